@@ -1,0 +1,39 @@
+# Shared build rules of the project.
+
+# Warnings for every target of the project (not for third-party code).
+function(korvalis_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KORVALIS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# korvalis_library(NAME DIR [WIDGETS] LIBS ...): a static library from every
+# .cpp/.h/.ui/.qrc file of DIR (non-recursive). The repository root is the
+# include root, so code includes "common/core/home.h".
+function(korvalis_library name dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  korvalis_warnings(${name})
+endfunction()
+
+# korvalis_test(tst_name LIBS lib...): one test executable from
+# tst_name.cpp in the current folder, registered with ctest. Widget tests
+# run on the offscreen platform; every test gets a private home folder.
+function(korvalis_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${name}.cpp ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+  korvalis_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
+endfunction()

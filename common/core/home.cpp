@@ -1,0 +1,116 @@
+#include "common/core/home.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <mutex>
+
+namespace korvalis {
+
+namespace {
+std::mutex g_mutex;
+QString g_home;
+
+QString defaultHome()
+{
+    const auto env = QProcessEnvironment::systemEnvironment();
+    const QString own = env.value(QStringLiteral("KORVALIS_HOME"));
+    if (!own.isEmpty())
+        return own;
+    QString xdg = env.value(QStringLiteral("XDG_DATA_HOME"));
+    if (xdg.isEmpty())
+        xdg = QDir::homePath() + QStringLiteral("/.local/share");
+    return xdg + QStringLiteral("/korvalis");
+}
+} // namespace
+
+QString Home::resolve(const QStringList &arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == QLatin1String("--home") && i + 1 < arguments.size())
+            return QFileInfo(arguments.at(i + 1)).absoluteFilePath();
+        if (a.startsWith(QLatin1String("--home=")))
+            return QFileInfo(a.mid(7)).absoluteFilePath();
+    }
+    return QFileInfo(defaultHome()).absoluteFilePath();
+}
+
+bool Home::makeDir(const QString &dir)
+{
+    QDir d(dir);
+    if (!d.exists() && !QDir().mkpath(dir))
+        return false;
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+void Home::restrictFile(const QString &file)
+{
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool Home::setPath(const QString &dir, QString *error)
+{
+    const QString abs = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    if (!makeDir(abs)) {
+        if (error)
+            *error = QStringLiteral("Cannot create the home folder %1: check its parent's "
+                                    "permissions, or choose another with --home DIR or "
+                                    "KORVALIS_HOME.")
+                         .arg(abs);
+        return false;
+    }
+    std::lock_guard lock(g_mutex);
+    g_home = abs;
+    return true;
+}
+
+bool Home::init(const QStringList &arguments, QString *error)
+{
+    return setPath(resolve(arguments), error);
+}
+
+QString Home::path()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_home.isEmpty())
+            return g_home;
+    }
+    setPath(resolve({}));
+    std::lock_guard lock(g_mutex);
+    return g_home;
+}
+
+QString Home::findNoCase(const QString &folder, const QString &name)
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QDir d(folder);
+    const QStringList entries = d.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &e : entries) {
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + QLatin1Char('/') + e;
+    }
+    return exact;
+}
+
+QString Home::file(const QString &relative)
+{
+    QString folder = path();
+    const QStringList parts = QDir::cleanPath(relative).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : parts)
+        folder = findNoCase(folder, p);
+    return folder;
+}
+
+QString Home::dir(const QString &relative)
+{
+    const QString d = file(relative);
+    return makeDir(d) ? d : QString();
+}
+
+} // namespace korvalis
