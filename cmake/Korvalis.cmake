@@ -8,13 +8,15 @@ function(korvalis_warnings target)
   endif()
 endfunction()
 
-# korvalis_library(NAME DIR [WIDGETS] LIBS ...): a static library from every
-# .cpp/.h/.ui/.qrc file of DIR (non-recursive). The repository root is the
+# korvalis_library(NAME DIR LIBS ...): a static library from every
+# .cpp/.h/.ui file under DIR (recursive), except files named main.cpp, which
+# belong to the program built beside the library. The repository root is the
 # include root, so code includes "common/core/home.h".
 function(korvalis_library name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-       ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
