@@ -1,0 +1,62 @@
+#include "common/core/errorlog.h"
+
+#include "common/core/home.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <mutex>
+
+namespace korvalis {
+
+namespace {
+
+std::mutex g_logMutex;
+QString g_logPath; // set by startErrorLog; guarded by g_logMutex
+
+QString logNameFor(const QString &programName)
+{
+    return programName + QStringLiteral("Err.Txt");
+}
+
+// Caller holds g_logMutex.
+QString currentPath()
+{
+    if (!g_logPath.isEmpty())
+        return g_logPath;
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QStringLiteral("korvalis");
+    return Home::file(logNameFor(name));
+}
+
+} // namespace
+
+bool startErrorLog(const QString &programName)
+{
+    const QString path = Home::file(logNameFor(programName));
+    std::lock_guard lock(g_logMutex);
+    g_logPath = path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    Home::restrictFile(path);
+    return true;
+}
+
+QString errorLogPath()
+{
+    std::lock_guard lock(g_logMutex);
+    return currentPath();
+}
+
+void AddException(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\r\n");
+    std::lock_guard lock(g_logMutex);
+    QFile file(currentPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(bytes);
+}
+
+} // namespace korvalis
