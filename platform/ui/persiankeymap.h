@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QChar>
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+namespace korvalis {
+
+// Persian typing inside the application. The machine keeps its own (US)
+// keyboard layout; while the map is Persian, every printable key typed
+// into a widget is rewritten to the character of the standard Persian layout
+// (ISIRI 9147) on the same key. Digits and "%" stay ASCII, so amounts,
+// dates and codes read the same in either mode. F12 toggles the map.
+//
+// Fields for user names, passwords and server names stay English: a widget
+// (or any of its parents) with the property kEnglishOnlyProperty set to true,
+// and every password line edit, receive the keys unchanged.
+class PersianKeyMap : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kEnglishOnlyProperty = "englishOnly";
+
+    // The one map of the application, installed as an event filter on the
+    // application on first use. Requires a QApplication.
+    static PersianKeyMap *instance();
+
+    void setPersian();
+    void setEnglish();
+    bool isEnglish() const { return !m_persian; }
+    void toggle();
+
+    // Marks a widget (and the widgets inside it) as English only.
+    static void setEnglishOnly(QWidget *widget, bool on = true);
+    static bool isEnglishOnly(const QWidget *widget);
+
+    // The Persian character on the key that gives `latin` on a US keyboard
+    // (shift level included), or a null QChar when the key keeps its
+    // character (digits, space, keys outside the map).
+    static QChar persianFor(QChar latin);
+
+signals:
+    void layoutChanged(bool english);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit PersianKeyMap(QObject *parent);
+    bool forward(QWidget *target, QKeyEvent *event);
+
+    bool m_persian = false;
+    bool m_forwarding = false;
+};
+
+} // namespace korvalis
