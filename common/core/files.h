@@ -13,8 +13,8 @@ QString GetApplicationPath();
 // A mounted file system as FindNextCDRom sees it.
 struct MountPoint
 {
-    QString rootPath;         // "/media/user/DISC"
-    QByteArray device;        // "/dev/sr0"
+    QString rootPath;          // "/media/user/DISC"
+    QByteArray device;         // "/dev/sr0"
     QByteArray fileSystemType; // "iso9660"
 };
 

@@ -57,8 +57,7 @@ private slots:
         AddException(QString::fromUtf8("خطا در ثبت سند"));
         AddException(QString());
         QCOMPARE(readAll(errorLogPath()), QByteArray("Access violation at address 0040\r\r\n") +
-                                              QString::fromUtf8("خطا در ثبت سند").toUtf8() +
-                                              "\r\r\n\r\r\n");
+                                              QString::fromUtf8("خطا در ثبت سند").toUtf8() + "\r\r\n\r\r\n");
     }
 
     void concurrentAppendsKeepEveryEntryWhole()
@@ -70,7 +69,8 @@ private slots:
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([t] {
                 for (int i = 0; i < perThread; ++i)
-                    AddException(QString::fromUtf8("نخ %1 خطای %2 ").arg(t).arg(i) + QString(200, QChar('x')));
+                    AddException(QString::fromUtf8("نخ %1 خطای %2 ").arg(t).arg(i) +
+                                 QString(200, QChar('x')));
             });
         }
         for (auto &w : workers)

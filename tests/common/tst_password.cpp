@@ -28,11 +28,16 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("match");
-        QTest::newRow("same") << "SECRET12" << "SECRET12" << true;
-        QTest::newRow("wrong") << "SECRET12" << "SECRET13" << false;
-        QTest::newRow("case differs") << "SECRET" << "secret" << false;
-        QTest::newRow("empty typed") << "SECRET" << "" << false;
-        QTest::newRow("empty password kept") << "" << "" << true;
+        QTest::newRow("same") << "SECRET12"
+                              << "SECRET12" << true;
+        QTest::newRow("wrong") << "SECRET12"
+                               << "SECRET13" << false;
+        QTest::newRow("case differs") << "SECRET"
+                                      << "secret" << false;
+        QTest::newRow("empty typed") << "SECRET"
+                                     << "" << false;
+        QTest::newRow("empty password kept") << ""
+                                             << "" << true;
         QTest::newRow("persian") << QString::fromUtf8("رمز۱۲") << QString::fromUtf8("رمز۱۲") << true;
     }
     void verify()

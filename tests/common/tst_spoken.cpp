@@ -49,8 +49,8 @@ private slots:
         QTest::newRow("1000") << qint64(1000) << prompts({"1.wav", "s:1000.Wav"});
         QTest::newRow("1005") << qint64(1005) << prompts({"1.wav", "s:1000_1.Wav", "5.wav"});
         QTest::newRow("2000000") << qint64(2000000) << prompts({"2.wav", "s:1000000.Wav"});
-        QTest::newRow("1000001000")
-            << qint64(1000001000) << prompts({"1.wav", "s:1000000000_1.Wav", "1.wav", "s:1000.Wav"});
+        QTest::newRow("1000001000") << qint64(1000001000)
+                                    << prompts({"1.wav", "s:1000000000_1.Wav", "1.wav", "s:1000.Wav"});
         QTest::newRow("999 billion") << qint64(999000000000)
                                      << prompts({"900_1.Wav", "90_1.Wav", "9.wav", "s:1000000000.Wav"});
         // A billions count that is a multiple of 1000 is said, not dropped.
@@ -58,14 +58,31 @@ private slots:
             << qint64(1000000000000) << prompts({"1.wav", "s:1000.Wav", "s:1000000000.Wav"});
         QTest::newRow("thousand billion and 5")
             << qint64(1000000000005) << prompts({"1.wav", "s:1000.Wav", "s:1000000000_1.Wav", "5.wav"});
-        QTest::newRow("1500 billion") << qint64(1500000000000)
-                                      << prompts({"1.wav", "s:1000_1.Wav", "500.Wav", "s:1000000000.Wav"});
+        QTest::newRow("1500 billion")
+            << qint64(1500000000000) << prompts({"1.wav", "s:1000_1.Wav", "500.Wav", "s:1000000000.Wav"});
         QTest::newRow("int64 max") << std::numeric_limits<qint64>::max()
-                                   << prompts({"9.wav", "s:1000000000_1.Wav", "200_1.Wav", "20_1.Wav",
-                                               "3.wav", "s:1000000_1.Wav", "300_1.Wav", "70_1.Wav", "2.wav",
-                                               "s:1000_1.Wav", "30_1.Wav", "6.wav", "s:1000000000_1.Wav",
-                                               "800_1.Wav", "50_1.Wav", "4.wav", "s:1000000_1.Wav",
-                                               "700_1.Wav", "70_1.Wav", "5.wav", "s:1000_1.Wav", "800_1.Wav",
+                                   << prompts({"9.wav",
+                                               "s:1000000000_1.Wav",
+                                               "200_1.Wav",
+                                               "20_1.Wav",
+                                               "3.wav",
+                                               "s:1000000_1.Wav",
+                                               "300_1.Wav",
+                                               "70_1.Wav",
+                                               "2.wav",
+                                               "s:1000_1.Wav",
+                                               "30_1.Wav",
+                                               "6.wav",
+                                               "s:1000000000_1.Wav",
+                                               "800_1.Wav",
+                                               "50_1.Wav",
+                                               "4.wav",
+                                               "s:1000000_1.Wav",
+                                               "700_1.Wav",
+                                               "70_1.Wav",
+                                               "5.wav",
+                                               "s:1000_1.Wav",
+                                               "800_1.Wav",
                                                "7.wav"});
         QTest::newRow("negative") << qint64(-25) << QString();
         QTest::newRow("int64 min") << std::numeric_limits<qint64>::min() << QString();
@@ -83,8 +100,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("leading zero then 3,3,2")
             << "012345678"
-            << prompts({"0.Wav", "100_1.Wav", "20_1.Wav", "3.wav", "400_1.Wav", "50_1.Wav", "6.wav", "70_1.Wav",
-                        "8.wav"});
+            << prompts({"0.Wav", "100_1.Wav", "20_1.Wav", "3.wav", "400_1.Wav", "50_1.Wav", "6.wav",
+                        "70_1.Wav", "8.wav"});
         QTest::newRow("3,2,2") << "1234567"
                                << prompts({"100_1.Wav", "20_1.Wav", "3.wav", "40_1.Wav", "5.wav", "60_1.Wav",
                                            "7.wav"});
@@ -122,8 +139,7 @@ private slots:
         QTest::addColumn<int>("date");
         QTest::addColumn<QString>("expected");
         QTest::newRow("1403/01/05") << 14030105 << prompts({"5_2.Wav", "1_2.Wav", "3.wav"});
-        QTest::newRow("1402/12/29") << 14021229
-                                    << prompts({"20_1.Wav", "9_2.Wav", "12_2.Wav", "2.wav"});
+        QTest::newRow("1402/12/29") << 14021229 << prompts({"20_1.Wav", "9_2.Wav", "12_2.Wav", "2.wav"});
         QTest::newRow("1399/10/30") << 13991030 << prompts({"30_2.Wav", "10_2.Wav", "90_1.Wav", "9.wav"});
         QTest::newRow("1400/07/20") << 14000720 << prompts({"20_2.Wav", "7_2.Wav", "0.Wav"});
     }
