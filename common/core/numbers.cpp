@@ -1,0 +1,481 @@
+#include "common/core/numbers.h"
+
+#include <QLocale>
+#include <QReadWriteLock>
+
+#include <cmath>
+#include <limits>
+
+namespace korvalis {
+
+namespace {
+
+// Word tables. Each word carries its own blanks; "\u200F" (right-to-left mark)
+// and "\u200C" (zero-width non-joiner) before the closing blank belong to the
+// word as it is printed.
+constexpr QStringView kUnits[] = {
+    u" صفر ",
+    u" يك\u200F ",
+    u" دو ",
+    u" سه ",
+    u" چهار\u200C ",
+    u" پنج ",
+    u" شش ",
+    u" هفت ",
+    u" هشت ",
+    u" نه ",
+    u" ده ",
+    u" يازده\u200F ",
+    u" دوازده ",
+    u" سيزده ",
+    u" چهارده\u200C ",
+    u" پانزده ",
+    u" شانزده ",
+    u" هفده ",
+    u" هجده ",
+    u" نوزده ",
+};
+
+constexpr QStringView kTens[] = { // tens digit 2..9
+    u" بيست ",
+    u" سي ",
+    u" چهل\u200C ",
+    u" پنجاه ",
+    u" شصت ",
+    u" هفتاد ",
+    u" هشتاد ",
+    u" نود ",
+};
+
+constexpr QStringView kHundreds[] = { // hundreds digit 1..9
+    u" يكصد\u200F ",
+    u" دويست ",
+    u" سيصد ",
+    u" چهارصد\u200C ",
+    u" پانصد ",
+    u" ششصد ",
+    u" هفتصد ",
+    u" هشتصد ",
+    u" نهصد ",
+};
+
+constexpr QStringView kAnd = u"و";            // between the words below 1000
+constexpr QStringView kGroupAnd = u" و ";     // between groups of three digits
+constexpr QStringView kThousand = u"هزار";
+constexpr QStringView kMillion = u"ميليون";
+constexpr QStringView kBillion = u"ميليارد";
+
+constexpr QStringView kGenders[] = {u"آقاي", u"خانم", u"شركت"};
+
+constexpr quint64 kInt64MinMagnitude = quint64(1) << 63;
+
+struct CurrencyUnit
+{
+    QReadWriteLock lock;
+    QString name;
+};
+
+CurrencyUnit &currencyUnit()
+{
+    static CurrencyUnit unit;
+    return unit;
+}
+
+// Magnitude of an int64, right for INT64_MIN as well.
+quint64 magnitude(qint64 value)
+{
+    return value < 0 ? quint64(0) - quint64(value) : quint64(value);
+}
+
+// Writes the digits of `mag` grouped by three with ",".
+QString groupedDigits(quint64 mag, bool negative)
+{
+    char buf[32];
+    int pos = int(sizeof buf);
+    int digits = 0;
+    do {
+        if (digits > 0 && digits % 3 == 0)
+            buf[--pos] = ',';
+        buf[--pos] = char('0' + mag % 10);
+        mag /= 10;
+        ++digits;
+    } while (mag != 0);
+    if (negative)
+        buf[--pos] = '-';
+    return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
+}
+
+// Words of 1..999,999,999: the non-zero groups from the highest, each its
+// words and scale word, joined by " و ".
+void appendBelowBillion(QString &out, qint64 n)
+{
+    const int groups[3] = {int(n / 1000000), int(n / 1000 % 1000), int(n % 1000)};
+    const QStringView scales[3] = {kMillion, kThousand, QStringView()};
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        if (groups[i] == 0)
+            continue;
+        if (any)
+            out += kGroupAnd;
+        out += GetTree(groups[i]);
+        out += scales[i];
+        any = true;
+    }
+}
+
+// Words of a positive integer. Above the billions the number of billions is
+// said by the same rule, so 10^12 is "one thousand billion" and the largest
+// int64 needs no further scale word.
+void appendWords(QString &out, qint64 n)
+{
+    constexpr qint64 billion = 1000000000;
+    if (n < billion) {
+        appendBelowBillion(out, n);
+        return;
+    }
+    appendWords(out, n / billion);
+    if (!out.endsWith(u' '))
+        out += u' ';
+    out += kBillion;
+    if (n % billion != 0) {
+        out += kGroupAnd;
+        appendBelowBillion(out, n % billion);
+    }
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Reads a text that must be an optional "-", digits and at most one "." with at
+// least one digit; "." is the point whatever the locale.
+double readDecimal(const QString &kept, bool *ok)
+{
+    int points = 0;
+    int digits = 0;
+    bool innerMinus = false;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const char16_t c = kept.at(i).unicode();
+        if (isDigit(c))
+            ++digits;
+        else if (c == u'.')
+            ++points;
+        else if (i > 0)
+            innerMinus = true;
+    }
+    if (digits == 0 || points > 1 || innerMinus) {
+        *ok = false;
+        return 0;
+    }
+    QString s = kept;
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    if (s.startsWith(u'.'))
+        s.prepend(u'0');
+    else if (s.startsWith(QLatin1String("-.")))
+        s.insert(1, u'0');
+    bool converted = false;
+    const double v = QLocale::c().toDouble(s, &converted);
+    *ok = converted;
+    return converted ? v : 0;
+}
+
+// The integer part of a fixed-point text grouped by three with ",".
+QString groupIntegerText(const QString &digits)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += u',';
+        out += digits.at(i);
+    }
+    return out;
+}
+
+} // namespace
+
+qint64 roundAmount(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    double r = std::floor(value);
+    const double diff = value - r;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(r, 2.0) != 0))
+        r += 1;
+    // 2^63 is exact in a double; anything at or beyond it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (r >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (r < -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
+}
+
+qint64 StrToInt1(const QString &text, bool *ok)
+{
+    int minus = 0;
+    bool reading = true;
+    bool overflow = false;
+    quint64 mag = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'-') {
+            ++minus;
+        } else if (reading) {
+            if (c == u'.') {
+                reading = false;
+            } else if (isDigit(c) && !overflow) {
+                const quint64 d = c - u'0';
+                if (mag > (kInt64MinMagnitude - d) / 10)
+                    overflow = true;
+                else
+                    mag = mag * 10 + d;
+            }
+        }
+    }
+    const bool negative = minus % 2 != 0;
+    if (!negative && mag == kInt64MinMagnitude)
+        overflow = true;
+    if (ok)
+        *ok = !overflow;
+    if (overflow)
+        return 0;
+    return negative ? qint64(quint64(0) - mag) : qint64(mag);
+}
+
+qint64 StrToInt3(const QString &text, bool *ok)
+{
+    return StrToInt1(text, ok);
+}
+
+QString DeCodeNum(const QString &text)
+{
+    QString digits;
+    int minus = 0;
+    bool reading = true;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'-')
+            ++minus;
+        else if (reading && c == u'.')
+            reading = false;
+        else if (reading && isDigit(c))
+            digits += ch;
+    }
+    if (minus % 2 == 0)
+        return digits;
+    return digits.isEmpty() ? QStringLiteral("0") : u'-' + digits;
+}
+
+QString IntToStr1(qint64 value)
+{
+    return groupedDigits(magnitude(value), value < 0);
+}
+
+QString IntToStr2(double value)
+{
+    return IntToStr1(roundAmount(value));
+}
+
+QString EnCodeNum(const QString &text, bool *ok)
+{
+    qint64 value = 0;
+    bool converted = true;
+    if (!text.isEmpty()) {
+        // Only an optional sign and digits: no blanks, no other bases.
+        const qsizetype start = (text.startsWith(u'-') || text.startsWith(u'+')) ? 1 : 0;
+        converted = text.size() > start;
+        for (qsizetype i = start; converted && i < text.size(); ++i)
+            converted = isDigit(text.at(i).unicode());
+        if (converted)
+            value = text.toLongLong(&converted, 10);
+    }
+    if (ok)
+        *ok = converted;
+    return converted ? IntToStr1(value) : text;
+}
+
+double StrToFloat1(const QString &text, QString *error)
+{
+    QString kept;
+    for (const QChar ch : text) {
+        if (isDigit(ch.unicode()) || ch == u'.' || ch == u'-')
+            kept += ch;
+    }
+    bool ok = false;
+    const double v = readDecimal(kept, &ok);
+    if (!ok && error)
+        *error = QStringLiteral("'%1' is not a valid floating point value").arg(kept);
+    return v;
+}
+
+double DeCodeFloat(const QString &text, bool *ok)
+{
+    QString kept;
+    if (text.startsWith(u'-'))
+        kept += u'-';
+    for (const QChar ch : text) {
+        if (isDigit(ch.unicode()) || ch == u'.')
+            kept += ch;
+    }
+    bool converted = false;
+    const double v = readDecimal(kept, &converted);
+    if (ok)
+        *ok = converted;
+    return v;
+}
+
+QString FloatToStr1(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString s = QString::number(std::fabs(value), 'f', 2);
+    const bool zero = s == QLatin1String("0.00");
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    s += u'0';
+    if (value < 0 && !zero)
+        s.prepend(u'-');
+    return s;
+}
+
+QString CostToStr(double value)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    QString s = QString::number(std::fabs(value), 'f', 3);
+    const qsizetype point = s.indexOf(u'.');
+    QString integer = s.left(point);
+    QString fraction = s.mid(point + 1);
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    if (integer == QLatin1String("0"))
+        integer.clear();
+    if (integer.isEmpty() && fraction.isEmpty())
+        return QString();
+    QString out = groupIntegerText(integer);
+    if (!fraction.isEmpty())
+        out += u'.' + fraction;
+    if (value < 0)
+        out.prepend(u'-');
+    return out;
+}
+
+double GetMax(double a, double b)
+{
+    return a > b ? a : b;
+}
+
+void setCurrencyUnitName(const QString &name)
+{
+    CurrencyUnit &unit = currencyUnit();
+    QWriteLocker locker(&unit.lock);
+    unit.name = name;
+}
+
+QString currencyUnitName()
+{
+    CurrencyUnit &unit = currencyUnit();
+    QReadLocker locker(&unit.lock);
+    return unit.name;
+}
+
+QString GetNum(qint64 value)
+{
+    QString out;
+    if (value > 0)
+        appendWords(out, value);
+    out += u' ';
+    out += currencyUnitName();
+    return out;
+}
+
+QString GetTree(int n)
+{
+    if (n < 0 || n > 999)
+        return QString();
+    if (n == 0)
+        return kUnits[0].toString();
+    QString text;
+    const int r = n % 100;
+    if (r >= 20) {
+        text = kTens[r / 10 - 2].toString();
+        if (n % 10 != 0) {
+            text += kAnd;
+            text += kUnits[n % 10];
+        }
+    } else if (r >= 1) {
+        text = kUnits[r].toString();
+    }
+    if (n / 100 != 0) {
+        QString hundreds = kHundreds[n / 100 - 1].toString();
+        if (!text.isEmpty()) {
+            hundreds += kAnd;
+            hundreds += text;
+        }
+        text = hundreds;
+    }
+    return text;
+}
+
+QString Get1nd(int value)
+{
+    return value >= 0 && value <= 19 ? kUnits[value].toString() : QString();
+}
+
+QString Get2nd(int value)
+{
+    return value >= 2 && value <= 9 ? kTens[value - 2].toString() : QString();
+}
+
+QString Get3nd(int value)
+{
+    return value >= 1 && value <= 9 ? kHundreds[value - 1].toString() : QString();
+}
+
+QString GetGender(int code)
+{
+    return code >= 0 && code <= 2 ? kGenders[code].toString() : QString();
+}
+
+QString ReplaceChar(const QString &text, QChar from, QChar to)
+{
+    QString out = text;
+    out.replace(from, to);
+    return out;
+}
+
+bool InStr(const QString &text, const QString &part)
+{
+    return text.contains(part, Qt::CaseInsensitive);
+}
+
+QString GetPart(const QString &text, int n)
+{
+    if (n < 0)
+        return QString();
+    int index = 0;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        if (!end && text.at(i) == u'"')
+            quoted = !quoted;
+        if (end || (!quoted && text.at(i) == u';')) {
+            if (index == n)
+                return text.mid(start, i - start);
+            ++index;
+            start = i + 1;
+        }
+    }
+    return QString();
+}
+
+int GetPartCount(const QString &text)
+{
+    return int(text.count(u';')) + 1;
+}
+
+} // namespace korvalis

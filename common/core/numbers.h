@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Numbers, amounts and amounts in words.
+//
+// Amounts of money are signed 64-bit whole currency units. They are shown as
+// digit groups separated by "," and read back with the tolerant reader
+// StrToInt1. Every function here is free of state except the currency unit
+// name, which is guarded, so all of them may be called from any thread.
+
+namespace korvalis {
+
+// ---- rounding ---------------------------------------------------------------
+
+// The one rounding of a double to an amount: the nearest integer, a value
+// exactly halfway going to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// NaN gives 0; values beyond the int64 range give the nearest bound.
+qint64 roundAmount(double value);
+
+// ---- reading and writing integers ---------------------------------------------
+
+// Tolerant integer reader. The text is negative when it holds an odd number
+// of "-" anywhere; its digits "0".."9" are read in order up to the first "."
+// (decimals are dropped); every other character is skipped. A text without
+// digits gives 0. A digit run beyond the int64 range gives 0 and sets *ok to
+// false (callers that must refuse such a text check it); otherwise *ok is true.
+qint64 StrToInt1(const QString &text, bool *ok = nullptr);
+
+// The same reader under the name the grid print window uses.
+qint64 StrToInt3(const QString &text, bool *ok = nullptr);
+
+// The text reduced to its sign and digits as StrToInt1 reads them: "-" and the
+// digits for a negative text, else the digits; "-" alone becomes "0"; a text
+// without digits gives an empty text.
+QString DeCodeNum(const QString &text);
+
+// The amount text: digits in groups of three separated by ",", a leading "-"
+// for a negative value ("1,234,567", "-1,234", "0"). Right for every int64.
+QString IntToStr1(qint64 value);
+
+// IntToStr1 of roundAmount(value).
+QString IntToStr2(double value);
+
+// Rewrites a plain decimal integer text (an optional sign and digits; empty
+// counts as 0) as an amount text. Any other text, or one beyond the int64
+// range, comes back unchanged with *ok false.
+QString EnCodeNum(const QString &text, bool *ok = nullptr);
+
+// ---- decimals -----------------------------------------------------------------
+
+// Tolerant decimal reader: keeps the digits, "." and "-" of the whole text, in
+// order, and reads the result with "." as the point. When that fails (empty,
+// two points, a "-" that is not first) the result is 0 and *error receives
+// the message that the caller appends to the program's error log.
+double StrToFloat1(const QString &text, QString *error = nullptr);
+
+// Decimal reader that keeps a "-" only as the first character, then every
+// digit and every ".". A text that is then not a number gives 0 with *ok false
+// (the caller treats that as its own error).
+double DeCodeFloat(const QString &text, bool *ok = nullptr);
+
+// Two decimals followed by a literal "0", no digit before the point when the
+// integer part is 0: 1.5 -> "1.500", 0.25 -> ".250", -1.5 -> "-1.500".
+QString FloatToStr1(double value);
+
+// Grouped thousands and up to three decimals without trailing zeros, no digit
+// before the point when the integer part is 0, and an empty text for a value
+// that rounds to 0: 1234.5 -> "1,234.5", 0.25 -> ".25".
+QString CostToStr(double value);
+
+// The larger of two doubles.
+double GetMax(double a, double b);
+
+// ---- amounts in words -----------------------------------------------------------
+
+// The currency unit name appended to amounts in words (empty until set). The
+// client sets it from the server's setting at each session start.
+void setCurrencyUnitName(const QString &name);
+QString currencyUnitName();
+
+// The Persian words of an integer, then one blank and the currency unit name.
+// Group words are joined by " و " with the scale words "هزار", "ميليون" and
+// "ميليارد"; above the billions the billions count is itself said in words
+// (10^12 reads " يك هزار ميليارد "). 0 and negative values give no words, so
+// the result is the blank and the unit name alone.
+QString GetNum(qint64 value);
+
+// The Persian words of 0..999 (" صفر " for 0); empty outside that range.
+QString GetTree(int n);
+
+// One word of the units (0..19), tens (2..9) and hundreds (1..9) tables. Each
+// word carries a blank on both sides and, for some, an invisible mark before
+// the closing blank. An empty result means the value is outside the table
+// (the utility form then leaves its text as it was).
+QString Get1nd(int value);
+QString Get2nd(int value);
+QString Get3nd(int value);
+
+// The form of address of a party: 0 "آقاي", 1 "خانم", 2 "شركت"; empty for any
+// other code (the utility form then leaves its text as it was).
+QString GetGender(int code);
+
+// ---- small text helpers ---------------------------------------------------------
+
+// The text with every `from` replaced by `to`.
+QString ReplaceChar(const QString &text, QChar from, QChar to);
+
+// Whether `text` contains `part`, letter case ignored.
+bool InStr(const QString &text, const QString &part);
+
+// The n-th (from 0) part of a text whose parts are separated by ";"; a ";"
+// between double quotes does not separate. Empty when there is no such part.
+QString GetPart(const QString &text, int n);
+
+// The number of ";" in the text plus 1.
+int GetPartCount(const QString &text);
+
+} // namespace korvalis
