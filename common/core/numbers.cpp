@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QReadWriteLock>
-
 #include <cmath>
 #include <limits>
 
@@ -13,6 +12,7 @@ namespace {
 // Word tables. Each word carries its own blanks; "\u200F" (right-to-left mark)
 // and "\u200C" (zero-width non-joiner) before the closing blank belong to the
 // word as it is printed.
+// clang-format off
 constexpr QStringView kUnits[] = {
     u" صفر ",
     u" يك\u200F ",
@@ -35,7 +35,9 @@ constexpr QStringView kUnits[] = {
     u" هجده ",
     u" نوزده ",
 };
+// clang-format on
 
+// clang-format off
 constexpr QStringView kTens[] = { // tens digit 2..9
     u" بيست ",
     u" سي ",
@@ -46,7 +48,9 @@ constexpr QStringView kTens[] = { // tens digit 2..9
     u" هشتاد ",
     u" نود ",
 };
+// clang-format on
 
+// clang-format off
 constexpr QStringView kHundreds[] = { // hundreds digit 1..9
     u" يكصد\u200F ",
     u" دويست ",
@@ -58,9 +62,10 @@ constexpr QStringView kHundreds[] = { // hundreds digit 1..9
     u" هشتصد ",
     u" نهصد ",
 };
+// clang-format on
 
-constexpr QStringView kAnd = u"و";            // between the words below 1000
-constexpr QStringView kGroupAnd = u" و ";     // between groups of three digits
+constexpr QStringView kAnd = u"و";        // between the words below 1000
+constexpr QStringView kGroupAnd = u" و "; // between groups of three digits
 constexpr QStringView kThousand = u"هزار";
 constexpr QStringView kMillion = u"ميليون";
 constexpr QStringView kBillion = u"ميليارد";

@@ -2,7 +2,6 @@
 
 #include <QRandomGenerator>
 #include <QTest>
-
 #include <limits>
 
 using namespace korvalis;
@@ -61,16 +60,16 @@ private slots:
         QTest::newRow("trailing minus") << "5-" << qint64(-5) << true << "-5";
         QTest::newRow("minus after point") << "7.0-" << qint64(-7) << true << "-7";
         QTest::newRow("inner blank") << "12 345" << qint64(12345) << true << "12345";
-        QTest::newRow("balance text") << QString::fromUtf16(u"(-)1,000 بدهكار") << qint64(-1000) << true
-                                      << "-1000";
-        QTest::newRow("leading zeros") << "000000000000000000000042" << qint64(42) << true
-                                       << "000000000000000000000042";
+        QTest::newRow("balance text")
+            << QString::fromUtf16(u"(-)1,000 بدهكار") << qint64(-1000) << true << "-1000";
+        QTest::newRow("leading zeros")
+            << "000000000000000000000042" << qint64(42) << true << "000000000000000000000042";
         QTest::newRow("int64 max") << "9,223,372,036,854,775,807" << kMax << true << "9223372036854775807";
         QTest::newRow("int64 min") << "-9,223,372,036,854,775,808" << kMin << true << "-9223372036854775808";
         QTest::newRow("max + 1") << "9223372036854775808" << qint64(0) << false << "9223372036854775808";
         QTest::newRow("min - 1") << "-9223372036854775809" << qint64(0) << false << "-9223372036854775809";
-        QTest::newRow("twenty digits") << "12345678901234567890" << qint64(0) << false
-                                       << "12345678901234567890";
+        QTest::newRow("twenty digits")
+            << "12345678901234567890" << qint64(0) << false << "12345678901234567890";
     }
 
     void readIntegers()
@@ -120,13 +119,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("empty is 0") << "" << "0" << true;
-        QTest::newRow("plus sign") << "+1000" << "1,000" << true;
-        QTest::newRow("minus zero") << "-0" << "0" << true;
-        QTest::newRow("letters") << "12a" << "12a" << false;
-        QTest::newRow("grouped already") << "1,000" << "1,000" << false;
-        QTest::newRow("blank") << " 12" << " 12" << false;
-        QTest::newRow("beyond int64") << "9223372036854775808" << "9223372036854775808" << false;
+        QTest::newRow("empty is 0") << ""
+                                    << "0" << true;
+        QTest::newRow("plus sign") << "+1000"
+                                   << "1,000" << true;
+        QTest::newRow("minus zero") << "-0"
+                                    << "0" << true;
+        QTest::newRow("letters") << "12a"
+                                 << "12a" << false;
+        QTest::newRow("grouped already") << "1,000"
+                                         << "1,000" << false;
+        QTest::newRow("blank") << " 12"
+                               << " 12" << false;
+        QTest::newRow("beyond int64") << "9223372036854775808"
+                                      << "9223372036854775808" << false;
     }
 
     void encodeRefusesOtherTexts()
@@ -214,13 +220,20 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("floatText");
         QTest::addColumn<QString>("costText");
-        QTest::newRow("1.5") << 1.5 << "1.500" << "1.5";
-        QTest::newRow("0.25") << 0.25 << ".250" << ".25";
-        QTest::newRow("0") << 0.0 << ".000" << "";
-        QTest::newRow("-1.5") << -1.5 << "-1.500" << "-1.5";
-        QTest::newRow("1234567.125") << 1234567.125 << "1234567.130" << "1,234,567.125";
-        QTest::newRow("-1000") << -1000.0 << "-1000.000" << "-1,000";
-        QTest::newRow("0.0004") << 0.0004 << ".000" << "";
+        QTest::newRow("1.5") << 1.5 << "1.500"
+                             << "1.5";
+        QTest::newRow("0.25") << 0.25 << ".250"
+                              << ".25";
+        QTest::newRow("0") << 0.0 << ".000"
+                           << "";
+        QTest::newRow("-1.5") << -1.5 << "-1.500"
+                              << "-1.5";
+        QTest::newRow("1234567.125") << 1234567.125 << "1234567.130"
+                                     << "1,234,567.125";
+        QTest::newRow("-1000") << -1000.0 << "-1000.000"
+                               << "-1,000";
+        QTest::newRow("0.0004") << 0.0004 << ".000"
+                                << "";
     }
 
     void decimalTexts()
@@ -245,10 +258,11 @@ private slots:
         QTest::newRow("20") << 20 << QString::fromUtf16(u" بيست ");
         QTest::newRow("41") << 41 << QString::fromUtf16(u" چهل\u200C ") + va + yek;
         QTest::newRow("100") << 100 << QString::fromUtf16(u" يكصد\u200F ");
-        QTest::newRow("105") << 105 << QString::fromUtf16(u" يكصد\u200F ") + va + QString::fromUtf16(u" پنج ");
+        QTest::newRow("105") << 105
+                             << QString::fromUtf16(u" يكصد\u200F ") + va + QString::fromUtf16(u" پنج ");
         QTest::newRow("125") << 125
-                             << QString::fromUtf16(u" يكصد\u200F ") + va + QString::fromUtf16(u" بيست ") + va +
-                                    QString::fromUtf16(u" پنج ");
+                             << QString::fromUtf16(u" يكصد\u200F ") + va + QString::fromUtf16(u" بيست ") +
+                                    va + QString::fromUtf16(u" پنج ");
         QTest::newRow("400") << 400 << QString::fromUtf16(u" چهارصد\u200C ");
         QTest::newRow("990") << 990 << QString::fromUtf16(u" نهصد ") + va + QString::fromUtf16(u" نود ");
         QTest::newRow("1000 is outside") << 1000 << QString();
@@ -291,8 +305,7 @@ private slots:
         QTest::newRow("10^12") << qint64(1000000000000) << yek + hezar + " " + milyard + " ";
         QTest::newRow("10^12 + 1") << qint64(1000000000001)
                                    << yek + hezar + " " + milyard + groupVa + yek + " ";
-        QTest::newRow("1001 x 10^9") << qint64(1001000000000)
-                                     << yek + hezar + groupVa + yek + milyard + " ";
+        QTest::newRow("1001 x 10^9") << qint64(1001000000000) << yek + hezar + groupVa + yek + milyard + " ";
         QTest::newRow("10^15") << qint64(1000000000000000) << yek + milyun + " " + milyard + " ";
         QTest::newRow("10^18") << qint64(1000000000000000000) << yek + milyard + " " + milyard + " ";
         QTest::newRow("9 x 10^18") << qint64(9000000000000000000) << nine + milyard + " " + milyard + " ";
