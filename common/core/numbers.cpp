@@ -110,6 +110,33 @@ QString groupedDigits(quint64 mag, bool negative)
     return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
 }
 
+// Words of 0..999 appended to `out`: the hundreds word, "و", the tens word,
+// "و", the units word, each present only when its digit says so; 10..19 are
+// words of their own, and 0 alone is the word for 0.
+void appendTree(QString &out, int n)
+{
+    if (n == 0) {
+        out += kUnits[0];
+        return;
+    }
+    const int hundreds = n / 100;
+    const int r = n % 100;
+    if (hundreds != 0) {
+        out += kHundreds[hundreds - 1];
+        if (r != 0)
+            out += kAnd;
+    }
+    if (r >= 20) {
+        out += kTens[r / 10 - 2];
+        if (r % 10 != 0) {
+            out += kAnd;
+            out += kUnits[r % 10];
+        }
+    } else if (r >= 1) {
+        out += kUnits[r];
+    }
+}
+
 // Words of 1..999,999,999: the non-zero groups from the highest, each its
 // words and scale word, joined by " و ".
 void appendBelowBillion(QString &out, qint64 n)
@@ -122,7 +149,7 @@ void appendBelowBillion(QString &out, qint64 n)
             continue;
         if (any)
             out += kGroupAnd;
-        out += GetTree(groups[i]);
+        appendTree(out, groups[i]);
         out += scales[i];
         any = true;
     }
@@ -390,6 +417,7 @@ QString currencyUnitName()
 QString GetNum(qint64 value)
 {
     QString out;
+    out.reserve(256);
     if (value > 0)
         appendWords(out, value);
     out += u' ';
@@ -401,27 +429,8 @@ QString GetTree(int n)
 {
     if (n < 0 || n > 999)
         return QString();
-    if (n == 0)
-        return kUnits[0].toString();
     QString text;
-    const int r = n % 100;
-    if (r >= 20) {
-        text = kTens[r / 10 - 2].toString();
-        if (n % 10 != 0) {
-            text += kAnd;
-            text += kUnits[n % 10];
-        }
-    } else if (r >= 1) {
-        text = kUnits[r].toString();
-    }
-    if (n / 100 != 0) {
-        QString hundreds = kHundreds[n / 100 - 1].toString();
-        if (!text.isEmpty()) {
-            hundreds += kAnd;
-            hundreds += text;
-        }
-        text = hundreds;
-    }
+    appendTree(text, n);
     return text;
 }
 
