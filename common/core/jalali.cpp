@@ -3,6 +3,7 @@
 #include "common/core/numbers.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace korvalis {
 
@@ -94,8 +95,8 @@ constexpr QStringView kAnd = u"و";
 constexpr QStringView kBadDate = u"از تاريخهاي مجاز هجري شمسي نمي باشد";
 constexpr QStringView kDateWord = u"تاريخ ";
 
-// The first day of 0004/01/01, the origin of the weekday count, was a Monday:
-// count 3 in the Friday-first numbering.
+// 0004/01/01, the origin of the weekday count, falls on a Monday in this
+// calendar's day numbering: count 3 in the Friday-first numbering.
 constexpr int kWeekdayOrigin = 40101;
 constexpr int kOriginWeekday = 3;
 
