@@ -1,0 +1,209 @@
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+class QAbstractItemModel;
+class QLabel;
+class QLineEdit;
+class QPaintDevice;
+class QPainter;
+class QPrinter;
+class QTableView;
+class QTimer;
+
+namespace Ui {
+class MB;
+}
+
+namespace korvalis {
+
+// Header data roles a grid's model may offer (the client dataset does):
+// the field name behind a column, when it differs from the column title, and
+// whether the field is computed or looked up rather than stored.
+constexpr int kFieldNameRole = Qt::UserRole + 1;
+constexpr int kFieldCalculatedRole = Qt::UserRole + 2;
+
+// The colour the client's grids stripe their even records with.
+inline const QColor kStripeColour{255, 251, 240};
+
+// The utility form: the system's message box, yes/no question, one-line input
+// box and wait box, and the typed-input, grid, export and print helpers that
+// every window reaches through the one instance MB.
+//
+// Every modal call builds and shows its own dialog (a TMB of its own) and
+// returns that dialog's answer, so a call made while another dialog is open
+// never returns an answer nobody gave. MB itself serves as the non-modal wait
+// box. A dialog closes only through Yes, No or OK (or the keys that press
+// them): the title bar's close box and Alt+F4 are refused.
+class TMB : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TMB(QWidget *parent = nullptr);
+    ~TMB() override;
+
+    // ---- dialogs -------------------------------------------------------------
+    void ShowMessage(const QString &text);
+    bool MessageBox(const QString &text, const QString &caption, bool defaultIsYes);
+    void ReadInfo(const QString &initial, const QString &prompt, const QString &inputKind, QString &result);
+    bool ReadCompleteInfo(QString &value, const QString &prompt, const QString &caption,
+                          const QString &inputKind);
+    void ReadBoundedInfo(const QString &prompt, const QString &inputKind, double initial, double lowerBound,
+                         double upperBound, QString &result);
+    QString Calculator();
+    // The wait box; the caller closes it with MB->close().
+    void WaitMessage(const QString &text);
+    void WaitMessage1(int kind);
+    // Shows catalogue entry `code` (see catalogue.h); True only for a Yes.
+    bool CreateError(int code, const QString &text);
+
+    void UpdateHint(const QString &text, int left, int top, int maxWidth);
+    void CloseHint();
+    // Key-press helpers for a window's own key handling: Enter moves the focus
+    // to the next control in tab order (the first leaves a focused push button
+    // alone) and the key becomes 0.
+    static void FormFocusControl(QWidget *form, int &key);
+    static void FocusControlByEnter(QWidget *form, int &key);
+    static QWidget *ActiveForm();
+    enum class LabelPosition
+    {
+        Above,
+        Below,
+        Left,
+        Right
+    };
+    QLineEdit *CreateLabeledEdit(QWidget *panel, int left, int top, LabelPosition position,
+                                 const QString &caption, int width);
+
+    // ---- typed input (tmb_input.cpp) -------------------------------------------
+    static void SetNum(QLineEdit *edit);
+    static void CheckNum(QLineEdit *edit);
+    static void CheckFloat(QLineEdit *edit);
+    static void CheckFloatPlus(QLineEdit *edit);
+    // Evaluates the calculation in the edit strictly from left to right and
+    // writes the result into it. False (text unchanged) for a text that holds
+    // no readable number, such as a lone ".".
+    static bool ComputeText(QLineEdit *edit);
+    static void DateChar(QObject *sender, QChar &key);
+    // Type-ahead from the record `row` of a dataset: see tmb_input.cpp.
+    static void EditComplete(QLineEdit *edit, int &key, const QString &fieldName,
+                             const QAbstractItemModel *dataset, int row);
+    static bool Isnumber(QChar c);
+    static void SetENum(QLineEdit *edit);
+    static bool IsAlpha(QChar c);
+    static bool IsAlnum(QChar c);
+    static void SetPersian();
+    static void SetEnglish();
+    static bool IsEnglish();
+    // Reads the date typed in an edit, rewrites the edit in its completed form
+    // and shows the message for a bad date; 0 for a bad date.
+    int StrToDate(QLineEdit *edit);
+
+    // ---- grids, export and printing (tmb_grid.cpp) -----------------------------------
+    static void SetGridColumnWidths(QTableView *grid);
+    // Stripes the grid's even records in `colour` (selected cells keep the
+    // grid's own look).
+    static void artgrid(QTableView *grid, const QColor &colour = kStripeColour);
+    static void ClearColumnsFont(QTableView *grid);
+    static void SetIndexFor(QTableView *grid, int column, const QString &fieldName,
+                            const QString &indexFieldNames);
+    bool ExportToExcel(QTableView *grid, const QString &fileName);
+    // Prints the text as one document on `printer` (the default printer
+    // when null); false when the printer cannot start a document.
+    static bool PrintText(const QString &text, const QString &fontName, int fontSize, int left, int top,
+                          QPrinter *printer = nullptr);
+    static void LoadPrintFormInfo(QWidget *printWindow);
+    static bool HasField(const QAbstractItemModel *dataset, const QString &fieldName);
+    static int LeftOf(QTableView *grid, int column);
+    static QString GetPrinterName(int index);
+    static void DrawPicAt(QPainter *canvas, const QImage &picture, int left, int top);
+
+    // The column of a field in a grid's model (kFieldNameRole, else the
+    // title), -1 when the model has no such field.
+    static int fieldColumn(const QAbstractItemModel *model, const QString &fieldName);
+
+    // ---- the form's state --------------------------------------------------------
+    QString InputType;
+    double LowerBound = 0;
+    double UpperBound = 0;
+    bool CanCloseDialog = false;
+    bool DialogAnswer = false;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void reject() override;
+
+private slots:
+    void YesClick();
+    void NoClick();
+    void OKClick();
+    void Edit1Change();
+    void Edit1Exit();
+    void AddMarkClick();
+    void MinesMarkClick();
+    void Timer1Timer();
+
+private:
+    enum class Buttons
+    {
+        None,
+        OK,
+        YesNo
+    };
+    // A fresh dialog of this form for one modal call.
+    std::unique_ptr<TMB> newDialog();
+    // Closes the wait box when it shows, then runs the dialog modally.
+    void runModal(TMB &dialog);
+    void prepare(const QString &text, const QString &caption, Buttons buttons, bool withEdit);
+    bool Edit1KeyPress(QKeyEvent *event);
+    void stepInput(int delta);
+    void limitToBounds();
+
+    std::unique_ptr<Ui::MB> ui;
+    TMB *m_owner = nullptr; // the TMB whose call built this dialog (null for MB itself)
+    int m_openDialogs = 0;
+    bool m_noIsCancel = false; // set by the first ReadCompleteInfo, kept for later dialogs
+    bool m_inChange = false;
+    QWidget *m_initialFocus = nullptr; // takes the focus when the box shows
+    QTimer *Timer1 = nullptr;
+    QLabel *HintWindow = nullptr;
+};
+
+// The program's one utility form, created at start-up after the application
+// object and destroyed before it.
+extern TMB *MB;
+TMB *createMB();
+void destroyMB();
+
+// The text as a label shows it: the stored line break (CR CR LF) and CR LF
+// become one line break.
+QString displayText(const QString &text);
+
+// Draws text on a canvas; created for one print and discarded after it.
+class TPrintUtil
+{
+public:
+    // Writes the text line by line (a CR ends a line; an LF belongs to the
+    // line) at left, each line one text height below the last; returns the
+    // top of the line after the last.
+    int TextOutLines(QPainter *canvas, const QString &text, const QString &fontName, int fontSize, int left,
+                     int top);
+    void PixelsPerMm(QPaintDevice *canvas, double &across, double &down);
+    // Half a millimetre-to-pixel conversion of the printer's resolution
+    // (the default printer when null).
+    int MmToPixels(double length, QPaintDevice *printer = nullptr);
+    void TextOutAligned(QPainter *canvas, QString text, const QString &fontName, int fontSize, int areaWidth,
+                        int alignment, int &left, int &top, int maxWidth);
+    void DrawRule(QPainter *canvas, int &left, int &top, int right);
+};
+
+} // namespace korvalis

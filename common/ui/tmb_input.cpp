@@ -1,0 +1,279 @@
+// Typed input: the edit routines of amount, decimal, date and calculation
+// edits, type-ahead, and the keyboard map switches.
+
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/persiankeymap.h"
+#include "ui_tmb.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QStringEncoder>
+#include <algorithm>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isOperator(QChar c)
+{
+    return c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('*') || c == QLatin1Char('/');
+}
+
+void setTextKeepingUndo(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+} // namespace
+
+void TMB::SetNum(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    const int position = edit->cursorPosition();
+    const bool percent = text.endsWith(QLatin1Char('%'));
+    bool ok = true;
+    const qint64 value = StrToInt1(percent ? text.chopped(1) : text, &ok);
+    if (!ok) {
+        // More digits than an amount holds: take the keystroke back rather
+        // than turn the amount into 0.
+        if (edit->isUndoAvailable())
+            edit->undo();
+        return;
+    }
+    QString formatted = IntToStr1(value);
+    if (percent)
+        formatted += QLatin1Char('%');
+    setTextKeepingUndo(edit, formatted);
+    edit->deselect();
+    edit->setCursorPosition(
+        std::clamp(position + int(formatted.size() - text.size()), 0, int(formatted.size())));
+    if (formatted == QLatin1String("0"))
+        edit->selectAll();
+}
+
+void TMB::CheckNum(QLineEdit *edit)
+{
+    setTextKeepingUndo(edit, QString::number(StrToInt1(edit->text())));
+    edit->setCursorPosition(int(edit->text().size()));
+}
+
+void TMB::CheckFloat(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    QString result;
+    if (text.startsWith(QLatin1Char('-')))
+        result += QLatin1Char('-');
+    bool point = false;
+    for (const QChar c : text) {
+        if (isDigit(c)) {
+            result += c;
+        } else if (c == QLatin1Char('.') && !point) {
+            result += c;
+            point = true;
+        }
+    }
+    if (result.isEmpty() || result == QLatin1String("-")) {
+        setTextKeepingUndo(edit, QStringLiteral("0"));
+        edit->selectAll();
+        return;
+    }
+    setTextKeepingUndo(edit, result);
+    edit->setCursorPosition(int(result.size()));
+}
+
+void TMB::CheckFloatPlus(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    QString result;
+    bool pointAllowed = true; // one point per number
+    for (const QChar c : text) {
+        if (isDigit(c)) {
+            result += c;
+        } else if (c == QLatin1Char('.')) {
+            if (pointAllowed)
+                result += c;
+            pointAllowed = false;
+        } else if (isOperator(c)) {
+            result += c;
+            pointAllowed = true;
+        }
+    }
+    if (result.isEmpty() || result == QLatin1String("-")) {
+        setTextKeepingUndo(edit, QStringLiteral("0"));
+        edit->selectAll();
+        return;
+    }
+    setTextKeepingUndo(edit, result);
+    if (result == QLatin1String("0"))
+        edit->selectAll();
+    else
+        edit->setCursorPosition(int(result.size()));
+}
+
+bool TMB::ComputeText(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    qsizetype pos = 0;
+    // The characters from pos up to the next operator (or the end); the
+    // operator found, null at the end.
+    auto readOperand = [&](QString &operand, QChar &op) {
+        const qsizetype start = pos;
+        while (pos < text.size() && !isOperator(text.at(pos)))
+            ++pos;
+        operand = text.mid(start, pos - start);
+        op = pos < text.size() ? text.at(pos++) : QChar();
+    };
+    auto number = [](const QString &s, bool &ok) { return QLocale::c().toDouble(s, &ok); };
+
+    QString result;
+    QChar op;
+    readOperand(result, op);
+    while (!op.isNull()) {
+        QString operand;
+        QChar next;
+        readOperand(operand, next);
+        const bool product = op == QLatin1Char('*') || op == QLatin1Char('/');
+        if (result.isEmpty())
+            result = QStringLiteral("0");
+        if (operand.isEmpty())
+            operand = product ? QStringLiteral("1") : QStringLiteral("0");
+        bool okA = false;
+        bool okB = false;
+        const double a = number(result, okA);
+        double b = number(operand, okB);
+        if (!okA || !okB)
+            return false;
+        double value = 0;
+        switch (op.unicode()) {
+        case '+':
+            value = a + b;
+            break;
+        case '-':
+            value = a - b;
+            break;
+        case '*':
+            value = a * b;
+            break;
+        default:
+            if (b == 0)
+                b = 1;
+            value = a / b;
+            break;
+        }
+        result = QString::number(value, 'g', 15);
+        op = next;
+    }
+    if (result != text)
+        edit->setText(result);
+    return true;
+}
+
+void TMB::DateChar(QObject *, QChar &key)
+{
+    if (isDigit(key) || key == QLatin1Char('/') || key == QLatin1Char(':') || key == QChar(8))
+        return;
+    key = QChar();
+}
+
+// Type-ahead on key release: when the caret stands at the end of what was
+// typed and that is the start of the field's value in the dataset's record
+// `row`, the edit shows the whole value with the part not yet typed selected,
+// so that typing on replaces it. The caller positions the dataset on the
+// matching record first.
+void TMB::EditComplete(QLineEdit *edit, int &key, const QString &fieldName, const QAbstractItemModel *dataset,
+                       int row)
+{
+    if (!edit || !dataset || !edit->hasFocus())
+        return;
+    if (key == Qt::Key_Backspace || key == Qt::Key_Delete || key == Qt::Key_Up || key == Qt::Key_Down)
+        return;
+    const QString typed = edit->text();
+    if (typed.isEmpty())
+        return;
+    const int column = fieldColumn(dataset, fieldName);
+    if (column < 0 || row < 0 || row >= dataset->rowCount())
+        return;
+    const QString value = dataset->data(dataset->index(row, column), Qt::DisplayRole).toString();
+    const int caret = edit->cursorPosition();
+    if (value.left(typed.size()) != typed.left(caret))
+        return;
+    edit->setText(value);
+    edit->setCursorPosition(int(value.size()));
+    edit->cursorBackward(true, int(value.size()) - caret);
+}
+
+bool TMB::Isnumber(QChar c)
+{
+    return isDigit(c);
+}
+
+void TMB::SetENum(QLineEdit *edit)
+{
+    const QString text = edit->text();
+    if (text.isEmpty() || text.endsWith(QLatin1Char('.')) ||
+        (text.contains(QLatin1Char('.')) && text.endsWith(QLatin1Char('0'))))
+        return;
+    setTextKeepingUndo(edit, CostToStr(StrToFloat1(text)));
+    edit->setCursorPosition(int(edit->text().size()));
+}
+
+bool TMB::IsAlpha(QChar c)
+{
+    const ushort u = c.unicode();
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+        return true;
+    // The letters of the Arabic Windows code page, bytes 194 to 237.
+    QStringEncoder encoder("windows-1256");
+    if (!encoder.isValid())
+        return c.script() == QChar::Script_Arabic && c.isLetter();
+    const QByteArray bytes = encoder.encode(QString(c));
+    if (encoder.hasError() || bytes.size() != 1)
+        return false;
+    const auto byte = static_cast<unsigned char>(bytes.at(0));
+    return byte >= 194 && byte <= 237;
+}
+
+bool TMB::IsAlnum(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9');
+}
+
+void TMB::SetPersian()
+{
+    PersianKeyMap::instance()->setPersian();
+}
+
+void TMB::SetEnglish()
+{
+    PersianKeyMap::instance()->setEnglish();
+}
+
+bool TMB::IsEnglish()
+{
+    return PersianKeyMap::instance()->isEnglish();
+}
+
+void TMB::stepInput(int delta)
+{
+    QLineEdit *edit = ui->Edit1;
+    qint64 value = 0;
+    if (InputType.toUpper() == QLatin1String("FLOAT")) {
+        // The decimals are dropped.
+        const double d = std::trunc(StrToFloat1(edit->text()));
+        value = std::abs(d) < 9e18 ? qint64(d) : 0;
+    } else
+        value = StrToInt1(edit->text());
+    edit->setText(QString::number(value + delta));
+}
+
+} // namespace korvalis

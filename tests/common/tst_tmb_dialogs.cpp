@@ -1,0 +1,256 @@
+#include "common/ui/tmb.h"
+#include "dialoghelper.h"
+#include "platform/ui/fonts.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+using korvalis::TMB;
+using namespace testing;
+
+class TestTmbDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QGuiApplication::setApplicationDisplayName("Korvalis");
+        korvalis::installFonts();
+    }
+
+    // Neither the close box (a close request) nor Alt+F4 ends a question;
+    // only a button does.
+    void closeRequestsAreRefused()
+    {
+        TMB owner;
+        bool stillOpen = false;
+        onDialog([&](TMB *d) {
+            d->close();
+            QTest::keyClick(d, Qt::Key_F4, Qt::AltModifier);
+            stillOpen = d->isVisible();
+            button(d, "No")->click();
+        });
+        QCOMPARE(owner.MessageBox("q", "c", true), false);
+        QVERIFY(stillOpen);
+    }
+
+    // Escape does nothing until a ReadCompleteInfo has made No the cancel
+    // button; from then on it presses No in every question.
+    void escapePressesNoOnlyAfterReadCompleteInfo()
+    {
+        TMB owner;
+        bool openAfterEscape = false;
+        onDialog([&](TMB *d) {
+            QTest::keyClick(d, Qt::Key_Escape);
+            openAfterEscape = d->isVisible();
+            button(d, "Yes")->click();
+        });
+        QCOMPARE(owner.MessageBox("q", "c", false), true);
+        QVERIFY(openAfterEscape);
+
+        QString value = "old";
+        onDialog([](TMB *d) {
+            QTest::keyClicks(edit(d), "new");
+            QTest::keyClick(edit(d), Qt::Key_Escape);
+        });
+        QCOMPARE(owner.ReadCompleteInfo(value, "p", "c", "STRING"), false);
+        QCOMPARE(value, QString("new"));
+
+        onDialog([](TMB *d) { QTest::keyClick(d, Qt::Key_Escape); });
+        QCOMPARE(owner.MessageBox("q", "c", true), false);
+    }
+
+    void defaultButton_data()
+    {
+        QTest::addColumn<bool>("defaultIsYes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void defaultButton()
+    {
+        QFETCH(bool, defaultIsYes);
+        TMB owner;
+        QString focused;
+        onDialog([&](TMB *) {
+            focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(owner.MessageBox("q", "c", defaultIsYes), defaultIsYes);
+        QCOMPARE(focused, QString(defaultIsYes ? "Yes" : "No"));
+    }
+
+    void readCompleteInfo()
+    {
+        TMB owner;
+        QString value = "12";
+        QString caption;
+        QString prompt;
+        bool selected = false;
+        onDialog([&](TMB *d) {
+            caption = d->windowTitle();
+            prompt = label(d);
+            selected = edit(d)->hasSelectedText(); // typing replaces the value
+            QTest::keyClicks(edit(d), "abc");
+            button(d, "No")->click();
+        });
+        QCOMPARE(owner.ReadCompleteInfo(value, "p", "cap", "string"), false);
+        QCOMPARE(value, QString("abc"));
+        QCOMPARE(caption, QString("cap"));
+        QCOMPARE(prompt, QString("p:"));
+        QVERIFY(selected);
+
+        // Enter in the edit presses the default button Yes; a password is masked.
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        onDialog([&](TMB *d) {
+            echo = edit(d)->echoMode();
+            QTest::keyClicks(edit(d), "secret");
+            QTest::keyClick(edit(d), Qt::Key_Return);
+        });
+        QCOMPARE(owner.ReadCompleteInfo(value, "p", "cap", "PASSWORD"), true);
+        QCOMPARE(value, QString("secret"));
+        QCOMPARE(echo, QLineEdit::Password);
+    }
+
+    void readInfo()
+    {
+        TMB owner;
+        QString result;
+        QString caption;
+        bool noCancel = true;
+        onDialog([&](TMB *d) {
+            caption = d->windowTitle();
+            noCancel =
+                button(d, "Yes")->isHidden() && button(d, "No")->isHidden() && !button(d, "OK")->isHidden();
+            edit(d)->insert(QString::fromUtf8("کالا"));
+            QTest::keyClick(edit(d), Qt::Key_Return);
+        });
+        owner.ReadInfo("x", QString::fromUtf8("نام"), "STRING", result);
+        QCOMPARE(result, QString::fromUtf8("کالا"));
+        QCOMPARE(caption, QString::fromUtf8("لطفا نام را وارد كنيد"));
+        QVERIFY(noCancel);
+    }
+
+    // A call made while a dialog is open shows its own dialog and returns
+    // its own answer; the first dialog then returns the answer given to it.
+    void nestedCallsAnswerForThemselves()
+    {
+        TMB owner;
+        bool inner = false;
+        onDialog([&](TMB *outer) {
+            onDialog([](TMB *d) { button(d, "Yes")->click(); }, outer);
+            inner = owner.MessageBox("inner", "c", false);
+            button(outer, "No")->click();
+        });
+        QCOMPARE(owner.MessageBox("outer", "c", true), false);
+        QVERIFY(inner);
+    }
+
+    void messageReplacesWaitBox()
+    {
+        TMB owner;
+        owner.WaitMessage1(1);
+        QVERIFY(owner.isVisible());
+        QCOMPARE(owner.findChild<QLabel *>("Label1")->text(),
+                 QString::fromUtf8("لطفا چند لحظه صبر كنيد . . . "));
+
+        bool waitShown = true;
+        bool waitDuringMessage = true;
+        QString text;
+        onDialog([&](TMB *d) {
+            waitShown = owner.isVisible();
+            text = label(d);
+            owner.WaitMessage("ignored"); // a wait box never opens over a message
+            waitDuringMessage = owner.isVisible();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        owner.ShowMessage("a\r\r\nb");
+        QVERIFY(!waitShown);
+        QVERIFY(!waitDuringMessage);
+        QCOMPARE(text, QString("a\nb"));
+
+        // The caller closes the wait box.
+        owner.WaitMessage("w");
+        QVERIFY(owner.isVisible());
+        owner.close();
+        QVERIFY(!owner.isVisible());
+    }
+
+    void calculatorBox()
+    {
+        TMB owner;
+        QString afterFirstEnter;
+        bool openAfterFirstEnter = false;
+        onDialog([&](TMB *d) {
+            QTest::keyClicks(edit(d), "2+3*4");
+            QTest::keyClick(edit(d), Qt::Key_Return);
+            afterFirstEnter = edit(d)->text();
+            openAfterFirstEnter = d->isVisible();
+            QTest::keyClick(edit(d), Qt::Key_Return);
+        });
+        QCOMPARE(owner.Calculator(), QString("20"));
+        QCOMPARE(afterFirstEnter, QString("20"));
+        QVERIFY(openAfterFirstEnter);
+    }
+
+    void integerBox()
+    {
+        TMB owner;
+        QString result;
+        bool marks = false;
+        QString typed;
+        onDialog([&](TMB *d) {
+            marks = d->findChild<QToolButton *>("AddMark")->isVisible();
+            QTest::keyClicks(edit(d), "1234567");
+            typed = edit(d)->text();
+            QTest::keyClicks(edit(d), "++-+");
+            d->findChild<QToolButton *>("AddMark")->click();
+            QTest::keyClick(edit(d), Qt::Key_Return);
+        });
+        owner.ReadInfo("0", "n", "INTEGER", result);
+        QVERIFY(marks);
+        QCOMPARE(typed, QString("1,234,567"));
+        QCOMPARE(result, QString("1,234,570"));
+
+        onDialog([&](TMB *d) {
+            marks = d->findChild<QToolButton *>("AddMark")->isVisible();
+            button(d, "OK")->click();
+        });
+        owner.ReadInfo("0", "n", "STRING", result);
+        QVERIFY(!marks);
+    }
+
+    void dateBox()
+    {
+        TMB owner;
+        QString value;
+        QString typed;
+        onDialog([&](TMB *d) {
+            QTest::keyClicks(edit(d), "85a/5-/12");
+            typed = edit(d)->text();
+            button(d, "Yes")->click();
+        });
+        QVERIFY(owner.ReadCompleteInfo(value, "d", "c", "DATE"));
+        QCOMPARE(typed, QString("85/5/12"));
+        QCOMPARE(value, QString("1385/05/12"));
+    }
+
+    void boundedInput()
+    {
+        TMB owner;
+        QString result;
+        owner.ReadBoundedInfo("n", "BINT", 5, 10, 10, result);
+        QCOMPARE(result, QString("10")); // no box when the bounds leave no choice
+
+        onDialog([](TMB *d) {
+            edit(d)->selectAll();
+            QTest::keyClicks(edit(d), "250");
+            QTest::keyClick(edit(d), Qt::Key_Return);
+        });
+        owner.ReadBoundedInfo("n", "BINT", 5, 1, 100, result);
+        QCOMPARE(result, QString("100"));
+    }
+};
+
+QTEST_MAIN(TestTmbDialogs)
+#include "tst_tmb_dialogs.moc"
