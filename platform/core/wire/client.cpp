@@ -1,0 +1,200 @@
+#include "platform/core/wire/client.h"
+
+#include "platform/core/wire/value.h"
+
+#include <QCborArray>
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+namespace korvalis {
+
+namespace {
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kHelloTimeoutMs = 10000;
+
+const QString kT = QStringLiteral("t");
+const QString kId = QStringLiteral("id");
+} // namespace
+
+ServerError::ServerError(const QString &code, const QString &message)
+    : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
+{
+}
+
+WireClient::WireClient() = default;
+
+WireClient::~WireClient()
+{
+    close();
+}
+
+void WireClient::setMaxFrameSize(qint64 bytes)
+{
+    m_maxFrameSize = bytes;
+    m_reader.setMaxSize(bytes);
+}
+
+bool WireClient::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void WireClient::close()
+{
+    if (!m_socket)
+        return;
+    if (m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState && !m_socket->waitForDisconnected(2000))
+            m_socket->abort();
+    }
+    m_socket.reset();
+    m_reader = wire::FrameReader(m_maxFrameSize);
+}
+
+bool WireClient::connectToServer(const QString &host, quint16 port, const QByteArray &key, QString *error)
+{
+    close();
+    m_socket = std::make_unique<QTcpSocket>();
+    m_socket->connectToHost(host, port);
+    if (!m_socket->waitForConnected(kConnectTimeoutMs)) {
+        if (error)
+            *error = QStringLiteral("Cannot connect to the server at %1:%2: %3")
+                         .arg(host)
+                         .arg(port)
+                         .arg(m_socket->errorString());
+        m_socket.reset();
+        return false;
+    }
+    QCborMap hello;
+    hello.insert(kT, QStringLiteral("hello"));
+    hello.insert(QStringLiteral("proto"), wire::kProtocolVersion);
+    hello.insert(QStringLiteral("key"), key);
+    try {
+        writeFrame(wire::encodeFrame(hello), kHelloTimeoutMs);
+        const QCborMap reply = readReply(-1, kHelloTimeoutMs);
+        if (reply.value(kT).toString() != QLatin1String("hello") ||
+            reply.value(QStringLiteral("proto")).toInteger(-1) != wire::kProtocolVersion)
+            failConnection(QStringLiteral("proto"), QStringLiteral("The server did not accept the hello"));
+    } catch (const ServerError &e) {
+        if (error)
+            *error = e.message();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void WireClient::failConnection(const QString &code, const QString &message)
+{
+    close();
+    throw ServerError(code, message);
+}
+
+bool WireClient::writeFrame(const QByteArray &frame, int timeoutMs)
+{
+    m_socket->write(frame);
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    while (m_socket->bytesToWrite() > 0) {
+        // A server that closes early (after an error frame) is read below.
+        if (!m_socket->waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+// The next frame with `id` (id < 0: the next frame); frames of earlier,
+// abandoned requests are skipped. An {t:"err"} frame throws.
+QCborMap WireClient::readReply(qint64 id, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    QCborMap reply;
+    for (;;) {
+        m_reader.feed(m_socket->readAll());
+        wire::FrameReader::Status status;
+        while ((status = m_reader.next(&reply)) == wire::FrameReader::Status::Frame) {
+            const QCborValue replyId = reply.value(kId);
+            const bool isError = reply.value(kT).toString() == QLatin1String("err");
+            if (isError && replyId.isUndefined()) {
+                // An error about the connection itself: the server closes it.
+                failConnection(reply.value(QStringLiteral("code")).toString(),
+                               reply.value(QStringLiteral("msg")).toString());
+            }
+            if (id >= 0 && replyId.toInteger(-1) != id)
+                continue;
+            if (isError)
+                throw ServerError(reply.value(QStringLiteral("code")).toString(),
+                                  reply.value(QStringLiteral("msg")).toString());
+            return reply;
+        }
+        if (status == wire::FrameReader::Status::Error)
+            failConnection(QStringLiteral("proto"),
+                           QStringLiteral("Bad frame from the server: %1").arg(m_reader.errorString()));
+        if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0)
+            failConnection(QStringLiteral("connection"),
+                           QStringLiteral("The connection to the server was lost"));
+        if (!m_socket->waitForReadyRead(int(deadline.remainingTime()))) {
+            if (m_socket->bytesAvailable() > 0)
+                continue;
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                failConnection(QStringLiteral("connection"),
+                               QStringLiteral("The connection to the server was lost"));
+            if (deadline.hasExpired())
+                throw ServerError(
+                    QStringLiteral("timeout"),
+                    QStringLiteral("The server did not answer within %1 s").arg(timeoutMs / 1000.0));
+        }
+    }
+}
+
+QCborMap WireClient::request(QCborMap request)
+{
+    if (!isConnected())
+        throw ServerError(QStringLiteral("connection"), QStringLiteral("Not connected to the server"));
+    const qint64 id = ++m_lastId;
+    request.insert(kId, id);
+    const QByteArray frame = wire::encodeFrame(request, m_maxFrameSize);
+    if (frame.isEmpty())
+        throw ServerError(
+            QStringLiteral("args"),
+            QStringLiteral("The request exceeds the frame limit of %1 bytes").arg(m_maxFrameSize));
+    writeFrame(frame, m_timeoutMs);
+    return readReply(id, m_timeoutMs);
+}
+
+QVariant WireClient::call(const QString &op, QVariantList &args)
+{
+    QCborArray wireArgs;
+    for (const QVariant &a : std::as_const(args))
+        wireArgs.append(wire::toCbor(a));
+    QCborMap req;
+    req.insert(kT, QStringLiteral("call"));
+    req.insert(QStringLiteral("op"), op);
+    req.insert(QStringLiteral("args"), wireArgs);
+    const QCborMap reply = request(req);
+    if (reply.value(kT).toString() != QLatin1String("ret"))
+        throw ServerError(QStringLiteral("proto"),
+                          QStringLiteral("Unexpected reply to %1: %2").arg(op, reply.value(kT).toString()));
+
+    const QCborValue out = reply.value(QStringLiteral("out"));
+    if (out.isMap()) {
+        const QCborMap outs = out.toMap();
+        QList<std::pair<qsizetype, QVariant>> values;
+        for (auto it = outs.cbegin(); it != outs.cend(); ++it) {
+            bool ok = false;
+            const qint64 index =
+                it.key().isInteger() ? it.key().toInteger() : it.key().toString().toLongLong(&ok);
+            if (it.key().isInteger())
+                ok = true;
+            if (!ok || index < 0 || index >= args.size())
+                throw ServerError(QStringLiteral("proto"), QStringLiteral("Reply to %1 names no argument: %2")
+                                                               .arg(op, it.key().toVariant().toString()));
+            values.append({qsizetype(index), wire::fromCbor(it.value())});
+        }
+        for (const auto &[index, value] : values)
+            args[index] = value;
+    }
+    return wire::fromCbor(reply.value(QStringLiteral("rv")));
+}
+
+} // namespace korvalis

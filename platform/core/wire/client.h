@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/core/wire/frame.h"
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <stdexcept>
+
+class QTcpSocket;
+
+namespace korvalis {
+
+// A failed request. code() is the server's error code ("server": the
+// operation failed; "name", "args", "proto") or one of the client's own:
+// "connection" (not connected, or the connection was lost) and "timeout".
+// what() and message() carry the server's text as it was sent.
+class ServerError : public std::runtime_error
+{
+public:
+    ServerError(const QString &code, const QString &message);
+    QString code() const { return m_code; }
+    QString message() const { return m_message; }
+
+private:
+    QString m_code;
+    QString m_message;
+};
+
+// The client end of the protocol. Every request blocks the calling thread
+// until its reply arrives (the socket is waited on directly, so no event loop
+// needs to run); one WireClient belongs to the thread that connected it.
+class WireClient
+{
+public:
+    WireClient();
+    ~WireClient();
+    WireClient(const WireClient &) = delete;
+    WireClient &operator=(const WireClient &) = delete;
+
+    // Connects and sends the hello with the server key. False (with the
+    // reason in *error) when the server cannot be reached, refuses the key or
+    // does not answer in time.
+    bool connectToServer(const QString &host, quint16 port, const QByteArray &key, QString *error = nullptr);
+    void close();
+    bool isConnected() const;
+
+    // How long a request waits for its reply, in ms; -1 waits without limit.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
+    // The largest frame sent or accepted.
+    void setMaxFrameSize(qint64 bytes);
+
+    // Sends `request` with a new "id" and returns the reply carrying that id.
+    // Throws ServerError for an {t:"err"} reply, a lost connection or a timeout.
+    QCborMap request(QCborMap request);
+
+    // Calls a server operation by name: {t:"call", id, op, args}. The final
+    // values of the out and in-out parameters are written back into `args` by
+    // their index; the result is the operation's result parameter, an invalid
+    // QVariant when the operation has none or left it unset. Errors throw
+    // ServerError carrying the server's text.
+    QVariant call(const QString &op, QVariantList &args);
+
+private:
+    [[noreturn]] void failConnection(const QString &code, const QString &message);
+    bool writeFrame(const QByteArray &frame, int timeoutMs);
+    QCborMap readReply(qint64 id, int timeoutMs);
+
+    std::unique_ptr<QTcpSocket> m_socket;
+    wire::FrameReader m_reader;
+    qint64 m_maxFrameSize = wire::kMaxFrameSize;
+    qint64 m_lastId = 0;
+    int m_timeoutMs = 300000;
+};
+
+} // namespace korvalis

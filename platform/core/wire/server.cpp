@@ -1,0 +1,352 @@
+#include "platform/core/wire/server.h"
+
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/frame.h"
+
+#include <QCborValue>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <unistd.h>
+
+namespace korvalis {
+
+SessionHandler::~SessionHandler() = default;
+
+namespace wire {
+
+namespace {
+// Until the hello is accepted a peer may send no more than this: an unknown
+// peer cannot make the server hold a frame of the full size.
+constexpr qint64 kMaxHelloFrame = 64 * 1024;
+// How long a closing connection waits for its last frame to go out.
+constexpr int kCloseGraceMs = 2000;
+} // namespace
+
+class Listener : public QTcpServer
+{
+public:
+    explicit Listener(WireServer *server) : m_server(server) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_server->accept(descriptor); }
+
+private:
+    WireServer *m_server;
+};
+
+// One connection, living on its own thread: the socket, the frame reader,
+// the handshake and the session's handler.
+class Connection
+{
+public:
+    Connection(const WireServer::Config &config, SessionInfo info, const std::atomic<bool> *stop)
+        : m_config(config), m_info(std::move(info)), m_stop(stop),
+          m_reader(std::min(kMaxHelloFrame, config.maxFrameSize))
+    {
+    }
+
+    bool start(qintptr descriptor)
+    {
+        if (!m_socket.setSocketDescriptor(descriptor)) {
+            ::close(int(descriptor));
+            return false;
+        }
+        m_info.peerAddress = m_socket.peerAddress();
+        m_info.peerPort = m_socket.peerPort();
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { onReadyRead(); });
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, [] { QThread::currentThread()->quit(); });
+        m_helloTimer.setSingleShot(true);
+        QObject::connect(&m_helloTimer, &QTimer::timeout, [this] {
+            fatal(QStringLiteral("No hello within %1 ms").arg(m_config.helloTimeoutMs));
+        });
+        m_helloTimer.start(m_config.helloTimeoutMs);
+        return true;
+    }
+
+    // Ends the connection: the socket closes, then the handler is destroyed
+    // here, on the connection's thread.
+    void finish()
+    {
+        m_helloTimer.stop();
+        m_closeTimer.stop();
+        if (m_socket.state() != QAbstractSocket::UnconnectedState) {
+            m_socket.disconnectFromHost();
+            if (m_socket.state() != QAbstractSocket::UnconnectedState &&
+                !m_socket.waitForDisconnected(kCloseGraceMs))
+                m_socket.abort();
+        }
+        m_handler.reset();
+    }
+
+private:
+    void onReadyRead()
+    {
+        const QByteArray bytes = m_socket.readAll();
+        if (m_closing)
+            return;
+        m_reader.feed(bytes);
+        QCborMap map;
+        while (!m_closing && !m_stop->load()) {
+            const FrameReader::Status status = m_reader.next(&map);
+            if (status == FrameReader::Status::NeedMore)
+                break;
+            if (status == FrameReader::Status::Error) {
+                fatal(m_reader.errorString());
+                break;
+            }
+            if (m_handler)
+                serve(map);
+            else
+                handshake(map);
+        }
+    }
+
+    void handshake(const QCborMap &hello)
+    {
+        m_helloTimer.stop();
+        if (hello.value(QStringLiteral("t")).toString() != QLatin1String("hello"))
+            return fatal(QStringLiteral("The first frame must be hello"));
+        if (hello.value(QStringLiteral("proto")).toInteger(-1) != kProtocolVersion)
+            return fatal(QStringLiteral("Unsupported protocol version"));
+        if (!sameKey(hello.value(QStringLiteral("key")).toByteArray(), m_config.key))
+            return fatal(QStringLiteral("Wrong server key"));
+        QString failure;
+        try {
+            m_handler = m_config.factory(m_info);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("Unknown error");
+        }
+        if (!m_handler) {
+            if (failure.isEmpty())
+                failure = QStringLiteral("The session could not be created");
+            return fatal(failure, QStringLiteral("server"));
+        }
+        m_reader.setMaxSize(m_config.maxFrameSize);
+        QCborMap reply;
+        reply.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        reply.insert(QStringLiteral("proto"), kProtocolVersion);
+        send(reply);
+    }
+
+    void serve(const QCborMap &request)
+    {
+        const QCborValue id = request.value(QStringLiteral("id"));
+        QCborMap reply;
+        try {
+            reply = m_handler->handle(request);
+        } catch (const std::exception &e) {
+            reply = errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()));
+        } catch (...) {
+            reply = errorMap(QStringLiteral("server"), QStringLiteral("Unknown error"));
+        }
+        if (!reply.contains(QStringLiteral("id")) && !id.isUndefined())
+            reply.insert(QStringLiteral("id"), id);
+        QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
+        if (frame.isEmpty()) {
+            QCborMap err = errorMap(
+                QStringLiteral("server"),
+                QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(m_config.maxFrameSize));
+            if (!id.isUndefined())
+                err.insert(QStringLiteral("id"), id);
+            frame = encodeFrame(err);
+        }
+        m_socket.write(frame);
+    }
+
+    void send(const QCborMap &map) { m_socket.write(encodeFrame(map)); }
+
+    // Answers with an error frame and ends the connection.
+    void fatal(const QString &message, const QString &code = QStringLiteral("proto"))
+    {
+        if (m_closing)
+            return;
+        m_closing = true;
+        m_helloTimer.stop();
+        send(errorMap(code, message));
+        m_socket.readAll();
+        m_socket.disconnectFromHost();
+        if (m_socket.state() == QAbstractSocket::UnconnectedState) {
+            QThread::currentThread()->quit();
+            return;
+        }
+        // A peer that reads nothing must not keep the connection open.
+        m_closeTimer.setSingleShot(true);
+        QObject::connect(&m_closeTimer, &QTimer::timeout, [this] {
+            m_socket.abort();
+            QThread::currentThread()->quit();
+        });
+        m_closeTimer.start(kCloseGraceMs);
+    }
+
+    WireServer::Config m_config;
+    SessionInfo m_info;
+    const std::atomic<bool> *m_stop;
+    QTcpSocket m_socket;
+    FrameReader m_reader;
+    QTimer m_helloTimer;
+    QTimer m_closeTimer;
+    std::unique_ptr<SessionHandler> m_handler;
+    bool m_closing = false;
+};
+
+class ConnectionThread : public QThread
+{
+public:
+    ConnectionThread(qintptr descriptor, const WireServer::Config &config, quint64 serial,
+                     std::atomic<int> *sessions)
+        : m_descriptor(descriptor), m_config(config), m_serial(serial), m_sessions(sessions)
+    {
+        setObjectName(QStringLiteral("wire-session-%1").arg(serial));
+    }
+
+    void requestStop()
+    {
+        m_stop = true;
+        quit();
+    }
+
+protected:
+    void run() override
+    {
+        {
+            SessionInfo info;
+            info.serial = m_serial;
+            Connection connection(m_config, info, &m_stop);
+            // A stop requested before exec() makes exec() return at once.
+            if (connection.start(m_descriptor) && !m_stop)
+                exec();
+            connection.finish();
+        }
+        m_sessions->fetch_sub(1);
+    }
+
+private:
+    qintptr m_descriptor;
+    WireServer::Config m_config;
+    quint64 m_serial;
+    std::atomic<int> *m_sessions;
+    std::atomic<bool> m_stop{false};
+};
+
+} // namespace wire
+
+WireServer::WireServer(const QByteArray &key, SessionFactory factory, QObject *parent)
+    : QObject(parent), m_config{key, std::move(factory), wire::kMaxFrameSize, 10000}
+{
+}
+
+WireServer::~WireServer()
+{
+    shutdown();
+}
+
+void WireServer::setMaxFrameSize(qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.maxFrameSize = bytes;
+}
+
+void WireServer::setHelloTimeout(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.helloTimeoutMs = ms;
+}
+
+bool WireServer::isListening() const
+{
+    return m_acceptThread != nullptr;
+}
+
+bool WireServer::listen(quint16 port, QString *error)
+{
+    if (m_acceptThread) {
+        if (error)
+            *error = QStringLiteral("The server is listening already");
+        return false;
+    }
+    m_acceptThread = new QThread;
+    m_acceptThread->setObjectName(QStringLiteral("wire-accept"));
+    m_listener = new wire::Listener(this);
+    m_listener->moveToThread(m_acceptThread);
+    connect(m_acceptThread, &QThread::finished, m_listener, &QObject::deleteLater);
+    m_acceptThread->start();
+
+    bool ok = false;
+    QString message;
+    wire::Listener *listener = m_listener;
+    QMetaObject::invokeMethod(
+        listener,
+        [&] {
+            ok = listener->listen(QHostAddress::LocalHost, port);
+            if (ok)
+                m_port = listener->serverPort();
+            else
+                message = listener->errorString();
+        },
+        Qt::BlockingQueuedConnection);
+    if (!ok) {
+        m_acceptThread->quit();
+        m_acceptThread->wait();
+        delete m_acceptThread;
+        m_acceptThread = nullptr;
+        m_listener = nullptr;
+        if (error)
+            *error = QStringLiteral("Cannot listen on 127.0.0.1:%1: %2").arg(port).arg(message);
+        return false;
+    }
+    return true;
+}
+
+void WireServer::accept(qintptr descriptor)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_sessions;
+    auto thread = std::make_unique<wire::ConnectionThread>(descriptor, m_config, ++m_serial, &m_sessions);
+    connect(
+        thread.get(), &QThread::finished, m_listener, [this] { reapFinished(); }, Qt::QueuedConnection);
+    thread->start();
+    m_connections.push_back(std::move(thread));
+}
+
+void WireServer::reapFinished()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if ((*it)->isFinished()) {
+            (*it)->wait();
+            it = m_connections.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void WireServer::shutdown()
+{
+    if (m_acceptThread) {
+        wire::Listener *listener = m_listener;
+        QMetaObject::invokeMethod(
+            listener, [listener] { listener->close(); }, Qt::BlockingQueuedConnection);
+        m_acceptThread->quit();
+        m_acceptThread->wait(); // the listener is deleted on its way out
+        delete m_acceptThread;
+        m_acceptThread = nullptr;
+        m_listener = nullptr;
+        m_port = 0;
+    }
+    std::vector<std::unique_ptr<wire::ConnectionThread>> connections;
+    {
+        std::lock_guard lock(m_mutex);
+        connections.swap(m_connections);
+    }
+    for (auto &c : connections)
+        c->requestStop();
+    for (auto &c : connections)
+        c->wait();
+}
+
+} // namespace korvalis

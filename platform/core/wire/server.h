@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QThread;
+
+namespace korvalis {
+
+// Who is on the other end of one connection.
+struct SessionInfo
+{
+    QHostAddress peerAddress;
+    quint16 peerPort = 0;
+    quint64 serial = 0; // 1, 2, 3, ... in the order of acceptance
+};
+
+// The object that serves one connection. It is created on the connection's
+// own thread after the client's hello was accepted, handles that
+// connection's requests there one at a time and in order, and is destroyed on
+// the same thread when the connection ends.
+class SessionHandler
+{
+public:
+    virtual ~SessionHandler();
+    // The reply to one request (every frame after the hello); the server adds
+    // the request's "id" when the reply has none. An exception derived from
+    // std::exception answers {t:"err", code:"server", msg:what()} and the
+    // session carries on.
+    virtual QCborMap handle(const QCborMap &request) = 0;
+};
+
+using SessionFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo &)>;
+
+namespace wire {
+class Listener;
+class ConnectionThread;
+} // namespace wire
+
+// The server end of the protocol. Listens on 127.0.0.1 only; accepts on a
+// thread of its own (so a busy or blocked main thread never holds clients
+// up) and gives every connection its own thread:
+//  - the first frame must be {t:"hello", proto:1, key:<the server key>} and
+//    arrive within the hello timeout; anything else gets {t:"err",
+//    code:"proto"} and the connection closes. The answer is {t:"hello", proto:1};
+//  - each later frame is a request for the connection's SessionHandler;
+//  - a frame over the size limit, or one that cannot be decoded, gets
+//    {t:"err", code:"proto"} and the connection closes.
+class WireServer : public QObject
+{
+    Q_OBJECT
+public:
+    WireServer(const QByteArray &key, SessionFactory factory, QObject *parent = nullptr);
+    // Shuts down (see shutdown()).
+    ~WireServer() override;
+
+    // Settings; they apply to connections accepted afterwards.
+    void setMaxFrameSize(qint64 bytes);
+    void setHelloTimeout(int ms);
+
+    // Starts listening on 127.0.0.1 at `port` (0: any free port).
+    bool listen(quint16 port, QString *error = nullptr);
+    bool isListening() const;
+    // The port listened on (0 when not listening).
+    quint16 serverPort() const { return m_port.load(); }
+
+    // Connections accepted and not yet ended.
+    int sessionCount() const { return m_sessions.load(); }
+
+    // Stops listening, ends every connection and waits for their threads, so
+    // that every SessionHandler is destroyed when it returns. A request being
+    // handled is finished first. Call from the thread that made the server.
+    void shutdown();
+
+    struct Config
+    {
+        QByteArray key;
+        SessionFactory factory;
+        qint64 maxFrameSize;
+        int helloTimeoutMs;
+    };
+
+private:
+    friend class wire::Listener;
+    void accept(qintptr descriptor);
+    void reapFinished();
+
+    Config m_config;
+    std::atomic<quint16> m_port{0};
+    std::atomic<int> m_sessions{0};
+    std::atomic<quint64> m_serial{0};
+    QThread *m_acceptThread = nullptr;
+    wire::Listener *m_listener = nullptr;
+    std::mutex m_mutex; // guards m_connections and m_config
+    std::vector<std::unique_ptr<wire::ConnectionThread>> m_connections;
+};
+
+} // namespace korvalis

@@ -1,0 +1,115 @@
+#include "common/core/home.h"
+#include "platform/core/datasources.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+#include <vector>
+
+using korvalis::DataSources;
+
+class TstDataSources : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_tmp;
+    QString path(const char *name) const { return m_tmp.path() + QLatin1Char('/') + QLatin1String(name); }
+
+    static QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void missingSourceIsEmpty()
+    {
+        DataSources ds(path("none.ini"));
+        QVERIFY(!ds.exists(DataSources::Main));
+        QCOMPARE(ds.dbq(DataSources::Main), QString());
+    }
+
+    void setAndReadOwnerOnly()
+    {
+        QVERIFY(korvalis::Home::setPath(m_tmp.path() + "/home"));
+        DataSources ds;
+        QCOMPARE(ds.file(), m_tmp.path() + "/home/odbc.ini");
+        const QString db = QString::fromUtf8("/srv/داده ها/KORVALIS 1.db");
+        QString error;
+        QVERIFY2(ds.setDbq(DataSources::Main, db, &error), qPrintable(error));
+        QVERIFY(ds.setDbq(DataSources::BackUp, "/srv/BK/KORVALIS.db"));
+        QCOMPARE(QFileInfo(ds.file()).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(DataSources().dbq("korvalis"), db); // names ignore case
+        QCOMPARE(DataSources().dbq(DataSources::BackUp), QString("/srv/BK/KORVALIS.db"));
+        QCOMPARE(contents(ds.file()), (QString::fromUtf8("[KORVALIS]\nDBQ=") + db +
+                                       "\n\n[KorvalisBackUp]\nDBQ=/srv/BK/KORVALIS.db\n")
+                                          .toUtf8());
+    }
+
+    // A file kept by hand or by unixODBC tools keeps its other lines.
+    void updateKeepsTheRestOfTheFile()
+    {
+        const QString file = path("kept.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("; data sources\r\n[ivr]\r\nDriver = SQLite3\r\ndbq = /old/Teldrum.db\r\n\r\n"
+                "[Veltraxon4]\nDriver=SQLite3\n");
+        f.close();
+        DataSources ds(file);
+        QCOMPARE(ds.dbq(DataSources::Phone), QString("/old/Teldrum.db"));
+        QVERIFY(ds.setDbq(DataSources::Phone, "/new/Teldrum.db"));
+        QVERIFY(ds.setDbq(DataSources::Veltraxon, "/v/V4.db"));
+        QCOMPARE(contents(file), QByteArray("; data sources\n[ivr]\nDriver = SQLite3\nDBQ=/new/Teldrum.db\n\n"
+                                            "[Veltraxon4]\nDriver=SQLite3\nDBQ=/v/V4.db\n"));
+    }
+
+    void refusesValuesThatBreakTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dbq");
+        QTest::newRow("line break in path") << "KORVALIS"
+                                            << "/a.db\n[KORVALIS]\nDBQ=/evil.db";
+        QTest::newRow("carriage return") << "KORVALIS"
+                                         << "/a.db\r";
+        QTest::newRow("bracket in name") << "X]"
+                                         << "/a.db";
+        QTest::newRow("empty name") << " "
+                                    << "/a.db";
+    }
+
+    void refusesValuesThatBreakTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, dbq);
+        DataSources ds(path("refused.ini"));
+        QString error;
+        QVERIFY(!ds.setDbq(name, dbq, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(ds.file()));
+    }
+
+    void concurrentWritersLoseNothing()
+    {
+        const QString file = path("threads.ini");
+        const QStringList names{DataSources::Main, DataSources::BackUp, DataSources::Veltraxon,
+                                DataSources::Phone};
+        std::vector<std::thread> pool;
+        for (const QString &name : names) {
+            pool.emplace_back([file, name] {
+                DataSources ds(file);
+                for (int i = 0; i < 25; ++i)
+                    ds.setDbq(name, QStringLiteral("/db/%1-%2.db").arg(name).arg(i));
+            });
+        }
+        for (auto &th : pool)
+            th.join();
+        DataSources ds(file);
+        for (const QString &name : names)
+            QCOMPARE(ds.dbq(name), QStringLiteral("/db/%1-24.db").arg(name));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataSources)
+#include "tst_datasources.moc"

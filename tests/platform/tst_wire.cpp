@@ -1,0 +1,449 @@
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/frame.h"
+#include "platform/core/wire/server.h"
+
+#include <QCborArray>
+#include <QTcpSocket>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using korvalis::ServerError;
+using korvalis::SessionHandler;
+using korvalis::SessionInfo;
+using korvalis::WireClient;
+using korvalis::WireServer;
+
+namespace {
+
+const QByteArray kKey(32, '\x5a');
+
+// What the handlers saw: the thread each was made on, served on and
+// destroyed on.
+struct Journal
+{
+    std::mutex mutex;
+    QList<SessionInfo> sessions;
+    QHash<quint64, QThread *> created, served, destroyed;
+    std::atomic<int> inMeeting{0};
+
+    void clear()
+    {
+        std::lock_guard lock(mutex);
+        sessions.clear();
+        created.clear();
+        served.clear();
+        destroyed.clear();
+        inMeeting = 0;
+    }
+    int destroyedCount()
+    {
+        std::lock_guard lock(mutex);
+        return int(destroyed.size());
+    }
+};
+Journal g_journal;
+
+QCborMap ret(const QCborValue &rv, const QCborMap &out = {})
+{
+    QCborMap m;
+    m.insert(QStringLiteral("t"), QStringLiteral("ret"));
+    if (!rv.isUndefined())
+        m.insert(QStringLiteral("rv"), rv);
+    if (!out.isEmpty())
+        m.insert(QStringLiteral("out"), out);
+    return m;
+}
+
+// A few operations with the shapes of the real ones.
+class FakeHandler : public SessionHandler
+{
+public:
+    explicit FakeHandler(const SessionInfo &info) : m_serial(info.serial)
+    {
+        std::lock_guard lock(g_journal.mutex);
+        g_journal.sessions.append(info);
+        g_journal.created[m_serial] = QThread::currentThread();
+    }
+    ~FakeHandler() override
+    {
+        std::lock_guard lock(g_journal.mutex);
+        g_journal.destroyed[m_serial] = QThread::currentThread();
+    }
+
+    QCborMap handle(const QCborMap &request) override
+    {
+        {
+            std::lock_guard lock(g_journal.mutex);
+            g_journal.served[m_serial] = QThread::currentThread();
+        }
+        const QString op = request.value(QStringLiteral("op")).toString();
+        const QCborArray args = request.value(QStringLiteral("args")).toArray();
+        if (op == "Echo")
+            return ret(args.at(0));
+        if (op == "Balance") {
+            // (in int, out money text, in-out text) -> int
+            QCborMap out;
+            out.insert(1, QString::number(args.at(0).toInteger() * 1000000000000LL));
+            out.insert(2, args.at(2).toString() + QString::fromUtf8(" تومان"));
+            return ret(args.at(0).toInteger() * 2, out);
+        }
+        if (op == "Unset")
+            return ret(QCborValue(QCborSimpleType::Undefined));
+        if (op == "NoResult")
+            return ret(QCborValue());
+        if (op == "Fail")
+            throw std::runtime_error(args.at(0).toString().toStdString());
+        if (op == "BadOut") {
+            QCborMap out;
+            out.insert(7, 1);
+            return ret(QCborValue(), out);
+        }
+        if (op == "Big")
+            return ret(QString(int(args.at(0).toInteger()), QLatin1Char('x')));
+        if (op == "Meet") {
+            // Returns true only when another session is in here at the same time.
+            ++g_journal.inMeeting;
+            QDeadlineTimer deadline(5000);
+            while (g_journal.inMeeting.load() < 2 && !deadline.hasExpired())
+                QThread::msleep(5);
+            return ret(g_journal.inMeeting.load() >= 2);
+        }
+        throw std::runtime_error("Unknown name: " + op.toStdString());
+    }
+
+private:
+    quint64 m_serial;
+};
+
+std::unique_ptr<SessionHandler> makeFake(const SessionInfo &info)
+{
+    return std::make_unique<FakeHandler>(info);
+}
+
+QByteArray frameHeader(quint32 size)
+{
+    QByteArray h(4, Qt::Uninitialized);
+    qToBigEndian(size, h.data());
+    return h;
+}
+
+// A socket that speaks raw bytes, for what a well-behaved client never sends.
+struct RawPeer
+{
+    QTcpSocket socket;
+    korvalis::wire::FrameReader reader;
+
+    bool connect(quint16 port, bool hello)
+    {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!socket.waitForConnected(5000))
+            return false;
+        if (!hello)
+            return true;
+        QCborMap m;
+        m.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        m.insert(QStringLiteral("proto"), 1);
+        m.insert(QStringLiteral("key"), kKey);
+        socket.write(korvalis::wire::encodeFrame(m));
+        return next().value(QStringLiteral("t")).toString() == "hello";
+    }
+    QCborMap next()
+    {
+        QCborMap m;
+        QDeadlineTimer deadline(5000);
+        while (!deadline.hasExpired()) {
+            reader.feed(socket.readAll());
+            if (reader.next(&m) == korvalis::wire::FrameReader::Status::Frame)
+                return m;
+            socket.waitForReadyRead(50);
+        }
+        return m;
+    }
+    bool closedByServer()
+    {
+        QDeadlineTimer deadline(5000);
+        while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired())
+            socket.waitForReadyRead(50);
+        return socket.state() != QAbstractSocket::ConnectedState;
+    }
+};
+
+} // namespace
+
+class TstWire : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<WireServer> m_server;
+
+    void connectClient(WireClient &client)
+    {
+        client.setTimeout(10000);
+        QString error;
+        QVERIFY2(client.connectToServer("127.0.0.1", m_server->serverPort(), kKey, &error),
+                 qPrintable(error));
+    }
+    // The server still serves a new client after whatever went before.
+    void serverStillServes()
+    {
+        WireClient client;
+        connectClient(client);
+        QVariantList args{42};
+        QCOMPARE(client.call("Echo", args), QVariant(42));
+    }
+
+private slots:
+    void init()
+    {
+        g_journal.clear();
+        m_server = std::make_unique<WireServer>(kKey, makeFake);
+        QString error;
+        QVERIFY2(m_server->listen(0, &error), qPrintable(error));
+        QVERIFY(m_server->serverPort() != 0);
+    }
+    void cleanup() { m_server.reset(); }
+
+    void callsWithOutAndInOutArguments()
+    {
+        WireClient client;
+        connectClient(client);
+        QVariantList args{7, QVariant(), QString::fromUtf8("مانده")};
+        QCOMPARE(client.call("Balance", args), QVariant(14));
+        QCOMPARE(args.at(0), QVariant(7)); // in: untouched
+        QCOMPARE(args.at(1), QVariant(QString("7000000000000")));
+        QCOMPARE(args.at(2), QVariant(QString::fromUtf8("مانده تومان")));
+
+        QVariantList none;
+        QVERIFY(!client.call("Unset", none).isValid());
+        QVERIFY(!client.call("NoResult", none).isValid());
+
+        const QVariantList values{QVariant(2.0), QVariant(true), QVariant(QByteArray("\x01\x00", 2)),
+                                  QVariant(QDateTime(QDate(2024, 3, 20), QTime(8, 30))),
+                                  QVariant(qlonglong(1) << 40)};
+        for (const QVariant &v : values) {
+            QVariantList one{v};
+            QCOMPARE(client.call("Echo", one), v);
+        }
+        QCOMPARE(g_journal.sessions.size(), 1);
+        QCOMPARE(g_journal.sessions.at(0).peerAddress, QHostAddress(QHostAddress::LocalHost));
+    }
+
+    void errorsKeepTheSessionUsable()
+    {
+        WireClient client;
+        connectClient(client);
+        const QString text = QString::fromUtf8("سند شماره 12 قفل است");
+        QVariantList args{text};
+        try {
+            client.call("Fail", args);
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QString("server"));
+            QCOMPARE(e.message(), text);
+            QCOMPARE(QString::fromUtf8(e.what()), text);
+        }
+        QVERIFY(client.isConnected());
+        QVariantList echo{"after"};
+        QCOMPARE(client.call("Echo", echo), QVariant("after"));
+        // A reply naming an argument that does not exist is refused and changes nothing.
+        QVariantList one{1};
+        QVERIFY_THROWS_EXCEPTION(ServerError, client.call("BadOut", one));
+        QCOMPARE(one, QVariantList{1});
+        QCOMPARE(g_journal.sessions.size(), 1);
+    }
+
+    void wrongHelloIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<int>("proto");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong key") << QByteArray(32, '\x5b') << 1 << "Wrong server key";
+        QTest::newRow("short key") << kKey.left(31) << 1 << "Wrong server key";
+        QTest::newRow("no key") << QByteArray() << 1 << "Wrong server key";
+        QTest::newRow("other version") << kKey << 2 << "Unsupported protocol";
+    }
+
+    void wrongHelloIsRefused()
+    {
+        QFETCH(QByteArray, key);
+        QFETCH(int, proto);
+        QFETCH(QString, message);
+        RawPeer peer;
+        QVERIFY(peer.connect(m_server->serverPort(), false));
+        QCborMap hello;
+        hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        hello.insert(QStringLiteral("proto"), proto);
+        if (!key.isEmpty())
+            hello.insert(QStringLiteral("key"), key);
+        peer.socket.write(korvalis::wire::encodeFrame(hello));
+        const QCborMap reply = peer.next();
+        QCOMPARE(reply.value("t").toString(), QString("err"));
+        QCOMPARE(reply.value("code").toString(), QString("proto"));
+        QVERIFY2(reply.value("msg").toString().contains(message), qPrintable(reply.value("msg").toString()));
+        QVERIFY(peer.closedByServer());
+        QVERIFY(g_journal.sessions.isEmpty()); // no session was made
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+    }
+
+    void clientReportsRefusedKey()
+    {
+        WireClient client;
+        QString error;
+        QVERIFY(!client.connectToServer("127.0.0.1", m_server->serverPort(), QByteArray(32, 'x'), &error));
+        QCOMPARE(error, QString("Wrong server key"));
+        QVERIFY(!client.isConnected());
+        QVariantList args;
+        try {
+            client.call("Echo", args);
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QString("connection"));
+        }
+    }
+
+    void silentPeerIsDropped()
+    {
+        m_server->setHelloTimeout(200);
+        RawPeer peer;
+        QVERIFY(peer.connect(m_server->serverPort(), false));
+        const QCborMap reply = peer.next();
+        QCOMPARE(reply.value("code").toString(), QString("proto"));
+        QVERIFY(reply.value("msg").toString().contains("No hello"));
+        QVERIFY(peer.closedByServer());
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+    }
+
+    void badFramesGetAnErrorAndClose_data()
+    {
+        QTest::addColumn<bool>("hello");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("oversize after hello") << true << frameHeader(4097) << "exceeds";
+        QTest::newRow("256 MiB before hello") << false << frameHeader(256 * 1024 * 1024) << "exceeds";
+        QTest::newRow("garbage") << true << frameHeader(6) + QByteArray(6, '\xff') << "Undecodable";
+        QTest::newRow("not a map") << true << frameHeader(1) + QByteArray(1, '\x01') << "not a map";
+        QTest::newRow("first frame not hello")
+            << false << korvalis::wire::encodeFrame(QCborMap{{QStringLiteral("t"), QStringLiteral("call")}})
+            << "must be hello";
+    }
+
+    void badFramesGetAnErrorAndClose()
+    {
+        QFETCH(bool, hello);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        m_server->setMaxFrameSize(4096);
+        RawPeer peer;
+        QVERIFY(peer.connect(m_server->serverPort(), hello));
+        peer.socket.write(bytes);
+        const QCborMap reply = peer.next();
+        QCOMPARE(reply.value("t").toString(), QString("err"));
+        QCOMPARE(reply.value("code").toString(), QString("proto"));
+        QVERIFY2(reply.value("msg").toString().contains(message), qPrintable(reply.value("msg").toString()));
+        QVERIFY(peer.closedByServer());
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+        QTRY_COMPARE(g_journal.destroyedCount(), hello ? 1 : 0);
+        serverStillServes();
+    }
+
+    void oversizeRequestsAndRepliesFromTheClient()
+    {
+        m_server->setMaxFrameSize(4096);
+        WireClient client;
+        connectClient(client);
+        // A reply over the limit is replaced by an error; the session goes on.
+        QVariantList big{5000};
+        try {
+            client.call("Big", big);
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QString("server"));
+            QVERIFY(e.message().contains("exceeds"));
+        }
+        QVariantList small{100};
+        QCOMPARE(client.call("Big", small).toString().size(), 100);
+        // A request over the server's limit ends the connection with the server's reason.
+        QVariantList huge{QString(5000, QLatin1Char('y'))};
+        try {
+            client.call("Echo", huge);
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QString("proto"));
+            QVERIFY2(e.message().contains("exceeds"), qPrintable(e.message()));
+        }
+        QVERIFY(!client.isConnected());
+        serverStillServes();
+    }
+
+    void clientsRunInParallelOnTheirOwnThreads()
+    {
+        std::atomic<int> met{0};
+        std::atomic<int> failures{0};
+        auto work = [&] {
+            WireClient client;
+            client.setTimeout(10000);
+            QString error;
+            if (!client.connectToServer("127.0.0.1", m_server->serverPort(), kKey, &error)) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < 50; ++i) {
+                QVariantList args{i};
+                if (client.call("Echo", args) != QVariant(i))
+                    ++failures;
+            }
+            QVariantList none;
+            if (client.call("Meet", none).toBool())
+                ++met;
+        };
+        std::thread a(work), b(work);
+        a.join();
+        b.join();
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(met.load(), 2); // both were inside the server at once
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+        QTRY_COMPARE(g_journal.destroyedCount(), 2);
+        std::lock_guard lock(g_journal.mutex);
+        QCOMPARE(g_journal.sessions.size(), 2);
+        QVERIFY(g_journal.sessions.at(0).serial != g_journal.sessions.at(1).serial);
+        for (const SessionInfo &s : std::as_const(g_journal.sessions)) {
+            QThread *t = g_journal.created.value(s.serial);
+            QVERIFY(t != nullptr && t != QThread::currentThread());
+            QCOMPARE(g_journal.served.value(s.serial), t);
+            QCOMPARE(g_journal.destroyed.value(s.serial), t);
+        }
+        QVERIFY(g_journal.created.value(g_journal.sessions.at(0).serial) !=
+                g_journal.created.value(g_journal.sessions.at(1).serial));
+    }
+
+    void shutdownEndsConnectedSessions()
+    {
+        WireClient c1, c2, c3;
+        connectClient(c1);
+        connectClient(c2);
+        connectClient(c3);
+        QCOMPARE(m_server->sessionCount(), 3);
+        const quint16 port = m_server->serverPort();
+        m_server->shutdown();
+        QCOMPARE(m_server->sessionCount(), 0);
+        QCOMPARE(g_journal.destroyedCount(), 3);
+        QVERIFY(!m_server->isListening());
+        QVariantList args{1};
+        try {
+            c1.call("Echo", args);
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QString("connection"));
+        }
+        WireClient late;
+        QString error;
+        QVERIFY(!late.connectToServer("127.0.0.1", port, kKey, &error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWire)
+#include "tst_wire.moc"
