@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace korvalis {
+
+class PeriodDb;
+
+// The tables of a period database and the rows its template starts with.
+//
+// Types: money and every other whole number INTEGER (64-bit), small numbers
+// SMALLINT, quantities and factors REAL, dates INTEGER yyyymmdd, yes/no
+// columns BOOLEAN NOT NULL DEFAULT 0, date-times DATETIME. Texts are
+// TEXT(n) COLLATE NOCASE, the size kept in the declared type because clients
+// read it back as the field size; a text without size has no limit. Numeric
+// columns default to 0 except keys.
+namespace schema {
+
+// The number of tables.
+inline constexpr int TableCount = 61;
+
+// CREATE TABLE and CREATE INDEX statements of every table, in one script.
+const char *tablesSql();
+
+// The fixed rows of the template other than the chart of accounts and the
+// first administrator: Init, info, the administrators' access level, the main
+// storage, the miscellaneous party and its group, and the cheque rows a
+// cleared period keeps.
+const char *seedSql();
+
+// Creates every table and index on an empty database.
+bool createTables(PeriodDb &db, QString *error = nullptr);
+
+// Writes the template's rows: the fixed groups and ledger accounts, the rows
+// of seedSql() and the first administrator (user 1, level 1) whose password
+// is stored in the hashed form of GetPassword1. Runs inside the caller's
+// transaction.
+bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error = nullptr);
+
+// The first administrator's user name.
+QString administratorName();
+
+} // namespace schema
+
+} // namespace korvalis
