@@ -136,7 +136,16 @@ void TMB::prepare(const QString &text, const QString &caption, Buttons buttons, 
     ui->OK->setVisible(buttons == Buttons::OK);
     ui->Edit1->setVisible(withEdit);
     ui->Edit1->setEchoMode(QLineEdit::Normal);
-    ui->Edit1->setLayoutDirection(Qt::RightToLeft);
+    setReadingOrder(Qt::RightToLeft);
+}
+
+// The edit reads right to left (text at the right edge, as typed amounts
+// and names are read) or left to right (the calculator).
+void TMB::setReadingOrder(Qt::LayoutDirection direction)
+{
+    ui->Edit1->setLayoutDirection(direction);
+    ui->Edit1->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute |
+                            (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 void TMB::showEvent(QShowEvent *event)
@@ -288,13 +297,13 @@ QString TMB::Calculator()
 {
     auto d = newDialog();
     d->prepare(QString(), QString::fromUtf16(kCalculatorCaption), Buttons::OK, true);
-    d->ui->Edit1->setLayoutDirection(Qt::LeftToRight);
+    d->setReadingOrder(Qt::LeftToRight);
     d->InputType = QStringLiteral("Calc");
     d->ui->Edit1->setText(QStringLiteral("0"));
     d->ui->Edit1->selectAll();
     d->m_initialFocus = d->ui->Edit1;
     runModal(*d);
-    d->ui->Edit1->setLayoutDirection(Qt::RightToLeft);
+    d->setReadingOrder(Qt::RightToLeft);
     ComputeText(d->ui->Edit1);
     return d->ui->Edit1->text();
 }

@@ -164,6 +164,7 @@ private:
     // Closes the wait box when it shows, then runs the dialog modally.
     void runModal(TMB &dialog);
     void prepare(const QString &text, const QString &caption, Buttons buttons, bool withEdit);
+    void setReadingOrder(Qt::LayoutDirection direction);
     bool Edit1KeyPress(QKeyEvent *event);
     void stepInput(int delta);
     void limitToBounds();
