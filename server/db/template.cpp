@@ -44,6 +44,9 @@ void syncFolder(const QString &dir)
     }
 }
 
+// Folders are created when missing; an existing folder keeps the permissions
+// its owner gave it.
+
 // Reserves a hidden, owner-only file in `dir` (not listed as a period file).
 bool reserveTemporary(const QString &dir, const QString &prefix, QString *path, QString *reason)
 {
@@ -213,7 +216,7 @@ bool buildTemplate(const QString &file, const QString &adminPassword, QString *e
     };
     if (target.exists() && !target.isFile())
         return fail(QStringLiteral("something other than a file has that name"));
-    if (!Home::makeDir(dir))
+    if (!QFileInfo(dir).isDir() && !Home::makeDir(dir))
         return fail(QStringLiteral("the folder %1 cannot be created").arg(dir));
 
     QString tmpPath;
@@ -258,7 +261,7 @@ bool createPeriod(const QString &title, int startDate, int endDate, QString *pat
     };
     if (!QFileInfo(source).isFile())
         return fail(QStringLiteral("the template %1 is missing").arg(source));
-    if (!Home::makeDir(folder))
+    if (!QFileInfo(folder).isDir() && !Home::makeDir(folder))
         return fail(QStringLiteral("the folder cannot be created"));
 
     QString tmpPath;
