@@ -1,0 +1,237 @@
+// Ostravel, the application server: owns the period database and serves one
+// session per client connection on the loopback interface.
+
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/core/jalali.h"
+#include "common/ui/tmb.h"
+#include "platform/core/datasources.h"
+#include "platform/core/registry.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/server.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+#include "server/session/tkorvalis.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace korvalis;
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+void printLine(const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int failWith(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("ostravel: ") + text + QLatin1Char('\n')), stderr);
+    AddException(text);
+    return 1;
+}
+
+bool hasDisplay(const QStringList &args)
+{
+    if (args.contains(QLatin1String("--headless")) || args.contains(QLatin1String("--make-template")))
+        return false;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty())
+        return platform != "offscreen" && platform != "minimal";
+    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+// The main data source names the period file to open; on a fresh home the
+// template and a first period for the current year are made first.
+bool ensureDatabase(QString *error)
+{
+    DataSources sources;
+    const QString current = sources.dbq(DataSources::Main);
+    if (!current.isEmpty() && QFileInfo::exists(current))
+        return true;
+    const QString adminPassword =
+        Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
+    const int year = ReadDate() / 10000;
+    QString path;
+    if (!ensureFirstPeriod(QStringLiteral("سال مالي %1").arg(year), year * 10000 + 101,
+                           year * 10000 + 1200 + jalaliMonthDays(year, 12), adminPassword, &path, error))
+        return false;
+    if (path.isEmpty()) {
+        // A period file exists already: take the first one.
+        const QStringList files = QDir(Home::dir(QStringLiteral("DB"))).entryList(QDir::Files, QDir::Name);
+        for (const QString &f : files) {
+            if (isPeriodFileName(f)) {
+                path = Home::file(QStringLiteral("DB/") + f);
+                break;
+            }
+        }
+    }
+    if (path.isEmpty()) {
+        *error = QStringLiteral("No period file in %1").arg(Home::file(QStringLiteral("DB")));
+        return false;
+    }
+    if (!sources.setDbq(DataSources::Main, path, error))
+        return false;
+    if (sources.dbq(DataSources::BackUp).isEmpty())
+        sources.setDbq(DataSources::BackUp, Home::file(QStringLiteral("BK/KORVALIS.db")), nullptr);
+    return true;
+}
+
+QIcon trayIcon()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x5f, 0x8b));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(4, 4, 56, 56, 12, 12);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(40);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QStringLiteral("K"));
+    return QIcon(pm);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList rawArgs;
+    for (int i = 0; i < argc; ++i)
+        rawArgs << QString::fromLocal8Bit(argv[i]);
+    const bool gui = hasDisplay(rawArgs);
+    std::unique_ptr<QCoreApplication> app;
+    if (gui)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Korvalis(Server)"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Ostravel, the Korvalis application server."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("headless"), QStringLiteral("Run without a notification-area icon.")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default: the ServerPort setting)."),
+                      QStringLiteral("N")});
+    parser.addOption({QStringLiteral("make-template"),
+                      QStringLiteral("Write a fresh empty database template KORVALIS.db into DIR and exit."),
+                      QStringLiteral("DIR")});
+    parser.process(*app);
+
+    QString error;
+    if (!Home::init(app->arguments(), &error))
+        return failWith(error);
+    startErrorLog(QStringLiteral("ostravel"));
+
+    if (parser.isSet(QStringLiteral("make-template"))) {
+        const QString dir = parser.value(QStringLiteral("make-template"));
+        const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
+        if (!makeTemplate(dir, adminPassword, &error))
+            return failWith(error);
+        printLine(QStringLiteral("Template written: %1/%2").arg(QFileInfo(dir).absoluteFilePath(), templateFileName()));
+        return 0;
+    }
+
+    ServerState::ServerWorkingDate = ReadDate();
+    ServerState::ActiveUserCount = 0;
+
+    if (!ensureDatabase(&error))
+        return failWith(error + QStringLiteral(" (fix the file or the DBQ line of %1)").arg(DataSources().file()));
+
+    const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
+    if (key.isEmpty())
+        return failWith(error);
+
+    quint16 port = serverPortSetting();
+    if (parser.isSet(QStringLiteral("port"))) {
+        bool ok = false;
+        const uint p = parser.value(QStringLiteral("port")).toUInt(&ok);
+        if (!ok || p > 65535)
+            return failWith(QStringLiteral("--port takes a number from 0 to 65535, not \"%1\"")
+                                .arg(parser.value(QStringLiteral("port"))));
+        port = quint16(p);
+    }
+
+    WireServer server(key, makeServerSession);
+    if (!server.listen(port, &error))
+        return failWith(error + QStringLiteral(" (choose another port with --port N or the ServerPort value "
+                                               "of [Korvalis\\Other] in %1)")
+                                    .arg(Registry().file()));
+
+    printLine(QStringLiteral("Ostravel listening on 127.0.0.1:%1").arg(server.serverPort()));
+    printLine(QStringLiteral("Home folder: %1").arg(Home::path()));
+    printLine(QStringLiteral("Database:    %1").arg(DataSources().dbq(DataSources::Main)));
+    printLine(QStringLiteral("Error log:   %1").arg(errorLogPath()));
+
+    // SIGTERM and SIGINT end the server as the tray's exit does.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app.get());
+        QObject::connect(notifier, &QSocketNotifier::activated, app.get(), [] {
+            char c;
+            [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+            QCoreApplication::quit();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = onSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &sa, nullptr);
+        sigaction(SIGINT, &sa, nullptr);
+    }
+
+    std::unique_ptr<QSystemTrayIcon> tray;
+    if (gui) {
+        createMB();
+        // A desktop session that ends asks the server to close: refused while
+        // operators are working.
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager &manager) {
+            if (ServerState::ActiveUserCount.load() != 0)
+                manager.cancel();
+        });
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            tray = std::make_unique<QSystemTrayIcon>(trayIcon());
+            tray->setToolTip(QStringLiteral("Korvalis(Server) — 127.0.0.1:%1").arg(server.serverPort()));
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated, qApp, [](QSystemTrayIcon::ActivationReason r) {
+                if (r == QSystemTrayIcon::Trigger && MB && MB->CreateError(51, QString()))
+                    QCoreApplication::quit();
+            });
+            tray->show();
+        } else {
+            printLine(QStringLiteral("No notification area on this display; end the server with Ctrl+C."));
+        }
+    }
+
+    const int rc = app->exec();
+    tray.reset();
+    // Every session ends: operators marked disconnected, files compacted.
+    server.shutdown();
+    printLine(QStringLiteral("Ostravel stopped."));
+    return rc;
+}

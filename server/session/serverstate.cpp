@@ -1,0 +1,151 @@
+#include "server/session/serverstate.h"
+
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "platform/core/registry.h"
+#include "server/db/perioddb.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <mutex>
+
+namespace korvalis {
+
+std::atomic<int> ServerState::ServerWorkingDate{0};
+std::atomic<int> ServerState::ActiveUserCount{0};
+
+namespace {
+std::mutex g_mutex;
+QHash<QString, int> g_openFiles;
+std::function<void(const QString &)> g_soundPlayer;
+
+QString canonical(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+} // namespace
+
+bool ServerState::IsInBackUp()
+{
+    return Registry().readBool(ServerKeys::Info, QStringLiteral("BackUp"), false);
+}
+
+void ServerState::SetBackUp(bool flag)
+{
+    Registry reg;
+    // The client creates "Korvalis\Info" with its options; a missing key is
+    // created here so that the switch into backup mode is never lost.
+    if (!reg.keyExists(ServerKeys::Info))
+        reg.createKey(ServerKeys::Info);
+    reg.writeBool(ServerKeys::Info, QStringLiteral("BackUp"), flag);
+}
+
+void ServerState::setSoundPlayer(std::function<void(const QString &)> player)
+{
+    std::lock_guard lock(g_mutex);
+    g_soundPlayer = std::move(player);
+}
+
+void ServerState::PlaySound1(const QString &fileName)
+{
+    Registry reg;
+    if (!reg.keyExists(ServerKeys::Info))
+        reg.createKey(ServerKeys::Info);
+    if (!reg.readBool(ServerKeys::Info, QStringLiteral("Sound"), true))
+        return;
+    std::function<void(const QString &)> player;
+    {
+        std::lock_guard lock(g_mutex);
+        player = g_soundPlayer;
+    }
+    const QString path = Home::file(QStringLiteral("Sound/") + fileName);
+    if (player && QFileInfo::exists(path))
+        player(path);
+}
+
+QString ServerState::maintenancePrefix()
+{
+    return Registry().readString(ServerKeys::Server, ServerKeys::MaintenancePrefix);
+}
+
+void ServerState::fileOpened(const QString &path)
+{
+    std::lock_guard lock(g_mutex);
+    ++g_openFiles[canonical(path)];
+}
+
+bool ServerState::fileClosed(const QString &path)
+{
+    std::lock_guard lock(g_mutex);
+    const QString key = canonical(path);
+    auto it = g_openFiles.find(key);
+    if (it == g_openFiles.end())
+        return true;
+    if (--it.value() > 0)
+        return false;
+    g_openFiles.erase(it);
+    return true;
+}
+
+int ServerState::openCount(const QString &path)
+{
+    std::lock_guard lock(g_mutex);
+    return g_openFiles.value(canonical(path));
+}
+
+namespace {
+// Runs one statement on a connection of its own to `file`.
+bool onFile(const QString &file, const std::function<bool(QSqlQuery &)> &body)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(file, &error)) {
+        AddException(error);
+        return false;
+    }
+    QSqlQuery q(db.database());
+    if (!body(q)) {
+        AddException(QStringLiteral("%1: %2").arg(file, q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+QString ServerState::GetInfo(const QString &file)
+{
+    QString info;
+    onFile(file, [&](QSqlQuery &q) {
+        if (!q.exec(QStringLiteral("SELECT \"info\" FROM \"info\"")))
+            return false;
+        if (q.next())
+            info = q.value(0).toString();
+        return true;
+    });
+    return info;
+}
+
+void ServerState::SetInfo(const QString &file, const QString &info)
+{
+    onFile(file, [&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("UPDATE \"info\" SET \"info\" = ?"));
+        q.addBindValue(info);
+        return q.exec();
+    });
+}
+
+void ServerState::SetStartAndEndDate(const QString &file, int startDate, int endDate)
+{
+    onFile(file, [&](QSqlQuery &q) {
+        q.prepare(QStringLiteral("UPDATE \"info\" SET \"StartDate\" = ?, \"EndDate\" = ?"));
+        q.addBindValue(startDate);
+        q.addBindValue(endDate);
+        return q.exec();
+    });
+}
+
+} // namespace korvalis

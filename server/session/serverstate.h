@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+namespace korvalis {
+
+// Registry keys and values the server reads and writes.
+namespace ServerKeys {
+inline const QString Info = QStringLiteral("Korvalis\\Info");
+inline const QString Other = QStringLiteral("Korvalis\\Other");
+inline const QString Server = QStringLiteral("Korvalis\\Server");
+// "Korvalis\Server" values: settings of the server alone.
+inline const QString MaintenancePrefix = QStringLiteral("MaintenancePrefix"); // empty: no maintenance login
+inline const QString FirstAdminPassword = QStringLiteral("FirstAdminPassword"); // template's administrator
+} // namespace ServerKeys
+
+// Process-wide state of the server, shared by every session thread.
+class ServerState
+{
+public:
+    // The one working date of the server (yyyymmdd); every voucher header the
+    // server writes carries it. Today at start, then set by each client's
+    // SetDate.
+    static std::atomic<int> ServerWorkingDate;
+
+    // Operators counted active at the last login (marked connected and heard
+    // from within 70 seconds).
+    static std::atomic<int> ActiveUserCount;
+
+    // Backup mode: the value "BackUp" of "Korvalis\Info".
+    static bool IsInBackUp();
+    static void SetBackUp(bool flag);
+
+    // Plays a sound file of the home's Sound folder when the user's "Sound"
+    // option (default on) allows it, returning when it has finished. The
+    // program installs the player; without one nothing is played.
+    static void PlaySound1(const QString &fileName);
+    static void setSoundPlayer(std::function<void(const QString &path)> player);
+
+    // The maintenance account's password prefix (empty: the account is off).
+    static QString maintenancePrefix();
+
+    // Period files open by sessions: a file is compacted when the last
+    // session that had it open lets it go.
+    static void fileOpened(const QString &path);
+    // Returns true when no session has the file open any more.
+    static bool fileClosed(const QString &path);
+    static int openCount(const QString &path);
+
+    // The info row of any period file, each call on a connection of its own
+    // (several sessions may call at once). Errors are logged; GetInfo then
+    // answers an empty text and the setters change nothing.
+    static QString GetInfo(const QString &file);
+    static void SetInfo(const QString &file, const QString &info);
+    static void SetStartAndEndDate(const QString &file, int startDate, int endDate);
+};
+
+} // namespace korvalis

@@ -1,0 +1,53 @@
+#include "server/session/sessionhandler.h"
+
+#include "platform/core/wire/frame.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/session/tkorvalis.h"
+
+namespace korvalis {
+
+namespace {
+
+Dispatcher buildDispatcher()
+{
+    Dispatcher d;
+    registerProgramOps(d);
+    registerPresenceOps(d);
+    registerSettingsOps(d);
+    // Before a successful login only the handshake, the login itself and the
+    // few calls the login window needs are served.
+    d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });
+    return d;
+}
+
+class ServerSession : public SessionHandler
+{
+public:
+    QCborMap handle(const QCborMap &request) override
+    {
+        const QString t = request.value(QStringLiteral("t")).toString();
+        if (t == QLatin1String("call"))
+            return serverDispatcher().call(m_session, request);
+        return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
+                              request.value(QStringLiteral("id")).toInteger());
+    }
+
+private:
+    TKorvalis m_session;
+};
+
+} // namespace
+
+const Dispatcher &serverDispatcher()
+{
+    static const Dispatcher dispatcher = buildDispatcher();
+    return dispatcher;
+}
+
+std::unique_ptr<SessionHandler> makeServerSession(const SessionInfo &)
+{
+    return std::make_unique<ServerSession>();
+}
+
+} // namespace korvalis

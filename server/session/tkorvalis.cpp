@@ -1,0 +1,152 @@
+#include "server/session/tkorvalis.h"
+
+#include "common/core/compact.h"
+#include "common/core/errorlog.h"
+#include "platform/core/datasources.h"
+#include "platform/core/registry.h"
+#include "server/session/serverstate.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace korvalis {
+
+namespace {
+[[noreturn]] void fail(const QSqlQuery &q)
+{
+    throw std::runtime_error(q.lastError().text().toStdString());
+}
+} // namespace
+
+QString TKorvalis::timeStamp(const QDateTime &t)
+{
+    return t.toString(Qt::ISODateWithMs);
+}
+
+TKorvalis::TKorvalis()
+{
+    // The default period chosen in the client's fiscal-period window becomes
+    // the main data source when its file exists.
+    DataSources sources;
+    const QString defaultAcc = Registry().readString(ServerKeys::Other, QStringLiteral("defaultAcc"));
+    if (!defaultAcc.isEmpty() && QFileInfo::exists(defaultAcc))
+        sources.setDbq(DataSources::Main, defaultAcc);
+
+    const QString prefix = ServerState::maintenancePrefix();
+    if (!prefix.isEmpty())
+        MaintenancePassword = (prefix + QString::number(ServerState::ServerWorkingDate.load())).toUpper();
+
+    // A connection that cannot be opened leaves the object without one; every
+    // operation that needs the database then fails with the reason.
+    connectDb();
+    UserID = -1;
+    CashMoien = 1001;
+}
+
+TKorvalis::~TKorvalis()
+{
+    try {
+        if (UserID > 0 && m_db.isOpen())
+            ConnectDisUser(UserID, false);
+    } catch (const std::exception &e) {
+        AddException(QString::fromStdString(e.what()));
+    }
+    disconnectDb();
+}
+
+PeriodDb &TKorvalis::db()
+{
+    if (!m_db.isOpen())
+        throw std::runtime_error(
+            (m_connectError.isEmpty() ? QStringLiteral("The period database is not open") : m_connectError)
+                .toStdString());
+    return m_db;
+}
+
+bool TKorvalis::connectDb()
+{
+    if (m_db.isOpen())
+        return true;
+    DataSources sources;
+    ActiveAccPath = sources.dbq(DataSources::Main);
+    const QString source = ServerState::IsInBackUp() ? DataSources::BackUp : DataSources::Main;
+    const QString path = sources.dbq(source);
+    if (path.isEmpty()) {
+        m_connectError = QStringLiteral("The data source %1 names no database file in %2")
+                             .arg(source, sources.file());
+        AddException(m_connectError);
+        return false;
+    }
+    QString error;
+    if (!m_db.open(path, &error)) {
+        m_connectError = error;
+        AddException(error);
+        return false;
+    }
+    m_connectError.clear();
+    m_openedPath = path;
+    ServerState::fileOpened(path);
+    return true;
+}
+
+void TKorvalis::disconnectDb()
+{
+    if (!m_db.isOpen())
+        return;
+    m_db.close();
+    const QString path = m_openedPath;
+    m_openedPath.clear();
+    if (ServerState::fileClosed(path))
+        CompactAndRepairAccessDB(path);
+}
+
+void TKorvalis::ConnectDisUser(int userId, bool flag)
+{
+    QSqlQuery q(db().database());
+    q.prepare(QStringLiteral("UPDATE \"Operators\" SET \"Connected\" = ?, \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
+    q.addBindValue(flag);
+    q.addBindValue(timeStamp(QDateTime::currentDateTime()));
+    q.addBindValue(userId);
+    if (!q.exec())
+        fail(q);
+    if (flag)
+        ServerState::PlaySound1(QStringLiteral("Login.wav"));
+}
+
+namespace {
+// Whether a stored connect stamp lies within the active window of now. Full
+// timestamps are compared: a client that died yesterday at this hour is not
+// active today.
+bool recent(const QVariant &stamp)
+{
+    const QDateTime t = QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs);
+    if (!t.isValid())
+        return false;
+    return qAbs(t.secsTo(QDateTime::currentDateTime())) < TKorvalis::ActiveWindowSeconds;
+}
+} // namespace
+
+bool TKorvalis::Connected(int userId)
+{
+    QSqlQuery q(db().database());
+    q.prepare(QStringLiteral("SELECT \"Connected\", \"ConnectTime\" FROM \"Operators\" WHERE \"UserID\" = ?"));
+    q.addBindValue(userId);
+    if (!q.exec())
+        fail(q);
+    return q.next() && q.value(0).toBool() && recent(q.value(1));
+}
+
+void TKorvalis::SetUserNum()
+{
+    QSqlQuery q(db().database());
+    if (!q.exec(QStringLiteral("SELECT \"ConnectTime\" FROM \"Operators\" WHERE \"Connected\" <> 0")))
+        fail(q);
+    int count = 0;
+    while (q.next())
+        count += recent(q.value(0)) ? 1 : 0;
+    ServerState::ActiveUserCount = count;
+}
+
+} // namespace korvalis

@@ -1,0 +1,348 @@
+// The server's sessions over the socket: login gate, login and presence,
+// working date, messages, backup mode and the settings kept by the server.
+
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/registry.h"
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/server.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+#include "server/session/tkorvalis.h"
+
+#include <QCborArray>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <thread>
+
+using namespace korvalis;
+
+namespace {
+const QByteArray kKey(32, '\x21');
+}
+
+class TstSession : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<WireServer> m_server;
+    QString m_dbPath;
+
+    std::unique_ptr<WireClient> connect()
+    {
+        auto c = std::make_unique<WireClient>();
+        QString error;
+        if (!c->connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey, &error))
+            qFatal("connect: %s", qPrintable(error));
+        QVariantList a{kHandshakeValue};
+        c->call(QStringLiteral("ExportAll"), a);
+        return c;
+    }
+
+    static QVariant call(WireClient &c, const QString &op, QVariantList args = {})
+    {
+        return c.call(op, args);
+    }
+
+    int login(WireClient &c, const QString &user, const QString &password)
+    {
+        return call(c, QStringLiteral("Login"), {user, password}).toInt();
+    }
+
+    // Runs a statement on a connection of the test's own.
+    QVariant sql(const QString &statement, const QVariantList &binds = {})
+    {
+        PeriodDb db;
+        if (!db.open(m_dbPath))
+            qFatal("open");
+        QSqlQuery q(db.database());
+        q.prepare(statement);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            qFatal("sql failed: %s", qPrintable(statement));
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    void addOperator(int id, const QString &name, const QString &password)
+    {
+        sql(QStringLiteral("INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"),
+            {id, name, GetPassword1(name, password)});
+    }
+
+    // Waits until the server has ended every session (operators marked
+    // disconnected by the session's destruction).
+    void waitForSessions(int count)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->sessionCount(), count, 5000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        QString error;
+        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &m_dbPath,
+                                   &error),
+                 qPrintable(error));
+        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
+        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+        ServerState::ServerWorkingDate = 14050315;
+        addOperator(2, QStringLiteral("ALI"), QStringLiteral("PW2"));
+        addOperator(3, QStringLiteral("REZA"), QStringLiteral("PW3"));
+        m_server = std::make_unique<WireServer>(kKey, makeServerSession);
+        QVERIFY2(m_server->listen(0, &error), qPrintable(error));
+    }
+
+    void cleanupTestCase() { m_server->shutdown(); }
+
+    void gateBeforeLogin()
+    {
+        auto c = connect();
+        // Allowed before a login.
+        QCOMPARE(call(*c, QStringLiteral("getdate")).toInt(), 14050315);
+        QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
+        call(*c, QStringLiteral("Revalidate"));
+        // Anything else is refused, and the session stays usable.
+        try {
+            call(*c, QStringLiteral("GetVahed"));
+            QFAIL("GetVahed served before login");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Not logged in"));
+        }
+        QCOMPARE(login(*c, QStringLiteral("ALI"), QStringLiteral("wrong")), -1);
+        QVERIFY_THROWS_EXCEPTION(ServerError, call(*c, QStringLiteral("GetVahed")));
+        QCOMPARE(login(*c, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+        call(*c, QStringLiteral("GetVahed"));
+    }
+
+    void loginCodes_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("administrator") << "ADMIN" << "secret" << 1;
+        QTest::newRow("wrong password") << "REZA" << "PW2" << -1;
+        QTest::newRow("unknown user") << "NOBODY" << "PW3" << -1;
+        QTest::newRow("user name case") << "reza" << "PW3" << -1;
+        QTest::newRow("empty password") << "REZA" << "" << -1;
+        QTest::newRow("maintenance off") << "SKELDOWAIN" << "" << -1;
+        QTest::newRow("operator") << "REZA" << "PW3" << 3;
+    }
+    void loginCodes()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, expected);
+        {
+            auto c = connect();
+            QCOMPARE(login(*c, user, password), expected);
+        }
+        waitForSessions(0);
+    }
+
+    void secondLoginWhileActive()
+    {
+        auto first = connect();
+        QCOMPARE(login(*first, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+        QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 2")).toInt(), 1);
+
+        auto second = connect();
+        QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("PW2")), -4);
+        QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("bad")), -4);
+        QCOMPARE(ServerState::ActiveUserCount.load(), 1);
+
+        // The first goes stale: its last heartbeat was yesterday at this hour.
+        sql(QStringLiteral("UPDATE Operators SET ConnectTime = ? WHERE UserID = 2"),
+            {TKorvalis::timeStamp(QDateTime::currentDateTime().addDays(-1))});
+        QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+
+        // The heartbeat of the newer session keeps the operator active.
+        call(*second, QStringLiteral("Revalidate"));
+        auto third = connect();
+        QCOMPARE(login(*third, QStringLiteral("ALI"), QStringLiteral("PW2")), -4);
+
+        // The operator's session ends: allowed again at once.
+        second.reset();
+        waitForSessions(2);
+        QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 2")).toInt(), 0);
+        QCOMPARE(login(*third, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+    }
+
+    void maintenanceAccount()
+    {
+        Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix, QStringLiteral("mnt-prefix-"));
+        {
+            auto c = connect();
+            QCOMPARE(login(*c, QStringLiteral("SKELDOWAIN"), QStringLiteral("MNT-PREFIX-14050315")), 1);
+            auto d = connect();
+            QCOMPARE(login(*d, QStringLiteral("SKELDOWAIN"), QStringLiteral("mnt-prefix-14050315")), -1);
+        }
+        Registry().deleteValue(ServerKeys::Server, ServerKeys::MaintenancePrefix);
+        waitForSessions(0);
+    }
+
+    void captionWithQuotesStoredAsTyped()
+    {
+        auto c = connect();
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        const QString caption = QStringLiteral("فروش' , Password = 'x' WHERE 1=1; --\"");
+        call(*c, QStringLiteral("SetMyState"), {caption});
+        QCOMPARE(sql(QStringLiteral("SELECT UseMessage FROM Operators WHERE UserID = 3")).toString(), caption);
+        QVERIFY(sql(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2")).toString() != "x");
+
+        // A message to a user name with quotes in it finds nobody and writes nothing.
+        QCOMPARE(call(*c, QStringLiteral("NewMessage"), {QStringLiteral("A' OR '1'='1"), 14050315, 0.5, QStringLiteral("x")})
+                     .toBool(),
+                 false);
+        QCOMPARE(call(*c, QStringLiteral("NewMessage"), {QStringLiteral("ali"), 14050315, 0.5, QStringLiteral("سلام 'دوست'")})
+                     .toBool(),
+                 true);
+        QCOMPARE(call(*c, QStringLiteral("NewMessage"), {QStringLiteral("ALI"), 14050316, 0.5, QStringLiteral("دوم")})
+                     .toBool(),
+                 true);
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM Messages WHERE UserID = 2 AND Sender = 3")).toInt(), 2);
+        QCOMPARE(sql(QStringLiteral("SELECT Message FROM Messages WHERE UserID = 2 AND No = 1")).toString(),
+                 QStringLiteral("سلام 'دوست'"));
+    }
+
+    void workingDateAndCalendar_data()
+    {
+        QTest::addColumn<int>("gdp");
+        QTest::addColumn<int>("next");
+        QTest::newRow("plain") << 14030115 << 14030215;
+        QTest::newRow("year end") << 14031229 << 14040129;
+        QTest::newRow("31 into a 30-day month") << 14030631 << 14030730;
+        QTest::newRow("30 into a short leap month") << 14031130 << 14031230;
+        QTest::newRow("30 into a short common month") << 14041130 << 14041229;
+    }
+    void workingDateAndCalendar()
+    {
+        QFETCH(int, gdp);
+        QFETCH(int, next);
+        auto c = connect();
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        QCOMPARE(call(*c, QStringLiteral("NextDay"), {gdp}).toInt(), next);
+        call(*c, QStringLiteral("SetDate"), {14050401});
+        QCOMPARE(call(*c, QStringLiteral("GetDate")).toInt(), 14050401);
+        const double t = call(*c, QStringLiteral("GetTime")).toDouble();
+        QVERIFY(t >= 0 && t < 1);
+        ServerState::ServerWorkingDate = 14050315;
+    }
+
+    void outputsAndUnsetResults()
+    {
+        auto c = connect();
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        QVariantList a{QStringLiteral("keep"), QStringLiteral("keep"), 7, 0.25};
+        const QVariant rv = c->call(QStringLiteral("GETMYMESSAGE"), a);
+        QVERIFY(!rv.isValid());
+        QCOMPARE(a.at(0).toString(), QString());
+        QCOMPARE(a.at(1).toString(), QString());
+        QCOMPARE(a.at(2).toInt(), 7);
+        QCOMPARE(a.at(3).toDouble(), 0.25);
+
+        // Unknown names and wrong counts fail the call only.
+        QVERIFY_THROWS_EXCEPTION(ServerError, call(*c, QStringLiteral("NoSuchOperation")));
+        QVERIFY_THROWS_EXCEPTION(ServerError, call(*c, QStringLiteral("SetDate")));
+        QVERIFY_THROWS_EXCEPTION(ServerError, call(*c, QStringLiteral("SetDate"), {QStringLiteral("x1")}));
+        QCOMPARE(call(*c, QStringLiteral("AccessLevelExist"), {1}).toBool(), true);
+        QCOMPARE(call(*c, QStringLiteral("AccessLevelExist"), {99}).toBool(), false);
+    }
+
+    void settings()
+    {
+        Registry reg;
+        auto c = connect();
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        // Defaults with nothing saved; N2 and N3 stay as passed.
+        QVariantList o{0, 1.5, 1.5, 11, 12};
+        c->call(QStringLiteral("GetOtherInfo"), o);
+        QCOMPARE(o, (QVariantList{6, 0.0, 0.0, 11, 12}));
+        QCOMPARE(call(*c, QStringLiteral("IsPaperA4")).toBool(), false);
+        QCOMPARE(call(*c, QStringLiteral("GetVahed")).toString(), QString());
+
+        // Setters store their values even before the key exists.
+        call(*c, QStringLiteral("SetVahed"), {QStringLiteral("ريال")});
+        call(*c, QStringLiteral("SetPaperA4"), {true});
+        QCOMPARE(call(*c, QStringLiteral("GetVahed")).toString(), QStringLiteral("ريال"));
+        QCOMPARE(call(*c, QStringLiteral("IsPaperA4")).toBool(), true);
+        call(*c, QStringLiteral("SetOtherInfo"), {3, 2.5, 7.25, 4, 9});
+        o = {0, 0.0, 0.0, 0, 0};
+        c->call(QStringLiteral("GetOtherInfo"), o);
+        QCOMPARE(o, (QVariantList{3, 2.5, 7.25, 4, 9}));
+
+        // Reading stops at the first unreadable value.
+        reg.writeString(ServerKeys::Other, QStringLiteral("F2"), QStringLiteral("abc"));
+        o = {0, 0.0, 0.0, 21, 22};
+        c->call(QStringLiteral("GetOtherInfo"), o);
+        QCOMPARE(o, (QVariantList{3, 2.5, 0.0, 21, 22}));
+
+        // The cash box: 1001 until the operator chooses one, kept across sessions.
+        QVariantList h{QString(), -1};
+        QCOMPARE(c->call(QStringLiteral("LoadHesabNo"), h).toInt(), 1001);
+        QCOMPARE(h.at(1).toInt(), 0);
+        QVERIFY(!h.at(0).toString().isEmpty());
+        call(*c, QStringLiteral("SetHesabNo"), {1001, 5});
+        c.reset();
+        waitForSessions(0);
+        c = connect();
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        h = {QString(), -1};
+        QCOMPARE(c->call(QStringLiteral("LoadHesabNo"), h).toInt(), 1001);
+        QCOMPARE(h.at(1).toInt(), 5);
+    }
+
+    void backupModeSwitch()
+    {
+        auto c = connect();
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        call(*c, QStringLiteral("GotoBackUp"), {true});
+        // Marked disconnected before the switch, and logged out.
+        QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 3")).toInt(), 0);
+        QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), true);
+        QVERIFY_THROWS_EXCEPTION(ServerError, call(*c, QStringLiteral("GetVahed")));
+        // A login in backup mode leaves the operator's row as it was.
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 3")).toInt(), 0);
+        call(*c, QStringLiteral("GotoBackUp"), {false});
+        QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
+    }
+
+    void parallelSessions()
+    {
+        std::vector<std::thread> threads;
+        std::atomic<int> ok{0};
+        for (int i = 0; i < 4; ++i) {
+            threads.emplace_back([&, i] {
+                WireClient c;
+                if (!c.connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey))
+                    return;
+                QVariantList a{i == 0 ? QStringLiteral("REZA") : QStringLiteral("ADMIN"),
+                               i == 0 ? QStringLiteral("PW3") : QStringLiteral("secret")};
+                if (c.call(QStringLiteral("Login"), a).toInt() <= 0)
+                    return;
+                for (int k = 0; k < 50; ++k) {
+                    QVariantList s{QStringLiteral("window %1").arg(k)};
+                    c.call(QStringLiteral("SetMyState"), s);
+                    QVariantList none;
+                    c.call(QStringLiteral("Revalidate"), none);
+                }
+                ++ok;
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(ok.load(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSession)
+#include "tst_session.moc"
