@@ -39,8 +39,11 @@ QString Home::resolve(const QStringList &arguments)
 
 bool Home::makeDir(const QString &dir)
 {
-    QDir d(dir);
-    if (!d.exists() && !QDir().mkpath(dir))
+    // Only folders created here are restricted; an existing folder keeps the
+    // permissions its owner gave it.
+    if (QFileInfo(dir).isDir())
+        return true;
+    if (!QDir().mkpath(dir))
         return false;
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return true;

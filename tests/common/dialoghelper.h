@@ -22,6 +22,11 @@ inline void onDialog(std::function<void(korvalis::TMB *)> action, QWidget *previ
         auto *d = qobject_cast<korvalis::TMB *>(QApplication::activeModalWidget());
         if (!d || d == previous || !d->isVisible())
             return;
+        // Under load the dialog can show before its window is activated and
+        // its default control focused; act only once the focus is inside it.
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !d->isAncestorOf(focus))
+            return;
         timer->stop();
         timer->deleteLater();
         action(d);
