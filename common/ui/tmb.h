@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/dataset/fieldroles.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QImage>
@@ -21,11 +23,10 @@ class MB;
 
 namespace korvalis {
 
-// Header data roles a grid's model may offer (the client dataset does):
-// the field name behind a column, when it differs from the column title, and
-// whether the field is computed or looked up rather than stored.
-constexpr int kFieldNameRole = Qt::UserRole + 1;
-constexpr int kFieldCalculatedRole = Qt::UserRole + 2;
+// Header data roles a grid's model may offer: kFieldNameRole (the field name
+// behind a column, when it differs from the column title) and
+// kFieldCalculatedRole (the field is computed or looked up rather than
+// stored) are the client dataset's own, from platform/core/dataset/fieldroles.h.
 
 // The colour the client's grids stripe their even records with.
 inline const QColor kStripeColour{255, 251, 240};

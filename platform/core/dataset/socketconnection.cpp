@@ -1,0 +1,45 @@
+#include "platform/core/dataset/socketconnection.h"
+
+namespace korvalis {
+
+void SocketConnection::Open()
+{
+    if (Connected())
+        return;
+    QString error;
+    if (!m_client.connectToServer(m_address, m_port, m_key, &error))
+        throw ServerError(QStringLiteral("connection"), error);
+    if (AfterConnect) {
+        try {
+            AfterConnect();
+        } catch (...) {
+            m_client.close();
+            throw;
+        }
+    }
+}
+
+void SocketConnection::Close()
+{
+    m_client.close();
+}
+
+void SocketConnection::setConnected(bool connected)
+{
+    if (connected)
+        Open();
+    else
+        Close();
+}
+
+QVariant SocketConnection::call(const QString &operation, QVariantList &args)
+{
+    return m_client.call(operation, args);
+}
+
+QCborMap SocketConnection::request(const QCborMap &request)
+{
+    return m_client.request(request);
+}
+
+} // namespace korvalis

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/core/wire/client.h"
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace korvalis {
+
+// The client's connection to the application server: what datasets name as
+// their RemoteServer and what server operations are called through. It wraps
+// one WireClient; every request blocks until its reply arrives.
+class SocketConnection
+{
+public:
+    SocketConnection() = default;
+    SocketConnection(const SocketConnection &) = delete;
+    SocketConnection &operator=(const SocketConnection &) = delete;
+
+    QString Address() const { return m_address; }
+    void setAddress(const QString &address) { m_address = address; }
+    quint16 Port() const { return m_port; }
+    void setPort(quint16 port) { m_port = port; }
+    // The installation's server key shown in the hello.
+    void setKey(const QByteArray &key) { m_key = key; }
+
+    // Connects to Address:Port with the key, then runs AfterConnect; throws
+    // ServerError when the server cannot be reached or refuses the key (the
+    // connection is then closed). Nothing when already connected.
+    void Open();
+    void Close();
+    bool Connected() const { return m_client.isConnected(); }
+    void setConnected(bool connected);
+
+    // Runs right after a connection is made; an exception from it closes the
+    // connection again and goes on to the caller of Open.
+    std::function<void()> AfterConnect;
+
+    // Calls a server operation by name (late-bound): the values of out and
+    // in-out parameters come back in `args`; the result is the operation's
+    // result parameter (invalid when it has none or left it unset). Errors
+    // throw ServerError with the server's text.
+    QVariant call(const QString &operation, QVariantList &args);
+    // A call whose arguments are all passed by value.
+    QVariant callByValue(const QString &operation, QVariantList args) { return call(operation, args); }
+
+    // One request of the protocol ("fetch", "apply", ...); throws ServerError.
+    QCborMap request(const QCborMap &request);
+
+    WireClient &client() { return m_client; }
+
+private:
+    WireClient m_client;
+    QString m_address = QStringLiteral("127.0.0.1");
+    quint16 m_port = 0;
+    QByteArray m_key;
+};
+
+} // namespace korvalis
