@@ -68,9 +68,9 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
 
 void registerProgramOps(Dispatcher &d)
 {
-    // The session keeps no open datasets between calls; pending buffers are
-    // dropped by their own operations.
-    d.setHandler(u"CloseDataSets", [](TKorvalis &, CallArgs &) {});
+    // Drops the session's pending rows; the session keeps no other open
+    // datasets between calls.
+    d.setHandler(u"CloseDataSets", [](TKorvalis &s, CallArgs &) { s.closeDataSets(); });
     // Every helper on period files uses a connection of its own per call, so
     // there is no shared connection to close before a restore.
     d.setHandler(u"CloseDB", [](TKorvalis &, CallArgs &) {});
@@ -91,13 +91,7 @@ void registerPresenceOps(Dispatcher &d)
         c.setResult(rv);
     });
 
-    d.setHandler(u"Revalidate", [](TKorvalis &s, CallArgs &) {
-        QSqlQuery q(s.db().database());
-        q.prepare(QStringLiteral("UPDATE \"Operators\" SET \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
-        q.addBindValue(TKorvalis::timeStamp(QDateTime::currentDateTime()));
-        q.addBindValue(s.UserID);
-        exec(q);
-    });
+    d.setHandler(u"Revalidate", [](TKorvalis &s, CallArgs &) { s.Revalidate(); });
 
     d.setHandler(u"SetMyState", [](TKorvalis &s, CallArgs &c) {
         // Never fails: the caption is only informative.

@@ -15,6 +15,8 @@ Dispatcher buildDispatcher()
     registerProgramOps(d);
     registerPresenceOps(d);
     registerSettingsOps(d);
+    registerVoucherOps(d);
+    registerChartOps(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

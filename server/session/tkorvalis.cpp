@@ -2,6 +2,7 @@
 
 #include "common/core/compact.h"
 #include "common/core/errorlog.h"
+#include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "server/session/serverstate.h"
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace korvalis {
@@ -38,6 +40,13 @@ TKorvalis::TKorvalis()
     if (!prefix.isEmpty())
         MaintenancePassword = (prefix + QString::number(ServerState::ServerWorkingDate.load())).toUpper();
 
+    // A lock that cannot be opened is logged; postings then go on without it,
+    // as after a wait that timed out (the write transaction still keeps their
+    // numbers apart).
+    LockHandle = std::make_unique<NamedSemaphore>(voucherLockName(), voucherLockGuardFile());
+    if (!LockHandle->isOpen())
+        AddException(LockHandle->error());
+
     // A connection that cannot be opened leaves the object without one; every
     // operation that needs the database then fails with the reason.
     connectDb();
@@ -47,6 +56,10 @@ TKorvalis::TKorvalis()
 
 TKorvalis::~TKorvalis()
 {
+    // Calls never overlap, so no transaction is open here; a lock that a call
+    // left held goes back before anything else.
+    if (LockHeld)
+        ReleaseSemaphore1();
     try {
         if (UserID > 0 && m_db.isOpen())
             ConnectDisUser(UserID, false);
@@ -54,6 +67,56 @@ TKorvalis::~TKorvalis()
         AddException(QString::fromStdString(e.what()));
     }
     disconnectDb();
+}
+
+QString TKorvalis::voucherLockName()
+{
+    return NamedSemaphore::nameFor(QStringLiteral("Korvalis"), Home::path());
+}
+
+QString TKorvalis::voucherLockGuardFile()
+{
+    return Home::file(QStringLiteral("Korvalis.lock"));
+}
+
+bool TKorvalis::WaitForSingleObject1(int timeoutMs)
+{
+    const bool acquired = LockHandle && LockHandle->acquire(timeoutMs);
+    LockHeld = true;
+    return acquired;
+}
+
+bool TKorvalis::ReleaseSemaphore1()
+{
+    LockHeld = false;
+    return LockHandle && LockHandle->release();
+}
+
+bool TKorvalis::inTransaction() const
+{
+    return m_db.isOpen() && m_db.handle() && sqlite3_get_autocommit(m_db.handle()) == 0;
+}
+
+void TKorvalis::stampPresence()
+{
+    QSqlQuery q(db().database());
+    q.prepare(QStringLiteral("UPDATE \"Operators\" SET \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
+    q.addBindValue(timeStamp(QDateTime::currentDateTime()));
+    q.addBindValue(UserID);
+    if (!q.exec())
+        fail(q);
+}
+
+void TKorvalis::Revalidate()
+{
+    if (LockHeld && !inTransaction())
+        ReleaseSemaphore1();
+    stampPresence();
+}
+
+void TKorvalis::closeDataSets()
+{
+    AccDetailCatch.close();
 }
 
 PeriodDb &TKorvalis::db()

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/core/namedsemaphore.h"
 #include "server/db/perioddb.h"
+#include "server/posting/pendingrows.h"
 
 #include <QDateTime>
 #include <QString>
+#include <atomic>
+#include <memory>
 
 namespace korvalis {
 
@@ -27,7 +31,7 @@ public:
     int CashTafzili = 0;   // its detail account
     QString ActiveAccPath; // the main data source's period file
     QString MaintenancePassword; // empty when the maintenance account is off
-    bool LockHeld = false; // holds the voucher lock
+    bool LockHeld = false; // inside a locked posting (from the wait to the release)
     bool ProvidersExported = false;
 
     bool loggedIn() const { return UserID > 0; }
@@ -43,6 +47,38 @@ public:
     bool connectDb();
     // Closes it; the file is compacted when no other session has it open.
     void disconnectDb();
+
+    // The voucher lock: one semaphore per home folder, shared by every session
+    // of every server process on that home, that serialises the postings
+    // drawing new document numbers. The handle is opened with the object.
+    std::unique_ptr<NamedSemaphore> LockHandle;
+    // How long a posting waits for the lock before it goes on without it.
+    static inline std::atomic<int> LockWaitMs{20000};
+    static QString voucherLockName();
+    static QString voucherLockGuardFile();
+
+    // Waits up to timeoutMs for the voucher lock and marks the object as
+    // holding it, whether the wait took the lock or timed out. Answers
+    // whether the lock was actually taken.
+    bool WaitForSingleObject1(int timeoutMs);
+    // Leaves the locked section: gives the semaphore back when this object
+    // took it (never one it did not take) and clears LockHeld. Answers whether
+    // a lock was given back.
+    bool ReleaseSemaphore1();
+
+    // Whether a transaction is in progress on the session's connection.
+    bool inTransaction() const;
+
+    // The heartbeat: stamps the operator's presence and gives back a lock
+    // still held outside a transaction.
+    void Revalidate();
+    // Stamps the operator's presence (the heartbeat without the lock check).
+    void stampPresence();
+
+    // The pending voucher rows of the opening-balance windows.
+    PendingVoucherRows AccDetailCatch;
+    // Closes the session's datasets (the pending rows among them).
+    void closeDataSets();
 
     // Presence of operators.
     void ConnectDisUser(int userId, bool flag);

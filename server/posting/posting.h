@@ -1,0 +1,111 @@
+#pragma once
+
+#include "server/db/perioddb.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace korvalis {
+
+class TKorvalis;
+
+// One posting of a session: a write transaction (BEGIN IMMEDIATE) on the
+// session's connection, optionally inside the voucher lock. All rows or none:
+//
+//     Posting p(session, Posting::Lock::Voucher); // waits for the lock, then begins
+//     VoucherWriter v(p);
+//     const int sanad = v.NewSanadRecord();
+//     v.AccDetailAddRecord(sanad, 1, descr, amount, 0, moien);
+//     p.commit();                                // commits, then gives the lock back
+//
+// When the posting ends without commit() (an exception, an early return) the
+// transaction is rolled back first and the lock given back afterwards, so no
+// other posting ever sees half of it. Numbers drawn as "maximum plus one"
+// inside the transaction cannot be drawn twice: BEGIN IMMEDIATE holds the
+// database's write lock from the start, and the tables' unique keys guard
+// them besides. The voucher lock only queues the postings in order; a wait
+// that times out lets the posting go on without it.
+class Posting
+{
+public:
+    enum class Lock
+    {
+        None,    // the unlocked postings (corrections, deletions, reversals)
+        Voucher, // the postings that wait for the voucher lock
+    };
+
+    // Throws std::runtime_error with the reason when the transaction cannot
+    // begin (the lock is given back first).
+    explicit Posting(TKorvalis &session, Lock lock = Lock::None);
+    ~Posting();
+    Posting(const Posting &) = delete;
+    Posting &operator=(const Posting &) = delete;
+
+    TKorvalis &session() { return m_session; }
+    PeriodDb &db() { return m_db; }
+
+    // Commits and gives the lock back. Throws std::runtime_error with the
+    // database's message when the commit fails (everything rolled back, the
+    // lock given back).
+    void commit();
+
+private:
+    void finish();
+
+    TKorvalis &m_session;
+    PeriodDb &m_db;
+    bool m_locked = false;
+    std::optional<WriteTransaction> m_tx;
+};
+
+// The writers of vouchers, on the connection and inside the transaction of
+// one posting. Every header carries the server's working date and the
+// session's operator. Each writer throws std::runtime_error with the
+// database's message on failure; the posting then rolls back.
+class VoucherWriter
+{
+public:
+    explicit VoucherWriter(Posting &posting);
+
+    // The description of rows written without one.
+    static inline const QString NoDescription = QStringLiteral("فاقد شرح");
+    // The description of the rows a reversal appends.
+    static inline const QString ReversalDescription = QStringLiteral("سند معكوس");
+
+    // The next voucher number: the highest in Account plus 1 (1 for none).
+    int GetNextSanadNum();
+
+    // Writes a voucher header with the next number, the session's operator
+    // and the server's working date; returns the number.
+    int NewSanadRecord();
+
+    // Writes one row. Nothing when the amount is 0; an empty description
+    // becomes NoDescription. The caller chooses the row numbers.
+    void AccDetailAddRecord(int sanadNum, int rowNum, const QString &descr, qint64 cost, int tafziliNo,
+                            int moienNo);
+
+    // Copies the voucher's rows to AccDetailTrash with the kind (0: deleted,
+    // 1: replaced by a correction), the working date, the time of day and the
+    // operator, numbered above the voucher's earlier copies. The rows stay.
+    void SendSanadToTrash(int sanadNum, int trashKind);
+
+    // Deletes the voucher's rows; its header stays, so its number is never
+    // used again.
+    void DeleteSanadDetail(int sanadNum);
+
+    // Appends to the voucher the negation of each of its rows, so that it
+    // nets to zero on every account. The new rows are numbered from 200 + n
+    // (n: the rows read); when a row of that range is taken already they are
+    // numbered from just above the voucher's highest row.
+    void UndoSanad(int sanadNum, const QString &descr);
+
+    // Moves the operator's scratch rows (AccTrash) into the voucher, keeping
+    // their row numbers, amounts and descriptions, and empties the scratch.
+    void MoveTrashToSanad(int sanadNum);
+
+private:
+    Posting &m_posting;
+};
+
+} // namespace korvalis

@@ -1,0 +1,193 @@
+#pragma once
+
+// An in-process server over a period database of its own, for the tests of
+// postings: every test function can start from a fresh copy of the empty
+// period, clients talk to the server over the socket, and the test reads and
+// writes the file on a connection of its own.
+
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/server.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace korvalis::test {
+
+inline const QByteArray kKey(32, '\x21');
+inline constexpr int kWorkingDate = 14050315;
+
+class VoucherFixture
+{
+public:
+    // Sets the home, builds the empty period with the administrator and the
+    // operators 2..(1 + operators) (names OP2, OP3, ..., passwords PW2, ...)
+    // and starts the server.
+    bool start(int operators, QString *error)
+    {
+        if (!Home::setPath(m_home.path(), error))
+            return false;
+        QString path;
+        if (!ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &path,
+                               error))
+            return false;
+        m_pristine = Home::file(QStringLiteral("pristine.db"));
+        {
+            PeriodDb db;
+            if (!db.open(path, error))
+                return false;
+            QSqlQuery q(db.database());
+            for (int id = 2; id <= operators + 1; ++id) {
+                q.prepare(QStringLiteral(
+                    "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"));
+                q.addBindValue(id);
+                q.addBindValue(QStringLiteral("OP%1").arg(id));
+                q.addBindValue(GetPassword1(QStringLiteral("OP%1").arg(id), QStringLiteral("PW%1").arg(id)));
+                if (!q.exec()) {
+                    *error = q.lastError().text();
+                    return false;
+                }
+            }
+            q.finish();
+            db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        if (!QFile::copy(path, m_pristine))
+            return false;
+        if (!freshDb())
+            return false;
+        ServerState::ServerWorkingDate = kWorkingDate;
+        m_server = std::make_unique<WireServer>(kKey, makeServerSession);
+        return m_server->listen(0, error);
+    }
+
+    void stop() { m_server->shutdown(); }
+
+    // Points the main data source at a new copy of the empty period; sessions
+    // opened afterwards work in it.
+    bool freshDb()
+    {
+        m_dbPath = Home::dir(QStringLiteral("DB")) + QStringLiteral("/KORVALIS%1.db").arg(++m_serial + 100);
+        return QFile::copy(m_pristine, m_dbPath) && DataSources().setDbq(DataSources::Main, m_dbPath) &&
+               DataSources().setDbq(DataSources::BackUp, m_dbPath);
+    }
+
+    QString dbPath() const { return m_dbPath; }
+    WireServer &server() { return *m_server; }
+
+    // A connected client after the handshake; not logged in.
+    std::unique_ptr<WireClient> connect()
+    {
+        auto c = std::make_unique<WireClient>();
+        QString error;
+        if (!c->connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey, &error))
+            qFatal("connect: %s", qPrintable(error));
+        QVariantList a{kHandshakeValue};
+        c->call(QStringLiteral("ExportAll"), a);
+        return c;
+    }
+
+    // A client logged in as operator `id` (1: the administrator).
+    std::unique_ptr<WireClient> login(int id)
+    {
+        auto c = connect();
+        QVariantList a = id == 1
+                             ? QVariantList{QStringLiteral("ADMIN"), QStringLiteral("secret")}
+                             : QVariantList{QStringLiteral("OP%1").arg(id), QStringLiteral("PW%1").arg(id)};
+        const int rv = c->call(QStringLiteral("Login"), a).toInt();
+        if (rv != id)
+            qFatal("login of %d answered %d", id, rv);
+        return c;
+    }
+
+    // Waits until the server has ended every session.
+    bool waitForSessions()
+    {
+        return QTest::qWaitFor([&] { return m_server->sessionCount() == 0; }, 5000);
+    }
+
+    // Runs a statement on the test's own connection; every row, each a list
+    // of its columns.
+    QList<QVariantList> rows(const QString &statement, const QVariantList &binds = {})
+    {
+        PeriodDb db;
+        QString error;
+        if (!db.open(m_dbPath, &error))
+            qFatal("open: %s", qPrintable(error));
+        QSqlQuery q(db.database());
+        q.prepare(statement);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+        QList<QVariantList> result;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.append(q.value(i));
+            result.append(row);
+        }
+        return result;
+    }
+
+    // The first column of the first row (invalid when there is none).
+    QVariant value(const QString &statement, const QVariantList &binds = {})
+    {
+        const QList<QVariantList> r = rows(statement, binds);
+        return r.isEmpty() ? QVariant() : r.first().value(0);
+    }
+
+    // Writes an operator's scratch row as the voucher editor does.
+    void scratchRow(int userId, int rowNum, int moien, int tafzili, qint64 cost, const QString &descr,
+                    int sanad = 0)
+    {
+        rows(
+            QStringLiteral("INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {userId, rowNum, moien, tafzili, cost, descr, sanad});
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<WireServer> m_server;
+    QString m_pristine;
+    QString m_dbPath;
+    int m_serial = 0;
+};
+
+// Calls an operation with its arguments; the result.
+inline QVariant call(WireClient &c, const QString &op, QVariantList args = {})
+{
+    return c.call(op, args);
+}
+
+// Collects the pending rows of one voucher and saves them; the number.
+struct Row
+{
+    int rowNum;
+    int moien;
+    int tafzili;
+    QString cost;
+    QString descr;
+};
+inline QVariant saveCatch(WireClient &c, const QList<Row> &rows)
+{
+    call(c, QStringLiteral("InitNewSanad"));
+    for (const Row &r : rows)
+        call(c, QStringLiteral("AccDetailCatchAddRecord"),
+             {r.rowNum, -1, r.cost, r.moien, r.tafzili, r.descr});
+    return call(c, QStringLiteral("SaveCatchSanad"));
+}
+
+} // namespace korvalis::test
