@@ -1,0 +1,162 @@
+#pragma once
+
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/core/dataset/socketconnection.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace korvalis {
+
+// The client's data module: its one connection to the application server,
+// DCom1, through which every server operation is called by name, and the 65
+// datasets bound by provider name to the server's data providers. The windows
+// bind their grids to these datasets and call the module's wrappers of server
+// operations.
+//
+// The module is made at start-up unconnected (all datasets closed); the main
+// window connects it once with OpenConnection(), and the connection lasts
+// until the module is destroyed.
+class TDM1 : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDM1(QObject *parent = nullptr);
+    ~TDM1() override;
+
+    // ---- the connection ----------------------------------------------------------
+    SocketConnection DCom1;
+    // The declared size of the voucher row's description in the period
+    // database (AccDetail.Descr), read right after connecting.
+    int DescrSize = 0;
+
+    // Connects DCom1 to 127.0.0.1 on the ServerPort setting with the
+    // installation's server key; the handshake (DCom1AfterConnect) follows.
+    // Throws ServerError when the key is missing or the server cannot be
+    // reached or refuses.
+    void OpenConnection();
+    // ExportAll with the handshake value, then the size of AccDetail.Descr.
+    void DCom1AfterConnect();
+    // A server operation by name (what windows call where no wrapper exists).
+    QVariant call(const QString &operation, QVariantList &args) { return DCom1.call(operation, args); }
+
+    // ---- what later windows plug in ------------------------------------------------
+    // The logged-in operator's access level and the active storage (main window).
+    std::function<int()> UserAccessLevel = [] { return 0; };
+    std::function<int()> ActiveStorageNo = [] { return 0; };
+    // The voucher viewer recomputes its debit and credit totals (run after the
+    // voucher rows open; the hook decides whether the viewer is visible).
+    std::function<void()> SanadViewPanel2Click;
+    // The item-edit window refreshes its panel (run when the current item of
+    // StorageT changes; the hook decides whether that window exists and is
+    // the active one).
+    std::function<void()> ItemModifyPanel1Enter;
+
+    // ---- the datasets ----------------------------------------------------------------
+    ClientDataSet *CustomerQuery1, *BankQuery1, *SelCheckList, *Hesabha1, *AccountQuery1, *AccountDetailQuery1,
+        *SelledCheck, *PassCheck, *CollQuery1, *MoienQuery1, *ItemQuery1, *ItemQuery2, *BuyDetail, *SelDetail,
+        *BuyFactorQuery1, *CheckOut, *SelFactorQuery1, *CheckIn, *RejectCheckList, *AccDetail, *Customers, *Bank,
+        *Personel, *PersPay, *BuyDetailQuery1, *SelDetailQuery1, *HavalehQuery1, *SelItemQuery1, *AccRoundRpt,
+        *AccRoundAllRpt1, *AccCollRoundRpt1, *CollMoienQuery1, *CollRoundQuery1, *BedBesQuery1, *Init, *OP, *AL,
+        *PersFree, *Formule, *StorageQuery1, *BuySelQuery1, *Tel, *SearchItem, *StName, *StorageMojudi1,
+        *StorageAccess, *UserStorage, *StorageT, *PrePersPay, *Storage, *IOQuery1, *GhestDet, *GetGhest1,
+        *MoienQuery2, *Taraz4, *ClientDataSet1, *ClientDataSet3, *Coll, *Moien, *Tafzili, *info, *ClientDataSet2,
+        *LoanQuery1, *MoienQuery3, *ZemanatQuery1;
+
+    // Every dataset, in the order above.
+    const QList<ClientDataSet *> &dataSets() const { return m_dataSets; }
+    // The dataset under a data source ("CustomerQueryDS1"), null for an
+    // unknown name. Four datasets have none.
+    ClientDataSet *dataSource(const QString &name) const { return m_dataSources.value(name.toLower()); }
+    // The dataset of that name, null for an unknown name.
+    ClientDataSet *dataSet(const QString &name) const;
+
+    // ---- dataset handlers ------------------------------------------------------------
+    void MoienQuery1BeforeOpen(ClientDataSet &dataSet);
+    void CustomerQuery1AfterClose(ClientDataSet &dataSet);
+    void AccRoundRptAfterClose(ClientDataSet &dataSet);
+    void SelItemQuery1AfterClose(ClientDataSet &dataSet);
+    void PersonelAfterOpen(ClientDataSet &dataSet);
+    void AccountQuery1BeforeClose(ClientDataSet &dataSet);
+    void AccountQuery1AfterScroll(ClientDataSet &dataSet);
+    void AccountDetailQuery1AfterOpen(ClientDataSet &dataSet);
+    void StorageAfterScroll(ClientDataSet &dataSet);
+    void StorageTDS1DataChange(ClientDataSet &dataSet, Field *field);
+    void BuyDetailQueryDS1DataChange(ClientDataSet &dataSet, Field *field);
+    void SelDetailQueryDS1DataChange(ClientDataSet &dataSet, Field *field);
+    void CollAfterInsert(ClientDataSet &dataSet);
+    void MoienAfterInsert(ClientDataSet &dataSet);
+    void AccDetailBeforeOpen(ClientDataSet &dataSet);
+    void ClientDataSet3BeforeOpen(ClientDataSet &dataSet);
+
+    // ---- wrappers of server operations (amounts travel as decimal text) ---------------
+    void NewItem(const QString &ItemName, const QString &Model, const QString &Unit1, const QString &Unit2,
+                 double Div1, double Min, double Max, qint64 SelPrice, qint64 CollSelPrice, double MinColl,
+                 const QString &BarCode, int Kind, int MoienNo, int TafziliNo, double NumForBarCode);
+    bool ItemNameExist(const QString &Name1, const QString &Model);
+    int NextCId();
+    bool CustomerNameExist(const QString &Name1);
+    bool CollExist(const QString &Name1);
+    int NewCustomer(const QString &CName, quint8 Gender, const QString &Tel, const QString &Addr,
+                    const QString &Moarref, qint64 Cost, const QString &Code, int CGID);
+    void NewBank(const QString &BankName, const QString &SHobehName, int ShobehNo, const QString &AccNum,
+                 const QString &Addr);
+    bool BankExist(const QString &BankName, const QString &SHobehName, const QString &AccNum);
+    bool CheckInExist(const QString &BankName, const QString &SHobehName, const QString &CheckNum);
+    int AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum, const QString &SHobehName,
+                   const QString &AccNum, qint64 Cost, int PDate, int PassDate, const QString &Descr,
+                   int CTafziliNO);
+    void AddDependentCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
+                             const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
+                             const QString &Descr);
+    void AddInitCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum, const QString &SHobehName,
+                        const QString &AccNum, qint64 Cost, int PDate, int PassDate, const QString &Descr);
+    bool CheckOutExist(int BankNo, const QString &CheckNum);
+    int AddCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate, const QString &Descr,
+                    int CID, int CTafziliNO);
+    void AddDependentCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
+                              const QString &Descr, int MoienNo, int TafziliNo, int SanadNum);
+    void AddInitCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
+                         const QString &Descr, int CID);
+    void SelCheck(int CID, int CheckID);
+    void RejectCheck(int CheckID);
+    void CreateNewHavalehin(int CID, qint64 Cost, int Date1, const QString &Descr, const QString &BankName,
+                            const QString &SHobehName, int MoienNo, int TafziliNo, int CTafziliNO);
+    void CreateNewHavalehOut(int CID, qint64 Cost, int Date1, const QString &Descr, const QString &BankName,
+                             const QString &SHobehName, int MoienNo, int TafziliNo, const QString &CheckNum,
+                             int CheckDate, int CTafziliNO);
+    qint64 GetBankMojudi(int BankNo);
+    qint64 GetMandeh(int Moien, int Tafzili);
+    qint64 CustomerCharge(int CID);
+    bool MoienIsBank(int MoienNo);
+    void PassCheckIn(int CheckID, int BankMoien, const QString &Desr);
+    void PassCheckOut(int CheckID, const QString &Desr);
+    int PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int RecieverTafzili, qint64 Cost,
+                qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr, bool CheckEnable,
+                int SanadNum);
+    int NewPrePay(int PID, int Date1, int Date2, int Cost, int SMoien, int SenderTafzili, int PMoien,
+                  const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate);
+    void GetItemName(int ItemID, QString &Name);
+    // The business name printed at the head of documents; empty (and the
+    // failure logged) when the call fails.
+    void GetName(QString &Name);
+    // The two header lines of printed documents; on a failed call they stay
+    // as passed in and the failure is logged.
+    void Get12Row(QString &FirstRow, QString &SecondRow);
+
+private:
+    ClientDataSet *make(const QString &name, const QString &provider, const QString &dataSource);
+    QVariant invoke(const QString &operation, QVariantList args);
+
+    QList<ClientDataSet *> m_dataSets;
+    QHash<QString, ClientDataSet *> m_dataSources;
+};
+
+// The one data module of the client.
+extern TDM1 *DM1;
+
+} // namespace korvalis
