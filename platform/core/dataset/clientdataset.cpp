@@ -155,6 +155,34 @@ struct ClientDataSet::DeletedRow
     QList<QVariant> values;
 };
 
+// Brackets a model reset. Left by an exception, it empties the view (the
+// cursor on nothing) before the views hear of the reset.
+class ClientDataSet::ResetScope
+{
+public:
+    explicit ResetScope(ClientDataSet *dataSet) : m_dataSet(dataSet) { m_dataSet->beginResetModel(); }
+    ~ResetScope()
+    {
+        if (m_ended)
+            return;
+        m_dataSet->m_view.clear();
+        m_dataSet->m_cursor = -1;
+        m_dataSet->m_eof = m_dataSet->m_bof = true;
+        m_dataSet->endResetModel();
+    }
+    void end()
+    {
+        m_ended = true;
+        m_dataSet->endResetModel();
+    }
+    ResetScope(const ResetScope &) = delete;
+    ResetScope &operator=(const ResetScope &) = delete;
+
+private:
+    ClientDataSet *m_dataSet;
+    bool m_ended = false;
+};
+
 // Makes a record the active one (the one fields read) for the life of the scope.
 class ClientDataSet::ActiveRecordScope
 {
@@ -477,16 +505,24 @@ void ClientDataSet::Open()
     if (m_master && m_packetRecords == 0)
         setMasterParams();
     const QCborMap packet = fetchPacket();
-    beginResetModel();
-    loadPacket(packet);
-    m_state = DataSetState::Browse;
-    m_editRecord = nullptr;
-    m_modified = false;
-    m_updateErrors.clear();
-    rebuildView(nullptr, 0);
-    m_bof = true;
-    m_eof = m_view.isEmpty();
-    endResetModel();
+    {
+        ResetScope reset(this);
+        loadPacket(packet);
+        m_state = DataSetState::Browse;
+        m_editRecord = nullptr;
+        m_modified = false;
+        m_updateErrors.clear();
+        try {
+            rebuildView(nullptr, 0); // runs the filter, which may throw
+        } catch (...) {
+            m_state = DataSetState::Inactive;
+            m_records.clear();
+            throw;
+        }
+        m_bof = true;
+        m_eof = m_view.isEmpty();
+        reset.end();
+    }
     emit currentRowChanged(m_cursor);
     if (AfterOpen)
         AfterOpen(*this);
@@ -531,14 +567,16 @@ void ClientDataSet::refetch()
         setMasterParams();
     const QCborMap packet = fetchPacket();
     const int oldRow = m_cursor;
-    beginResetModel();
-    loadPacket(packet);
-    m_editRecord = nullptr;
-    m_modified = false;
-    rebuildView(nullptr, oldRow);
-    m_bof = m_cursor <= 0;
-    m_eof = m_view.isEmpty();
-    endResetModel();
+    {
+        ResetScope reset(this);
+        loadPacket(packet);
+        m_editRecord = nullptr;
+        m_modified = false;
+        rebuildView(nullptr, oldRow);
+        m_bof = m_cursor <= 0;
+        m_eof = m_view.isEmpty();
+        reset.end();
+    }
     emit currentRowChanged(m_cursor);
 }
 
@@ -612,29 +650,43 @@ QList<QVariant> ClientDataSet::masterValues() const
     return values;
 }
 
-bool ClientDataSet::passesRange(Record *record) const
+// The detail's link to its master: its key fields (the index fields, else
+// the fields named like the master fields) and the master's current values
+// in the key fields' types. Without a usable link nothing is left out.
+ClientDataSet::Range ClientDataSet::range() const
 {
+    Range r;
     if (!hasRange())
-        return true;
+        return r;
     const QStringList masterNames = m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QList<Field *> keys = fieldList(m_indexFieldNames, false);
     if (keys.size() < masterNames.size())
         keys = fieldList(m_masterFields, false);
     if (keys.size() < masterNames.size())
-        return true; // no fields to link on: nothing left out
+        return r;
+    keys.resize(masterNames.size());
+    r.active = true;
+    r.keys = keys;
     const QList<QVariant> values = masterValues();
-    for (qsizetype i = 0; i < masterNames.size(); ++i) {
-        Field *f = keys.at(i);
-        const QVariant mine = f->m_calculated ? calcValue(record, f->m_slot) : record->values.at(f->m_slot);
-        if (isNull(values.at(i)) || isNull(mine))
-            return false;
-        QVariant master;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QVariant v;
         try {
-            master = coerceValue(values.at(i), f->m_type, QString());
+            v = coerceValue(values.at(i), keys.at(i)->m_type, QString());
         } catch (const DataSetError &) {
-            return false;
         }
-        if (compareValues(mine, master, f->m_type) != 0)
+        r.values.append(v);
+    }
+    return r;
+}
+
+bool ClientDataSet::inRange(Record *record, const Range &r) const
+{
+    if (!r.active)
+        return true;
+    for (qsizetype i = 0; i < r.keys.size(); ++i) {
+        Field *f = r.keys.at(i);
+        const QVariant &mine = f->m_calculated ? calcValue(record, f->m_slot) : record->values.at(f->m_slot);
+        if (isNull(r.values.at(i)) || isNull(mine) || compareValues(mine, r.values.at(i), f->m_type) != 0)
             return false;
     }
     return true;
@@ -673,10 +725,10 @@ void ClientDataSet::rebuildView(Record *keep, int fallbackRow)
 {
     m_view.clear();
     m_view.reserve(qsizetype(m_records.size()));
-    const bool range = hasRange();
+    const Range link = range();
     const bool filter = m_filtered && m_filter;
     for (const auto &r : m_records)
-        if ((!range || passesRange(r.get())) && (!filter || passesFilter(r.get())))
+        if (inRange(r.get(), link) && (!filter || passesFilter(r.get())))
             m_view.append(r.get());
     sortView();
     int row = keep ? int(m_view.indexOf(keep)) : -1;
@@ -688,9 +740,9 @@ void ClientDataSet::rebuildView(Record *keep, int fallbackRow)
 // Rebuilds the view (model reset) keeping `keep` current when it stays in it.
 void ClientDataSet::resetView(Record *keep, int fallbackRow)
 {
-    beginResetModel();
+    ResetScope reset(this);
     rebuildView(keep, fallbackRow);
-    endResetModel();
+    reset.end();
     emit currentRowChanged(m_cursor);
 }
 
@@ -929,22 +981,10 @@ void ClientDataSet::insertRecord(bool append)
         m_records.insert(it, std::move(owned));
     }
     // A detail's new record belongs to the master's current record.
-    if (hasRange()) {
-        const QStringList masterNames = m_masterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        QList<Field *> keys = fieldList(m_indexFieldNames, false);
-        if (keys.size() < masterNames.size())
-            keys = fieldList(m_masterFields, false);
-        if (keys.size() >= masterNames.size()) {
-            const QList<QVariant> values = masterValues();
-            for (qsizetype i = 0; i < masterNames.size(); ++i)
-                if (!keys.at(i)->m_calculated) {
-                    try {
-                        record->values[keys.at(i)->m_slot] = coerceValue(values.at(i), keys.at(i)->m_type, QString());
-                    } catch (const DataSetError &) {
-                    }
-                }
-        }
-    }
+    const Range link = range();
+    for (qsizetype i = 0; i < link.keys.size(); ++i)
+        if (!link.keys.at(i)->m_calculated)
+            record->values[link.keys.at(i)->m_slot] = link.values.at(i);
     beginInsertRows(QModelIndex(), row, row);
     m_view.insert(row, record);
     endInsertRows();
@@ -1343,11 +1383,15 @@ bool ClientDataSet::setData(const QModelIndex &index, const QVariant &value, int
         index.column() >= m_fields.size())
         return false;
     try {
-        if (index.row() != m_cursor || m_state == DataSetState::Browse) {
-            if (index.row() != m_cursor)
-                setRecNo(index.row() + 1);
-            Edit();
+        Record *target = m_view.at(index.row());
+        if (target != currentRecord()) {
+            checkBrowseMode(); // may post or drop a pending record and shift the rows
+            const int row = int(m_view.indexOf(target));
+            if (row < 0)
+                return false;
+            setRecNo(row + 1);
         }
+        Edit();
         m_fields.at(index.column())->setValue(value);
         return true;
     } catch (const std::exception &) {

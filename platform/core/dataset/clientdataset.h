@@ -226,6 +226,13 @@ private:
     struct Record;
     struct DeletedRow;
     class ActiveRecordScope;
+    class ResetScope;
+    struct Range
+    {
+        bool active = false;
+        QList<Field *> keys;
+        QList<QVariant> values;
+    };
 
     // Field access for Field.
     QVariant fieldValue(const Field &field) const;
@@ -244,7 +251,8 @@ private:
     void setMasterParams();
     void rebuildView(Record *keep, int fallbackRow);
     void refilter();
-    bool passesRange(Record *record) const;
+    Range range() const;
+    bool inRange(Record *record, const Range &range) const;
     bool passesFilter(Record *record);
     void sortView();
     QList<Field *> fieldList(const QString &names, bool required) const;
