@@ -472,6 +472,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds->Delete());
     }
 
+    void throwingFilterLeavesTheModelConsistent()
+    {
+        auto ds = items();
+        ds->setFilter([](ClientDataSet &) -> bool { throw DataSetError(QStringLiteral("bad filter")); });
+        ds->setFiltered(true);
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->Open());
+        QVERIFY(!ds->Active());
+        QCOMPARE(ds->rowCount(), 0);
+        ds->setFiltered(false);
+        ds->Open();
+        QCOMPARE(ds->rowCount(), 5);
+        // Switched on while open: the view is empty, the dataset stays usable.
+        QVERIFY_THROWS_EXCEPTION(DataSetError, ds->setFiltered(true));
+        QCOMPARE(ds->rowCount(), 0);
+        QVERIFY(ds->Eof());
+        ds->setFilter(nullptr);
+        ds->setFiltered(false);
+        QCOMPARE(ds->rowCount(), 5);
+    }
+
     void insertCancelledByAfterInsert()
     {
         auto ds = items();
