@@ -93,7 +93,13 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     SelledCheck = make("SelledCheck", "SelledCheckDSP1", "SelledCheckDS1");
 
     PassCheck = make("PassCheck", "CheckPassDSP1", "PassCheckDS1");
-    addParams(PassCheck, {{"d1", I}, {"d2", I}, {"s1", I}, {"s2", I}, {"s3", I}, {"s4", I}, {"Cost", I, 0},
+    addParams(PassCheck, {{"d1", I},
+                          {"d2", I},
+                          {"s1", I},
+                          {"s2", I},
+                          {"s3", I},
+                          {"s4", I},
+                          {"Cost", I, 0},
                           {"PassDate", I, 1}});
 
     CollQuery1 = make("CollQuery1", "CollQueryDSP1", "CollQueryDS1");
@@ -168,7 +174,9 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     BuyDetailQuery1->setMasterFields(QStringLiteral("FactNum"));
     BuyDetailQuery1->setIndexFieldNames(QStringLiteral("FactNum"));
     BuyDetailQuery1->setPacketRecords(0);
-    BuyDetailQuery1->OnDataChange = [this](ClientDataSet &ds, Field *f) { BuyDetailQueryDS1DataChange(ds, f); };
+    BuyDetailQuery1->OnDataChange = [this](ClientDataSet &ds, Field *f) {
+        BuyDetailQueryDS1DataChange(ds, f);
+    };
 
     SelDetailQuery1 = make("SelDetailQuery1", "SelDetQuery1DSP1", "SelDetailQueryDS1");
     addParams(SelDetailQuery1, {{"FactNum", I}});
@@ -176,7 +184,9 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     SelDetailQuery1->setMasterFields(QStringLiteral("FactNum"));
     SelDetailQuery1->setIndexFieldNames(QStringLiteral("FactNum"));
     SelDetailQuery1->setPacketRecords(0);
-    SelDetailQuery1->OnDataChange = [this](ClientDataSet &ds, Field *f) { SelDetailQueryDS1DataChange(ds, f); };
+    SelDetailQuery1->OnDataChange = [this](ClientDataSet &ds, Field *f) {
+        SelDetailQueryDS1DataChange(ds, f);
+    };
 
     HavalehQuery1 = make("HavalehQuery1", "HavalehQueryDP1", "HavalehQueryDS1");
     addParams(HavalehQuery1, {{"D2", I}, {"d1", I}, {"Kind", B, false}, {"D", I, 0}, {"C", I, 0}});

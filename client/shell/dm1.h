@@ -57,15 +57,15 @@ public:
     std::function<void()> ItemModifyPanel1Enter;
 
     // ---- the datasets ----------------------------------------------------------------
-    ClientDataSet *CustomerQuery1, *BankQuery1, *SelCheckList, *Hesabha1, *AccountQuery1, *AccountDetailQuery1,
-        *SelledCheck, *PassCheck, *CollQuery1, *MoienQuery1, *ItemQuery1, *ItemQuery2, *BuyDetail, *SelDetail,
-        *BuyFactorQuery1, *CheckOut, *SelFactorQuery1, *CheckIn, *RejectCheckList, *AccDetail, *Customers, *Bank,
-        *Personel, *PersPay, *BuyDetailQuery1, *SelDetailQuery1, *HavalehQuery1, *SelItemQuery1, *AccRoundRpt,
-        *AccRoundAllRpt1, *AccCollRoundRpt1, *CollMoienQuery1, *CollRoundQuery1, *BedBesQuery1, *Init, *OP, *AL,
-        *PersFree, *Formule, *StorageQuery1, *BuySelQuery1, *Tel, *SearchItem, *StName, *StorageMojudi1,
-        *StorageAccess, *UserStorage, *StorageT, *PrePersPay, *Storage, *IOQuery1, *GhestDet, *GetGhest1,
-        *MoienQuery2, *Taraz4, *ClientDataSet1, *ClientDataSet3, *Coll, *Moien, *Tafzili, *info, *ClientDataSet2,
-        *LoanQuery1, *MoienQuery3, *ZemanatQuery1;
+    ClientDataSet *CustomerQuery1, *BankQuery1, *SelCheckList, *Hesabha1, *AccountQuery1,
+        *AccountDetailQuery1, *SelledCheck, *PassCheck, *CollQuery1, *MoienQuery1, *ItemQuery1, *ItemQuery2,
+        *BuyDetail, *SelDetail, *BuyFactorQuery1, *CheckOut, *SelFactorQuery1, *CheckIn, *RejectCheckList,
+        *AccDetail, *Customers, *Bank, *Personel, *PersPay, *BuyDetailQuery1, *SelDetailQuery1,
+        *HavalehQuery1, *SelItemQuery1, *AccRoundRpt, *AccRoundAllRpt1, *AccCollRoundRpt1, *CollMoienQuery1,
+        *CollRoundQuery1, *BedBesQuery1, *Init, *OP, *AL, *PersFree, *Formule, *StorageQuery1, *BuySelQuery1,
+        *Tel, *SearchItem, *StName, *StorageMojudi1, *StorageAccess, *UserStorage, *StorageT, *PrePersPay,
+        *Storage, *IOQuery1, *GhestDet, *GetGhest1, *MoienQuery2, *Taraz4, *ClientDataSet1, *ClientDataSet3,
+        *Coll, *Moien, *Tafzili, *info, *ClientDataSet2, *LoanQuery1, *MoienQuery3, *ZemanatQuery1;
 
     // Every dataset, in the order above.
     const QList<ClientDataSet *> &dataSets() const { return m_dataSets; }
@@ -107,17 +107,18 @@ public:
                  const QString &Addr);
     bool BankExist(const QString &BankName, const QString &SHobehName, const QString &AccNum);
     bool CheckInExist(const QString &BankName, const QString &SHobehName, const QString &CheckNum);
-    int AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum, const QString &SHobehName,
-                   const QString &AccNum, qint64 Cost, int PDate, int PassDate, const QString &Descr,
-                   int CTafziliNO);
+    int AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
+                   const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
+                   const QString &Descr, int CTafziliNO);
     void AddDependentCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                             const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
-                             const QString &Descr);
-    void AddInitCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum, const QString &SHobehName,
-                        const QString &AccNum, qint64 Cost, int PDate, int PassDate, const QString &Descr);
+                             const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
+                             int PassDate, const QString &Descr);
+    void AddInitCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
+                        const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
+                        int PassDate, const QString &Descr);
     bool CheckOutExist(int BankNo, const QString &CheckNum);
-    int AddCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate, const QString &Descr,
-                    int CID, int CTafziliNO);
+    int AddCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
+                    const QString &Descr, int CID, int CTafziliNO);
     void AddDependentCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
                               const QString &Descr, int MoienNo, int TafziliNo, int SanadNum);
     void AddInitCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
@@ -136,8 +137,8 @@ public:
     void PassCheckIn(int CheckID, int BankMoien, const QString &Desr);
     void PassCheckOut(int CheckID, const QString &Desr);
     int PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int RecieverTafzili, qint64 Cost,
-                qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr, bool CheckEnable,
-                int SanadNum);
+                qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr,
+                bool CheckEnable, int SanadNum);
     int NewPrePay(int PID, int Date1, int Date2, int Cost, int SMoien, int SenderTafzili, int PMoien,
                   const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate);
     void GetItemName(int ItemID, QString &Name);

@@ -5,7 +5,6 @@
 // rounded half-to-even; a yes/no answer is true when it is not 0.
 
 #include "client/shell/dm1.h"
-
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 
@@ -48,9 +47,9 @@ void TDM1::NewItem(const QString &ItemName, const QString &Model, const QString 
                    double Div1, double Min, double Max, qint64 SelPrice, qint64 CollSelPrice, double MinColl,
                    const QString &BarCode, int Kind, int MoienNo, int TafziliNo, double NumForBarCode)
 {
-    invoke(QStringLiteral("NewItem"), {ItemName, Model, Unit1, Unit2, Div1, Min, Max, amount(SelPrice),
-                                       amount(CollSelPrice), MinColl, BarCode, Kind, MoienNo, TafziliNo,
-                                       NumForBarCode});
+    invoke(QStringLiteral("NewItem"),
+           {ItemName, Model, Unit1, Unit2, Div1, Min, Max, amount(SelPrice), amount(CollSelPrice), MinColl,
+            BarCode, Kind, MoienNo, TafziliNo, NumForBarCode});
 }
 
 bool TDM1::ItemNameExist(const QString &Name1, const QString &Model)
@@ -76,8 +75,8 @@ bool TDM1::CollExist(const QString &Name1)
 int TDM1::NewCustomer(const QString &CName, quint8 Gender, const QString &Tel, const QString &Addr,
                       const QString &Moarref, qint64 Cost, const QString &Code, int CGID)
 {
-    return integer(
-        invoke(QStringLiteral("NewCustomer"), {CName, int(Gender), Tel, Addr, Moarref, amount(Cost), Code, CGID}));
+    return integer(invoke(QStringLiteral("NewCustomer"),
+                          {CName, int(Gender), Tel, Addr, Moarref, amount(Cost), Code, CGID}));
 }
 
 void TDM1::NewBank(const QString &BankName, const QString &SHobehName, int ShobehNo, const QString &AccNum,
@@ -96,9 +95,9 @@ bool TDM1::CheckInExist(const QString &BankName, const QString &SHobehName, cons
     return yes(invoke(QStringLiteral("CheckInExist"), {BankName, SHobehName, CheckNum}));
 }
 
-int TDM1::AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum, const QString &SHobehName,
-                     const QString &AccNum, qint64 Cost, int PDate, int PassDate, const QString &Descr,
-                     int CTafziliNO)
+int TDM1::AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
+                     const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
+                     const QString &Descr, int CTafziliNO)
 {
     return integer(invoke(QStringLiteral("AddCheckIn"), {CustomerId, BankName, CheckNum, SHobehName, AccNum,
                                                          amount(Cost), PDate, PassDate, Descr, CTafziliNO}));
@@ -113,8 +112,8 @@ void TDM1::AddDependentCheckIn(int CustomerId, const QString &BankName, const QS
 }
 
 void TDM1::AddInitCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                          const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
-                          const QString &Descr)
+                          const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
+                          int PassDate, const QString &Descr)
 {
     invoke(QStringLiteral("AddInitCheckIn"),
            {CustomerId, BankName, CheckNum, SHobehName, AccNum, amount(Cost), PDate, PassDate, Descr});
@@ -166,8 +165,8 @@ void TDM1::CreateNewHavalehOut(int CID, qint64 Cost, int Date1, const QString &D
                                const QString &SHobehName, int MoienNo, int TafziliNo, const QString &CheckNum,
                                int CheckDate, int CTafziliNO)
 {
-    invoke(QStringLiteral("CreateNewHavalehOut"), {CID, amount(Cost), Date1, Descr, BankName, SHobehName, MoienNo,
-                                                   TafziliNo, CheckNum, CheckDate, CTafziliNO});
+    invoke(QStringLiteral("CreateNewHavalehOut"), {CID, amount(Cost), Date1, Descr, BankName, SHobehName,
+                                                   MoienNo, TafziliNo, CheckNum, CheckDate, CTafziliNO});
 }
 
 qint64 TDM1::GetBankMojudi(int BankNo)
@@ -201,19 +200,19 @@ void TDM1::PassCheckOut(int CheckID, const QString &Desr)
 }
 
 int TDM1::PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int RecieverTafzili, qint64 Cost,
-                  qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr, bool CheckEnable,
-                  int SanadNum)
+                  qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr,
+                  bool CheckEnable, int SanadNum)
 {
     return integer(invoke(QStringLiteral("PayPool"),
-                          {SenderMoien, SenderTafzili, RecieverMoien, RecieverTafzili, amount(Cost), amount(Takhfif),
-                           CheckNum, CheckDate, Descr, CheckEnable, SanadNum}));
+                          {SenderMoien, SenderTafzili, RecieverMoien, RecieverTafzili, amount(Cost),
+                           amount(Takhfif), CheckNum, CheckDate, Descr, CheckEnable, SanadNum}));
 }
 
 int TDM1::NewPrePay(int PID, int Date1, int Date2, int Cost, int SMoien, int SenderTafzili, int PMoien,
                     const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate)
 {
-    return integer(invoke(QStringLiteral("NewPrePay"), {PID, Date1, Date2, Cost, SMoien, SenderTafzili, PMoien, PName,
-                                                        Descr, CheckNum, CheckDate}));
+    return integer(invoke(QStringLiteral("NewPrePay"), {PID, Date1, Date2, Cost, SMoien, SenderTafzili,
+                                                        PMoien, PName, Descr, CheckNum, CheckDate}));
 }
 
 void TDM1::GetItemName(int ItemID, QString &Name)

@@ -52,8 +52,8 @@ struct Fake
 {
     std::mutex mutex;
     QList<QCborMap> requests;
-    QHash<QString, QCborMap> replies; // operation (lower case) -> {rv, out}
-    QSet<QString> failing;            // operations that fail
+    QHash<QString, QCborMap> replies;   // operation (lower case) -> {rv, out}
+    QSet<QString> failing;              // operations that fail
     QHash<QString, FakePacket> packets; // provider (lower case)
 
     void reset()
@@ -233,7 +233,8 @@ private slots:
         QVERIFY(!dm.ClientDataSet1->Active());
 
         // AccDetail takes the database's size, whatever its packet declares.
-        g_fake.packets.insert(QStringLiteral("accdetailcatchdsp1"), {{{"SanadNum", "i32"}, {"Descr", "str", 100}}, {}});
+        g_fake.packets.insert(QStringLiteral("accdetailcatchdsp1"),
+                              {{{"SanadNum", "i32"}, {"Descr", "str", 100}}, {}});
         dm.AccDetail->Open();
         QCOMPARE(dm.AccDetail->FieldByName(QStringLiteral("Descr")).Size(), 255);
     }
@@ -242,8 +243,8 @@ private slots:
     {
         QCOMPARE(m_dm->dataSets().size(), 65);
         int withSource = 0;
-        for (const char *name : {"CustomerQueryDS1", "MoienQueryDS2", "DataSource1", "DataSource3", "ALDataSource1",
-                                    "infoDS", "Taraz4DS1", "AccountDetailQuery1DS1"})
+        for (const char *name : {"CustomerQueryDS1", "MoienQueryDS2", "DataSource1", "DataSource3",
+                                 "ALDataSource1", "infoDS", "Taraz4DS1", "AccountDetailQuery1DS1"})
             QVERIFY2(m_dm->dataSource(QLatin1String(name)), name);
         for (ClientDataSet *ds : m_dm->dataSets()) {
             QCOMPARE(ds->RemoteServer(), &m_dm->DCom1);
@@ -270,7 +271,8 @@ private slots:
         m_dm->CustomerQuery1->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
         m_dm->CustomerQuery1->ParamByName(QStringLiteral("CGID")).setValue(7);
         m_dm->CustomerQuery1->Open();
-        const QCborMap fetch = g_fake.sent(QStringLiteral("fetch"), QStringLiteral("CustomerQueryDSP1")).last();
+        const QCborMap fetch =
+            g_fake.sent(QStringLiteral("fetch"), QStringLiteral("CustomerQueryDSP1")).last();
         QCOMPARE(paramOf(fetch, QStringLiteral("A")).toInt(), 4);
         // Closing brings the group back to "every group".
         m_dm->CustomerQuery1->Close();
@@ -343,7 +345,8 @@ private slots:
         g_fake.packets.insert(QStringLiteral("buyfactorquerydsp1"),
                               {{{"FactNum", "i32"}, {"SanadNum", "i32"}}, {{1, 41}, {2, 42}}});
         g_fake.packets.insert(QStringLiteral("buydetquerydsp1"),
-                              {{{"FactNum", "i32"}, {"ItemName", "str", 50}}, {{1, "a"}, {1, "b"}, {2, "c"}},
+                              {{{"FactNum", "i32"}, {"ItemName", "str", 50}},
+                               {{1, "a"}, {1, "b"}, {2, "c"}},
                                QStringLiteral("FactNum")});
         g_fake.packets.insert(QStringLiteral("checkoutdsp1"), {{{"CheckID", "i32"}}, {}});
         for (const char *p : {"descr", "factNum2", "D1", "D2", "p1", "p2", "CName"})
@@ -368,8 +371,9 @@ private slots:
 
     void noRowsThroughCollOrMoien()
     {
-        g_fake.packets.insert(QStringLiteral("colldsp1"),
-                              {{{"Coll", "i32"}, {"CollName", "str", 50}, {"CollCode", "str", 50}}, {{10, "A", "1"}}});
+        g_fake.packets.insert(
+            QStringLiteral("colldsp1"),
+            {{{"Coll", "i32"}, {"CollName", "str", 50}, {"CollCode", "str", 50}}, {{10, "A", "1"}}});
         m_dm->Coll->Open();
         QCOMPARE(m_dm->Coll->FieldByName(QStringLiteral("CollName")).Size(), 30);
         m_dm->Coll->Append();
@@ -402,20 +406,19 @@ private slots:
             << Invoke([](TDM1 &d) { return d.NewCustomer("Ali", 1, "021", "Addr", "M", -250, "C9", 3); })
             << "NewCustomer" << QVariantList{"Ali", 1, "021", "Addr", "M", "-250", "C9", 3} << QVariant(17)
             << QVariant(17);
-        QTest::newRow("NewItem, prices as text, quantities as floats")
-            << Invoke([](TDM1 &d) {
-                   d.NewItem("Pen", "M1", "pcs", "box", 12, 1, 100, 9223372036854775807LL, 1500, 2, "123", 1, 1501,
-                             4, 0);
-                   return QVariant();
-               })
-            << "NewItem"
-            << QVariantList{"Pen", "M1", "pcs", "box", 12.0, 1.0, 100.0, "9223372036854775807", "1500", 2.0, "123",
-                            1, 1501, 4, 0.0}
-            << QVariant(99) << QVariant();
-        QTest::newRow("yes: any non-zero") << Invoke([](TDM1 &d) { return QVariant(d.CustomerNameExist("A")); })
-                                           << "CustomerNameExist" << QVariantList{"A"} << QVariant(36) << QVariant(true);
+        QTest::newRow("NewItem, prices as text, quantities as floats") << Invoke([](TDM1 &d) {
+            d.NewItem("Pen", "M1", "pcs", "box", 12, 1, 100, 9223372036854775807LL, 1500, 2, "123", 1, 1501,
+                      4, 0);
+            return QVariant();
+        }) << "NewItem" << QVariantList{"Pen",  "M1", "pcs", "box", 12.0, 1.0, 100.0, "9223372036854775807",
+                                        "1500", 2.0,  "123", 1,     1501, 4,   0.0}
+                                                                       << QVariant(99) << QVariant();
+        QTest::newRow("yes: any non-zero")
+            << Invoke([](TDM1 &d) { return QVariant(d.CustomerNameExist("A")); }) << "CustomerNameExist"
+            << QVariantList{"A"} << QVariant(36) << QVariant(true);
         QTest::newRow("no: zero") << Invoke([](TDM1 &d) { return QVariant(d.BankExist("B", "S", "N")); })
-                                  << "BankExist" << QVariantList{"B", "S", "N"} << QVariant(0) << QVariant(false);
+                                  << "BankExist" << QVariantList{"B", "S", "N"} << QVariant(0)
+                                  << QVariant(false);
         QTest::newRow("no result read") << Invoke([](TDM1 &d) { return QVariant(d.NextCId()); }) << "NextCID"
                                         << QVariantList{} << QVariant() << QVariant(0);
         QTest::newRow("balance rounds half to even")
@@ -424,35 +427,28 @@ private slots:
         QTest::newRow("balance rounds half to even, odd")
             << Invoke([](TDM1 &d) { return QVariant(d.CustomerCharge(8)); }) << "CustomerCharge"
             << QVariantList{8} << QVariant(-3.5) << QVariant(qint64(-4));
-        QTest::newRow("large balance") << Invoke([](TDM1 &d) { return QVariant(d.GetBankMojudi(2)); })
-                                       << "GetBankMojudi" << QVariantList{2} << QVariant(12345678901234.0)
-                                       << QVariant(qint64(12345678901234));
-        QTest::newRow("AddDependentCheckOut keeps TafziliNo 0")
-            << Invoke([](TDM1 &d) {
-                   d.AddDependentCheckOut(3, 1000, "77", 14030101, 14030202, "D", 2101, 0, -1);
-                   return QVariant();
-               })
-            << "AddDependentCheckOut" << QVariantList{3, "1000", "77", 14030101, 14030202, "D", 2101, 0, -1}
-            << QVariant(5) << QVariant();
-        QTest::newRow("PayPool without cheque still sends its number and date")
-            << Invoke([](TDM1 &d) {
-                   return QVariant(d.PayPool(1001, 0, 2101, 3, 500, -20, "C1", 14030303, "P", false, 0));
-               })
-            << "PayPool" << QVariantList{1001, 0, 2101, 3, "500", "-20", "C1", 14030303, "P", false, 0}
-            << QVariant(88) << QVariant(88);
-        QTest::newRow("CreateNewHavalehin calls CreateNewHavalehIn")
-            << Invoke([](TDM1 &d) {
-                   d.CreateNewHavalehin(4, 70, 14030101, "D", "B", "S", 1101, 0, 2);
-                   return QVariant();
-               })
-            << "CreateNewHavalehIn" << QVariantList{4, "70", 14030101, "D", "B", "S", 1101, 0, 2} << QVariant()
-            << QVariant();
-        QTest::newRow("NewPrePay cost as integer")
-            << Invoke([](TDM1 &d) {
-                   return QVariant(d.NewPrePay(1, 14030101, 14030101, 5000, 1001, 0, 8101, "N", "D", "", 0));
-               })
-            << "NewPrePay" << QVariantList{1, 14030101, 14030101, 5000, 1001, 0, 8101, "N", "D", "", 0} << QVariant(3)
-            << QVariant(3);
+        QTest::newRow("large balance")
+            << Invoke([](TDM1 &d) { return QVariant(d.GetBankMojudi(2)); }) << "GetBankMojudi"
+            << QVariantList{2} << QVariant(12345678901234.0) << QVariant(qint64(12345678901234));
+        QTest::newRow("AddDependentCheckOut keeps TafziliNo 0") << Invoke([](TDM1 &d) {
+            d.AddDependentCheckOut(3, 1000, "77", 14030101, 14030202, "D", 2101, 0, -1);
+            return QVariant();
+        }) << "AddDependentCheckOut" << QVariantList{3, "1000", "77", 14030101, 14030202, "D", 2101, 0, -1}
+                                                                << QVariant(5) << QVariant();
+        QTest::newRow("PayPool without cheque still sends its number and date") << Invoke([](TDM1 &d) {
+            return QVariant(d.PayPool(1001, 0, 2101, 3, 500, -20, "C1", 14030303, "P", false, 0));
+        }) << "PayPool" << QVariantList{1001, 0, 2101, 3, "500", "-20", "C1", 14030303, "P", false, 0}
+                                                                                << QVariant(88)
+                                                                                << QVariant(88);
+        QTest::newRow("CreateNewHavalehin calls CreateNewHavalehIn") << Invoke([](TDM1 &d) {
+            d.CreateNewHavalehin(4, 70, 14030101, "D", "B", "S", 1101, 0, 2);
+            return QVariant();
+        }) << "CreateNewHavalehIn" << QVariantList{4, "70", 14030101, "D", "B", "S", 1101, 0, 2}
+                                                                     << QVariant() << QVariant();
+        QTest::newRow("NewPrePay cost as integer") << Invoke([](TDM1 &d) {
+            return QVariant(d.NewPrePay(1, 14030101, 14030101, 5000, 1001, 0, 8101, "N", "D", "", 0));
+        }) << "NewPrePay" << QVariantList{1, 14030101, 14030101, 5000, 1001, 0, 8101, "N", "D", "", 0}
+                                                   << QVariant(3) << QVariant(3);
     }
     void wrappers()
     {
@@ -480,8 +476,14 @@ private slots:
         QString name;
         m_dm->GetItemName(7, name);
         QCOMPARE(name, QStringLiteral("Pen"));
-        QCOMPARE(g_fake.sent(QStringLiteral("call")).last().value(QStringLiteral("args")).toArray().size(), 5);
-        QCOMPARE(g_fake.sent(QStringLiteral("call")).last().value(QStringLiteral("args")).toArray().at(1).toInteger(),
+        QCOMPARE(g_fake.sent(QStringLiteral("call")).last().value(QStringLiteral("args")).toArray().size(),
+                 5);
+        QCOMPARE(g_fake.sent(QStringLiteral("call"))
+                     .last()
+                     .value(QStringLiteral("args"))
+                     .toArray()
+                     .at(1)
+                     .toInteger(),
                  3);
 
         QCborMap header;
@@ -517,8 +519,8 @@ private slots:
     void openEveryDataSet()
     {
         QString dbPath, error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &dbPath,
-                                   &error),
+        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
+                                   &dbPath, &error),
                  qPrintable(error));
         QVERIFY(DataSources().setDbq(DataSources::Main, dbPath));
         QVERIFY(DataSources().setDbq(DataSources::BackUp, dbPath));

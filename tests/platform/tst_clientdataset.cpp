@@ -42,12 +42,8 @@ struct Store
     void reset()
     {
         std::lock_guard lock(mutex);
-        itemCols = {{"ItemID", "i32", 0, true},
-                    {"ItemName", "str", 10},
-                    {"Price", "f64"},
-                    {"Visible", "bool"},
-                    {"GroupNo", "i32"},
-                    {"Total", "i64", 0, false, true}};
+        itemCols = {{"ItemID", "i32", 0, true}, {"ItemName", "str", 10}, {"Price", "f64"},
+                    {"Visible", "bool"},        {"GroupNo", "i32"},      {"Total", "i64", 0, false, true}};
         items = {{1, QStringLiteral("Pen"), 2.5, true, 10, 100},
                  {2, QStringLiteral("pencil"), 1.0, false, 20, 200},
                  {3, QStringLiteral("Book"), 12.0, true, 10, 300},
@@ -150,8 +146,9 @@ public:
             reply.insert(QStringLiteral("rows"), 3);
             return reply;
         }
-        throw std::runtime_error(
-            QStringLiteral("Provider not exported: %1").arg(request.value(QStringLiteral("prov")).toString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Provider not exported: %1")
+                                     .arg(request.value(QStringLiteral("prov")).toString())
+                                     .toStdString());
     }
 
 private:
@@ -172,7 +169,8 @@ private:
                 if (r < 0) {
                     QCborMap e;
                     e.insert(QStringLiteral("i"), i);
-                    e.insert(QStringLiteral("msg"), QStringLiteral("Record not found or changed by another user"));
+                    e.insert(QStringLiteral("msg"),
+                             QStringLiteral("Record not found or changed by another user"));
                     errors.append(e);
                     if (maxErrors >= 0 && errors.size() > maxErrors)
                         break;
@@ -335,9 +333,11 @@ private slots:
         QTest::newRow("integer as text") << "ItemID" << QVariant("2") << 0 << 2;
         QTest::newRow("text exact") << "ItemName" << QVariant("Pen") << 0 << 1;
         QTest::newRow("text case differs") << "ItemName" << QVariant("PENCIL") << 0 << 0;
-        QTest::newRow("case-insensitive") << "ItemName" << QVariant("PENCIL") << int(LocateOption::CaseInsensitive) << 2;
+        QTest::newRow("case-insensitive")
+            << "ItemName" << QVariant("PENCIL") << int(LocateOption::CaseInsensitive) << 2;
         QTest::newRow("partial") << "ItemName" << QVariant("Bo") << int(LocateOption::PartialKey) << 3;
-        QTest::newRow("partial is a prefix") << "ItemName" << QVariant("oo") << int(LocateOption::PartialKey) << 0;
+        QTest::newRow("partial is a prefix")
+            << "ItemName" << QVariant("oo") << int(LocateOption::PartialKey) << 0;
         QTest::newRow("two fields") << "ItemName;GroupNo" << QVariant(QVariantList{"Pen", 30}) << 0 << 5;
         QTest::newRow("null") << "Price" << QVariant() << 0 << 4;
         QTest::newRow("not a number") << "ItemID" << QVariant("abc") << 0 << 0;
@@ -359,7 +359,8 @@ private slots:
     {
         auto ds = items();
         ds->Open();
-        ds->setFilter([](ClientDataSet &d) { return d.FieldByName(QStringLiteral("GroupNo")).AsInteger() == 10; });
+        ds->setFilter(
+            [](ClientDataSet &d) { return d.FieldByName(QStringLiteral("GroupNo")).AsInteger() == 10; });
         QCOMPARE(ds->RecordCount(), 5); // not filtered until switched on
         ds->setFiltered(true);
         QCOMPARE(column(*ds, QStringLiteral("ItemID")), QStringList({"1", "3"}));
@@ -530,7 +531,9 @@ private slots:
         ds->setIndexFieldNames(QStringLiteral("Label"));
         ds->First();
         QCOMPARE(ds->FieldByName(QStringLiteral("Label")).AsString(), QStringLiteral("Bag/20"));
-        ds->setFilter([](ClientDataSet &d) { return d.FieldByName(QStringLiteral("Label")).AsString().endsWith("/10"); });
+        ds->setFilter([](ClientDataSet &d) {
+            return d.FieldByName(QStringLiteral("Label")).AsString().endsWith("/10");
+        });
         ds->setFiltered(true);
         QCOMPARE(column(*ds, QStringLiteral("ItemID")), QStringList({"3"}));
     }
@@ -539,7 +542,9 @@ private slots:
     {
         auto ds = items();
         QStringList log;
-        auto note = [&log](const char *what) { return [&log, what](ClientDataSet &) { log << QLatin1String(what); }; };
+        auto note = [&log](const char *what) {
+            return [&log, what](ClientDataSet &) { log << QLatin1String(what); };
+        };
         ds->BeforeOpen = note("BeforeOpen");
         ds->AfterOpen = note("AfterOpen");
         ds->AfterScroll = note("AfterScroll");
@@ -547,7 +552,9 @@ private slots:
         ds->AfterClose = note("AfterClose");
         ds->BeforePost = note("BeforePost");
         ds->AfterPost = note("AfterPost");
-        ds->OnDataChange = [&log](ClientDataSet &, Field *f) { log << (f ? "Change:" + f->FieldName() : "Change"); };
+        ds->OnDataChange = [&log](ClientDataSet &, Field *f) {
+            log << (f ? "Change:" + f->FieldName() : "Change");
+        };
         ds->Open();
         QCOMPARE(log, QStringList({"BeforeOpen", "AfterOpen", "AfterScroll", "Change"}));
         log.clear();
@@ -556,8 +563,8 @@ private slots:
         ds->FieldByName(QStringLiteral("Price")).setAsFloat(4);
         ds->Post();
         ds->Close();
-        QCOMPARE(log, QStringList({"AfterScroll", "Change", "Change:Price", "BeforePost", "AfterPost", "Change",
-                                   "BeforeClose", "AfterClose"}));
+        QCOMPARE(log, QStringList({"AfterScroll", "Change", "Change:Price", "BeforePost", "AfterPost",
+                                   "Change", "BeforeClose", "AfterClose"}));
         // A failing BeforeOpen keeps the dataset closed.
         ds->BeforeOpen = [](ClientDataSet &) { throw DataSetError(QStringLiteral("no")); };
         QVERIFY_THROWS_EXCEPTION(DataSetError, ds->Open());
@@ -637,12 +644,12 @@ private slots:
         const QStringList all{"Pen*", "Book*", "Bag", "Pen", "New"};
         QTest::newRow("all applied") << -1 << false << 0 << 0 << all;
         QTest::newRow("limit 0, none fail") << 0 << false << 0 << 0 << all;
-        QTest::newRow("no limit, one stale") << -1 << true << 1 << 1
-                                             << QStringList{"Pen*", "Other", "Bag", "Pen", "New"};
+        QTest::newRow("no limit, one stale")
+            << -1 << true << 1 << 1 << QStringList{"Pen*", "Other", "Bag", "Pen", "New"};
         QTest::newRow("limit 0, one stale: nothing applied")
             << 0 << true << 1 << 4 << QStringList{"Pen", "pencil", "Other", "Bag", "Pen"};
-        QTest::newRow("limit 1, one stale") << 1 << true << 1 << 1
-                                            << QStringList{"Pen*", "Other", "Bag", "Pen", "New"};
+        QTest::newRow("limit 1, one stale")
+            << 1 << true << 1 << 1 << QStringList{"Pen*", "Other", "Bag", "Pen", "New"};
     }
     void applyUpdates()
     {
@@ -673,8 +680,10 @@ private slots:
         QCOMPARE(ds->ApplyUpdates(maxErrors), errors);
         QCOMPARE(ds->UpdateErrors().size(), errors);
         if (errors) {
-            QCOMPARE(ds->UpdateErrors()[0].message, QStringLiteral("Record not found or changed by another user"));
-            QCOMPARE(ds->UpdateErrors()[0].values.value(QStringLiteral("ItemName")).toString(), QStringLiteral("Book"));
+            QCOMPARE(ds->UpdateErrors()[0].message,
+                     QStringLiteral("Record not found or changed by another user"));
+            QCOMPARE(ds->UpdateErrors()[0].values.value(QStringLiteral("ItemName")).toString(),
+                     QStringLiteral("Book"));
         }
         QCOMPARE(ds->ChangeCount(), changesLeft);
         QStringList names;

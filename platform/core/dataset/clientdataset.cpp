@@ -382,7 +382,8 @@ void ClientDataSet::emitRowChanged(Record *record)
 void ClientDataSet::checkActive() const
 {
     if (!Active())
-        throw DataSetError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
 }
 
 void ClientDataSet::checkBrowseMode()
@@ -977,7 +978,8 @@ void ClientDataSet::insertRecord(bool append)
     } else {
         row = m_cursor;
         Record *before = m_view.at(m_cursor);
-        auto it = std::find_if(m_records.begin(), m_records.end(), [before](const auto &r) { return r.get() == before; });
+        auto it = std::find_if(m_records.begin(), m_records.end(),
+                               [before](const auto &r) { return r.get() == before; });
         m_records.insert(it, std::move(owned));
     }
     // A detail's new record belongs to the master's current record.
@@ -1121,7 +1123,8 @@ void ClientDataSet::Delete()
         return;
     }
     if (m_view.isEmpty())
-        throw DataSetError(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
+        throw DataSetError(
+            QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
     if (m_state == DataSetState::Edit)
         Cancel();
     if (BeforeDelete)
@@ -1130,8 +1133,7 @@ void ClientDataSet::Delete()
         BeforeScroll(*this);
     Record *record = currentRecord();
     if (record->status != RecordStatus::Inserted)
-        m_deleted.push_back(
-            {record->status == RecordStatus::Modified ? record->original : record->values});
+        m_deleted.push_back({record->status == RecordStatus::Modified ? record->original : record->values});
     const int old = m_cursor;
     removeViewRow(m_cursor);
     std::erase_if(m_records, [record](const auto &r) { return r.get() == record; });
@@ -1236,7 +1238,8 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     const QCborArray errors = reply.value(QStringLiteral("errors")).toArray();
     for (const QCborValue &e : errors) {
         const QCborMap m = e.toMap();
-        failed.insert(qsizetype(m.value(QStringLiteral("i")).toInteger(-1)), m.value(QStringLiteral("msg")).toString());
+        failed.insert(qsizetype(m.value(QStringLiteral("i")).toInteger(-1)),
+                      m.value(QStringLiteral("msg")).toString());
     }
     // Past the limit the server applied nothing.
     const bool rolledBack = maxErrors >= 0 && count > maxErrors;

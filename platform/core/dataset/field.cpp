@@ -61,7 +61,8 @@ bool isNumberType(int typeId)
 
 [[noreturn]] void notValid(const QVariant &value, const char *kind)
 {
-    throw DataSetError(QStringLiteral("'%1' is not a valid %2 value").arg(value.toString(), QLatin1String(kind)));
+    throw DataSetError(
+        QStringLiteral("'%1' is not a valid %2 value").arg(value.toString(), QLatin1String(kind)));
 }
 
 // Whole numbers from text: an optional sign and decimal digits, blanks around
