@@ -1,0 +1,231 @@
+// Prints how many vouchers of 4 rows the server posts per second, through
+// the protocol (pending rows, then the locked save), with one session and
+// with 8 sessions at once; and, in the same run and on the same disk, the
+// rate of a bare SQLite transaction writing the same rows with the same
+// durability settings (WAL, synchronous=FULL, BEGIN IMMEDIATE). The ratio is
+// the cost of everything the server adds: protocol, dispatch, lock, checks.
+//
+//     bench_vouchers [vouchers per run, default 1000] [folder, default the temporary folder]
+
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/server.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <latch>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace korvalis;
+
+namespace {
+
+const QByteArray kKey(32, '\x5a');
+constexpr int kSessions = 8;
+
+[[noreturn]] void die(const QString &text)
+{
+    std::fprintf(stderr, "bench_vouchers: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+// One voucher of 4 balanced rows through the protocol.
+void postVoucher(WireClient &c, int k)
+{
+    QVariantList none;
+    c.call(QStringLiteral("InitNewSanad"), none);
+    const qint64 a = 1000 + k;
+    const qint64 costs[4] = {a, -a, 2 * a, -2 * a};
+    const int moiens[4] = {1001, 1101, 1401, 1701};
+    for (int r = 0; r < 4; ++r) {
+        QVariantList args{r + 1,     -1, QString::number(costs[r]),
+                          moiens[r], 0,  QStringLiteral("سند آزمايشي %1").arg(k)};
+        c.call(QStringLiteral("AccDetailCatchAddRecord"), args);
+    }
+    c.call(QStringLiteral("SaveCatchSanad"), none);
+}
+
+std::unique_ptr<WireClient> session(quint16 port, int userId)
+{
+    auto c = std::make_unique<WireClient>();
+    QString error;
+    if (!c->connectToServer(QStringLiteral("127.0.0.1"), port, kKey, &error))
+        die(error);
+    QVariantList hello{kHandshakeValue};
+    c->call(QStringLiteral("ExportAll"), hello);
+    QVariantList login{QStringLiteral("OP%1").arg(userId), QStringLiteral("PW")};
+    if (c->call(QStringLiteral("Login"), login).toInt() != userId)
+        die(QStringLiteral("login of operator %1 failed").arg(userId));
+    return c;
+}
+
+// Vouchers per second through the server with `sessions` clients posting at
+// once, `total` vouchers in all. The sessions connect and log in before the
+// clock starts.
+double serverRate(quint16 port, int sessions, int total)
+{
+    std::vector<std::thread> threads;
+    std::atomic<bool> failed{false};
+    std::latch ready(sessions + 1);
+    std::latch go(1);
+    for (int s = 0; s < sessions; ++s) {
+        threads.emplace_back([&, s] {
+            std::unique_ptr<WireClient> c;
+            try {
+                c = session(port, s + 2);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                failed = true;
+            }
+            ready.count_down();
+            go.wait();
+            try {
+                for (int k = s; c && k < total; k += sessions)
+                    postVoucher(*c, k);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                failed = true;
+            }
+        });
+    }
+    ready.arrive_and_wait();
+    QElapsedTimer t;
+    t.start();
+    go.count_down();
+    for (auto &th : threads)
+        th.join();
+    const qint64 ms = t.elapsed();
+    if (failed)
+        die(QStringLiteral("a posting failed"));
+    return total * 1000.0 / double(qMax<qint64>(ms, 1));
+}
+
+// Vouchers per second as bare SQLite transactions on a connection set up like
+// the server's: the same number drawn, the same header and rows.
+double bareRate(const QString &path, int total)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        die(error);
+    QSqlQuery next(db.database());
+    QSqlQuery header(db.database());
+    QSqlQuery row(db.database());
+    next.prepare(QStringLiteral("SELECT COALESCE(MAX(\"SanadNum\"), 0) + 1 FROM \"Account\""));
+    header.prepare(
+        QStringLiteral("INSERT INTO \"Account\" (\"SanadNum\", \"Date1\", \"UserID\") VALUES (?, ?, ?)"));
+    row.prepare(
+        QStringLiteral("INSERT INTO \"AccDetail\" (\"SanadNum\", \"RowNum\", \"MoienNo\", \"TafziliNo\", "
+                       "\"Cost\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
+    const int moiens[4] = {1001, 1101, 1401, 1701};
+    QElapsedTimer t;
+    t.start();
+    for (int k = 0; k < total; ++k) {
+        WriteTransaction tx(db);
+        if (!tx.isActive())
+            die(tx.error());
+        if (!next.exec() || !next.next())
+            die(next.lastError().text());
+        const int sanad = next.value(0).toInt();
+        next.finish();
+        header.bindValue(0, sanad);
+        header.bindValue(1, 14050315);
+        header.bindValue(2, 2);
+        if (!header.exec())
+            die(header.lastError().text());
+        const qint64 a = 1000 + k;
+        const qint64 costs[4] = {a, -a, 2 * a, -2 * a};
+        for (int r = 0; r < 4; ++r) {
+            row.bindValue(0, sanad);
+            row.bindValue(1, r + 1);
+            row.bindValue(2, moiens[r]);
+            row.bindValue(3, 0);
+            row.bindValue(4, costs[r]);
+            row.bindValue(5, QStringLiteral("سند آزمايشي %1").arg(k));
+            if (!row.exec())
+                die(row.lastError().text());
+        }
+        if (!tx.commit(&error))
+            die(error);
+    }
+    return total * 1000.0 / double(t.elapsed());
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int total = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), kSessions) : 1000;
+    QTemporaryDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/bench_vouchers-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/bench_vouchers-XXXXXX"));
+    if (!dir.isValid())
+        die(QStringLiteral("no temporary folder"));
+    QString error;
+    if (!Home::setPath(dir.path(), &error))
+        die(error);
+
+    // One period for the server, one identical copy for the bare runs.
+    QString serverDb;
+    if (!ensureFirstPeriod(QStringLiteral("bench"), 14050101, 14051229, QStringLiteral("pw"), &serverDb,
+                           &error))
+        die(error);
+    {
+        PeriodDb db;
+        if (!db.open(serverDb, &error))
+            die(error);
+        QSqlQuery q(db.database());
+        for (int id = 2; id < 2 + kSessions; ++id) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"));
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("OP%1").arg(id));
+            q.addBindValue(GetPassword1(QStringLiteral("OP%1").arg(id), QStringLiteral("PW")));
+            if (!q.exec())
+                die(q.lastError().text());
+        }
+    }
+    const QString bareDb = dir.filePath(QStringLiteral("bare.db"));
+    if (!QFile::copy(serverDb, bareDb) || !DataSources().setDbq(DataSources::Main, serverDb) ||
+        !DataSources().setDbq(DataSources::BackUp, serverDb))
+        die(QStringLiteral("cannot set up the period files"));
+    ServerState::ServerWorkingDate = 14050315;
+
+    WireServer server(kKey, makeServerSession);
+    if (!server.listen(0, &error))
+        die(error);
+
+    // Warm up both paths (file growth, statement caches).
+    serverRate(server.serverPort(), 1, 20);
+    bareRate(bareDb, 20);
+
+    const double one = serverRate(server.serverPort(), 1, total);
+    const double eight = serverRate(server.serverPort(), kSessions, total);
+    const double bare = bareRate(bareDb, total);
+    server.shutdown();
+
+    std::printf("Vouchers of 4 rows posted per second (%d per run, files in %s)\n", total,
+                qPrintable(dir.path()));
+    std::printf("  server, 1 session:           %9.1f\n", one);
+    std::printf("  server, %d sessions:          %9.1f\n", kSessions, eight);
+    std::printf("  bare SQLite transaction:     %9.1f\n", bare);
+    std::printf("  bare / server, 1 session:    %9.2fx\n", bare / one);
+    std::printf("  bare / server, %d sessions:   %9.2fx\n", kSessions, bare / eight);
+    return 0;
+}

@@ -1,0 +1,241 @@
+// Durability of postings: the real server program is killed (SIGKILL) at
+// random moments of a posting loop, several times over on one home. After
+// each kill the file is opened again: every voucher the client saw
+// acknowledged is there whole, no voucher is there in part, the numbers have
+// no gap and the file passes its integrity check. Each restart must also find
+// the voucher lock free although the killed server left it taken.
+
+#include "common/core/home.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/registry.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
+#include "server/db/perioddb.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <fcntl.h>
+#include <semaphore.h>
+#include <thread>
+
+using namespace korvalis;
+
+namespace {
+
+const QString kPassword = QStringLiteral("durable-1");
+const QString kReversal = QStringLiteral("سند معكوس");
+
+// Voucher of attempt k: four rows, balanced, told apart by their amounts and
+// description.
+QList<QVariantList> attemptRows(int k)
+{
+    const qint64 a = k + 1;
+    const QString d = QStringLiteral("attempt %1").arg(k);
+    return {{1, 1001, a, d}, {2, 1101, -a, d}, {3, 1401, 2 * a, d}, {4, 1701, -2 * a, d}};
+}
+
+// The rows a reversal of attempt k appends.
+QList<QVariantList> reversalRows(int k)
+{
+    QList<QVariantList> rows;
+    int rowNum = 204;
+    for (const QVariantList &r : attemptRows(k))
+        rows.append({rowNum++, r.at(1), -r.at(2).toLongLong(), kReversal});
+    return rows;
+}
+
+} // namespace
+
+class TstVoucherDurability : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    // Starts the server on a free port; the port, 0 on failure.
+    quint16 startServer(QProcess &p)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(OSTRAVEL_PATH),
+                {QStringLiteral("--headless"), QStringLiteral("--home"), m_home.path(),
+                 QStringLiteral("--port"), QStringLiteral("0")});
+        if (!p.waitForStarted(10000))
+            return 0;
+        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            p.waitForReadyRead(500);
+            out += p.readAllStandardOutput();
+            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
+            if (m.hasMatch())
+                return quint16(m.captured(1).toUInt());
+            if (p.state() == QProcess::NotRunning)
+                break;
+        }
+        return 0;
+    }
+
+    // The whole file after a kill. `acknowledged`: voucher number -> attempt;
+    // `reversed`: numbers whose reversal was acknowledged.
+    void verify(const QHash<int, int> &acknowledged, const QSet<int> &reversed)
+    {
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(DataSources().dbq(DataSources::Main), &error), qPrintable(error));
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        q.finish();
+
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), COALESCE(MAX(SanadNum), 0) FROM Account")));
+        QVERIFY(q.next());
+        const int headers = q.value(0).toInt();
+        QCOMPARE(q.value(1).toInt(), headers); // 1..N without a gap
+        q.finish();
+
+        QHash<int, QList<QVariantList>> rows;
+        QVERIFY(q.exec(QStringLiteral("SELECT SanadNum, RowNum, MoienNo, Cost, Descr FROM AccDetail "
+                                      "ORDER BY SanadNum, RowNum")));
+        while (q.next())
+            rows[q.value(0).toInt()].append(
+                {q.value(1).toInt(), q.value(2).toInt(), q.value(3).toLongLong(), q.value(4).toString()});
+        q.finish();
+        QVERIFY(rows.size() <= headers);
+
+        // Every voucher there is whole: the four rows of one attempt, with or
+        // without the four rows of its reversal.
+        for (int sanad = 1; sanad <= headers; ++sanad) {
+            const QList<QVariantList> &r = rows.value(sanad);
+            QVERIFY2(r.size() == 4 || r.size() == 8,
+                     qPrintable(QStringLiteral("voucher %1 has %2 rows").arg(sanad).arg(r.size())));
+            const int k = r.first().at(3).toString().mid(8).toInt();
+            QCOMPARE(r.mid(0, 4), attemptRows(k));
+            if (r.size() == 8)
+                QCOMPARE(r.mid(4), reversalRows(k));
+            if (acknowledged.contains(sanad))
+                QCOMPARE(k, acknowledged.value(sanad));
+        }
+        for (auto it = acknowledged.begin(); it != acknowledged.end(); ++it) {
+            QVERIFY2(rows.contains(it.key()),
+                     qPrintable(QStringLiteral("acknowledged voucher %1 lost").arg(it.key())));
+            if (reversed.contains(it.key()))
+                QCOMPARE(rows.value(it.key()).size(), 8);
+        }
+
+        // The operator was never logged out by the killed server; the next
+        // round logs in again at once instead of waiting for the stale
+        // presence stamp to expire.
+        QVERIFY(q.exec(QStringLiteral("UPDATE Operators SET Connected = 0")));
+    }
+
+    // Whether or not the kill came inside a locked posting, leave the lock as
+    // a server killed there would: taken, by a process that is gone.
+    void leaveLockTaken()
+    {
+        const QByteArray name = TKorvalis::voucherLockName().toUtf8();
+        sem_t *sem = ::sem_open(name.constData(), 0);
+        QVERIFY(sem != SEM_FAILED);
+        ::sem_trywait(sem);
+        ::sem_close(sem);
+    }
+
+private slots:
+    // The last kill leaves the lock taken; its name goes with the test's home.
+    void cleanupTestCase() { ::sem_unlink(TKorvalis::voucherLockName().toUtf8().constData()); }
+
+    void killedWhilePosting()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+
+        QHash<int, int> acknowledged;
+        QSet<int> reversed;
+        int attempt = 0;
+        for (int round = 0; round < 6; ++round) {
+            QProcess server;
+            const quint16 port = startServer(server);
+            QVERIFY2(port != 0, "the server did not start");
+            QString error;
+            const QByteArray key = loadServerKey(serverKeyPath(), &error);
+            QVERIFY2(!key.isEmpty(), qPrintable(error));
+
+            WireClient c;
+            QVERIFY2(c.connectToServer(QStringLiteral("127.0.0.1"), port, key, &error), qPrintable(error));
+            QVariantList hello{kHandshakeValue};
+            c.call(QStringLiteral("ExportAll"), hello);
+            QVariantList login{QStringLiteral("ADMIN"), kPassword};
+            QCOMPARE(c.call(QStringLiteral("Login"), login).toInt(), 1);
+
+            const auto post = [&](int k) {
+                QVariantList none;
+                c.call(QStringLiteral("InitNewSanad"), none);
+                for (const QVariantList &r : attemptRows(k)) {
+                    QVariantList a{r.at(0), -1, QString::number(r.at(2).toLongLong()), r.at(1), 0, r.at(3)};
+                    c.call(QStringLiteral("AccDetailCatchAddRecord"), a);
+                }
+                const int sanad = c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
+                acknowledged.insert(sanad, k);
+                if (k % 3 == 0) {
+                    QVariantList n{sanad};
+                    c.call(QStringLiteral("SanadReverse"), n);
+                    reversed.insert(sanad);
+                }
+            };
+
+            // The restarted server finds the lock free at once, although the
+            // killed one left it taken.
+            QElapsedTimer first;
+            first.start();
+            post(attempt++);
+            QVERIFY2(first.elapsed() < 10000, "the first posting waited for a stale lock");
+
+            const int delayMs = 50 + int(random.bounded(700));
+            const qint64 pid = server.processId();
+            std::thread killer([pid, delayMs] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                ::kill(pid_t(pid), SIGKILL);
+            });
+            QString endCode;
+            try {
+                for (;;)
+                    post(attempt++);
+            } catch (const ServerError &e) {
+                endCode = e.code();
+            }
+            killer.join();
+            QCOMPARE(endCode, QStringLiteral("connection"));
+            QVERIFY(server.waitForFinished(10000));
+            QCOMPARE(server.exitStatus(), QProcess::CrashExit);
+            verify(acknowledged, reversed);
+            if (QTest::currentTestFailed())
+                return;
+            leaveLockTaken();
+        }
+        QVERIFY(acknowledged.size() > 6);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstVoucherDurability)
+#include "tst_voucherdurability.moc"
