@@ -12,12 +12,14 @@
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/server.h"
 #include "platform/core/wire/value.h"
+#include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
 #include <QCborArray>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -179,13 +181,60 @@ class TstDm1 : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<WireServer> m_fakeServer;
     std::unique_ptr<WireServer> m_realServer;
-    std::unique_ptr<TDM1> m_dm; // connected to the fake server
+    std::unique_ptr<TDM1> m_dm;   // connected to the fake server
+    std::unique_ptr<TDM1> m_live; // connected to the real server
+    QString m_dbPath;
 
     void connectFake(TDM1 &dm)
     {
         dm.DCom1.setPort(m_fakeServer->serverPort());
         dm.DCom1.setKey(kFakeKey);
         dm.DCom1.Open();
+    }
+
+    // The real server on a fresh period database; the module connects by
+    // the port setting and the key file and logs in as the administrator.
+    // Returns false (with the test failed or skipped) when there is none.
+    bool startRealServer()
+    {
+        QString error;
+        [&] {
+            QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
+                                       &m_dbPath, &error),
+                     qPrintable(error));
+            QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
+            QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+            ServerState::ServerWorkingDate = 14050315;
+            const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
+            QVERIFY2(!key.isEmpty(), qPrintable(error));
+            m_realServer = std::make_unique<WireServer>(key, makeServerSession);
+            QVERIFY2(m_realServer->listen(0, &error), qPrintable(error));
+            QVERIFY(Registry().writeInteger(QStringLiteral("Korvalis\\Other"), QStringLiteral("ServerPort"),
+                                            m_realServer->serverPort()));
+        }();
+        if (QTest::currentTestFailed())
+            return false;
+
+        auto live = std::make_unique<TDM1>();
+        try {
+            live->OpenConnection();
+        } catch (const ServerError &e) {
+            if (e.message().startsWith(QLatin1String("Unsupported request")))
+                return false; // the caller skips
+            QTest::qFail(qPrintable(e.message()), __FILE__, __LINE__);
+            return false;
+        }
+        [&] {
+            QCOMPARE(live->DescrSize, 255);
+            // Providers serve only after a login.
+            QVERIFY_THROWS_EXCEPTION(ServerError, live->Customers->Open());
+            QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+            QCOMPARE(live->call(QStringLiteral("Login"), login).toInt(), 1);
+        }();
+        if (QTest::currentTestFailed())
+            return false;
+        m_live = std::move(live);
+        return true;
     }
 
 private slots:
@@ -204,6 +253,7 @@ private slots:
     void cleanupTestCase()
     {
         m_dm.reset();
+        m_live.reset();
         m_fakeServer->shutdown();
         if (m_realServer)
             m_realServer->shutdown();
@@ -518,32 +568,12 @@ private slots:
 
     void openEveryDataSet()
     {
-        QString dbPath, error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
-                                   &dbPath, &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, dbPath));
-        ServerState::ServerWorkingDate = 14050315;
-        const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
-        QVERIFY2(!key.isEmpty(), qPrintable(error));
-        m_realServer = std::make_unique<WireServer>(key, makeServerSession);
-        QVERIFY2(m_realServer->listen(0, &error), qPrintable(error));
-        QVERIFY(Registry().writeInteger(QStringLiteral("Korvalis\\Other"), QStringLiteral("ServerPort"),
-                                        m_realServer->serverPort()));
-
-        TDM1 dm;
-        try {
-            dm.OpenConnection(); // the port setting, the key file, the handshake
-        } catch (const ServerError &e) {
-            if (e.message().startsWith(QLatin1String("Unsupported request")))
+        if (!startRealServer()) {
+            if (!QTest::currentTestFailed())
                 QSKIP("the server does not serve data providers yet");
-            QFAIL(qPrintable(e.message()));
+            return;
         }
-        QCOMPARE(dm.DescrSize, 255);
-        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
-        QCOMPARE(dm.call(QStringLiteral("Login"), login).toInt(), 1);
-
+        TDM1 &dm = *m_live;
         // The invoice rows' handlers filter the cheque buffers through server
         // operations of their own; they are tried against the fake above.
         dm.BuyDetailQuery1->OnDataChange = nullptr;
@@ -574,6 +604,63 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         for (ClientDataSet *ds : dm.dataSets())
             ds->Close();
+    }
+
+    // Parties edited on the client and applied: inserted, modified and
+    // deleted rows reach the table; a row someone else changed meanwhile is
+    // reported and stays in the change log.
+    void applyThroughTheServer()
+    {
+        if (!m_live)
+            QSKIP("no live server");
+        ClientDataSet &c = *m_live->Customers;
+        c.Open();
+        const int before = c.RecordCount();
+        for (const char *name : {"Party A", "Party B", "Party C"}) {
+            c.Append();
+            c.FieldByName(QStringLiteral("CName")).setAsString(QString::fromLatin1(name));
+            c.FieldByName(QStringLiteral("Mojudi")).setAsInt64(-9000000000LL);
+            c.Post();
+        }
+        QCOMPARE(c.ApplyUpdates(0), 0);
+        QCOMPARE(c.ChangeCount(), 0);
+        c.Close();
+        c.Open();
+        QCOMPARE(c.RecordCount(), before + 3);
+        QVERIFY(c.Locate(QStringLiteral("CName"), QStringLiteral("party b"), LocateOption::CaseInsensitive));
+        QCOMPARE(c.FieldByName(QStringLiteral("Mojudi")).AsInt64(), -9000000000LL);
+
+        // B renamed, C deleted; meanwhile another connection changed A.
+        c.Edit();
+        c.FieldByName(QStringLiteral("CName")).setAsString(QStringLiteral("Party B2"));
+        c.Post();
+        QVERIFY(c.Locate(QStringLiteral("CName"), QStringLiteral("Party C")));
+        c.Delete();
+        QVERIFY(c.Locate(QStringLiteral("CName"), QStringLiteral("Party A")));
+        c.Edit();
+        c.FieldByName(QStringLiteral("TelNo")).setAsString(QStringLiteral("0211234"));
+        c.Post();
+        {
+            PeriodDb db;
+            QVERIFY(db.open(m_dbPath));
+            QSqlQuery q(db.database());
+            QVERIFY(q.exec(QStringLiteral("UPDATE Customers SET Address='elsewhere' WHERE CName='Party A'")));
+        }
+        QCOMPARE(c.ApplyUpdates(-1), 1);
+        QCOMPARE(c.UpdateErrors().size(), 1);
+        QCOMPARE(c.UpdateErrors()[0].message, QStringLiteral("Record not found or changed by another user"));
+        QCOMPARE(c.ChangeCount(), 1);
+        c.Close();
+        PeriodDb db;
+        QVERIFY(db.open(m_dbPath));
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT CName, COALESCE(TelNo, '') FROM Customers WHERE CName LIKE 'Party%' "
+                           "ORDER BY CName")));
+        QStringList rows;
+        while (q.next())
+            rows << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
+        QCOMPARE(rows, QStringList({"Party A/", "Party B2/"}));
     }
 };
 
