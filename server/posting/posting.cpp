@@ -39,7 +39,9 @@ QSqlQuery prepared(PeriodDb &db, const QString &sql)
 
 Posting::Posting(TKorvalis &session, Lock lock) : m_session(session), m_db(session.db())
 {
-    if (lock == Lock::Voucher) {
+    // A posting started inside another one's locked section leaves the lock
+    // to the outer posting.
+    if (lock == Lock::Voucher && !session.LockHeld) {
         session.WaitForSingleObject1(TKorvalis::LockWaitMs.load());
         m_locked = true;
     }

@@ -355,6 +355,16 @@ private slots:
         QVERIFY(lockFree());
         QCOMPARE(count(QStringLiteral("Account")), 1);
         QCOMPARE(count(QStringLiteral("AccDetail")), 2);
+
+        // A posting cannot begin inside another; its failure leaves the outer
+        // one its lock.
+        {
+            Posting outer(s, Posting::Lock::Voucher);
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, Posting(s, Posting::Lock::Voucher));
+            QVERIFY(s.LockHeld);
+            QVERIFY(!lockFree());
+        }
+        QVERIFY(lockFree());
     }
 
     void postingsWaitForTheLock()
