@@ -3,6 +3,7 @@
 #include "platform/core/wire/frame.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/providers/providerservice.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {
@@ -31,6 +32,8 @@ public:
         const QString t = request.value(QStringLiteral("t")).toString();
         if (t == QLatin1String("call"))
             return serverDispatcher().call(m_session, request);
+        if (isProviderRequest(t))
+            return handleProviderRequest(m_session, request);
         return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
                               request.value(QStringLiteral("id")).toInteger());
     }

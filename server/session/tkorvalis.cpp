@@ -117,6 +117,7 @@ void TKorvalis::Revalidate()
 void TKorvalis::closeDataSets()
 {
     AccDetailCatch.close();
+    Buffers.closeAll();
 }
 
 PeriodDb &TKorvalis::db()

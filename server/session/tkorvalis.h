@@ -2,6 +2,7 @@
 
 #include "platform/core/namedsemaphore.h"
 #include "server/db/perioddb.h"
+#include "server/providers/pendingbuffer.h"
 #include "server/posting/pendingrows.h"
 
 #include <QDateTime>
@@ -33,6 +34,10 @@ public:
     QString MaintenancePassword; // empty when the maintenance account is off
     bool LockHeld = false; // inside a locked posting (from the wait to the release)
     bool ProvidersExported = false;
+
+    // The rows pending on this connection and its in-memory datasets, which
+    // the providers serve.
+    SessionBuffers Buffers;
 
     bool loggedIn() const { return UserID > 0; }
 

@@ -1,0 +1,53 @@
+// Statements of the client's data module itself: the field-size probe of the
+// handshake, the questions the main window and the login dialog ask at
+// start-up, and the data module's own statements on the period's info row
+// and the voucher scratch rows.
+
+#include "server/catalogue/catalogue.h"
+
+namespace korvalis {
+
+namespace {
+
+CatalogueStatement read(const char *name, const char *sql, bool beforeLogin = false)
+{
+    return CatalogueStatement{QString::fromLatin1(name), QString::fromUtf8(sql),
+                              CatalogueStatement::Kind::Read, false, beforeLogin};
+}
+
+CatalogueStatement write(const char *name, const char *sql, bool administratorOnly)
+{
+    return CatalogueStatement{QString::fromLatin1(name), QString::fromUtf8(sql),
+                              CatalogueStatement::Kind::Write, administratorOnly, false};
+}
+
+} // namespace
+
+void registerStartupStatements(StatementCatalogue &c)
+{
+    // Right after connecting, before the login: the declared size of the
+    // voucher row's description (no row comes back), and the next voucher
+    // number, which tells a young database.
+    c.add(read("DescrSize", "SELECT Descr FROM AccDetail WHERE SanadNum=-1", true));
+    c.add(read("GetNextSanadNum", "SELECT Max(SanadNum) AS Expr1000 FROM Account", true));
+
+    // The period's info row: dates, title and the next period's file.
+    c.add(read("getdateRange", "SELECT * FROM info"));
+    c.add(read("getStartDateEndDate", "SELECT * FROM info"));
+    c.add(read("GetBankInfo", "SELECT info FROM info"));
+    c.add(read("GetNextAcc", "SELECT NextAcc FROM info"));
+    c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", true));
+    c.add(write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate", true));
+
+    // The detail account's name shown beside the cash box.
+    c.add(read("GetTafziliName",
+               "SELECT TafziliName FROM Tafzili T WHERE T.MoienNo=:MoienNo AND TafziliNo=:TafziliNo"));
+
+    // A scratch row of the voucher editor.
+    c.add(write("AccDetailCatchAddRecord",
+                "INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
+                "VALUES (:UserID, :RowNum, :MoienNo, :TafziliNo, :Cost, :Descr, :sanadNum)",
+                false));
+}
+
+} // namespace korvalis

@@ -1,0 +1,505 @@
+#include "server/providers/packet.h"
+
+#include "platform/core/wire/value.h"
+#include "server/providers/namedsql.h"
+
+#include <QCborMap>
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace korvalis {
+
+namespace {
+
+bool fitsInt64(double d)
+{
+    return std::isfinite(d) && d >= -9.2233720368547758e18 && d < 9.2233720368547758e18;
+}
+
+QCborValue integerValue(double d)
+{
+    if (std::floor(d) == d && fitsInt64(d))
+        return QCborValue(qint64(d));
+    return QCborValue(d);
+}
+
+QCborValue textAsInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    if (ok)
+        return QCborValue(n);
+    const double d = text.trimmed().toDouble(&ok);
+    return ok ? integerValue(d) : QCborValue(text);
+}
+
+QCborValue textAsFloat(const QString &text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    return ok ? QCborValue(d) : QCborValue(text);
+}
+
+QCborValue textAsBool(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return QCborValue(true);
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return QCborValue(false);
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok ? QCborValue(d != 0) : QCborValue(text);
+}
+
+// Date-times are kept as "yyyy-MM-ddTHH:mm:ss.zzz"; that form goes out as it
+// stands, others are read and written in it.
+QCborValue textAsDateTime(const QString &text)
+{
+    if (text.size() == 23 && text.at(10) == u'T' && text.at(19) == u'.')
+        return QCborValue(QCborKnownTags::DateTimeString, text);
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODate);
+    if (!dt.isValid())
+        return QCborValue(text);
+    return wire::toCbor(QVariant(dt));
+}
+
+// The value of column `c` of the statement's current row.
+QCborValue columnValue(sqlite3_stmt *s, int c, FieldType type)
+{
+    const int storage = sqlite3_column_type(s, c);
+    if (storage == SQLITE_NULL)
+        return QCborValue(nullptr);
+    switch (type) {
+    case FieldType::I16:
+    case FieldType::I32:
+    case FieldType::I64:
+        if (storage == SQLITE_INTEGER)
+            return QCborValue(qint64(sqlite3_column_int64(s, c)));
+        if (storage == SQLITE_FLOAT)
+            return integerValue(sqlite3_column_double(s, c));
+        break;
+    case FieldType::F64:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return QCborValue(sqlite3_column_double(s, c));
+        break;
+    case FieldType::Bool:
+        if (storage == SQLITE_INTEGER)
+            return QCborValue(sqlite3_column_int64(s, c) != 0);
+        if (storage == SQLITE_FLOAT)
+            return QCborValue(sqlite3_column_double(s, c) != 0);
+        break;
+    case FieldType::Str:
+    case FieldType::Memo:
+    case FieldType::DateTime:
+        if (storage == SQLITE_TEXT || storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            // SQLite's own text of a number, as the column would read.
+            const char *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
+            const int bytes = sqlite3_column_bytes(s, c);
+            if (type != FieldType::DateTime || storage != SQLITE_TEXT) {
+                // Plain ASCII goes in as it stands, without a round trip through UTF-16.
+                bool ascii = true;
+                for (int i = 0; i < bytes && ascii; ++i)
+                    ascii = uchar(utf8[i]) < 0x80;
+                if (ascii)
+                    return QCborValue(QLatin1StringView(utf8, bytes));
+                return QCborValue(QString::fromUtf8(utf8, bytes));
+            }
+            return textAsDateTime(QString::fromUtf8(utf8, bytes));
+        }
+        break;
+    case FieldType::Blob:
+        break;
+    }
+    QVariant v;
+    switch (storage) {
+    case SQLITE_INTEGER:
+        v = qlonglong(sqlite3_column_int64(s, c));
+        break;
+    case SQLITE_FLOAT:
+        v = sqlite3_column_double(s, c);
+        break;
+    case SQLITE_TEXT:
+        v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                              sqlite3_column_bytes(s, c));
+        break;
+    default:
+        v = QByteArray(static_cast<const char *>(sqlite3_column_blob(s, c)), sqlite3_column_bytes(s, c));
+        break;
+    }
+    return packetValue(v, type);
+}
+
+FieldType fieldTypeOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return FieldType::I64;
+    case SQLITE_FLOAT:
+        return FieldType::F64;
+    case SQLITE_BLOB:
+        return FieldType::Blob;
+    default:
+        return FieldType::Str;
+    }
+}
+
+qsizetype skipQuotedText(const QString &text, qsizetype i)
+{
+    const QChar close = text.at(i) == u'[' ? QChar(u']') : text.at(i);
+    ++i;
+    while (i < text.size() && text.at(i) != close)
+        ++i;
+    return i + 1;
+}
+
+// Types of the columns the SQL text names after an explicit CAST:
+// "CAST(expr AS type) AS name" (or without the second AS), by lower-case name.
+QHash<QString, FieldType> castTypes(const QString &sql)
+{
+    QHash<QString, FieldType> types;
+    static const QRegularExpression castStart(QStringLiteral("\\bCAST\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression typeAtEnd(
+        QStringLiteral("\\bAS\\s+([A-Za-z_]+(?:\\s*\\(\\s*\\d+\\s*\\))?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression aliasAfter(
+        QStringLiteral("^\\s*(?:AS\\s+)?(?:\"([^\"]+)\"|\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))"),
+        QRegularExpression::CaseInsensitiveOption);
+    auto it = castStart.globalMatch(sql);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        qsizetype i = m.capturedEnd();
+        int depth = 1;
+        while (i < sql.size() && depth > 0) {
+            const QChar c = sql.at(i);
+            if (c == u'\'' || c == u'"' || c == u'[') {
+                i = skipQuotedText(sql, i);
+                continue;
+            }
+            if (c == u'(')
+                ++depth;
+            else if (c == u')')
+                --depth;
+            ++i;
+        }
+        if (depth != 0)
+            break;
+        const QString inner = sql.mid(m.capturedEnd(), i - 1 - m.capturedEnd());
+        const QRegularExpressionMatch t = typeAtEnd.match(inner);
+        if (!t.hasMatch())
+            continue;
+        const QRegularExpressionMatch a = aliasAfter.match(QStringView(sql).mid(i));
+        if (!a.hasMatch())
+            continue;
+        QString alias = a.captured(1);
+        if (alias.isEmpty())
+            alias = a.captured(2);
+        if (alias.isEmpty())
+            alias = a.captured(3);
+        static const QStringList keywords = {QStringLiteral("from"),  QStringLiteral("where"),
+                                             QStringLiteral("group"), QStringLiteral("order"),
+                                             QStringLiteral("union"), QStringLiteral("having")};
+        if (keywords.contains(alias.toLower()))
+            continue;
+        int size = 0;
+        if (const auto type = fieldTypeOfDecl(t.captured(1), &size))
+            types.insert(alias.toLower(), *type == FieldType::Memo ? FieldType::Str : *type);
+    }
+    return types;
+}
+
+} // namespace
+
+QString fieldTypeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::I16:
+        return QStringLiteral("i16");
+    case FieldType::I32:
+        return QStringLiteral("i32");
+    case FieldType::I64:
+        return QStringLiteral("i64");
+    case FieldType::F64:
+        return QStringLiteral("f64");
+    case FieldType::Str:
+        return QStringLiteral("str");
+    case FieldType::Memo:
+        return QStringLiteral("memo");
+    case FieldType::Bool:
+        return QStringLiteral("bool");
+    case FieldType::DateTime:
+        return QStringLiteral("dt");
+    case FieldType::Blob:
+        return QStringLiteral("blob");
+    }
+    return QStringLiteral("str");
+}
+
+std::optional<FieldType> fieldTypeOfDecl(const QString &decl, int *size)
+{
+    if (size)
+        *size = 0;
+    const QString d = decl.trimmed().toUpper();
+    if (d.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression sizePattern(QStringLiteral("\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch m = sizePattern.match(d);
+    const int declaredSize = m.hasMatch() ? m.captured(1).toInt() : 0;
+    if (d.contains(QLatin1String("BOOL")))
+        return FieldType::Bool;
+    if (d.startsWith(QLatin1String("SMALLINT")) || d.startsWith(QLatin1String("TINYINT")))
+        return FieldType::I16;
+    if (d == QLatin1String("INT") || d.startsWith(QLatin1String("INT32")) ||
+        d.startsWith(QLatin1String("MEDIUMINT")))
+        return FieldType::I32;
+    if (d.contains(QLatin1String("INT")))
+        return FieldType::I64;
+    if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
+        return FieldType::DateTime;
+    if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) ||
+        d.contains(QLatin1String("CLOB"))) {
+        if (declaredSize > 0) {
+            if (size)
+                *size = declaredSize;
+            return FieldType::Str;
+        }
+        return FieldType::Memo;
+    }
+    if (d.contains(QLatin1String("BLOB")))
+        return FieldType::Blob;
+    if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+        d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("NUM")) ||
+        d.contains(QLatin1String("DEC")))
+        return FieldType::F64;
+    return FieldType::Memo;
+}
+
+qsizetype Packet::columnIndex(QStringView name) const
+{
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QCborArray Packet::columnsCbor() const
+{
+    QCborArray cols;
+    for (const PacketColumn &c : columns) {
+        QCborMap m;
+        m.insert(QLatin1String("n"), c.name);
+        m.insert(QLatin1String("ty"), fieldTypeName(c.type));
+        m.insert(QLatin1String("sz"), c.size);
+        m.insert(QLatin1String("req"), c.required);
+        m.insert(QLatin1String("key"), c.key);
+        m.insert(QLatin1String("ro"), c.readOnly);
+        cols.append(m);
+    }
+    return cols;
+}
+
+qsizetype Packet::addColumn(PacketColumn column)
+{
+    QStringList taken;
+    for (const PacketColumn &c : columns)
+        taken.append(c.name);
+    column.name = uniqueColumnName(column.name, &taken);
+    columns.append(column);
+    return columns.size() - 1;
+}
+
+QString uniqueColumnName(const QString &name, QStringList *taken)
+{
+    QString unique = name;
+    for (int n = 1; taken->contains(unique, Qt::CaseInsensitive); ++n)
+        unique = name + u'_' + QString::number(n);
+    taken->append(unique);
+    return unique;
+}
+
+QCborValue packetValue(const QVariant &value, FieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return QCborValue(nullptr);
+    const int id = value.typeId();
+    const bool isText = id == QMetaType::QString;
+    const bool isFloat = id == QMetaType::Double || id == QMetaType::Float;
+    const bool isBytes = id == QMetaType::QByteArray;
+    switch (type) {
+    case FieldType::I16:
+    case FieldType::I32:
+    case FieldType::I64:
+        if (isText)
+            return textAsInteger(value.toString());
+        if (isFloat)
+            return integerValue(value.toDouble());
+        if (isBytes)
+            return QCborValue(value.toByteArray());
+        return wire::toCbor(value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value);
+    case FieldType::F64:
+        if (isText)
+            return textAsFloat(value.toString());
+        if (isBytes)
+            return QCborValue(value.toByteArray());
+        return QCborValue(value.toDouble());
+    case FieldType::Bool:
+        if (isText)
+            return textAsBool(value.toString());
+        return QCborValue(value.toDouble() != 0 || (id == QMetaType::Bool && value.toBool()));
+    case FieldType::Str:
+    case FieldType::Memo:
+        if (isBytes)
+            return QCborValue(QString::fromUtf8(value.toByteArray()));
+        if (isFloat) {
+            const double d = value.toDouble();
+            return QCborValue(QString::number(d, 'g', 15));
+        }
+        return QCborValue(value.toString());
+    case FieldType::DateTime:
+        if (id == QMetaType::QDateTime || id == QMetaType::QDate)
+            return wire::toCbor(value);
+        if (isText)
+            return textAsDateTime(value.toString());
+        return wire::toCbor(value);
+    case FieldType::Blob:
+        if (isBytes)
+            return QCborValue(value.toByteArray());
+        return QCborValue(value.toString().toUtf8());
+    }
+    return wire::toCbor(value);
+}
+
+QList<TableColumn> tableColumns(sqlite3 *db, const QString &table, QString *error)
+{
+    QList<TableColumn> columns;
+    SqlStatement q;
+    QString quoted = table;
+    quoted.replace(u'"', QLatin1String("\"\""));
+    if (!q.prepare(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted), error))
+        return columns;
+    int rc;
+    int pkCount = 0;
+    while ((rc = q.step()) == SQLITE_ROW) {
+        TableColumn c;
+        c.name = q.value(1).toString();
+        c.decl = q.value(2).toString();
+        c.notNull = q.value(3).toInt() != 0;
+        const QVariant dflt = q.value(4);
+        c.defaultText = dflt.isNull() ? QString() : dflt.toString();
+        c.pkPosition = q.value(5).toInt();
+        pkCount += c.pkPosition > 0 ? 1 : 0;
+        c.type = fieldTypeOfDecl(c.decl, &c.size).value_or(FieldType::Memo);
+        columns.append(c);
+    }
+    if (rc != SQLITE_DONE && error)
+        *error = q.errorMessage();
+    if (pkCount == 1) {
+        for (TableColumn &c : columns) {
+            if (c.pkPosition == 1 &&
+                c.decl.trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                c.autoNumber = true;
+        }
+    }
+    return columns;
+}
+
+bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions &options, Packet *packet,
+                QString *error)
+{
+    sqlite3_stmt *s = statement.handle();
+    sqlite3 *db = statement.db();
+    const int count = sqlite3_column_count(s);
+    packet->columns.clear();
+    packet->rows = QCborArray();
+
+    QHash<QString, QList<TableColumn>> shapes; // by lower-case table name
+    const auto shapeOf = [&](const QString &table) -> const QList<TableColumn> & {
+        const QString key = table.toLower();
+        auto it = shapes.find(key);
+        if (it == shapes.end())
+            it = shapes.insert(key, tableColumns(db, table));
+        return *it;
+    };
+
+    std::vector<bool> typed(size_t(count), true);
+    QHash<QString, FieldType> casts;
+    bool castsRead = false;
+    QStringList taken;
+    for (int i = 0; i < count; ++i) {
+        PacketColumn col;
+        col.name = uniqueColumnName(QString::fromUtf8(sqlite3_column_name(s, i)), &taken);
+        const char *decl = sqlite3_column_decltype(s, i);
+        const char *table = sqlite3_column_table_name(s, i);
+        const char *origin = sqlite3_column_origin_name(s, i);
+        if (decl && *decl) {
+            col.type = fieldTypeOfDecl(QString::fromUtf8(decl), &col.size).value_or(FieldType::Memo);
+        } else {
+            typed[size_t(i)] = false;
+        }
+        if (table && origin) {
+            const QString tableName = QString::fromUtf8(table);
+            const QString originName = QString::fromUtf8(origin);
+            for (const TableColumn &tc : shapeOf(tableName)) {
+                if (tc.name.compare(originName, Qt::CaseInsensitive) != 0)
+                    continue;
+                col.required = tc.required();
+                if (options.keyFields.isEmpty() && !options.keyTable.isEmpty() &&
+                    tableName.compare(options.keyTable, Qt::CaseInsensitive) == 0)
+                    col.key = tc.pkPosition > 0;
+                break;
+            }
+        } else {
+            col.readOnly = true;
+        }
+        if (!options.keyFields.isEmpty())
+            col.key = options.keyFields.contains(col.name, Qt::CaseInsensitive);
+        if (!typed[size_t(i)]) {
+            if (!castsRead) {
+                casts = castTypes(sql);
+                castsRead = true;
+            }
+            const auto cast = casts.constFind(col.name.toLower());
+            if (cast != casts.constEnd()) {
+                col.type = *cast;
+                typed[size_t(i)] = true;
+            }
+        }
+        packet->columns.append(col);
+    }
+
+    // Each row starts as a copy of a row of nulls: its values are then set
+    // in place, which costs far fewer allocations than appending them.
+    QCborArray nullRow;
+    for (int i = 0; i < count; ++i)
+        nullRow.append(QCborValue(nullptr));
+    int rc;
+    while ((rc = statement.step()) == SQLITE_ROW) {
+        QCborArray row = nullRow;
+        for (int i = 0; i < count; ++i) {
+            if (!typed[size_t(i)]) {
+                const int storage = sqlite3_column_type(s, i);
+                if (storage == SQLITE_NULL)
+                    continue;
+                packet->columns[i].type = fieldTypeOfStorage(storage);
+                typed[size_t(i)] = true;
+            }
+            row[i] = columnValue(s, i, packet->columns.at(i).type);
+        }
+        packet->rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = statement.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+} // namespace korvalis

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QCborArray>
+#include <QCborValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvalis {
+
+class SqlStatement;
+
+// Type of a column of a data packet, as the client's datasets type their
+// fields. On the wire: "i16", "i32", "i64", "f64", "str", "memo", "bool",
+// "dt", "blob".
+enum class FieldType
+{
+    I16,
+    I32,
+    I64,
+    F64,
+    Str,  // text of a declared size
+    Memo, // text without a declared size
+    Bool,
+    DateTime,
+    Blob
+};
+
+QString fieldTypeName(FieldType type);
+
+// The field type of a declared column type, with the declared text size in
+// *size ("TEXT(255)" is Str of 255, "TEXT" is Memo, "SMALLINT" I16,
+// "INTEGER" I64, "BOOLEAN" Bool, "REAL" F64, "DATETIME" DateTime, "BLOB"
+// Blob). nullopt for an empty declaration (an expression).
+std::optional<FieldType> fieldTypeOfDecl(const QString &decl, int *size = nullptr);
+
+// One column of a packet: {n, ty, sz, req, key, ro} on the wire.
+struct PacketColumn
+{
+    QString name;
+    FieldType type = FieldType::Str;
+    int size = 0;          // declared text size; 0 when none
+    bool required = false; // NOT NULL without a default (an auto-numbered key is not required)
+    bool key = false;      // one of the provider's key fields, else of its table's primary key
+    bool readOnly = false; // an expression or a calculated field
+};
+
+// Rows as the client receives them: typed columns and one array of values
+// per row, in column order.
+struct Packet
+{
+    QList<PacketColumn> columns;
+    QCborArray rows;
+
+    // Position of a column, letter case ignored; -1 when absent.
+    qsizetype columnIndex(QStringView name) const;
+
+    // {t:"packet"}'s "cols" array.
+    QCborArray columnsCbor() const;
+
+    // Appends a column named uniquely (a taken name gets "_1", "_2", ...);
+    // returns its position. Existing rows are not touched.
+    qsizetype addColumn(PacketColumn column);
+};
+
+// Makes `name` unique among `taken` (letter case ignored) by appending "_1",
+// "_2", ... and records it there.
+QString uniqueColumnName(const QString &name, QStringList *taken);
+
+// The value of a database value in a packet column of that type: numbers of
+// integer columns as integers, of float columns as floats, Booleans as
+// true/false, date-times as tag-0 texts, texts as texts, NULL as null.
+QCborValue packetValue(const QVariant &value, FieldType type);
+
+// The column shape of one table, from PRAGMA table_info.
+struct TableColumn
+{
+    QString name;
+    QString decl;
+    bool notNull = false;
+    QString defaultText;     // the DEFAULT clause as written; empty when none
+    int pkPosition = 0;      // 1, 2, ... within the primary key; 0 when not in it
+    bool autoNumber = false; // INTEGER PRIMARY KEY: numbered by the database when omitted
+    FieldType type = FieldType::Memo;
+    int size = 0;
+
+    bool required() const { return notNull && defaultText.isEmpty() && !autoNumber; }
+};
+
+// The columns of `table` (empty when it does not exist).
+QList<TableColumn> tableColumns(sqlite3 *db, const QString &table, QString *error = nullptr);
+
+struct PacketOptions
+{
+    QStringList keyFields; // the provider's key fields; empty: the primary key of keyTable
+    QString keyTable;      // the provider's table; empty for queries
+};
+
+// Runs a prepared and bound statement to its end and collects its rows.
+// Column names: the statement's own (an explicit alias, else a plain
+// column's name), later duplicates renamed "_1", "_2". Types from the
+// declared column types; an expression column takes the type of an explicit
+// CAST in `sql` (CAST(... AS INTEGER) AS name), else of its first non-null
+// value, else Str. False with the database's message on failure.
+bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions &options, Packet *packet,
+                QString *error);
+
+} // namespace korvalis

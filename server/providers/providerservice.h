@@ -1,0 +1,52 @@
+#pragma once
+
+#include "server/providers/packet.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QString>
+
+namespace korvalis {
+
+class TKorvalis;
+
+// The requests of the wire protocol that reach the data providers and the
+// statement catalogue of a session:
+//
+//   {t:"params", id, prov}
+//     -> {t:"ret", id, params:[{n, ty, v?}]}       ty "i", "t", "b" or "u" (untyped); v the default
+//   {t:"fetch", id, prov, stmt?, params:[{n, v}]}
+//     -> {t:"packet", id, cols:[{n, ty, sz, req, key, ro}], rows:[[...]]}
+//   {t:"exec", id, prov, stmt, params:[{n, v}]}    (DSP1, DSP2, DSP3 only)
+//     -> {t:"ret", id, rows:<rows changed>}
+//   {t:"apply", id, prov, maxErrors, delta:[{op:"ins", new} | {op:"upd", old, new} | {op:"del", old}]}
+//     -> {t:"applied", id, count:<errors>, errors:[{i:<delta index>, msg}], rolledBack}
+//   failures -> {t:"err", id, code:"server", msg}
+//
+// Providers serve after a successful login only (and while they are
+// exported); otherwise, and for a name no provider has, the answer is
+// "Provider not exported: <name>". Provider names and parameter names are
+// matched without regard to letter case; every occurrence of a parameter in
+// the SQL takes its value, and a parameter the request does not carry fails
+// with "No value for parameter '<name>'". The parameter "A" of a provider is
+// the logged-in operator's access level, whatever the request says.
+//
+// DSP1, DSP2 and DSP3 run a statement of the catalogue named by "stmt"
+// (reading statements by fetch, writing ones by exec); SQL text is never
+// accepted. Statements that start-up needs are served before the login;
+// administrator-only statements run for an operator of the administrators'
+// level alone.
+bool isProviderRequest(QStringView type);
+QCborMap handleProviderRequest(TKorvalis &session, const QCborMap &request);
+
+// In-process forms of the requests (they throw std::runtime_error with the
+// message the request would answer).
+Packet fetchProvider(TKorvalis &session, const QString &provider, const QCborArray &params,
+                     const QString &statement = QString());
+qint64 execStatement(TKorvalis &session, const QString &provider, const QString &statement,
+                     const QCborArray &params);
+
+// The access level of the session's operator (0 when not logged in).
+int operatorAccessLevel(TKorvalis &session);
+
+} // namespace korvalis
