@@ -32,6 +32,10 @@ void exec(QSqlQuery &q)
 
 int login(TKorvalis &s, const QString &userName, const QString &password)
 {
+    // A new login on a session that was logged in ends the old operator's
+    // presence first; nothing else would clear it once the user id is gone.
+    if (s.UserID > 0 && !ServerState::IsInBackUp())
+        s.ConnectDisUser(s.UserID, false);
     s.UserID = -1;
     s.SetUserNum();
 

@@ -103,6 +103,10 @@ private slots:
 
     void cleanupTestCase() { m_server->shutdown(); }
 
+    // Each test's clients are gone when it ends; the server ends their
+    // sessions (operators marked disconnected) on its own threads.
+    void cleanup() { waitForSessions(0); }
+
     void gateBeforeLogin()
     {
         auto c = connect();
@@ -174,6 +178,11 @@ private slots:
         waitForSessions(2);
         QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 2")).toInt(), 0);
         QCOMPARE(login(*third, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+
+        // A failed login on that session ends the operator's presence too.
+        QCOMPARE(login(*third, QStringLiteral("ALI"), QStringLiteral("bad")), -1);
+        QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 2")).toInt(), 0);
+        QCOMPARE(login(*first, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
     }
 
     void maintenanceAccount()
