@@ -1,6 +1,7 @@
 // The chart of accounts (groups, ledger and detail accounts) and the balance
 // queries of the client.
 
+#include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/chartaccounts.h"
@@ -18,13 +19,7 @@ namespace {
 // Runs one statement; a failure fails the call with the database's message.
 void execute(PeriodDb &db, const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q(db.database());
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+    runSql(db, sql, binds);
 }
 
 // Money leaves the server as the decimal text of an int64.

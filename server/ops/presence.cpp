@@ -4,6 +4,7 @@
 #include "common/core/jalali.h"
 #include "common/core/password.h"
 #include "platform/core/handshake.h"
+#include "server/db/sqlrun.h"
 #include "server/db/perioddb.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -19,15 +20,9 @@ namespace korvalis {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    throw std::runtime_error(q.lastError().text().toStdString());
-}
-
 void exec(QSqlQuery &q)
 {
-    if (!q.exec())
-        fail(q);
+    execOrThrow(q);
 }
 
 int login(TKorvalis &s, const QString &userName, const QString &password)

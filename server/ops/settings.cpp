@@ -2,6 +2,7 @@
 // "Korvalis\Other", and the connection's active cash box.
 
 #include "platform/core/registry.h"
+#include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/session/serverstate.h"
@@ -27,8 +28,7 @@ Registry otherKey()
 
 void exec(QSqlQuery &q)
 {
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
+    execOrThrow(q);
 }
 
 QString moienName(TKorvalis &s, int moien)

@@ -4,6 +4,7 @@
 
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
@@ -17,21 +18,9 @@ namespace korvalis {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    throw std::runtime_error(q.lastError().text().toStdString());
-}
-
 QSqlQuery run(PeriodDb &db, const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q(db.database());
-    if (!q.prepare(sql))
-        fail(q);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        fail(q);
-    return q;
+    return runSql(db, sql, binds);
 }
 
 // The first column of the first row as an int; 0 when there is no row.
@@ -50,7 +39,7 @@ void applyPendingRows(Posting &p, const PendingVoucherRows &pending, int sanadNu
     if (!q.prepare(
             QStringLiteral("INSERT INTO \"AccDetail\" (\"SanadNum\", \"RowNum\", \"MoienNo\", \"TafziliNo\", "
                            "\"Cost\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)")))
-        fail(q);
+        throwSqlError(q);
     for (const PendingRow &row : pending.rows()) {
         q.bindValue(0, row.SanadNum == -1 ? sanadNum : row.SanadNum);
         q.bindValue(1, row.RowNum);
@@ -59,7 +48,7 @@ void applyPendingRows(Posting &p, const PendingVoucherRows &pending, int sanadNu
         q.bindValue(4, row.Cost);
         q.bindValue(5, row.Descr);
         if (!q.exec())
-            fail(q);
+            throwSqlError(q);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 
 #include "server/db/perioddb.h"
@@ -12,21 +13,9 @@ namespace korvalis {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    throw std::runtime_error(q.lastError().text().toStdString());
-}
-
 QSqlQuery run(PeriodDb &db, const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q(db.database());
-    if (!q.prepare(sql))
-        fail(q);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        fail(q);
-    return q;
+    return runSql(db, sql, binds);
 }
 
 } // namespace
@@ -76,7 +65,7 @@ int ChartWriter::NewMoien(int coll, const QString &title)
     PeriodDb &db = m_posting.db();
     QSqlQuery exists(db.database());
     if (!exists.prepare(QStringLiteral("SELECT 1 FROM \"Moien\" WHERE \"Moien\" = ?")))
-        fail(exists);
+        throwSqlError(exists);
     int number = 0;
     for (int serial = 1;; ++serial) {
         number = ComposeMoienNo(serial, coll);
@@ -85,7 +74,7 @@ int ChartWriter::NewMoien(int coll, const QString &title)
                 QStringLiteral("No free ledger account number in group %1").arg(coll).toStdString());
         exists.bindValue(0, number);
         if (!exists.exec())
-            fail(exists);
+            throwSqlError(exists);
         const bool taken = exists.next();
         exists.finish();
         if (!taken)

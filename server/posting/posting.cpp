@@ -1,3 +1,4 @@
+#include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 
 #include "server/session/serverstate.h"
@@ -14,23 +15,14 @@ namespace korvalis {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    throw std::runtime_error(q.lastError().text().toStdString());
-}
-
 void exec(QSqlQuery &q)
 {
-    if (!q.exec())
-        fail(q);
+    execOrThrow(q);
 }
 
 QSqlQuery prepared(PeriodDb &db, const QString &sql)
 {
-    QSqlQuery q(db.database());
-    if (!q.prepare(sql))
-        fail(q);
-    return q;
+    return prepareOrThrow(db, sql);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "server/session/tkorvalis.h"
 
+#include "server/db/sqlrun.h"
+
 #include "common/core/compact.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
@@ -14,13 +16,6 @@
 #include <stdexcept>
 
 namespace korvalis {
-
-namespace {
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    throw std::runtime_error(q.lastError().text().toStdString());
-}
-} // namespace
 
 QString TKorvalis::timeStamp(const QDateTime &t)
 {
@@ -104,7 +99,7 @@ void TKorvalis::stampPresence()
     q.addBindValue(timeStamp(QDateTime::currentDateTime()));
     q.addBindValue(UserID);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
 }
 
 void TKorvalis::Revalidate()
@@ -174,7 +169,7 @@ void TKorvalis::ConnectDisUser(int userId, bool flag)
     q.addBindValue(timeStamp(QDateTime::currentDateTime()));
     q.addBindValue(userId);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     if (flag)
         ServerState::PlaySound1(QStringLiteral("Login.wav"));
 }
@@ -198,7 +193,7 @@ bool TKorvalis::Connected(int userId)
     q.prepare(QStringLiteral("SELECT \"Connected\", \"ConnectTime\" FROM \"Operators\" WHERE \"UserID\" = ?"));
     q.addBindValue(userId);
     if (!q.exec())
-        fail(q);
+        throwSqlError(q);
     return q.next() && q.value(0).toBool() && recent(q.value(1));
 }
 
@@ -206,7 +201,7 @@ void TKorvalis::SetUserNum()
 {
     QSqlQuery q(db().database());
     if (!q.exec(QStringLiteral("SELECT \"ConnectTime\" FROM \"Operators\" WHERE \"Connected\" <> 0")))
-        fail(q);
+        throwSqlError(q);
     int count = 0;
     while (q.next())
         count += recent(q.value(0)) ? 1 : 0;

@@ -1,0 +1,36 @@
+#include "server/db/sqlrun.h"
+
+#include <QSqlError>
+#include <stdexcept>
+
+namespace korvalis {
+
+void throwSqlError(const QSqlQuery &query)
+{
+    throw std::runtime_error(query.lastError().text().toStdString());
+}
+
+void execOrThrow(QSqlQuery &query)
+{
+    if (!query.exec())
+        throwSqlError(query);
+}
+
+QSqlQuery prepareOrThrow(PeriodDb &db, const QString &sql)
+{
+    QSqlQuery q(db.database());
+    if (!q.prepare(sql))
+        throwSqlError(q);
+    return q;
+}
+
+QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = prepareOrThrow(db, sql);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    execOrThrow(q);
+    return q;
+}
+
+} // namespace korvalis

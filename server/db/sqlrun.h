@@ -1,0 +1,25 @@
+#pragma once
+
+#include "server/db/perioddb.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace korvalis {
+
+// Statements of the server's operations. A failure throws std::runtime_error
+// with the database's message, which fails the call with that text.
+
+[[noreturn]] void throwSqlError(const QSqlQuery &query);
+
+// Executes a prepared query (throws on failure).
+void execOrThrow(QSqlQuery &query);
+
+// Prepares `sql` on the connection (throws on failure).
+QSqlQuery prepareOrThrow(PeriodDb &db, const QString &sql);
+
+// Prepares `sql`, binds `binds` in order and executes it (throws on failure).
+QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds = {});
+
+} // namespace korvalis
