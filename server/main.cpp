@@ -21,6 +21,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSessionManager>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+#include <QEventLoop>
+#include <QFile>
+#include <QtEndian>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <csignal>
@@ -98,6 +104,49 @@ bool ensureDatabase(QString *error)
     if (sources.dbq(DataSources::BackUp).isEmpty())
         sources.setDbq(DataSources::BackUp, Home::file(QStringLiteral("BK/KORVALIS.db")), nullptr);
     return true;
+}
+
+// The playing time of a wave file from its header (byte rate at offset 28),
+// 0 when unreadable.
+int waveDurationMs(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(44);
+    if (head.size() < 44 || !head.startsWith("RIFF"))
+        return 0;
+    const quint32 byteRate = qFromLittleEndian<quint32>(head.constData() + 28);
+    return byteRate ? int(qMin<qint64>(f.size() * 1000 / byteRate, 60000)) : 0;
+}
+
+// Plays a wave file on the calling session thread and returns when it has
+// finished, failed (unreadable file) or run its length (an output without a
+// device never reports the end), so that a login returns after its sound.
+void playWaveAndWait(const QString &path)
+{
+    const int durationMs = waveDurationMs(path);
+    if (durationMs <= 0)
+        return;
+    QEventLoop loop;
+    QSoundEffect effect;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, [&] {
+        if (effect.status() == QSoundEffect::Error)
+            loop.quit();
+        else if (effect.status() == QSoundEffect::Ready && !effect.isPlaying())
+            effect.play();
+    });
+    QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
+        if (!effect.isPlaying())
+            loop.quit();
+    });
+    effect.setSource(QUrl::fromLocalFile(path));
+    timeout.start(durationMs + 250);
+    loop.exec();
+    effect.stop();
 }
 
 QIcon trayIcon()
@@ -208,6 +257,8 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<QSystemTrayIcon> tray;
     if (gui) {
+        // The login sound needs an audio output, which a desktop session has.
+        ServerState::setSoundPlayer(playWaveAndWait);
         createMB();
         // A desktop session that ends asks the server to close: refused while
         // operators are working.

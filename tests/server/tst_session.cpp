@@ -15,6 +15,9 @@
 #include "server/session/tkorvalis.h"
 
 #include <QCborArray>
+#include <QDir>
+#include <QFile>
+#include <mutex>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -323,6 +326,41 @@ private slots:
         QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 3")).toInt(), 0);
         call(*c, QStringLiteral("GotoBackUp"), {false});
         QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
+    }
+
+    void loginSound()
+    {
+        QStringList played;
+        std::mutex mutex;
+        ServerState::setSoundPlayer([&](const QString &path) {
+            std::lock_guard lock(mutex);
+            played << path;
+        });
+        QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("Sound")));
+        QFile wav(m_home.path() + QStringLiteral("/Sound/login.WAV"));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.close();
+
+        // Played once by a login that marks the operator connected, the file
+        // found without regard to case; not by a failed login.
+        {
+            auto c = connect();
+            QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("bad")), -1);
+            QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        }
+        waitForSessions(0);
+        QCOMPARE(played, QStringList{m_home.path() + QStringLiteral("/Sound/login.WAV")});
+
+        // The user's "Sound" option off: silent.
+        Registry().writeBool(ServerKeys::Info, QStringLiteral("Sound"), false);
+        {
+            auto c = connect();
+            QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        }
+        waitForSessions(0);
+        QCOMPARE(played.size(), 1);
+        Registry().deleteValue(ServerKeys::Info, QStringLiteral("Sound"));
+        ServerState::setSoundPlayer(nullptr);
     }
 
     void parallelSessions()
