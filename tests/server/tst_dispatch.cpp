@@ -8,15 +8,13 @@
 #include <limits>
 #include <stdexcept>
 
-namespace korvalis {
-// A stand-in for the session object; the dispatcher only passes it through.
-class TKorvalis
-{
-public:
-    bool loggedIn = false;
-    int calls = 0;
-};
-} // namespace korvalis
+#include "server/session/tkorvalis.h"
+
+namespace {
+// Handler runs; the dispatcher only passes the session object through (it
+// has no database here: its connection fails and is not needed).
+int g_calls = 0;
+} // namespace
 
 using namespace korvalis;
 
@@ -70,60 +68,60 @@ private:
 
 void TstDispatch::initTestCase()
 {
-    m_dispatcher.setHandler(u"GetDate", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"GetDate", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.setResult(14030131);
     });
     // Sets its result only when logged in: the other path leaves it unset.
-    m_dispatcher.setHandler(u"Login", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"Login", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         if (c.toText(0) == QLatin1String("admin"))
             c.setResult(1);
     });
     // An operation without a result parameter: a result it sets is not sent.
-    m_dispatcher.setHandler(u"SetVahed", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"SetVahed", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.setResult(5);
     });
-    m_dispatcher.setHandler(u"GetVahed", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"GetVahed", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.setResult(QStringLiteral("ریال"));
     });
-    m_dispatcher.setHandler(u"GetMandehTO", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"GetMandehTO", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.set(3, QString::number(qint64(10000000000)));
         c.set(4, qint64(400000)); // an int64 amount leaves as decimal text
     });
     // Sets only N1 and F1; N2 and N3 go back as the caller passed them.
-    m_dispatcher.setHandler(u"GetOtherInfo", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"GetOtherInfo", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.set(0, 11);
         c.set(1, 2);
     });
-    m_dispatcher.setHandler(u"TelCheckInfo", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"TelCheckInfo", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.set(2, c.toInt(2) + 1);
         c.set(3, c.toText(3) + QLatin1String("-1"));
     });
-    m_dispatcher.setHandler(u"IOExist", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"IOExist", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.setResult(c.toDateTime(2) == localDateTime(2024, 3, 5, 8, 30, 15, 250));
     });
-    m_dispatcher.setHandler(u"NewSelFactor", [](TKorvalis &s, CallArgs &) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"NewSelFactor", [](TKorvalis &, CallArgs &) {
+        ++g_calls;
         throw std::runtime_error("قفل سند در دسترس نیست");
     });
-    m_dispatcher.setHandler(u"CloseDB", [](TKorvalis &s, CallArgs &) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"CloseDB", [](TKorvalis &, CallArgs &) {
+        ++g_calls;
         throw 42;
     });
     // A faulty handler: text in an integer output.
-    m_dispatcher.setHandler(u"LoadHesabNo", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"LoadHesabNo", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.set(1, QStringLiteral("x"));
     });
-    m_dispatcher.setHandler(u"GetSanadUserID", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    m_dispatcher.setHandler(u"GetSanadUserID", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.setResult(c.toInt(5)); // index out of range
     });
 }
@@ -440,14 +438,14 @@ void TstDispatch::errors()
     QFETCH(QString, msg);
     QFETCH(bool, handlerRuns);
 
-    const int before = m_session.calls;
+    const int before = g_calls;
     const QCborMap reply = m_dispatcher.call(m_session, request);
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("err"));
     QCOMPARE(field(reply, "id"), QCborValue(7));
     QCOMPARE(field(reply, "code").toString(), code);
     QCOMPARE(field(reply, "msg").toString(), msg);
     QVERIFY(!reply.contains(QLatin1String("out")));
-    QCOMPARE(m_session.calls - before, handlerRuns ? 1 : 0);
+    QCOMPARE(g_calls - before, handlerRuns ? 1 : 0);
 }
 
 void TstDispatch::sessionUsableAfterThrow()
@@ -463,18 +461,19 @@ void TstDispatch::gate()
 {
     Dispatcher d;
     d.setHandler(u"GetDate", [](TKorvalis &, CallArgs &c) { c.setResult(1); });
-    d.setHandler(u"GetVahed", [](TKorvalis &s, CallArgs &c) {
-        ++s.calls;
+    d.setHandler(u"GetVahed", [](TKorvalis &, CallArgs &c) {
+        ++g_calls;
         c.setResult(QString());
     });
-    d.setGate([](TKorvalis &s, const OperationInfo &op) { return s.loggedIn || op.allowedBeforeLogin; });
+    d.setGate([](TKorvalis &s, const OperationInfo &op) { return s.loggedIn() || op.allowedBeforeLogin; });
 
     TKorvalis session;
+    const int before = g_calls;
     QCborMap reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("err"));
     QCOMPARE(field(reply, "code").toString(), QStringLiteral("server"));
     QCOMPARE(field(reply, "msg").toString(), QStringLiteral("Not logged in"));
-    QCOMPARE(session.calls, 0);
+    QCOMPARE(g_calls, before);
     // The refusal comes before the arguments are looked at.
     reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {1, 2}));
     QCOMPARE(field(reply, "msg").toString(), QStringLiteral("Not logged in"));
@@ -485,10 +484,10 @@ void TstDispatch::gate()
     reply = d.call(session, callRequest(QStringLiteral("getdate"), {}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("ret"));
 
-    session.loggedIn = true;
+    session.UserID = 2;
     reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("ret"));
-    QCOMPARE(session.calls, 1);
+    QCOMPARE(g_calls, before + 1);
 }
 
 void TstDispatch::registration()
