@@ -1,13 +1,20 @@
 // Prints the time to fetch 100 000 rows of the item table through the
 // protocol into a ClientDataSet (server query, packet, socket, decoding, the
-// dataset's records) against the bare SQLite query of the same rows read
-// into memory, as a ratio, and the memory the open dataset holds.
+// dataset's records) against the bare SQLite query of the same statement, as
+// ratios, where the time goes, and the memory the open dataset holds.
+//
+// The baseline steps the statement the provider runs (every column of the
+// table, ordered by its key) on a connection opened as the server opens its
+// own (no SQLite mutex), and reads every column value of every row, keeping
+// nothing: the least any reader of these rows pays. A second line compares
+// with stepping alone, no value read.
 //
 // The application server runs in this process on its own threads, on a
-// temporary home with a fresh period database. Each side runs three times
-// and its best time counts (the heap is then warm for both alike).
+// temporary home with a fresh period database. "Cold" is the first fetch in
+// the process; "warm" the best of the runs after it.
 #include "common/core/home.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/core/dataset/packetrows.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/serverkey.h"
@@ -17,6 +24,7 @@
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
+#include <QCborArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,7 +41,7 @@ using namespace korvalis;
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 bool fillItems(const QString &dbPath)
 {
@@ -78,20 +86,45 @@ bool fillItems(const QString &dbPath)
     return q.exec(QStringLiteral("COMMIT"));
 }
 
-// The rows stepped through with the SQLite interface itself, each value read
-// and none kept: the least any reader of these rows pays.
-qint64 bareStep(const QString &dbPath)
+// The statement the table provider runs: every column, ordered by the key.
+QByteArray providerStatement(sqlite3 *db)
+{
+    sqlite3_stmt *info = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA table_info(\"Storage\")", -1, &info, nullptr);
+    QByteArrayList columns, key;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const QByteArray name =
+            '"' + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info, 1))) + '"';
+        columns.append(name);
+        if (sqlite3_column_int(info, 5) > 0)
+            key.append(name);
+    }
+    sqlite3_finalize(info);
+    return "SELECT " + columns.join(',') + " FROM \"Storage\" ORDER BY " + key.join(',');
+}
+
+// The baseline: the statement stepped to its end; with `readValues`, every
+// column value of every row read (numbers as numbers, texts as their bytes),
+// nothing kept.
+qint64 bareQuery(const QString &dbPath, bool readValues, QByteArray *sql = nullptr)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         return -1;
+    const QByteArray text = providerStatement(db);
+    if (sql)
+        *sql = text;
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Storage", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, text.constData(), -1, &stmt, nullptr);
     const int n = sqlite3_column_count(stmt);
     qint64 sum = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++sum;
+        if (!readValues)
+            continue;
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
@@ -111,19 +144,22 @@ qint64 bareStep(const QString &dbPath)
     sqlite3_finalize(stmt);
     const qint64 ns = t.nsecsElapsed();
     sqlite3_close(db);
-    return sum == 0 ? -1 : ns;
+    return sum < kRows ? -1 : ns;
 }
 
-// The rows read with the SQLite interface itself, each value kept.
-qint64 bareQuery(const QString &dbPath, qint64 *cells)
+// The same rows read into memory as one QVariant per value (what a reader
+// that keeps the rows in Qt's types pays at least).
+qint64 bareIntoVariants(const QString &dbPath)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         return -1;
+    const QByteArray text = providerStatement(db);
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM Storage", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, text.constData(), -1, &stmt, nullptr);
     std::vector<std::vector<QVariant>> rows;
     const int n = sqlite3_column_count(stmt);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -150,7 +186,6 @@ qint64 bareQuery(const QString &dbPath, qint64 *cells)
     }
     sqlite3_finalize(stmt);
     const qint64 ns = t.nsecsElapsed();
-    *cells = qint64(rows.size()) * n;
     sqlite3_close(db);
     return ns;
 }
@@ -161,15 +196,33 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-long peakRssKb()
+// A value of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
+long statusKiB(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+struct Best
+{
+    qint64 first = -1;
+    qint64 best = -1;
+    void add(qint64 ns)
+    {
+        if (first < 0)
+            first = ns;
+        best = best < 0 ? ns : std::min(best, ns);
+    }
+};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
 }
 
 } // namespace
@@ -213,58 +266,94 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    qint64 bareBest = -1, bareFirst = -1, cells = 0;
-    for (int run = 0; run < kRuns; ++run) {
-        const qint64 ns = bareQuery(dbPath, &cells);
-        bareBest = bareBest < 0 ? ns : std::min(bareBest, ns);
-        if (bareFirst < 0)
-            bareFirst = ns;
-    }
-
-    qint64 stepBest = -1;
-    for (int run = 0; run < kRuns; ++run) {
-        const qint64 ns = bareStep(dbPath);
-        stepBest = stepBest < 0 ? ns : std::min(stepBest, ns);
-    }
-
+    // The dataset first, so that its first fetch is the cold one.
     ClientDataSet ds(QStringLiteral("StorageT"));
     ds.setRemoteServer(&conn);
     ds.setProviderName(QStringLiteral("StorageDSP1"));
-    qint64 fetchBest = -1, fetchFirst = -1;
-    size_t held = 0;
+    Best fetch;
+    size_t heldHeap = 0;
+    long rssBefore = 0, rssAfter = 0;
+    qint64 estimate = 0;
     int records = 0;
     try {
         for (int run = 0; run < kRuns; ++run) {
             ds.Close();
             const size_t before = heapInUse();
+            rssBefore = statusKiB("VmRSS:");
             QElapsedTimer t;
             t.start();
             ds.Open();
-            const qint64 ns = t.nsecsElapsed();
-            fetchBest = fetchBest < 0 ? ns : std::min(fetchBest, ns);
-            if (fetchFirst < 0)
-                fetchFirst = ns;
-            held = heapInUse() - before;
+            fetch.add(t.nsecsElapsed());
+            heldHeap = heapInUse() - before;
+            rssAfter = statusKiB("VmRSS:");
+            estimate = ds.memoryEstimate();
             records = ds.RecordCount();
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "fetch: %s\n", e.what());
         return 1;
     }
-
-    std::printf("rows: %d (%d fields, %lld cells)\n", records, ds.FieldCount(), cells);
-    std::printf("bare SQLite query into memory: %8.1f ms best of %d (first %.1f ms)\n", bareBest / 1e6, kRuns,
-                bareFirst / 1e6);
-    std::printf("fetch into a ClientDataSet:    %8.1f ms best of %d (first %.1f ms)\n", fetchBest / 1e6,
-                kRuns, fetchFirst / 1e6);
-    std::printf("ratio: %.2fx (target under 3x)\n", double(fetchBest) / double(bareBest));
-    std::printf("bare SQLite steps alone, nothing kept: %.1f ms (the fetch is %.1fx that)\n", stepBest / 1e6,
-                double(fetchBest) / double(stepBest));
-    std::printf("memory held by the open dataset: %.1f MiB (%.0f bytes per row)\n", held / 1048576.0,
-                double(held) / std::max(records, 1));
-    std::printf("peak resident size of the process (server included): %.1f MiB\n", peakRssKb() / 1024.0);
-
+    const long peak = statusKiB("VmHWM:");
+    const int fields = ds.FieldCount();
     ds.Close();
+
+    // Where the time goes: the reply's bytes fetched (server and socket),
+    // then their decoding into the dataset's row store.
+    Best transfer, decode;
+    qsizetype bodyBytes = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QCborMap request;
+        request.insert(QStringLiteral("t"), QStringLiteral("fetch"));
+        request.insert(QStringLiteral("prov"), QStringLiteral("StorageDSP1"));
+        request.insert(QStringLiteral("params"), QCborArray());
+        QByteArray body;
+        QElapsedTimer t;
+        t.start();
+        conn.requestBody(request, [&body](const QByteArray &b, QString *) {
+            body = b;
+            return true;
+        });
+        transfer.add(t.nsecsElapsed());
+        bodyBytes = body.size();
+        DecodedPacket packet;
+        t.restart();
+        if (!decodePacketBody(body, &packet, &error)) {
+            std::fprintf(stderr, "decode: %s\n", qPrintable(error));
+            return 1;
+        }
+        decode.add(t.nsecsElapsed());
+    }
+
+    Best step, read, variants;
+    QByteArray sql;
+    for (int run = 0; run < kRuns; ++run) {
+        read.add(bareQuery(dbPath, true, &sql));
+        step.add(bareQuery(dbPath, false));
+        variants.add(bareIntoVariants(dbPath));
+    }
+
+    std::printf("rows: %d (%d fields)\n", records, fields);
+    std::printf("statement: %s\n", sql.constData());
+    std::printf("baseline, the statement stepped and every column value read (nothing kept): %7.1f ms\n",
+                ms(read.best));
+    std::printf("fetch into a ClientDataSet: cold %.1f ms, warm %.1f ms (best of %d)\n", ms(fetch.first),
+                ms(fetch.best), kRuns - 1);
+    std::printf("ratio to the baseline:      cold %.2fx, warm %.2fx (target under 3x)\n",
+                double(fetch.first) / double(read.best), double(fetch.best) / double(read.best));
+    std::printf("ratio to stepping alone (%.1f ms, no value read): cold %.2fx, warm %.2fx\n", ms(step.best),
+                double(fetch.first) / double(step.best), double(fetch.best) / double(step.best));
+    std::printf("for reference, the rows read into one QVariant per value: %.1f ms (fetch %.2fx that)\n",
+                ms(variants.best), double(fetch.best) / double(variants.best));
+    std::printf("  of which: reply fetched (server query and packet, socket) %.1f ms, %.1f MiB; "
+                "decoded into the row store %.1f ms\n",
+                ms(transfer.best), bodyBytes / 1048576.0, ms(decode.best));
+    std::printf(
+        "memory of the open dataset: its own estimate %.1f MiB (%.0f bytes per row); heap grew %.1f MiB\n",
+        estimate / 1048576.0, double(estimate) / std::max(records, 1), heldHeap / 1048576.0);
+    std::printf("resident size: %.1f MiB before the last open, %.1f MiB after; peak %.1f MiB "
+                "(client and server in one process)\n",
+                rssBefore / 1024.0, rssAfter / 1024.0, peak / 1024.0);
+
     conn.Close();
     server.shutdown();
     return 0;

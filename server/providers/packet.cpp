@@ -1,5 +1,6 @@
 #include "server/providers/packet.h"
 
+#include "platform/core/wire/cbor.h"
 #include "platform/core/wire/value.h"
 #include "server/providers/namedsql.h"
 
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace korvalis {
@@ -133,6 +135,60 @@ QCborValue columnValue(sqlite3_stmt *s, int c, FieldType type)
         break;
     }
     return packetValue(v, type);
+}
+
+// Writes what columnValue(s, c, type) gives, in the bytes QCborValue encodes
+// it in, without making the QCborValue for the common cases. `v` is the
+// column's value and `storage` its type; the statement's connection belongs
+// to this thread alone, so the value is read without the SQLite mutex.
+void writeColumnValue(wire::CborWriter &w, sqlite3_stmt *s, int c, sqlite3_value *v, int storage,
+                      FieldType type)
+{
+    switch (type) {
+    case FieldType::I16:
+    case FieldType::I32:
+    case FieldType::I64:
+        if (storage == SQLITE_INTEGER) {
+            w.appendInteger(sqlite3_value_int64(v));
+            return;
+        }
+        break;
+    case FieldType::F64:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+            w.appendDouble(sqlite3_value_double(v));
+            return;
+        }
+        break;
+    case FieldType::Bool:
+        if (storage == SQLITE_INTEGER) {
+            w.appendBool(sqlite3_value_int64(v) != 0);
+            return;
+        }
+        break;
+    case FieldType::Str:
+    case FieldType::Memo:
+    case FieldType::DateTime:
+        if ((storage == SQLITE_TEXT && type != FieldType::DateTime) || storage == SQLITE_INTEGER ||
+            storage == SQLITE_FLOAT) {
+            // Valid UTF-8 goes out as it is stored; other bytes as QString
+            // reads them (invalid sequences replaced, a leading byte-order
+            // mark dropped).
+            const char *utf8 = reinterpret_cast<const char *>(sqlite3_value_text(v));
+            const int bytes = sqlite3_value_bytes(v);
+            const bool bom = bytes >= 3 && std::memcmp(utf8, "\xef\xbb\xbf", 3) == 0;
+            if (!bom && QByteArrayView(utf8, bytes).isValidUtf8()) {
+                w.appendUtf8(utf8, bytes);
+            } else {
+                const QByteArray mended = QString::fromUtf8(utf8, bytes).toUtf8();
+                w.appendUtf8(mended.constData(), mended.size());
+            }
+            return;
+        }
+        break;
+    case FieldType::Blob:
+        break;
+    }
+    w.append(columnValue(s, c, type));
 }
 
 FieldType fieldTypeOfStorage(int storage)
@@ -410,14 +466,17 @@ QList<TableColumn> tableColumns(sqlite3 *db, const QString &table, QString *erro
     return columns;
 }
 
-bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions &options, Packet *packet,
-                QString *error)
+namespace {
+
+// The columns of a prepared statement as a packet gives them; typed[i] is
+// false for an expression column still waiting for its first non-null value.
+void describeColumns(SqlStatement &statement, const QString &sql, const PacketOptions &options,
+                     QList<PacketColumn> *columns, std::vector<bool> *typedColumns)
 {
     sqlite3_stmt *s = statement.handle();
     sqlite3 *db = statement.db();
     const int count = sqlite3_column_count(s);
-    packet->columns.clear();
-    packet->rows = QCborArray();
+    columns->clear();
 
     QHash<QString, QList<TableColumn>> shapes; // by lower-case table name
     const auto shapeOf = [&](const QString &table) -> const QList<TableColumn> & {
@@ -428,7 +487,8 @@ bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions
         return *it;
     };
 
-    std::vector<bool> typed(size_t(count), true);
+    std::vector<bool> &typed = *typedColumns;
+    typed.assign(size_t(count), true);
     QHash<QString, FieldType> casts;
     bool castsRead = false;
     QStringList taken;
@@ -471,8 +531,34 @@ bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions
                 typed[size_t(i)] = true;
             }
         }
-        packet->columns.append(col);
+        columns->append(col);
     }
+}
+
+// An expression column not typed yet takes the type of its first non-null
+// value; false while the value is NULL.
+bool typeOnFirstValue(sqlite3_stmt *s, int i, QList<PacketColumn> &columns, std::vector<bool> &typed)
+{
+    if (typed[size_t(i)])
+        return true;
+    const int storage = sqlite3_column_type(s, i);
+    if (storage == SQLITE_NULL)
+        return false;
+    columns[i].type = fieldTypeOfStorage(storage);
+    typed[size_t(i)] = true;
+    return true;
+}
+
+} // namespace
+
+bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions &options, Packet *packet,
+                QString *error)
+{
+    sqlite3_stmt *s = statement.handle();
+    const int count = sqlite3_column_count(s);
+    packet->rows = QCborArray();
+    std::vector<bool> typed;
+    describeColumns(statement, sql, options, &packet->columns, &typed);
 
     // Each row starts as a copy of a row of nulls: its values are then set
     // in place, which costs far fewer allocations than appending them.
@@ -483,13 +569,8 @@ bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions
     while ((rc = statement.step()) == SQLITE_ROW) {
         QCborArray row = nullRow;
         for (int i = 0; i < count; ++i) {
-            if (!typed[size_t(i)]) {
-                const int storage = sqlite3_column_type(s, i);
-                if (storage == SQLITE_NULL)
-                    continue;
-                packet->columns[i].type = fieldTypeOfStorage(storage);
-                typed[size_t(i)] = true;
-            }
+            if (!typeOnFirstValue(s, i, packet->columns, typed))
+                continue;
             row[i] = columnValue(s, i, packet->columns.at(i).type);
         }
         packet->rows.append(std::move(row));
@@ -497,6 +578,80 @@ bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions
     if (rc != SQLITE_DONE) {
         if (error)
             *error = statement.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+PacketRowWriter::PacketRowWriter(SqlStatement &statement, const QString &sql, const PacketOptions &options)
+    : m_statement(statement), m_count(sqlite3_column_count(statement.handle()))
+{
+    describeColumns(statement, sql, options, &m_columns, &m_typed);
+}
+
+bool PacketRowWriter::writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount,
+                                QString *error)
+{
+    sqlite3_stmt *s = m_statement.handle();
+    const quint64 width = quint64(m_count + extension.count);
+    std::vector<FieldType> types(static_cast<size_t>(m_count));
+    std::vector<char> typed(static_cast<size_t>(m_count));
+    for (int i = 0; i < m_count; ++i) {
+        types[size_t(i)] = m_columns.at(i).type;
+        typed[size_t(i)] = m_typed[size_t(i)] ? 1 : 0;
+    }
+    // Which columns the extension reads, and where its inputs go.
+    std::vector<int> inputOf(size_t(m_count), -1);
+    for (qsizetype k = 0; k < extension.inputs.size(); ++k) {
+        const qsizetype c = extension.inputs.at(k);
+        if (c >= 0 && c < m_count && inputOf[size_t(c)] < 0)
+            inputOf[size_t(c)] = int(k);
+    }
+    QList<QCborValue> inputs(extension.inputs.size());
+    qsizetype rows = 0;
+    int rc;
+    while ((rc = m_statement.step()) == SQLITE_ROW) {
+        out.startArray(width);
+        if (extension.count > 0)
+            inputs.fill(QCborValue());
+        for (int i = 0; i < m_count; ++i) {
+            sqlite3_value *v = sqlite3_column_value(s, i);
+            const int storage = sqlite3_value_type(v);
+            const int input = inputOf[size_t(i)];
+            if (storage == SQLITE_NULL) {
+                out.appendNull();
+                if (input >= 0)
+                    inputs[input] = QCborValue(nullptr);
+                continue;
+            }
+            if (!typed[size_t(i)]) {
+                // An expression column takes the type of its first non-null value.
+                types[size_t(i)] = m_columns[i].type = fieldTypeOfStorage(storage);
+                typed[size_t(i)] = 1;
+                m_typed[size_t(i)] = true;
+            }
+            if (input < 0) {
+                writeColumnValue(out, s, i, v, storage, types[size_t(i)]);
+                continue;
+            }
+            const QCborValue value = columnValue(s, i, types[size_t(i)]);
+            out.append(value);
+            inputs[input] = value;
+        }
+        // An input the extension names twice reads the same value.
+        for (qsizetype k = 0; k < extension.inputs.size(); ++k) {
+            const qsizetype c = extension.inputs.at(k);
+            if (c >= 0 && c < m_count && inputOf[size_t(c)] != int(k))
+                inputs[k] = inputs[inputOf[size_t(c)]];
+        }
+        if (extension.count > 0)
+            extension.write(inputs, out);
+        ++rows;
+    }
+    *rowCount = rows;
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = m_statement.errorMessage();
         return false;
     }
     return true;

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -14,6 +16,9 @@ struct sqlite3_stmt;
 namespace korvalis {
 
 class SqlStatement;
+namespace wire {
+class CborWriter;
+}
 
 // Type of a column of a data packet, as the client's datasets type their
 // fields. On the wire: "i16", "i32", "i64", "f64", "str", "memo", "bool",
@@ -109,5 +114,41 @@ struct PacketOptions
 // value, else Str. False with the database's message on failure.
 bool readPacket(SqlStatement &statement, const QString &sql, const PacketOptions &options, Packet *packet,
                 QString *error);
+
+// Values a provider computes for each row, written after the row's own.
+struct RowExtension
+{
+    int count = 0;           // values added to each row
+    QList<qsizetype> inputs; // the row's columns they are computed from (-1: a column the row lacks)
+    // Writes the `count` values of one row from the values of its input
+    // columns (in the order of `inputs`; a missing column is undefined).
+    std::function<void(const QList<QCborValue> &inputs, wire::CborWriter &out)> write;
+};
+
+// readPacket() without the packet: each row goes, as it is stepped, straight
+// into the CBOR of the packet's "rows" (one array per row: its values, then
+// the extension's), in the very bytes that QCborValue encodes Packet::rows
+// in, and is not kept.
+class PacketRowWriter
+{
+public:
+    // Describes the statement's columns as readPacket() does.
+    PacketRowWriter(SqlStatement &statement, const QString &sql, const PacketOptions &options);
+
+    // The columns. A column typed by its first non-null value gets its type
+    // while the rows are written; columns appended here (computed ones)
+    // follow the statement's own.
+    QList<PacketColumn> &columns() { return m_columns; }
+
+    // Steps the statement to its end, writing every row into `out`. False
+    // with the database's message on failure.
+    bool writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount, QString *error);
+
+private:
+    SqlStatement &m_statement;
+    QList<PacketColumn> m_columns;
+    std::vector<bool> m_typed;
+    int m_count = 0;
+};
 
 } // namespace korvalis

@@ -18,6 +18,8 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -198,21 +200,43 @@ QString tableSql(const QString &table, const QList<TableColumn> &columns)
         .arg(names.join(u','), quoteName(table), order.join(u','));
 }
 
+// A statement a fetch runs: its text, the provider whose parameters it
+// binds (none for a catalogue statement), the packet's key options.
+struct FetchQuery
+{
+    QString sql;
+    NamedSql parsed;
+    const ProviderDef *def = nullptr;
+    PacketOptions options;
+    bool mustOnlyRead = false;
+};
+
+SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
+{
+    SqlStatement statement;
+    QString error;
+    if (!statement.prepare(s.db().handle(), query.parsed.sql, &error))
+        fail(error);
+    if (query.mustOnlyRead && !statement.isReadOnly())
+        fail(QStringLiteral("The statement does not only read"));
+    bindParameters(s, statement, query.parsed, params, query.def);
+    return statement;
+}
+
+Packet runQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
+{
+    SqlStatement statement = preparedQuery(s, query, params);
+    Packet packet;
+    QString error;
+    if (!readPacket(statement, query.sql, query.options, &packet, &error))
+        fail(error);
+    return packet;
+}
+
 Packet runQuery(TKorvalis &s, const QString &sql, const NamedSql &parsed, const QCborArray &params,
                 const ProviderDef *def, const PacketOptions &options, bool mustOnlyRead)
 {
-    PeriodDb &db = s.db();
-    SqlStatement statement;
-    QString error;
-    if (!statement.prepare(db.handle(), parsed.sql, &error))
-        fail(error);
-    if (mustOnlyRead && !statement.isReadOnly())
-        fail(QStringLiteral("The statement does not only read"));
-    bindParameters(s, statement, parsed, params, def);
-    Packet packet;
-    if (!readPacket(statement, sql, options, &packet, &error))
-        fail(error);
-    return packet;
+    return runQuery(s, FetchQuery{sql, parsed, def, options, mustOnlyRead}, params);
 }
 
 // The names of the states of a cheque, as the register shows them.
@@ -249,58 +273,102 @@ qint64 wholeNumber(const QCborValue &v)
     return 0;
 }
 
-// Fills the columns the server computes: the cheque register's date, amount
-// and state texts, or the item's barcode.
+// The columns the server computes for a provider: the cheque register's
+// date, amount and state texts, or the item's barcode. They are added to the
+// packet's columns when made; values() gives one row's values.
+class CalculatedColumns
+{
+public:
+    CalculatedColumns(TKorvalis &s, const ProviderDef &def, QList<PacketColumn> &columns) : m_calc(def.calc)
+    {
+        if (m_calc == CalcFields::None)
+            return;
+        Packet shape;
+        shape.columns = columns;
+        if (m_calc == CalcFields::CheckPass) {
+            m_inputs = {shape.columnIndex(u"PassDate"), shape.columnIndex(u"Cost"),
+                        shape.columnIndex(u"State")};
+            shape.addColumn(PacketColumn{QStringLiteral("Date2"), FieldType::Str, 10, false, false, true});
+            shape.addColumn(PacketColumn{QStringLiteral("Price2"), FieldType::Str, 26, false, false, true});
+            shape.addColumn(PacketColumn{QStringLiteral("State2"), FieldType::Str, 20, false, false, true});
+        } else {
+            m_inputs = {shape.columnIndex(u"ItemID")};
+            shape.addColumn(PacketColumn{QStringLiteral("Barcode"), FieldType::Memo, 0, false, false, true});
+            QString error;
+            if (!m_barcode.prepare(s.db().handle(),
+                                   QStringLiteral("SELECT BarCode FROM BarCode WHERE ItemID=?1 LIMIT 1"),
+                                   &error))
+                fail(error);
+        }
+        columns = shape.columns;
+    }
+
+    bool isEmpty() const { return m_calc == CalcFields::None; }
+    int count() const { return isEmpty() ? 0 : (m_calc == CalcFields::CheckPass ? 3 : 1); }
+    // The row's columns the values are computed from (-1: the packet lacks it).
+    const QList<qsizetype> &inputs() const { return m_inputs; }
+
+    // The computed values of one row, from the values of its input columns
+    // (undefined for a missing one).
+    QList<QCborValue> values(const QList<QCborValue> &in)
+    {
+        if (m_calc == CalcFields::CheckPass)
+            return {QCborValue(DateToStr1(int(wholeNumber(in.at(0))))),
+                    QCborValue(IntToStr1(wholeNumber(in.at(1)))), QCborValue(chequeStateName(in.at(2)))};
+        const QCborValue &item = in.at(0);
+        if (m_inputs.at(0) < 0 || item.isNull())
+            return {QCborValue(nullptr)};
+        const qint64 id = wholeNumber(item);
+        auto it = m_byItem.constFind(id);
+        if (it == m_byItem.constEnd()) {
+            m_barcode.reset();
+            m_barcode.bind(1, qlonglong(id));
+            QCborValue found(QString{});
+            const int rc = m_barcode.step();
+            if (rc == SQLITE_ROW)
+                found = QCborValue(m_barcode.value(0).toString());
+            else if (rc != SQLITE_DONE)
+                fail(m_barcode.errorMessage());
+            it = m_byItem.insert(id, found);
+        }
+        return {*it};
+    }
+
+    // The same as an extension of the rows a PacketRowWriter writes.
+    RowExtension extension()
+    {
+        RowExtension e;
+        e.count = count();
+        e.inputs = m_inputs;
+        e.write = [this](const QList<QCborValue> &in, wire::CborWriter &out) {
+            for (const QCborValue &v : values(in))
+                out.append(v);
+        };
+        return e;
+    }
+
+private:
+    CalcFields m_calc;
+    QList<qsizetype> m_inputs;
+    SqlStatement m_barcode;
+    QHash<qint64, QCborValue> m_byItem;
+};
+
+// Fills the columns the server computes into a whole packet.
 void addCalculatedFields(TKorvalis &s, const ProviderDef &def, Packet &packet)
 {
-    if (def.calc == CalcFields::None)
+    CalculatedColumns calc(s, def, packet.columns);
+    if (calc.isEmpty())
         return;
     QCborArray rows;
-    if (def.calc == CalcFields::CheckPass) {
-        const qsizetype passDate = packet.columnIndex(u"PassDate");
-        const qsizetype cost = packet.columnIndex(u"Cost");
-        const qsizetype state = packet.columnIndex(u"State");
-        packet.addColumn(PacketColumn{QStringLiteral("Date2"), FieldType::Str, 10, false, false, true});
-        packet.addColumn(PacketColumn{QStringLiteral("Price2"), FieldType::Str, 26, false, false, true});
-        packet.addColumn(PacketColumn{QStringLiteral("State2"), FieldType::Str, 20, false, false, true});
-        for (const QCborValue &r : packet.rows) {
-            QCborArray row = r.toArray();
-            row.append(DateToStr1(int(wholeNumber(row.at(passDate)))));
-            row.append(IntToStr1(wholeNumber(row.at(cost))));
-            row.append(chequeStateName(row.at(state)));
-            rows.append(row);
-        }
-    } else {
-        const qsizetype item = packet.columnIndex(u"ItemID");
-        packet.addColumn(PacketColumn{QStringLiteral("Barcode"), FieldType::Memo, 0, false, false, true});
-        SqlStatement q;
-        QString error;
-        if (!q.prepare(s.db().handle(), QStringLiteral("SELECT BarCode FROM BarCode WHERE ItemID=?1 LIMIT 1"),
-                       &error))
-            fail(error);
-        QHash<qint64, QCborValue> byItem;
-        for (const QCborValue &r : packet.rows) {
-            QCborArray row = r.toArray();
-            QCborValue barcode(nullptr);
-            if (item >= 0 && !row.at(item).isNull()) {
-                const qint64 id = wholeNumber(row.at(item));
-                auto it = byItem.constFind(id);
-                if (it == byItem.constEnd()) {
-                    q.reset();
-                    q.bind(1, qlonglong(id));
-                    QCborValue found(QString{});
-                    const int rc = q.step();
-                    if (rc == SQLITE_ROW)
-                        found = QCborValue(q.value(0).toString());
-                    else if (rc != SQLITE_DONE)
-                        fail(q.errorMessage());
-                    it = byItem.insert(id, found);
-                }
-                barcode = *it;
-            }
-            row.append(barcode);
-            rows.append(row);
-        }
+    QList<QCborValue> in(calc.inputs().size());
+    for (const QCborValue &r : packet.rows) {
+        QCborArray row = r.toArray();
+        for (qsizetype k = 0; k < in.size(); ++k)
+            in[k] = row.at(calc.inputs().at(k));
+        for (const QCborValue &v : calc.values(in))
+            row.append(v);
+        rows.append(row);
     }
     packet.rows = rows;
 }
@@ -338,14 +406,6 @@ Packet voucherRowsPacket(TKorvalis &s, const ProviderDef &def)
         packet.rows.append(row);
     }
     return packet;
-}
-
-Packet fetchCommandText(TKorvalis &s, const ProviderDef &, const CatalogueStatement &statement,
-                        const QCborArray &params)
-{
-    if (statement.kind != CatalogueStatement::Kind::Read)
-        fail(QStringLiteral("Statement %1 changes data; execute it").arg(statement.name));
-    return runQuery(s, statement.sql, parseNamedSql(statement.sql), params, nullptr, PacketOptions{}, true);
 }
 
 QCborMap reply(const QString &type, const QCborValue &id)
@@ -471,40 +531,139 @@ int operatorAccessLevel(TKorvalis &s)
     return 0;
 }
 
-Packet fetchProvider(TKorvalis &s, const QString &provider, const QCborArray &params, const QString &stmtName)
+namespace {
+
+// What a fetch serves: the provider and, for those that run a statement,
+// the statement.
+struct FetchPlan
+{
+    const ProviderDef *def = nullptr;
+    std::optional<FetchQuery> query;
+};
+
+FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtName)
 {
     const CatalogueStatement *statement = namedStatement(stmtName);
     const ProviderDef &def = servedProvider(s, provider, statement);
     if (def.kind != ProviderKind::CommandText && !stmtName.isEmpty())
         fail(kCommandTextRefused);
-    Packet packet;
+    FetchPlan plan;
+    plan.def = &def;
     switch (def.kind) {
     case ProviderKind::Query:
-        packet =
-            runQuery(s, def.sql, def.parsed, params, &def, PacketOptions{def.keyFields, QString()}, false);
+        plan.query = FetchQuery{def.sql, def.parsed, &def, PacketOptions{def.keyFields, QString()}, false};
         break;
     case ProviderKind::Table: {
-        const QList<TableColumn> columns = servedColumns(s.db(), def);
-        const QString sql = tableSql(def.table, columns);
-        packet = runQuery(s, sql, parseNamedSql(sql), params, &def, PacketOptions{def.keyFields, def.table},
-                          false);
+        const QString sql = tableSql(def.table, servedColumns(s.db(), def));
+        plan.query =
+            FetchQuery{sql, parseNamedSql(sql), &def, PacketOptions{def.keyFields, def.table}, false};
+        break;
+    }
+    case ProviderKind::CommandText: {
+        const CatalogueStatement &checked = checkedStatement(s, stmtName, statement);
+        if (checked.kind != CatalogueStatement::Kind::Read)
+            fail(QStringLiteral("Statement %1 changes data; execute it").arg(checked.name));
+        plan.query = FetchQuery{checked.sql, parseNamedSql(checked.sql), nullptr, PacketOptions{}, true};
         break;
     }
     case ProviderKind::Buffer:
-        packet = (s.Buffers.*def.buffer).packet(s.db());
-        break;
     case ProviderKind::Memory:
-        packet = (s.Buffers.*def.memory).packet();
-        break;
     case ProviderKind::VoucherRows:
-        packet = voucherRowsPacket(s, def);
-        break;
-    case ProviderKind::CommandText:
-        packet = fetchCommandText(s, def, checkedStatement(s, stmtName, statement), params);
         break;
     }
-    addCalculatedFields(s, def, packet);
+    return plan;
+}
+
+// The packet of a provider that runs no statement of its own.
+Packet readyPacket(TKorvalis &s, const ProviderDef &def)
+{
+    switch (def.kind) {
+    case ProviderKind::Buffer:
+        return (s.Buffers.*def.buffer).packet(s.db());
+    case ProviderKind::Memory:
+        return (s.Buffers.*def.memory).packet();
+    case ProviderKind::VoucherRows:
+        return voucherRowsPacket(s, def);
+    default:
+        return Packet();
+    }
+}
+
+QCborMap packetReply(const Packet &packet, const QCborValue &id)
+{
+    QCborMap out = reply(QStringLiteral("packet"), id);
+    out.insert(QLatin1String("cols"), packet.columnsCbor());
+    out.insert(QLatin1String("rows"), packet.rows);
+    return out;
+}
+
+// The reply {t:"packet", id, cols, rows} of a statement, written row by row
+// straight into its frame: the same bytes as encodeFrame(packetReply(...)),
+// in parts.
+QByteArrayList streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &query,
+                              const QCborArray &params, const QCborValue &id)
+{
+    SqlStatement statement = preparedQuery(s, query, params);
+    PacketRowWriter rows(statement, query.sql, query.options);
+    CalculatedColumns calc(s, def, rows.columns());
+    wire::FrameBuilder frame;
+    qsizetype rowCount = 0;
+    QString error;
+    if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error))
+        fail(error);
+    Packet shape;
+    shape.columns = rows.columns();
+    QByteArray head;
+    {
+        wire::CborWriter w(&head);
+        w.startMap(id.isUndefined() ? 3 : 4);
+        w.appendUtf8("t", 1);
+        w.appendUtf8("packet", 6);
+        if (!id.isUndefined()) {
+            w.appendUtf8("id", 2);
+            w.append(id);
+        }
+        w.appendUtf8("cols", 4);
+        w.append(shape.columnsCbor());
+        w.appendUtf8("rows", 4);
+        w.startArray(quint64(rowCount));
+    }
+    return frame.finish(head);
+}
+
+} // namespace
+
+Packet fetchProvider(TKorvalis &s, const QString &provider, const QCborArray &params, const QString &stmtName)
+{
+    const FetchPlan plan = planFetch(s, provider, stmtName);
+    Packet packet = plan.query ? runQuery(s, *plan.query, params) : readyPacket(s, *plan.def);
+    addCalculatedFields(s, *plan.def, packet);
     return packet;
+}
+
+QByteArrayList fetchReplyFrame(TKorvalis &s, const QCborMap &request)
+{
+    const QCborValue id = request.value(QLatin1String("id"));
+    QCborMap out;
+    try {
+        if (request.contains(QLatin1String("sql")))
+            fail(kCommandTextRefused);
+        const QString provider = request.value(QLatin1String("prov")).toString();
+        const QString stmt = request.value(QLatin1String("stmt")).toString();
+        const QCborArray params = request.value(QLatin1String("params")).toArray();
+        const FetchPlan plan = planFetch(s, provider, stmt);
+        if (plan.query)
+            return streamedPacket(s, *plan.def, *plan.query, params, id);
+        Packet packet = readyPacket(s, *plan.def);
+        addCalculatedFields(s, *plan.def, packet);
+        out = packetReply(packet, id);
+    } catch (const std::exception &e) {
+        out = wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()),
+                             id.isInteger() ? id.toInteger() : -1);
+        if (!out.contains(QLatin1String("id")) && !id.isUndefined())
+            out.insert(QLatin1String("id"), id);
+    }
+    return QByteArrayList{wire::encodeFrame(out, std::numeric_limits<qint64>::max())};
 }
 
 qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtName, const QCborArray &params)
@@ -555,13 +714,8 @@ QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
         const QCborArray params = request.value(QLatin1String("params")).toArray();
         if (type == QLatin1String("params"))
             return paramsRequest(s, request);
-        if (type == QLatin1String("fetch")) {
-            const Packet packet = fetchProvider(s, provider, params, stmt);
-            QCborMap out = reply(QStringLiteral("packet"), id);
-            out.insert(QLatin1String("cols"), packet.columnsCbor());
-            out.insert(QLatin1String("rows"), packet.rows);
-            return out;
-        }
+        if (type == QLatin1String("fetch"))
+            return packetReply(fetchProvider(s, provider, params, stmt), id);
         if (type == QLatin1String("exec")) {
             const qint64 rows = execStatement(s, provider, stmt, params);
             QCborMap out = reply(QStringLiteral("ret"), id);

@@ -2,6 +2,7 @@
 
 #include "server/providers/packet.h"
 
+#include <QByteArrayList>
 #include <QCborArray>
 #include <QCborMap>
 #include <QString>
@@ -38,6 +39,14 @@ class TKorvalis;
 // level alone.
 bool isProviderRequest(QStringView type);
 QCborMap handleProviderRequest(TKorvalis &session, const QCborMap &request);
+
+// The whole frame of the answer to a {t:"fetch"} request in parts (sent one
+// after the other), together the same bytes as encodeFrame() of
+// handleProviderRequest()'s answer. Providers that run a statement have their
+// rows written into the frame as they are stepped, so no packet of values is
+// ever held (see PacketRowWriter). The frame is not checked against a size
+// limit.
+QByteArrayList fetchReplyFrame(TKorvalis &session, const QCborMap &request);
 
 // In-process forms of the requests (they throw std::runtime_error with the
 // message the request would answer).

@@ -38,6 +38,14 @@ public:
                               request.value(QStringLiteral("id")).toInteger());
     }
 
+    // Data packets are written straight into their frames.
+    QByteArrayList handleEncoded(const QCborMap &request) override
+    {
+        if (request.value(QStringLiteral("t")).toString() == QLatin1String("fetch"))
+            return fetchReplyFrame(m_session, request);
+        return QByteArrayList();
+    }
+
 private:
     TKorvalis m_session;
 };

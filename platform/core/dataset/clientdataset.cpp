@@ -82,58 +82,6 @@ int compareValues(const QVariant &a, const QVariant &b, FieldType type)
     }
 }
 
-// A packet cell in the storage form of its column's type.
-QVariant cellValue(const QCborValue &cell, FieldType type)
-{
-    switch (cell.type()) {
-    case QCborValue::Null:
-    case QCborValue::Undefined:
-    case QCborValue::Invalid:
-        return QVariant();
-    case QCborValue::Integer:
-        switch (type) {
-        case FieldType::SmallInt:
-        case FieldType::Integer:
-            return int(cell.toInteger());
-        case FieldType::LargeInt:
-        case FieldType::Unknown:
-            return cell.toInteger();
-        case FieldType::Float:
-            return double(cell.toInteger());
-        case FieldType::Boolean:
-            return cell.toInteger() != 0;
-        default:
-            break;
-        }
-        break;
-    case QCborValue::Double:
-        if (type == FieldType::Float || type == FieldType::Unknown)
-            return cell.toDouble();
-        break;
-    case QCborValue::String:
-        if (type == FieldType::String || type == FieldType::Memo || type == FieldType::Unknown)
-            return cell.toString();
-        break;
-    case QCborValue::True:
-    case QCborValue::False:
-        if (type == FieldType::Boolean || type == FieldType::Unknown)
-            return cell.isTrue();
-        break;
-    case QCborValue::ByteArray:
-        if (type == FieldType::Blob || type == FieldType::Unknown)
-            return cell.toByteArray();
-        break;
-    default:
-        break;
-    }
-    const QVariant raw = wire::fromCbor(cell);
-    try {
-        return coerceValue(raw, type, QString());
-    } catch (const DataSetError &) {
-        return raw; // kept as sent rather than lost
-    }
-}
-
 QString notEditing()
 {
     return QStringLiteral("Dataset not in edit or insert mode");
@@ -141,13 +89,29 @@ QString notEditing()
 
 } // namespace
 
+// A record of the dataset. A fetched record reads its values from the
+// fetched rows until it is edited; from then on, and for a record made here,
+// it holds values of its own.
 struct ClientDataSet::Record
 {
-    QList<QVariant> values;
-    QList<QVariant> calc;
-    QList<QVariant> original; // a modified record's values as last fetched or applied
+    struct More
+    {
+        QList<QVariant> values;   // its own values (row < 0)
+        QList<QVariant> calc;     // calculated values
+        QList<QVariant> original; // a modified record's values as last fetched or applied
+    };
+
+    int row = -1; // its row in the fetched rows; -1 once it holds values of its own
     RecordStatus status = RecordStatus::Unchanged;
     bool calcValid = false;
+    std::unique_ptr<More> more;
+
+    More &extra()
+    {
+        if (!more)
+            more = std::make_unique<More>();
+        return *more;
+    }
 };
 
 struct ClientDataSet::DeletedRow
@@ -284,6 +248,25 @@ void ClientDataSet::setFieldSize(const QString &name, int size)
     field->setSize(size);
 }
 
+QVariant ClientDataSet::cellValue(const Record *record, int slot) const
+{
+    return record->row >= 0 ? m_rows.value(record->row, slot) : record->more->values.at(slot);
+}
+
+QList<QVariant> ClientDataSet::recordValues(const Record *record) const
+{
+    return record->row >= 0 ? m_rows.row(record->row) : record->more->values;
+}
+
+QList<QVariant> &ClientDataSet::ownValues(Record *record)
+{
+    if (record->row >= 0) {
+        record->extra().values = m_rows.row(record->row);
+        record->row = -1;
+    }
+    return record->more->values;
+}
+
 ClientDataSet::Record *ClientDataSet::currentRecord() const
 {
     return m_cursor >= 0 && m_cursor < m_view.size() ? m_view.at(m_cursor) : nullptr;
@@ -296,7 +279,7 @@ ClientDataSet::Record *ClientDataSet::activeRecord() const
 
 void ClientDataSet::computeCalcFields(Record *record) const
 {
-    record->calc = QList<QVariant>(m_calcFieldCount);
+    record->extra().calc = QList<QVariant>(m_calcFieldCount);
     record->calcValid = true; // reading a calculated field inside the handler reads what it has so far
     if (!OnCalcFields || m_calcFieldCount == 0)
         return;
@@ -316,7 +299,7 @@ const QVariant &ClientDataSet::calcValue(Record *record, int slot) const
 {
     if (!record->calcValid)
         computeCalcFields(record);
-    return record->calc.at(slot);
+    return record->more->calc.at(slot);
 }
 
 QVariant ClientDataSet::fieldValue(const Field &field) const
@@ -328,7 +311,7 @@ QVariant ClientDataSet::fieldValue(const Field &field) const
         return QVariant();
     if (field.m_calculated)
         return calcValue(record, field.m_slot);
-    return record->values.at(field.m_slot);
+    return cellValue(record, field.m_slot);
 }
 
 void ClientDataSet::setFieldValue(Field &field, const QVariant &value)
@@ -345,7 +328,7 @@ void ClientDataSet::setFieldValue(Field &field, const QVariant &value)
             throw DataSetError(notEditing());
         if (!record->calcValid)
             computeCalcFields(record);
-        record->calc[field.m_slot] = coerceValue(value, field.m_type, what);
+        record->more->calc[field.m_slot] = coerceValue(value, field.m_type, what);
         if (!m_inCalc)
             emitRowChanged(record);
         return;
@@ -357,7 +340,7 @@ void ClientDataSet::setFieldValue(Field &field, const QVariant &value)
     QVariant v = coerceValue(value, field.m_type, what);
     if (field.m_size > 0 && (field.m_type == FieldType::String) && v.toString().size() > field.m_size)
         v = v.toString().left(field.m_size);
-    m_editRecord->values[field.m_slot] = v;
+    ownValues(m_editRecord)[field.m_slot] = v;
     m_editRecord->calcValid = false;
     m_modified = true;
     emitRowChanged(m_editRecord);
@@ -404,7 +387,7 @@ void ClientDataSet::setActive(bool active)
         Close();
 }
 
-QCborMap ClientDataSet::fetchPacket()
+DecodedPacket ClientDataSet::fetchPacket()
 {
     if (!m_connection || m_providerName.isEmpty())
         throw DataSetError(QStringLiteral("%1: Missing data provider or data packet").arg(objectName()));
@@ -424,26 +407,36 @@ QCborMap ClientDataSet::fetchPacket()
         params.append(entry);
     }
     request.insert(QStringLiteral("params"), params);
-    QCborMap reply = m_connection->request(request);
-    if (reply.value(kT).toString() != QLatin1String("packet"))
+    // The packet is read from the reply's bytes straight into the row store.
+    DecodedPacket packet;
+    m_connection->requestBody(request, [&packet](const QByteArray &body, QString *error) {
+        return decodePacketBody(body, &packet, error);
+    });
+    if (packet.type != QLatin1String("packet"))
         throw ServerError(QStringLiteral("proto"),
-                          QStringLiteral("Unexpected reply to a fetch: %1").arg(reply.value(kT).toString()));
-    return reply;
+                          QStringLiteral("Unexpected reply to a fetch: %1").arg(packet.type));
+    return packet;
 }
 
-void ClientDataSet::loadPacket(const QCborMap &packet)
+void ClientDataSet::dropRecords()
+{
+    m_records.clear();
+    m_madeRecords.clear();
+    m_fetchedRecords.reset();
+    m_rows.reset({});
+}
+
+void ClientDataSet::loadPacket(DecodedPacket &packet)
 {
     for (const auto &f : m_fieldStore)
         f->m_column = f->m_slot = -1;
     m_fields.clear();
     m_fieldIndex.clear();
 
-    const QCborArray cols = packet.value(QStringLiteral("cols")).toArray();
-    QList<FieldType> types;
-    types.reserve(cols.size());
+    const QList<PacketColumnInfo> &cols = packet.columns;
     for (qsizetype c = 0; c < cols.size(); ++c) {
-        const QCborMap col = cols.at(c).toMap();
-        const QString name = col.value(QStringLiteral("n")).toString();
+        const PacketColumnInfo &col = cols.at(c);
+        const QString &name = col.name;
         Field *field = nullptr;
         for (const auto &f : m_fieldStore)
             if (!f->m_calculated && f->m_column < 0 && f->m_name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -455,18 +448,16 @@ void ClientDataSet::loadPacket(const QCborMap &packet)
             field = m_fieldStore.back().get();
         }
         field->m_name = name;
-        field->m_type = fieldTypeFromWire(col.value(QStringLiteral("ty")).toString());
-        field->m_size = field->m_sizeOverride >= 0 ? field->m_sizeOverride
-                                                   : int(col.value(QStringLiteral("sz")).toInteger(0));
-        field->m_required = col.value(QStringLiteral("req")).toBool(false);
-        field->m_key = col.value(QStringLiteral("key")).toBool(false);
-        field->m_readOnly = col.value(QStringLiteral("ro")).toBool(false);
+        field->m_type = col.type;
+        field->m_size = field->m_sizeOverride >= 0 ? field->m_sizeOverride : col.size;
+        field->m_required = col.required;
+        field->m_key = col.key;
+        field->m_readOnly = col.readOnly;
         field->m_slot = field->m_column = int(c);
         m_fields.append(field);
         // A name repeated in a packet finds its first column.
         if (!m_fieldIndex.contains(name.toLower()))
             m_fieldIndex.insert(name.toLower(), field);
-        types.append(field->m_type);
     }
     m_dataFieldCount = int(m_fields.size());
 
@@ -481,19 +472,15 @@ void ClientDataSet::loadPacket(const QCborMap &packet)
             m_fieldIndex.insert(f->m_name.toLower(), f.get());
     }
 
-    m_records.clear();
+    dropRecords();
     m_deleted.clear();
-    const QCborArray rows = packet.value(QStringLiteral("rows")).toArray();
-    m_records.reserve(size_t(rows.size()));
-    const int columns = m_dataFieldCount;
-    for (const QCborValue &rowValue : rows) {
-        const QCborArray row = rowValue.toArray();
-        auto record = std::make_unique<Record>();
-        record->values.resize(columns);
-        const qsizetype n = std::min<qsizetype>(row.size(), columns);
-        for (qsizetype c = 0; c < n; ++c)
-            record->values[c] = cellValue(row.at(c), types.at(c));
-        m_records.push_back(std::move(record));
+    m_rows = std::move(packet.rows);
+    const qsizetype count = m_rows.rowCount();
+    m_fetchedRecords = std::make_unique<Record[]>(size_t(count));
+    m_records.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        m_fetchedRecords[size_t(i)].row = int(i);
+        m_records.push_back(&m_fetchedRecords[size_t(i)]);
     }
 }
 
@@ -505,7 +492,7 @@ void ClientDataSet::Open()
         BeforeOpen(*this);
     if (m_master && m_packetRecords == 0)
         setMasterParams();
-    const QCborMap packet = fetchPacket();
+    DecodedPacket packet = fetchPacket();
     {
         ResetScope reset(this);
         loadPacket(packet);
@@ -517,7 +504,7 @@ void ClientDataSet::Open()
             rebuildView(nullptr, 0); // runs the filter, which may throw
         } catch (...) {
             m_state = DataSetState::Inactive;
-            m_records.clear();
+            dropRecords();
             throw;
         }
         m_bof = true;
@@ -545,7 +532,7 @@ void ClientDataSet::Close()
     m_modified = false;
     m_savedValues.clear();
     m_view.clear();
-    m_records.clear();
+    dropRecords();
     m_deleted.clear();
     m_cursor = -1;
     m_eof = m_bof = true;
@@ -566,7 +553,7 @@ void ClientDataSet::refetch()
 {
     if (m_master && m_packetRecords == 0)
         setMasterParams();
-    const QCborMap packet = fetchPacket();
+    DecodedPacket packet = fetchPacket();
     const int oldRow = m_cursor;
     {
         ResetScope reset(this);
@@ -686,7 +673,7 @@ bool ClientDataSet::inRange(Record *record, const Range &r) const
         return true;
     for (qsizetype i = 0; i < r.keys.size(); ++i) {
         Field *f = r.keys.at(i);
-        const QVariant &mine = f->m_calculated ? calcValue(record, f->m_slot) : record->values.at(f->m_slot);
+        const QVariant mine = f->m_calculated ? calcValue(record, f->m_slot) : cellValue(record, f->m_slot);
         if (isNull(r.values.at(i)) || isNull(mine) || compareValues(mine, r.values.at(i), f->m_type) != 0)
             return false;
     }
@@ -709,17 +696,35 @@ void ClientDataSet::sortView()
     if (keys.isEmpty())
         return;
     const bool descending = m_descending;
-    auto valueOf = [this](Record *r, Field *f) -> const QVariant & {
-        return f->m_calculated ? calcValue(r, f->m_slot) : r->values.at(f->m_slot);
-    };
-    std::stable_sort(m_view.begin(), m_view.end(), [&](Record *a, Record *b) {
-        for (Field *f : keys) {
-            const int c = compareValues(valueOf(a, f), valueOf(b, f), f->m_type);
+    // The key values are read once per record, then the records ordered by them.
+    const size_t width = size_t(keys.size());
+    const size_t count = size_t(m_view.size());
+    std::vector<QVariant> values(count * width);
+    for (size_t r = 0; r < count; ++r) {
+        Record *record = m_view.at(qsizetype(r));
+        for (size_t k = 0; k < width; ++k) {
+            const Field *f = keys.at(qsizetype(k));
+            values[r * width + k] =
+                f->m_calculated ? calcValue(record, f->m_slot) : cellValue(record, f->m_slot);
+        }
+    }
+    std::vector<size_t> order(count);
+    for (size_t r = 0; r < count; ++r)
+        order[r] = r;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < width; ++k) {
+            const int c =
+                compareValues(values[a * width + k], values[b * width + k], keys.at(qsizetype(k))->m_type);
             if (c != 0)
                 return descending ? c > 0 : c < 0;
         }
         return false;
     });
+    QList<Record *> sorted;
+    sorted.reserve(qsizetype(count));
+    for (size_t r : order)
+        sorted.append(m_view.at(qsizetype(r)));
+    m_view = std::move(sorted);
 }
 
 void ClientDataSet::rebuildView(Record *keep, int fallbackRow)
@@ -728,9 +733,9 @@ void ClientDataSet::rebuildView(Record *keep, int fallbackRow)
     m_view.reserve(qsizetype(m_records.size()));
     const Range link = range();
     const bool filter = m_filtered && m_filter;
-    for (const auto &r : m_records)
-        if (inRange(r.get(), link) && (!filter || passesFilter(r.get())))
-            m_view.append(r.get());
+    for (Record *r : m_records)
+        if (inRange(r, link) && (!filter || passesFilter(r)))
+            m_view.append(r);
     sortView();
     int row = keep ? int(m_view.indexOf(keep)) : -1;
     if (row < 0)
@@ -933,7 +938,7 @@ bool ClientDataSet::Locate(const QString &keyFields, const QVariant &keyValues, 
         bool match = true;
         for (qsizetype i = 0; i < keys.size() && match; ++i) {
             Field *f = keys.at(i);
-            const QVariant &v = f->m_calculated ? calcValue(r, f->m_slot) : r->values.at(f->m_slot);
+            const QVariant v = f->m_calculated ? calcValue(r, f->m_slot) : cellValue(r, f->m_slot);
             if (isNull(typed.at(i)) || isNull(v)) {
                 match = isNull(typed.at(i)) && isNull(v);
             } else if (f->m_type == FieldType::String || f->m_type == FieldType::Memo) {
@@ -968,25 +973,23 @@ void ClientDataSet::insertRecord(bool append)
         BeforeInsert(*this);
     if (BeforeScroll)
         BeforeScroll(*this);
-    auto owned = std::make_unique<Record>();
-    owned->values.resize(m_dataFieldCount);
-    Record *record = owned.get();
+    m_madeRecords.push_back(std::make_unique<Record>());
+    Record *record = m_madeRecords.back().get();
+    record->extra().values.resize(m_dataFieldCount);
     int row;
     if (append || m_cursor < 0) {
         row = int(m_view.size());
-        m_records.push_back(std::move(owned));
+        m_records.push_back(record);
     } else {
         row = m_cursor;
         Record *before = m_view.at(m_cursor);
-        auto it = std::find_if(m_records.begin(), m_records.end(),
-                               [before](const auto &r) { return r.get() == before; });
-        m_records.insert(it, std::move(owned));
+        m_records.insert(std::find(m_records.begin(), m_records.end(), before), record);
     }
     // A detail's new record belongs to the master's current record.
     const Range link = range();
     for (qsizetype i = 0; i < link.keys.size(); ++i)
         if (!link.keys.at(i)->m_calculated)
-            record->values[link.keys.at(i)->m_slot] = link.values.at(i);
+            record->more->values[link.keys.at(i)->m_slot] = link.values.at(i);
     beginInsertRows(QModelIndex(), row, row);
     m_view.insert(row, record);
     endInsertRows();
@@ -1034,7 +1037,7 @@ void ClientDataSet::Edit()
     if (BeforeEdit)
         BeforeEdit(*this);
     m_editRecord = currentRecord();
-    m_savedValues = m_editRecord->values;
+    m_savedValues = ownValues(m_editRecord);
     m_modified = false;
     m_state = DataSetState::Edit;
     if (AfterEdit)
@@ -1052,7 +1055,7 @@ void ClientDataSet::Post()
     if (m_state == DataSetState::Insert) {
         record->status = RecordStatus::Inserted;
     } else if (m_modified && record->status == RecordStatus::Unchanged) {
-        record->original = m_savedValues;
+        record->extra().original = m_savedValues;
         record->status = RecordStatus::Modified;
     }
     record->calcValid = false;
@@ -1102,10 +1105,11 @@ void ClientDataSet::Cancel()
         const int row = int(m_view.indexOf(record));
         if (row >= 0)
             removeViewRow(row);
-        std::erase_if(m_records, [record](const auto &r) { return r.get() == record; });
+        std::erase(m_records, record);
+        std::erase_if(m_madeRecords, [record](const auto &r) { return r.get() == record; });
         emit currentRowChanged(m_cursor);
     } else {
-        record->values = m_savedValues;
+        ownValues(record) = m_savedValues;
         record->calcValid = false;
         emitRowChanged(record);
     }
@@ -1133,10 +1137,13 @@ void ClientDataSet::Delete()
         BeforeScroll(*this);
     Record *record = currentRecord();
     if (record->status != RecordStatus::Inserted)
-        m_deleted.push_back({record->status == RecordStatus::Modified ? record->original : record->values});
+        m_deleted.push_back(
+            {record->status == RecordStatus::Modified ? record->more->original : recordValues(record)});
     const int old = m_cursor;
     removeViewRow(m_cursor);
-    std::erase_if(m_records, [record](const auto &r) { return r.get() == record; });
+    std::erase(m_records, record);
+    record->more.reset();
+    std::erase_if(m_madeRecords, [record](const auto &r) { return r.get() == record; });
     if (AfterDelete)
         AfterDelete(*this);
     afterMove(old);
@@ -1145,7 +1152,7 @@ void ClientDataSet::Delete()
 int ClientDataSet::ChangeCount() const
 {
     int n = int(m_deleted.size());
-    for (const auto &r : m_records)
+    for (const Record *r : m_records)
         if (r->status != RecordStatus::Unchanged)
             ++n;
     return n;
@@ -1184,28 +1191,30 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
         return map;
     };
 
-    for (const auto &r : m_records) {
+    for (Record *r : m_records) {
         if (r->status == RecordStatus::Inserted) {
-            Entry e{UpdateError::Kind::Insert, r.get(), 0, {}};
+            Entry e{UpdateError::Kind::Insert, r, 0, {}};
             QCborMap op;
             op.insert(QStringLiteral("op"), QStringLiteral("ins"));
-            op.insert(QStringLiteral("new"), rowMap(r->values, true, &e.sent));
+            op.insert(QStringLiteral("new"), rowMap(r->more->values, true, &e.sent));
             delta.append(op);
             entries.append(e);
         } else if (r->status == RecordStatus::Modified) {
             QCborMap changed;
+            const QList<QVariant> &values = r->more->values;
+            const QList<QVariant> &original = r->more->original;
             for (Field *f : std::as_const(columns))
-                if (!sameValue(r->original.at(f->m_slot), r->values.at(f->m_slot)))
-                    changed.insert(f->m_name, wire::toCbor(r->values.at(f->m_slot)));
+                if (!sameValue(original.at(f->m_slot), values.at(f->m_slot)))
+                    changed.insert(f->m_name, wire::toCbor(values.at(f->m_slot)));
             if (changed.isEmpty()) { // edited back to what it was
                 r->status = RecordStatus::Unchanged;
-                r->original.clear();
+                r->more->original.clear();
                 continue;
             }
-            Entry e{UpdateError::Kind::Modify, r.get(), 0, {}};
+            Entry e{UpdateError::Kind::Modify, r, 0, {}};
             QCborMap op;
             op.insert(QStringLiteral("op"), QStringLiteral("upd"));
-            op.insert(QStringLiteral("old"), rowMap(r->original, false, &e.sent));
+            op.insert(QStringLiteral("old"), rowMap(original, false, &e.sent));
             op.insert(QStringLiteral("new"), changed);
             delta.append(op);
             entries.append(e);
@@ -1257,7 +1266,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
             appliedDeletes.push_back(e.deleted);
         } else {
             e.record->status = RecordStatus::Unchanged;
-            e.record->original.clear();
+            e.record->more->original.clear();
         }
     }
     for (auto it = appliedDeletes.rbegin(); it != appliedDeletes.rend(); ++it)
@@ -1373,7 +1382,7 @@ QVariant ClientDataSet::data(const QModelIndex &index, int role) const
     const Field *field = m_fields.at(index.column());
     try {
         const QVariant value =
-            field->m_calculated ? calcValue(record, field->m_slot) : record->values.at(field->m_slot);
+            field->m_calculated ? calcValue(record, field->m_slot) : cellValue(record, field->m_slot);
         return role == Qt::EditRole ? value : QVariant(variantAsString(value));
     } catch (const std::exception &) {
         return QVariant(); // a failing OnCalcFields shows an empty cell in a grid
@@ -1428,6 +1437,31 @@ QVariant ClientDataSet::headerData(int section, Qt::Orientation orientation, int
     default:
         return m_headerData.value((qint64(section) << 16) | role);
     }
+}
+
+qint64 ClientDataSet::memoryEstimate() const
+{
+    qint64 bytes = m_rows.memoryUsage();
+    const qsizetype fetched = m_rows.rowCount();
+    bytes += qint64(fetched) * qint64(sizeof(Record));
+    bytes += qint64(m_madeRecords.capacity() * sizeof(void *) + m_madeRecords.size() * sizeof(Record));
+    bytes += qint64(m_records.capacity() * sizeof(Record *)) +
+             qint64(m_view.capacity()) * qint64(sizeof(Record *));
+    const auto held = [](const Record &r) -> qint64 {
+        if (!r.more)
+            return 0;
+        const Record::More &m = *r.more;
+        return qint64(sizeof(Record::More)) +
+               qint64(m.values.capacity() + m.calc.capacity() + m.original.capacity()) *
+                   qint64(sizeof(QVariant));
+    };
+    for (qsizetype i = 0; i < fetched; ++i)
+        bytes += held(m_fetchedRecords[size_t(i)]);
+    for (const auto &r : m_madeRecords)
+        bytes += held(*r);
+    for (const DeletedRow &d : m_deleted)
+        bytes += qint64(d.values.capacity()) * qint64(sizeof(QVariant));
+    return bytes;
 }
 
 bool ClientDataSet::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)

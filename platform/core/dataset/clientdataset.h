@@ -2,6 +2,7 @@
 
 #include "platform/core/dataset/field.h"
 #include "platform/core/dataset/fieldroles.h"
+#include "platform/core/dataset/packetrows.h"
 #include "platform/core/dataset/params.h"
 #include "platform/core/dataset/socketconnection.h"
 
@@ -217,6 +218,10 @@ public:
     // Orders the view by the column's field (descending when asked).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    // Bytes the open dataset holds for its records (values, change log,
+    // calculated values, view), an estimate.
+    qint64 memoryEstimate() const;
+
 signals:
     // The current record moved to another row of the model (-1: none).
     void currentRowChanged(int row);
@@ -246,8 +251,15 @@ private:
 
     void checkActive() const;
     void checkBrowseMode();
-    QCborMap fetchPacket();
-    void loadPacket(const QCborMap &packet);
+    DecodedPacket fetchPacket();
+    void loadPacket(DecodedPacket &packet);
+    void dropRecords();
+    // A record's value of a data field, and all its data values.
+    QVariant cellValue(const Record *record, int slot) const;
+    QList<QVariant> recordValues(const Record *record) const;
+    // The values of a record as its own, copied out of the fetched rows the
+    // first time; the record is then edited in them.
+    QList<QVariant> &ownValues(Record *record);
     void setMasterParams();
     void rebuildView(Record *keep, int fallbackRow);
     void refilter();
@@ -282,7 +294,10 @@ private:
     int m_dataFieldCount = 0;
     int m_calcFieldCount = 0;
 
-    std::vector<std::unique_ptr<Record>> m_records; // every live record in packet order
+    PacketRows m_rows;                                  // the values of the records as fetched
+    std::unique_ptr<Record[]> m_fetchedRecords;         // one per fetched row, live or deleted
+    std::vector<std::unique_ptr<Record>> m_madeRecords; // records appended or inserted here
+    std::vector<Record *> m_records;                    // every live record in packet order
     QList<Record *> m_view;
     std::vector<DeletedRow> m_deleted;
     int m_cursor = -1;

@@ -42,4 +42,9 @@ QCborMap SocketConnection::request(const QCborMap &request)
     return m_client.request(request);
 }
 
+void SocketConnection::requestBody(const QCborMap &request, const WireClient::BodyReader &read)
+{
+    m_client.requestBody(request, read);
+}
+
 } // namespace korvalis

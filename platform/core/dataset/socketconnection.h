@@ -49,6 +49,9 @@ public:
 
     // One request of the protocol ("fetch", "apply", ...); throws ServerError.
     QCborMap request(const QCborMap &request);
+    // One request whose reply body goes undecoded to `read` (see
+    // WireClient::requestBody); throws ServerError.
+    void requestBody(const QCborMap &request, const WireClient::BodyReader &read);
 
     WireClient &client() { return m_client; }
 

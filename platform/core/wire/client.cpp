@@ -1,10 +1,12 @@
 #include "platform/core/wire/client.h"
 
+#include "platform/core/wire/cbor.h"
 #include "platform/core/wire/value.h"
 
 #include <QCborArray>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <limits>
 
 namespace korvalis {
 
@@ -14,6 +16,55 @@ constexpr int kHelloTimeoutMs = 10000;
 
 const QString kT = QStringLiteral("t");
 const QString kId = QStringLiteral("id");
+
+// The "t" and "id" of a reply read from the front of its body, without
+// decoding the rest. False when the body needs the full decoder to tell (an
+// encoding the quick reader leaves alone, an id that is no integer).
+bool peekReply(const QByteArray &body, QString *type, qint64 *id, bool *hasId)
+{
+    wire::CborReader r(body);
+    wire::CborReader::Head map;
+    if (!r.readHead(&map) || map.major != 5)
+        return false;
+    bool hasType = false;
+    *hasId = false;
+    *id = -1;
+    type->clear();
+    for (quint64 i = 0; i < map.value && !(hasType && *hasId); ++i) {
+        const char *keyStart = r.position();
+        wire::CborReader::Head key;
+        if (!r.readHead(&key))
+            return false;
+        const char *name = nullptr;
+        if (key.major != 3) {
+            r.setPosition(keyStart);
+            if (!r.skipItem())
+                return false;
+        } else if (!r.readString(key.value, &name)) {
+            return false;
+        }
+        const QByteArrayView keyText = name ? QByteArrayView(name, qsizetype(key.value)) : QByteArrayView();
+        // The first of equal keys counts, as in QCborMap::value().
+        if (name && !hasType && keyText == "t") {
+            wire::CborReader::Head value;
+            const char *text = nullptr;
+            if (!r.readHead(&value) || value.major != 3 || !r.readString(value.value, &text))
+                return false;
+            *type = QString::fromUtf8(text, qsizetype(value.value));
+            hasType = true;
+        } else if (name && !*hasId && keyText == "id") {
+            wire::CborReader::Head value;
+            if (!r.readHead(&value) || value.major > 1 ||
+                value.value > quint64(std::numeric_limits<qint64>::max()))
+                return false;
+            *id = value.major == 0 ? qint64(value.value) : -1 - qint64(value.value);
+            *hasId = true;
+        } else if (!r.skipItem()) {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 ServerError::ServerError(const QString &code, const QString &message)
@@ -56,6 +107,9 @@ bool WireClient::connectToServer(const QString &host, quint16 port, const QByteA
 {
     close();
     m_socket = std::make_unique<QTcpSocket>();
+    // Replies are read out as they arrive: a small socket buffer is reused
+    // instead of one as large as the reply being taken each time.
+    m_socket->setReadBufferSize(256 * 1024);
     m_socket->connectToHost(host, port);
     if (!m_socket->waitForConnected(kConnectTimeoutMs)) {
         if (error)
@@ -104,27 +158,54 @@ bool WireClient::writeFrame(const QByteArray &frame, int timeoutMs)
 }
 
 // The next frame with `id` (id < 0: the next frame); frames of earlier,
-// abandoned requests are skipped. An {t:"err"} frame throws.
-QCborMap WireClient::readReply(qint64 id, int timeoutMs)
+// abandoned requests are skipped. An {t:"err"} frame throws. With `read`,
+// the body of the reply goes to it undecoded and an empty map is returned.
+QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read)
 {
     const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
-    QCborMap reply;
+    QByteArray body;
     for (;;) {
-        m_reader.feed(m_socket->readAll());
+        m_reader.readFrom(m_socket.get());
         wire::FrameReader::Status status;
-        while ((status = m_reader.next(&reply)) == wire::FrameReader::Status::Frame) {
-            const QCborValue replyId = reply.value(kId);
+        while ((status = m_reader.nextBody(&body)) == wire::FrameReader::Status::Frame) {
+            QString type;
+            qint64 replyId = -1;
+            bool hasId = false;
+            // A reply for `read` is decoded by it alone; every other frame is
+            // decoded (and so checked) here.
+            const bool forReader = read && peekReply(body, &type, &replyId, &hasId) &&
+                                   type != QLatin1String("err") && (id < 0 || replyId == id);
+            if (forReader) {
+                QString error;
+                if (!(*read)(body, &error))
+                    failConnection(QStringLiteral("proto"),
+                                   QStringLiteral("Bad frame from the server: %1").arg(error));
+                return QCborMap();
+            }
+            QCborMap reply;
+            QString error;
+            if (!wire::decodeBody(body, &reply, &error))
+                failConnection(QStringLiteral("proto"),
+                               QStringLiteral("Bad frame from the server: %1").arg(error));
+            const QCborValue replyIdValue = reply.value(kId);
             const bool isError = reply.value(kT).toString() == QLatin1String("err");
-            if (isError && replyId.isUndefined()) {
+            if (isError && replyIdValue.isUndefined()) {
                 // An error about the connection itself: the server closes it.
                 failConnection(reply.value(QStringLiteral("code")).toString(),
                                reply.value(QStringLiteral("msg")).toString());
             }
-            if (id >= 0 && replyId.toInteger(-1) != id)
+            if (id >= 0 && replyIdValue.toInteger(-1) != id)
                 continue;
             if (isError)
                 throw ServerError(reply.value(QStringLiteral("code")).toString(),
                                   reply.value(QStringLiteral("msg")).toString());
+            if (read) {
+                // A reply the quick look could not place: the reader decodes it again.
+                if (!(*read)(body, &error))
+                    failConnection(QStringLiteral("proto"),
+                                   QStringLiteral("Bad frame from the server: %1").arg(error));
+                return QCborMap();
+            }
             return reply;
         }
         if (status == wire::FrameReader::Status::Error)
@@ -147,7 +228,7 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs)
     }
 }
 
-QCborMap WireClient::request(QCborMap request)
+qint64 WireClient::sendRequest(QCborMap &request)
 {
     if (!isConnected())
         throw ServerError(QStringLiteral("connection"), QStringLiteral("Not connected to the server"));
@@ -159,7 +240,19 @@ QCborMap WireClient::request(QCborMap request)
             QStringLiteral("args"),
             QStringLiteral("The request exceeds the frame limit of %1 bytes").arg(m_maxFrameSize));
     writeFrame(frame, m_timeoutMs);
+    return id;
+}
+
+QCborMap WireClient::request(QCborMap request)
+{
+    const qint64 id = sendRequest(request);
     return readReply(id, m_timeoutMs);
+}
+
+void WireClient::requestBody(QCborMap request, const BodyReader &read)
+{
+    const qint64 id = sendRequest(request);
+    readReply(id, m_timeoutMs, &read);
 }
 
 QVariant WireClient::call(const QString &op, QVariantList &args)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -58,6 +59,16 @@ public:
     // Throws ServerError for an {t:"err"} reply, a lost connection or a timeout.
     QCborMap request(QCborMap request);
 
+    // Sends `request` like request(), for a reply that may be large (a data
+    // packet): the reply's frame body, one CBOR map as it arrived, goes to
+    // `read`, which decodes it itself; no QCborMap of it is built here. An
+    // {t:"err"} reply throws ServerError as request() does. `read` returns
+    // false, with the decoder's reason, for a body that is not one valid CBOR
+    // map: the connection then ends as for any bad frame and ServerError
+    // "proto" is thrown.
+    using BodyReader = std::function<bool(const QByteArray &body, QString *error)>;
+    void requestBody(QCborMap request, const BodyReader &read);
+
     // Calls a server operation by name: {t:"call", id, op, args}. The final
     // values of the out and in-out parameters are written back into `args` by
     // their index; the result is the operation's result parameter, an invalid
@@ -68,7 +79,8 @@ public:
 private:
     [[noreturn]] void failConnection(const QString &code, const QString &message);
     bool writeFrame(const QByteArray &frame, int timeoutMs);
-    QCborMap readReply(qint64 id, int timeoutMs);
+    qint64 sendRequest(QCborMap &request);
+    QCborMap readReply(qint64 id, int timeoutMs, const BodyReader *read = nullptr);
 
     std::unique_ptr<QTcpSocket> m_socket;
     wire::FrameReader m_reader;

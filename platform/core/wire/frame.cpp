@@ -1,9 +1,16 @@
 #include "platform/core/wire/frame.h"
 
 #include <QCborValue>
+#include <QIODevice>
 #include <QtEndian>
+#include <cstring>
 
 namespace korvalis::wire {
+
+namespace {
+// The receive buffer keeps up to this much room between frames.
+constexpr qsizetype kKeptRoom = 32 * 1024 * 1024;
+} // namespace
 
 QByteArray encodeFrame(const QCborMap &map, qint64 maxSize)
 {
@@ -27,16 +34,96 @@ QCborMap errorMap(const QString &code, const QString &message, qint64 id)
     return m;
 }
 
-void FrameReader::feed(const QByteArray &bytes)
+bool decodeBody(const QByteArray &body, QCborMap *map, QString *error)
 {
-    if (hasError() || bytes.isEmpty())
-        return;
-    // Drop what was handed out before the buffer grows again.
+    QCborParserError parserError;
+    const QCborValue value = QCborValue::fromCbor(body, &parserError);
+    if (parserError.error != QCborError::NoError) {
+        *error = QStringLiteral("Undecodable frame: %1").arg(parserError.errorString());
+        return false;
+    }
+    if (parserError.offset != body.size()) {
+        *error = QStringLiteral("Undecodable frame: %1 bytes after its item")
+                     .arg(body.size() - parserError.offset);
+        return false;
+    }
+    if (!value.isMap()) {
+        *error = QStringLiteral("Frame is not a map");
+        return false;
+    }
+    if (map)
+        *map = value.toMap();
+    return true;
+}
+
+namespace {
+// The tail's blocks: small for small replies, then up to 1 MiB.
+constexpr qsizetype kFirstBlock = 16 * 1024;
+constexpr qsizetype kMaxBlock = 1024 * 1024;
+} // namespace
+
+FrameBuilder::FrameBuilder() : m_tail(std::make_unique<CborWriter>(&m_blocks, kFirstBlock, kMaxBlock)) {}
+
+QByteArrayList FrameBuilder::finish(QByteArrayView head)
+{
+    const qint64 body = head.size() + m_tail->written();
+    m_tail.reset(); // trims the last block
+    QByteArray first(4, Qt::Uninitialized);
+    qToBigEndian(quint32(body), first.data());
+    first.append(head.data(), head.size());
+    QByteArrayList parts;
+    parts.reserve(m_blocks.size() + 1);
+    parts.append(first);
+    for (QByteArray &block : m_blocks)
+        if (!block.isEmpty())
+            parts.append(std::move(block));
+    m_blocks.clear();
+    return parts;
+}
+
+qint64 partsSize(const QByteArrayList &parts)
+{
+    qint64 size = 0;
+    for (const QByteArray &p : parts)
+        size += p.size();
+    return size;
+}
+
+void FrameReader::dropHandedOut()
+{
+    // What was handed out goes before the buffer grows again. The room is
+    // kept for the next frames, unless a very large frame took it.
     if (m_pos > 0 && (m_pos == m_buffer.size() || m_pos >= m_buffer.size() / 2)) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
+    if (m_buffer.isEmpty() && m_buffer.capacity() > kKeptRoom)
+        m_buffer = QByteArray();
+}
+
+void FrameReader::feed(const QByteArray &bytes)
+{
+    if (hasError() || bytes.isEmpty())
+        return;
+    dropHandedOut();
     m_buffer.append(bytes);
+}
+
+void FrameReader::readFrom(QIODevice *device)
+{
+    const qint64 available = device->bytesAvailable();
+    if (hasError() || available <= 0) {
+        if (hasError())
+            device->readAll();
+        return;
+    }
+    dropHandedOut();
+    const qsizetype old = m_buffer.size();
+    if (m_buffer.capacity() < old + available)
+        m_buffer.reserve(std::max<qsizetype>(old + available, m_buffer.capacity() * 2));
+    m_buffer.resize(old + available);
+    const qint64 got = device->read(m_buffer.data() + old, available);
+    m_buffer.resize(old + std::max<qint64>(got, 0));
 }
 
 FrameReader::Status FrameReader::fail(const QString &message)
@@ -47,42 +134,62 @@ FrameReader::Status FrameReader::fail(const QString &message)
     return Status::Error;
 }
 
-FrameReader::Status FrameReader::next(QCborMap *map)
+quint32 FrameReader::nextSize(Status *status)
 {
-    if (hasError())
-        return Status::Error;
+    if (hasError()) {
+        *status = Status::Error;
+        return 0;
+    }
     const qint64 available = m_buffer.size() - m_pos;
+    *status = Status::NeedMore;
     if (available < 4)
-        return Status::NeedMore;
+        return 0;
     const quint32 size = qFromBigEndian<quint32>(m_buffer.constData() + m_pos);
-    if (size == 0)
-        return fail(QStringLiteral("Empty frame"));
-    if (qint64(size) > m_maxSize)
-        return fail(
-            QStringLiteral("Frame of %1 bytes exceeds the limit of %2 bytes").arg(size).arg(m_maxSize));
+    if (size == 0) {
+        *status = fail(QStringLiteral("Empty frame"));
+        return 0;
+    }
+    if (qint64(size) > m_maxSize) {
+        *status =
+            fail(QStringLiteral("Frame of %1 bytes exceeds the limit of %2 bytes").arg(size).arg(m_maxSize));
+        return 0;
+    }
     if (available < 4 + qint64(size)) {
         if (m_buffer.capacity() < m_pos + 4 + qsizetype(size))
             m_buffer.reserve(m_pos + 4 + qsizetype(size));
-        return Status::NeedMore;
+        return 0;
     }
+    *status = Status::Frame;
+    return size;
+}
 
+void FrameReader::take(qsizetype bytes)
+{
+    m_pos += bytes;
+}
+
+FrameReader::Status FrameReader::next(QCborMap *map)
+{
+    Status status;
+    const quint32 size = nextSize(&status);
+    if (status != Status::Frame)
+        return status;
     const QByteArray body = QByteArray::fromRawData(m_buffer.constData() + m_pos + 4, size);
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(body, &error);
-    if (error.error != QCborError::NoError)
-        return fail(QStringLiteral("Undecodable frame: %1").arg(error.errorString()));
-    if (error.offset != qint64(size))
-        return fail(
-            QStringLiteral("Undecodable frame: %1 bytes after its item").arg(qint64(size) - error.offset));
-    if (!value.isMap())
-        return fail(QStringLiteral("Frame is not a map"));
-    m_pos += 4 + qsizetype(size);
-    if (m_pos == m_buffer.size()) {
-        m_buffer.clear();
-        m_pos = 0;
-    }
-    if (map)
-        *map = value.toMap();
+    QString error;
+    if (!decodeBody(body, map, &error))
+        return fail(error);
+    take(4 + qsizetype(size));
+    return Status::Frame;
+}
+
+FrameReader::Status FrameReader::nextBody(QByteArray *body)
+{
+    Status status;
+    const quint32 size = nextSize(&status);
+    if (status != Status::Frame)
+        return status;
+    *body = QByteArray::fromRawData(m_buffer.constData() + m_pos + 4, size);
+    take(4 + qsizetype(size));
     return Status::Frame;
 }
 

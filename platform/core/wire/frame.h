@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/core/wire/cbor.h"
+
 #include <QByteArray>
 #include <QCborMap>
 #include <QString>
+#include <memory>
+
+class QIODevice;
 
 namespace korvalis::wire {
 
@@ -16,6 +21,36 @@ QByteArray encodeFrame(const QCborMap &map, qint64 maxSize = kMaxFrameSize);
 
 // The error reply {t:"err", code, msg} (with id when id >= 0).
 QCborMap errorMap(const QString &code, const QString &message, qint64 id = -1);
+
+// Decodes the body of one frame: exactly one CBOR item, a map. False with
+// the reason ("Undecodable frame: ...", "Frame is not a map") otherwise.
+bool decodeBody(const QByteArray &body, QCborMap *map, QString *error);
+
+// Builds one frame whose body is written in two parts: its tail first,
+// through tail(), into blocks of bounded size, then its head (the beginning
+// of the body), which may depend on what the tail turned out to hold (a
+// count, a column's type). The frame comes out as its parts, to be sent one
+// after the other: the 4-byte length and the head, then the tail's blocks.
+// A large tail is so never copied, neither to grow nor to put the head
+// before it.
+class FrameBuilder
+{
+public:
+    FrameBuilder();
+    FrameBuilder(const FrameBuilder &) = delete;
+    FrameBuilder &operator=(const FrameBuilder &) = delete;
+
+    CborWriter &tail() { return *m_tail; }
+    // Ends the tail (tail() is gone afterwards) and gives the frame's parts.
+    QByteArrayList finish(QByteArrayView head);
+
+private:
+    QByteArrayList m_blocks;
+    std::unique_ptr<CborWriter> m_tail;
+};
+
+// The size of a frame given in parts.
+qint64 partsSize(const QByteArrayList &parts);
 
 // Collects bytes as they arrive and hands out whole maps. After an error
 // (a length of 0 or over the limit, a body that is no valid CBOR, holds bytes
@@ -38,8 +73,15 @@ public:
     qint64 maxSize() const { return m_maxSize; }
 
     void feed(const QByteArray &bytes);
+    // Reads what `device` has available straight into the buffer.
+    void readFrom(QIODevice *device);
     // Takes the next whole frame out of the buffer.
     Status next(QCborMap *map);
+    // Takes the next whole frame out of the buffer without decoding it: its
+    // body as received, not copied but referring to the reader's buffer, so
+    // valid until the reader is next fed or asked for a frame. The body is
+    // not checked; decodeBody() does that.
+    Status nextBody(QByteArray *body);
 
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -48,6 +90,10 @@ public:
 
 private:
     Status fail(const QString &message);
+    // The size of the next whole frame's body; 0 with NeedMore or Error in *status.
+    quint32 nextSize(Status *status);
+    void take(qsizetype bytes);
+    void dropHandedOut();
 
     QByteArray m_buffer;
     qsizetype m_pos = 0;

@@ -14,6 +14,11 @@ namespace korvalis {
 
 SessionHandler::~SessionHandler() = default;
 
+QByteArrayList SessionHandler::handleEncoded(const QCborMap &)
+{
+    return QByteArrayList();
+}
+
 namespace wire {
 
 namespace {
@@ -136,25 +141,40 @@ private:
     {
         const QCborValue id = request.value(QStringLiteral("id"));
         QCborMap reply;
+        QByteArrayList parts;
         try {
-            reply = m_handler->handle(request);
+            parts = m_handler->handleEncoded(request);
+            if (parts.isEmpty())
+                reply = m_handler->handle(request);
         } catch (const std::exception &e) {
+            parts.clear();
             reply = errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()));
         } catch (...) {
+            parts.clear();
             reply = errorMap(QStringLiteral("server"), QStringLiteral("Unknown error"));
         }
-        if (!reply.contains(QStringLiteral("id")) && !id.isUndefined())
-            reply.insert(QStringLiteral("id"), id);
-        QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
-        if (frame.isEmpty()) {
-            QCborMap err = errorMap(
-                QStringLiteral("server"),
-                QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(m_config.maxFrameSize));
-            if (!id.isUndefined())
-                err.insert(QStringLiteral("id"), id);
-            frame = encodeFrame(err);
+        if (!parts.isEmpty()) {
+            if (partsSize(parts) - 4 <= m_config.maxFrameSize) {
+                for (const QByteArray &part : std::as_const(parts))
+                    m_socket.write(part);
+                return;
+            }
+            parts.clear();
+        } else {
+            if (!reply.contains(QStringLiteral("id")) && !id.isUndefined())
+                reply.insert(QStringLiteral("id"), id);
+            const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
+            if (!frame.isEmpty()) {
+                m_socket.write(frame);
+                return;
+            }
         }
-        m_socket.write(frame);
+        QCborMap err = errorMap(
+            QStringLiteral("server"),
+            QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(m_config.maxFrameSize));
+        if (!id.isUndefined())
+            err.insert(QStringLiteral("id"), id);
+        m_socket.write(encodeFrame(err));
     }
 
     void send(const QCborMap &map) { m_socket.write(encodeFrame(map)); }

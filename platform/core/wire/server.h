@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QCborMap>
 #include <QHostAddress>
 #include <QObject>
@@ -36,6 +37,13 @@ public:
     // std::exception answers {t:"err", code:"server", msg:what()} and the
     // session carries on.
     virtual QCborMap handle(const QCborMap &request) = 0;
+    // A reply the handler writes straight into its encoded form, for replies
+    // too large to build as a QCborMap first (data packets): the whole frame
+    // (the 4-byte length, then one CBOR map that carries the request's "id"),
+    // given in parts that are sent one after the other. An empty list leaves
+    // the request to handle(). Exceptions are answered as for handle(); a
+    // frame over the size limit as for any reply.
+    virtual QByteArrayList handleEncoded(const QCborMap &request);
 };
 
 using SessionFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo &)>;

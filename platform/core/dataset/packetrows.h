@@ -1,0 +1,165 @@
+#pragma once
+
+#include "platform/core/dataset/field.h"
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <cstring>
+#include <vector>
+
+namespace korvalis {
+
+// The rows of a fetched packet, held column by column in the storage form
+// of each column's field type: integers, floats and Booleans as plain
+// numbers, texts as their UTF-8 bytes one after the other, with a bit per
+// row for NULL. A value reads back as the QVariant the dataset has always
+// given for that cell (int for SmallInt and Integer, qlonglong, double,
+// bool, QString; date-times, blobs and untyped columns as the QVariant
+// itself); a value that does not have its column's form (a text that is no
+// number in an integer column) is kept as it came, aside.
+//
+// Rows are appended while a packet is read and never change afterwards; a
+// record that is edited takes a copy of its values.
+class PacketRows
+{
+public:
+    // Empties the store and makes room for `rows` rows of these column
+    // types, every cell NULL.
+    void reset(const QList<FieldType> &types, qsizetype rows = 0);
+    // Room for the texts of the text columns, which together take no more
+    // than `bytes` (room never written is never touched, and finish() gives
+    // it back).
+    void reserveText(qsizetype bytes);
+    // Ends the writing: trims the text room to what was written.
+    void finish();
+
+    qsizetype rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_columns.size()); }
+    QVariant value(qsizetype row, int column) const;
+    // All values of one row, in column order.
+    QList<QVariant> row(qsizetype row) const;
+    // Bytes held, an estimate.
+    qint64 memoryUsage() const;
+
+    // Writing fills each cell at most once; a column's texts in row order.
+    // The typed setters are for columns of that form only (setInt32 for
+    // SmallInt and Integer, setInt64 for LargeInt, setFloat, setBoolean,
+    // setText for String and Memo).
+    void setInt32(qsizetype row, int column, qint32 value)
+    {
+        Column &c = present(row, column);
+        c.int32s[size_t(row)] = value;
+    }
+    void setInt64(qsizetype row, int column, qint64 value)
+    {
+        Column &c = present(row, column);
+        c.int64s[size_t(row)] = value;
+    }
+    void setFloat(qsizetype row, int column, double value)
+    {
+        Column &c = present(row, column);
+        c.floats[size_t(row)] = value;
+    }
+    void setBoolean(qsizetype row, int column, bool value)
+    {
+        Column &c = present(row, column);
+        c.booleans[size_t(row)] = value ? 1 : 0;
+    }
+    // Valid UTF-8; it reads back as QString::fromUtf8() gives it, an empty
+    // text as a null QString (as QCborValue gives an empty text string).
+    void setText(qsizetype row, int column, const char *utf8, qsizetype size)
+    {
+        appendText(present(row, column), row, utf8, size);
+    }
+    // Any value; it reads back as it is (an invalid QVariant as NULL).
+    void setValue(qsizetype row, int column, const QVariant &value);
+
+private:
+    enum class Kind : quint8
+    {
+        Int32,   // SmallInt, Integer: read as int
+        Int64,   // LargeInt: read as qlonglong
+        Float,   // read as double
+        Boolean, // read as bool
+        Text,    // String, Memo: read as QString
+        Variant  // everything else, kept as the QVariant
+    };
+    struct Column
+    {
+        Kind kind = Kind::Variant;
+        std::vector<quint64> nulls; // a bit per row, set for NULL
+        std::vector<qint32> int32s;
+        std::vector<qint64> int64s;
+        std::vector<double> floats;
+        std::vector<quint8> booleans;
+        std::vector<quint32> textEnds; // end of each row's text in `text`
+        qsizetype textRows = 0;        // rows whose end is set
+        QByteArray text;
+        qsizetype textSize = 0;
+        std::vector<QVariant> variants;
+        QHash<qsizetype, QVariant> aside; // values without the column's form
+    };
+
+    static Kind kindOf(FieldType type);
+    Column &present(qsizetype row, int column)
+    {
+        Column &c = m_columns[size_t(column)];
+        c.nulls[size_t(row >> 6)] &= ~(quint64(1) << (row & 63));
+        return c;
+    }
+    void appendText(Column &c, qsizetype row, const char *utf8, qsizetype size)
+    {
+        if (c.textRows < row)
+            endTexts(c, row);
+        if (c.textSize + size > c.text.size())
+            growText(c, size);
+        if (size > 0)
+            std::memcpy(c.text.data() + c.textSize, utf8, size_t(size));
+        c.textSize += size;
+        c.textEnds[size_t(row)] = quint32(c.textSize);
+        c.textRows = row + 1;
+    }
+    // Rows up to `rows` without a text of their own end where the text so far ends.
+    static void endTexts(Column &c, qsizetype rows);
+    static void growText(Column &c, qsizetype size);
+
+    std::vector<Column> m_columns;
+    qsizetype m_rows = 0;
+};
+
+// One column of a packet, as its "cols" entry {n, ty, sz, req, key, ro}
+// describes it.
+struct PacketColumnInfo
+{
+    QString name;
+    FieldType type = FieldType::Unknown;
+    int size = 0;
+    bool required = false;
+    bool key = false;
+    bool readOnly = false;
+};
+
+// A packet as the dataset takes it: the reply's "t", its columns, its rows.
+struct DecodedPacket
+{
+    QString type;
+    QList<PacketColumnInfo> columns;
+    PacketRows rows;
+};
+
+// Reads a reply {t, cols:[...], rows:[[...], ...]} from its frame body
+// straight into the row store, with no QCborValue made for the common cells.
+// What the quick reader does not take on (indefinite lengths, tags, nested
+// values, invalid input) goes through decodePacketMap(), with the same
+// result. False, with the reason, for a body that is not one valid CBOR map.
+bool decodePacketBody(const QByteArray &body, DecodedPacket *packet, QString *error);
+
+// The same from a decoded reply map; the cells converted to the storage form
+// of their columns' types as the dataset has always done.
+void decodePacketMap(const QCborMap &reply, DecodedPacket *packet);
+
+} // namespace korvalis
