@@ -558,9 +558,14 @@ void decodePacketMap(const QCborMap &reply, DecodedPacket *packet)
     rows.finish();
 }
 
+bool readPacketQuickly(const QByteArray &body, DecodedPacket *packet)
+{
+    return QuickPacketReader(body, packet).read();
+}
+
 bool decodePacketBody(const QByteArray &body, DecodedPacket *packet, QString *error)
 {
-    if (QuickPacketReader(body, packet).read())
+    if (readPacketQuickly(body, packet))
         return true;
     QCborMap reply;
     QString reason;

@@ -153,10 +153,14 @@ struct DecodedPacket
 
 // Reads a reply {t, cols:[...], rows:[[...], ...]} from its frame body
 // straight into the row store, with no QCborValue made for the common cells.
-// What the quick reader does not take on (indefinite lengths, tags, nested
-// values, invalid input) goes through decodePacketMap(), with the same
-// result. False, with the reason, for a body that is not one valid CBOR map.
+// A body the quick reader does not take (indefinite lengths, invalid input)
+// goes through decodePacketMap(), with the same result. False, with the
+// reason, for a body that is not one valid CBOR map.
 bool decodePacketBody(const QByteArray &body, DecodedPacket *packet, QString *error);
+
+// The quick reader alone: false, with *packet unspecified, for a body it
+// leaves to QCborValue. What it takes, it reads as decodePacketMap() does.
+bool readPacketQuickly(const QByteArray &body, DecodedPacket *packet);
 
 // The same from a decoded reply map; the cells converted to the storage form
 // of their columns' types as the dataset has always done.
