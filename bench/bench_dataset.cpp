@@ -11,7 +11,9 @@
 //
 // The application server runs in this process on its own threads, on a
 // temporary home with a fresh period database. "Cold" is the first fetch in
-// the process; "warm" the best of the runs after it.
+// the process; "warm" the best of the runs after it. The cold fetch touches
+// memory the process never had (the server's packet, the dataset's store);
+// what that costs on this machine is printed last.
 #include "common/core/home.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/packetrows.h"
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <vector>
 
 using namespace korvalis;
@@ -190,6 +193,36 @@ qint64 bareIntoVariants(const QString &dbPath)
     return ns;
 }
 
+// Takes a reply's bytes as they arrive and counts them.
+class Counter : public WireClient::BodyStream
+{
+public:
+    qsizetype take(QByteArrayView bytes, bool, QString *) override
+    {
+        size += bytes.size();
+        return bytes.size();
+    }
+    qint64 size = 0;
+};
+
+// What touching memory the process never had costs here, in microseconds
+// per 4 KiB page (a cold fetch touches its packet and store for the first
+// time).
+double freshPageMicros()
+{
+    constexpr size_t size = 32 * 1024 * 1024;
+    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    for (size_t i = 0; i < size; i += 4096)
+        static_cast<volatile char *>(p)[i] = 1;
+    const double us = double(t.nsecsElapsed()) / 1e3 / double(size / 4096);
+    munmap(p, size);
+    return us;
+}
+
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -297,26 +330,32 @@ int main(int argc, char **argv)
     const int fields = ds.FieldCount();
     ds.Close();
 
-    // Where the time goes: the reply's bytes fetched (server and socket),
-    // then their decoding into the dataset's row store.
+    // Where the time goes: the reply's bytes taken as they arrive (server
+    // and socket), then the reply, held whole, decoded into the row store.
+    QCborMap request;
+    request.insert(QStringLiteral("t"), QStringLiteral("fetch"));
+    request.insert(QStringLiteral("prov"), QStringLiteral("StorageDSP1"));
+    request.insert(QStringLiteral("params"), QCborArray());
     Best transfer, decode;
-    qsizetype bodyBytes = 0;
+    qint64 bodyBytes = 0;
     for (int run = 0; run < kRuns; ++run) {
-        QCborMap request;
-        request.insert(QStringLiteral("t"), QStringLiteral("fetch"));
-        request.insert(QStringLiteral("prov"), QStringLiteral("StorageDSP1"));
-        request.insert(QStringLiteral("params"), QCborArray());
-        QByteArray body;
+        Counter counter;
         QElapsedTimer t;
         t.start();
-        conn.requestBody(request, [&body](const QByteArray &b, QString *) {
-            body = b;
-            return true;
-        });
+        conn.requestStream(request, counter);
         transfer.add(t.nsecsElapsed());
-        bodyBytes = body.size();
+        bodyBytes = counter.size;
+    }
+    QByteArray body;
+    conn.requestBody(request, [&body](const QByteArray &b, QString *) {
+        body = b;
+        body.detach();
+        return true;
+    });
+    for (int run = 0; run < kRuns; ++run) {
         DecodedPacket packet;
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         if (!decodePacketBody(body, &packet, &error)) {
             std::fprintf(stderr, "decode: %s\n", qPrintable(error));
             return 1;
@@ -344,8 +383,8 @@ int main(int argc, char **argv)
                 double(fetch.first) / double(step.best), double(fetch.best) / double(step.best));
     std::printf("for reference, the rows read into one QVariant per value: %.1f ms (fetch %.2fx that)\n",
                 ms(variants.best), double(fetch.best) / double(variants.best));
-    std::printf("  of which: reply fetched (server query and packet, socket) %.1f ms, %.1f MiB; "
-                "decoded into the row store %.1f ms\n",
+    std::printf("  of which: reply taken as it arrives (server query and packet, socket) %.1f ms, %.1f MiB; "
+                "the reply decoded into the row store %.1f ms\n",
                 ms(transfer.best), bodyBytes / 1048576.0, ms(decode.best));
     std::printf(
         "memory of the open dataset: its own estimate %.1f MiB (%.0f bytes per row); heap grew %.1f MiB\n",
@@ -353,6 +392,11 @@ int main(int argc, char **argv)
     std::printf("resident size: %.1f MiB before the last open, %.1f MiB after; peak %.1f MiB "
                 "(client and server in one process)\n",
                 rssBefore / 1024.0, rssAfter / 1024.0, peak / 1024.0);
+    const double pageUs = freshPageMicros();
+    std::printf(
+        "memory the process never had costs %.2f us per 4 KiB page here: the cold fetch's first touch of "
+        "the server's packet and the dataset's store (%.1f MiB) alone is about %.0f ms\n",
+        pageUs, (bodyBytes + estimate) / 1048576.0, pageUs * double(bodyBytes + estimate) / 4096 / 1000);
 
     conn.Close();
     server.shutdown();

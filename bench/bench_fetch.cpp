@@ -1,11 +1,18 @@
-// Prints the time to fetch 100 000 rows of a table provider through the
-// protocol (request, the server's packet, the socket, the client's decoding
-// into the raw packet map) against the bare SQLite query reading the same
-// rows, as a ratio, and the memory used.
+// Prints the time to fetch 100 001 rows of a table provider through the
+// protocol (request, the server's packet written from the statement, the
+// socket, the reply's bytes on the client) against the bare SQLite query of
+// the same statement, as ratios, where the time goes, and the memory used.
+//
+// The baseline steps the statement the provider runs (every column of the
+// table, ordered by its key) on a connection opened as the server opens its
+// own (no SQLite mutex) and reads every column value, keeping nothing. A
+// second line compares with stepping alone. "Cold" is the first fetch in the
+// process, "warm" the best of the runs after it.
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/wire/client.h"
+#include "platform/core/wire/frame.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
@@ -19,9 +26,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <limits>
 #include <sqlite3.h>
 
 using namespace korvalis;
@@ -30,9 +37,9 @@ namespace {
 
 const QByteArray kKey(32, '\x44');
 constexpr int kRows = 100000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
-// A value of /proc/self/status in KiB ("VmRSS", "VmHWM").
+// A value of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
 long statusKiB(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -40,7 +47,7 @@ long statusKiB(const char *field)
         return -1;
     for (const QByteArray &line : f.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLong();
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
@@ -79,21 +86,51 @@ bool fill(const QString &path)
     return tx.commit();
 }
 
-// The bare query: every column of every row read from SQLite.
-qint64 bareQuery(const QString &path, qint64 *checksum)
+// The statement the table provider runs: every column, ordered by the key.
+QByteArray providerStatement(sqlite3 *db)
 {
-    PeriodDb db;
-    db.open(path);
+    sqlite3_stmt *info = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA table_info(\"Customers\")", -1, &info, nullptr);
+    QByteArrayList columns, key;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const QByteArray name =
+            '"' + QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info, 1))) + '"';
+        columns.append(name);
+        if (sqlite3_column_int(info, 5) > 0)
+            key.append(name);
+    }
+    sqlite3_finalize(info);
+    return "SELECT " + columns.join(',') + " FROM \"Customers\" ORDER BY " + key.join(',');
+}
+
+// The baseline: the statement stepped to its end; with `readValues`, every
+// column value of every row read, nothing kept.
+qint64 bareQuery(const QString &path, bool readValues, QByteArray *sql = nullptr, qint64 *rows = nullptr)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
+        return -1;
+    const QByteArray text = providerStatement(db);
+    if (sql)
+        *sql = text;
     QElapsedTimer t;
     t.start();
     sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db.handle(), "SELECT * FROM Customers ORDER BY CID", -1, &s, nullptr);
-    qint64 sum = 0;
+    sqlite3_prepare_v2(db, text.constData(), -1, &s, nullptr);
+    const int n = sqlite3_column_count(s);
+    qint64 sum = 0, count = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        ++count;
+        if (!readValues)
+            continue;
+        for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(s, c)) {
             case SQLITE_INTEGER:
                 sum += sqlite3_column_int64(s, c);
+                break;
+            case SQLITE_FLOAT:
+                sum += qint64(sqlite3_column_double(s, c));
                 break;
             case SQLITE_TEXT:
                 sum += sqlite3_column_bytes(s, c) + (sqlite3_column_text(s, c) ? 1 : 0);
@@ -104,26 +141,49 @@ qint64 bareQuery(const QString &path, qint64 *checksum)
         }
     }
     sqlite3_finalize(s);
-    *checksum = sum;
-    return t.nsecsElapsed();
+    const qint64 ns = t.nsecsElapsed();
+    sqlite3_close(db);
+    if (rows)
+        *rows = count;
+    return sum < 0 ? -1 : ns;
 }
 
-// The same query through Qt's SQLite driver, every value read as a QVariant.
-qint64 qtQuery(const QString &path)
+// Takes a reply's bytes as they arrive and counts them.
+class Counter : public WireClient::BodyStream
 {
-    PeriodDb db;
-    db.open(path);
-    QElapsedTimer t;
-    t.start();
-    QSqlQuery q(db.database());
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT * FROM Customers ORDER BY CID"));
-    qint64 n = 0;
-    while (q.next()) {
-        for (int c = 0; c < 12; ++c)
-            n += q.value(c).isValid() ? 1 : 0;
+public:
+    qsizetype take(QByteArrayView bytes, bool, QString *) override
+    {
+        size += bytes.size();
+        return bytes.size();
     }
-    return n > 0 ? t.nsecsElapsed() : 0;
+    qint64 size = 0;
+};
+
+struct Best
+{
+    qint64 first = -1;
+    qint64 best = -1;
+    void add(qint64 ns)
+    {
+        if (first < 0)
+            first = ns;
+        best = best < 0 ? ns : std::min(best, ns);
+    }
+};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+QCborMap fetchRequest()
+{
+    QCborMap request;
+    request.insert(QStringLiteral("t"), QStringLiteral("fetch"));
+    request.insert(QStringLiteral("prov"), QStringLiteral("CustomersDSP1"));
+    request.insert(QStringLiteral("params"), QCborArray());
+    return request;
 }
 
 } // namespace
@@ -162,74 +222,89 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    qint64 bare = std::numeric_limits<qint64>::max();
-    qint64 checksum = 0;
-    for (int i = 0; i < kRuns; ++i)
-        bare = std::min(bare, bareQuery(path, &checksum));
-
-    qint64 viaQt = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < kRuns; ++i)
-        viaQt = std::min(viaQt, qtQuery(path));
-
+    // The reply's bytes taken on the client as they arrive (server, socket;
+    // no decoding), first of all so that the first run is the cold one.
+    Best body;
+    qint64 bytes = 0;
     const long rssBefore = statusKiB("VmRSS:");
-    qint64 wire = std::numeric_limits<qint64>::max();
-    qsizetype rowCount = 0;
-    qsizetype bytes = 0;
-    long rssWithPacket = 0;
+    long rssAfter = 0;
     for (int i = 0; i < kRuns; ++i) {
-        QCborMap request;
-        request.insert(QStringLiteral("t"), QStringLiteral("fetch"));
-        request.insert(QStringLiteral("prov"), QStringLiteral("CustomersDSP1"));
-        request.insert(QStringLiteral("params"), QCborArray());
+        Counter counter;
         QElapsedTimer t;
         t.start();
-        const QCborMap packet = client.request(request);
-        wire = std::min(wire, t.nsecsElapsed());
-        rowCount = packet.value(QStringLiteral("rows")).toArray().size();
-        rssWithPacket = statusKiB("VmRSS:");
+        client.requestStream(fetchRequest(), counter);
+        body.add(t.nsecsElapsed());
+        bytes = counter.size;
         if (i == 0)
-            bytes = QCborValue(packet).toCbor().size();
+            rssAfter = statusKiB("VmRSS:");
     }
 
-    // Where the time goes: the server's packet, its encoding, the decoding.
-    qint64 build = 0;
-    qint64 encode = 0;
-    qint64 decode = 0;
+    // The same, decoded into a QCborMap on the client.
+    Best decoded;
+    qsizetype rowCount = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QCborMap packet = client.request(fetchRequest());
+        decoded.add(t.nsecsElapsed());
+        rowCount = packet.value(QStringLiteral("rows")).toArray().size();
+    }
+
+    // Where the time goes on the server: the frame written from the
+    // statement, against the packet built as values and encoded.
+    Best streamed, built, encoded;
     {
         TKorvalis session;
         session.UserID = 1;
         session.ProvidersExported = true;
-        QElapsedTimer t;
-        t.start();
-        const Packet packet = fetchProvider(session, QStringLiteral("CustomersDSP1"), {});
-        build = t.nsecsElapsed();
-        QCborMap map;
-        map.insert(QStringLiteral("t"), QStringLiteral("packet"));
-        map.insert(QStringLiteral("cols"), packet.columnsCbor());
-        map.insert(QStringLiteral("rows"), packet.rows);
-        t.restart();
-        const QByteArray body = QCborValue(map).toCbor();
-        encode = t.nsecsElapsed();
-        t.restart();
-        const QCborValue back = QCborValue::fromCbor(body);
-        decode = t.nsecsElapsed();
-        if (back.toMap().value(QStringLiteral("rows")).toArray().size() != packet.rows.size())
-            std::fprintf(stderr, "decoding lost rows\n");
+        for (int i = 0; i < kRuns; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const QByteArrayList frame = fetchReplyFrame(session, fetchRequest());
+            streamed.add(t.nsecsElapsed());
+            t.restart();
+            const Packet packet = fetchProvider(session, QStringLiteral("CustomersDSP1"), {});
+            built.add(t.nsecsElapsed());
+            t.restart();
+            QCborMap map;
+            map.insert(QStringLiteral("t"), QStringLiteral("packet"));
+            map.insert(QStringLiteral("cols"), packet.columnsCbor());
+            map.insert(QStringLiteral("rows"), packet.rows);
+            const QByteArray value = wire::encodeFrame(map);
+            encoded.add(t.nsecsElapsed());
+            if (wire::partsSize(frame) != value.size())
+                std::fprintf(stderr, "the two packets differ in size\n");
+        }
     }
 
-    std::printf("rows fetched: %lld (expected %d), checksum %lld\n", qlonglong(rowCount), kRows + 1,
-                qlonglong(checksum));
-    std::printf("bare SQLite query:            %8.1f ms\n", bare / 1e6);
-    std::printf("the same through QSqlQuery:   %8.1f ms\n", viaQt / 1e6);
-    std::printf("fetch through the protocol:   %8.1f ms (packet decoded into a CBOR map)\n", wire / 1e6);
-    std::printf("ratio:                        %8.2fx (to QSqlQuery %.2fx)\n", double(wire) / double(bare),
-                double(wire) / double(viaQt));
-    std::printf("  of which: packet built %.1f ms, encoded %.1f ms, decoded %.1f ms\n", build / 1e6,
-                encode / 1e6, decode / 1e6);
-    std::printf("packet on the wire:           %8.1f MiB\n", bytes / 1048576.0);
-    std::printf("resident memory: %ld KiB before, %ld KiB holding one packet, peak %ld KiB "
+    Best read, step;
+    QByteArray sql;
+    qint64 stepped = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        read.add(bareQuery(path, true, &sql, &stepped));
+        step.add(bareQuery(path, false));
+    }
+
+    std::printf("rows fetched: %lld, stepped by the baseline: %lld\n", qlonglong(rowCount),
+                qlonglong(stepped));
+    std::printf("statement: %s\n", sql.constData());
+    std::printf("baseline, the statement stepped and every column value read (nothing kept): %7.1f ms\n",
+                ms(read.best));
+    std::printf("fetch through the protocol, reply bytes taken on the client: cold %.1f ms, warm %.1f ms\n",
+                ms(body.first), ms(body.best));
+    std::printf(
+        "  ratio to the baseline: cold %.2fx, warm %.2fx; to stepping alone (%.1f ms): %.2fx, %.2fx\n",
+        double(body.first) / double(read.best), double(body.best) / double(read.best), ms(step.best),
+        double(body.first) / double(step.best), double(body.best) / double(step.best));
+    std::printf("the same decoded into a CBOR map on the client: warm %.1f ms (%.2fx)\n", ms(decoded.best),
+                double(decoded.best) / double(read.best));
+    std::printf("  on the server: frame written from the statement %.1f ms; packet built as values %.1f ms "
+                "and encoded %.1f ms\n",
+                ms(streamed.best), ms(built.best), ms(encoded.best));
+    std::printf("packet on the wire: %.1f MiB\n", bytes / 1048576.0);
+    std::printf("resident memory: %ld KiB before the first fetch, %ld KiB after it, peak %ld KiB "
                 "(client and server in one process)\n",
-                rssBefore, rssWithPacket, statusKiB("VmHWM:"));
+                rssBefore, rssAfter, statusKiB("VmHWM:"));
     client.close();
     server.shutdown();
     return 0;

@@ -115,6 +115,29 @@ QString difference(const DecodedPacket &got, const DecodedPacket &want)
     return QString();
 }
 
+// The body given to a reader in pieces of random size, each piece following
+// what it left, as the client does while the bytes arrive.
+bool readInPieces(const QByteArray &body, DecodedPacket *packet, QString *error, QRandomGenerator &random,
+                  int maxPiece)
+{
+    PacketStreamReader reader(packet);
+    reader.begin(body.size());
+    QByteArray pending;
+    qsizetype next = 0;
+    for (;;) {
+        const qsizetype piece = std::min<qsizetype>(body.size() - next, 1 + random.bounded(maxPiece));
+        pending.append(body.mid(next, piece));
+        next += piece;
+        const bool last = next == body.size();
+        const qsizetype taken = reader.take(pending, last, error);
+        if (taken < 0)
+            return false;
+        if (last)
+            return taken == pending.size();
+        pending.remove(0, taken);
+    }
+}
+
 } // namespace
 
 class TstPacketRows : public QObject
@@ -235,15 +258,15 @@ private slots:
         QTest::newRow("rows of every length, one no array")
             << map({{t, packet}, {c, cols}, {r, rows}}) << true;
         QTest::newRow("rows before the columns, id last")
-            << map({{r, rows}, {t, packet}, {c, cols}, {text("id"), 4}}) << true;
+            << map({{r, rows}, {t, packet}, {c, cols}, {text("id"), 4}}) << false;
         QTest::newRow("no rows") << map({{t, packet}, {c, cols}}) << true;
         QTest::newRow("rows no array") << map({{t, packet}, {c, cols}, {r, 5}}) << true;
-        QTest::newRow("no columns") << map({{t, packet}, {r, rows}}) << true;
+        QTest::newRow("no columns") << map({{t, packet}, {r, rows}}) << false;
         QTest::newRow("other keys, one no text")
             << map({{1, text("one")}, {t, packet}, {text("x"), QCborArray{1, 2}}, {c, cols}, {r, rows}})
             << true;
         QTest::newRow("no type") << map({{c, cols}, {r, rows}}) << true;
-        QTest::newRow("a type that is no text") << map({{t, 5}, {c, cols}, {r, rows}}) << false;
+        QTest::newRow("a type that is no text") << map({{t, 5}, {c, cols}, {r, rows}}) << true;
         // Equal keys: the first counts.
         QByteArray twice;
         {
@@ -287,6 +310,29 @@ private slots:
                 QCborArray{i % 3 == 0 ? QCborValue(nullptr) : QCborValue(i),
                            i % 5 == 0 ? QCborValue(nullptr) : QCborValue(QString(i % 7, QChar(u'پ')))});
         QTest::newRow("many rows") << map({{t, packet}, {c, cols}, {r, many}}) << true;
+        // One row of indefinite length among ordinary ones, and keys after the rows.
+        QByteArray oddRow;
+        {
+            QCborStreamWriter w(&oddRow);
+            w.startMap(4);
+            w.append(QLatin1StringView("t"));
+            w.append(QLatin1StringView("packet"));
+            w.append(QLatin1StringView("cols"));
+            QCborValue(cols).toCbor(w);
+            w.append(QLatin1StringView("rows"));
+            w.startArray(3);
+            QCborValue(QCborArray{1, text("a")}).toCbor(w);
+            w.startArray();
+            w.append(2);
+            w.appendTextString("\xd8\xa8", 2);
+            w.endArray();
+            QCborValue(QCborArray{3, text("c")}).toCbor(w);
+            w.endArray();
+            w.append(QLatin1StringView("after"));
+            QCborValue(QCborArray{1, 2, 3}).toCbor(w);
+            w.endMap();
+        }
+        QTest::newRow("an odd row among others") << oddRow << false;
     }
     void shapesReadAlike()
     {
@@ -297,8 +343,17 @@ private slots:
         DecodedPacket packet;
         QString error;
         QVERIFY2(decodePacketBody(body, &packet, &error), qPrintable(error));
-        const QString diff = difference(packet, reference(body));
+        const DecodedPacket want = reference(body);
+        QString diff = difference(packet, want);
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        // In pieces of any size, the same.
+        QRandomGenerator random(7);
+        for (int maxPiece : {1, 3, 50, 1000}) {
+            DecodedPacket pieces;
+            QVERIFY2(readInPieces(body, &pieces, &error, random, maxPiece), qPrintable(error));
+            diff = difference(pieces, want);
+            QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("pieces of %1: %2").arg(maxPiece).arg(diff)));
+        }
     }
 
     // A body that is not one valid CBOR map is refused with the reason the
@@ -327,6 +382,13 @@ private slots:
         QVERIFY(!decodePacketBody(body, &packet, &error));
         QVERIFY(!wire::decodeBody(body, nullptr, &expected));
         QCOMPARE(error, expected);
+        QRandomGenerator random(11);
+        for (int maxPiece : {1, 5, 1000}) {
+            DecodedPacket pieces;
+            QString reason;
+            QVERIFY(!readInPieces(body, &pieces, &reason, random, maxPiece));
+            QCOMPARE(reason, expected);
+        }
     }
 
     // Bytes changed at random: the packet is read exactly when the frame
@@ -364,6 +426,41 @@ private slots:
                      qPrintable(QStringLiteral("%1 in %2").arg(diff, QString::fromLatin1(body.toHex()))));
         }
         QVERIFY(taken > 100); // many damaged bodies still decode, differently
+    }
+
+    // Damaged bodies read in pieces as they would arrive, as the frame
+    // decoder reads them whole.
+    void randomDamageInPieces()
+    {
+        QByteArrayList row{QByteArray::fromHex("1a00012345"), QByteArray::fromHex("64d983d8a7"),
+                           QByteArray::fromHex("fb3ff8000000000000"), QByteArray::fromHex("f5"),
+                           QByteArray::fromHex("f6")};
+        const QByteArray good =
+            packetBody({"i32", "str", "f64", "bool", "i64"}, QList<QByteArrayList>(40, row));
+        QRandomGenerator random(20240602);
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray body = good;
+            const int changes = 1 + int(random.bounded(3));
+            for (int k = 0; k < changes; ++k)
+                body[qsizetype(random.bounded(int(body.size())))] = char(random.bounded(256));
+            if (round % 7 == 0)
+                body.truncate(qsizetype(random.bounded(int(body.size()))));
+            QCborMap map;
+            QString expected;
+            const bool valid = wire::decodeBody(body, &map, &expected);
+            DecodedPacket packet;
+            QString error;
+            QCOMPARE(readInPieces(body, &packet, &error, random, 1 + int(random.bounded(200))), valid);
+            if (!valid) {
+                QCOMPARE(error, expected);
+                continue;
+            }
+            DecodedPacket want;
+            decodePacketMap(map, &want);
+            const QString diff = difference(packet, want);
+            QVERIFY2(diff.isEmpty(),
+                     qPrintable(QStringLiteral("%1 in %2").arg(diff, QString::fromLatin1(body.toHex()))));
+        }
     }
 
     // Texts that do not read back the same from UTF-8 are kept as they came.

@@ -4,15 +4,21 @@
 // and stale replies are handled as for request(), a bad body ends the
 // connection, and parts over the frame limit become an error.
 
+#include "platform/core/dataset/clientdataset.h"
 #include "platform/core/wire/cbor.h"
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/server.h"
 
 #include <QCborArray>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QtEndian>
+#include <future>
+#include <thread>
 
 using namespace korvalis;
 
@@ -63,7 +69,7 @@ public:
         reply.insert(QStringLiteral("t"), QStringLiteral("packet"));
         reply.insert(QStringLiteral("id"), id);
         if (what == QLatin1String("parts")) {
-            reply.insert(QStringLiteral("rows"), bigRows(2000));
+            reply.insert(QStringLiteral("rows"), bigRows(40000)); // more than the client's socket buffer
             return framed(QCborValue(reply).toCbor());
         }
         if (what == QLatin1String("bad text")) {
@@ -75,8 +81,67 @@ public:
         }
         if (what == QLatin1String("trailing"))
             return framed(QCborValue(reply).toCbor() + QByteArray(1, '\x01'));
+        if (request.value(QStringLiteral("t")).toString() == QLatin1String("fetch")) {
+            reply.insert(QStringLiteral("cols"), itemColumns());
+            reply.insert(QStringLiteral("rows"), itemRows());
+            return framed(QCborValue(reply).toCbor());
+        }
         return {};
     }
+
+    static QCborArray itemColumns()
+    {
+        QCborArray cols;
+        for (const auto &[name, type] :
+             {std::pair{"ItemID", "i32"}, std::pair{"Name", "str"}, std::pair{"Price", "f64"},
+              std::pair{"Visible", "bool"}, std::pair{"Note", "memo"}}) {
+            QCborMap m;
+            m.insert(QStringLiteral("n"), QString::fromLatin1(name));
+            m.insert(QStringLiteral("ty"), QString::fromLatin1(type));
+            m.insert(QStringLiteral("sz"), 20);
+            m.insert(QStringLiteral("req"), false);
+            m.insert(QStringLiteral("key"), QByteArrayView(name) == "ItemID");
+            m.insert(QStringLiteral("ro"), false);
+            cols.append(m);
+        }
+        return cols;
+    }
+    // 30 000 items: names with and without NULLs, prices that are whole or
+    // not, notes mostly NULL.
+    static QCborArray itemRows()
+    {
+        QCborArray rows;
+        for (int i = 0; i < 30000; ++i)
+            rows.append(QCborArray{
+                i, i % 11 == 0 ? QCborValue(nullptr) : QCborValue(QString::fromUtf8("كالا %1").arg(i)),
+                i % 2 == 0 ? QCborValue(i) : QCborValue(i + 0.5), i % 3 == 0,
+                i % 1000 == 0 ? QCborValue(QStringLiteral("note")) : QCborValue(nullptr)});
+        return rows;
+    }
+};
+
+// Takes half of what it is given each time (all of it at the end), or
+// refuses the body.
+class Recorder : public WireClient::BodyStream
+{
+public:
+    void begin(qint64 size) override { announced = size; }
+    qsizetype take(QByteArrayView bytes, bool last, QString *error) override
+    {
+        ++calls;
+        if (refuse) {
+            *error = QStringLiteral("refused");
+            return -1;
+        }
+        const qsizetype n = last ? bytes.size() : bytes.size() / 2;
+        taken.append(bytes.first(n).toByteArray());
+        return n;
+    }
+
+    QByteArray taken;
+    qint64 announced = -1;
+    int calls = 0;
+    bool refuse = false;
 };
 
 } // namespace
@@ -128,7 +193,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("rows");
         QTest::newRow("id after the rows") << "plain" << 500;
-        QTest::newRow("frame in parts") << "parts" << 2000;
+        QTest::newRow("frame in parts") << "parts" << 40000;
     }
     void replyFoundWhateverItsShape()
     {
@@ -196,6 +261,162 @@ private slots:
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
         QVERIFY(!client.isConnected());
+    }
+
+    // A reply whose beginning names it is taken piece by piece while it
+    // arrives; one that names itself only at its end is taken whole. The
+    // pieces together are the body; the next reply is read as usual.
+    void streamTakesTheBodyInPieces_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("inPieces");
+        QTest::newRow("id at the beginning") << "parts" << 40000 << true;
+        QTest::newRow("id after the rows") << "plain" << 500 << false;
+    }
+    void streamTakesTheBodyInPieces()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, rows);
+        QFETCH(bool, inPieces);
+        WireClient client;
+        connectClient(client);
+        Recorder recorder;
+        client.requestStream(ask(what), recorder);
+        QCOMPARE(recorder.announced, recorder.taken.size());
+        QCborMap got;
+        QString error;
+        QVERIFY2(wire::decodeBody(recorder.taken, &got, &error), qPrintable(error));
+        QCOMPARE(got.value(QStringLiteral("rows")).toArray(), bigRows(rows));
+        QCOMPARE(recorder.calls > 1, inPieces);
+        QCOMPARE(body(client, "plain").value(QStringLiteral("rows")).toArray(), bigRows(500));
+    }
+
+    // A stream that refuses the body ends the connection; an error reply
+    // never reaches the stream.
+    void streamFailures()
+    {
+        WireClient client;
+        connectClient(client);
+        Recorder errorOnly;
+        QVERIFY_THROWS_EXCEPTION(ServerError, client.requestStream(ask("fail"), errorOnly));
+        QCOMPARE(errorOnly.calls, 0);
+        QVERIFY(client.isConnected());
+        Recorder refusing;
+        refusing.refuse = true;
+        try {
+            client.requestStream(ask("parts"), refusing);
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QStringLiteral("proto"));
+            QCOMPARE(e.message(), QStringLiteral("Bad frame from the server: refused"));
+        }
+        QVERIFY(!client.isConnected());
+    }
+
+    // A dataset reads a large packet while it arrives: every record as sent,
+    // and the records behave as any (located, ordered, edited).
+    void datasetReadsALargePacketWhileItArrives()
+    {
+        SocketConnection connection;
+        connection.setPort(m_server->serverPort());
+        connection.setKey(kKey);
+        connection.Open();
+        ClientDataSet items(QStringLiteral("Items"));
+        items.setRemoteServer(&connection);
+        items.setProviderName(QStringLiteral("ItemsDSP"));
+        items.Open();
+        QCOMPARE(items.RecordCount(), 30000);
+        for (int i : {0, 1, 11, 999, 1000, 29999}) {
+            items.setRecNo(i + 1);
+            QCOMPARE(items.FieldByName(QStringLiteral("ItemID")).Value(), QVariant(i));
+            const QVariant name = items.FieldByName(QStringLiteral("Name")).Value();
+            QCOMPARE(name, i % 11 == 0 ? QVariant() : QVariant(QString::fromUtf8("كالا %1").arg(i)));
+            QCOMPARE(items.FieldByName(QStringLiteral("Price")).Value(),
+                     QVariant(i % 2 == 0 ? double(i) : i + 0.5));
+            QCOMPARE(items.FieldByName(QStringLiteral("Visible")).AsBoolean(), i % 3 == 0);
+            QCOMPARE(items.FieldByName(QStringLiteral("Note")).IsNull(), i % 1000 != 0);
+        }
+        QVERIFY(items.Locate(QStringLiteral("Name"), QString::fromUtf8("كالا 12345")));
+        QCOMPARE(items.RecNo(), 12346);
+        items.Edit();
+        items.FieldByName(QStringLiteral("Name")).setAsString(QStringLiteral("x"));
+        items.Cancel();
+        QCOMPARE(items.FieldByName(QStringLiteral("Name")).AsString(), QString::fromUtf8("كالا 12345"));
+        items.setIndexFieldNames(QStringLiteral("Price"));
+        items.Last();
+        QCOMPARE(items.FieldByName(QStringLiteral("ItemID")).AsInteger(), 29999);
+        // Far less than a QVariant per value.
+        QVERIFY2(items.memoryEstimate() < 30000 * 120, qPrintable(QString::number(items.memoryEstimate())));
+        items.Close();
+        connection.Close();
+    }
+
+    // A reply cut off by the timeout while it streams in: the rest of it is
+    // dropped when it comes, and the next reply is read as usual.
+    void timeoutHalfwayKeepsTheConnection()
+    {
+        std::promise<quint16> port;
+        std::thread peer([&port] {
+            // A peer that sends the first reply in two halves, late.
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost, 0);
+            port.set_value(server.serverPort());
+            if (!server.waitForNewConnection(5000))
+                return;
+            QTcpSocket *socket = server.nextPendingConnection();
+            wire::FrameReader reader;
+            const auto next = [&] {
+                QCborMap m;
+                for (;;) {
+                    reader.feed(socket->readAll());
+                    if (reader.next(&m) == wire::FrameReader::Status::Frame ||
+                        !socket->waitForReadyRead(5000))
+                        return m;
+                }
+            };
+            next();
+            socket->write(wire::encodeFrame(
+                QCborMap{{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("proto"), 1}}));
+            socket->waitForBytesWritten(5000);
+            const QCborMap first = next();
+            const QByteArray frame =
+                wire::encodeFrame(QCborMap{{QStringLiteral("t"), QStringLiteral("packet")},
+                                           {QStringLiteral("id"), first.value(QStringLiteral("id"))},
+                                           {QStringLiteral("rows"), bigRows(40000)}});
+            socket->write(frame.left(frame.size() / 2));
+            socket->waitForBytesWritten(5000);
+            QThread::msleep(500);
+            socket->write(frame.mid(frame.size() / 2));
+            socket->waitForBytesWritten(5000);
+            const QCborMap second = next();
+            socket->write(
+                wire::encodeFrame(QCborMap{{QStringLiteral("t"), QStringLiteral("packet")},
+                                           {QStringLiteral("id"), second.value(QStringLiteral("id"))},
+                                           {QStringLiteral("rows"), bigRows(3)}}));
+            socket->waitForBytesWritten(5000);
+            socket->waitForDisconnected(5000);
+        });
+        WireClient client;
+        const auto joinPeer = qScopeGuard([&] {
+            client.close();
+            peer.join();
+        });
+        QString error;
+        QVERIFY2(client.connectToServer(QStringLiteral("127.0.0.1"), port.get_future().get(), kKey, &error),
+                 qPrintable(error));
+        client.setTimeout(200);
+        Recorder recorder;
+        try {
+            client.requestStream(ask("first"), recorder);
+            QFAIL("no timeout");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QStringLiteral("timeout"));
+        }
+        QVERIFY(recorder.calls > 0); // it was streaming
+        QVERIFY(client.isConnected());
+        client.setTimeout(5000);
+        QCOMPARE(body(client, "second").value(QStringLiteral("rows")).toArray(), bigRows(3));
     }
 
     // Parts over the frame limit are replaced by an error, as a reply map is.

@@ -407,11 +407,11 @@ DecodedPacket ClientDataSet::fetchPacket()
         params.append(entry);
     }
     request.insert(QStringLiteral("params"), params);
-    // The packet is read from the reply's bytes straight into the row store.
+    // The packet is read from the reply's bytes into the row store while
+    // they arrive.
     DecodedPacket packet;
-    m_connection->requestBody(request, [&packet](const QByteArray &body, QString *error) {
-        return decodePacketBody(body, &packet, error);
-    });
+    PacketStreamReader reader(&packet);
+    m_connection->requestStream(request, reader);
     if (packet.type != QLatin1String("packet"))
         throw ServerError(QStringLiteral("proto"),
                           QStringLiteral("Unexpected reply to a fetch: %1").arg(packet.type));

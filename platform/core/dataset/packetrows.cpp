@@ -5,6 +5,7 @@
 #include "platform/core/wire/value.h"
 
 #include <QCborArray>
+#include <QCborStreamReader>
 #include <cstring>
 #include <limits>
 
@@ -44,19 +45,19 @@ void PacketRows::reset(const QList<FieldType> &types, qsizetype rows)
         c.nulls.assign((n + 63) / 64, ~quint64(0));
         switch (c.kind) {
         case Kind::Int32:
-            c.int32s.resize(n);
+            c.int32s = std::make_unique_for_overwrite<qint32[]>(n);
             break;
         case Kind::Int64:
-            c.int64s.resize(n);
+            c.int64s = std::make_unique_for_overwrite<qint64[]>(n);
             break;
         case Kind::Float:
-            c.floats.resize(n);
+            c.floats = std::make_unique_for_overwrite<double[]>(n);
             break;
         case Kind::Boolean:
-            c.booleans.resize(n);
+            c.booleans = std::make_unique_for_overwrite<quint8[]>(n);
             break;
         case Kind::Text:
-            c.textEnds.resize(n);
+            c.textEnds = std::make_unique_for_overwrite<quint32[]>(n);
             break;
         case Kind::Variant:
             c.variants.resize(n);
@@ -155,6 +156,28 @@ void PacketRows::setValue(qsizetype row, int column, const QVariant &value)
     c.aside.insert(row, value);
 }
 
+void PacketRows::clearRow(qsizetype row)
+{
+    for (Column &c : m_columns) {
+        c.nulls[size_t(row >> 6)] |= quint64(1) << (row & 63);
+        switch (c.kind) {
+        case Kind::Text:
+            if (c.textRows > row) {
+                c.textSize = row > 0 ? qsizetype(c.textEnds[size_t(row - 1)]) : 0;
+                c.textRows = row;
+            }
+            break;
+        case Kind::Variant:
+            c.variants[size_t(row)] = QVariant();
+            break;
+        default:
+            break;
+        }
+        if (!c.aside.isEmpty())
+            c.aside.remove(row);
+    }
+}
+
 QVariant PacketRows::value(qsizetype row, int column) const
 {
     const Column &c = m_columns[size_t(column)];
@@ -200,10 +223,22 @@ qint64 PacketRows::memoryUsage() const
 {
     qint64 bytes = qint64(sizeof(PacketRows)) + qint64(m_columns.capacity() * sizeof(Column));
     for (const Column &c : m_columns) {
-        bytes += qint64(c.nulls.capacity() * sizeof(quint64) + c.int32s.capacity() * sizeof(qint32) +
-                        c.int64s.capacity() * sizeof(qint64) + c.floats.capacity() * sizeof(double) +
-                        c.booleans.capacity() + c.textEnds.capacity() * sizeof(quint32) +
-                        c.variants.capacity() * sizeof(QVariant));
+        bytes += qint64(c.nulls.capacity() * sizeof(quint64) + c.variants.capacity() * sizeof(QVariant));
+        switch (c.kind) {
+        case Kind::Int32:
+        case Kind::Text:
+            bytes += qint64(m_rows) * 4;
+            break;
+        case Kind::Int64:
+        case Kind::Float:
+            bytes += qint64(m_rows) * 8;
+            break;
+        case Kind::Boolean:
+            bytes += qint64(m_rows);
+            break;
+        case Kind::Variant:
+            break;
+        }
         bytes += c.text.capacity();
         for (const QVariant &v : c.variants) {
             // What a text or byte array holds on the heap.
@@ -300,245 +335,6 @@ QList<FieldType> columnTypes(const QList<PacketColumnInfo> &columns)
     return types;
 }
 
-using wire::CborReader;
-
-// The quick reader of a packet. Each function returns false for input it
-// leaves to QCborValue; nothing it accepts is read otherwise by QCborValue.
-class QuickPacketReader
-{
-public:
-    QuickPacketReader(const QByteArray &body, DecodedPacket *packet) : m_reader(body), m_packet(packet) {}
-
-    bool read()
-    {
-        CborReader::Head map;
-        if (!m_reader.readHead(&map) || map.major != 5 || map.value > quint64(m_reader.remaining()))
-            return false;
-        bool hasType = false, hasCols = false, hasRows = false;
-        const char *rowsAt = nullptr;
-        m_packet->type.clear();
-        m_packet->columns.clear();
-        m_packet->rows.reset({});
-        for (quint64 i = 0; i < map.value; ++i) {
-            const char *keyStart = m_reader.position();
-            CborReader::Head key;
-            if (!m_reader.readHead(&key))
-                return false;
-            QByteArrayView name;
-            bool isText = false;
-            if (key.major == 3) {
-                const char *text = nullptr;
-                if (!m_reader.readString(key.value, &text))
-                    return false;
-                name = QByteArrayView(text, qsizetype(key.value));
-                if (!name.isValidUtf8())
-                    return false;
-                isText = true;
-            } else {
-                m_reader.setPosition(keyStart);
-                if (!m_reader.skipItem())
-                    return false;
-            }
-            // The first of equal keys counts, as in QCborMap::value().
-            if (isText && !hasType && name == "t") {
-                CborReader::Head value;
-                const char *text = nullptr;
-                if (!m_reader.readHead(&value) || value.major != 3 ||
-                    !m_reader.readString(value.value, &text) ||
-                    !QByteArrayView(text, qsizetype(value.value)).isValidUtf8())
-                    return false;
-                m_packet->type = QString::fromUtf8(text, qsizetype(value.value));
-                hasType = true;
-            } else if (isText && !hasCols && name == "cols") {
-                const char *start = m_reader.position();
-                if (!m_reader.skipItem())
-                    return false;
-                QCborParserError error;
-                const QCborValue cols =
-                    QCborValue::fromCbor(QByteArray::fromRawData(start, m_reader.position() - start), &error);
-                if (error.error != QCborError::NoError)
-                    return false;
-                m_packet->columns = columnInfos(cols.toArray());
-                hasCols = true;
-            } else if (isText && !hasRows && name == "rows") {
-                hasRows = true;
-                if (hasCols) {
-                    if (!readRows())
-                        return false;
-                } else {
-                    // Rows before the columns: read once the columns are known.
-                    rowsAt = m_reader.position();
-                    if (!m_reader.skipItem())
-                        return false;
-                }
-            } else if (!m_reader.skipItem()) {
-                return false;
-            }
-        }
-        if (!m_reader.atEnd())
-            return false;
-        if (rowsAt) {
-            const char *end = m_reader.end();
-            m_reader = CborReader(rowsAt, end);
-            if (!readRows())
-                return false;
-        } else if (!hasRows) {
-            m_packet->rows.reset(columnTypes(m_packet->columns));
-        }
-        return true;
-    }
-
-private:
-    bool readRows()
-    {
-        PacketRows &rows = m_packet->rows;
-        const QList<FieldType> types = columnTypes(m_packet->columns);
-        m_types.assign(types.cbegin(), types.cend());
-        const char *start = m_reader.position();
-        CborReader::Head array;
-        if (!m_reader.readHead(&array))
-            return false;
-        if (array.major != 4) {
-            // Anything else holds no rows.
-            rows.reset(types);
-            m_reader.setPosition(start);
-            return m_reader.skipItem();
-        }
-        // Every row takes at least one byte, every text no more than what is left.
-        if (array.value > quint64(m_reader.remaining()))
-            return false;
-        rows.reset(types, qsizetype(array.value));
-        rows.reserveText(m_reader.remaining());
-        const quint64 columns = quint64(m_types.size());
-        for (quint64 r = 0; r < array.value; ++r) {
-            const char *rowStart = m_reader.position();
-            CborReader::Head row;
-            if (!m_reader.readHead(&row))
-                return false;
-            if (row.major != 4) {
-                // A row that is no array has nothing but NULLs.
-                m_reader.setPosition(rowStart);
-                if (!m_reader.skipItem())
-                    return false;
-                continue;
-            }
-            if (row.value > quint64(m_reader.remaining()))
-                return false;
-            const quint64 cells = std::min(row.value, columns);
-            for (quint64 c = 0; c < cells; ++c)
-                if (!readCell(qsizetype(r), int(c)))
-                    return false;
-            for (quint64 c = cells; c < row.value; ++c)
-                if (!m_reader.skipItem())
-                    return false;
-        }
-        rows.finish();
-        return true;
-    }
-
-    bool readCell(qsizetype row, int column)
-    {
-        PacketRows &rows = m_packet->rows;
-        const FieldType type = m_types[size_t(column)];
-        const char *start = m_reader.position();
-        CborReader::Head h;
-        if (!m_reader.readHead(&h))
-            return false;
-        switch (h.major) {
-        case 0:
-        case 1: {
-            if (h.value > quint64(std::numeric_limits<qint64>::max()))
-                return readAnyCell(row, column, start);
-            const qint64 integer = h.major == 0 ? qint64(h.value) : -1 - qint64(h.value);
-            switch (type) {
-            case FieldType::SmallInt:
-            case FieldType::Integer:
-                rows.setInt32(row, column, qint32(integer));
-                return true;
-            case FieldType::LargeInt:
-                rows.setInt64(row, column, integer);
-                return true;
-            case FieldType::Float:
-                rows.setFloat(row, column, double(integer));
-                return true;
-            case FieldType::Boolean:
-                rows.setBoolean(row, column, integer != 0);
-                return true;
-            case FieldType::Unknown:
-                rows.setValue(row, column, QVariant(integer));
-                return true;
-            default:
-                return readAnyCell(row, column, start);
-            }
-        }
-        case 3:
-            if (type == FieldType::String || type == FieldType::Memo) {
-                const char *text = nullptr;
-                if (!m_reader.readString(h.value, &text) ||
-                    !QByteArrayView(text, qsizetype(h.value)).isValidUtf8())
-                    return false;
-                rows.setText(row, column, text, qsizetype(h.value));
-                return true;
-            }
-            return readAnyCell(row, column, start);
-        case 7:
-            switch (h.info) {
-            case 20: // false
-            case 21: // true
-                if (type == FieldType::Boolean) {
-                    rows.setBoolean(row, column, h.info == 21);
-                    return true;
-                }
-                if (type == FieldType::Unknown) {
-                    rows.setValue(row, column, QVariant(h.info == 21));
-                    return true;
-                }
-                return readAnyCell(row, column, start);
-            case 22: // null
-            case 23: // undefined
-                return true;
-            case 27: { // a 64-bit float
-                double d;
-                std::memcpy(&d, &h.value, sizeof d);
-                if (type == FieldType::Float) {
-                    rows.setFloat(row, column, d);
-                    return true;
-                }
-                if (type == FieldType::Unknown) {
-                    rows.setValue(row, column, QVariant(d));
-                    return true;
-                }
-                return readAnyCell(row, column, start);
-            }
-            default:
-                return readAnyCell(row, column, start);
-            }
-        default:
-            return readAnyCell(row, column, start);
-        }
-    }
-
-    // A cell of another kind: decoded on its own by QCborValue, then
-    // converted as any cell is.
-    bool readAnyCell(qsizetype row, int column, const char *start)
-    {
-        m_reader.setPosition(start);
-        if (!m_reader.skipItem())
-            return false;
-        QCborParserError error;
-        const QCborValue cell =
-            QCborValue::fromCbor(QByteArray::fromRawData(start, m_reader.position() - start), &error);
-        if (error.error != QCborError::NoError)
-            return false;
-        m_packet->rows.setValue(row, column, cellValue(cell, m_types[size_t(column)]));
-        return true;
-    }
-
-    CborReader m_reader;
-    DecodedPacket *m_packet;
-    std::vector<FieldType> m_types;
-};
-
 } // namespace
 
 void decodePacketMap(const QCborMap &reply, DecodedPacket *packet)
@@ -558,24 +354,408 @@ void decodePacketMap(const QCborMap &reply, DecodedPacket *packet)
     rows.finish();
 }
 
+// ---- reading as the bytes arrive ------------------------------------------------
+
+using wire::CborReader;
+
+PacketStreamReader::PacketStreamReader(DecodedPacket *packet, bool quickOnly)
+    : m_packet(packet), m_quickOnly(quickOnly)
+{
+    packet->type.clear();
+    packet->columns.clear();
+    packet->rows.reset({});
+}
+
+void PacketStreamReader::failAt(const char *from, const char *end)
+{
+    // What precedes `from` was read: the first fault of the body is QCborValue's first
+    // fault in the bytes from there on.
+    QCborParserError error;
+    QCborValue::fromCbor(QByteArray::fromRawData(from, end - from), &error);
+    m_error = QStringLiteral("Undecodable frame: %1").arg(error.errorString());
+}
+
+// Skips one item, whatever its encoding, once it is whole.
+PacketStreamReader::Step PacketStreamReader::skipAny(CborReader &r, bool last)
+{
+    const char *start = r.position();
+    if (r.skipItem())
+        return Step::Done;
+    // Indefinite lengths, an item not whole yet, or bad bytes: QCborStreamReader finds
+    // where the item ends, QCborValue checks it.
+    QCborStreamReader reader(QByteArray::fromRawData(start, r.end() - start));
+    // A tag is an item of its own there: the tagged item follows it.
+    while (reader.isTag() && reader.next()) {
+    }
+    reader.next();
+    r.setPosition(start);
+    if (reader.lastError() == QCborError::EndOfFile && !last)
+        return Step::NeedMore;
+    if (reader.lastError() != QCborError::NoError) {
+        failAt(start, r.end());
+        return Step::Failed;
+    }
+    const qsizetype size = qsizetype(reader.currentOffset());
+    QCborParserError error;
+    QCborValue::fromCbor(QByteArray::fromRawData(start, size), &error);
+    if (error.error != QCborError::NoError) {
+        m_error = QStringLiteral("Undecodable frame: %1").arg(error.errorString());
+        return Step::Failed;
+    }
+    if (m_quickOnly) {
+        m_error.clear();
+        return Step::Failed;
+    }
+    r.setPosition(start + size);
+    return Step::Done;
+}
+
+// The value of the first "t": its text (else nothing, as QCborValue reads it).
+PacketStreamReader::Step PacketStreamReader::readType(CborReader &r, bool last)
+{
+    const char *start = r.position();
+    CborReader::Head value;
+    const char *text = nullptr;
+    if (r.readHead(&value) && value.major == 3 && r.readString(value.value, &text) &&
+        QByteArrayView(text, qsizetype(value.value)).isValidUtf8()) {
+        m_packet->type = QString::fromUtf8(text, qsizetype(value.value));
+        m_hasType = true;
+        return Step::Done;
+    }
+    r.setPosition(start);
+    const Step step = skipAny(r, last);
+    if (step == Step::Done) {
+        m_packet->type =
+            QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start)).toString();
+        m_hasType = true;
+    }
+    return step;
+}
+
+// The map's entries up to the rows' array. Failed: a beginning not read on the
+// way (the body is then read whole at its end).
+PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
+{
+    const auto notYet = [last] { return last ? Step::Failed : Step::NeedMore; };
+    const char *bodyStart = r.position();
+    CborReader::Head map;
+    if (!r.readHead(&map))
+        return notYet();
+    if (map.major != 5 || map.value > quint64(m_bodySize))
+        return Step::Failed;
+    bool hasCols = false;
+    m_hasType = false;
+    for (quint64 i = 0; i < map.value; ++i) {
+        const char *keyStart = r.position();
+        CborReader::Head key;
+        if (!r.readHead(&key))
+            return notYet();
+        QByteArrayView name;
+        if (key.major == 3) {
+            const char *text = nullptr;
+            if (!r.readString(key.value, &text))
+                return notYet();
+            name = QByteArrayView(text, qsizetype(key.value));
+            if (!name.isValidUtf8())
+                return Step::Failed;
+        } else {
+            r.setPosition(keyStart);
+            const Step step = skipAny(r, last);
+            if (step != Step::Done)
+                return step;
+        }
+        // The first of equal keys counts, as in QCborMap::value().
+        if (key.major == 3 && !m_hasType && name == "t") {
+            const Step step = readType(r, last);
+            if (step != Step::Done)
+                return step;
+        } else if (key.major == 3 && !hasCols && name == "cols") {
+            const char *start = r.position();
+            const Step step = skipAny(r, last);
+            if (step != Step::Done)
+                return step;
+            QCborParserError error;
+            const QCborValue cols =
+                QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start), &error);
+            if (error.error != QCborError::NoError)
+                return Step::Failed;
+            m_packet->columns = columnInfos(cols.toArray());
+            hasCols = true;
+        } else if (key.major == 3 && name == "rows") {
+            // Rows before the columns: the body is read whole.
+            if (!hasCols)
+                return Step::Failed;
+            const QList<FieldType> types = columnTypes(m_packet->columns);
+            m_types.assign(types.cbegin(), types.cend());
+            m_entriesLeft = map.value - i - 1;
+            const char *start = r.position();
+            if (r.atEnd())
+                return notYet();
+            // Rows of indefinite count: the body is read whole.
+            if (quint8(*start) == 0x9f)
+                return Step::Failed;
+            CborReader::Head array;
+            if (r.readHead(&array) && array.major == 4) {
+                // Every row takes at least one byte.
+                if (array.value > quint64(m_bodySize))
+                    return Step::Failed;
+                m_rowCount = array.value;
+                m_packet->rows.reset(types, qsizetype(m_rowCount));
+                // The texts take no more than the bytes still to come.
+                m_packet->rows.reserveText(m_bodySize - (r.position() - bodyStart));
+                m_phase = Phase::Rows;
+                return Step::Done;
+            }
+            // Anything else holds no rows.
+            r.setPosition(start);
+            const Step step = skipAny(r, last);
+            if (step != Step::Done)
+                return step;
+            m_rowCount = 0;
+            m_packet->rows.reset(types);
+            m_phase = Phase::Tail;
+            return Step::Done;
+        } else {
+            const Step step = skipAny(r, last);
+            if (step != Step::Done)
+                return step;
+        }
+    }
+    // The map ends without rows.
+    m_packet->rows.reset(columnTypes(m_packet->columns));
+    m_phase = Phase::End;
+    return Step::Done;
+}
+
+PacketStreamReader::Step PacketStreamReader::readRow(CborReader &r, qsizetype row, bool last)
+{
+    const char *start = r.position();
+    CborReader::Head h;
+    if (!r.readHead(&h))
+        return readOddRow(r, row, start, last);
+    if (h.major != 4) {
+        // A row that is no array has nothing but NULLs.
+        r.setPosition(start);
+        return skipAny(r, last);
+    }
+    if (h.value > quint64(r.remaining()))
+        return readOddRow(r, row, start, last);
+    const quint64 cells = std::min<quint64>(h.value, m_types.size());
+    for (quint64 c = 0; c < cells; ++c)
+        if (!readCell(r, row, int(c)))
+            return readOddRow(r, row, start, last);
+    for (quint64 c = cells; c < h.value; ++c)
+        if (!r.skipItem())
+            return readOddRow(r, row, start, last);
+    return Step::Done;
+}
+
+// A row the quick reader did not get through: not whole yet, of an
+// encoding it leaves alone, or bad. Its cells are written anew, from
+// QCborValue's reading of it.
+PacketStreamReader::Step PacketStreamReader::readOddRow(CborReader &r, qsizetype row, const char *start,
+                                                        bool last)
+{
+    m_packet->rows.clearRow(row);
+    r.setPosition(start);
+    const Step step = skipAny(r, last);
+    if (step != Step::Done)
+        return step;
+    const QCborArray cells =
+        QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start)).toArray();
+    const qsizetype n = std::min<qsizetype>(cells.size(), qsizetype(m_types.size()));
+    for (qsizetype c = 0; c < n; ++c)
+        m_packet->rows.setValue(row, int(c), cellValue(cells.at(c), m_types[size_t(c)]));
+    return Step::Done;
+}
+
+bool PacketStreamReader::readCell(CborReader &r, qsizetype row, int column)
+{
+    PacketRows &rows = m_packet->rows;
+    const FieldType type = m_types[size_t(column)];
+    const char *start = r.position();
+    CborReader::Head h;
+    if (!r.readHead(&h))
+        return false;
+    switch (h.major) {
+    case 0:
+    case 1: {
+        if (h.value > quint64(std::numeric_limits<qint64>::max()))
+            return readAnyCell(r, row, column, start);
+        const qint64 integer = h.major == 0 ? qint64(h.value) : -1 - qint64(h.value);
+        switch (type) {
+        case FieldType::SmallInt:
+        case FieldType::Integer:
+            rows.setInt32(row, column, qint32(integer));
+            return true;
+        case FieldType::LargeInt:
+            rows.setInt64(row, column, integer);
+            return true;
+        case FieldType::Float:
+            rows.setFloat(row, column, double(integer));
+            return true;
+        case FieldType::Boolean:
+            rows.setBoolean(row, column, integer != 0);
+            return true;
+        case FieldType::Unknown:
+            rows.setValue(row, column, QVariant(integer));
+            return true;
+        default:
+            return readAnyCell(r, row, column, start);
+        }
+    }
+    case 3:
+        if (type == FieldType::String || type == FieldType::Memo) {
+            const char *text = nullptr;
+            if (!r.readString(h.value, &text) || !QByteArrayView(text, qsizetype(h.value)).isValidUtf8())
+                return false;
+            rows.setText(row, column, text, qsizetype(h.value));
+            return true;
+        }
+        return readAnyCell(r, row, column, start);
+    case 7:
+        switch (h.info) {
+        case 20: // false
+        case 21: // true
+            if (type == FieldType::Boolean) {
+                rows.setBoolean(row, column, h.info == 21);
+                return true;
+            }
+            if (type == FieldType::Unknown) {
+                rows.setValue(row, column, QVariant(h.info == 21));
+                return true;
+            }
+            return readAnyCell(r, row, column, start);
+        case 22: // null
+        case 23: // undefined
+            return true;
+        case 27: { // a 64-bit float
+            double d;
+            std::memcpy(&d, &h.value, sizeof d);
+            if (type == FieldType::Float) {
+                rows.setFloat(row, column, d);
+                return true;
+            }
+            if (type == FieldType::Unknown) {
+                rows.setValue(row, column, QVariant(d));
+                return true;
+            }
+            return readAnyCell(r, row, column, start);
+        }
+        default:
+            return readAnyCell(r, row, column, start);
+        }
+    default:
+        return readAnyCell(r, row, column, start);
+    }
+}
+
+// A cell of another kind: decoded on its own by QCborValue, then converted
+// as any cell is.
+bool PacketStreamReader::readAnyCell(CborReader &r, qsizetype row, int column, const char *start)
+{
+    r.setPosition(start);
+    if (!r.skipItem())
+        return false;
+    QCborParserError error;
+    const QCborValue cell =
+        QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start), &error);
+    if (error.error != QCborError::NoError)
+        return false;
+    m_packet->rows.setValue(row, column, cellValue(cell, m_types[size_t(column)]));
+    return true;
+}
+
+qsizetype PacketStreamReader::take(QByteArrayView bytes, bool last, QString *error)
+{
+    const char *begin = bytes.data();
+    CborReader r(begin, begin + bytes.size());
+    const auto failed = [&] {
+        if (error)
+            *error = m_error;
+        return qsizetype(-1);
+    };
+    if (m_phase == Phase::Head) {
+        // Nothing is taken before the rows begin: a beginning not read on the
+        // way can still be read whole.
+        const Step step = readHead(r, last);
+        if (step == Step::NeedMore)
+            return 0;
+        if (step == Step::Failed)
+            m_phase = Phase::Whole;
+    }
+    if (m_phase == Phase::Whole) {
+        if (!last)
+            return 0;
+        m_error.clear();
+        if (m_quickOnly)
+            return failed();
+        QCborMap map;
+        if (!wire::decodeBody(QByteArray::fromRawData(begin, bytes.size()), &map, &m_error))
+            return failed();
+        decodePacketMap(map, m_packet);
+        m_phase = Phase::End;
+        return bytes.size();
+    }
+    if (m_phase == Phase::Rows) {
+        while (m_rowsRead < m_rowCount) {
+            const char *start = r.position();
+            const Step step = readRow(r, qsizetype(m_rowsRead), last);
+            if (step == Step::NeedMore)
+                return start - begin;
+            if (step == Step::Failed)
+                return failed();
+            ++m_rowsRead;
+        }
+        m_packet->rows.finish();
+        m_phase = Phase::Tail;
+    }
+    if (m_phase == Phase::Tail) {
+        while (m_entriesLeft > 0) {
+            const char *start = r.position();
+            CborReader::Head key;
+            const char *name = nullptr;
+            Step step;
+            if (r.readHead(&key) && key.major == 3 && r.readString(key.value, &name) &&
+                QByteArrayView(name, qsizetype(key.value)).isValidUtf8()) {
+                step = !m_hasType && QByteArrayView(name, qsizetype(key.value)) == "t" ? readType(r, last)
+                                                                                       : skipAny(r, last);
+            } else {
+                r.setPosition(start);
+                step = skipAny(r, last);
+                if (step == Step::Done)
+                    step = skipAny(r, last);
+            }
+            if (step == Step::NeedMore)
+                return start - begin;
+            if (step == Step::Failed)
+                return failed();
+            --m_entriesLeft;
+        }
+        m_phase = Phase::End;
+    }
+    // The map is read; what follows, if anything, when the body ends.
+    if (!last)
+        return r.position() - begin;
+    if (!r.atEnd()) {
+        m_error = QStringLiteral("Undecodable frame: %1 bytes after its item").arg(r.remaining());
+        return failed();
+    }
+    return bytes.size();
+}
+
 bool readPacketQuickly(const QByteArray &body, DecodedPacket *packet)
 {
-    return QuickPacketReader(body, packet).read();
+    PacketStreamReader reader(packet, true);
+    reader.begin(body.size());
+    return reader.take(body, true, nullptr) == body.size();
 }
 
 bool decodePacketBody(const QByteArray &body, DecodedPacket *packet, QString *error)
 {
-    if (readPacketQuickly(body, packet))
-        return true;
-    QCborMap reply;
-    QString reason;
-    if (!wire::decodeBody(body, &reply, &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
-    decodePacketMap(reply, packet);
-    return true;
+    PacketStreamReader reader(packet);
+    reader.begin(body.size());
+    return reader.take(body, true, error) == body.size();
 }
 
 } // namespace korvalis

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/core/dataset/field.h"
+#include "platform/core/wire/cbor.h"
+#include "platform/core/wire/client.h"
 
 #include <QByteArray>
 #include <QCborMap>
@@ -9,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace korvalis {
@@ -77,6 +81,9 @@ public:
     }
     // Any value; it reads back as it is (an invalid QVariant as NULL).
     void setValue(qsizetype row, int column, const QVariant &value);
+    // Makes every cell of `row`, the last one written, NULL again, to be
+    // written anew.
+    void clearRow(qsizetype row);
 
 private:
     enum class Kind : quint8
@@ -92,12 +99,14 @@ private:
     {
         Kind kind = Kind::Variant;
         std::vector<quint64> nulls; // a bit per row, set for NULL
-        std::vector<qint32> int32s;
-        std::vector<qint64> int64s;
-        std::vector<double> floats;
-        std::vector<quint8> booleans;
-        std::vector<quint32> textEnds; // end of each row's text in `text`
-        qsizetype textRows = 0;        // rows whose end is set
+        // The values of the column's form, one per row; a cell is written
+        // before it is read (those of NULLs never are).
+        std::unique_ptr<qint32[]> int32s;
+        std::unique_ptr<qint64[]> int64s;
+        std::unique_ptr<double[]> floats;
+        std::unique_ptr<quint8[]> booleans;
+        std::unique_ptr<quint32[]> textEnds; // end of each row's text in `text`
+        qsizetype textRows = 0;              // rows whose end is set
         QByteArray text;
         qsizetype textSize = 0;
         std::vector<QVariant> variants;
@@ -151,15 +160,68 @@ struct DecodedPacket
     PacketRows rows;
 };
 
-// Reads a reply {t, cols:[...], rows:[[...], ...]} from its frame body
-// straight into the row store, with no QCborValue made for the common cells.
-// A body the quick reader does not take (indefinite lengths, invalid input)
-// goes through decodePacketMap(), with the same result. False, with the
+// Reads a reply {t, cols:[...], rows:[[...], ...]} straight into the row
+// store, piece by piece as its bytes arrive: a row is read once it is whole,
+// the common cells with no QCborValue made. A reply whose columns do not
+// come before its rows, or that begins in a form the quick reader does not
+// take, is read whole at its end by decodePacketMap(); an odd cell or row is
+// decoded by QCborValue alone. Either way every cell reads as
+// decodePacketMap() gives it, and bytes that are no valid CBOR map are
+// refused with the frame decoder's reasons.
+class PacketStreamReader : public WireClient::BodyStream
+{
+public:
+    // With `quickOnly`, what needs QCborValue is refused (with an empty
+    // reason) instead: to tell which bodies the quick reader takes.
+    explicit PacketStreamReader(DecodedPacket *packet, bool quickOnly = false);
+
+    void begin(qint64 size) override { m_bodySize = size; }
+    qsizetype take(QByteArrayView bytes, bool last, QString *error) override;
+
+private:
+    enum class Phase
+    {
+        Head, // the map's entries up to the rows' array
+        Rows, // the rows
+        Tail, // the map's entries after the rows
+        End,  // the map is read
+        Whole // everything is read at the end by decodePacketMap()
+    };
+    enum class Step
+    {
+        Done,
+        NeedMore,
+        Failed // with m_error set; empty: refused as not quick
+    };
+
+    Step readHead(wire::CborReader &r, bool last);
+    Step readType(wire::CborReader &r, bool last);
+    Step readRow(wire::CborReader &r, qsizetype row, bool last);
+    bool readCell(wire::CborReader &r, qsizetype row, int column);
+    bool readAnyCell(wire::CborReader &r, qsizetype row, int column, const char *start);
+    Step readOddRow(wire::CborReader &r, qsizetype row, const char *start, bool last);
+    Step skipAny(wire::CborReader &r, bool last);
+    void failAt(const char *from, const char *end);
+
+    DecodedPacket *m_packet;
+    bool m_quickOnly;
+    qint64 m_bodySize = std::numeric_limits<qint64>::max();
+    Phase m_phase = Phase::Head;
+    bool m_hasType = false;
+    quint64 m_entriesLeft = 0; // map entries after the rows
+    quint64 m_rowCount = 0;
+    quint64 m_rowsRead = 0;
+    std::vector<FieldType> m_types;
+    QString m_error;
+};
+
+// A whole reply body read as PacketStreamReader reads it. False, with the
 // reason, for a body that is not one valid CBOR map.
 bool decodePacketBody(const QByteArray &body, DecodedPacket *packet, QString *error);
 
-// The quick reader alone: false, with *packet unspecified, for a body it
-// leaves to QCborValue. What it takes, it reads as decodePacketMap() does.
+// The quick reader alone: false, with *packet unspecified, for a body that
+// needs QCborValue somewhere. What it takes, it reads as decodePacketMap()
+// does.
 bool readPacketQuickly(const QByteArray &body, DecodedPacket *packet);
 
 // The same from a decoded reply map; the cells converted to the storage form

@@ -47,4 +47,9 @@ void SocketConnection::requestBody(const QCborMap &request, const WireClient::Bo
     m_client.requestBody(request, read);
 }
 
+void SocketConnection::requestStream(const QCborMap &request, WireClient::BodyStream &stream)
+{
+    m_client.requestStream(request, stream);
+}
+
 } // namespace korvalis

@@ -52,6 +52,9 @@ public:
     // One request whose reply body goes undecoded to `read` (see
     // WireClient::requestBody); throws ServerError.
     void requestBody(const QCborMap &request, const WireClient::BodyReader &read);
+    // One request whose reply is read by `stream` while it arrives (see
+    // WireClient::requestStream); throws ServerError.
+    void requestStream(const QCborMap &request, WireClient::BodyStream &stream);
 
     WireClient &client() { return m_client; }
 

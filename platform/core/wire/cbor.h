@@ -155,6 +155,17 @@ public:
             ++m_pos;
             return true;
         }
+        // The common long forms, read here; the rest (and what runs short) aside.
+        if (head->info == 27 && m_end - m_pos >= 9) {
+            head->value = qFromBigEndian<quint64>(m_pos + 1);
+            m_pos += 9;
+            return true;
+        }
+        if (head->info == 26 && m_end - m_pos >= 5) {
+            head->value = qFromBigEndian<quint32>(m_pos + 1);
+            m_pos += 5;
+            return true;
+        }
         return readLongHead(head);
     }
     // The `length` bytes of the string whose head was read.

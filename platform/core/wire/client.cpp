@@ -16,11 +16,13 @@ constexpr int kHelloTimeoutMs = 10000;
 
 const QString kT = QStringLiteral("t");
 const QString kId = QStringLiteral("id");
+// A reply whose "t" and "id" are not found in its first bytes is taken whole.
+constexpr qsizetype kPeekRoom = 64 * 1024;
 
 // The "t" and "id" of a reply read from the front of its body, without
 // decoding the rest. False when the body needs the full decoder to tell (an
 // encoding the quick reader leaves alone, an id that is no integer).
-bool peekReply(const QByteArray &body, QString *type, qint64 *id, bool *hasId)
+bool peekReply(QByteArrayView body, QString *type, qint64 *id, bool *hasId)
 {
     wire::CborReader r(body);
     wire::CborReader::Head map;
@@ -157,15 +159,38 @@ bool WireClient::writeFrame(const QByteArray &frame, int timeoutMs)
     return true;
 }
 
+WireClient::BodyStream::~BodyStream() = default;
+
 // The next frame with `id` (id < 0: the next frame); frames of earlier,
 // abandoned requests are skipped. An {t:"err"} frame throws. With `read`,
-// the body of the reply goes to it undecoded and an empty map is returned.
-QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read)
+// the body of the reply goes to it undecoded and an empty map is returned;
+// with `stream`, the body goes to the stream, while it arrives when its
+// beginning shows it is the reply awaited.
+QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read, BodyStream *stream)
 {
     const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    const BodyReader whole = [stream](const QByteArray &body, QString *error) {
+        stream->begin(body.size());
+        return stream->take(body, true, error) == body.size();
+    };
+    if (stream)
+        read = &whole;
     QByteArray body;
     for (;;) {
         m_reader.readFrom(m_socket.get());
+        quint32 size = 0;
+        QByteArrayView received;
+        if (stream && m_reader.peekFrame(&size, &received) == wire::FrameReader::Status::Frame &&
+            received.size() < qint64(size)) {
+            QString type;
+            qint64 replyId = -1;
+            bool hasId = false;
+            if (peekReply(received.first(std::min(received.size(), kPeekRoom)), &type, &replyId, &hasId) &&
+                hasId && replyId == id && type != QLatin1String("err")) {
+                streamReply(*stream, deadline, timeoutMs);
+                return QCborMap();
+            }
+        }
         wire::FrameReader::Status status;
         while ((status = m_reader.nextBody(&body)) == wire::FrameReader::Status::Frame) {
             QString type;
@@ -228,6 +253,67 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read)
     }
 }
 
+// Waits until the socket has bytes; false when the time is up.
+bool WireClient::waitForBytes(const QDeadlineTimer &deadline)
+{
+    while (m_socket->bytesAvailable() == 0) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            failConnection(QStringLiteral("connection"),
+                           QStringLiteral("The connection to the server was lost"));
+        if (!m_socket->waitForReadyRead(int(deadline.remainingTime())) && m_socket->bytesAvailable() == 0) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                failConnection(QStringLiteral("connection"),
+                               QStringLiteral("The connection to the server was lost"));
+            if (deadline.hasExpired())
+                return false;
+        }
+    }
+    return true;
+}
+
+// The frame whose beginning the reader holds goes to `stream` piece by
+// piece; no more is read from the socket than the frame holds.
+void WireClient::streamReply(BodyStream &stream, const QDeadlineTimer &deadline, int timeoutMs)
+{
+    quint32 size = 0;
+    QByteArray pending;
+    m_reader.takeFrameStart(&size, &pending);
+    qint64 left = qint64(size) - pending.size();
+    try {
+        stream.begin(size);
+        for (;;) {
+            const bool last = left == 0;
+            QString error;
+            const qsizetype taken = stream.take(pending, last, &error);
+            if (taken < 0 || (last && taken != pending.size()))
+                failConnection(QStringLiteral("proto"),
+                               QStringLiteral("Bad frame from the server: %1").arg(error));
+            if (last)
+                return;
+            pending.remove(0, taken);
+            if (!waitForBytes(deadline)) {
+                // The rest of the reply is dropped when it comes; the
+                // connection goes on.
+                m_reader.discard(left);
+                throw ServerError(
+                    QStringLiteral("timeout"),
+                    QStringLiteral("The server did not answer within %1 s").arg(timeoutMs / 1000.0));
+            }
+            const qint64 wanted = std::min(m_socket->bytesAvailable(), left);
+            const qsizetype old = pending.size();
+            pending.resize(old + qsizetype(wanted));
+            const qint64 got = std::max<qint64>(m_socket->read(pending.data() + old, wanted), 0);
+            pending.resize(old + qsizetype(got));
+            left -= got;
+        }
+    } catch (const ServerError &) {
+        throw; // the connection is closed already, or goes on after a timeout
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 qint64 WireClient::sendRequest(QCborMap &request)
 {
     if (!isConnected())
@@ -253,6 +339,12 @@ void WireClient::requestBody(QCborMap request, const BodyReader &read)
 {
     const qint64 id = sendRequest(request);
     readReply(id, m_timeoutMs, &read);
+}
+
+void WireClient::requestStream(QCborMap request, BodyStream &stream)
+{
+    const qint64 id = sendRequest(request);
+    readReply(id, m_timeoutMs, nullptr, &stream);
 }
 
 QVariant WireClient::call(const QString &op, QVariantList &args)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCborMap>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -69,6 +70,28 @@ public:
     using BodyReader = std::function<bool(const QByteArray &body, QString *error)>;
     void requestBody(QCborMap request, const BodyReader &read);
 
+    // A reader that takes a reply's body piece by piece as it arrives.
+    class BodyStream
+    {
+    public:
+        virtual ~BodyStream();
+        // The body's size in all, told before its first bytes.
+        virtual void begin(qint64 size) { Q_UNUSED(size); }
+        // The next bytes of the body, following those it took before;
+        // `last`: they end the body. Returns how many of them it took (a
+        // piece it cannot read yet stays, and comes again with the next
+        // bytes after it; with `last` it must take them all), or -1 with the
+        // reason for a body that is not one valid CBOR map.
+        virtual qsizetype take(QByteArrayView bytes, bool last, QString *error) = 0;
+    };
+
+    // Sends `request` like requestBody(), its reply read by `stream` while
+    // it arrives, so that a large reply is never held whole. A reply whose
+    // "t" and "id" do not stand at its beginning is taken whole first and
+    // given in one piece. Failures as for requestBody(); the rest of a reply
+    // cut off by a timeout is dropped when it comes.
+    void requestStream(QCborMap request, BodyStream &stream);
+
     // Calls a server operation by name: {t:"call", id, op, args}. The final
     // values of the out and in-out parameters are written back into `args` by
     // their index; the result is the operation's result parameter, an invalid
@@ -80,7 +103,10 @@ private:
     [[noreturn]] void failConnection(const QString &code, const QString &message);
     bool writeFrame(const QByteArray &frame, int timeoutMs);
     qint64 sendRequest(QCborMap &request);
-    QCborMap readReply(qint64 id, int timeoutMs, const BodyReader *read = nullptr);
+    QCborMap readReply(qint64 id, int timeoutMs, const BodyReader *read = nullptr,
+                       BodyStream *stream = nullptr);
+    void streamReply(BodyStream &stream, const QDeadlineTimer &deadline, int timeoutMs);
+    bool waitForBytes(const QDeadlineTimer &deadline);
 
     std::unique_ptr<QTcpSocket> m_socket;
     wire::FrameReader m_reader;

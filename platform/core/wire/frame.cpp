@@ -9,7 +9,7 @@ namespace korvalis::wire {
 
 namespace {
 // The receive buffer keeps up to this much room between frames.
-constexpr qsizetype kKeptRoom = 32 * 1024 * 1024;
+constexpr qsizetype kKeptRoom = 1024 * 1024;
 } // namespace
 
 QByteArray encodeFrame(const QCborMap &map, qint64 maxSize)
@@ -105,14 +105,20 @@ void FrameReader::feed(const QByteArray &bytes)
 {
     if (hasError() || bytes.isEmpty())
         return;
+    const qsizetype dropped = qsizetype(std::min<qint64>(m_discard, bytes.size()));
+    m_discard -= dropped;
+    if (dropped == bytes.size())
+        return;
     dropHandedOut();
-    m_buffer.append(bytes);
+    m_buffer.append(bytes.constData() + dropped, bytes.size() - dropped);
 }
 
 void FrameReader::readFrom(QIODevice *device)
 {
+    if (m_discard > 0 && device->bytesAvailable() > 0)
+        m_discard -= device->skip(std::min(m_discard, device->bytesAvailable()));
     const qint64 available = device->bytesAvailable();
-    if (hasError() || available <= 0) {
+    if (hasError() || available <= 0 || m_discard > 0) {
         if (hasError())
             device->readAll();
         return;
@@ -166,6 +172,34 @@ quint32 FrameReader::nextSize(Status *status)
 void FrameReader::take(qsizetype bytes)
 {
     m_pos += bytes;
+}
+
+FrameReader::Status FrameReader::peekFrame(quint32 *size, QByteArrayView *received)
+{
+    if (hasError())
+        return Status::Error;
+    const qint64 available = m_buffer.size() - m_pos;
+    if (available < 4)
+        return Status::NeedMore;
+    *size = qFromBigEndian<quint32>(m_buffer.constData() + m_pos);
+    if (*size == 0)
+        return fail(QStringLiteral("Empty frame"));
+    if (qint64(*size) > m_maxSize)
+        return fail(
+            QStringLiteral("Frame of %1 bytes exceeds the limit of %2 bytes").arg(*size).arg(m_maxSize));
+    *received = QByteArrayView(m_buffer.constData() + m_pos + 4, std::min<qint64>(available - 4, *size));
+    return Status::Frame;
+}
+
+FrameReader::Status FrameReader::takeFrameStart(quint32 *size, QByteArray *received)
+{
+    QByteArrayView part;
+    const Status status = peekFrame(size, &part);
+    if (status != Status::Frame)
+        return status;
+    *received = part.toByteArray();
+    take(4 + part.size());
+    return Status::Frame;
 }
 
 FrameReader::Status FrameReader::next(QCborMap *map)

@@ -83,6 +83,18 @@ public:
     // not checked; decodeBody() does that.
     Status nextBody(QByteArray *body);
 
+    // The next frame, whole or not: its body's size and the part of the body
+    // received so far (valid as nextBody()'s). Frame once the 4-byte length
+    // is there (and checked); nothing is taken out of the buffer.
+    Status peekFrame(quint32 *size, QByteArrayView *received);
+    // Takes the length and the part of the body received so far out of the
+    // buffer, for a frame read on piece by piece by the caller; the buffer
+    // must hold nothing after them.
+    Status takeFrameStart(quint32 *size, QByteArray *received);
+    // The next `bytes` bytes to arrive are the rest of a frame given up
+    // half-way: they are dropped.
+    void discard(qint64 bytes) { m_discard += bytes; }
+
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
     // Bytes received but not yet handed out.
@@ -97,6 +109,7 @@ private:
 
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    qint64 m_discard = 0;
     qint64 m_maxSize;
     QString m_error;
 };
