@@ -219,7 +219,7 @@ private:
 // reason, for a body that is not one valid CBOR map.
 bool decodePacketBody(const QByteArray &body, DecodedPacket *packet, QString *error);
 
-// The quick reader alone: false, with *packet unspecified, for a body that
+// The quick reader alone: false, *packet left in any state, for a body that
 // needs QCborValue somewhere. What it takes, it reads as decodePacketMap()
 // does.
 bool readPacketQuickly(const QByteArray &body, DecodedPacket *packet);
