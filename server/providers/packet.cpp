@@ -72,38 +72,38 @@ QCborValue textAsDateTime(const QString &text)
 }
 
 // The value of column `c` of the statement's current row.
-QCborValue columnValue(sqlite3_stmt *s, int c, FieldType type)
+QCborValue columnValue(sqlite3_stmt *s, int c, PacketColumnType type)
 {
     const int storage = sqlite3_column_type(s, c);
     if (storage == SQLITE_NULL)
         return QCborValue(nullptr);
     switch (type) {
-    case FieldType::I16:
-    case FieldType::I32:
-    case FieldType::I64:
+    case PacketColumnType::I16:
+    case PacketColumnType::I32:
+    case PacketColumnType::I64:
         if (storage == SQLITE_INTEGER)
             return QCborValue(qint64(sqlite3_column_int64(s, c)));
         if (storage == SQLITE_FLOAT)
             return integerValue(sqlite3_column_double(s, c));
         break;
-    case FieldType::F64:
+    case PacketColumnType::F64:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
             return QCborValue(sqlite3_column_double(s, c));
         break;
-    case FieldType::Bool:
+    case PacketColumnType::Bool:
         if (storage == SQLITE_INTEGER)
             return QCborValue(sqlite3_column_int64(s, c) != 0);
         if (storage == SQLITE_FLOAT)
             return QCborValue(sqlite3_column_double(s, c) != 0);
         break;
-    case FieldType::Str:
-    case FieldType::Memo:
-    case FieldType::DateTime:
+    case PacketColumnType::Str:
+    case PacketColumnType::Memo:
+    case PacketColumnType::DateTime:
         if (storage == SQLITE_TEXT || storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
             // SQLite's own text of a number, as the column would read.
             const char *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
             const int bytes = sqlite3_column_bytes(s, c);
-            if (type != FieldType::DateTime || storage != SQLITE_TEXT) {
+            if (type != PacketColumnType::DateTime || storage != SQLITE_TEXT) {
                 // Plain ASCII goes in as it stands, without a round trip through UTF-16.
                 bool ascii = true;
                 for (int i = 0; i < bytes && ascii; ++i)
@@ -115,7 +115,7 @@ QCborValue columnValue(sqlite3_stmt *s, int c, FieldType type)
             return textAsDateTime(QString::fromUtf8(utf8, bytes));
         }
         break;
-    case FieldType::Blob:
+    case PacketColumnType::Blob:
         break;
     }
     QVariant v;
@@ -142,33 +142,33 @@ QCborValue columnValue(sqlite3_stmt *s, int c, FieldType type)
 // column's value and `storage` its type; the statement's connection belongs
 // to this thread alone, so the value is read without the SQLite mutex.
 void writeColumnValue(wire::CborWriter &w, sqlite3_stmt *s, int c, sqlite3_value *v, int storage,
-                      FieldType type)
+                      PacketColumnType type)
 {
     switch (type) {
-    case FieldType::I16:
-    case FieldType::I32:
-    case FieldType::I64:
+    case PacketColumnType::I16:
+    case PacketColumnType::I32:
+    case PacketColumnType::I64:
         if (storage == SQLITE_INTEGER) {
             w.appendInteger(sqlite3_value_int64(v));
             return;
         }
         break;
-    case FieldType::F64:
+    case PacketColumnType::F64:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
             w.appendDouble(sqlite3_value_double(v));
             return;
         }
         break;
-    case FieldType::Bool:
+    case PacketColumnType::Bool:
         if (storage == SQLITE_INTEGER) {
             w.appendBool(sqlite3_value_int64(v) != 0);
             return;
         }
         break;
-    case FieldType::Str:
-    case FieldType::Memo:
-    case FieldType::DateTime:
-        if ((storage == SQLITE_TEXT && type != FieldType::DateTime) || storage == SQLITE_INTEGER ||
+    case PacketColumnType::Str:
+    case PacketColumnType::Memo:
+    case PacketColumnType::DateTime:
+        if ((storage == SQLITE_TEXT && type != PacketColumnType::DateTime) || storage == SQLITE_INTEGER ||
             storage == SQLITE_FLOAT) {
             // Valid UTF-8 goes out as it is stored; other bytes as QString
             // reads them (invalid sequences replaced, a leading byte-order
@@ -185,23 +185,23 @@ void writeColumnValue(wire::CborWriter &w, sqlite3_stmt *s, int c, sqlite3_value
             return;
         }
         break;
-    case FieldType::Blob:
+    case PacketColumnType::Blob:
         break;
     }
     w.append(columnValue(s, c, type));
 }
 
-FieldType fieldTypeOfStorage(int storage)
+PacketColumnType fieldTypeOfStorage(int storage)
 {
     switch (storage) {
     case SQLITE_INTEGER:
-        return FieldType::I64;
+        return PacketColumnType::I64;
     case SQLITE_FLOAT:
-        return FieldType::F64;
+        return PacketColumnType::F64;
     case SQLITE_BLOB:
-        return FieldType::Blob;
+        return PacketColumnType::Blob;
     default:
-        return FieldType::Str;
+        return PacketColumnType::Str;
     }
 }
 
@@ -216,9 +216,9 @@ qsizetype skipQuotedText(const QString &text, qsizetype i)
 
 // Types of the columns the SQL text names after an explicit CAST:
 // "CAST(expr AS type) AS name" (or without the second AS), by lower-case name.
-QHash<QString, FieldType> castTypes(const QString &sql)
+QHash<QString, PacketColumnType> castTypes(const QString &sql)
 {
-    QHash<QString, FieldType> types;
+    QHash<QString, PacketColumnType> types;
     static const QRegularExpression castStart(QStringLiteral("\\bCAST\\s*\\("),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression typeAtEnd(
@@ -265,39 +265,39 @@ QHash<QString, FieldType> castTypes(const QString &sql)
             continue;
         int size = 0;
         if (const auto type = fieldTypeOfDecl(t.captured(1), &size))
-            types.insert(alias.toLower(), *type == FieldType::Memo ? FieldType::Str : *type);
+            types.insert(alias.toLower(), *type == PacketColumnType::Memo ? PacketColumnType::Str : *type);
     }
     return types;
 }
 
 } // namespace
 
-QString fieldTypeName(FieldType type)
+QString fieldTypeName(PacketColumnType type)
 {
     switch (type) {
-    case FieldType::I16:
+    case PacketColumnType::I16:
         return QStringLiteral("i16");
-    case FieldType::I32:
+    case PacketColumnType::I32:
         return QStringLiteral("i32");
-    case FieldType::I64:
+    case PacketColumnType::I64:
         return QStringLiteral("i64");
-    case FieldType::F64:
+    case PacketColumnType::F64:
         return QStringLiteral("f64");
-    case FieldType::Str:
+    case PacketColumnType::Str:
         return QStringLiteral("str");
-    case FieldType::Memo:
+    case PacketColumnType::Memo:
         return QStringLiteral("memo");
-    case FieldType::Bool:
+    case PacketColumnType::Bool:
         return QStringLiteral("bool");
-    case FieldType::DateTime:
+    case PacketColumnType::DateTime:
         return QStringLiteral("dt");
-    case FieldType::Blob:
+    case PacketColumnType::Blob:
         return QStringLiteral("blob");
     }
     return QStringLiteral("str");
 }
 
-std::optional<FieldType> fieldTypeOfDecl(const QString &decl, int *size)
+std::optional<PacketColumnType> fieldTypeOfDecl(const QString &decl, int *size)
 {
     if (size)
         *size = 0;
@@ -308,32 +308,32 @@ std::optional<FieldType> fieldTypeOfDecl(const QString &decl, int *size)
     const QRegularExpressionMatch m = sizePattern.match(d);
     const int declaredSize = m.hasMatch() ? m.captured(1).toInt() : 0;
     if (d.contains(QLatin1String("BOOL")))
-        return FieldType::Bool;
+        return PacketColumnType::Bool;
     if (d.startsWith(QLatin1String("SMALLINT")) || d.startsWith(QLatin1String("TINYINT")))
-        return FieldType::I16;
+        return PacketColumnType::I16;
     if (d == QLatin1String("INT") || d.startsWith(QLatin1String("INT32")) ||
         d.startsWith(QLatin1String("MEDIUMINT")))
-        return FieldType::I32;
+        return PacketColumnType::I32;
     if (d.contains(QLatin1String("INT")))
-        return FieldType::I64;
+        return PacketColumnType::I64;
     if (d.contains(QLatin1String("DATE")) || d.contains(QLatin1String("TIME")))
-        return FieldType::DateTime;
+        return PacketColumnType::DateTime;
     if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) ||
         d.contains(QLatin1String("CLOB"))) {
         if (declaredSize > 0) {
             if (size)
                 *size = declaredSize;
-            return FieldType::Str;
+            return PacketColumnType::Str;
         }
-        return FieldType::Memo;
+        return PacketColumnType::Memo;
     }
     if (d.contains(QLatin1String("BLOB")))
-        return FieldType::Blob;
+        return PacketColumnType::Blob;
     if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
         d.contains(QLatin1String("DOUB")) || d.contains(QLatin1String("NUM")) ||
         d.contains(QLatin1String("DEC")))
-        return FieldType::F64;
-    return FieldType::Memo;
+        return PacketColumnType::F64;
+    return PacketColumnType::Memo;
 }
 
 qsizetype Packet::columnIndex(QStringView name) const
@@ -380,7 +380,7 @@ QString uniqueColumnName(const QString &name, QStringList *taken)
     return unique;
 }
 
-QCborValue packetValue(const QVariant &value, FieldType type)
+QCborValue packetValue(const QVariant &value, PacketColumnType type)
 {
     if (!value.isValid() || value.isNull())
         return QCborValue(nullptr);
@@ -389,9 +389,9 @@ QCborValue packetValue(const QVariant &value, FieldType type)
     const bool isFloat = id == QMetaType::Double || id == QMetaType::Float;
     const bool isBytes = id == QMetaType::QByteArray;
     switch (type) {
-    case FieldType::I16:
-    case FieldType::I32:
-    case FieldType::I64:
+    case PacketColumnType::I16:
+    case PacketColumnType::I32:
+    case PacketColumnType::I64:
         if (isText)
             return textAsInteger(value.toString());
         if (isFloat)
@@ -399,18 +399,18 @@ QCborValue packetValue(const QVariant &value, FieldType type)
         if (isBytes)
             return QCborValue(value.toByteArray());
         return wire::toCbor(value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value);
-    case FieldType::F64:
+    case PacketColumnType::F64:
         if (isText)
             return textAsFloat(value.toString());
         if (isBytes)
             return QCborValue(value.toByteArray());
         return QCborValue(value.toDouble());
-    case FieldType::Bool:
+    case PacketColumnType::Bool:
         if (isText)
             return textAsBool(value.toString());
         return QCborValue(value.toDouble() != 0 || (id == QMetaType::Bool && value.toBool()));
-    case FieldType::Str:
-    case FieldType::Memo:
+    case PacketColumnType::Str:
+    case PacketColumnType::Memo:
         if (isBytes)
             return QCborValue(QString::fromUtf8(value.toByteArray()));
         if (isFloat) {
@@ -418,13 +418,13 @@ QCborValue packetValue(const QVariant &value, FieldType type)
             return QCborValue(QString::number(d, 'g', 15));
         }
         return QCborValue(value.toString());
-    case FieldType::DateTime:
+    case PacketColumnType::DateTime:
         if (id == QMetaType::QDateTime || id == QMetaType::QDate)
             return wire::toCbor(value);
         if (isText)
             return textAsDateTime(value.toString());
         return wire::toCbor(value);
-    case FieldType::Blob:
+    case PacketColumnType::Blob:
         if (isBytes)
             return QCborValue(value.toByteArray());
         return QCborValue(value.toString().toUtf8());
@@ -451,7 +451,7 @@ QList<TableColumn> tableColumns(sqlite3 *db, const QString &table, QString *erro
         c.defaultText = dflt.isNull() ? QString() : dflt.toString();
         c.pkPosition = q.value(5).toInt();
         pkCount += c.pkPosition > 0 ? 1 : 0;
-        c.type = fieldTypeOfDecl(c.decl, &c.size).value_or(FieldType::Memo);
+        c.type = fieldTypeOfDecl(c.decl, &c.size).value_or(PacketColumnType::Memo);
         columns.append(c);
     }
     if (rc != SQLITE_DONE && error)
@@ -489,7 +489,7 @@ void describeColumns(SqlStatement &statement, const QString &sql, const PacketOp
 
     std::vector<bool> &typed = *typedColumns;
     typed.assign(size_t(count), true);
-    QHash<QString, FieldType> casts;
+    QHash<QString, PacketColumnType> casts;
     bool castsRead = false;
     QStringList taken;
     for (int i = 0; i < count; ++i) {
@@ -499,7 +499,7 @@ void describeColumns(SqlStatement &statement, const QString &sql, const PacketOp
         const char *table = sqlite3_column_table_name(s, i);
         const char *origin = sqlite3_column_origin_name(s, i);
         if (decl && *decl) {
-            col.type = fieldTypeOfDecl(QString::fromUtf8(decl), &col.size).value_or(FieldType::Memo);
+            col.type = fieldTypeOfDecl(QString::fromUtf8(decl), &col.size).value_or(PacketColumnType::Memo);
         } else {
             typed[size_t(i)] = false;
         }
@@ -594,7 +594,7 @@ bool PacketRowWriter::writeRows(wire::CborWriter &out, const RowExtension &exten
 {
     sqlite3_stmt *s = m_statement.handle();
     const quint64 width = quint64(m_count + extension.count);
-    std::vector<FieldType> types(static_cast<size_t>(m_count));
+    std::vector<PacketColumnType> types(static_cast<size_t>(m_count));
     std::vector<char> typed(static_cast<size_t>(m_count));
     for (int i = 0; i < m_count; ++i) {
         types[size_t(i)] = m_columns.at(i).type;

@@ -23,7 +23,7 @@ class CborWriter;
 // Type of a column of a data packet, as the client's datasets type their
 // fields. On the wire: "i16", "i32", "i64", "f64", "str", "memo", "bool",
 // "dt", "blob".
-enum class FieldType
+enum class PacketColumnType
 {
     I16,
     I32,
@@ -36,19 +36,19 @@ enum class FieldType
     Blob
 };
 
-QString fieldTypeName(FieldType type);
+QString fieldTypeName(PacketColumnType type);
 
 // The field type of a declared column type, with the declared text size in
 // *size ("TEXT(255)" is Str of 255, "TEXT" is Memo, "SMALLINT" I16,
 // "INTEGER" I64, "BOOLEAN" Bool, "REAL" F64, "DATETIME" DateTime, "BLOB"
 // Blob). nullopt for an empty declaration (an expression).
-std::optional<FieldType> fieldTypeOfDecl(const QString &decl, int *size = nullptr);
+std::optional<PacketColumnType> fieldTypeOfDecl(const QString &decl, int *size = nullptr);
 
 // One column of a packet: {n, ty, sz, req, key, ro} on the wire.
 struct PacketColumn
 {
     QString name;
-    FieldType type = FieldType::Str;
+    PacketColumnType type = PacketColumnType::Str;
     int size = 0;          // declared text size; 0 when none
     bool required = false; // NOT NULL without a default (an auto-numbered key is not required)
     bool key = false;      // one of the provider's key fields, else of its table's primary key
@@ -80,7 +80,7 @@ QString uniqueColumnName(const QString &name, QStringList *taken);
 // The value of a database value in a packet column of that type: numbers of
 // integer columns as integers, of float columns as floats, Booleans as
 // true/false, date-times as tag-0 texts, texts as texts, NULL as null.
-QCborValue packetValue(const QVariant &value, FieldType type);
+QCborValue packetValue(const QVariant &value, PacketColumnType type);
 
 // The column shape of one table, from PRAGMA table_info.
 struct TableColumn
@@ -91,7 +91,7 @@ struct TableColumn
     QString defaultText;     // the DEFAULT clause as written; empty when none
     int pkPosition = 0;      // 1, 2, ... within the primary key; 0 when not in it
     bool autoNumber = false; // INTEGER PRIMARY KEY: numbered by the database when omitted
-    FieldType type = FieldType::Memo;
+    PacketColumnType type = PacketColumnType::Memo;
     int size = 0;
 
     bool required() const { return notNull && defaultText.isEmpty() && !autoNumber; }

@@ -305,7 +305,7 @@ void PendingBuffer::applyUpdates(PeriodDb &db)
             binds.append(c.id);
             QStringList where{QStringLiteral("rowid = ?%1").arg(binds.size())};
             for (qsizetype i = 0; i < cols.size(); ++i) {
-                if (cols.at(i).type == FieldType::Blob)
+                if (cols.at(i).type == PacketColumnType::Blob)
                     continue;
                 binds.append(c.original.at(i));
                 where.append(QStringLiteral("%1 IS ?%2").arg(quoteName(cols.at(i).name)).arg(binds.size()));

@@ -169,8 +169,8 @@ struct SessionBuffers
 
     // The list of period files (ODBC: the file's path, Info: the period's
     // title); it keeps its rows until it is filled again.
-    MemoryTable Info{{PacketColumn{QStringLiteral("ODBC"), FieldType::Str, 255},
-                      PacketColumn{QStringLiteral("Info"), FieldType::Str, 100}}};
+    MemoryTable Info{{PacketColumn{QStringLiteral("ODBC"), PacketColumnType::Str, 255},
+                      PacketColumn{QStringLiteral("Info"), PacketColumnType::Str, 100}}};
 
     // Closes every buffer, dropping what is pending in it.
     void closeAll();

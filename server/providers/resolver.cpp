@@ -34,7 +34,7 @@ QString checkValues(const QList<TableColumn> &columns, const QVariantMap &values
         const TableColumn *c = findColumn(columns, it.key());
         if (!c)
             return QStringLiteral("Field '%1' not found").arg(it.key());
-        if (c->type == FieldType::Str && c->size > 0 && it.value().typeId() == QMetaType::QString) {
+        if (c->type == PacketColumnType::Str && c->size > 0 && it.value().typeId() == QMetaType::QString) {
             const qsizetype length = it.value().toString().size();
             if (length > c->size)
                 return QStringLiteral("Field '%1' is too long: %2 characters, at most %3")
@@ -100,7 +100,7 @@ QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &c
     // The row is found by every value it had when it was read.
     QStringList where;
     for (const TableColumn &c : columns) {
-        if (c.type == FieldType::Blob)
+        if (c.type == PacketColumnType::Blob)
             continue;
         auto it = row.oldValues.cbegin();
         for (; it != row.oldValues.cend(); ++it) {
