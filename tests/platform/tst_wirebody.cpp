@@ -386,7 +386,8 @@ private slots:
                                            {QStringLiteral("rows"), bigRows(40000)}});
             socket->write(frame.left(frame.size() / 2));
             socket->waitForBytesWritten(5000);
-            QThread::msleep(500);
+            // Longer than the client's time-out, which must fall between the halves.
+            QThread::msleep(3000);
             socket->write(frame.mid(frame.size() / 2));
             socket->waitForBytesWritten(5000);
             const QCborMap second = next();
@@ -405,7 +406,8 @@ private slots:
         QString error;
         QVERIFY2(client.connectToServer(QStringLiteral("127.0.0.1"), port.get_future().get(), kKey, &error),
                  qPrintable(error));
-        client.setTimeout(200);
+        // Long enough for the first half to arrive on a loaded machine.
+        client.setTimeout(1000);
         Recorder recorder;
         try {
             client.requestStream(ask("first"), recorder);
