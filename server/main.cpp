@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QEventLoop>
+#include <QSemaphore>
 #include <QFile>
 #include <QtEndian>
 #include <QSocketNotifier>
@@ -258,7 +259,23 @@ int main(int argc, char *argv[])
     std::unique_ptr<QSystemTrayIcon> tray;
     if (gui) {
         // The login sound needs an audio output, which a desktop session has.
-        ServerState::setSoundPlayer(playWaveAndWait);
+        // It plays on the main thread; the session thread waits for it
+        // without running an event loop of its own, so no other call of that
+        // client can start in the middle of its login.
+        ServerState::setSoundPlayer([](const QString &path) {
+            const int durationMs = waveDurationMs(path);
+            if (durationMs <= 0)
+                return;
+            auto done = std::make_shared<QSemaphore>();
+            QMetaObject::invokeMethod(
+                qApp,
+                [path, done] {
+                    playWaveAndWait(path);
+                    done->release();
+                },
+                Qt::QueuedConnection);
+            done->tryAcquire(1, durationMs + 2000);
+        });
         createMB();
         // A desktop session that ends asks the server to close: refused while
         // operators are working.

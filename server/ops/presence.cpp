@@ -177,10 +177,17 @@ void registerPresenceOps(Dispatcher &d)
         if (s.UserID > 0 && s.isConnected())
             s.ConnectDisUser(s.UserID, false);
         s.disconnectDb();
+        const bool before = ServerState::IsInBackUp();
         ServerState::SetBackUp(c.toBool(0));
         s.UserID = -1;
-        if (!s.connectDb())
-            throw std::runtime_error(s.connectError().toStdString());
+        if (!s.connectDb()) {
+            // The other database cannot be opened: stay where we were, so that
+            // neither this session nor every new one is left without a database.
+            const QString error = s.connectError();
+            ServerState::SetBackUp(before);
+            s.connectDb();
+            throw std::runtime_error(error.toStdString());
+        }
     });
 
     d.setHandler(u"AccessLevelExist", [](TKorvalis &s, CallArgs &c) {

@@ -31,6 +31,14 @@ void exec(QSqlQuery &q)
     execOrThrow(q);
 }
 
+// A value that cannot be stored fails the call instead of being lost.
+void stored(const Registry &reg, bool ok)
+{
+    if (!ok)
+        throw std::runtime_error(
+            QStringLiteral("Cannot store the setting in %1").arg(reg.file()).toStdString());
+}
+
 QString moienName(TKorvalis &s, int moien)
 {
     QSqlQuery q(s.db().database());
@@ -48,7 +56,8 @@ void registerSettingsOps(Dispatcher &d)
         c.setResult(Registry().readString(ServerKeys::Other, QStringLiteral("Vahed")));
     });
     d.setHandler(u"SetVahed", [](TKorvalis &, CallArgs &c) {
-        otherKey().writeString(ServerKeys::Other, QStringLiteral("Vahed"), c.toText(0));
+        Registry reg = otherKey();
+        stored(reg, reg.writeString(ServerKeys::Other, QStringLiteral("Vahed"), c.toText(0)));
     });
 
     d.setHandler(u"GetOtherInfo", [](TKorvalis &, CallArgs &c) {
@@ -82,18 +91,19 @@ void registerSettingsOps(Dispatcher &d)
 
     d.setHandler(u"SetOtherInfo", [](TKorvalis &, CallArgs &c) {
         Registry reg = otherKey();
-        reg.writeInteger(ServerKeys::Other, QStringLiteral("N1"), c.toInt(0));
-        reg.writeString(ServerKeys::Other, QStringLiteral("F1"), QString::number(c.toDouble(1), 'g', 17));
-        reg.writeString(ServerKeys::Other, QStringLiteral("F2"), QString::number(c.toDouble(2), 'g', 17));
-        reg.writeInteger(ServerKeys::Other, QStringLiteral("N2"), c.toInt(3));
-        reg.writeInteger(ServerKeys::Other, QStringLiteral("N3"), c.toInt(4));
+        stored(reg, reg.writeInteger(ServerKeys::Other, QStringLiteral("N1"), c.toInt(0)) &&
+                        reg.writeString(ServerKeys::Other, QStringLiteral("F1"), QString::number(c.toDouble(1), 'g', 17)) &&
+                        reg.writeString(ServerKeys::Other, QStringLiteral("F2"), QString::number(c.toDouble(2), 'g', 17)) &&
+                        reg.writeInteger(ServerKeys::Other, QStringLiteral("N2"), c.toInt(3)) &&
+                        reg.writeInteger(ServerKeys::Other, QStringLiteral("N3"), c.toInt(4)));
     });
 
     d.setHandler(u"IsPaperA4", [](TKorvalis &, CallArgs &c) {
         c.setResult(Registry().readBool(ServerKeys::Other, QStringLiteral("A4"), false));
     });
     d.setHandler(u"SetPaperA4", [](TKorvalis &, CallArgs &c) {
-        otherKey().writeBool(ServerKeys::Other, QStringLiteral("A4"), c.toBool(0));
+        Registry reg = otherKey();
+        stored(reg, reg.writeBool(ServerKeys::Other, QStringLiteral("A4"), c.toBool(0)));
     });
 
     d.setHandler(u"SetHesabNo", [](TKorvalis &s, CallArgs &c) {

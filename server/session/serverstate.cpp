@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <mutex>
+#include <stdexcept>
 
 namespace korvalis {
 
@@ -41,7 +42,11 @@ void ServerState::SetBackUp(bool flag)
     // created here so that the switch into backup mode is never lost.
     if (!reg.keyExists(ServerKeys::Info))
         reg.createKey(ServerKeys::Info);
-    reg.writeBool(ServerKeys::Info, QStringLiteral("BackUp"), flag);
+    if (!reg.writeBool(ServerKeys::Info, QStringLiteral("BackUp"), flag)) {
+        const QString error = QStringLiteral("Cannot store the backup mode in %1").arg(reg.file());
+        AddException(error);
+        throw std::runtime_error(error.toStdString());
+    }
 }
 
 void ServerState::setSoundPlayer(std::function<void(const QString &)> player)

@@ -31,6 +31,7 @@ public:
 
     // Backup mode: the value "BackUp" of "Korvalis\Info".
     static bool IsInBackUp();
+    // Throws std::runtime_error when the value cannot be stored.
     static void SetBackUp(bool flag);
 
     // Plays a sound file of the home's Sound folder when the user's "Sound"

@@ -326,6 +326,22 @@ private slots:
         QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 3")).toInt(), 0);
         call(*c, QStringLiteral("GotoBackUp"), {false});
         QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
+
+        // A backup data source that cannot be opened: the switch fails, the
+        // mode stays as it was and the session can log in again.
+        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_home.path() + QStringLiteral("/BK/missing.db")));
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        try {
+            call(*c, QStringLiteral("GotoBackUp"), {true});
+            QFAIL("switched to a missing database");
+        } catch (const ServerError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("missing.db")), qPrintable(e.message()));
+        }
+        QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        auto other = connect();
+        QCOMPARE(login(*other, QStringLiteral("ADMIN"), QStringLiteral("secret")), 1);
+        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
     }
 
     void loginSound()
