@@ -52,14 +52,34 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     const QString stored = q.value(1).toString();
     q.finish();
 
-    const bool active = s.Connected(userId);
-    if (!active && VerifyPassword1(userName, password, stored)) {
-        s.UserID = userId;
-        if (!ServerState::IsInBackUp())
-            s.ConnectDisUser(userId, true);
-    } else {
-        s.UserID = active ? -4 : -1;
+    // The password is checked first (it is slow); the presence check and the
+    // mark are one write transaction, so two logins of one operator at the
+    // same instant cannot both pass.
+    const bool passwordOk = VerifyPassword1(userName, password, stored);
+    const bool backup = ServerState::IsInBackUp();
+    bool marked = false;
+    {
+        WriteTransaction tx(s.db());
+        if (!tx.isActive())
+            throw std::runtime_error(tx.error().toStdString());
+        const bool active = s.Connected(userId);
+        if (!active && passwordOk) {
+            s.UserID = userId;
+            if (!backup) {
+                s.ConnectDisUser(userId, true, false);
+                marked = true;
+            }
+        } else {
+            s.UserID = active ? -4 : -1;
+        }
+        QString error;
+        if (!tx.commit(&error)) {
+            s.UserID = -1;
+            throw std::runtime_error(error.toStdString());
+        }
     }
+    if (marked)
+        ServerState::PlaySound1(QStringLiteral("Login.wav"));
     return s.UserID;
 }
 

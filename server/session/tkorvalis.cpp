@@ -161,7 +161,7 @@ void TKorvalis::disconnectDb()
         CompactAndRepairAccessDB(path);
 }
 
-void TKorvalis::ConnectDisUser(int userId, bool flag)
+void TKorvalis::ConnectDisUser(int userId, bool flag, bool sound)
 {
     QSqlQuery q(db().database());
     q.prepare(QStringLiteral("UPDATE \"Operators\" SET \"Connected\" = ?, \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
@@ -170,7 +170,7 @@ void TKorvalis::ConnectDisUser(int userId, bool flag)
     q.addBindValue(userId);
     if (!q.exec())
         throwSqlError(q);
-    if (flag)
+    if (flag && sound)
         ServerState::PlaySound1(QStringLiteral("Login.wav"));
 }
 

@@ -86,7 +86,9 @@ public:
     void closeDataSets();
 
     // Presence of operators.
-    void ConnectDisUser(int userId, bool flag);
+    // Marks an operator connected or not; marking connected plays the login
+    // sound unless `sound` is false (the caller then plays it itself).
+    void ConnectDisUser(int userId, bool flag, bool sound = true);
     bool Connected(int userId);
     void SetUserNum();
 

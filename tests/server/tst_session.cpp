@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -100,6 +101,7 @@ private slots:
         ServerState::ServerWorkingDate = 14050315;
         addOperator(2, QStringLiteral("ALI"), QStringLiteral("PW2"));
         addOperator(3, QStringLiteral("REZA"), QStringLiteral("PW3"));
+        addOperator(4, QStringLiteral("SARA"), QStringLiteral("PW4"));
         m_server = std::make_unique<WireServer>(kKey, makeServerSession);
         QVERIFY2(m_server->listen(0, &error), qPrintable(error));
     }
@@ -388,8 +390,9 @@ private slots:
                 WireClient c;
                 if (!c.connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey))
                     return;
-                QVariantList a{i == 0 ? QStringLiteral("REZA") : QStringLiteral("ADMIN"),
-                               i == 0 ? QStringLiteral("PW3") : QStringLiteral("secret")};
+                static const char *const users[][2] = {
+                    {"REZA", "PW3"}, {"ADMIN", "secret"}, {"ALI", "PW2"}, {"SARA", "PW4"}};
+                QVariantList a{QString::fromLatin1(users[i][0]), QString::fromLatin1(users[i][1])};
                 if (c.call(QStringLiteral("Login"), a).toInt() <= 0)
                     return;
                 for (int k = 0; k < 50; ++k) {
@@ -404,6 +407,31 @@ private slots:
         for (auto &t : threads)
             t.join();
         QCOMPARE(ok.load(), 4);
+    }
+
+    void simultaneousLoginsOfOneOperator()
+    {
+        // Several clients log in as one operator at the same instant: exactly
+        // one gets in, the others are told the operator is active.
+        std::vector<std::unique_ptr<WireClient>> clients;
+        for (int i = 0; i < 6; ++i)
+            clients.push_back(connect());
+        std::vector<std::thread> threads;
+        std::vector<int> codes(clients.size());
+        std::atomic<bool> go{false};
+        for (size_t i = 0; i < clients.size(); ++i) {
+            threads.emplace_back([&, i] {
+                while (!go.load()) {
+                }
+                QVariantList a{QStringLiteral("SARA"), QStringLiteral("PW4")};
+                codes[i] = clients[i]->call(QStringLiteral("Login"), a).toInt();
+            });
+        }
+        go = true;
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(std::count(codes.begin(), codes.end(), 4), 1);
+        QCOMPARE(std::count(codes.begin(), codes.end(), -4), 5);
     }
 };
 
