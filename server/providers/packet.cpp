@@ -4,6 +4,7 @@
 #include "platform/core/wire/value.h"
 #include "server/providers/namedsql.h"
 
+#include <algorithm>
 #include <QCborMap>
 #include <QDateTime>
 #include <QHash>
@@ -430,6 +431,37 @@ QCborValue packetValue(const QVariant &value, PacketColumnType type)
         return QCborValue(value.toString().toUtf8());
     }
     return wire::toCbor(value);
+}
+
+QString quoteName(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QLatin1String("\"\""));
+    return u'"' + q + u'"';
+}
+
+QStringList quotedColumnNames(const QList<TableColumn> &columns)
+{
+    QStringList names;
+    for (const TableColumn &c : columns)
+        names.append(quoteName(c.name));
+    return names;
+}
+
+QStringList primaryKeyOrder(const QList<TableColumn> &columns)
+{
+    QList<const TableColumn *> pk;
+    for (const TableColumn &c : columns)
+        if (c.pkPosition > 0)
+            pk.append(&c);
+    std::sort(pk.begin(), pk.end(),
+              [](const TableColumn *a, const TableColumn *b) { return a->pkPosition < b->pkPosition; });
+    QStringList order;
+    for (const TableColumn *c : pk)
+        order.append(quoteName(c->name));
+    if (order.isEmpty())
+        order.append(QStringLiteral("rowid"));
+    return order;
 }
 
 QList<TableColumn> tableColumns(sqlite3 *db, const QString &table, QString *error)

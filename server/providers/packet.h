@@ -100,6 +100,16 @@ struct TableColumn
 // The columns of `table` (empty when it does not exist).
 QList<TableColumn> tableColumns(sqlite3 *db, const QString &table, QString *error = nullptr);
 
+// A table or column name as an SQL identifier, between double quotes.
+QString quoteName(const QString &name);
+
+// The quoted names of the columns, in table order.
+QStringList quotedColumnNames(const QList<TableColumn> &columns);
+
+// The quoted primary-key columns in key order, else "rowid": the order in
+// which a table's stored rows are read.
+QStringList primaryKeyOrder(const QList<TableColumn> &columns);
+
 struct PacketOptions
 {
     QStringList keyFields; // the provider's key fields; empty: the primary key of keyTable

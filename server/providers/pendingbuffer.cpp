@@ -12,13 +12,6 @@ namespace korvalis {
 
 namespace {
 
-QString quoteName(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
-
 // The value of a DEFAULT clause as written in the schema: a number or a
 // quoted text; anything else (an expression) shows as NULL until the row is
 // stored.
@@ -150,21 +143,9 @@ QVariantList PendingBuffer::shownValues(const Change &c) const
 QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
 {
     const QList<TableColumn> &cols = columns(db);
-    QStringList names;
-    QList<const TableColumn *> pk;
-    for (const TableColumn &c : cols) {
-        names.append(quoteName(c.name));
-        if (c.pkPosition > 0)
-            pk.append(&c);
-    }
+    const QStringList names = quotedColumnNames(cols);
     // Stored rows come in the order of the primary key, else as stored.
-    std::sort(pk.begin(), pk.end(),
-              [](const TableColumn *a, const TableColumn *b) { return a->pkPosition < b->pkPosition; });
-    QStringList order;
-    for (const TableColumn *c : pk)
-        order.append(quoteName(c->name));
-    if (order.isEmpty())
-        order.append(QStringLiteral("rowid"));
+    const QStringList order = primaryKeyOrder(cols);
 
     bool anyModified = false;
     for (const Change &c : m_changes)

@@ -39,13 +39,6 @@ QString notExported(const QString &name)
 
 const QString kCommandTextRefused = QStringLiteral("CommandText changes are not allowed");
 
-QString quoteName(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
-
 bool isAdministrator(TKorvalis &s)
 {
     return s.loggedIn() && operatorAccessLevel(s) == AdministratorLevel;
@@ -182,20 +175,8 @@ QList<TableColumn> servedColumns(PeriodDb &db, const ProviderDef &def)
 
 QString tableSql(const QString &table, const QList<TableColumn> &columns)
 {
-    QStringList names;
-    QList<const TableColumn *> pk;
-    for (const TableColumn &c : columns) {
-        names.append(quoteName(c.name));
-        if (c.pkPosition > 0)
-            pk.append(&c);
-    }
-    std::sort(pk.begin(), pk.end(),
-              [](const TableColumn *a, const TableColumn *b) { return a->pkPosition < b->pkPosition; });
-    QStringList order;
-    for (const TableColumn *c : pk)
-        order.append(quoteName(c->name));
-    if (order.isEmpty())
-        order.append(QStringLiteral("rowid"));
+    const QStringList names = quotedColumnNames(columns);
+    const QStringList order = primaryKeyOrder(columns);
     return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
         .arg(names.join(u','), quoteName(table), order.join(u','));
 }

@@ -10,13 +10,6 @@ namespace korvalis {
 
 namespace {
 
-QString quoteName(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
-
 const TableColumn *findColumn(const QList<TableColumn> &columns, const QString &name)
 {
     for (const TableColumn &c : columns) {

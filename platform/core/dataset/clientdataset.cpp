@@ -200,6 +200,23 @@ Param &ClientDataSet::ParamByName(const QString &name)
 
 // ---- fields -----------------------------------------------------------------------
 
+// The parameters a window has set, by name; the others take the server's
+// defaults.
+QCborArray ClientDataSet::assignedParams() const
+{
+    QCborArray params;
+    for (int i = 0; i < m_params.Count(); ++i) {
+        const Param &p = m_params[i];
+        if (!p.Assigned())
+            continue;
+        QCborMap entry;
+        entry.insert(QStringLiteral("n"), p.Name());
+        entry.insert(QStringLiteral("v"), wire::toCbor(p.Value()));
+        params.append(entry);
+    }
+    return params;
+}
+
 Field *ClientDataSet::FindField(const QString &name) const
 {
     if (Active())
@@ -396,17 +413,7 @@ DecodedPacket ClientDataSet::fetchPacket()
     request.insert(QStringLiteral("prov"), m_providerName);
     if (!m_commandText.isEmpty())
         request.insert(QStringLiteral("stmt"), m_commandText);
-    QCborArray params;
-    for (int i = 0; i < m_params.Count(); ++i) {
-        const Param &p = m_params[i];
-        if (!p.Assigned())
-            continue;
-        QCborMap entry;
-        entry.insert(QStringLiteral("n"), p.Name());
-        entry.insert(QStringLiteral("v"), wire::toCbor(p.Value()));
-        params.append(entry);
-    }
-    request.insert(QStringLiteral("params"), params);
+    request.insert(QStringLiteral("params"), assignedParams());
     // The packet is read from the reply's bytes into the row store while
     // they arrive.
     DecodedPacket packet;
@@ -587,17 +594,7 @@ int ClientDataSet::Execute()
     request.insert(kT, QStringLiteral("exec"));
     request.insert(QStringLiteral("prov"), m_providerName);
     request.insert(QStringLiteral("stmt"), m_commandText);
-    QCborArray params;
-    for (int i = 0; i < m_params.Count(); ++i) {
-        const Param &p = m_params[i];
-        if (!p.Assigned())
-            continue;
-        QCborMap entry;
-        entry.insert(QStringLiteral("n"), p.Name());
-        entry.insert(QStringLiteral("v"), wire::toCbor(p.Value()));
-        params.append(entry);
-    }
-    request.insert(QStringLiteral("params"), params);
+    request.insert(QStringLiteral("params"), assignedParams());
     const QCborMap reply = m_connection->request(request);
     return int(reply.value(QStringLiteral("rows")).toInteger(0));
 }

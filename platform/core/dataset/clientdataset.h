@@ -6,6 +6,7 @@
 #include "platform/core/dataset/params.h"
 #include "platform/core/dataset/socketconnection.h"
 
+#include <QCborArray>
 #include <QAbstractTableModel>
 #include <QCborMap>
 #include <QHash>
@@ -253,6 +254,7 @@ private:
     void checkBrowseMode();
     DecodedPacket fetchPacket();
     void loadPacket(DecodedPacket &packet);
+    QCborArray assignedParams() const;
     void dropRecords();
     // A record's value of a data field, and all its data values.
     QVariant cellValue(const Record *record, int slot) const;
