@@ -33,4 +33,10 @@ QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds)
     return q;
 }
 
+QVariant queryValue(PeriodDb &db, const QString &sql, const QVariantList &binds)
+{
+    QSqlQuery q = runSql(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
 } // namespace korvalis

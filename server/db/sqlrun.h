@@ -22,4 +22,8 @@ QSqlQuery prepareOrThrow(PeriodDb &db, const QString &sql);
 // Prepares `sql`, binds `binds` in order and executes it (throws on failure).
 QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds = {});
 
+// Runs `sql` and answers the first column of its first row; an invalid
+// QVariant when there is no row.
+QVariant queryValue(PeriodDb &db, const QString &sql, const QVariantList &binds = {});
+
 } // namespace korvalis

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/dispatch/operationindex.h"
+#include "platform/core/operationindex.h"
 
 #include <QCborValue>
 #include <QVariant>

@@ -2,7 +2,10 @@
 
 #include "server/dispatch/coercion.h"
 
+#include "common/core/errorlog.h"
+
 #include <QCborArray>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -23,43 +26,108 @@ QCborMap errorReply(const QCborValue &id, const QString &code, const QString &ms
 
 } // namespace
 
-const QVariant &CallArgs::at(qsizetype i) const
+const OperationInfo &CallArgs::operation() const
 {
-    if (i < 0 || i >= args.size())
-        throw std::out_of_range("Argument index out of range");
-    return args.at(i);
+    if (!op)
+        throw std::logic_error("A call without its operation");
+    return *op;
 }
 
-int CallArgs::toInt(qsizetype i) const
+qsizetype CallArgs::indexOf(QStringView name, std::initializer_list<ArgType> kinds) const
 {
-    return at(i).toInt();
+    const OperationInfo &o = operation();
+    for (qsizetype i = 0; i < o.params.size(); ++i) {
+        const ParamInfo &p = o.params.at(i);
+        if (p.name != name)
+            continue;
+        if (std::find(kinds.begin(), kinds.end(), p.type) == kinds.end())
+            throw std::logic_error(QStringLiteral("Parameter %1 of %2 is read as another type")
+                                       .arg(name, o.name)
+                                       .toStdString());
+        if (i >= args.size())
+            throw std::logic_error("The arguments do not match the operation");
+        return i;
+    }
+    throw std::logic_error(
+        QStringLiteral("%1 has no parameter %2").arg(o.name, name).toStdString());
 }
 
-double CallArgs::toDouble(qsizetype i) const
+int CallArgs::integer(QStringView name) const
 {
-    return at(i).toDouble();
+    return args.at(indexOf(name, {ArgType::Int, ArgType::Int8})).toInt();
 }
 
-QString CallArgs::toText(qsizetype i) const
+double CallArgs::real(QStringView name) const
 {
-    return at(i).toString();
+    return args.at(indexOf(name, {ArgType::Float})).toDouble();
 }
 
-bool CallArgs::toBool(qsizetype i) const
+QString CallArgs::text(QStringView name) const
 {
-    return at(i).toBool();
+    return args.at(indexOf(name, {ArgType::Text})).toString();
 }
 
-QDateTime CallArgs::toDateTime(qsizetype i) const
+bool CallArgs::flag(QStringView name) const
 {
-    return at(i).toDateTime();
+    return args.at(indexOf(name, {ArgType::Bool})).toBool();
 }
 
-void CallArgs::set(qsizetype i, const QVariant &value)
+QDateTime CallArgs::dateTime(QStringView name) const
 {
-    if (i < 0 || i >= args.size())
-        throw std::out_of_range("Argument index out of range");
-    args[i] = value;
+    return args.at(indexOf(name, {ArgType::DateTime})).toDateTime();
+}
+
+qint64 CallArgs::amount(QStringView name) const
+{
+    const QString raw = text(name);
+    // Amounts as the client shows them may carry "," between digit groups.
+    const QString t = raw.trimmed().remove(u',');
+    const qsizetype start = t.startsWith(u'-') ? 1 : 0;
+    bool ok = t.size() > start;
+    for (qsizetype i = start; ok && i < t.size(); ++i)
+        ok = t.at(i) >= u'0' && t.at(i) <= u'9';
+    const qint64 value = ok ? t.toLongLong(&ok) : 0;
+    if (!ok)
+        throw std::runtime_error(QStringLiteral("%1 is not a valid amount").arg(raw).toStdString());
+    return value;
+}
+
+void CallArgs::setOut(QStringView name, const QVariant &value)
+{
+    const OperationInfo &o = operation();
+    for (qsizetype i = 0; i < o.params.size() && i < args.size(); ++i) {
+        const ParamInfo &p = o.params.at(i);
+        if (p.name != name)
+            continue;
+        if (p.dir == ParamDir::In)
+            throw std::logic_error(
+                QStringLiteral("Parameter %1 of %2 is not an output").arg(name, o.name).toStdString());
+        args[i] = value;
+        return;
+    }
+    throw std::logic_error(QStringLiteral("%1 has no parameter %2").arg(o.name, name).toStdString());
+}
+
+void Registrar::add(QStringView name, OpHandler handler, unsigned options)
+{
+    const OperationInfo *op = findOperation(name);
+    if (!op || op->name != name)
+        throw std::invalid_argument("Unknown operation: " + name.toString().toStdString());
+    if (op->area != m_area)
+        throw std::invalid_argument(QStringLiteral("%1 belongs to the area %2, not %3")
+                                        .arg(op->name, areaName(op->area), areaName(m_area))
+                                        .toStdString());
+    if (options & LogFailure) {
+        handler = [inner = std::move(handler)](TKorvalis &s, CallArgs &c) {
+            try {
+                inner(s, c);
+            } catch (const std::exception &e) {
+                AddException(QString::fromUtf8(e.what()));
+                throw;
+            }
+        };
+    }
+    m_dispatcher.setHandler(name, std::move(handler));
 }
 
 Dispatcher::Dispatcher() : m_handlers(operationIndex().size()) {}

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "server/dispatch/operationindex.h"
+#include "platform/core/operationindex.h"
 
 #include <QCborMap>
 #include <QDateTime>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace korvalis {
@@ -17,8 +18,17 @@ class TKorvalis;
 // args holds one typed value per parameter, in call order (int, qint8,
 // double, QString, bool, QDateTime by the parameter's type letter; an invalid
 // QVariant where the caller passed no value for an out or in-out parameter).
-// The handler writes out and in-out values back into args and sets the result
-// with setResult(); a result left unset travels as "not set".
+// Handlers read and write them by the parameter names of the operation index:
+//
+//     const int cid = c.integer(u"CID");          // i or c
+//     const qint64 total = c.amount(u"TotalPrice"); // money text -> int64
+//     c.setOut(u"Bed", QString::number(debit));
+//     c.setResult(sanad);
+//
+// A name the operation does not have, or a reader of another kind than the
+// parameter's type, is a programming error: it throws std::logic_error, which
+// fails the call the first time a test makes it. A result left unset travels
+// as "not set".
 struct CallArgs
 {
     const OperationInfo *op = nullptr;
@@ -26,15 +36,21 @@ struct CallArgs
     QVariant rv;
     bool rvSet = false;
 
-    // Typed reads of an argument; throw std::out_of_range for a bad index.
-    int toInt(qsizetype i) const;
-    double toDouble(qsizetype i) const;
-    QString toText(qsizetype i) const;
-    bool toBool(qsizetype i) const;
-    QDateTime toDateTime(qsizetype i) const;
+    const OperationInfo &operation() const;
 
-    // Writes an out or in-out value; throws std::out_of_range for a bad index.
-    void set(qsizetype i, const QVariant &value);
+    int integer(QStringView name) const;     // i, c
+    double real(QStringView name) const;     // f
+    QString text(QStringView name) const;    // t
+    bool flag(QStringView name) const;       // b
+    QDateTime dateTime(QStringView name) const; // d
+    // A text parameter that carries money: the decimal text of an int64, with
+    // or without "," between digit groups ("1,500", "-80"). Throws
+    // std::runtime_error "<text> is not a valid amount" for any other text
+    // ("abc", "1.5", out of range).
+    qint64 amount(QStringView name) const;
+
+    // Writes an out or in-out parameter.
+    void setOut(QStringView name, const QVariant &value);
     void setResult(const QVariant &value)
     {
         rv = value;
@@ -42,7 +58,7 @@ struct CallArgs
     }
 
 private:
-    const QVariant &at(qsizetype i) const;
+    qsizetype indexOf(QStringView name, std::initializer_list<ArgType> kinds) const;
 };
 
 using OpHandler = std::function<void(TKorvalis &session, CallArgs &call)>;
@@ -77,6 +93,36 @@ public:
 private:
     std::vector<OpHandler> m_handlers; // by position in the operation index
     Gate m_gate;
+};
+
+// Registers the operations of one area of the operation index:
+//
+//     void registerChartBalances(Dispatcher &d)
+//     {
+//         Registrar r(d, Area::ChartBalances);
+//         r.add(u"CollExist", CollExist);
+//         ...
+//     }
+//
+// add() refuses (std::invalid_argument) a name that is not in the index or
+// belongs to another area, so an operation is served by the file of its area.
+class Registrar
+{
+public:
+    enum Option : unsigned
+    {
+        None = 0,
+        // A failure is appended to the error log before it fails the call.
+        LogFailure = 1,
+    };
+
+    Registrar(Dispatcher &dispatcher, Area area) : m_dispatcher(dispatcher), m_area(area) {}
+
+    void add(QStringView name, OpHandler handler, unsigned options = None);
+
+private:
+    Dispatcher &m_dispatcher;
+    Area m_area;
 };
 
 } // namespace korvalis

@@ -4,11 +4,15 @@ namespace korvalis {
 
 class Dispatcher;
 
-// Each area of the server registers the handlers of its operations.
-void registerProgramOps(Dispatcher &d);  // CloseDataSets, CloseDB
-void registerPresenceOps(Dispatcher &d); // handshake, login, presence, working date, messages, backup mode
-void registerSettingsOps(Dispatcher &d); // settings kept by the server, the connection's cash box
-void registerVoucherOps(Dispatcher &d);  // manual vouchers, corrections, reversals, pending rows
-void registerChartOps(Dispatcher &d);    // chart of accounts and balances
+// One register function per area of the operation index, each in the file
+// server/ops/<area>.cpp; it lists the area's operations with Registrar::add.
+// To add an operation: write its handler as a function named after it in its
+// area's file (unpack the arguments by name, call a writer of
+// server/posting/, commit, answer) and add one line to the register function.
+void registerServerProgram(Dispatcher &d);  // CloseDataSets, CloseDB
+void registerSession(Dispatcher &d);        // handshake, login, presence, working date, messages, backup mode
+void registerServerSettings(Dispatcher &d); // settings kept by the server, the connection's cash box
+void registerVoucherCore(Dispatcher &d);    // manual vouchers, corrections, reversals, pending rows
+void registerChartBalances(Dispatcher &d);  // chart of accounts and balances
 
 } // namespace korvalis

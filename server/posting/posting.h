@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/operationindex.h"
 #include "server/db/perioddb.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ class TKorvalis;
 // One posting of a session: a write transaction (BEGIN IMMEDIATE) on the
 // session's connection, optionally inside the voucher lock. All rows or none:
 //
+//     Posting p(session, c.operation());  // the lock when the operation takes it
 //     Posting p(session, Posting::Lock::Voucher); // waits for the lock, then begins
 //     VoucherWriter v(p);
 //     const int sanad = v.NewSanadRecord();
@@ -38,6 +40,12 @@ public:
     // Throws std::runtime_error with the reason when the transaction cannot
     // begin (the lock is given back first).
     explicit Posting(TKorvalis &session, Lock lock = Lock::None);
+    // The posting of a call: it takes the voucher lock exactly when the
+    // operation index marks the operation as taking it.
+    Posting(TKorvalis &session, const OperationInfo &operation)
+        : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None)
+    {
+    }
     ~Posting();
     Posting(const Posting &) = delete;
     Posting &operator=(const Posting &) = delete;

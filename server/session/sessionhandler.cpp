@@ -13,11 +13,11 @@ namespace {
 Dispatcher buildDispatcher()
 {
     Dispatcher d;
-    registerProgramOps(d);
-    registerPresenceOps(d);
-    registerSettingsOps(d);
-    registerVoucherOps(d);
-    registerChartOps(d);
+    registerServerProgram(d);
+    registerSession(d);
+    registerServerSettings(d);
+    registerVoucherCore(d);
+    registerChartBalances(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

@@ -1,8 +1,10 @@
 // Argument coercion by type letter and the dispatcher's call / ret / err replies.
+#include "common/core/errorlog.h"
 #include "server/dispatch/coercion.h"
 #include "server/dispatch/dispatcher.h"
 
 #include <QCborArray>
+#include <QFile>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -60,6 +62,7 @@ private slots:
     void sessionUsableAfterThrow();
     void gate();
     void registration();
+    void loggedFailure();
 
 private:
     Dispatcher m_dispatcher;
@@ -75,7 +78,7 @@ void TstDispatch::initTestCase()
     // Sets its result only when logged in: the other path leaves it unset.
     m_dispatcher.setHandler(u"Login", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        if (c.toText(0) == QLatin1String("admin"))
+        if (c.text(u"UserName") == QLatin1String("admin"))
             c.setResult(1);
     });
     // An operation without a result parameter: a result it sets is not sent.
@@ -89,23 +92,23 @@ void TstDispatch::initTestCase()
     });
     m_dispatcher.setHandler(u"GetMandehTO", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        c.set(3, QString::number(qint64(10000000000)));
-        c.set(4, qint64(400000)); // an int64 amount leaves as decimal text
+        c.setOut(u"Bed", QString::number(qint64(10000000000)));
+        c.setOut(u"Bes", qint64(400000)); // an int64 amount leaves as decimal text
     });
     // Sets only N1 and F1; N2 and N3 go back as the caller passed them.
     m_dispatcher.setHandler(u"GetOtherInfo", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        c.set(0, 11);
-        c.set(1, 2);
+        c.setOut(u"N1", 11);
+        c.setOut(u"F1", 2);
     });
     m_dispatcher.setHandler(u"TelCheckInfo", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        c.set(2, c.toInt(2) + 1);
-        c.set(3, c.toText(3) + QLatin1String("-1"));
+        c.setOut(u"Date1", c.integer(u"Date1") + 1);
+        c.setOut(u"ChekNum", c.text(u"ChekNum") + QLatin1String("-1"));
     });
     m_dispatcher.setHandler(u"IOExist", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        c.setResult(c.toDateTime(2) == localDateTime(2024, 3, 5, 8, 30, 15, 250));
+        c.setResult(c.dateTime(u"ITime") == localDateTime(2024, 3, 5, 8, 30, 15, 250));
     });
     m_dispatcher.setHandler(u"NewSelFactor", [](TKorvalis &, CallArgs &) {
         ++g_calls;
@@ -118,11 +121,11 @@ void TstDispatch::initTestCase()
     // A faulty handler: text in an integer output.
     m_dispatcher.setHandler(u"LoadHesabNo", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        c.set(1, QStringLiteral("x"));
+        c.setOut(u"Tafzili", QStringLiteral("x"));
     });
     m_dispatcher.setHandler(u"GetSanadUserID", [](TKorvalis &, CallArgs &c) {
         ++g_calls;
-        c.setResult(c.toInt(5)); // index out of range
+        c.setResult(c.integer(u"RowNum")); // not a parameter of the operation
     });
 }
 
@@ -414,8 +417,8 @@ void TstDispatch::errors_data()
     QTest::newRow("wrong output type")
         << callRequest(QStringLiteral("LoadHesabNo"), {nullptr, nullptr}) << "server"
         << "Invalid value for Tafzili of LoadHesabNo" << true;
-    QTest::newRow("bad argument index") << callRequest(QStringLiteral("GetSanadUserID"), {1}) << "server"
-                                        << "Argument index out of range" << true;
+    QTest::newRow("unknown parameter name") << callRequest(QStringLiteral("GetSanadUserID"), {1}) << "server"
+                                        << "GetSanadUserID has no parameter RowNum" << true;
 
     QCborMap notCall = callRequest(QStringLiteral("GetDate"), {});
     notCall.insert(QLatin1String("t"), QLatin1String("fetch"));
@@ -501,6 +504,35 @@ void TstDispatch::registration()
     TKorvalis session;
     d.call(session, callRequest(QStringLiteral("GetDate"), {}));
     QCOMPARE(seen, &session);
+
+    // An area registers only its own operations, by their exact names.
+    Registrar r(d, Area::ChartBalances);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, r.add(u"GetDate", {}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, r.add(u"getmandeh", {}));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, r.add(u"NoSuchOperation", {}));
+    r.add(u"GetMandeh", [](TKorvalis &, CallArgs &c) { c.setResult(c.real(u"Moien")); });
+    // Reading a parameter as another type is refused like an unknown name.
+    const QCborMap reply = d.call(session, callRequest(QStringLiteral("GetMandeh"), {1, 2}));
+    QCOMPARE(reply.value(QLatin1String("msg")).toString(), QStringLiteral("Parameter Moien of GetMandeh is read as another type"));
+}
+
+void TstDispatch::loggedFailure()
+{
+    Dispatcher d;
+    Registrar r(d, Area::VoucherCore);
+    r.add(u"SaveTrashSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("disk full"); },
+          Registrar::LogFailure);
+    r.add(u"DeleteSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("not logged"); });
+    TKorvalis session;
+    QFile::remove(errorLogPath());
+    QCOMPARE(d.call(session, callRequest(QStringLiteral("SaveTrashSanad"), {})).value(QLatin1String("msg")).toString(),
+             QStringLiteral("disk full"));
+    d.call(session, callRequest(QStringLiteral("DeleteSanad"), {1}));
+    QFile log(errorLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("disk full"));
+    QVERIFY(!text.contains("not logged"));
 }
 
 QTEST_APPLESS_MAIN(TstDispatch)

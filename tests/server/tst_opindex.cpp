@@ -1,5 +1,5 @@
 // The operation index: its completeness, its flags and a sample of exact signatures.
-#include "server/dispatch/operationindex.h"
+#include "platform/core/operationindex.h"
 
 #include <QSet>
 #include <QTest>

@@ -233,6 +233,10 @@ private slots:
         QVERIFY(!serverMessage([&] {
                      add(2, QStringLiteral("99999999999999999999"), 1001, 0, QString());
                  }).isEmpty());
+        // Text that is not a whole amount is refused, not read as 0 or cut.
+        for (const char *bad : {"abc", "1.5", "1e3", ""})
+            QCOMPARE(serverMessage([&] { add(2, QString::fromLatin1(bad), 1001, 0, QString()); }),
+                     QStringLiteral("%1 is not a valid amount").arg(QString::fromLatin1(bad)));
         QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
         QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1101, 0, -80, QStringLiteral("y")}}));
     }

@@ -1,4 +1,4 @@
-#include "server/dispatch/operationindex.h"
+#include "platform/core/operationindex.h"
 
 #include <QtGlobal>
 #include <algorithm>

@@ -1,0 +1,99 @@
+// The chart of accounts (groups, ledger and detail accounts) and the balance
+// queries of the client.
+
+#include "server/db/sqlrun.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/posting.h"
+#include "server/session/tkorvalis.h"
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+// Debits leave empty when there are none; money leaves as the decimal text of
+// an int64.
+void setTurnover(CallArgs &c, const DebitCredit &t)
+{
+    c.setOut(u"Bed", t.debit ? QString::number(*t.debit) : QString(QLatin1String("")));
+    c.setOut(u"Bes", QString::number(t.credit));
+}
+
+void CollExist(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Coll" WHERE "CollName" = ?)"_s, {c.text(u"Name1")})
+                    .toInt());
+}
+
+void NewColl(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(0);
+    Posting p(s, c.operation());
+    const int number = ChartWriter(p).NewCollRecord(c.text(u"Name1"), c.integer(u"Kind1"), c.integer(u"Kind2"));
+    p.commit();
+    c.setResult(number);
+}
+
+void NewMoien(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    const int number = ChartWriter(p).NewMoien(c.integer(u"Coll"), c.text(u"MoienDoc"));
+    p.commit();
+    c.setResult(number);
+}
+
+// The client checks that an account is unused before it asks; a deletion
+// the database refuses fails the call with the database's message.
+void CollDel(TKorvalis &s, CallArgs &c)
+{
+    runSql(s.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {c.integer(u"CollNo")});
+}
+
+void MoienDel(TKorvalis &s, CallArgs &c)
+{
+    runSql(s.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {c.integer(u"MNO")});
+}
+
+void TafziliDel(TKorvalis &s, CallArgs &c)
+{
+    runSql(s.db(), uR"(DELETE FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
+           {c.integer(u"MNO"), c.integer(u"TNO")});
+}
+
+void GetMandeh(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(double(accountBalance(s.db(), c.integer(u"Moien"), c.integer(u"Tafzili"))));
+}
+
+void GetMandehTO(TKorvalis &s, CallArgs &c)
+{
+    setTurnover(c, accountTurnoverTo(s.db(), c.integer(u"Date1"), c.integer(u"Moien1"), c.integer(u"Tafzili1")));
+}
+
+void GetCollMandehTo(TKorvalis &s, CallArgs &c)
+{
+    setTurnover(c, groupTurnoverTo(s.db(), c.integer(u"Date1"), c.integer(u"Coll1")));
+}
+
+} // namespace
+} // namespace ops
+
+void registerChartBalances(Dispatcher &d)
+{
+    Registrar r(d, Area::ChartBalances);
+    r.add(u"CollExist", ops::CollExist);
+    r.add(u"NewColl", ops::NewColl);
+    r.add(u"NewMoien", ops::NewMoien);
+    r.add(u"CollDel", ops::CollDel);
+    r.add(u"MoienDel", ops::MoienDel);
+    r.add(u"TafziliDel", ops::TafziliDel);
+    r.add(u"GetMandeh", ops::GetMandeh);
+    r.add(u"GetMandehTO", ops::GetMandehTO);
+    r.add(u"GetCollMandehTo", ops::GetCollMandehTo);
+}
+
+} // namespace korvalis

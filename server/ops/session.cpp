@@ -1,0 +1,226 @@
+// Handshake, login, presence of operators, the working date, messages
+// between operators and the switch into and out of backup mode.
+
+#include "common/core/jalali.h"
+#include "common/core/password.h"
+#include "platform/core/handshake.h"
+#include "server/db/sqlrun.h"
+#include "server/db/perioddb.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+int login(TKorvalis &s, const QString &userName, const QString &password)
+{
+    // A new login on a session that was logged in ends the old operator's
+    // presence first; nothing else would clear it once the user id is gone.
+    if (s.UserID > 0 && !ServerState::IsInBackUp())
+        s.ConnectDisUser(s.UserID, false);
+    s.UserID = -1;
+    s.SetUserNum();
+
+    if (!s.MaintenancePassword.isEmpty() && userName == TKorvalis::MaintenanceUser &&
+        password == s.MaintenancePassword) {
+        s.UserID = 1;
+        return s.UserID;
+    }
+
+    // The user name is compared exactly, letter case included.
+    QSqlQuery q = runSql(s.db(), uR"(SELECT "UserID", "Password" FROM "Operators"
+                                      WHERE "NicName" = ? COLLATE BINARY ORDER BY "UserID" LIMIT 1)"_s,
+                         {userName});
+    if (!q.next())
+        return s.UserID;
+    const int userId = q.value(0).toInt();
+    const QString stored = q.value(1).toString();
+    q.finish();
+
+    // The password is checked first (it is slow); the presence check and the
+    // mark are one write transaction, so two logins of one operator at the
+    // same instant cannot both pass.
+    const bool passwordOk = VerifyPassword1(userName, password, stored);
+    const bool backup = ServerState::IsInBackUp();
+    bool marked = false;
+    {
+        WriteTransaction tx(s.db());
+        if (!tx.isActive())
+            throw std::runtime_error(tx.error().toStdString());
+        const bool active = s.Connected(userId);
+        if (!active && passwordOk) {
+            s.UserID = userId;
+            if (!backup) {
+                s.ConnectDisUser(userId, true, false);
+                marked = true;
+            }
+        } else {
+            s.UserID = active ? -4 : -1;
+        }
+        QString error;
+        if (!tx.commit(&error)) {
+            s.UserID = -1;
+            throw std::runtime_error(error.toStdString());
+        }
+    }
+    if (marked)
+        ServerState::PlaySound1(QStringLiteral("Login.wav"));
+    return s.UserID;
+}
+
+
+// Providers open only after a successful login; the handshake value just has
+// to match.
+void ExportAll(TKorvalis &s, CallArgs &c)
+{
+    if (c.integer(u"Key1") == kHandshakeValue && s.loggedIn())
+        s.ProvidersExported = true;
+}
+
+void Login(TKorvalis &s, CallArgs &c)
+{
+    const int rv = login(s, c.text(u"UserName"), c.text(u"Password"));
+    s.ProvidersExported = rv > 0;
+    c.setResult(rv);
+}
+
+void Revalidate(TKorvalis &s, CallArgs &)
+{
+    s.Revalidate();
+}
+
+// Never fails: the caption is only informative.
+void SetMyState(TKorvalis &s, CallArgs &c)
+{
+    try {
+        runSql(s.db(), uR"(UPDATE "Operators" SET "UseMessage" = ? WHERE "UserID" = ?)"_s,
+               {c.text(u"Text"), s.UserID});
+    } catch (const std::exception &) {
+    }
+}
+
+void SetDate(TKorvalis &, CallArgs &c)
+{
+    ServerState::ServerWorkingDate = c.integer(u"Date1");
+}
+
+void GetDate(TKorvalis &, CallArgs &c)
+{
+    c.setResult(ServerState::ServerWorkingDate.load());
+}
+
+// The time of day as a fraction of a day.
+void GetTime(TKorvalis &, CallArgs &c)
+{
+    c.setResult(QTime::currentTime().msecsSinceStartOfDay() / 86400000.0);
+}
+
+// The same day one month later, kept inside the target month.
+void NextDay(TKorvalis &, CallArgs &c)
+{
+    const int gdp = c.integer(u"GDP");
+    int year = gdp / 10000;
+    int month = gdp / 100 % 100 + 1;
+    int day = gdp % 100;
+    if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    if (month >= 1 && month <= 12)
+        day = qMin(day, jalaliMonthDays(year, month));
+    c.setResult(year * 10000 + month * 100 + day);
+}
+
+// Leaves a message for the operator of that name; false when there is none.
+void NewMessage(TKorvalis &s, CallArgs &c)
+{
+    PeriodDb &db = s.db();
+    WriteTransaction tx(db);
+    if (!tx.isActive())
+        throw std::runtime_error(tx.error().toStdString());
+    const QVariant recipient = queryValue(db, uR"(SELECT "UserID" FROM "Operators" WHERE "NicName" = ?)"_s,
+                                          {c.text(u"NicName").toUpper()});
+    c.setResult(recipient.isValid());
+    if (!recipient.isValid() || recipient.toInt() == 0)
+        return;
+    const int next =
+        queryValue(db, uR"(SELECT COALESCE(MAX("No"), 0) + 1 FROM "Messages" WHERE "UserID" = ?)"_s, {recipient})
+            .toInt();
+    runSql(db, uR"(INSERT INTO "Messages" ("UserID", "No", "Date1", "Sender", "Message") VALUES (?, ?, ?, ?, ?))"_s,
+           {recipient.toInt(), next, c.integer(u"Date1"), s.UserID, c.text(u"Message1")});
+    QString error;
+    if (!tx.commit(&error))
+        throw std::runtime_error(error.toStdString());
+}
+
+// Messages are not read back: an empty sender and message, nothing else.
+void GetMyMessage(TKorvalis &, CallArgs &c)
+{
+    c.setOut(u"Sender", QString());
+    c.setOut(u"Message1", QString());
+}
+
+void IsBackUp(TKorvalis &, CallArgs &c)
+{
+    c.setResult(ServerState::IsInBackUp());
+}
+
+void GotoBackUp(TKorvalis &s, CallArgs &c)
+{
+    // The operator is marked disconnected in the database it worked in,
+    // before the switch.
+    if (s.UserID > 0 && s.isConnected())
+        s.ConnectDisUser(s.UserID, false);
+    s.disconnectDb();
+    const bool before = ServerState::IsInBackUp();
+    ServerState::SetBackUp(c.flag(u"Flag"));
+    s.UserID = -1;
+    if (!s.connectDb()) {
+        // The other database cannot be opened: stay where we were, so that
+        // neither this session nor every new one is left without a database.
+        const QString error = s.connectError();
+        ServerState::SetBackUp(before);
+        s.connectDb();
+        throw std::runtime_error(error.toStdString());
+    }
+}
+
+void AccessLevelExist(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(
+        queryValue(s.db(), uR"(SELECT 1 FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s, {c.integer(u"AL")}).isValid());
+}
+
+} // namespace
+} // namespace ops
+
+void registerSession(Dispatcher &d)
+{
+    Registrar r(d, Area::Session);
+    r.add(u"ExportAll", ops::ExportAll);
+    r.add(u"Login", ops::Login);
+    r.add(u"Revalidate", ops::Revalidate);
+    r.add(u"SetMyState", ops::SetMyState);
+    r.add(u"SetDate", ops::SetDate);
+    r.add(u"GetDate", ops::GetDate);
+    r.add(u"GetTime", ops::GetTime);
+    r.add(u"NextDay", ops::NextDay);
+    r.add(u"NewMessage", ops::NewMessage);
+    r.add(u"GetMyMessage", ops::GetMyMessage);
+    r.add(u"IsBackUp", ops::IsBackUp);
+    r.add(u"GotoBackUp", ops::GotoBackUp);
+    r.add(u"AccessLevelExist", ops::AccessLevelExist);
+}
+
+} // namespace korvalis

@@ -1,0 +1,225 @@
+// Vouchers written and changed directly by the client: the manual voucher
+// from the operator's scratch rows, its correction, deletion and reversal,
+// the pending rows of the opening-balance windows, and small queries.
+
+#include "server/db/sqlrun.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/posting.h"
+#include "server/session/tkorvalis.h"
+
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+// Writes the pending rows: those waiting for a voucher (SanadNum -1) into
+// `sanadNum`, any other as it was collected. Rows keep the row numbers,
+// amounts and descriptions they were given.
+void applyPendingRows(Posting &p, const PendingVoucherRows &pending, int sanadNum)
+{
+    QSqlQuery q = prepareOrThrow(p.db(), uR"(INSERT INTO "AccDetail"
+        ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);
+    for (const PendingRow &row : pending.rows()) {
+        const QVariantList binds{row.SanadNum == -1 ? sanadNum : row.SanadNum, row.RowNum, row.MoienNo,
+                                 row.TafziliNo, row.Cost, row.Descr};
+        for (qsizetype i = 0; i < binds.size(); ++i)
+            q.bindValue(int(i), binds.at(i));
+        execOrThrow(q);
+    }
+}
+
+// The columns of Init that hold the opening vouchers: of cash and bank
+// balances, of party balances and of stock.
+QString openingColumn(const QString &fieldName)
+{
+    for (const char *column : {"L2", "L4", "L6"}) {
+        if (fieldName.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(column);
+    }
+    throw std::runtime_error(QStringLiteral("%1 is not a column of an opening voucher (L2, L4 or L6)")
+                                 .arg(fieldName)
+                                 .toStdString());
+}
+
+// Posts the operator's scratch rows as a new voucher.
+void SaveTrashSanad(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    VoucherWriter v(p);
+    v.MoveTrashToSanad(v.NewSanadRecord());
+    p.commit();
+}
+
+// Replaces the rows of a voucher by the operator's scratch rows; the old rows
+// are kept in the trash as a correction.
+void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
+{
+    const int sanad = c.integer(u"SanadNum");
+    Posting p(s, c.operation());
+    VoucherWriter v(p);
+    v.SendSanadToTrash(sanad, 1);
+    v.DeleteSanadDetail(sanad);
+    v.MoveTrashToSanad(sanad);
+    p.commit();
+    s.closeDataSets();
+}
+
+void DeleteSanad(TKorvalis &s, CallArgs &c)
+{
+    const int sanad = c.integer(u"SanadNum");
+    Posting p(s, c.operation());
+    VoucherWriter v(p);
+    v.SendSanadToTrash(sanad, 0);
+    v.DeleteSanadDetail(sanad);
+    p.commit();
+}
+
+// Only the operator's own scratch rows.
+void AccTrashDelRecord(TKorvalis &s, CallArgs &c)
+{
+    runSql(s.db(), uR"(DELETE FROM "AccTrash" WHERE "sanadNum" = ? AND "RowNum" = ? AND "UserID" = ?)"_s,
+           {c.integer(u"SanadNum"), c.integer(u"RowNum"), s.UserID});
+}
+
+void SanadReverse(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    VoucherWriter(p).UndoSanad(c.integer(u"SanadNum"), VoucherWriter::ReversalDescription);
+    p.commit();
+}
+
+// True when every ledger account of the voucher nets to zero: reversed
+// already, or without rows.
+void SanadReverseExist(TKorvalis &s, CallArgs &c)
+{
+    const QVariant unbalanced = queryValue(s.db(), uR"(
+        SELECT "MoienNo" FROM (SELECT "MoienNo", SUM("Cost") AS s1 FROM "AccDetail"
+                               WHERE "SanadNum" = ? GROUP BY "MoienNo") AS t
+        WHERE s1 > 0.1 OR s1 < -0.1)"_s,
+                                           {c.integer(u"SanadNum")});
+    c.setResult(!unbalanced.isValid());
+}
+
+void InitNewSanad(TKorvalis &s, CallArgs &)
+{
+    s.AccDetailCatch.open();
+}
+
+void AccDetailCatchAddRecord(TKorvalis &s, CallArgs &c)
+{
+    const qint64 cost = c.amount(u"Cost");
+    if (cost == 0)
+        return;
+    if (!s.AccDetailCatch.isOpen())
+        throw std::runtime_error("Cannot perform this operation on a closed dataset");
+    PendingRow row;
+    row.RowNum = c.integer(u"RowNum");
+    row.SanadNum = c.integer(u"SanadNum");
+    row.Cost = cost;
+    row.MoienNo = c.integer(u"MoienNo");
+    row.TafziliNo = c.integer(u"TafziliNo");
+    row.Descr = c.text(u"Descr");
+    s.AccDetailCatch.add(row);
+}
+
+void AccDetailCatchDelRecord(TKorvalis &s, CallArgs &c)
+{
+    if (s.AccDetailCatch.isOpen())
+        s.AccDetailCatch.remove(c.integer(u"SanadNum"), c.integer(u"RowNum"));
+}
+
+// Without open pending rows nothing is written and no number answered; the
+// lock is not kept.
+void SaveCatchSanad(TKorvalis &s, CallArgs &c)
+{
+    if (!s.AccDetailCatch.isOpen())
+        return;
+    Posting p(s, c.operation());
+    const int sanad = VoucherWriter(p).NewSanadRecord();
+    applyPendingRows(p, s.AccDetailCatch, sanad);
+    p.commit();
+    s.closeDataSets();
+    c.setResult(sanad);
+}
+
+void SaveSanadFor(TKorvalis &s, CallArgs &c)
+{
+    const QString column = openingColumn(c.text(u"FieldName"));
+    if (!s.AccDetailCatch.isOpen())
+        return;
+    Posting p(s, c.operation());
+    VoucherWriter v(p);
+    // The column is one of three fixed names, never the caller's text.
+    const QVariant stored = queryValue(p.db(), uR"(SELECT "%1" FROM "Init" LIMIT 1)"_s.arg(column));
+    if (!stored.isValid())
+        throw std::runtime_error("The Init table has no row");
+    int sanad = stored.toInt() - 1;
+    // The opening voucher of the kind is written once and rewritten in
+    // place under the same number on every later save.
+    if (sanad < 0)
+        sanad = v.NewSanadRecord();
+    else
+        v.DeleteSanadDetail(sanad);
+    applyPendingRows(p, s.AccDetailCatch, sanad);
+    // Long saves keep the operator counted as active.
+    s.stampPresence();
+    runSql(p.db(), uR"(UPDATE "Init" SET "%1" = ?)"_s.arg(column), {sanad + 1});
+    p.commit();
+    s.closeDataSets();
+    c.setResult(sanad);
+}
+
+void GetSanadUserID(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(
+        queryValue(s.db(), uR"(SELECT "UserID" FROM "Account" WHERE "SanadNum" = ?)"_s, {c.integer(u"SanadNum")})
+            .toInt());
+}
+
+// The ledger account of one row of a voucher; 0 when there is no such row.
+void moienOfRow(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(queryValue(s.db(), uR"(SELECT "MoienNo" FROM "AccDetail" WHERE "SanadNum" = ? AND "RowNum" = ?)"_s,
+                           {c.integer(u"SanadNum"), c.integer(u"RowNum")})
+                    .toInt());
+}
+
+void GiveSanadNumGetMoienNo(TKorvalis &s, CallArgs &c)
+{
+    moienOfRow(s, c);
+}
+
+void GetMoienFromACCDetail(TKorvalis &s, CallArgs &c)
+{
+    moienOfRow(s, c);
+}
+
+} // namespace
+} // namespace ops
+
+void registerVoucherCore(Dispatcher &d)
+{
+    Registrar r(d, Area::VoucherCore);
+    r.add(u"SaveTrashSanad", ops::SaveTrashSanad, Registrar::LogFailure);
+    r.add(u"SaveUpdateSanad", ops::SaveUpdateSanad);
+    r.add(u"DeleteSanad", ops::DeleteSanad);
+    r.add(u"AccTrashDelRecord", ops::AccTrashDelRecord);
+    r.add(u"SanadReverse", ops::SanadReverse);
+    r.add(u"SanadReverseExist", ops::SanadReverseExist);
+    r.add(u"InitNewSanad", ops::InitNewSanad);
+    r.add(u"AccDetailCatchAddRecord", ops::AccDetailCatchAddRecord);
+    r.add(u"AccDetailCatchDelRecord", ops::AccDetailCatchDelRecord);
+    r.add(u"SaveCatchSanad", ops::SaveCatchSanad);
+    r.add(u"SaveSanadFor", ops::SaveSanadFor);
+    r.add(u"GetSanadUserID", ops::GetSanadUserID);
+    r.add(u"GiveSanadNumGetMoienNo", ops::GiveSanadNumGetMoienNo);
+    r.add(u"GetMoienFromACCDetail", ops::GetMoienFromACCDetail);
+}
+
+} // namespace korvalis
