@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-
 #include <cstdio>
 #include <functional>
 

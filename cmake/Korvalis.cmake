@@ -2,10 +2,17 @@
 
 # Warnings for every target of the project (not for third-party code).
 function(korvalis_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
   if(KORVALIS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
+endfunction()
+
+# Qt's strict strings for the code of the programs and libraries: no silent
+# conversion between 8-bit text and QString (tests may still write "...").
+function(korvalis_strict_strings target)
+  target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+                             QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
 # korvalis_library(NAME DIR LIBS ...): a static library from every
@@ -24,6 +31,7 @@ function(korvalis_library name dir)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   korvalis_warnings(${name})
+  korvalis_strict_strings(${name})
 endfunction()
 
 # korvalis_test(tst_name LIBS lib...): one test executable from

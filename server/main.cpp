@@ -17,19 +17,19 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QSemaphore>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QSoundEffect>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
-#include <QEventLoop>
-#include <QSemaphore>
-#include <QFile>
 #include <QtEndian>
-#include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -79,8 +79,7 @@ bool ensureDatabase(QString *error)
     const QString current = sources.dbq(DataSources::Main);
     if (!current.isEmpty() && QFileInfo::exists(current))
         return true;
-    const QString adminPassword =
-        Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
+    const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
     const int year = ReadDate() / 10000;
     QString path;
     if (!ensureFirstPeriod(QStringLiteral("سال مالي %1").arg(year), year * 10000 + 101,
@@ -186,9 +185,11 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Ostravel, the Korvalis application server."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("headless"), QStringLiteral("Run without a notification-area icon.")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (default: the ServerPort setting)."),
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("Port on 127.0.0.1 (default: the ServerPort setting)."),
                       QStringLiteral("N")});
     parser.addOption({QStringLiteral("make-template"),
                       QStringLiteral("Write a fresh empty database template KORVALIS.db into DIR and exit."),
@@ -202,10 +203,12 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(QStringLiteral("make-template"))) {
         const QString dir = parser.value(QStringLiteral("make-template"));
-        const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
+        const QString adminPassword =
+            Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
         if (!makeTemplate(dir, adminPassword, &error))
             return failWith(error);
-        printLine(QStringLiteral("Template written: %1/%2").arg(QFileInfo(dir).absoluteFilePath(), templateFileName()));
+        printLine(QStringLiteral("Template written: %1/%2")
+                      .arg(QFileInfo(dir).absoluteFilePath(), templateFileName()));
         return 0;
     }
 
@@ -213,7 +216,8 @@ int main(int argc, char *argv[])
     ServerState::ActiveUserCount = 0;
 
     if (!ensureDatabase(&error))
-        return failWith(error + QStringLiteral(" (fix the file or the DBQ line of %1)").arg(DataSources().file()));
+        return failWith(error +
+                        QStringLiteral(" (fix the file or the DBQ line of %1)").arg(DataSources().file()));
 
     const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
     if (key.isEmpty())
@@ -286,10 +290,11 @@ int main(int argc, char *argv[])
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray = std::make_unique<QSystemTrayIcon>(trayIcon());
             tray->setToolTip(QStringLiteral("Korvalis(Server) — 127.0.0.1:%1").arg(server.serverPort()));
-            QObject::connect(tray.get(), &QSystemTrayIcon::activated, qApp, [](QSystemTrayIcon::ActivationReason r) {
-                if (r == QSystemTrayIcon::Trigger && MB && MB->CreateError(51, QString()))
-                    QCoreApplication::quit();
-            });
+            QObject::connect(tray.get(), &QSystemTrayIcon::activated, qApp,
+                             [](QSystemTrayIcon::ActivationReason r) {
+                                 if (r == QSystemTrayIcon::Trigger && MB && MB->CreateError(51, QString()))
+                                     QCoreApplication::quit();
+                             });
             tray->show();
         } else {
             printLine(QStringLiteral("No notification area on this display; end the server with Ctrl+C."));

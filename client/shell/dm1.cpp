@@ -42,14 +42,14 @@ const QString kDescrSizeStatement = QStringLiteral("DescrSize");
 
 } // namespace
 
-ClientDataSet *TDM1::make(const QString &name, const QString &provider, const QString &dataSource)
+ClientDataSet *TDM1::make(const char *name, const char *provider, const char *dataSource)
 {
-    auto *ds = new ClientDataSet(name, this);
+    auto *ds = new ClientDataSet(QString::fromLatin1(name), this);
     ds->setRemoteServer(&DCom1);
-    ds->setProviderName(provider);
+    ds->setProviderName(QString::fromLatin1(provider));
     m_dataSets.append(ds);
-    if (!dataSource.isEmpty())
-        m_dataSources.insert(dataSource.toLower(), ds);
+    if (dataSource && *dataSource)
+        m_dataSources.insert(QString::fromLatin1(dataSource).toLower(), ds);
     return ds;
 }
 
@@ -242,7 +242,7 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     addParams(SearchItem, {{"X", S}, {"Y", S}, {"z", U}});
 
     StName = make("StName", "StNameDSP1", "StNameDS1");
-    StorageMojudi1 = make("StorageMojudi1", "StorageMojudiDSP1", QString());
+    StorageMojudi1 = make("StorageMojudi1", "StorageMojudiDSP1", nullptr);
 
     StorageAccess = make("StorageAccess", "StorageAccessDSP1", "StorageAccessDS1");
     StorageAccess->setMasterFields(QStringLiteral("AccessLevel")); // no master source: no link
@@ -286,16 +286,16 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     ClientDataSet3->BeforeOpen = [this](ClientDataSet &ds) { ClientDataSet3BeforeOpen(ds); };
 
     // Account groups keep their stored field definitions' sizes.
-    Coll = make("Coll", "CollDSP1", QString());
+    Coll = make("Coll", "CollDSP1", nullptr);
     Coll->setIndexFieldNames(QStringLiteral("Coll"));
     Coll->setFieldSize(QStringLiteral("CollName"), 30);
     Coll->setFieldSize(QStringLiteral("CollCode"), 10);
     Coll->AfterInsert = [this](ClientDataSet &ds) { CollAfterInsert(ds); };
 
-    Moien = make("Moien", "MoienDSP1", QString());
+    Moien = make("Moien", "MoienDSP1", nullptr);
     Moien->AfterInsert = [this](ClientDataSet &ds) { MoienAfterInsert(ds); };
 
-    Tafzili = make("Tafzili", "TafziliDSP1", QString());
+    Tafzili = make("Tafzili", "TafziliDSP1", nullptr);
     info = make("info", "infoDSP", "infoDS");
     ClientDataSet2 = make("ClientDataSet2", "DSP1", "DataSource2");
 

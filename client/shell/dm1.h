@@ -150,7 +150,7 @@ public:
     void Get12Row(QString &FirstRow, QString &SecondRow);
 
 private:
-    ClientDataSet *make(const QString &name, const QString &provider, const QString &dataSource);
+    ClientDataSet *make(const char *name, const char *provider, const char *dataSource);
     QVariant invoke(const QString &operation, QVariantList args);
 
     QList<ClientDataSet *> m_dataSets;

@@ -72,11 +72,11 @@ bool TDM1::CollExist(const QString &Name1)
     return yes(invoke(QStringLiteral("CollExist"), {Name1}));
 }
 
-int TDM1::NewCustomer(const QString &CName, quint8 Gender, const QString &Tel, const QString &Addr,
+int TDM1::NewCustomer(const QString &CName, quint8 Gender, const QString &TelText, const QString &Addr,
                       const QString &Moarref, qint64 Cost, const QString &Code, int CGID)
 {
     return integer(invoke(QStringLiteral("NewCustomer"),
-                          {CName, int(Gender), Tel, Addr, Moarref, amount(Cost), Code, CGID}));
+                          {CName, int(Gender), TelText, Addr, Moarref, amount(Cost), Code, CGID}));
 }
 
 void TDM1::NewBank(const QString &BankName, const QString &SHobehName, int ShobehNo, const QString &AccNum,
@@ -174,9 +174,9 @@ qint64 TDM1::GetBankMojudi(int BankNo)
     return balance(invoke(QStringLiteral("GetBankMojudi"), {BankNo}));
 }
 
-qint64 TDM1::GetMandeh(int Moien, int Tafzili)
+qint64 TDM1::GetMandeh(int MoienNo, int TafziliNo)
 {
-    return balance(invoke(QStringLiteral("GetMandeh"), {Moien, Tafzili}));
+    return balance(invoke(QStringLiteral("GetMandeh"), {MoienNo, TafziliNo}));
 }
 
 qint64 TDM1::CustomerCharge(int CID)

@@ -1,8 +1,7 @@
 #include "server/dispatch/dispatcher.h"
 
-#include "server/dispatch/coercion.h"
-
 #include "common/core/errorlog.h"
+#include "server/dispatch/coercion.h"
 
 #include <QCborArray>
 #include <algorithm>
@@ -41,15 +40,13 @@ qsizetype CallArgs::indexOf(QStringView name, std::initializer_list<ArgType> kin
         if (p.name != name)
             continue;
         if (std::find(kinds.begin(), kinds.end(), p.type) == kinds.end())
-            throw std::logic_error(QStringLiteral("Parameter %1 of %2 is read as another type")
-                                       .arg(name, o.name)
-                                       .toStdString());
+            throw std::logic_error(
+                QStringLiteral("Parameter %1 of %2 is read as another type").arg(name, o.name).toStdString());
         if (i >= args.size())
             throw std::logic_error("The arguments do not match the operation");
         return i;
     }
-    throw std::logic_error(
-        QStringLiteral("%1 has no parameter %2").arg(o.name, name).toStdString());
+    throw std::logic_error(QStringLiteral("%1 has no parameter %2").arg(o.name, name).toStdString());
 }
 
 int CallArgs::integer(QStringView name) const

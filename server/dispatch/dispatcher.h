@@ -38,10 +38,10 @@ struct CallArgs
 
     const OperationInfo &operation() const;
 
-    int integer(QStringView name) const;     // i, c
-    double real(QStringView name) const;     // f
-    QString text(QStringView name) const;    // t
-    bool flag(QStringView name) const;       // b
+    int integer(QStringView name) const;        // i, c
+    double real(QStringView name) const;        // f
+    QString text(QStringView name) const;       // t
+    bool flag(QStringView name) const;          // b
     QDateTime dateTime(QStringView name) const; // d
     // A text parameter that carries money: the decimal text of an int64, with
     // or without "," between digit groups ("1,500", "-80"). Throws

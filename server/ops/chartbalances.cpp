@@ -25,15 +25,17 @@ void setTurnover(CallArgs &c, const DebitCredit &t)
 
 void CollExist(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Coll" WHERE "CollName" = ?)"_s, {c.text(u"Name1")})
-                    .toInt());
+    c.setResult(
+        queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Coll" WHERE "CollName" = ?)"_s, {c.text(u"Name1")})
+            .toInt());
 }
 
 void NewColl(TKorvalis &s, CallArgs &c)
 {
     c.setResult(0);
     Posting p(s, c.operation());
-    const int number = ChartWriter(p).NewCollRecord(c.text(u"Name1"), c.integer(u"Kind1"), c.integer(u"Kind2"));
+    const int number =
+        ChartWriter(p).NewCollRecord(c.text(u"Name1"), c.integer(u"Kind1"), c.integer(u"Kind2"));
     p.commit();
     c.setResult(number);
 }
@@ -71,7 +73,8 @@ void GetMandeh(TKorvalis &s, CallArgs &c)
 
 void GetMandehTO(TKorvalis &s, CallArgs &c)
 {
-    setTurnover(c, accountTurnoverTo(s.db(), c.integer(u"Date1"), c.integer(u"Moien1"), c.integer(u"Tafzili1")));
+    setTurnover(c,
+                accountTurnoverTo(s.db(), c.integer(u"Date1"), c.integer(u"Moien1"), c.integer(u"Tafzili1")));
 }
 
 void GetCollMandehTo(TKorvalis &s, CallArgs &c)

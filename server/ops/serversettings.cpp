@@ -41,7 +41,6 @@ QString moienName(TKorvalis &s, int moien)
     return queryValue(s.db(), uR"(SELECT "MoienName" FROM "Moien" WHERE "Moien" = ?)"_s, {moien}).toString();
 }
 
-
 void GetVahed(TKorvalis &, CallArgs &c)
 {
     c.setResult(Registry().readString(ServerKeys::Other, QStringLiteral("Vahed")));
@@ -116,8 +115,8 @@ void SetHesabNo(TKorvalis &s, CallArgs &c)
 
 void LoadHesabNo(TKorvalis &s, CallArgs &c)
 {
-    QSqlQuery q =
-        runSql(s.db(), uR"(SELECT "LastHesab", "LastTafzili" FROM "Operators" WHERE "UserID" = ?)"_s, {s.UserID});
+    QSqlQuery q = runSql(
+        s.db(), uR"(SELECT "LastHesab", "LastTafzili" FROM "Operators" WHERE "UserID" = ?)"_s, {s.UserID});
     if (q.next()) {
         if (q.value(0).toInt() != 0)
             s.CashMoien = q.value(0).toInt();

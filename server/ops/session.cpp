@@ -4,8 +4,8 @@
 #include "common/core/jalali.h"
 #include "common/core/password.h"
 #include "platform/core/handshake.h"
-#include "server/db/sqlrun.h"
 #include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/session/serverstate.h"
@@ -78,7 +78,6 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
         ServerState::PlaySound1(QStringLiteral("Login.wav"));
     return s.UserID;
 }
-
 
 // Providers open only after a successful login; the handshake value just has
 // to match.
@@ -155,10 +154,13 @@ void NewMessage(TKorvalis &s, CallArgs &c)
     if (!recipient.isValid() || recipient.toInt() == 0)
         return;
     const int next =
-        queryValue(db, uR"(SELECT COALESCE(MAX("No"), 0) + 1 FROM "Messages" WHERE "UserID" = ?)"_s, {recipient})
+        queryValue(db, uR"(SELECT COALESCE(MAX("No"), 0) + 1 FROM "Messages" WHERE "UserID" = ?)"_s,
+                   {recipient})
             .toInt();
-    runSql(db, uR"(INSERT INTO "Messages" ("UserID", "No", "Date1", "Sender", "Message") VALUES (?, ?, ?, ?, ?))"_s,
-           {recipient.toInt(), next, c.integer(u"Date1"), s.UserID, c.text(u"Message1")});
+    runSql(
+        db,
+        uR"(INSERT INTO "Messages" ("UserID", "No", "Date1", "Sender", "Message") VALUES (?, ?, ?, ?, ?))"_s,
+        {recipient.toInt(), next, c.integer(u"Date1"), s.UserID, c.text(u"Message1")});
     QString error;
     if (!tx.commit(&error))
         throw std::runtime_error(error.toStdString());
@@ -199,7 +201,8 @@ void GotoBackUp(TKorvalis &s, CallArgs &c)
 void AccessLevelExist(TKorvalis &s, CallArgs &c)
 {
     c.setResult(
-        queryValue(s.db(), uR"(SELECT 1 FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s, {c.integer(u"AL")}).isValid());
+        queryValue(s.db(), uR"(SELECT 1 FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s, {c.integer(u"AL")})
+            .isValid());
 }
 
 } // namespace

@@ -26,8 +26,12 @@ void applyPendingRows(Posting &p, const PendingVoucherRows &pending, int sanadNu
     QSqlQuery q = prepareOrThrow(p.db(), uR"(INSERT INTO "AccDetail"
         ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);
     for (const PendingRow &row : pending.rows()) {
-        const QVariantList binds{row.SanadNum == -1 ? sanadNum : row.SanadNum, row.RowNum, row.MoienNo,
-                                 row.TafziliNo, row.Cost, row.Descr};
+        const QVariantList binds{row.SanadNum == -1 ? sanadNum : row.SanadNum,
+                                 row.RowNum,
+                                 row.MoienNo,
+                                 row.TafziliNo,
+                                 row.Cost,
+                                 row.Descr};
         for (qsizetype i = 0; i < binds.size(); ++i)
             q.bindValue(int(i), binds.at(i));
         execOrThrow(q);
@@ -177,15 +181,16 @@ void SaveSanadFor(TKorvalis &s, CallArgs &c)
 
 void GetSanadUserID(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(
-        queryValue(s.db(), uR"(SELECT "UserID" FROM "Account" WHERE "SanadNum" = ?)"_s, {c.integer(u"SanadNum")})
-            .toInt());
+    c.setResult(queryValue(s.db(), uR"(SELECT "UserID" FROM "Account" WHERE "SanadNum" = ?)"_s,
+                           {c.integer(u"SanadNum")})
+                    .toInt());
 }
 
 // The ledger account of one row of a voucher; 0 when there is no such row.
 void moienOfRow(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(queryValue(s.db(), uR"(SELECT "MoienNo" FROM "AccDetail" WHERE "SanadNum" = ? AND "RowNum" = ?)"_s,
+    c.setResult(queryValue(s.db(),
+                           uR"(SELECT "MoienNo" FROM "AccDetail" WHERE "SanadNum" = ? AND "RowNum" = ?)"_s,
                            {c.integer(u"SanadNum"), c.integer(u"RowNum")})
                     .toInt());
 }

@@ -1,7 +1,7 @@
-#include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 
 #include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 
 #include <QSqlError>

@@ -1,6 +1,6 @@
-#include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 
+#include "server/db/sqlrun.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 

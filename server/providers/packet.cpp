@@ -4,11 +4,11 @@
 #include "platform/core/wire/value.h"
 #include "server/providers/namedsql.h"
 
-#include <algorithm>
 #include <QCborMap>
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>

@@ -306,7 +306,7 @@ void PendingBuffer::applyUpdates(PeriodDb &db)
         if (q.step() != SQLITE_DONE)
             failed(q.errorMessage());
         if (c.kind != ChangeKind::Inserted && sqlite3_changes(db.handle()) == 0)
-            failed(kRecordChanged);
+            failed(QString::fromLatin1(kRecordChanged));
     }
 }
 

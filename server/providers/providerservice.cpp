@@ -269,12 +269,16 @@ public:
         if (m_calc == CalcFields::CheckPass) {
             m_inputs = {shape.columnIndex(u"PassDate"), shape.columnIndex(u"Cost"),
                         shape.columnIndex(u"State")};
-            shape.addColumn(PacketColumn{QStringLiteral("Date2"), PacketColumnType::Str, 10, false, false, true});
-            shape.addColumn(PacketColumn{QStringLiteral("Price2"), PacketColumnType::Str, 26, false, false, true});
-            shape.addColumn(PacketColumn{QStringLiteral("State2"), PacketColumnType::Str, 20, false, false, true});
+            shape.addColumn(
+                PacketColumn{QStringLiteral("Date2"), PacketColumnType::Str, 10, false, false, true});
+            shape.addColumn(
+                PacketColumn{QStringLiteral("Price2"), PacketColumnType::Str, 26, false, false, true});
+            shape.addColumn(
+                PacketColumn{QStringLiteral("State2"), PacketColumnType::Str, 20, false, false, true});
         } else {
             m_inputs = {shape.columnIndex(u"ItemID")};
-            shape.addColumn(PacketColumn{QStringLiteral("Barcode"), PacketColumnType::Memo, 0, false, false, true});
+            shape.addColumn(
+                PacketColumn{QStringLiteral("Barcode"), PacketColumnType::Memo, 0, false, false, true});
             QString error;
             if (!m_barcode.prepare(s.db().handle(),
                                    QStringLiteral("SELECT BarCode FROM BarCode WHERE ItemID=?1 LIMIT 1"),

@@ -12,7 +12,7 @@ inline const QString Info = QStringLiteral("Korvalis\\Info");
 inline const QString Other = QStringLiteral("Korvalis\\Other");
 inline const QString Server = QStringLiteral("Korvalis\\Server");
 // "Korvalis\Server" values: settings of the server alone.
-inline const QString MaintenancePrefix = QStringLiteral("MaintenancePrefix"); // empty: no maintenance login
+inline const QString MaintenancePrefix = QStringLiteral("MaintenancePrefix");   // empty: no maintenance login
 inline const QString FirstAdminPassword = QStringLiteral("FirstAdminPassword"); // template's administrator
 } // namespace ServerKeys
 

@@ -1,12 +1,11 @@
 #include "server/session/tkorvalis.h"
 
-#include "server/db/sqlrun.h"
-
 #include "common/core/compact.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
+#include "server/db/sqlrun.h"
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
@@ -133,8 +132,8 @@ bool TKorvalis::connectDb()
     const QString source = ServerState::IsInBackUp() ? DataSources::BackUp : DataSources::Main;
     const QString path = sources.dbq(source);
     if (path.isEmpty()) {
-        m_connectError = QStringLiteral("The data source %1 names no database file in %2")
-                             .arg(source, sources.file());
+        m_connectError =
+            QStringLiteral("The data source %1 names no database file in %2").arg(source, sources.file());
         AddException(m_connectError);
         return false;
     }
@@ -164,7 +163,8 @@ void TKorvalis::disconnectDb()
 void TKorvalis::ConnectDisUser(int userId, bool flag, bool sound)
 {
     QSqlQuery q(db().database());
-    q.prepare(QStringLiteral("UPDATE \"Operators\" SET \"Connected\" = ?, \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
+    q.prepare(QStringLiteral(
+        "UPDATE \"Operators\" SET \"Connected\" = ?, \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
     q.addBindValue(flag);
     q.addBindValue(timeStamp(QDateTime::currentDateTime()));
     q.addBindValue(userId);
@@ -190,7 +190,8 @@ bool recent(const QVariant &stamp)
 bool TKorvalis::Connected(int userId)
 {
     QSqlQuery q(db().database());
-    q.prepare(QStringLiteral("SELECT \"Connected\", \"ConnectTime\" FROM \"Operators\" WHERE \"UserID\" = ?"));
+    q.prepare(
+        QStringLiteral("SELECT \"Connected\", \"ConnectTime\" FROM \"Operators\" WHERE \"UserID\" = ?"));
     q.addBindValue(userId);
     if (!q.exec())
         throwSqlError(q);

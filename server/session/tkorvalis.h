@@ -2,8 +2,8 @@
 
 #include "platform/core/namedsemaphore.h"
 #include "server/db/perioddb.h"
-#include "server/providers/pendingbuffer.h"
 #include "server/posting/pendingrows.h"
+#include "server/providers/pendingbuffer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,12 +27,12 @@ public:
     // maintenance prefix followed by the working date, upper-cased.
     static inline const QString MaintenanceUser = QStringLiteral("SKELDOWAIN");
 
-    int UserID = -1;       // the logged-in operator, -1 before a login
-    int CashMoien = 1001;  // ledger account of the active cash box
-    int CashTafzili = 0;   // its detail account
-    QString ActiveAccPath; // the main data source's period file
+    int UserID = -1;             // the logged-in operator, -1 before a login
+    int CashMoien = 1001;        // ledger account of the active cash box
+    int CashTafzili = 0;         // its detail account
+    QString ActiveAccPath;       // the main data source's period file
     QString MaintenancePassword; // empty when the maintenance account is off
-    bool LockHeld = false; // inside a locked posting (from the wait to the release)
+    bool LockHeld = false;       // inside a locked posting (from the wait to the release)
     bool ProvidersExported = false;
 
     // The rows pending on this connection and its in-memory datasets, which

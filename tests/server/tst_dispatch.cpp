@@ -2,6 +2,7 @@
 #include "common/core/errorlog.h"
 #include "server/dispatch/coercion.h"
 #include "server/dispatch/dispatcher.h"
+#include "server/session/tkorvalis.h"
 
 #include <QCborArray>
 #include <QFile>
@@ -9,8 +10,6 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
-
-#include "server/session/tkorvalis.h"
 
 namespace {
 // Handler runs; the dispatcher only passes the session object through (it
@@ -418,7 +417,7 @@ void TstDispatch::errors_data()
         << callRequest(QStringLiteral("LoadHesabNo"), {nullptr, nullptr}) << "server"
         << "Invalid value for Tafzili of LoadHesabNo" << true;
     QTest::newRow("unknown parameter name") << callRequest(QStringLiteral("GetSanadUserID"), {1}) << "server"
-                                        << "GetSanadUserID has no parameter RowNum" << true;
+                                            << "GetSanadUserID has no parameter RowNum" << true;
 
     QCborMap notCall = callRequest(QStringLiteral("GetDate"), {});
     notCall.insert(QLatin1String("t"), QLatin1String("fetch"));
@@ -513,19 +512,23 @@ void TstDispatch::registration()
     r.add(u"GetMandeh", [](TKorvalis &, CallArgs &c) { c.setResult(c.real(u"Moien")); });
     // Reading a parameter as another type is refused like an unknown name.
     const QCborMap reply = d.call(session, callRequest(QStringLiteral("GetMandeh"), {1, 2}));
-    QCOMPARE(reply.value(QLatin1String("msg")).toString(), QStringLiteral("Parameter Moien of GetMandeh is read as another type"));
+    QCOMPARE(reply.value(QLatin1String("msg")).toString(),
+             QStringLiteral("Parameter Moien of GetMandeh is read as another type"));
 }
 
 void TstDispatch::loggedFailure()
 {
     Dispatcher d;
     Registrar r(d, Area::VoucherCore);
-    r.add(u"SaveTrashSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("disk full"); },
-          Registrar::LogFailure);
+    r.add(
+        u"SaveTrashSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("disk full"); },
+        Registrar::LogFailure);
     r.add(u"DeleteSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("not logged"); });
     TKorvalis session;
     QFile::remove(errorLogPath());
-    QCOMPARE(d.call(session, callRequest(QStringLiteral("SaveTrashSanad"), {})).value(QLatin1String("msg")).toString(),
+    QCOMPARE(d.call(session, callRequest(QStringLiteral("SaveTrashSanad"), {}))
+                 .value(QLatin1String("msg"))
+                 .toString(),
              QStringLiteral("disk full"));
     d.call(session, callRequest(QStringLiteral("DeleteSanad"), {1}));
     QFile log(errorLogPath());

@@ -17,12 +17,12 @@
 #include <QCborArray>
 #include <QDir>
 #include <QFile>
-#include <mutex>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace korvalis;
@@ -77,24 +77,22 @@ class TstSession : public QObject
 
     void addOperator(int id, const QString &name, const QString &password)
     {
-        sql(QStringLiteral("INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"),
+        sql(QStringLiteral(
+                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"),
             {id, name, GetPassword1(name, password)});
     }
 
     // Waits until the server has ended every session (operators marked
     // disconnected by the session's destruction).
-    void waitForSessions(int count)
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->sessionCount(), count, 5000);
-    }
+    void waitForSessions(int count) { QTRY_COMPARE_WITH_TIMEOUT(m_server->sessionCount(), count, 5000); }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(Home::setPath(m_home.path()));
         QString error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &m_dbPath,
-                                   &error),
+        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
+                                   &m_dbPath, &error),
                  qPrintable(error));
         QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
         QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
@@ -137,13 +135,20 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("expected");
-        QTest::newRow("administrator") << "ADMIN" << "secret" << 1;
-        QTest::newRow("wrong password") << "REZA" << "PW2" << -1;
-        QTest::newRow("unknown user") << "NOBODY" << "PW3" << -1;
-        QTest::newRow("user name case") << "reza" << "PW3" << -1;
-        QTest::newRow("empty password") << "REZA" << "" << -1;
-        QTest::newRow("maintenance off") << "SKELDOWAIN" << "" << -1;
-        QTest::newRow("operator") << "REZA" << "PW3" << 3;
+        QTest::newRow("administrator") << "ADMIN"
+                                       << "secret" << 1;
+        QTest::newRow("wrong password") << "REZA"
+                                        << "PW2" << -1;
+        QTest::newRow("unknown user") << "NOBODY"
+                                      << "PW3" << -1;
+        QTest::newRow("user name case") << "reza"
+                                        << "PW3" << -1;
+        QTest::newRow("empty password") << "REZA"
+                                        << "" << -1;
+        QTest::newRow("maintenance off") << "SKELDOWAIN"
+                                         << "" << -1;
+        QTest::newRow("operator") << "REZA"
+                                  << "PW3" << 3;
     }
     void loginCodes()
     {
@@ -192,7 +197,8 @@ private slots:
 
     void maintenanceAccount()
     {
-        Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix, QStringLiteral("mnt-prefix-"));
+        Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix,
+                               QStringLiteral("mnt-prefix-"));
         {
             auto c = connect();
             QCOMPARE(login(*c, QStringLiteral("SKELDOWAIN"), QStringLiteral("MNT-PREFIX-14050315")), 1);
@@ -209,20 +215,25 @@ private slots:
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
         const QString caption = QStringLiteral("فروش' , Password = 'x' WHERE 1=1; --\"");
         call(*c, QStringLiteral("SetMyState"), {caption});
-        QCOMPARE(sql(QStringLiteral("SELECT UseMessage FROM Operators WHERE UserID = 3")).toString(), caption);
+        QCOMPARE(sql(QStringLiteral("SELECT UseMessage FROM Operators WHERE UserID = 3")).toString(),
+                 caption);
         QVERIFY(sql(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2")).toString() != "x");
 
         // A message to a user name with quotes in it finds nobody and writes nothing.
-        QCOMPARE(call(*c, QStringLiteral("NewMessage"), {QStringLiteral("A' OR '1'='1"), 14050315, 0.5, QStringLiteral("x")})
+        QCOMPARE(call(*c, QStringLiteral("NewMessage"),
+                      {QStringLiteral("A' OR '1'='1"), 14050315, 0.5, QStringLiteral("x")})
                      .toBool(),
                  false);
-        QCOMPARE(call(*c, QStringLiteral("NewMessage"), {QStringLiteral("ali"), 14050315, 0.5, QStringLiteral("سلام 'دوست'")})
+        QCOMPARE(call(*c, QStringLiteral("NewMessage"),
+                      {QStringLiteral("ali"), 14050315, 0.5, QStringLiteral("سلام 'دوست'")})
                      .toBool(),
                  true);
-        QCOMPARE(call(*c, QStringLiteral("NewMessage"), {QStringLiteral("ALI"), 14050316, 0.5, QStringLiteral("دوم")})
+        QCOMPARE(call(*c, QStringLiteral("NewMessage"),
+                      {QStringLiteral("ALI"), 14050316, 0.5, QStringLiteral("دوم")})
                      .toBool(),
                  true);
-        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM Messages WHERE UserID = 2 AND Sender = 3")).toInt(), 2);
+        QCOMPARE(sql(QStringLiteral("SELECT COUNT(*) FROM Messages WHERE UserID = 2 AND Sender = 3")).toInt(),
+                 2);
         QCOMPARE(sql(QStringLiteral("SELECT Message FROM Messages WHERE UserID = 2 AND No = 1")).toString(),
                  QStringLiteral("سلام 'دوست'"));
     }

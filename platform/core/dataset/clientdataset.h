@@ -6,8 +6,8 @@
 #include "platform/core/dataset/params.h"
 #include "platform/core/dataset/socketconnection.h"
 
-#include <QCborArray>
 #include <QAbstractTableModel>
+#include <QCborArray>
 #include <QCborMap>
 #include <QHash>
 #include <QList>
