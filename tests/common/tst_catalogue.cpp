@@ -1,6 +1,6 @@
 #include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
-#include "dialoghelper.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "common/ui/tmb.h"
-#include "dialoghelper.h"
 #include "platform/ui/fonts.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QApplication>
 #include <QTest>

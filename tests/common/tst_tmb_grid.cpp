@@ -1,6 +1,6 @@
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
-#include "dialoghelper.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QApplication>
 #include <QFile>

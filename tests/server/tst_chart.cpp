@@ -5,24 +5,11 @@
 #include "server/posting/chartaccounts.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
-#include "voucherfixture.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
 
 using namespace korvalis;
 using namespace korvalis::test;
-
-namespace {
-
-QString serverMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ServerError &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-} // namespace
 
 class TstChart : public QObject
 {

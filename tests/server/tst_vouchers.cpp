@@ -7,7 +7,8 @@
 #include "platform/core/namedsemaphore.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
-#include "voucherfixture.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -34,16 +35,6 @@ bool lockFree()
         return false;
     probe->release();
     return true;
-}
-
-QString serverMessage(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ServerError &e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace
