@@ -9,6 +9,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/server.h"
+#include "platform/ui/sound.h"
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
@@ -17,19 +18,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QSemaphore>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <QUrl>
-#include <QtEndian>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -104,49 +100,6 @@ bool ensureDatabase(QString *error)
     if (sources.dbq(DataSources::BackUp).isEmpty())
         sources.setDbq(DataSources::BackUp, Home::file(QStringLiteral("BK/KORVALIS.db")), nullptr);
     return true;
-}
-
-// The playing time of a wave file from its header (byte rate at offset 28),
-// 0 when unreadable.
-int waveDurationMs(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray head = f.read(44);
-    if (head.size() < 44 || !head.startsWith("RIFF"))
-        return 0;
-    const quint32 byteRate = qFromLittleEndian<quint32>(head.constData() + 28);
-    return byteRate ? int(qMin<qint64>(f.size() * 1000 / byteRate, 60000)) : 0;
-}
-
-// Plays a wave file on the calling session thread and returns when it has
-// finished, failed (unreadable file) or run its length (an output without a
-// device never reports the end), so that a login returns after its sound.
-void playWaveAndWait(const QString &path)
-{
-    const int durationMs = waveDurationMs(path);
-    if (durationMs <= 0)
-        return;
-    QEventLoop loop;
-    QSoundEffect effect;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, [&] {
-        if (effect.status() == QSoundEffect::Error)
-            loop.quit();
-        else if (effect.status() == QSoundEffect::Ready && !effect.isPlaying())
-            effect.play();
-    });
-    QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
-        if (!effect.isPlaying())
-            loop.quit();
-    });
-    effect.setSource(QUrl::fromLocalFile(path));
-    timeout.start(durationMs + 250);
-    loop.exec();
-    effect.stop();
 }
 
 QIcon trayIcon()
@@ -266,20 +219,7 @@ int main(int argc, char *argv[])
         // It plays on the main thread; the session thread waits for it
         // without running an event loop of its own, so no other call of that
         // client can start in the middle of its login.
-        ServerState::setSoundPlayer([](const QString &path) {
-            const int durationMs = waveDurationMs(path);
-            if (durationMs <= 0)
-                return;
-            auto done = std::make_shared<QSemaphore>();
-            QMetaObject::invokeMethod(
-                qApp,
-                [path, done] {
-                    playWaveAndWait(path);
-                    done->release();
-                },
-                Qt::QueuedConnection);
-            done->tryAcquire(1, durationMs + 2000);
-        });
+        ServerState::setSoundPlayer(playWaveOnMainThread);
         createMB();
         // A desktop session that ends asks the server to close: refused while
         // operators are working.
