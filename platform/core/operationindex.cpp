@@ -446,4 +446,87 @@ const OperationInfo *findOperation(QStringView name)
     return &index()[size_t(it->second)];
 }
 
+namespace {
+
+bool isIntegral(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool fits(const QVariant &v, ArgType type)
+{
+    switch (type) {
+    case ArgType::Int:
+    case ArgType::Int8:
+        return isIntegral(v);
+    case ArgType::Float:
+        return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    case ArgType::Text:
+        return v.typeId() == QMetaType::QString;
+    case ArgType::Bool:
+        return v.typeId() == QMetaType::Bool;
+    case ArgType::DateTime:
+        return v.typeId() == QMetaType::QDateTime;
+    }
+    return false;
+}
+
+QString kindName(ArgType type)
+{
+    switch (type) {
+    case ArgType::Int:
+    case ArgType::Int8:
+        return QStringLiteral("an integer");
+    case ArgType::Float:
+        return QStringLiteral("a number");
+    case ArgType::Text:
+        return QStringLiteral("a text");
+    case ArgType::Bool:
+        return QStringLiteral("a Boolean");
+    case ArgType::DateTime:
+        return QStringLiteral("a date-time");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString checkCall(QStringView name, const QList<QVariant> &args)
+{
+    const OperationInfo *op = findOperation(name);
+    if (!op)
+        return QStringLiteral("Unknown operation: %1").arg(name);
+    if (args.size() != op->params.size())
+        return QStringLiteral("%1 takes %2 arguments, %3 given")
+            .arg(op->name)
+            .arg(op->params.size())
+            .arg(args.size());
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const ParamInfo &p = op->params.at(i);
+        const QVariant &v = args.at(i);
+        if (p.dir != ParamDir::In && (!v.isValid() || v.isNull()))
+            continue;
+        if (!fits(v, p.type))
+            return QStringLiteral("%1 of %2 takes %3, not %4")
+                .arg(p.name, op->name, kindName(p.type),
+                     QString::fromLatin1(v.typeName() ? v.typeName() : "nothing"));
+    }
+    return QString();
+}
+
 } // namespace korvalis

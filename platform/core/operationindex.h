@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <span>
 
 namespace korvalis {
@@ -93,5 +94,12 @@ std::span<const OperationInfo> operationIndex();
 // The operation of that name, matched without regard to letter case; nullptr
 // when there is none.
 const OperationInfo *findOperation(QStringView name);
+
+// Checks a call before it is sent: the operation exists, the number of
+// arguments is its number of parameters, and each in-argument holds a value of
+// its parameter's kind (an integer for i and c, a number for f, a text for t,
+// a Boolean for b, a date-time for d; out-parameters may be left empty).
+// Answers the reason of the first mismatch, or an empty text.
+QString checkCall(QStringView name, const QList<QVariant> &args);
 
 } // namespace korvalis

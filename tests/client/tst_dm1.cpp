@@ -662,6 +662,53 @@ private slots:
             rows << q.value(0).toString() + QLatin1Char('/') + q.value(1).toString();
         QCOMPARE(rows, QStringList({"Party A/", "Party B2/"}));
     }
+
+    // Every wrapper's call passes the real server's argument check: whatever
+    // the operation answers, it is never a wrong name, count or kind.
+    void wrappersReachTheServer_data() { wrappers_data(); }
+    void wrappersReachTheServer()
+    {
+        if (!m_live)
+            QSKIP("no live server");
+        QFETCH(Invoke, invoke);
+        try {
+            invoke(*m_live);
+        } catch (const ServerError &e) {
+            QVERIFY2(e.code() == QLatin1String("server"),
+                     qPrintable(e.code() + QLatin1String(": ") + e.message()));
+        }
+    }
+
+    // A call that disagrees with the operation index never leaves the client.
+    void callCheckedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown name") << "NoSuchOp" << QVariantList{} << "Unknown operation: NoSuchOp";
+        QTest::newRow("count") << "GetMandeh" << QVariantList{1} << "GetMandeh takes 2 arguments, 1 given";
+        QTest::newRow("text for an integer")
+            << "GetMandeh" << QVariantList{"1001", 0} << "Moien of GetMandeh takes an integer, not QString";
+        QTest::newRow("number for an amount")
+            << "AccDetailCatchAddRecord" << QVariantList{1, -1, 1500, 1001, 0, "d"}
+            << "Cost of AccDetailCatchAddRecord takes a text, not int";
+        QTest::newRow("empty in-argument")
+            << "SetVahed" << QVariantList{QVariant()} << "Vahed of SetVahed takes a text, not nothing";
+    }
+    void callCheckedBeforeSending()
+    {
+        QFETCH(QString, op);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, message);
+        try {
+            m_dm->call(op, args);
+            QFAIL("the call was sent");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QStringLiteral("args"));
+            QCOMPARE(e.message(), message);
+        }
+        QVERIFY(g_fake.sent(QStringLiteral("call")).isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDm1)

@@ -1,5 +1,7 @@
 #include "platform/core/dataset/socketconnection.h"
 
+#include "platform/core/operationindex.h"
+
 namespace korvalis {
 
 void SocketConnection::Open()
@@ -34,6 +36,10 @@ void SocketConnection::setConnected(bool connected)
 
 QVariant SocketConnection::call(const QString &operation, QVariantList &args)
 {
+    // A call that does not match the operation index never leaves the client.
+    const QString mismatch = checkCall(operation, args);
+    if (!mismatch.isEmpty())
+        throw ServerError(QStringLiteral("args"), mismatch);
     return m_client.call(operation, args);
 }
 
