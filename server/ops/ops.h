@@ -14,5 +14,7 @@ void registerSession(Dispatcher &d);        // handshake, login, presence, worki
 void registerServerSettings(Dispatcher &d); // settings kept by the server, the connection's cash box
 void registerVoucherCore(Dispatcher &d);    // manual vouchers, corrections, reversals, pending rows
 void registerChartBalances(Dispatcher &d);  // chart of accounts and balances
+void registerPartiesBanks(Dispatcher &d);   // parties, party groups, bank accounts
+void registerInvoicePrint(Dispatcher &d);   // invoice print settings, voucher-to-invoice lookups
 
 } // namespace korvalis

@@ -18,6 +18,8 @@ Dispatcher buildDispatcher()
     registerServerSettings(d);
     registerVoucherCore(d);
     registerChartBalances(d);
+    registerPartiesBanks(d);
+    registerInvoicePrint(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

@@ -1,0 +1,169 @@
+#include "server/posting/parties.h"
+
+#include "server/db/sqlrun.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/posting.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int intValue(PeriodDb &db, const QString &sql, const QVariantList &binds)
+{
+    return queryValue(db, sql, binds).toInt();
+}
+
+} // namespace
+
+int GetNextCId(PeriodDb &db)
+{
+    return intValue(db, uR"(SELECT COALESCE(MAX("CID"), 0) + 1 FROM "Customers")"_s, {});
+}
+
+int GetNextBankNo(PeriodDb &db)
+{
+    return intValue(db, uR"(SELECT COALESCE(MAX("BankNo"), 0) + 1 FROM "Bank")"_s, {});
+}
+
+int GetCustGroupColl(PeriodDb &db, int cgid)
+{
+    return intValue(db, uR"(SELECT "Coll" FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
+}
+
+int GetBankMoien(PeriodDb &db, int bankNo)
+{
+    return intValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
+}
+
+int GetCustomerMoien(PeriodDb &db, int cid)
+{
+    return intValue(db, uR"(SELECT "MoienNo" FROM "Customers" WHERE "CID" = ?)"_s, {cid});
+}
+
+qint64 CustomerCharge(PeriodDb &db, int cid)
+{
+    return queryValue(db, uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail" WHERE "MoienNo" = ?)"_s,
+                      {GetCustomerMoien(db, cid)})
+        .toLongLong();
+}
+
+qint64 CustomerChargeToFactor(PeriodDb &db, int cid, int factNum, bool includeInvoice, bool purchase)
+{
+    const int sanad =
+        intValue(db,
+                 purchase ? uR"(SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s
+                          : uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s,
+                 {factNum});
+    const QString sql = includeInvoice
+                            ? uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail"
+                                  WHERE "MoienNo" = ? AND "SanadNum" <= ?)"_s
+                            : uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail"
+                                  WHERE "MoienNo" = ? AND "SanadNum" < ?)"_s;
+    return queryValue(db, sql, {GetCustomerMoien(db, cid), sanad}).toLongLong();
+}
+
+PartyWriter::PartyWriter(Posting &posting) : m_posting(posting) {}
+
+int PartyWriter::NewCustomer(const NewParty &party)
+{
+    PeriodDb &db = m_posting.db();
+    const int moien = ChartWriter(m_posting).NewMoien(GetCustGroupColl(db, party.group), party.name);
+    const int cid = GetNextCId(db);
+    runSql(db, uR"(INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo",
+                                           "MoienNo", "Code", "CGID", "Cvisible")
+                   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1))"_s,
+           {cid, party.name, party.gender, party.address, party.tel, party.introducer, party.credit, moien,
+            party.code, party.group});
+    return cid;
+}
+
+void PartyWriter::UpdateCustomers(const PartyChange &party)
+{
+    runSql(m_posting.db(), uR"(UPDATE "Customers" SET "CName" = ?, "Gender" = ?, "TelNo" = ?, "Address" = ?,
+                                  "MName" = ?, "ValidateNo" = ?, "Code" = ? WHERE "CID" = ?)"_s,
+           {party.name, party.gender, party.tel, party.address, party.introducer, party.credit, party.code,
+            party.cid});
+}
+
+bool PartyWriter::DeleteCustomer(int cid)
+{
+    PeriodDb &db = m_posting.db();
+    const int moien = GetCustomerMoien(db, cid);
+    if (intValue(db, uR"(SELECT COUNT(*) FROM "AccDetail" WHERE "MoienNo" = ?)"_s, {moien}) != 0)
+        return false;
+    runSql(db, uR"(DELETE FROM "Customers" WHERE "CID" = ?)"_s, {cid});
+    runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
+    return true;
+}
+
+int PartyWriter::DepositAccount(int cid)
+{
+    PeriodDb &db = m_posting.db();
+    const int moien = GetCustomerMoien(db, cid);
+    if (!queryValue(db, uR"(SELECT 1 FROM "Tafzili" WHERE "TafziliNo" = 1 AND "MoienNo" = ?)"_s, {moien}).isValid())
+        runSql(db, uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode")
+                       VALUES (?, 1, ?, '1'))"_s,
+               {moien, kDepositTafziliName});
+    return 1;
+}
+
+void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent)
+{
+    PeriodDb &db = m_posting.db();
+    if (remove) {
+        const int coll = GetCustGroupColl(db, cgid);
+        // The parties' ledger accounts stand under the group's account group;
+        // removing the group would leave them under a group that is gone.
+        if (coll != 0 && queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? LIMIT 1)"_s, {coll}).isValid())
+            throw std::runtime_error(
+                QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it").arg(cgid)
+                    .toStdString());
+        runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
+        runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
+        return;
+    }
+    if (queryValue(db, uR"(SELECT "CGID" FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid()) {
+        const int coll = GetCustGroupColl(db, cgid);
+        runSql(db, uR"(UPDATE "CustGroup" SET "CGName" = ?, "DarsadTakhfif" = ? WHERE "CGID" = ?)"_s,
+               {name, discountPercent, cgid});
+        runSql(db, uR"(UPDATE "Coll" SET "CollName" = ?, "Code" = ? WHERE "Coll" = ?)"_s, {name, code, coll});
+        return;
+    }
+    const int coll = ChartWriter(m_posting).NewCollRecord(name, 0, code);
+    runSql(db, uR"(INSERT INTO "CustGroup" ("CGID", "CGName", "Coll", "DarsadTakhfif") VALUES (?, ?, ?, ?))"_s,
+           {cgid, name, coll, discountPercent});
+}
+
+int PartyWriter::NewBank(const QString &bankName, const QString &branch, int branchNo, const QString &accNum,
+                         const QString &address)
+{
+    PeriodDb &db = m_posting.db();
+    const int bankNo = GetNextBankNo(db);
+    const int moien = ChartWriter(m_posting).NewMoien(kBankColl, bankName + accNum);
+    runSql(db, uR"(INSERT INTO "Bank" ("BankNo", "BankName", "ShobehName", "ShobehNo", "AccNum", "BankAddress",
+                                      "Moien", "Bvisible")
+                   VALUES (?, ?, ?, ?, ?, ?, ?, 1))"_s,
+           {bankNo, bankName, branch, QString::number(branchNo), accNum, address, moien});
+    return bankNo;
+}
+
+void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString &branch, const QString &branchNo,
+                             const QString &accNum, const QString &address, const BankLayout &l, int moienNo)
+{
+    PeriodDb &db = m_posting.db();
+    runSql(db, uR"(UPDATE "Bank" SET "BankName" = ?, "ShobehName" = ?, "ShobehNo" = ?, "AccNum" = ?,
+                     "BankAddress" = ?, "Length" = ?, "Width" = ?, "Date1Top" = ?, "Date1Right" = ?,
+                     "Date2Top" = ?, "Date2Right" = ?, "Price1Top" = ?, "Price1Right" = ?, "Price2Top" = ?,
+                     "Price2Right" = ?, "CName1Top" = ?, "CName1Right" = ?
+                   WHERE "BankNo" = ?)"_s,
+           {bankName, branch, branchNo, accNum, address, l.length, l.width, l.date1Top, l.date1Right, l.date2Top,
+            l.date2Right, l.price1Top, l.price1Right, l.price2Top, l.price2Right, l.name1Top, l.name1Right,
+            bankNo});
+    runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {bankName + accNum, moienNo});
+}
+
+} // namespace korvalis

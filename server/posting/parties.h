@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace korvalis {
+
+class PeriodDb;
+class Posting;
+
+// Parties (customers and suppliers alike) and bank accounts. Each owns a
+// ledger account of its own, created in the same transaction: a party's
+// under the account group of its party group, a bank's under group 40.
+
+// The ledger account group that holds the bank accounts.
+inline constexpr int kBankColl = 40;
+// The name and code of a party's deposit sub-account (detail account 1).
+inline const QString kDepositTafziliName = QStringLiteral("اماني");
+
+struct NewParty
+{
+    QString name;
+    int gender = 0;
+    QString tel;
+    QString address;
+    QString introducer; // MName: who introduced the party
+    qint64 credit = 0;  // ValidateNo
+    QString code;
+    int group = 0;      // CGID
+};
+
+struct PartyChange
+{
+    int cid = 0;
+    QString name;
+    int gender = 0;
+    QString tel;
+    QString address;
+    QString introducer;
+    qint64 credit = 0;
+    QString code;
+};
+
+struct BankLayout
+{
+    int length = 0, width = 0;
+    int date1Top = 0, date1Right = 0, date2Top = 0, date2Right = 0;
+    int price1Top = 0, price1Right = 0, price2Top = 0, price2Right = 0;
+    int name1Top = 0, name1Right = 0;
+};
+
+// Lookups; a missing party, group or bank answers 0.
+int GetNextCId(PeriodDb &db);                 // highest CID plus 1 (1 for none)
+int GetNextBankNo(PeriodDb &db);              // highest BankNo plus 1 (1 for none)
+int GetCustGroupColl(PeriodDb &db, int cgid); // the group's account group
+int GetBankMoien(PeriodDb &db, int bankNo);   // the bank's ledger account
+int GetCustomerMoien(PeriodDb &db, int cid);  // the party's ledger account
+
+// A party's balance: every voucher row on its ledger account, all detail
+// accounts together (debit positive).
+qint64 CustomerCharge(PeriodDb &db, int cid);
+// The party's balance up to one of its invoices, by voucher number: with
+// `includeInvoice` the invoice's own voucher counts; `purchase` picks
+// BuyFactor instead of SelFactor. An unknown invoice counts as voucher 0.
+qint64 CustomerChargeToFactor(PeriodDb &db, int cid, int factNum, bool includeInvoice, bool purchase);
+
+// The writers, inside one posting's transaction; each throws
+// std::runtime_error with the reason on failure.
+class PartyWriter
+{
+public:
+    explicit PartyWriter(Posting &posting);
+
+    // Writes the party with a new ledger account named after it under its
+    // group's account group; returns its CID. Party 1 of group 3 (account
+    // group 12) gets account 1201 when 1201 is free.
+    int NewCustomer(const NewParty &party);
+
+    // Changes the party's details; its ledger account keeps its name.
+    void UpdateCustomers(const PartyChange &party);
+
+    // Deletes the party and its ledger account only when no voucher row uses
+    // the account; answers whether it did.
+    bool DeleteCustomer(int cid);
+
+    // Detail account 1 of the party, the deposit sub-account, created on
+    // first use ("اماني", code "1"); answers 1.
+    int DepositAccount(int cid);
+
+    // A party group: deleted (refused while ledger accounts stand under its
+    // account group), renamed with its account group, or created with a new
+    // account group (kind 0, carried into the next period).
+    void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent);
+
+    // Writes the bank account with its ledger account under group 40, named
+    // the bank's name followed directly by the account number; returns its
+    // BankNo.
+    int NewBank(const QString &bankName, const QString &branch, int branchNo, const QString &accNum,
+                const QString &address);
+
+    // Changes the bank's details and cheque layout and renames its ledger
+    // account `moienNo` to the new name followed by the account number.
+    void UpdateBank(int bankNo, const QString &bankName, const QString &branch, const QString &branchNo,
+                    const QString &accNum, const QString &address, const BankLayout &layout, int moienNo);
+
+private:
+    Posting &m_posting;
+};
+
+} // namespace korvalis

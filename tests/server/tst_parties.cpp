@@ -1,0 +1,237 @@
+// Parties, party groups and bank accounts over the socket, and the invoice
+// print settings and lookups: ledger accounts created with them, deletions
+// that leave used accounts alone, quoted names, balances up to an invoice.
+
+#include "platform/core/registry.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+class TstParties : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+
+    void voucher(int sanad, const QList<QList<qint64>> &rows)
+    {
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (?, 14050301, 1)"), {sanad});
+        int rowNum = 0;
+        for (const QList<qint64> &r : rows)
+            m_f.rows(QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
+                                    "VALUES (?, ?, ?, 0, ?, 'x')"),
+                     {sanad, ++rowNum, r.at(0), r.at(1)});
+    }
+
+    // A party group 3 with its own account group; answers the account group.
+    int group(WireClient &c)
+    {
+        call(c, QStringLiteral("InsertUpdateCustGroup"), {3, QStringLiteral("عمده"), 77, false, 5});
+        return m_f.value(QStringLiteral("SELECT Coll FROM CustGroup WHERE CGID = 3")).toInt();
+    }
+
+    int newCustomer(WireClient &c, const QString &name, const QString &cost = QStringLiteral("0"))
+    {
+        return call(c, QStringLiteral("NewCustomer"),
+                    {name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"), cost,
+                     QStringLiteral("C1"), 3})
+            .toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(1, &error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        Registry reg;
+        reg.deleteValue(QStringLiteral("Korvalis\\Factor"), QStringLiteral("LeftPos"));
+    }
+    void cleanup() { QVERIFY(m_f.waitForSessions()); }
+
+    void newCustomerGetsItsLedgerAccount()
+    {
+        auto c = m_f.login(1);
+        const int coll = group(*c);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CGName, DarsadTakhfif FROM CustGroup WHERE CGID = 3")),
+                 (QList<QVariantList>{{QStringLiteral("عمده"), 5}}));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CollName, Kind, Code FROM Coll WHERE Coll = ?"), {coll}),
+                 (QList<QVariantList>{{QStringLiteral("عمده"), 0, 77}}));
+        // The empty period holds party 1, the miscellaneous party.
+        QCOMPARE(call(*c, QStringLiteral("NextCID")).toInt(), 2);
+        const QString name = QStringLiteral("علي 'رضايي'");
+        QCOMPARE(newCustomer(*c, name, QStringLiteral("-9000000000")), 2);
+        QCOMPARE(newCustomer(*c, QStringLiteral("ب")), 3);
+        const int moien = coll * 100 + 1;
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CName, Gender, TelNo, Address, MName, ValidateNo, MoienNo, Code, "
+                                         "CGID, Cvisible FROM Customers WHERE CID = 2")),
+                 (QList<QVariantList>{{name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"),
+                                       qint64(-9000000000), moien, QStringLiteral("C1"), 3, 1}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ? AND Coll = ?"), {moien, coll})
+                     .toString(),
+                 name);
+        QCOMPARE(call(*c, QStringLiteral("GetCustomerMoien"), {2}).toInt(), moien);
+        // Names with a quote are found like any other.
+        QCOMPARE(call(*c, QStringLiteral("CustomerNameExist"), {name}).toInt(), 1);
+        QCOMPARE(call(*c, QStringLiteral("GetCID"), {name}).toInt(), 2);
+        QCOMPARE(call(*c, QStringLiteral("GetCID"), {QStringLiteral("none")}).toInt(), 0);
+
+        call(*c, QStringLiteral("UpdateCustomers"),
+             {QStringLiteral("ج"), 0, QStringLiteral("09"), QStringLiteral("a"), QStringLiteral("b"),
+              QStringLiteral("1,000"), QStringLiteral("C2"), 3});
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CName, Gender, TelNo, ValidateNo, Code FROM Customers WHERE CID = 3")),
+                 (QList<QVariantList>{{QStringLiteral("ج"), 0, QStringLiteral("09"), 1000, QStringLiteral("C2")}}));
+        // The account keeps its name.
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien + 1}).toString(),
+                 QStringLiteral("ب"));
+    }
+
+    void deleteCustomerOnlyWithoutVouchers()
+    {
+        auto c = m_f.login(1);
+        const int coll = group(*c);
+        newCustomer(*c, QStringLiteral("الف"));
+        newCustomer(*c, QStringLiteral("ب"));
+        voucher(1, {{coll * 100 + 1, 500}, {1001, -500}});
+        call(*c, QStringLiteral("DeleteCustomer"), {2}); // has a voucher row: stays, no error
+        call(*c, QStringLiteral("DeleteCustomer"), {3});
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CID FROM Customers WHERE CID > 1")), (QList<QVariantList>{{2}}));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT Moien FROM Moien WHERE Coll = ?"), {coll}),
+                 (QList<QVariantList>{{coll * 100 + 1}}));
+        // The group stays while a ledger account stands under it.
+        QVERIFY(serverMessage([&] {
+                    call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QString(), 0, true, 0});
+                }).contains(QLatin1String("ledger accounts")));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CustGroup WHERE CGID = 3")).toInt(), 1);
+        // Renamed: the account group with it.
+        call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QStringLiteral("خرده"), 78, false, 9});
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CollName, Code FROM Coll WHERE Coll = ?"), {coll}),
+                 (QList<QVariantList>{{QStringLiteral("خرده"), 78}}));
+    }
+
+    void depositSubAccountOnce()
+    {
+        auto c = m_f.login(1);
+        group(*c);
+        newCustomer(*c, QStringLiteral("الف"));
+        for (int i = 0; i < 2; ++i) {
+            QVariantList a{2, false, 0};
+            c->call(QStringLiteral("NaghdiOrAmaniCustomer"), a);
+            QCOMPARE(a.at(2).toInt(), 1);
+        }
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT TafziliNo, TafziliName, TafziliCode FROM Tafzili")),
+                 (QList<QVariantList>{{1, QStringLiteral("اماني"), QStringLiteral("1")}}));
+        QVariantList cash{2, true, 1};
+        c->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
+        QCOMPARE(cash.at(2).toInt(), 0);
+    }
+
+    void banks()
+    {
+        auto c = m_f.login(1);
+        const QString bank = QStringLiteral("ملت 'مركزي'");
+        QCOMPARE(call(*c, QStringLiteral("NewBank"), {bank, QStringLiteral("شعبه 'الف'"), 12, QStringLiteral("123-4"),
+                                                      QStringLiteral("آدرس")})
+                     .toInt(),
+                 1);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT b.Moien, m.Coll, m.MoienName, b.ShobehNo, b.Bvisible FROM Bank b "
+                                         "JOIN Moien m ON m.Moien = b.Moien")),
+                 (QList<QVariantList>{{4001, 40, bank + QStringLiteral("123-4"), QStringLiteral("12"), 1}}));
+        QCOMPARE(call(*c, QStringLiteral("BankExist"), {bank, QStringLiteral("شعبه 'الف'"), QStringLiteral("123-4")})
+                     .toInt(),
+                 1);
+        QCOMPARE(call(*c, QStringLiteral("BankExist"), {bank, QStringLiteral("x"), QStringLiteral("123-4")}).toInt(),
+                 0);
+        voucher(1, {{4001, 7000000000}, {1001, -7000000000}});
+        QCOMPARE(call(*c, QStringLiteral("GetBankMojudi"), {1}).toDouble(), 7000000000.0);
+
+        QVariantList upd{1, QStringLiteral("صادرات"), QStringLiteral("ش"), QStringLiteral("13"), QStringLiteral("9"),
+                         QStringLiteral("a")};
+        for (int i = 1; i <= 12; ++i)
+            upd << i;
+        upd << 4001;
+        c->call(QStringLiteral("UpdateBank"), upd);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT BankName, AccNum, Length, CName1Top, CName1Right FROM Bank")),
+                 (QList<QVariantList>{{QStringLiteral("صادرات"), QStringLiteral("9"), 1, 11, 12}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = 4001")).toString(),
+                 QStringLiteral("صادرات9"));
+    }
+
+    void balanceUpToAnInvoice()
+    {
+        auto c = m_f.login(1);
+        const int coll = group(*c);
+        newCustomer(*c, QStringLiteral("الف"));
+        const int moien = coll * 100 + 1;
+        voucher(1, {{moien, 100}, {1001, -100}});
+        voucher(2, {{moien, 250}, {1001, -250}});
+        voucher(3, {{moien, -40}, {1001, 40}});
+        m_f.rows(QStringLiteral("INSERT INTO SelFactor (FactNum, SanadNum) VALUES (7, 2)"));
+        m_f.rows(QStringLiteral("INSERT INTO BuyFactor (FactNum, SanadNum) VALUES (7, 3)"));
+        QCOMPARE(call(*c, QStringLiteral("CustomerCharge"), {2}).toDouble(), 310.0);
+        QCOMPARE(call(*c, QStringLiteral("CustomerChargeToFactor"), {2, 7, false, false}).toDouble(), 100.0);
+        QCOMPARE(call(*c, QStringLiteral("CustomerChargeToFactor"), {2, 7, true, false}).toDouble(), 350.0);
+        QCOMPARE(call(*c, QStringLiteral("CustomerChargeToFactor"), {2, 7, true, true}).toDouble(), 310.0);
+        QCOMPARE(call(*c, QStringLiteral("CustomerCharge"), {99}).toDouble(), 0.0);
+    }
+
+    void invoiceLookups()
+    {
+        auto c = m_f.login(1);
+        m_f.rows(QStringLiteral("INSERT INTO SelFactor (FactNum, SanadNum) VALUES (5, 10)"));
+        m_f.rows(QStringLiteral("INSERT INTO SelRej (FactNum, SanadNum) VALUES (6, 11)"));
+        m_f.rows(QStringLiteral("INSERT INTO BuyRej (FactNum, SanadNum) VALUES (8, 12)"));
+        QCOMPARE(call(*c, QStringLiteral("GetSelFactNum"), {10}).toInt(), 5);
+        QCOMPARE(call(*c, QStringLiteral("GetSelFactNum"), {11}).toInt(), 6);
+        QCOMPARE(call(*c, QStringLiteral("GetSelFactNum"), {12}).toInt(), -1);
+        QCOMPARE(call(*c, QStringLiteral("GetBuyFactNum"), {12}).toInt(), 8);
+        QCOMPARE(call(*c, QStringLiteral("GetBuyFactNum"), {10}).toInt(), -1);
+    }
+
+    // Kept in one test: the settings file is shared by the whole run.
+    void printSettings()
+    {
+        auto c = m_f.login(1);
+        // Nothing saved yet: empty texts, the flags as sent, offset 0.
+        QVariantList get{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), true, false, true, false,
+                         true, false, true, false, true, QStringLiteral("w")};
+        const QVariantList sent = get;
+        c->call(QStringLiteral("GetFactorProperties"), get);
+        QCOMPARE(get.mid(0, 3), (QVariantList{QString(), QString(), QString()}));
+        QCOMPARE(get.at(12).toString(), QString());
+        QCOMPARE(get.mid(3, 9), sent.mid(3, 9));
+        QCOMPARE(call(*c, QStringLiteral("GetFactLeftPos")).toInt(), 0);
+        // The offset is stored even before any other setting.
+        call(*c, QStringLiteral("SetFactLeftPos"), {-35});
+        QCOMPARE(call(*c, QStringLiteral("GetFactLeftPos")).toInt(), -35);
+
+        // Other is the 11th argument of the setter and the 12th output of the getter.
+        call(*c, QStringLiteral("SetFactorProperties"),
+             {QStringLiteral("فروشگاه"), QStringLiteral("دوم"), QStringLiteral("تلفن"), true, false, true, false,
+              true, false, true, true, false, QStringLiteral("هزينه")});
+        QVariantList back(13);
+        c->call(QStringLiteral("GetFactorProperties"), back);
+        QCOMPARE(back, (QVariantList{QStringLiteral("فروشگاه"), QStringLiteral("دوم"), QStringLiteral("تلفن"), true,
+                                     false, true, false, true, false, true, false, true, QStringLiteral("هزينه")}));
+        QCOMPARE(Registry().readString(QStringLiteral("Korvalis\\Factor"), QStringLiteral("SenondRow")),
+                 QStringLiteral("دوم"));
+
+        call(*c, QStringLiteral("SaveFactMessage"), {QStringLiteral("با تشكر")});
+        QCOMPARE(call(*c, QStringLiteral("GetFactMessage")).toString(), QStringLiteral("با تشكر"));
+
+        // A key that lost one of its flags fails the getter.
+        Registry().deleteValue(QStringLiteral("Korvalis\\Factor"), QStringLiteral("Mandeh"));
+        QVariantList broken(13);
+        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("GetFactorProperties"), broken); }),
+                 QStringLiteral("Invalid data type for 'Mandeh'"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstParties)
+#include "tst_parties.moc"
