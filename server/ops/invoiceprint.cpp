@@ -37,7 +37,8 @@ const QStringView kFlags[] = {u"UnitPrice", u"TotalPrice", u"Takhfif", u"Check",
 void stored(const Registry &reg, bool ok)
 {
     if (!ok)
-        throw std::runtime_error(QStringLiteral("Cannot store the setting in %1").arg(reg.file()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot store the setting in %1").arg(reg.file()).toStdString());
 }
 
 void SetFactorProperties(TKorvalis &, CallArgs &c)

@@ -65,12 +65,14 @@ void DeleteCustomer(TKorvalis &s, CallArgs &c)
 void CustomerNameExist(TKorvalis &s, CallArgs &c)
 {
     c.setResult(
-        queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Customers" WHERE "CName" = ?)"_s, {c.text(u"Name1")}).toInt());
+        queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Customers" WHERE "CName" = ?)"_s, {c.text(u"Name1")})
+            .toInt());
 }
 
 void GetCID(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(queryValue(s.db(), uR"(SELECT "CID" FROM "Customers" WHERE "CName" = ? ORDER BY "CID" LIMIT 1)"_s,
+    c.setResult(queryValue(s.db(),
+                           uR"(SELECT "CID" FROM "Customers" WHERE "CName" = ? ORDER BY "CID" LIMIT 1)"_s,
                            {c.text(u"CName")})
                     .toInt());
 }
@@ -126,8 +128,8 @@ void NewBank(TKorvalis &s, CallArgs &c)
 {
     c.setResult(0);
     Posting p(s, c.operation());
-    const int bankNo = PartyWriter(p).NewBank(c.text(u"BankName"), c.text(u"SHobehName"), c.integer(u"ShobehNo"),
-                                              c.text(u"AccNum"), c.text(u"Addr"));
+    const int bankNo = PartyWriter(p).NewBank(c.text(u"BankName"), c.text(u"SHobehName"),
+                                              c.integer(u"ShobehNo"), c.text(u"AccNum"), c.text(u"Addr"));
     p.commit();
     c.setResult(bankNo);
 }

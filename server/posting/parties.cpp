@@ -53,15 +53,13 @@ qint64 CustomerCharge(PeriodDb &db, int cid)
 
 qint64 CustomerChargeToFactor(PeriodDb &db, int cid, int factNum, bool includeInvoice, bool purchase)
 {
-    const int sanad =
-        intValue(db,
-                 purchase ? uR"(SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s
-                          : uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s,
-                 {factNum});
-    const QString sql = includeInvoice
-                            ? uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail"
+    const int sanad = intValue(db,
+                               purchase ? uR"(SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s
+                                        : uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s,
+                               {factNum});
+    const QString sql = includeInvoice ? uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail"
                                   WHERE "MoienNo" = ? AND "SanadNum" <= ?)"_s
-                            : uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail"
+                                       : uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail"
                                   WHERE "MoienNo" = ? AND "SanadNum" < ?)"_s;
     return queryValue(db, sql, {GetCustomerMoien(db, cid), sanad}).toLongLong();
 }
@@ -73,7 +71,8 @@ int PartyWriter::NewCustomer(const NewParty &party)
     PeriodDb &db = m_posting.db();
     const int moien = ChartWriter(m_posting).NewMoien(GetCustGroupColl(db, party.group), party.name);
     const int cid = GetNextCId(db);
-    runSql(db, uR"(INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo",
+    runSql(db,
+           uR"(INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo",
                                            "MoienNo", "Code", "CGID", "Cvisible")
                    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1))"_s,
            {cid, party.name, party.gender, party.address, party.tel, party.introducer, party.credit, moien,
@@ -104,23 +103,27 @@ int PartyWriter::DepositAccount(int cid)
 {
     PeriodDb &db = m_posting.db();
     const int moien = GetCustomerMoien(db, cid);
-    if (!queryValue(db, uR"(SELECT 1 FROM "Tafzili" WHERE "TafziliNo" = 1 AND "MoienNo" = ?)"_s, {moien}).isValid())
+    if (!queryValue(db, uR"(SELECT 1 FROM "Tafzili" WHERE "TafziliNo" = 1 AND "MoienNo" = ?)"_s, {moien})
+             .isValid())
         runSql(db, uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode")
                        VALUES (?, 1, ?, '1'))"_s,
                {moien, kDepositTafziliName});
     return 1;
 }
 
-void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent)
+void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove,
+                                        int discountPercent)
 {
     PeriodDb &db = m_posting.db();
     if (remove) {
         const int coll = GetCustGroupColl(db, cgid);
         // The parties' ledger accounts stand under the group's account group;
         // removing the group would leave them under a group that is gone.
-        if (coll != 0 && queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? LIMIT 1)"_s, {coll}).isValid())
+        if (coll != 0 &&
+            queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? LIMIT 1)"_s, {coll}).isValid())
             throw std::runtime_error(
-                QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it").arg(cgid)
+                QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
+                    .arg(cgid)
                     .toStdString());
         runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
         runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
@@ -134,7 +137,8 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         return;
     }
     const int coll = ChartWriter(m_posting).NewCollRecord(name, 0, code);
-    runSql(db, uR"(INSERT INTO "CustGroup" ("CGID", "CGName", "Coll", "DarsadTakhfif") VALUES (?, ?, ?, ?))"_s,
+    runSql(db,
+           uR"(INSERT INTO "CustGroup" ("CGID", "CGName", "Coll", "DarsadTakhfif") VALUES (?, ?, ?, ?))"_s,
            {cgid, name, coll, discountPercent});
 }
 
@@ -144,15 +148,17 @@ int PartyWriter::NewBank(const QString &bankName, const QString &branch, int bra
     PeriodDb &db = m_posting.db();
     const int bankNo = GetNextBankNo(db);
     const int moien = ChartWriter(m_posting).NewMoien(kBankColl, bankName + accNum);
-    runSql(db, uR"(INSERT INTO "Bank" ("BankNo", "BankName", "ShobehName", "ShobehNo", "AccNum", "BankAddress",
+    runSql(db,
+           uR"(INSERT INTO "Bank" ("BankNo", "BankName", "ShobehName", "ShobehNo", "AccNum", "BankAddress",
                                       "Moien", "Bvisible")
                    VALUES (?, ?, ?, ?, ?, ?, ?, 1))"_s,
            {bankNo, bankName, branch, QString::number(branchNo), accNum, address, moien});
     return bankNo;
 }
 
-void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString &branch, const QString &branchNo,
-                             const QString &accNum, const QString &address, const BankLayout &l, int moienNo)
+void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString &branch,
+                             const QString &branchNo, const QString &accNum, const QString &address,
+                             const BankLayout &l, int moienNo)
 {
     PeriodDb &db = m_posting.db();
     runSql(db, uR"(UPDATE "Bank" SET "BankName" = ?, "ShobehName" = ?, "ShobehNo" = ?, "AccNum" = ?,
@@ -160,9 +166,9 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
                      "Date2Top" = ?, "Date2Right" = ?, "Price1Top" = ?, "Price1Right" = ?, "Price2Top" = ?,
                      "Price2Right" = ?, "CName1Top" = ?, "CName1Right" = ?
                    WHERE "BankNo" = ?)"_s,
-           {bankName, branch, branchNo, accNum, address, l.length, l.width, l.date1Top, l.date1Right, l.date2Top,
-            l.date2Right, l.price1Top, l.price1Right, l.price2Top, l.price2Right, l.name1Top, l.name1Right,
-            bankNo});
+           {bankName, branch, branchNo, accNum, address, l.length, l.width, l.date1Top, l.date1Right,
+            l.date2Top, l.date2Right, l.price1Top, l.price1Right, l.price2Top, l.price2Right, l.name1Top,
+            l.name1Right, bankNo});
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {bankName + accNum, moienNo});
 }
 

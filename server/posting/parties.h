@@ -26,7 +26,7 @@ struct NewParty
     QString introducer; // MName: who introduced the party
     qint64 credit = 0;  // ValidateNo
     QString code;
-    int group = 0;      // CGID
+    int group = 0; // CGID
 };
 
 struct PartyChange

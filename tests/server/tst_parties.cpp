@@ -17,12 +17,14 @@ class TstParties : public QObject
 
     void voucher(int sanad, const QList<QList<qint64>> &rows)
     {
-        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (?, 14050301, 1)"), {sanad});
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (?, 14050301, 1)"),
+                 {sanad});
         int rowNum = 0;
         for (const QList<qint64> &r : rows)
-            m_f.rows(QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
-                                    "VALUES (?, ?, ?, 0, ?, 'x')"),
-                     {sanad, ++rowNum, r.at(0), r.at(1)});
+            m_f.rows(
+                QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
+                               "VALUES (?, ?, ?, 0, ?, 'x')"),
+                {sanad, ++rowNum, r.at(0), r.at(1)});
     }
 
     // A party group 3 with its own account group; answers the account group.
@@ -69,11 +71,14 @@ private slots:
         QCOMPARE(newCustomer(*c, name, QStringLiteral("-9000000000")), 2);
         QCOMPARE(newCustomer(*c, QStringLiteral("ب")), 3);
         const int moien = coll * 100 + 1;
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CName, Gender, TelNo, Address, MName, ValidateNo, MoienNo, Code, "
-                                         "CGID, Cvisible FROM Customers WHERE CID = 2")),
-                 (QList<QVariantList>{{name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"),
-                                       qint64(-9000000000), moien, QStringLiteral("C1"), 3, 1}}));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ? AND Coll = ?"), {moien, coll})
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT CName, Gender, TelNo, Address, MName, ValidateNo, MoienNo, Code, "
+                                    "CGID, Cvisible FROM Customers WHERE CID = 2")),
+            (QList<QVariantList>{{name, 1, QStringLiteral("021"), QStringLiteral("تهران"),
+                                  QStringLiteral("م"), qint64(-9000000000), moien, QStringLiteral("C1"), 3,
+                                  1}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ? AND Coll = ?"),
+                           {moien, coll})
                      .toString(),
                  name);
         QCOMPARE(call(*c, QStringLiteral("GetCustomerMoien"), {2}).toInt(), moien);
@@ -85,11 +90,14 @@ private slots:
         call(*c, QStringLiteral("UpdateCustomers"),
              {QStringLiteral("ج"), 0, QStringLiteral("09"), QStringLiteral("a"), QStringLiteral("b"),
               QStringLiteral("1,000"), QStringLiteral("C2"), 3});
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CName, Gender, TelNo, ValidateNo, Code FROM Customers WHERE CID = 3")),
-                 (QList<QVariantList>{{QStringLiteral("ج"), 0, QStringLiteral("09"), 1000, QStringLiteral("C2")}}));
+        QCOMPARE(m_f.rows(QStringLiteral(
+                     "SELECT CName, Gender, TelNo, ValidateNo, Code FROM Customers WHERE CID = 3")),
+                 (QList<QVariantList>{
+                     {QStringLiteral("ج"), 0, QStringLiteral("09"), 1000, QStringLiteral("C2")}}));
         // The account keeps its name.
-        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien + 1}).toString(),
-                 QStringLiteral("ب"));
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien + 1}).toString(),
+            QStringLiteral("ب"));
     }
 
     void deleteCustomerOnlyWithoutVouchers()
@@ -101,7 +109,8 @@ private slots:
         voucher(1, {{coll * 100 + 1, 500}, {1001, -500}});
         call(*c, QStringLiteral("DeleteCustomer"), {2}); // has a voucher row: stays, no error
         call(*c, QStringLiteral("DeleteCustomer"), {3});
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CID FROM Customers WHERE CID > 1")), (QList<QVariantList>{{2}}));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CID FROM Customers WHERE CID > 1")),
+                 (QList<QVariantList>{{2}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Moien FROM Moien WHERE Coll = ?"), {coll}),
                  (QList<QVariantList>{{coll * 100 + 1}}));
         // The group stays while a ledger account stands under it.
@@ -136,29 +145,38 @@ private slots:
     {
         auto c = m_f.login(1);
         const QString bank = QStringLiteral("ملت 'مركزي'");
-        QCOMPARE(call(*c, QStringLiteral("NewBank"), {bank, QStringLiteral("شعبه 'الف'"), 12, QStringLiteral("123-4"),
-                                                      QStringLiteral("آدرس")})
+        QCOMPARE(
+            call(*c, QStringLiteral("NewBank"),
+                 {bank, QStringLiteral("شعبه 'الف'"), 12, QStringLiteral("123-4"), QStringLiteral("آدرس")})
+                .toInt(),
+            1);
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT b.Moien, m.Coll, m.MoienName, b.ShobehNo, b.Bvisible FROM Bank b "
+                                    "JOIN Moien m ON m.Moien = b.Moien")),
+            (QList<QVariantList>{{4001, 40, bank + QStringLiteral("123-4"), QStringLiteral("12"), 1}}));
+        QCOMPARE(call(*c, QStringLiteral("BankExist"),
+                      {bank, QStringLiteral("شعبه 'الف'"), QStringLiteral("123-4")})
                      .toInt(),
                  1);
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT b.Moien, m.Coll, m.MoienName, b.ShobehNo, b.Bvisible FROM Bank b "
-                                         "JOIN Moien m ON m.Moien = b.Moien")),
-                 (QList<QVariantList>{{4001, 40, bank + QStringLiteral("123-4"), QStringLiteral("12"), 1}}));
-        QCOMPARE(call(*c, QStringLiteral("BankExist"), {bank, QStringLiteral("شعبه 'الف'"), QStringLiteral("123-4")})
+        QCOMPARE(call(*c, QStringLiteral("BankExist"), {bank, QStringLiteral("x"), QStringLiteral("123-4")})
                      .toInt(),
-                 1);
-        QCOMPARE(call(*c, QStringLiteral("BankExist"), {bank, QStringLiteral("x"), QStringLiteral("123-4")}).toInt(),
                  0);
         voucher(1, {{4001, 7000000000}, {1001, -7000000000}});
         QCOMPARE(call(*c, QStringLiteral("GetBankMojudi"), {1}).toDouble(), 7000000000.0);
 
-        QVariantList upd{1, QStringLiteral("صادرات"), QStringLiteral("ش"), QStringLiteral("13"), QStringLiteral("9"),
+        QVariantList upd{1,
+                         QStringLiteral("صادرات"),
+                         QStringLiteral("ش"),
+                         QStringLiteral("13"),
+                         QStringLiteral("9"),
                          QStringLiteral("a")};
         for (int i = 1; i <= 12; ++i)
             upd << i;
         upd << 4001;
         c->call(QStringLiteral("UpdateBank"), upd);
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT BankName, AccNum, Length, CName1Top, CName1Right FROM Bank")),
-                 (QList<QVariantList>{{QStringLiteral("صادرات"), QStringLiteral("9"), 1, 11, 12}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT BankName, AccNum, Length, CName1Top, CName1Right FROM Bank")),
+            (QList<QVariantList>{{QStringLiteral("صادرات"), QStringLiteral("9"), 1, 11, 12}}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = 4001")).toString(),
                  QStringLiteral("صادرات9"));
     }
@@ -199,8 +217,19 @@ private slots:
     {
         auto c = m_f.login(1);
         // Nothing saved yet: empty texts, the flags as sent, offset 0.
-        QVariantList get{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"), true, false, true, false,
-                         true, false, true, false, true, QStringLiteral("w")};
+        QVariantList get{QStringLiteral("x"),
+                         QStringLiteral("y"),
+                         QStringLiteral("z"),
+                         true,
+                         false,
+                         true,
+                         false,
+                         true,
+                         false,
+                         true,
+                         false,
+                         true,
+                         QStringLiteral("w")};
         const QVariantList sent = get;
         c->call(QStringLiteral("GetFactorProperties"), get);
         QCOMPARE(get.mid(0, 3), (QVariantList{QString(), QString(), QString()}));
@@ -213,12 +242,13 @@ private slots:
 
         // Other is the 11th argument of the setter and the 12th output of the getter.
         call(*c, QStringLiteral("SetFactorProperties"),
-             {QStringLiteral("فروشگاه"), QStringLiteral("دوم"), QStringLiteral("تلفن"), true, false, true, false,
-              true, false, true, true, false, QStringLiteral("هزينه")});
+             {QStringLiteral("فروشگاه"), QStringLiteral("دوم"), QStringLiteral("تلفن"), true, false, true,
+              false, true, false, true, true, false, QStringLiteral("هزينه")});
         QVariantList back(13);
         c->call(QStringLiteral("GetFactorProperties"), back);
-        QCOMPARE(back, (QVariantList{QStringLiteral("فروشگاه"), QStringLiteral("دوم"), QStringLiteral("تلفن"), true,
-                                     false, true, false, true, false, true, false, true, QStringLiteral("هزينه")}));
+        QCOMPARE(back,
+                 (QVariantList{QStringLiteral("فروشگاه"), QStringLiteral("دوم"), QStringLiteral("تلفن"), true,
+                               false, true, false, true, false, true, false, true, QStringLiteral("هزينه")}));
         QCOMPARE(Registry().readString(QStringLiteral("Korvalis\\Factor"), QStringLiteral("SenondRow")),
                  QStringLiteral("دوم"));
 
