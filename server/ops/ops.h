@@ -16,5 +16,7 @@ void registerVoucherCore(Dispatcher &d);    // manual vouchers, corrections, rev
 void registerChartBalances(Dispatcher &d);  // chart of accounts and balances
 void registerPartiesBanks(Dispatcher &d);   // parties, party groups, bank accounts
 void registerInvoicePrint(Dispatcher &d);   // invoice print settings, voucher-to-invoice lookups
+void registerPayroll(Dispatcher &d);        // personnel, pay, advances, leave, attendance
+void registerFixedAssets(Dispatcher &d);    // fixed assets and changes of their value
 
 } // namespace korvalis

@@ -1,0 +1,173 @@
+#include "server/posting/fixedassets.h"
+
+#include "server/db/fixedaccounts.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/payrollcheques.h"
+#include "server/posting/posting.h"
+#include "server/session/serverstate.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString rowDescr(const QString &descr, const QString &phrase)
+{
+    return descr + u'*' + phrase + u'*';
+}
+
+} // namespace
+
+FixedAssetWriter::FixedAssetWriter(Posting &posting) : m_posting(posting) {}
+
+int FixedAssetWriter::GetNextPropNo()
+{
+    return queryValue(m_posting.db(), uR"(SELECT COALESCE(MAX("PropNO"), 0) + 1 FROM "ConstProperty")"_s)
+        .toInt();
+}
+
+int FixedAssetWriter::GetNextDestNo(int propNo)
+{
+    return queryValue(m_posting.db(),
+                      uR"(SELECT COALESCE(MAX("DestNo"), 0) + 1 FROM "Destroy" WHERE "PropNo" = ?)"_s,
+                      {propNo})
+        .toInt();
+}
+
+void FixedAssetWriter::purchaseRows(int sanadNum, const AssetPurchase &a)
+{
+    VoucherWriter v(m_posting);
+    v.AccDetailAddRecord(sanadNum, 1, rowDescr(a.Descr, u"ارزش ريالي دارائي ثابت"_s), a.PropCost, 0,
+                         a.MoienNo);
+    const QString payment = rowDescr(a.Descr, u"برداشت وجه بابت دارائي ثابت"_s);
+    if (MoienIsBank(m_posting.db(), a.Moien) > 0) {
+        v.AccDetailAddRecord(sanadNum, 2, payment, -a.PropCost, 0, FixedMoien::ChequesPayable);
+        IssuedCheque cheque;
+        cheque.BankNo = GetMoienBankNo(m_posting.db(), a.Moien);
+        cheque.Cost = a.PropCost;
+        cheque.CheckNum = a.CheckNum;
+        cheque.PDate = ServerState::ServerWorkingDate.load();
+        cheque.PassDate = a.CheckDate;
+        cheque.Descr = u"چک بابت دارائي ثابت"_s;
+        cheque.CMoien = a.MoienNo;
+        cheque.SanadNum = sanadNum;
+        PaymentCheques(m_posting).AddCheckOut(cheque);
+    } else {
+        v.AccDetailAddRecord(sanadNum, 2, payment, -a.PropCost, 0, a.Moien);
+    }
+}
+
+void FixedAssetWriter::clearVoucher(int sanadNum)
+{
+    VoucherWriter v(m_posting);
+    v.SendSanadToTrash(sanadNum, 1);
+    v.DeleteSanadDetail(sanadNum);
+}
+
+int FixedAssetWriter::AddProperty(const AssetPurchase &a)
+{
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    purchaseRows(sanad, a);
+    const int propNo = GetNextPropNo();
+    runSql(m_posting.db(), uR"(INSERT INTO "ConstProperty"
+        ("PropNo", "PropName", "MoienNO", "SanadNum", "Date1", "year1", "PropCost", "Descr")
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           {propNo, a.PropName, a.MoienNo, sanad, ServerState::ServerWorkingDate.load(), a.Year1, a.PropCost,
+            a.Descr});
+    return propNo;
+}
+
+namespace {
+
+// Fails unless asset `propNo` is registered under voucher `sanadNum`: the
+// voucher's rows are about to be replaced or removed, and a mismatched pair
+// would take another document's rows with it.
+void requireAsset(PeriodDb &db, int propNo, int sanadNum)
+{
+    if (!queryValue(db, uR"(SELECT 1 FROM "ConstProperty" WHERE "PropNO" = ? AND "SanadNum" = ?)"_s,
+                    {propNo, sanadNum})
+             .isValid())
+        throw std::runtime_error(QStringLiteral("There is no fixed asset %1 with voucher %2")
+                                     .arg(propNo)
+                                     .arg(sanadNum)
+                                     .toStdString());
+}
+
+} // namespace
+
+void FixedAssetWriter::UpdateProperty(int propNo, int sanadNum, const AssetPurchase &a)
+{
+    requireAsset(m_posting.db(), propNo, sanadNum);
+    clearVoucher(sanadNum);
+    PaymentCheques(m_posting).DeleteOpenCheckOuts(sanadNum);
+    purchaseRows(sanadNum, a);
+    runSql(m_posting.db(), uR"(UPDATE "ConstProperty" SET "PropName" = ?, "MoienNO" = ?, "SanadNum" = ?,
+        "Date1" = ?, "year1" = ?, "PropCost" = ?, "Descr" = ? WHERE "PropNO" = ?)"_s,
+           {a.PropName, a.MoienNo, sanadNum, ServerState::ServerWorkingDate.load(), a.Year1, a.PropCost,
+            a.Descr, propNo});
+}
+
+void FixedAssetWriter::DelProperty(int sanadNum, int propNo)
+{
+    requireAsset(m_posting.db(), propNo, sanadNum);
+    clearVoucher(sanadNum);
+    runSql(m_posting.db(), uR"(DELETE FROM "ConstProperty" WHERE "PropNO" = ?)"_s, {propNo});
+    PaymentCheques(m_posting).DeleteOpenCheckOuts(sanadNum);
+}
+
+int FixedAssetWriter::AddDestroy(const AssetChange &change)
+{
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    const qint64 cost = change.DestCost;
+    if (change.IncrDecr) {
+        const QString descr = rowDescr(change.Descr, u"افزايش دارائي"_s);
+        v.AccDetailAddRecord(sanad, 1, descr, -cost, 0, change.MoienNo);
+        if (MoienIsBank(m_posting.db(), change.Moien) > 0) {
+            v.AccDetailAddRecord(sanad, 2, descr, cost, 0, FixedMoien::ChequesPayable);
+            IssuedCheque cheque;
+            cheque.BankNo = GetMoienBankNo(m_posting.db(), change.Moien);
+            cheque.Cost = -cost;
+            cheque.CheckNum = change.CheckNum;
+            cheque.PDate = ServerState::ServerWorkingDate.load();
+            cheque.PassDate = change.CheckDate;
+            cheque.Descr = u"چک بابت افزايش دارائي"_s;
+            cheque.CMoien = change.MoienNo;
+            cheque.SanadNum = sanad;
+            PaymentCheques(m_posting).AddCheckOut(cheque);
+        } else {
+            v.AccDetailAddRecord(sanad, 2, descr, cost, 0, change.Moien);
+        }
+    } else {
+        v.AccDetailAddRecord(sanad, 1, rowDescr(change.Descr, u"وجه استهلاک"_s), cost, 0, change.Moien);
+        v.AccDetailAddRecord(sanad, 2, rowDescr(change.Descr, u"استهلاک دارائي"_s), -cost, 0, change.MoienNo);
+    }
+    const int destNo = GetNextDestNo(change.PropNo);
+    runSql(m_posting.db(),
+           uR"(INSERT INTO "Destroy" ("PropNo", "DestNo", "SanadNum", "Yearth", "Descr", "DestCost")
+        VALUES (?, ?, ?, ?, ?, ?))"_s,
+           {change.PropNo, destNo, sanad, change.Yearth, change.Descr, cost});
+    return destNo;
+}
+
+void FixedAssetWriter::Deletedest(int propNo, int destNo, int sanadNum)
+{
+    if (!queryValue(m_posting.db(),
+                    uR"(SELECT 1 FROM "Destroy" WHERE "PropNo" = ? AND "DestNo" = ? AND "SanadNum" = ?)"_s,
+                    {propNo, destNo, sanadNum})
+             .isValid())
+        throw std::runtime_error(QStringLiteral("There is no change %1 of fixed asset %2 with voucher %3")
+                                     .arg(destNo)
+                                     .arg(propNo)
+                                     .arg(sanadNum)
+                                     .toStdString());
+    clearVoucher(sanadNum);
+    runSql(m_posting.db(), uR"(DELETE FROM "Destroy" WHERE "DestNo" = ? AND "PropNo" = ?)"_s,
+           {destNo, propNo});
+    PaymentCheques(m_posting).DeleteOpenCheckOuts(sanadNum);
+}
+
+} // namespace korvalis

@@ -1,0 +1,224 @@
+#include "server/posting/payroll.h"
+
+#include "platform/core/wire/value.h"
+#include "server/db/fixedaccounts.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/payrollcheques.h"
+#include "server/posting/posting.h"
+#include "server/session/serverstate.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QTime>
+#include <initializer_list>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+QString GetMonth(int date)
+{
+    static const char16_t *const names[] = {u"فروردين ماه", u"ارديبهشت ماه", u"خرداد ماه", u"تير ماه",
+                                            u"مرداد ماه",   u"شهريور ماه",   u"مهر ماه",   u"آبان ماه",
+                                            u"آذر ماه",     u"دي ماه",       u"بهمن ماه",  u"اسفند ماه"};
+    const int month = date / 100 % 100;
+    if (month < 1 || month > 12)
+        return QString();
+    return QString::fromUtf16(names[month - 1]) + QString::number(date / 10000);
+}
+
+qint64 MonthlyPay::net() const
+{
+    qint64 sum = 0;
+    bool overflow = false;
+    for (qint64 v : {Base, Att, HouseAdd, ChildAdd, BoneAdd, OtherAdd})
+        overflow = overflow || qAddOverflow(sum, v, &sum);
+    for (qint64 v : {OtherSub, Bimeh, Maliat, PrePay})
+        overflow = overflow || qSubOverflow(sum, v, &sum);
+    if (overflow)
+        throw std::runtime_error("The net pay is beyond the range of an amount");
+    return sum;
+}
+
+PayrollWriter::PayrollWriter(Posting &posting) : m_posting(posting) {}
+
+int PayrollWriter::GetNextPId()
+{
+    const int highest = queryValue(m_posting.db(), uR"(SELECT MAX("PID") FROM "Personel")"_s).toInt();
+    return highest >= 1000 ? highest + 1 : 1000;
+}
+
+int PayrollWriter::NewPersonel(const Employee &e)
+{
+    const int pid = GetNextPId();
+    const int moien = ChartWriter(m_posting).NewMoien(FixedColl::Employees, e.FirstName + u' ' + e.LastName);
+    runSql(m_posting.db(), uR"(INSERT INTO "Personel"
+        ("PID", "First_Name", "LastName", "FName", "SHNO", "Gender", "Semat", "Subject", "Base", "Adress",
+         "MoienNo", "Date1", "PVisible")
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1))"_s,
+           {pid, e.FirstName, e.LastName, e.FName, e.ShNo, e.Gender, e.Semat, e.Subject, e.Base, e.Addr,
+            moien, e.Date1});
+    return pid;
+}
+
+void PayrollWriter::payRows(int sanadNum, const QString &descr, qint64 cost, const PayingAccount &pay)
+{
+    VoucherWriter v(m_posting);
+    v.AccDetailAddRecord(sanadNum, 1, descr, cost, 0, pay.PMoien);
+    if (MoienIsBank(m_posting.db(), pay.SMoien) > 0) {
+        v.AccDetailAddRecord(sanadNum, 2, descr, -cost, 0, FixedMoien::ChequesPayable);
+        IssuedCheque cheque;
+        cheque.BankNo = GetMoienBankNo(m_posting.db(), pay.SMoien);
+        cheque.Cost = cost;
+        cheque.CheckNum = pay.CheckNum;
+        cheque.PDate = ServerState::ServerWorkingDate.load();
+        cheque.PassDate = pay.CheckDate;
+        cheque.Descr = pay.Descr;
+        cheque.CMoien = pay.PMoien;
+        cheque.SanadNum = sanadNum;
+        PaymentCheques(m_posting).AddCheckOut(cheque);
+    } else {
+        v.AccDetailAddRecord(sanadNum, 2, descr, -cost, pay.STafzili, pay.SMoien);
+    }
+}
+
+int PayrollWriter::PersPay(const MonthlyPay &pay)
+{
+    const qint64 net = pay.net();
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    payRows(sanad, u"بابت حقوق "_s + GetMonth(pay.DatePay) + u' ' + pay.Payment.PName, net, pay.Payment);
+    runSql(m_posting.db(), uR"(INSERT INTO "PersPay"
+        ("PID", "DatePay", "PayDate", "Date1", "Base", "Att", "Bimeh", "Maliat", "PrePay", "Descr", "SanadNum",
+         "DateBase", "HouseAdd", "ChildAdd", "BoneAdd", "OtherAdd", "OtherSub")
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           {pay.PID, pay.DatePay, pay.PayDate, pay.Date1, pay.Base, pay.Att, pay.Bimeh, pay.Maliat,
+            pay.PrePay, pay.Payment.Descr, sanad, pay.DateBase, pay.HouseAdd, pay.ChildAdd, pay.BoneAdd,
+            pay.OtherAdd, pay.OtherSub});
+    return sanad;
+}
+
+void PayrollWriter::DeletePersPay(int pid, int datePay)
+{
+    // Every pay row of the month is removed, so every voucher among them goes
+    // with it (the client checks for an existing pay first, but nothing
+    // stops a second one).
+    QList<int> vouchers;
+    {
+        QSqlQuery q = runSql(m_posting.db(), uR"(SELECT DISTINCT "SanadNum" FROM "PersPay"
+            WHERE "PID" = ? AND "DatePay" = ? AND "SanadNum" <> 0 ORDER BY "SanadNum")"_s,
+                             {pid, datePay});
+        while (q.next())
+            vouchers.append(q.value(0).toInt());
+    }
+    if (vouchers.isEmpty())
+        return;
+    PaymentCheques cheques(m_posting);
+    for (int sanad : vouchers) {
+        if (cheques.CheckOutPassed(sanad))
+            throw std::runtime_error(
+                QStringLiteral("The pay of employee %1 for %2 cannot be deleted: a cheque of "
+                               "its voucher %3 has been cleared, returned or bounced")
+                    .arg(pid)
+                    .arg(datePay)
+                    .arg(sanad)
+                    .toStdString());
+    }
+    VoucherWriter v(m_posting);
+    for (int sanad : vouchers) {
+        v.SendSanadToTrash(sanad, 0);
+        v.DeleteSanadDetail(sanad);
+        cheques.SetVoucherChequesState(sanad, 4);
+    }
+    runSql(m_posting.db(), uR"(DELETE FROM "PersPay" WHERE "PID" = ? AND "DatePay" = ?)"_s, {pid, datePay});
+}
+
+void PayrollWriter::NewPersFree(int pid, int date1, int date2, const QString &descr)
+{
+    runSql(m_posting.db(),
+           uR"(INSERT INTO "PersFree" ("PID", "Date1", "Date2", "Descr") VALUES (?, ?, ?, ?))"_s,
+           {pid, date1, date2, descr});
+}
+
+int PayrollWriter::NewPrePay(const Advance &a)
+{
+    if (a.Cost <= 0)
+        throw std::runtime_error(QStringLiteral("An advance of %1 cannot be paid: the amount must be above 0")
+                                     .arg(a.Cost)
+                                     .toStdString());
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    payRows(sanad, u"بابت برداشت حقوق "_s + GetMonth(a.Date1) + u' ' + a.Payment.PName, a.Cost, a.Payment);
+    runSql(m_posting.db(), uR"(INSERT INTO "PrePersPay" ("PID", "Date1", "Date2", "Cost", "Descr", "SanadNum")
+        VALUES (?, ?, ?, ?, ?, ?))"_s,
+           {a.PID, a.Date1, a.Date2, a.Cost, a.Payment.Descr, sanad});
+    return sanad;
+}
+
+bool PayrollWriter::DelPrePay(int id)
+{
+    QSqlQuery q =
+        runSql(m_posting.db(), uR"(SELECT "Cost", "SanadNum" FROM "PrePersPay" WHERE "ID" = ?)"_s, {id});
+    if (!q.next())
+        return false;
+    const qint64 cost = q.value(0).toLongLong();
+    const int sanad = q.value(1).toInt();
+    q.finish();
+    PaymentCheques cheques(m_posting);
+    if (cost <= 0 || cheques.CheckOutPassed(sanad))
+        return false;
+    VoucherWriter(m_posting).UndoSanad(sanad, AdvanceCancelDescription);
+    cheques.SetVoucherChequesState(sanad, 3);
+    runSql(m_posting.db(), uR"(UPDATE "PrePersPay" SET "Cost" = 0 WHERE "ID" = ?)"_s, {id});
+    return true;
+}
+
+// ---- queries -----------------------------------------------------------------------
+
+int PersPayExist(PeriodDb &db, int pid, int datePay)
+{
+    return queryValue(db, uR"(SELECT COUNT(*) FROM "PersPay" WHERE "PID" = ? AND "DatePay" = ?)"_s,
+                      {pid, datePay})
+        .toInt();
+}
+
+qint64 GetPrePersPay(PeriodDb &db, int pid, int date1)
+{
+    return queryValue(
+               db, uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "PrePersPay" WHERE "PID" = ? AND "Date1" = ?)"_s,
+               {pid, date1})
+        .toLongLong();
+}
+
+// ---- attendance ----------------------------------------------------------------------
+
+QString attendanceTime(const QDateTime &t)
+{
+    return wire::dateTimeText(QDateTime(QDate(2000, 1, 1), t.toLocalTime().time()));
+}
+
+void NewIO(PeriodDb &db, int pid, int date1, const QDateTime &iTime)
+{
+    const QString time = attendanceTime(iTime);
+    runSql(
+        db,
+        uR"(INSERT INTO "IODate" ("PID", "Date1", "ITime", "OTime", "Completed") VALUES (?, ?, ?, ?, 0))"_s,
+        {pid, date1, time, time});
+}
+
+bool IOExist(PeriodDb &db, int pid, int date1, const QDateTime &iTime)
+{
+    return queryValue(db,
+                      uR"(SELECT 1 FROM "IODate" WHERE "PID" = ? AND "Date1" = ? AND "ITime" = ? LIMIT 1)"_s,
+                      {pid, date1, attendanceTime(iTime)})
+        .isValid();
+}
+
+void CompleteIO(PeriodDb &db, int pid, int date1, const QDateTime &iTime, const QDateTime &oTime)
+{
+    runSql(db, uR"(UPDATE "IODate" SET "OTime" = ?, "Completed" = 1
+        WHERE "PID" = ? AND "Date1" = ? AND "ITime" = ?)"_s,
+           {attendanceTime(oTime), pid, date1, attendanceTime(iTime)});
+}
+
+} // namespace korvalis

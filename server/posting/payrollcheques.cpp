@@ -1,0 +1,66 @@
+#include "server/posting/payrollcheques.h"
+
+#include "common/core/errorlog.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/posting.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+int MoienIsBank(PeriodDb &db, int moien)
+{
+    return queryValue(db, uR"(SELECT COUNT(*) FROM "Bank" WHERE "Moien" = ?)"_s, {moien}).toInt();
+}
+
+int GetMoienBankNo(PeriodDb &db, int moien)
+{
+    return queryValue(db, uR"(SELECT "BankNo" FROM "Bank" WHERE "Moien" = ? ORDER BY "BankNo" LIMIT 1)"_s,
+                      {moien})
+        .toInt();
+}
+
+PaymentCheques::PaymentCheques(Posting &posting) : m_posting(posting) {}
+
+int PaymentCheques::AddCheckOut(const IssuedCheque &cheque)
+{
+    if (cheque.Cost <= 0)
+        throw std::runtime_error(
+            QStringLiteral("A cheque of %1 cannot be issued: the amount paid by cheque must be above 0")
+                .arg(cheque.Cost)
+                .toStdString());
+    runSql(m_posting.db(), uR"(INSERT INTO "CheckOut"
+        ("BankNo", "Cost", "CheckNum", "PDate", "PassDate", "Descr", "CMoien", "CTafzili", "SanadNum", "State")
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0))"_s,
+           {cheque.BankNo, cheque.Cost, cheque.CheckNum, cheque.PDate, cheque.PassDate, cheque.Descr,
+            cheque.CMoien, cheque.CTafzili, cheque.SanadNum});
+    return queryValue(m_posting.db(), u"SELECT last_insert_rowid()"_s).toInt();
+}
+
+bool PaymentCheques::CheckOutPassed(int sanadNum)
+{
+    return queryValue(m_posting.db(),
+                      uR"(SELECT "CheckID" FROM "CheckOut" WHERE "SanadNum" = ? AND "State" <> 0 LIMIT 1)"_s,
+                      {sanadNum})
+        .isValid();
+}
+
+void PaymentCheques::DeleteOpenCheckOuts(int sanadNum)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "CheckOut" WHERE "SanadNum" = ? AND "State" = 0)"_s, {sanadNum});
+    if (queryValue(m_posting.db(), uR"(SELECT "CheckID" FROM "CheckOut" WHERE "SanadNum" = ? LIMIT 1)"_s,
+                   {sanadNum})
+            .isValid()) {
+        AddException(PassedMessage);
+        throw std::runtime_error(PassedMessage.toStdString());
+    }
+}
+
+void PaymentCheques::SetVoucherChequesState(int sanadNum, int state)
+{
+    runSql(m_posting.db(), uR"(UPDATE "CheckOut" SET "State" = ? WHERE "SanadNum" = ?)"_s, {state, sanadNum});
+}
+
+} // namespace korvalis
