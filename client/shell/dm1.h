@@ -139,7 +139,7 @@ public:
     int PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int RecieverTafzili, qint64 Cost,
                 qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr,
                 bool CheckEnable, int SanadNum);
-    int NewPrePay(int PID, int Date1, int Date2, int Cost, int SMoien, int SenderTafzili, int PMoien,
+    int NewPrePay(int PID, int Date1, int Date2, qint64 Cost, int SMoien, int SenderTafzili, int PMoien,
                   const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate);
     void GetItemName(int ItemID, QString &Name);
     // The business name printed at the head of documents; empty (and the

@@ -208,11 +208,12 @@ int TDM1::PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int Rec
                            amount(Takhfif), CheckNum, CheckDate, Descr, CheckEnable, SanadNum}));
 }
 
-int TDM1::NewPrePay(int PID, int Date1, int Date2, int Cost, int SMoien, int SenderTafzili, int PMoien,
+int TDM1::NewPrePay(int PID, int Date1, int Date2, qint64 Cost, int SMoien, int SenderTafzili, int PMoien,
                     const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate)
 {
-    return integer(invoke(QStringLiteral("NewPrePay"), {PID, Date1, Date2, Cost, SMoien, SenderTafzili,
-                                                        PMoien, PName, Descr, CheckNum, CheckDate}));
+    return integer(
+        invoke(QStringLiteral("NewPrePay"), {PID, Date1, Date2, amount(Cost), SMoien, SenderTafzili, PMoien,
+                                             PName, Descr, CheckNum, CheckDate}));
 }
 
 void TDM1::GetItemName(int ItemID, QString &Name)

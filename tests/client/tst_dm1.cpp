@@ -495,10 +495,10 @@ private slots:
             return QVariant();
         }) << "CreateNewHavalehIn" << QVariantList{4, "70", 14030101, "D", "B", "S", 1101, 0, 2}
                                                                      << QVariant() << QVariant();
-        QTest::newRow("NewPrePay cost as integer") << Invoke([](TDM1 &d) {
-            return QVariant(d.NewPrePay(1, 14030101, 14030101, 5000, 1001, 0, 8101, "N", "D", "", 0));
-        }) << "NewPrePay" << QVariantList{1, 14030101, 14030101, 5000, 1001, 0, 8101, "N", "D", "", 0}
-                                                   << QVariant(3) << QVariant(3);
+        QTest::newRow("NewPrePay cost as 64-bit text") << Invoke([](TDM1 &d) {
+            return QVariant(d.NewPrePay(1, 14030101, 14030101, 5000000000LL, 1001, 0, 8101, "N", "D", "", 0));
+        }) << "NewPrePay" << QVariantList{1, 14030101, 14030101, "5000000000", 1001, 0, 8101, "N", "D", "", 0}
+                                                       << QVariant(3) << QVariant(3);
     }
     void wrappers()
     {
