@@ -16,5 +16,7 @@ void registerVoucherCore(Dispatcher &d);    // manual vouchers, corrections, rev
 void registerChartBalances(Dispatcher &d);  // chart of accounts and balances
 void registerPartiesBanks(Dispatcher &d);   // parties, party groups, bank accounts
 void registerInvoicePrint(Dispatcher &d);   // invoice print settings, voucher-to-invoice lookups
+void registerItems(Dispatcher &d);          // items, item groups and stock
+void registerBarcodes(Dispatcher &d);       // barcodes and item lookups
 
 } // namespace korvalis

@@ -20,6 +20,8 @@ Dispatcher buildDispatcher()
     registerChartBalances(d);
     registerPartiesBanks(d);
     registerInvoicePrint(d);
+    registerItems(d);
+    registerBarcodes(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });
