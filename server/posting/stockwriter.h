@@ -103,6 +103,8 @@ public:
 
     // Stock out of a return to a supplier: as GetMidPriceAndSubMojudi, but
     // answers nothing; `unitPrice` changes no stored price.
+    // Example: stock 5, ReSetMidPriceAndSubMojudi(7, 1, "مرجوعي ف خ 4", 31, 4800, 1.5)
+    // leaves stock 3.5 and the journal row -1.5; MidBuy stays as it was.
     void ReSetMidPriceAndSubMojudi(int itemId, int storageNo, const QString &descr, int sanadNum,
                                    qint64 unitPrice, double quantity);
 
@@ -128,7 +130,9 @@ public:
     void StoDetailAddRecord(int sanadNum, int itemId, const QString &descr, double quantity, int storageNo);
 
     // Deletes the voucher's journal rows; the stock figures stay (the caller
-    // has reversed them itself).
+    // reverses them itself, or writes them anew). Example: the opening stock
+    // posted again deletes its voucher's rows first, then sets each figure
+    // with SetMojudi and writes its row with StoDetailAddRecord.
     void DeleteStoDetail(int sanadNum);
 
     // Undoes the voucher's movements: every journal row's quantity is taken

@@ -11,7 +11,10 @@
 #include "tests/support/servermessage.h"
 
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -169,6 +172,42 @@ private slots:
         call(*c, QStringLiteral("NewItem"),
              newItemArgs(QStringLiteral("O'Neil"), QStringLiteral("A1"), QString()));
         QCOMPARE(exists("O'Neil", "A1"), 2);
+    }
+
+    // Items created by several sessions at once each get a number of their
+    // own; none fails.
+    void itemsOfManySessionsAtOnce()
+    {
+        constexpr int kSessions = 3;
+        constexpr int kEach = 15;
+        std::mutex mutex;
+        QStringList errors;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kSessions; ++t) {
+            threads.emplace_back([&, t] {
+                try {
+                    auto c = m_f.login(t == 0 ? 1 : t + 1);
+                    for (int k = 0; k < kEach; ++k)
+                        call(*c, QStringLiteral("NewItem"),
+                             newItemArgs(QStringLiteral("n%1").arg(t), QString::number(k),
+                                         QStringLiteral("%1-%2").arg(t).arg(k)));
+                } catch (const std::exception &e) {
+                    std::lock_guard lock(mutex);
+                    errors.append(QString::fromUtf8(e.what()));
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT COUNT(*), MIN(ItemID), MAX(ItemID) FROM Storage")),
+                 (QList<QVariantList>{{kSessions * kEach, 1, kSessions * kEach}}));
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM BarCode B JOIN Storage S ON S.ItemID = B.ItemID "
+                                     "WHERE B.BarDefault AND B.BarCode = "
+                                     "substr(S.ItemName, 2) || '-' || S.Model"))
+                .toInt(),
+            kSessions * kEach);
     }
 
     // A refused barcode or price fails the call and leaves no item behind.
