@@ -18,5 +18,7 @@ void registerPartiesBanks(Dispatcher &d);   // parties, party groups, bank accou
 void registerInvoicePrint(Dispatcher &d);   // invoice print settings, voucher-to-invoice lookups
 void registerPayroll(Dispatcher &d);        // personnel, pay, advances, leave, attendance
 void registerFixedAssets(Dispatcher &d);    // fixed assets and changes of their value
+void registerItems(Dispatcher &d);          // items, item groups and stock
+void registerBarcodes(Dispatcher &d);       // barcodes and item lookups
 
 } // namespace korvalis

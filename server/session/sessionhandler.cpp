@@ -22,6 +22,8 @@ Dispatcher buildDispatcher()
     registerInvoicePrint(d);
     registerPayroll(d);
     registerFixedAssets(d);
+    registerItems(d);
+    registerBarcodes(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

@@ -1,0 +1,111 @@
+// Barcodes of items and the small item lookups of the invoice, stock and
+// barcode windows. Barcodes and codes are compared as text, item numbers
+// read from a code as 64-bit integers: a long code never stands for a small
+// item number.
+
+#include "server/db/sqlrun.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/posting.h"
+#include "server/posting/stockitems.h"
+#include "server/posting/stockwriter.h"
+#include "server/session/tkorvalis.h"
+
+#include <QSqlQuery>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+void SetBarCode(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    ItemWriter(p).SetBarCode(c.text(u"BarCode"), c.integer(u"ItemID"), c.flag(u"ISDefault"),
+                             c.real(u"NumForBarCode"));
+    p.commit();
+}
+
+void DelBarCode(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    ItemWriter(p).DelBarCode(c.text(u"BarCode"));
+    p.commit();
+}
+
+void BarCodeExist(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(
+        queryValue(s.db(), uR"(SELECT 1 FROM "BarCode" WHERE "BarCode" = ? LIMIT 1)"_s, {c.text(u"BarCode")})
+            .isValid());
+}
+
+void NumForBarCode(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(queryValue(s.db(), uR"(SELECT "NumForBarCode" FROM "BarCode" WHERE "BarCode" = ?
+        ORDER BY rowid LIMIT 1)"_s,
+                           {c.text(u"BarCode")})
+                    .toDouble());
+}
+
+// A code is first a barcode, then an item number written in decimal digits
+// ("0012" is item 12; "A12" and numbers beyond 64 bits are no item).
+void GetCodeOrBarCodeInfo(TKorvalis &s, CallArgs &c)
+{
+    const QString code = c.text(u"Code");
+    QVariant item = queryValue(
+        s.db(), uR"(SELECT "ItemID" FROM "BarCode" WHERE "BarCode" = ? ORDER BY rowid LIMIT 1)"_s, {code});
+    if (!item.isValid()) {
+        bool ok = false;
+        const qlonglong number = code.trimmed().toLongLong(&ok);
+        item = ok ? number : 0;
+    }
+    QSqlQuery q = runSql(
+        s.db(), uR"(SELECT "ItemID", "ItemName", "Model" FROM "Storage" WHERE "ItemID" = ?)"_s, {item});
+    const bool found = q.next();
+    c.setOut(u"Name1", found ? q.value(1).toString() : QString());
+    c.setOut(u"Model1", found ? q.value(2).toString() : QString());
+    c.setResult(found ? q.value(0).toInt() : 0);
+}
+
+void GetItemInfo1(TKorvalis &s, CallArgs &c)
+{
+    const int itemId = c.integer(u"ItemID");
+    QSqlQuery q = runSql(
+        s.db(), uR"(SELECT "Unit1", "SelPrice", "MidBuy" FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId});
+    const bool found = q.next();
+    c.setOut(u"Unit1", found ? q.value(0).toString() : QString());
+    c.setOut(u"UnitPrice", found ? q.value(1).toDouble() : 0.0);
+    c.setOut(u"MidP", found ? q.value(2).toDouble() : 0.0);
+    c.setOut(u"Num1", GetItemMojudi(s.db(), itemId, c.integer(u"StorageNo")));
+}
+
+// The item's name and model joined by a blank, and its main unit.
+void GetItemNameAndUnit(TKorvalis &s, CallArgs &c)
+{
+    QSqlQuery q =
+        runSql(s.db(), uR"(SELECT "ItemName", "Model", "Unit1" FROM "Storage" WHERE "ItemID" = ?)"_s,
+               {c.integer(u"ItemID")});
+    const bool found = q.next();
+    c.setOut(u"Name1", found ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString());
+    c.setOut(u"Unit1", found ? q.value(2).toString() : QString());
+}
+
+} // namespace
+} // namespace ops
+
+void registerBarcodes(Dispatcher &d)
+{
+    Registrar r(d, Area::Barcodes);
+    r.add(u"SetBarCode", ops::SetBarCode);
+    r.add(u"DelBarCode", ops::DelBarCode);
+    r.add(u"BarCodeExist", ops::BarCodeExist);
+    r.add(u"NumForBarCode", ops::NumForBarCode);
+    r.add(u"GetCodeOrBarCodeInfo", ops::GetCodeOrBarCodeInfo);
+    r.add(u"GetItemInfo1", ops::GetItemInfo1);
+    r.add(u"GetItemNameAndUnit", ops::GetItemNameAndUnit);
+}
+
+} // namespace korvalis

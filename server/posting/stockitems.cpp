@@ -1,0 +1,115 @@
+#include "server/posting/stockitems.h"
+
+#include "server/db/fixedaccounts.h"
+#include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/posting.h"
+
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The ledger accounts under which every item group has a detail account of
+// its own number, in the order they are written and deleted.
+constexpr int kGroupAccounts[] = {FixedMoien::Purchases, FixedMoien::Sales, FixedMoien::InstalmentInterest};
+
+[[noreturn]] void refuse(const QString &reason)
+{
+    throw std::runtime_error(reason.toStdString());
+}
+
+} // namespace
+
+int GetNextItemID(PeriodDb &db)
+{
+    return queryValue(db, uR"(SELECT COALESCE(MAX("ItemID"), 0) + 1 FROM "Storage")"_s).toInt();
+}
+
+ItemWriter::ItemWriter(Posting &posting) : m_posting(posting) {}
+
+int ItemWriter::NewItem(const NewItemData &item)
+{
+    PeriodDb &db = m_posting.db();
+    // Drawn inside the write transaction, so two clients never draw the same
+    // number.
+    const int itemId = GetNextItemID(db);
+    runSql(db, uR"(INSERT INTO "Storage" ("ItemID", "ItemName", "Model", "Unit1", "Unit2", "Div1", "Num",
+        "MinNum", "MaxNum", "StorageNo", "MidBuy", "SelPrice", "CollSelPrice", "MinColl", "Kind", "MoienNo",
+        "TafziliNo", "SVisible") VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 1))"_s,
+           {itemId, item.ItemName, item.Model, item.Unit1, item.Unit2, item.Div1, item.Min, item.Max,
+            item.SelPrice, item.CollSelPrice, item.MinColl, item.Kind, item.MoienNo, item.TafziliNo});
+    if (!item.BarCode.isEmpty())
+        SetBarCode(item.BarCode, itemId, true, item.NumForBarCode);
+    return itemId;
+}
+
+void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove)
+{
+    PeriodDb &db = m_posting.db();
+    ChartWriter chart(m_posting);
+    if (remove) {
+        runSql(db, uR"(DELETE FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo});
+        for (const int moien : kGroupAccounts)
+            chart.DeleteTafzili(moien, tafziliNo);
+        return;
+    }
+    if (queryValue(db, uR"(SELECT 1 FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo}).isValid()) {
+        runSql(db, uR"(UPDATE "StGroups" SET "GroupName" = ? WHERE "TafziliNo" = ?)"_s,
+               {groupName, tafziliNo});
+        for (const int moien : kGroupAccounts)
+            chart.UpdateTafzili(moien, tafziliNo, groupName);
+        return;
+    }
+    runSql(db, uR"(INSERT INTO "StGroups" ("TafziliNo", "GroupName") VALUES (?, ?))"_s,
+           {tafziliNo, groupName});
+    for (const int moien : kGroupAccounts)
+        chart.NewTafzili(moien, tafziliNo, groupName, QString::number(tafziliNo));
+}
+
+void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, double numForBarCode)
+{
+    PeriodDb &db = m_posting.db();
+    if (barCode.isEmpty())
+        refuse(QStringLiteral("The barcode is empty"));
+    if (!queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId}).isValid())
+        refuse(QStringLiteral("Item %1 does not exist").arg(itemId));
+
+    const QVariant other = queryValue(
+        db,
+        uR"(SELECT "ItemID" FROM "BarCode" WHERE "BarCode" = ? AND "ItemID" <> ? ORDER BY rowid LIMIT 1)"_s,
+        {barCode, itemId});
+    const bool own = queryValue(db, uR"(SELECT 1 FROM "BarCode" WHERE "BarCode" = ? AND "ItemID" = ?)"_s,
+                                {barCode, itemId})
+                         .isValid();
+    if (own) {
+        if (!isDefault)
+            refuse(QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode).arg(itemId));
+    } else {
+        if (other.isValid())
+            refuse(
+                QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode, other.toString()));
+        const bool first =
+            !queryValue(db, uR"(SELECT 1 FROM "BarCode" WHERE "ItemID" = ?)"_s, {itemId}).isValid();
+        runSql(db, uR"(INSERT INTO "BarCode" ("BarCode", "ItemID", "BarDefault", "NumForBarCode")
+            VALUES (?, ?, ?, ?))"_s,
+               {barCode, itemId, first, numForBarCode});
+        if (first || !isDefault)
+            return;
+    }
+    // The item's default moves to this barcode; other items keep theirs.
+    runSql(db, uR"(UPDATE "BarCode" SET "BarDefault" = ("BarCode" = ?) WHERE "ItemID" = ?)"_s,
+           {barCode, itemId});
+}
+
+void ItemWriter::DelBarCode(const QString &barCode)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "BarCode" WHERE "BarCode" = ? AND NOT "BarDefault")"_s, {barCode});
+}
+
+} // namespace korvalis
