@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cstdio>
 
 using namespace korvalis;
@@ -43,9 +44,15 @@ bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
+    const bool help = std::any_of(argv + 1, argv + argc, [](const char *a) {
+        return qstrcmp(a, "--help") == 0 || qstrcmp(a, "-h") == 0 || qstrcmp(a, "--help-all") == 0;
+    });
+    if (help && !hasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the help text needs no display
     if (!hasDisplay())
-        return failWith(QStringLiteral("needs a desktop display (DISPLAY or WAYLAND_DISPLAY is not set): start it "
-                                       "in a desktop session, or under xvfb-run"));
+        return failWith(
+            QStringLiteral("needs a desktop display (DISPLAY or WAYLAND_DISPLAY is not set): start it "
+                           "in a desktop session, or under xvfb-run"));
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("teldrum"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("تلفن گويا"));
@@ -53,8 +60,10 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Teldrum, the Korvalis telephone answering program."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("sim-line"), QStringLiteral("Offer a simulated line device instead of a real line.")});
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("sim-line"),
+                      QStringLiteral("Offer a simulated line device instead of a real line.")});
     parser.process(app);
 
     QString error;
@@ -77,24 +86,28 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("Database:      %1%2")
                   .arg(dm.databasePath(), dm.createdNow() ? QStringLiteral(" (created)") : QString()));
     if (dm.createdNow())
-        printLine(QStringLiteral("First operator: %1, a supervisor; password: the FirstAdminPassword value of "
-                                 "[Teldrum\\Info] in registry.ini (empty when not set). Change it under كاربران.")
-                      .arg(TDM1::kFirstUserName));
+        printLine(
+            QStringLiteral("First operator: %1, a supervisor; password: the FirstAdminPassword value of "
+                           "[Teldrum\\Info] in registry.ini (empty when not set). Change it under كاربران.")
+                .arg(TDM1::kFirstUserName));
     const QString accounting = DataSources().dbq(DataSources::Veltraxon);
     printLine(QStringLiteral("Accounting:    %1")
-                  .arg(accounting.isEmpty() ? QStringLiteral("not set (DBQ of [Veltraxon4] in odbc.ini)") : accounting));
+                  .arg(accounting.isEmpty() ? QStringLiteral("not set (DBQ of [Veltraxon4] in odbc.ini)")
+                                            : accounting));
     printLine(QStringLiteral("Settings:      %1").arg(registry.file()));
     printLine(QStringLiteral("Data sources:  %1").arg(DataSources().file()));
     printLine(QStringLiteral("Prompts:       %1, %2, %3")
                   .arg(Home::file(QStringLiteral("Sound")), Home::file(QStringLiteral("Snd")),
                        Home::file(QStringLiteral("Error"))));
 
-    SimLine line(parser.isSet(QStringLiteral("sim-line")) ? SimLine::standardDevices() : QList<SimLine::Device>{});
+    SimLine line(parser.isSet(QStringLiteral("sim-line")) ? SimLine::standardDevices()
+                                                          : QList<SimLine::Device>{});
     int rc = 0;
     {
         TMainForm window(dm, line, registry);
         MB->CentreOver = &window;
-        QObject::connect(&window, &TMainForm::programEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&window, &TMainForm::programEnd, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         window.show();
         if (window.FormShow())
             rc = app.exec();

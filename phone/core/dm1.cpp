@@ -75,7 +75,10 @@ bool run(const QSqlDatabase &db, const QString &sql, QString *error)
 class Transaction
 {
 public:
-    explicit Transaction(const QSqlDatabase &db) : m_db(db) { m_active = run(m_db, QStringLiteral("BEGIN IMMEDIATE"), &m_error); }
+    explicit Transaction(const QSqlDatabase &db) : m_db(db)
+    {
+        m_active = run(m_db, QStringLiteral("BEGIN IMMEDIATE"), &m_error);
+    }
     ~Transaction()
     {
         if (m_active)
@@ -110,8 +113,8 @@ Operator readOperator(const QSqlQuery &q)
     return op;
 }
 
-const QString kOperatorColumns =
-    QStringLiteral("\"UserID\", \"FirstName\", \"LastName\", \"NicName\", \"AccessLevel\", \"Gender\", \"Connected\"");
+const QString kOperatorColumns = QStringLiteral(
+    "\"UserID\", \"FirstName\", \"LastName\", \"NicName\", \"AccessLevel\", \"Gender\", \"Connected\"");
 
 bool isUniqueFailure(const QSqlError &e)
 {
@@ -183,11 +186,13 @@ bool TDM1::Connect(const QString &firstPassword, QString *error)
     path = info.absoluteFilePath();
     const QString what = QStringLiteral("the data source \"IVR\" in %1").arg(sources.file());
     if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("Cannot open the database %1 named by %2: it is not a file").arg(path, what));
+        return fail(
+            QStringLiteral("Cannot open the database %1 named by %2: it is not a file").arg(path, what));
     if (!info.exists() && path != QFileInfo(defaultPath).absoluteFilePath())
-        return fail(QStringLiteral("The database %1 named by %2 does not exist: correct its DBQ line, or remove "
-                                   "it to start a new database in %3")
-                        .arg(path, what, defaultPath));
+        return fail(
+            QStringLiteral("The database %1 named by %2 does not exist: correct its DBQ line, or remove "
+                           "it to start a new database in %3")
+                .arg(path, what, defaultPath));
     if (info.exists() && info.size() == 0)
         return fail(QStringLiteral("The database %1 named by %2 is an empty file, not a database: remove the "
                                    "file to start a new one")
@@ -228,7 +233,8 @@ bool TDM1::Connect(const QString &firstPassword, QString *error)
     {
         QSqlQuery journal(m_db);
         if (!journal.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !journal.next())
-            return fail(QStringLiteral("Cannot open the database %1: %2").arg(path, journal.lastError().text()));
+            return fail(
+                QStringLiteral("Cannot open the database %1: %2").arg(path, journal.lastError().text()));
     }
     if (!run(m_db, QStringLiteral("PRAGMA synchronous=FULL"), &why) ||
         !run(m_db, QStringLiteral("PRAGMA foreign_keys=ON"), &why))
@@ -251,9 +257,10 @@ bool TDM1::createSchema(const QString &firstPassword, QString *error)
             return false;
     }
     QSqlQuery first(m_db);
-    first.prepare(QStringLiteral("INSERT INTO \"Operators\" (\"UserID\", \"FirstName\", \"LastName\", \"NicName\", "
-                                 "\"AccessLevel\", \"Password\", \"Gender\", \"Connected\") "
-                                 "VALUES (?, ?, ?, ?, ?, ?, 1, 0)"));
+    first.prepare(
+        QStringLiteral("INSERT INTO \"Operators\" (\"UserID\", \"FirstName\", \"LastName\", \"NicName\", "
+                       "\"AccessLevel\", \"Password\", \"Gender\", \"Connected\") "
+                       "VALUES (?, ?, ?, ?, ?, ?, 1, 0)"));
     first.addBindValue(kFirstUserID);
     first.addBindValue(QString::fromUtf16(kFirstFirstName));
     first.addBindValue(QString::fromUtf16(kFirstLastName));
@@ -273,8 +280,9 @@ int TDM1::LoginUser(const QString &name, const QString &password)
     if (!isConnected())
         return -1;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT \"UserID\", \"FirstName\", \"LastName\", \"NicName\", \"AccessLevel\", "
-                             "\"Password\" FROM \"Operators\" WHERE \"NicName\" = ? ORDER BY \"UserID\" LIMIT 1"));
+    q.prepare(
+        QStringLiteral("SELECT \"UserID\", \"FirstName\", \"LastName\", \"NicName\", \"AccessLevel\", "
+                       "\"Password\" FROM \"Operators\" WHERE \"NicName\" = ? ORDER BY \"UserID\" LIMIT 1"));
     q.addBindValue(name);
     if (!q.exec() || !q.next())
         return -1;
@@ -337,9 +345,10 @@ TDM1::Save TDM1::AddOperator(const Operator &op, const QString &password, QStrin
     if (nicNameExists(op.NicName))
         return Save::DuplicateName;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO \"Operators\" (\"UserID\", \"FirstName\", \"LastName\", \"NicName\", "
-                             "\"AccessLevel\", \"Password\", \"Gender\", \"Connected\") "
-                             "VALUES (?, ?, ?, ?, ?, ?, 1, 0)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO \"Operators\" (\"UserID\", \"FirstName\", \"LastName\", \"NicName\", "
+                       "\"AccessLevel\", \"Password\", \"Gender\", \"Connected\") "
+                       "VALUES (?, ?, ?, ?, ?, ?, 1, 0)"));
     q.addBindValue(NextUserID());
     q.addBindValue(op.FirstName);
     q.addBindValue(op.LastName);
@@ -431,8 +440,9 @@ bool TDM1::AddRecord(int date, const QString &callerId, const QTime &time, const
                      QString *error)
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO \"Report\" (\"Time1\", \"Date1\", \"CallerID\", \"Code\", \"Kind\") "
-                             "VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO \"Report\" (\"Time1\", \"Date1\", \"CallerID\", \"Code\", \"Kind\") "
+                       "VALUES (?, ?, ?, ?, ?)"));
     q.addBindValue(time.toString(QStringLiteral("HH:mm:ss")));
     q.addBindValue(date);
     q.addBindValue(callerId);
@@ -506,8 +516,8 @@ bool TDM1::openAccounting(QString *error)
                         .arg(path, m_accounting.lastError().text()));
     QSqlQuery probe(m_accounting);
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-        return fail(QStringLiteral("Cannot read the accounting database %1: %2")
-                        .arg(path, probe.lastError().text()));
+        return fail(
+            QStringLiteral("Cannot read the accounting database %1: %2").arg(path, probe.lastError().text()));
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace teldrum {
 // Access levels of the program's operators.
 enum AccessLevel
 {
-    Supervisor = 0, // "سرپرست": adds operators, changes anyone's password and level
+    Supervisor = 0,    // "سرپرست": adds operators, changes anyone's password and level
     OperatorLevel = 1, // "اپراتور"
 };
 

@@ -41,7 +41,8 @@ Settings InitRegValues(Registry &registry)
     if (haveDevice) {
         s.M1Enable = readFlag(registry, Keys::Modem, QStringLiteral("M1Enable"));
         bool haveRings = false;
-        const QString rings = registry.readString(Keys::Modem, QStringLiteral("RingCount"), QString(), &haveRings);
+        const QString rings =
+            registry.readString(Keys::Modem, QStringLiteral("RingCount"), QString(), &haveRings);
         if (haveRings && !rings.isEmpty())
             s.RingCount = QString::number(StrToInt1(rings));
     } else {

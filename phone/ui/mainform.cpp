@@ -97,7 +97,8 @@ void TMainForm::createMenus()
     add(m_helpMenu, N1, "N1", QStringLiteral("درباره"));
 
     connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton1, m_fileMenu); });
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton2, m_settingsMenu); });
+    connect(ui->SpeedButton2, &QToolButton::clicked, this,
+            [this] { popup(ui->SpeedButton2, m_settingsMenu); });
     connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton6, m_backupMenu); });
     connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton4, m_usersMenu); });
     connect(ui->SpeedButton3, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton3, m_helpMenu); });
@@ -157,7 +158,8 @@ void TMainForm::showOperator()
 void TMainForm::applyLoginState()
 {
     const bool in = m_dm.loggedIn();
-    for (QToolButton *b : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton4, ui->SpeedButton5, ui->SpeedButton6})
+    for (QToolButton *b :
+         {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton4, ui->SpeedButton5, ui->SpeedButton6})
         b->setEnabled(in);
     N5->setEnabled(m_dm.isSupervisor());
 }

@@ -105,9 +105,15 @@ void TModifyUserForm1::BitBtn1Click()
     if (!check.ok()) {
         CreateError(check.message);
         switch (check.focus) {
-        case Check::Field::LastName: ui->DBEdit1->setFocus(); break;
-        case Check::Field::FirstName: ui->DBEdit2->setFocus(); break;
-        case Check::Field::NicName: ui->DBEdit3->setFocus(); break;
+        case Check::Field::LastName:
+            ui->DBEdit1->setFocus();
+            break;
+        case Check::Field::FirstName:
+            ui->DBEdit2->setFocus();
+            break;
+        case Check::Field::NicName:
+            ui->DBEdit3->setFocus();
+            break;
         case Check::Field::Password:
             if (check.message == Msg::PasswordsDiffer) {
                 ui->Edit5->clear();
@@ -115,7 +121,8 @@ void TModifyUserForm1::BitBtn1Click()
             }
             ui->Edit5->setFocus();
             break;
-        case Check::Field::None: break;
+        case Check::Field::None:
+            break;
         }
         return;
     }

@@ -60,15 +60,22 @@ void TNewUserForm1::BitBtn1Click()
     if (!check.ok()) {
         CreateError(check.message);
         switch (check.focus) {
-        case Check::Field::LastName: ui->Edit1->setFocus(); break;
-        case Check::Field::FirstName: ui->Edit2->setFocus(); break;
-        case Check::Field::NicName: ui->Edit3->setFocus(); break;
+        case Check::Field::LastName:
+            ui->Edit1->setFocus();
+            break;
+        case Check::Field::FirstName:
+            ui->Edit2->setFocus();
+            break;
+        case Check::Field::NicName:
+            ui->Edit3->setFocus();
+            break;
         case Check::Field::Password:
             ui->Edit5->clear();
             ui->Edit6->clear();
             ui->Edit5->setFocus();
             break;
-        case Check::Field::None: break;
+        case Check::Field::None:
+            break;
         }
         return;
     }

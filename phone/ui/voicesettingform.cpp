@@ -24,16 +24,18 @@ TVoiceSettingForm::TVoiceSettingForm(korvalis::Registry &registry, Settings &set
                        static_cast<QWidget *>(ui->SpeedButton4), static_cast<QWidget *>(ui->BitBtn6)})
         w->hide();
 
-    const std::pair<QAbstractButton *, QLineEdit *> choosers[] = {
-        {ui->SpeedButton1, ui->GreetingEdit},    {ui->SpeedButton2, ui->HelpEdit},
-        {ui->SpeedButton3, ui->OutOfServiceEdit}, {ui->SpeedButton4, ui->KindOfServiceEdit},
-        {ui->SpeedButton5, ui->AboutEdit}};
+    const std::pair<QAbstractButton *, QLineEdit *> choosers[] = {{ui->SpeedButton1, ui->GreetingEdit},
+                                                                  {ui->SpeedButton2, ui->HelpEdit},
+                                                                  {ui->SpeedButton3, ui->OutOfServiceEdit},
+                                                                  {ui->SpeedButton4, ui->KindOfServiceEdit},
+                                                                  {ui->SpeedButton5, ui->AboutEdit}};
     for (const auto &[button, edit] : choosers)
         connect(button, &QAbstractButton::clicked, this, [this, edit = edit] { choose(edit); });
-    const std::pair<QAbstractButton *, QLineEdit *> players[] = {
-        {ui->BitBtn3, ui->GreetingEdit},    {ui->BitBtn4, ui->HelpEdit},
-        {ui->BitBtn5, ui->OutOfServiceEdit}, {ui->BitBtn6, ui->KindOfServiceEdit},
-        {ui->BitBtn7, ui->AboutEdit}};
+    const std::pair<QAbstractButton *, QLineEdit *> players[] = {{ui->BitBtn3, ui->GreetingEdit},
+                                                                 {ui->BitBtn4, ui->HelpEdit},
+                                                                 {ui->BitBtn5, ui->OutOfServiceEdit},
+                                                                 {ui->BitBtn6, ui->KindOfServiceEdit},
+                                                                 {ui->BitBtn7, ui->AboutEdit}};
     for (const auto &[button, edit] : players)
         connect(button, &QAbstractButton::clicked, this, [this, edit = edit] { play(edit); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TVoiceSettingForm::BitBtn1Click);

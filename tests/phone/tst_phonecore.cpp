@@ -82,14 +82,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("digits");
         QTest::addColumn<qint64>("value");
-        QTest::newRow("point keeps its digits") << "12.5" << "125" << qint64(125);
-        QTest::newRow("lone minus") << "-" << "0" << qint64(0);
-        QTest::newRow("minus after the digits") << "5-" << "5" << qint64(5);
-        QTest::newRow("leading minus") << "-1,234" << "-1234" << qint64(-1234);
-        QTest::newRow("blanks and words") << "  12 ab 3" << "123" << qint64(123);
-        QTest::newRow("empty") << "" << "" << qint64(0);
-        QTest::newRow("hash and star") << "#12*" << "12" << qint64(12);
-        QTest::newRow("beyond 64 bits") << "99999999999999999999" << "99999999999999999999" << qint64(0);
+        QTest::newRow("point keeps its digits") << "12.5"
+                                                << "125" << qint64(125);
+        QTest::newRow("lone minus") << "-"
+                                    << "0" << qint64(0);
+        QTest::newRow("minus after the digits") << "5-"
+                                                << "5" << qint64(5);
+        QTest::newRow("leading minus") << "-1,234"
+                                       << "-1234" << qint64(-1234);
+        QTest::newRow("blanks and words") << "  12 ab 3"
+                                          << "123" << qint64(123);
+        QTest::newRow("empty") << ""
+                               << "" << qint64(0);
+        QTest::newRow("hash and star") << "#12*"
+                                       << "12" << qint64(12);
+        QTest::newRow("beyond 64 bits") << "99999999999999999999"
+                                        << "99999999999999999999" << qint64(0);
     }
     void numbers()
     {
@@ -226,16 +234,21 @@ private slots:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("says");
-        QTest::newRow("data source names a missing file") << "missing" << "does not exist";
-        QTest::newRow("empty file") << "empty" << "empty file";
-        QTest::newRow("another program's database") << "foreign" << "no table Operators";
-        QTest::newRow("not a database") << "garbage" << "Teldrum.db";
+        QTest::newRow("data source names a missing file") << "missing"
+                                                          << "does not exist";
+        QTest::newRow("empty file") << "empty"
+                                    << "empty file";
+        QTest::newRow("another program's database") << "foreign"
+                                                    << "no table Operators";
+        QTest::newRow("not a database") << "garbage"
+                                        << "Teldrum.db";
     }
     void databaseThatCannotBeUsed()
     {
         QFETCH(QString, setup);
         QFETCH(QString, says);
-        const QString file = m_home->path() + (setup == "missing" ? "/elsewhere/Teldrum.db" : "/DB/Teldrum.db");
+        const QString file =
+            m_home->path() + (setup == "missing" ? "/elsewhere/Teldrum.db" : "/DB/Teldrum.db");
         QVERIFY(DataSources().setDbq(DataSources::Phone, file));
         QDir().mkpath(m_home->path() + "/DB");
         if (setup == "empty" || setup == "garbage") {
@@ -281,12 +294,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("right") << "NAVID" << "PASS1" << true;
-        QTest::newRow("wrong password") << "NAVID" << "PASS2" << false;
-        QTest::newRow("empty password") << "NAVID" << "" << false;
-        QTest::newRow("unknown name") << "NOBODY" << "PASS1" << false;
-        QTest::newRow("quote in the name") << "O'NEIL" << "X" << false;
-        QTest::newRow("injection") << "' OR '1'='1" << "" << false;
+        QTest::newRow("right") << "NAVID"
+                               << "PASS1" << true;
+        QTest::newRow("wrong password") << "NAVID"
+                                        << "PASS2" << false;
+        QTest::newRow("empty password") << "NAVID"
+                                        << "" << false;
+        QTest::newRow("unknown name") << "NOBODY"
+                                      << "PASS1" << false;
+        QTest::newRow("quote in the name") << "O'NEIL"
+                                           << "X" << false;
+        QTest::newRow("injection") << "' OR '1'='1"
+                                   << "" << false;
     }
     void login()
     {
@@ -425,16 +444,16 @@ private slots:
         QTest::addColumn<int>("message");
         QTest::addColumn<int>("focus");
         using F = Check::Field;
-        QTest::newRow("name in use first") << QStringList{"", "", "ADMIN", "A", "B"} << Msg::DuplicateName
-                                           << int(F::NicName);
-        QTest::newRow("passwords differ") << QStringList{"", "", "NEW", "A", "B"} << Msg::PasswordsDiffer
-                                          << int(F::Password);
-        QTest::newRow("last name empty") << QStringList{"", "b", "NEW", "A", "A"} << Msg::FillAllDetails
-                                         << int(F::LastName);
-        QTest::newRow("first name empty") << QStringList{"a", "", "NEW", "A", "A"} << Msg::FillAllDetails
-                                          << int(F::FirstName);
-        QTest::newRow("operator name empty") << QStringList{"a", "b", "", "", ""} << Msg::FillAllDetails
-                                             << int(F::NicName);
+        QTest::newRow("name in use first")
+            << QStringList{"", "", "ADMIN", "A", "B"} << Msg::DuplicateName << int(F::NicName);
+        QTest::newRow("passwords differ")
+            << QStringList{"", "", "NEW", "A", "B"} << Msg::PasswordsDiffer << int(F::Password);
+        QTest::newRow("last name empty")
+            << QStringList{"", "b", "NEW", "A", "A"} << Msg::FillAllDetails << int(F::LastName);
+        QTest::newRow("first name empty")
+            << QStringList{"a", "", "NEW", "A", "A"} << Msg::FillAllDetails << int(F::FirstName);
+        QTest::newRow("operator name empty")
+            << QStringList{"a", "b", "", "", ""} << Msg::FillAllDetails << int(F::NicName);
         QTest::newRow("complete") << QStringList{"a", "b", "NEW", "", ""} << 0 << int(F::None);
     }
     void newOperatorChecks()
@@ -456,12 +475,12 @@ private slots:
         QTest::addColumn<int>("message");
         QTest::addColumn<int>("focus");
         using F = Check::Field;
-        QTest::newRow("passwords differ") << 2 << QStringList{"", "", "NAVID", "A", "B"} << Msg::PasswordsDiffer
-                                          << int(F::Password);
-        QTest::newRow("last name empty") << 2 << QStringList{"", "b", "NAVID", "", ""} << Msg::FillAllDetails
-                                         << int(F::LastName);
-        QTest::newRow("renamed without password") << 2 << QStringList{"a", "b", "NEWNAME", "", ""}
-                                                  << Msg::FillAllDetails << int(F::Password);
+        QTest::newRow("passwords differ")
+            << 2 << QStringList{"", "", "NAVID", "A", "B"} << Msg::PasswordsDiffer << int(F::Password);
+        QTest::newRow("last name empty")
+            << 2 << QStringList{"", "b", "NAVID", "", ""} << Msg::FillAllDetails << int(F::LastName);
+        QTest::newRow("renamed without password")
+            << 2 << QStringList{"a", "b", "NEWNAME", "", ""} << Msg::FillAllDetails << int(F::Password);
         QTest::newRow("name in use") << 2 << QStringList{"a", "b", "ADMIN", "P", "P"} << Msg::DuplicateName
                                      << int(F::NicName);
         QTest::newRow("password kept") << 2 << QStringList{"a", "b", "NAVID", "", ""} << 0 << int(F::None);

@@ -2,9 +2,7 @@
 
 namespace korvalis {
 
-SimLine::SimLine(QList<Device> devices, QObject *parent) : ILine(parent), m_devices(std::move(devices))
-{
-}
+SimLine::SimLine(QList<Device> devices, QObject *parent) : ILine(parent), m_devices(std::move(devices)) {}
 
 QList<SimLine::Device> SimLine::standardDevices()
 {
