@@ -20,7 +20,7 @@
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
-#include "tests/common/dialoghelper.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
