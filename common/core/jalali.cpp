@@ -211,8 +211,9 @@ QString yearText(qint64 year)
     return QString::number(year).left(4);
 }
 
-// The parts of a typed date, step by step as the edit's text is read.
-DateText readDate(const QString &t)
+// The parts of a typed date, step by step as the edit's text is read. With
+// `monthChecked`, day 31 of months 7..12 is refused too.
+DateText readDate(const QString &t, bool monthChecked = false)
 {
     DateText out;
     QString part1;
@@ -257,7 +258,8 @@ DateText readDate(const QString &t)
         part1 = QString::number(year);
     }
     const int date = Ymd(year, int(month), day).toInt();
-    out.bad = t.isEmpty() || !slashInFront || t.size() > 10 || year < 1300 || month > 12 || day > 31;
+    out.bad = t.isEmpty() || !slashInFront || t.size() > 10 || year < 1300 || month > 12 || day > 31 ||
+              (monthChecked && month >= 7 && day > 30);
     out.date = out.bad ? 0 : date;
     out.text = DateToStr1(date);
     if (out.bad)
@@ -332,6 +334,11 @@ DateText StringToDate(const QString &text)
     DateText out = readDate(text);
     out.message.clear();
     return out;
+}
+
+DateText StrToDateMonthChecked(const QString &text)
+{
+    return readDate(text, true);
 }
 
 int AddDate(int date, qint32 days)

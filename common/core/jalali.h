@@ -70,6 +70,11 @@ DateText StrToDate(const QString &text);
 // 13000000), else 0, and the completed text.
 DateText StringToDate(const QString &text);
 
+// The stricter reading of the telephone program: as StrToDate, but day 31 of
+// months 7..12 is refused as well, and an acceptable date is returned as it is
+// (13000000 included).
+DateText StrToDateMonthChecked(const QString &text);
+
 // The date so many days later (a count of 0 or less changes nothing). A day
 // beyond the end of its month first moves to day 1 of the next month; a
 // month outside 1..12 only counts its day on.

@@ -113,6 +113,7 @@ std::unique_ptr<TMB> TMB::newDialog()
 {
     auto dialog = std::make_unique<TMB>();
     dialog->m_owner = this;
+    dialog->CentreOver = CentreOver;
     return dialog;
 }
 
@@ -158,7 +159,10 @@ void TMB::showEvent(QShowEvent *event)
     ui->MinesMark->setVisible(marks);
     CanCloseDialog = false;
     adjustSize();
-    if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    if (CentreOver && CentreOver->isVisible()) {
+        const QRect over = CentreOver->frameGeometry();
+        move(over.left() + (over.width() - width()) / 2, over.top() + (over.height() - height()) / 2);
+    } else if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect area = s->availableGeometry();
         move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
     }

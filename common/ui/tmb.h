@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -133,6 +134,9 @@ public:
     double UpperBound = 0;
     bool CanCloseDialog = false;
     bool DialogAnswer = false;
+    // When set (the telephone program sets its main window), the boxes are
+    // centred over this window while it shows, else over the screen.
+    QPointer<QWidget> CentreOver;
 
 protected:
     void showEvent(QShowEvent *event) override;

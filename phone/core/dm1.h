@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QTime>
+
+namespace teldrum {
+
+// Access levels of the program's operators.
+enum AccessLevel
+{
+    Supervisor = 0,    // "سرپرست": adds operators, changes anyone's password and level
+    OperatorLevel = 1, // "اپراتور"
+};
+
+// A row of the table Operators (the password's stored form never leaves the
+// data module).
+struct Operator
+{
+    int UserID = 0;
+    QString FirstName;
+    QString LastName;
+    QString NicName;
+    int AccessLevel = OperatorLevel;
+    bool Gender = false;
+    bool Connected = false;
+};
+
+// A row of the call log, the table Report.
+struct ReportRow
+{
+    QTime Time1;
+    int Date1 = 0;
+    QString CallerID;
+    QString Code;
+    bool Kind = false; // true: an item's price or stock; false: a party's balance
+
+    // "اطلاعات كالا" or "اطلاعات طرف حساب".
+    QString Kind1() const;
+};
+
+// The telephone program's data module: its own database (data source "IVR":
+// operators and the call log), the login, and the accounting database it
+// reads (data source "Veltraxon4", read-only). Lives for the whole run, on
+// the program's one thread.
+class TDM1
+{
+public:
+    // The operator of a new database.
+    static inline const QString kFirstUserName = QStringLiteral("ADMIN");
+    static constexpr int kFirstUserID = 1;
+
+    TDM1();
+    ~TDM1();
+    TDM1(const TDM1 &) = delete;
+    TDM1 &operator=(const TDM1 &) = delete;
+
+    // Opens the program's own database, the file that the data source "IVR"
+    // names. On a fresh home (no such data source) the data source is set to
+    // DB/Teldrum.db of the home folder. A database that does not exist yet
+    // there is created with its tables and the first supervisor, operator
+    // name kFirstUserName with `firstPassword`. A data source naming another
+    // file that does not exist is an error, so that a mistyped path never
+    // starts an empty database. False, with the file and what to do in
+    // *error, when it cannot be opened.
+    bool Connect(const QString &firstPassword, QString *error);
+    void Close();
+    bool isConnected() const;
+    // Whether Connect created the database.
+    bool createdNow() const { return m_created; }
+    QString databasePath() const { return m_path; }
+    QSqlDatabase IVRDB() const { return m_db; }
+
+    // ---- login -----------------------------------------------------------------
+
+    // The operator's UserID when `name` is an operator's name and `password`
+    // is that operator's password, else -1. A success makes that operator the
+    // logged-in one (CurrentUserID, DisplayName); a failure changes nothing.
+    int LoginUser(const QString &name, const QString &password);
+    bool loggedIn() const { return m_userId > 0; }
+    int CurrentUserID() const { return m_userId; }
+    int CurrentAccessLevel() const { return m_level; }
+    bool isSupervisor() const { return loggedIn() && m_level == Supervisor; }
+    // Last name, a blank and first name of the logged-in operator.
+    QString DisplayName() const { return m_displayName; }
+
+    // ---- operators -------------------------------------------------------------
+
+    // Every operator in UserID order; empty with *error on failure.
+    QList<Operator> operators(QString *error = nullptr) const;
+    // Whether an operator has this name (letter case ignored); `except` is a
+    // UserID that does not count.
+    bool nicNameExists(const QString &name, int except = 0) const;
+    // The highest UserID plus one; 1 for an empty table.
+    int NextUserID() const;
+
+    enum class Save
+    {
+        Saved,
+        DuplicateName, // another operator has the operator name
+        NotAllowed,    // the logged-in operator may not make this change
+        NeedPassword,  // a renamed operator needs a new password
+        Failed,        // the database refused; nothing was written
+    };
+
+    // Adds an operator (UserID the highest plus one, Gender true, Connected
+    // false) with the stored form of `password`. Only a supervisor adds
+    // operators.
+    Save AddOperator(const Operator &op, const QString &password, QString *error = nullptr);
+
+    // Changes the operator `change.UserID`: names (never those of operator 1),
+    // level, and the password when `newPassword` is not empty; an empty one
+    // keeps the stored password. Changing another operator's password or
+    // anyone's level takes a supervisor. A new operator name needs a new
+    // password, since the stored form belongs to the name.
+    Save ModifyOperator(const Operator &change, const QString &newPassword, QString *error = nullptr);
+
+    // ---- call log ----------------------------------------------------------------
+
+    // Adds one row to the call log. False with *error on failure.
+    bool AddRecord(int date, const QString &callerId, const QTime &time, const QString &code, bool kind,
+                   QString *error = nullptr);
+    // The rows of the call log from one date to another (both included),
+    // in the order written. Empty with *error on failure.
+    QList<ReportRow> GetReport(int from, int to, QString *error = nullptr) const;
+    // Empties one of the program's tables ("Report"); false for any other
+    // name or on failure.
+    bool ClearReport(const QString &table);
+
+    // ---- the accounting database -------------------------------------------------
+
+    // Opens the accounting database that the data source "Veltraxon4" names,
+    // read-only; kept open once opened. False with the reason in *error.
+    bool openAccounting(QString *error = nullptr);
+    QSqlDatabase NTTac() const { return m_accounting; }
+
+private:
+    bool createSchema(const QString &firstPassword, QString *error);
+
+    QSqlDatabase m_db;
+    QSqlDatabase m_accounting;
+    QString m_path;
+    bool m_created = false;
+    int m_userId = -1;
+    int m_level = OperatorLevel;
+    QString m_displayName;
+};
+
+} // namespace teldrum

@@ -1,0 +1,118 @@
+// Teldrum, the telephone answering program: its main window, operators and
+// settings over its own database in the home folder.
+
+#include "common/core/home.h"
+#include "common/ui/tmb.h"
+#include "phone/core/dm1.h"
+#include "phone/core/settings.h"
+#include "phone/ui/mainform.h"
+#include "platform/core/datasources.h"
+#include "platform/core/line/simline.h"
+#include "platform/core/registry.h"
+#include "platform/ui/fonts.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <algorithm>
+#include <cstdio>
+
+using namespace korvalis;
+using namespace teldrum;
+
+namespace {
+
+void printLine(const QString &text)
+{
+    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+int failWith(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("teldrum: ") + text + QLatin1Char('\n')), stderr);
+    return 1;
+}
+
+bool hasDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const bool help = std::any_of(argv + 1, argv + argc, [](const char *a) {
+        return qstrcmp(a, "--help") == 0 || qstrcmp(a, "-h") == 0 || qstrcmp(a, "--help-all") == 0;
+    });
+    if (help && !hasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the help text needs no display
+    if (!hasDisplay())
+        return failWith(
+            QStringLiteral("needs a desktop display (DISPLAY or WAYLAND_DISPLAY is not set): start it "
+                           "in a desktop session, or under xvfb-run"));
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("teldrum"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("تلفن گويا"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Teldrum, the Korvalis telephone answering program."));
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("sim-line"),
+                      QStringLiteral("Offer a simulated line device instead of a real line.")});
+    parser.process(app);
+
+    QString error;
+    if (!Home::init(app.arguments(), &error))
+        return failWith(error);
+    applyApplicationLook(app);
+    createMB();
+
+    Registry registry;
+    TDM1 dm;
+    if (!dm.Connect(firstAdminPassword(registry), &error)) {
+        failWith(error);
+        MB->ShowMessage(error);
+        destroyMB();
+        return 1;
+    }
+
+    printLine(QStringLiteral("Teldrum"));
+    printLine(QStringLiteral("Home folder:   %1").arg(Home::path()));
+    printLine(QStringLiteral("Database:      %1%2")
+                  .arg(dm.databasePath(), dm.createdNow() ? QStringLiteral(" (created)") : QString()));
+    if (dm.createdNow())
+        printLine(
+            QStringLiteral("First operator: %1, a supervisor; password: the FirstAdminPassword value of "
+                           "[Teldrum\\Info] in registry.ini (empty when not set). Change it under كاربران.")
+                .arg(TDM1::kFirstUserName));
+    const QString accounting = DataSources().dbq(DataSources::Veltraxon);
+    printLine(QStringLiteral("Accounting:    %1")
+                  .arg(accounting.isEmpty() ? QStringLiteral("not set (DBQ of [Veltraxon4] in odbc.ini)")
+                                            : accounting));
+    printLine(QStringLiteral("Settings:      %1").arg(registry.file()));
+    printLine(QStringLiteral("Data sources:  %1").arg(DataSources().file()));
+    printLine(QStringLiteral("Prompts:       %1, %2, %3")
+                  .arg(Home::file(QStringLiteral("Sound")), Home::file(QStringLiteral("Snd")),
+                       Home::file(QStringLiteral("Error"))));
+
+    SimLine line(parser.isSet(QStringLiteral("sim-line")) ? SimLine::standardDevices()
+                                                          : QList<SimLine::Device>{});
+    int rc = 0;
+    {
+        TMainForm window(dm, line, registry);
+        MB->CentreOver = &window;
+        QObject::connect(&window, &TMainForm::programEnd, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        window.show();
+        if (window.FormShow())
+            rc = app.exec();
+        line.close();
+    }
+    destroyMB();
+    return rc;
+}

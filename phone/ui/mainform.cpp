@@ -1,0 +1,249 @@
+#include "phone/ui/mainform.h"
+
+#include "common/ui/tmb.h"
+#include "phone/core/dm1.h"
+#include "phone/core/messages.h"
+#include "phone/core/utility.h"
+#include "phone/ui/aboutform.h"
+#include "phone/ui/catalogue.h"
+#include "phone/ui/login.h"
+#include "phone/ui/modemsettingform.h"
+#include "phone/ui/modifyuserform1.h"
+#include "phone/ui/newuserform1.h"
+#include "phone/ui/othersettingform.h"
+#include "phone/ui/voicesettingform.h"
+#include "platform/core/line/line.h"
+#include "platform/core/registry.h"
+#include "platform/ui/fonts.h"
+#include "ui_mainform.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QTime>
+#include <QTimer>
+
+namespace teldrum {
+
+using korvalis::MB;
+using korvalis::TMB;
+
+namespace {
+
+const char16_t *const kCaption = u"Tessavarin IVR (Specialized for Veltraxon ver 4.0)";
+const char16_t *const kWait = u"لطفا چند لحظه صبر كنيد";
+
+// The time of day in the system's long format, without a time zone.
+QString clockText()
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return QLocale::system().toString(QTime::currentTime(), format.trimmed());
+}
+
+} // namespace
+
+TMainForm::TMainForm(TDM1 &dm, korvalis::ILine &line, korvalis::Registry &registry, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MainForm>()), m_dm(dm), m_line(line), m_registry(registry)
+{
+    ui->setupUi(this);
+    QFont title = korvalis::mappedFont(QStringLiteral("B Titr"), 28);
+    ui->TitleLabel->setFont(title);
+    ui->TitleLabel->setForegroundRole(QPalette::Mid);
+    ui->Panel1->hide();
+
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        m_panels[i]->setMinimumWidth(100);
+        m_panels[i]->setAlignment(Qt::AlignCenter);
+        ui->StatusBar1->addWidget(m_panels[i], i == 3 ? 1 : 0);
+    }
+
+    createMenus();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    applyLoginState();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::createMenus()
+{
+    const auto add = [this](QMenu *menu, QAction *&action, const char *name, const QString &text) {
+        action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+    };
+    m_fileMenu = new QMenu(this);
+    add(m_fileMenu, N24, "N24", QStringLiteral("تغيير كاربر"));
+    add(m_fileMenu, N26, "N26", QStringLiteral("خروج"));
+    m_settingsMenu = new QMenu(this);
+    add(m_settingsMenu, N31, "N31", QStringLiteral("صوتي"));
+    add(m_settingsMenu, N16, "N16", QStringLiteral("مودم"));
+    add(m_settingsMenu, N18, "N18", QStringLiteral("ساير تنظيمات"));
+    add(m_settingsMenu, N22, "N22", QStringLiteral(" نمايش تماس ها بصورت  Online"));
+    N22->setCheckable(true);
+    m_backupMenu = new QMenu(this);
+    add(m_backupMenu, N9, "N9", QStringLiteral("تهيه نسخه پشتيبان"));
+    add(m_backupMenu, N10, "N10", QStringLiteral("بازيابي نسخه پشتيبان"));
+    m_usersMenu = new QMenu(this);
+    add(m_usersMenu, N5, "N5", QStringLiteral("كاربر جديد"));
+    add(m_usersMenu, N6, "N6", QStringLiteral("تغيير اطلاعات كاربران"));
+    m_helpMenu = new QMenu(this);
+    add(m_helpMenu, N2, "N2", QStringLiteral("راهنما"));
+    add(m_helpMenu, N1, "N1", QStringLiteral("درباره"));
+
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton1, m_fileMenu); });
+    connect(ui->SpeedButton2, &QToolButton::clicked, this,
+            [this] { popup(ui->SpeedButton2, m_settingsMenu); });
+    connect(ui->SpeedButton6, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton6, m_backupMenu); });
+    connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton4, m_usersMenu); });
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton3, m_helpMenu); });
+    connect(ui->SpeedButton7, &QToolButton::clicked, this, &TMainForm::SpeedButton7Click);
+
+    connect(N24, &QAction::triggered, this, &TMainForm::ReLogin);
+    connect(N31, &QAction::triggered, this, &TMainForm::N31Click);
+    connect(N16, &QAction::triggered, this, &TMainForm::N16Click);
+    connect(N18, &QAction::triggered, this, &TMainForm::N18Click);
+    connect(N22, &QAction::triggered, this, &TMainForm::N22Click);
+    connect(N5, &QAction::triggered, this, &TMainForm::N5Click);
+    connect(N6, &QAction::triggered, this, &TMainForm::N6Click);
+    connect(N1, &QAction::triggered, this, &TMainForm::N1Click);
+}
+
+// A command's menu opens below its button: at the button's left edge, 30
+// pixels below its top.
+void TMainForm::popup(QToolButton *button, QMenu *menu)
+{
+    menu->popup(button->mapToGlobal(QPoint(0, 30)));
+}
+
+bool TMainForm::FormShow()
+{
+    setWindowTitle(QString::fromUtf16(kCaption));
+    TickCount = 0;
+    Timer1->start();
+    m_settings = InitRegValues(m_registry);
+    TMB::SetPersian();
+    Today = ReadDate();
+    Timer1Timer();
+    m_panels[1]->setText(DateToStr1(Today));
+
+    {
+        TLogin login(m_dm, m_registry, this);
+        if (login.exec() != QDialog::Accepted && !IsInBackUp(m_registry))
+            return false;
+    }
+    applyLoginState();
+    InitializeSetting();
+    showOperator();
+    return true;
+}
+
+void TMainForm::Timer1Timer()
+{
+    m_panels[0]->setText(clockText());
+    ++TickCount;
+    emit ticked(TickCount);
+}
+
+void TMainForm::showOperator()
+{
+    m_panels[2]->setText(m_dm.DisplayName());
+}
+
+void TMainForm::applyLoginState()
+{
+    const bool in = m_dm.loggedIn();
+    for (QToolButton *b :
+         {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton4, ui->SpeedButton5, ui->SpeedButton6})
+        b->setEnabled(in);
+    N5->setEnabled(m_dm.isSupervisor());
+}
+
+int TMainForm::SetModem()
+{
+    return m_line.open(m_settings.MNo1) ? 0 : -1;
+}
+
+void TMainForm::InitializeSetting()
+{
+    m_line.close();
+    if (m_settings.M1Enable && SetModem() < 0)
+        CreateError(Msg::ModemFailed, QStringLiteral("1"));
+}
+
+bool TMainForm::Login1()
+{
+    const bool backup = IsInBackUp(m_registry);
+    if (backup)
+        CreateError(Msg::InBackUp);
+    TLogin login(m_dm, m_registry, this);
+    return login.exec() == QDialog::Accepted || backup;
+}
+
+void TMainForm::ReLogin()
+{
+    if (!Login1()) {
+        emit programEnd();
+        return;
+    }
+    MB->WaitMessage(QString::fromUtf16(kWait));
+    showOperator();
+    MB->close();
+    applyLoginState();
+}
+
+void TMainForm::N31Click()
+{
+    TVoiceSettingForm form(m_registry, m_settings, this);
+    form.exec();
+}
+
+void TMainForm::N16Click()
+{
+    {
+        TModemSettingForm form(m_line, m_registry, m_settings, this);
+        form.exec();
+    }
+    InitializeSetting();
+}
+
+void TMainForm::N18Click()
+{
+    TOtherSettingForm form(m_registry, m_settings, this);
+    form.exec();
+}
+
+void TMainForm::N22Click()
+{
+    ui->Panel1->setVisible(N22->isChecked());
+}
+
+void TMainForm::N5Click()
+{
+    TNewUserForm1 form(m_dm, this);
+    form.exec();
+}
+
+void TMainForm::N6Click()
+{
+    TModifyUserForm1 form(m_dm, this);
+    form.exec();
+}
+
+void TMainForm::N1Click()
+{
+    TAboutForm form(this);
+    form.exec();
+}
+
+void TMainForm::SpeedButton7Click()
+{
+    emit programEnd();
+}
+
+} // namespace teldrum

@@ -1,0 +1,555 @@
+// The telephone program's windows on the offscreen platform: the start and
+// its login, the commands a login opens, the operator windows and the three
+// settings windows. With KORVALIS_SHOTS set to a folder, every window is
+// also saved there as a picture.
+
+#include "common/core/home.h"
+#include "common/core/jalali.h"
+#include "common/ui/tmb.h"
+#include "phone/core/autostart.h"
+#include "phone/core/dm1.h"
+#include "phone/core/settings.h"
+#include "phone/ui/aboutform.h"
+#include "phone/ui/login.h"
+#include "phone/ui/mainform.h"
+#include "phone/ui/modemsettingform.h"
+#include "phone/ui/modifyuserform1.h"
+#include "phone/ui/newuserform1.h"
+#include "phone/ui/othersettingform.h"
+#include "phone/ui/voicesettingform.h"
+#include "platform/core/line/simline.h"
+#include "platform/core/registry.h"
+#include "platform/ui/fonts.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+using namespace teldrum;
+using korvalis::ILine;
+using korvalis::Registry;
+using korvalis::SimLine;
+using korvalis::TMB;
+using testing::onDialog;
+
+namespace {
+
+// Runs `action` on the next modal window of type T once it shows.
+template <typename T> void onModal(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+    });
+    timer->start();
+}
+
+template <typename T> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s", name);
+    return c;
+}
+
+QLineEdit *edit(QWidget *w, const char *name)
+{
+    return child<QLineEdit>(w, name);
+}
+
+void click(QWidget *w, const char *name)
+{
+    child<QAbstractButton>(w, name)->click();
+}
+
+// Logs in on the next login window.
+void answerLogin(const QString &name, const QString &password)
+{
+    onModal<TLogin>([name, password](TLogin *login) {
+        edit(login, "Edit1")->setText(name);
+        edit(login, "Edit2")->setText(password);
+        click(login, "BitBtn1");
+    });
+}
+
+void cancelLogin()
+{
+    onModal<TLogin>([](TLogin *login) { click(login, "BitBtn2"); });
+}
+
+// Every label, button and check box that shows text is given at least the
+// room its text needs.
+QStringList clipped(QWidget *window)
+{
+    QStringList out;
+    const auto check = [&](QWidget *w, const QString &text) {
+        if (!w->isVisibleTo(window) || text.isEmpty())
+            return;
+        const QSize need = w->sizeHint();
+        if (w->width() < need.width() || w->height() < need.height())
+            out << QStringLiteral("%1 \"%2\" %3x%4 < %5x%6")
+                       .arg(w->objectName(), text)
+                       .arg(w->width())
+                       .arg(w->height())
+                       .arg(need.width())
+                       .arg(need.height());
+    };
+    for (QLabel *l : window->findChildren<QLabel *>())
+        check(l, l->text());
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        check(b, b->text());
+    // A grid shows all its columns without scrolling sideways.
+    for (QTableView *g : window->findChildren<QTableView *>()) {
+        if (g->isVisibleTo(window) && g->horizontalHeader()->length() > g->viewport()->width())
+            out << QStringLiteral("%1: columns %2 wide in %3")
+                       .arg(g->objectName())
+                       .arg(g->horizontalHeader()->length())
+                       .arg(g->viewport()->width());
+    }
+    return out;
+}
+
+void saveShot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("KORVALIS_SHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TstPhoneWindows : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    QTemporaryDir m_config;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<SimLine> m_line;
+    std::unique_ptr<TMainForm> m_main;
+
+    TMainForm &mainWindow()
+    {
+        m_main = std::make_unique<TMainForm>(*m_dm, *m_line, *m_registry);
+        korvalis::MB->CentreOver = m_main.get();
+        m_main->show();
+        return *m_main;
+    }
+
+    // The main window started and logged in as the first supervisor.
+    TMainForm &loggedIn()
+    {
+        TMainForm &w = mainWindow();
+        answerLogin("ADMIN", "");
+        if (!w.FormShow())
+            qFatal("the first supervisor cannot log in");
+        return w;
+    }
+
+    bool enabled(const char *button) { return child<QToolButton>(m_main.get(), button)->isEnabled(); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("تلفن گويا"));
+        korvalis::applyApplicationLook(*qApp);
+        korvalis::createMB();
+    }
+
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(korvalis::Home::setPath(m_home->path()));
+        m_registry = std::make_unique<Registry>();
+        m_dm = std::make_unique<TDM1>();
+        QString error;
+        QVERIFY2(m_dm->Connect(QString(), &error), qPrintable(error));
+        m_line = std::make_unique<SimLine>(QList<SimLine::Device>{{"Voice modem", ILine::OpenError::None},
+                                                                  {"Data modem", ILine::OpenError::NoVoice},
+                                                                  {"Busy modem", ILine::OpenError::Failed}});
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_dm.reset();
+        korvalis::MB->CentreOver = nullptr;
+    }
+
+    void cleanupTestCase() { korvalis::destroyMB(); }
+
+    // ---- start and login ---------------------------------------------------------
+
+    void startLogsInAndShowsTheStatus()
+    {
+        TMainForm &w = loggedIn();
+        QCOMPARE(w.windowTitle(), QString("Tessavarin IVR (Specialized for Veltraxon ver 4.0)"));
+        QCOMPARE(w.Today, korvalis::ReadDate());
+        QCOMPARE(w.statusPanel(1)->text(), korvalis::DateToStr(w.Today));
+        QCOMPARE(w.statusPanel(2)->text(), m_dm->DisplayName());
+        QVERIFY(!w.statusPanel(0)->text().isEmpty());
+        QVERIFY(w.statusPanel(3)->text().isEmpty());
+        QCOMPARE(w.settings().Greeting, QString(".\\Sound\\Greeting1.Wav"));
+        for (const char *b : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "SpeedButton5",
+                              "SpeedButton6", "SpeedButton7"})
+            QVERIFY2(enabled(b), b);
+        QVERIFY(w.N5->isEnabled());
+        QCOMPARE(lastUserName(*m_registry), QString("ADMIN"));
+        QVERIFY(!m_line->isOpen()); // answering is off on a first start
+        QSignalSpy ticks(&w, &TMainForm::ticked);
+        QVERIFY(ticks.wait(1500));
+        QCOMPARE(w.TickCount, ticks.last().at(0).toLongLong());
+    }
+
+    void wrongPasswordSaysSoAndStays()
+    {
+        TMainForm &w = mainWindow();
+        QString said;
+        QPoint boxCentre;
+        bool stillOpen = false;
+        onModal<TLogin>([&](TLogin *login) {
+            edit(login, "Edit1")->setText("ADMIN");
+            edit(login, "Edit2")->setText("WRONG");
+            onDialog([&](TMB *d) {
+                said = testing::label(d);
+                boxCentre = d->frameGeometry().center();
+                testing::button(d, "OK")->click();
+            });
+            click(login, "BitBtn1");
+            stillOpen = login->isVisible();
+            edit(login, "Edit1")->setText("NOBODY");
+            edit(login, "Edit2")->setText("");
+            onDialog([](TMB *d) { testing::button(d, "OK")->click(); });
+            click(login, "BitBtn1");
+            click(login, "BitBtn2");
+        });
+        QVERIFY(!w.FormShow()); // cancelled outside backup mode: the program ends
+        QCOMPARE(said, QString("کلمه عبور يافت نشد."));
+        QVERIFY(stillOpen);
+        // Centred over the main window (within rounding), not over the screen.
+        QVERIFY((boxCentre - w.frameGeometry().center()).manhattanLength() < 8);
+        QVERIFY(!m_dm->loggedIn());
+    }
+
+    // Without a login only help and exit are open, in backup mode too.
+    void cancelledLoginInBackUpMode()
+    {
+        QVERIFY(m_registry->writeInteger(Keys::Info, "BackUp", 1));
+        TMainForm &w = mainWindow();
+        cancelLogin();
+        QVERIFY(w.FormShow());
+        for (const char *b : {"SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton5", "SpeedButton6"})
+            QVERIFY2(!enabled(b), b);
+        QVERIFY(enabled("SpeedButton3"));
+        QVERIFY(enabled("SpeedButton7"));
+        QVERIFY(w.statusPanel(2)->text().isEmpty());
+        saveShot(&w, "main-without-login");
+    }
+
+    void changeOfUser()
+    {
+        TMainForm &w = loggedIn();
+        QSignalSpy end(&w, &TMainForm::programEnd);
+        QCOMPARE(m_dm->AddOperator({0, "علي", "رضايي", "ALI", OperatorLevel}, "PW"), TDM1::Save::Saved);
+
+        // A new operator who is not a supervisor: no new-operator command.
+        answerLogin("ALI", "PW");
+        w.N24->trigger();
+        QCOMPARE(w.statusPanel(2)->text(), QString("رضايي علي"));
+        QVERIFY(!w.N5->isEnabled());
+        QVERIFY(w.N6->isEnabled());
+        QCOMPARE(end.count(), 0);
+
+        // In backup mode: message 6 first; cancelling keeps the operator.
+        QVERIFY(m_registry->writeInteger(Keys::Info, "BackUp", 1));
+        QString said;
+        onDialog([&](TMB *d) {
+            said = testing::label(d);
+            cancelLogin();
+            testing::button(d, "OK")->click();
+        });
+        w.N24->trigger();
+        QCOMPARE(said, QString("سيستم در حال استفاده از اطلاعات پشتيبان مي باشد"));
+        QCOMPARE(end.count(), 0);
+        QCOMPARE(w.statusPanel(2)->text(), QString("رضايي علي"));
+        QVERIFY(enabled("SpeedButton2"));
+
+        // Outside backup mode cancelling ends the program.
+        QVERIFY(m_registry->writeInteger(Keys::Info, "BackUp", 0));
+        cancelLogin();
+        w.N24->trigger();
+        QCOMPARE(end.count(), 1);
+    }
+
+    // ---- operators ------------------------------------------------------------------
+
+    void newOperatorWindow()
+    {
+        TMainForm &w = loggedIn();
+        QStringList said;
+        int rowsShown = 0;
+        onModal<TNewUserForm1>([&](TNewUserForm1 *f) {
+            const auto answer = [&](const char *button) {
+                onDialog([&said, button](TMB *d) {
+                    said << testing::label(d);
+                    testing::button(d, button)->click();
+                });
+            };
+            edit(f, "Edit1")->setText("كريمي");
+            edit(f, "Edit2")->setText("مريم");
+            edit(f, "Edit3")->setText("ADMIN");
+            answer("OK");
+            click(f, "BitBtn1"); // name in use
+            edit(f, "Edit3")->setText("MARYAM");
+            edit(f, "Edit5")->setText("ONE");
+            edit(f, "Edit6")->setText("TWO");
+            answer("OK");
+            click(f, "BitBtn1"); // passwords differ
+            QVERIFY(edit(f, "Edit5")->text().isEmpty() && edit(f, "Edit6")->text().isEmpty());
+            edit(f, "Edit5")->setText("SECRET");
+            edit(f, "Edit6")->setText("SECRET");
+            answer("Yes");
+            click(f, "BitBtn1"); // saved after the question
+            rowsShown = child<QTableView>(f, "DBGrid1")->model()->rowCount();
+            QVERIFY(edit(f, "Edit3")->text().isEmpty());
+            saveShot(f, "new-operator");
+            click(f, "BitBtn2");
+        });
+        w.N5->trigger();
+        QCOMPARE(said, QStringList({"نام اپراتوري وارد شده موجود مي باشد.", "کلمه هاي عبور يکسان نمي باشد.",
+                                    "آيا اطلاعات ثبت شود؟"}));
+        QCOMPARE(rowsShown, 2);
+        const Operator op = m_dm->operators().last();
+        QCOMPARE(op.NicName, QString("MARYAM"));
+        QCOMPARE(op.LastName, QString("كريمي"));
+        QCOMPARE(op.AccessLevel, int(OperatorLevel));
+        TDM1 other;
+        QString error;
+        QVERIFY(other.Connect(QString(), &error));
+        QCOMPARE(other.LoginUser("MARYAM", "SECRET"), op.UserID);
+    }
+
+    void operatorDetailsWindow()
+    {
+        TMainForm &w = loggedIn();
+        QCOMPARE(m_dm->AddOperator({0, "علي", "رضايي", "ALI", OperatorLevel}, "PW"), TDM1::Save::Saved);
+        answerLogin("ALI", "PW");
+        w.N24->trigger();
+
+        bool ownOpen = false, levelOpen = true, otherPasswordOpen = true, firstNamesOpen = true;
+        onModal<TModifyUserForm1>([&](TModifyUserForm1 *f) {
+            auto *grid = child<QTableView>(f, "DBGrid1");
+            QCOMPARE(grid->currentIndex().row(), 1); // the logged-in operator
+            ownOpen = edit(f, "Edit5")->isEnabled() && edit(f, "DBEdit1")->isEnabled();
+            levelOpen = child<QComboBox>(f, "ComboBox1")->isEnabled();
+            // A new password with the names as they are: saved, the rest kept.
+            edit(f, "Edit5")->setText("NEWPW");
+            edit(f, "Edit6")->setText("NEWPW");
+            onDialog([](TMB *d) { testing::button(d, "Yes")->click(); });
+            click(f, "BitBtn1");
+            saveShot(f, "operator-details");
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            otherPasswordOpen = edit(f, "Edit5")->isEnabled();
+            firstNamesOpen = edit(f, "DBEdit1")->isEnabled();
+            click(f, "BitBtn2");
+        });
+        w.N6->trigger();
+        QVERIFY(ownOpen);
+        QVERIFY(!levelOpen);
+        QVERIFY(!otherPasswordOpen);
+        QVERIFY(!firstNamesOpen);
+        QCOMPARE(m_dm->LoginUser("ALI", "NEWPW"), 2);
+        QCOMPARE(m_dm->operators().at(1).AccessLevel, int(OperatorLevel));
+    }
+
+    // ---- settings windows ----------------------------------------------------------------
+
+    void modemWindow()
+    {
+        TMainForm &w = loggedIn();
+        w.settings().M1Enable = true;
+        w.settings().MNo1 = 0;
+        w.InitializeSetting();
+        QVERIFY(m_line->isOpen());
+
+        QStringList devices;
+        bool shownChecked = false, clearedForData = true;
+        QString said;
+        onModal<TModemSettingForm>([&](TModemSettingForm *f) {
+            auto *box = child<QComboBox>(f, "ModemBox1");
+            auto *check = child<QCheckBox>(f, "CheckBox1");
+            for (int i = 0; i < box->count(); ++i)
+                devices << box->itemText(i);
+            shownChecked = check->isChecked();
+            QVERIFY(!m_line->isOpen()); // tried, and closed again
+            // Another device while checked: a data modem clears the box
+            // without a word when the box does not have the focus.
+            box->setFocus();
+            box->setCurrentIndex(1);
+            clearedForData = !check->isChecked();
+            // A click on the box for the data modem says why.
+            check->setFocus();
+            onDialog([&](TMB *d) {
+                said = testing::label(d);
+                testing::button(d, "OK")->click();
+            });
+            check->click();
+            QVERIFY(!check->isChecked());
+            // The busy device: cleared, nothing said.
+            box->setCurrentIndex(2);
+            check->click();
+            QVERIFY(!check->isChecked());
+            box->setCurrentIndex(0);
+            check->click();
+            QVERIFY(check->isChecked());
+            saveShot(f, "modem-settings");
+            click(f, "BitBtn1");
+        });
+        w.N16->trigger();
+        QCOMPARE(devices, QStringList({"Voice modem", "Data modem", "Busy modem"}));
+        QVERIFY(shownChecked);
+        QVERIFY(clearedForData);
+        QCOMPARE(said, korvalis::displayText(TModemSettingForm::noVoiceText()));
+        QCOMPARE(m_registry->readInteger(Keys::Modem, "MNo1", -1), 0);
+        QCOMPARE(m_registry->readInteger(Keys::Modem, "M1Enable", -1), 1);
+        QVERIFY(m_line->isOpen()); // connected again after the window
+        QCOMPARE(m_line->openDevice(), 0);
+    }
+
+    void modemThatCannotOpen()
+    {
+        TMainForm &w = loggedIn();
+        w.settings().M1Enable = true;
+        w.settings().MNo1 = 2;
+        QString said;
+        onDialog([&](TMB *d) {
+            said = testing::label(d);
+            testing::button(d, "OK")->click();
+        });
+        w.InitializeSetting();
+        QCOMPARE(said, QString("امکان راه اندازي مودم شماره 1 وجود ندارد"));
+        QVERIFY(!m_line->isOpen());
+
+        // Without any device the list and the box are disabled.
+        m_line->setDevices({});
+        bool listOpen = true, boxOpen = true;
+        QString rings = "x";
+        onModal<TModemSettingForm>([&](TModemSettingForm *f) {
+            listOpen = child<QComboBox>(f, "ModemBox1")->isEnabled();
+            boxOpen = child<QCheckBox>(f, "CheckBox1")->isEnabled();
+            rings = edit(f, "RingEdit1")->text();
+            click(f, "BitBtn2");
+        });
+        w.settings().M1Enable = false;
+        w.N16->trigger();
+        QVERIFY(!listOpen && !boxOpen);
+        QVERIFY(rings.isEmpty());
+    }
+
+    void otherSettingsWindow()
+    {
+        TMainForm &w = loggedIn();
+        const QString entry = autostartEntryPath();
+        QVERIFY(entry.startsWith(m_config.path()));
+        onModal<TOtherSettingForm>([&](TOtherSettingForm *f) {
+            child<QCheckBox>(f, "CheckBox2")->setChecked(true);
+            QVERIFY(QFileInfo::exists(entry)); // at once
+            child<QCheckBox>(f, "CheckBox4")->setChecked(true);
+            saveShot(f, "other-settings");
+            click(f, "BitBtn1");
+        });
+        w.N18->trigger();
+        QVERIFY(w.settings().StartUp && w.settings().Mojudi && !w.settings().Price);
+        QCOMPARE(m_registry->readInteger(Keys::Other, "StartUp"), 1);
+        QCOMPARE(m_registry->readInteger(Keys::Other, "Mojudi"), 1);
+
+        // Clearing the box removes the entry; Cancel puts it back, since the
+        // stored option is still on.
+        bool removed = false;
+        onModal<TOtherSettingForm>([&](TOtherSettingForm *f) {
+            child<QCheckBox>(f, "CheckBox2")->setChecked(false);
+            removed = !QFileInfo::exists(entry);
+            click(f, "BitBtn2");
+        });
+        w.N18->trigger();
+        QVERIFY(removed);
+        QVERIFY(QFileInfo::exists(entry));
+        QVERIFY(w.settings().StartUp);
+        QVERIFY(setAutostart(false, QString(), {}));
+    }
+
+    void voiceSettingsWindow()
+    {
+        TMainForm &w = loggedIn();
+        QVERIFY(m_registry->writeString(Keys::SoundPath, "About", ".\\Sound\\About.Wav"));
+        QString greetingShown = "x", aboutShown;
+        onModal<TVoiceSettingForm>([&](TVoiceSettingForm *f) {
+            greetingShown = edit(f, "GreetingEdit")->text();
+            aboutShown = edit(f, "AboutEdit")->text();
+            edit(f, "HelpEdit")->setText("/srv/help.wav");
+            QVERIFY(!edit(f, "KindOfServiceEdit")->isVisible());
+            saveShot(f, "voice-settings");
+            click(f, "BitBtn1");
+        });
+        w.N31->trigger();
+        QVERIFY(greetingShown.isEmpty()); // the stored value, not the default
+        QCOMPARE(aboutShown, QString(".\\Sound\\About.Wav"));
+        QCOMPARE(m_registry->readString(Keys::SoundPath, "Help"), QString("/srv/help.wav"));
+        QCOMPARE(w.settings().Help, QString("/srv/help.wav"));
+        QCOMPARE(w.settings().Greeting, QString(".\\Sound\\Greeting1.Wav"));
+    }
+
+    // ---- looks -------------------------------------------------------------------------------
+
+    void nothingClipped()
+    {
+        TMainForm &w = loggedIn();
+        w.N22->trigger(); // the online panel
+        QCoreApplication::processEvents();
+        QStringList problems = clipped(&w);
+        saveShot(&w, "main");
+
+        Settings &s = w.settings();
+        std::vector<std::pair<std::unique_ptr<QWidget>, QString>> windows;
+        windows.emplace_back(std::make_unique<TLogin>(*m_dm, *m_registry), "login");
+        windows.emplace_back(std::make_unique<TModemSettingForm>(*m_line, *m_registry, s), "modem-settings");
+        windows.emplace_back(std::make_unique<TVoiceSettingForm>(*m_registry, s), "voice-settings");
+        windows.emplace_back(std::make_unique<TOtherSettingForm>(*m_registry, s), "other-settings");
+        windows.emplace_back(std::make_unique<TNewUserForm1>(*m_dm), "new-operator");
+        windows.emplace_back(std::make_unique<TModifyUserForm1>(*m_dm), "operator-details");
+        windows.emplace_back(std::make_unique<TAboutForm>(), "about");
+        for (auto &[window, name] : windows) {
+            window->show();
+            QCoreApplication::processEvents();
+            QCOMPARE(window->layoutDirection(), Qt::RightToLeft);
+            problems << clipped(window.get());
+            saveShot(window.get(), name);
+            window->close();
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+};
+
+QTEST_MAIN(TstPhoneWindows)
+#include "tst_phonewindows.moc"
