@@ -20,5 +20,8 @@ void registerPayroll(Dispatcher &d);        // personnel, pay, advances, leave, 
 void registerFixedAssets(Dispatcher &d);    // fixed assets and changes of their value
 void registerItems(Dispatcher &d);          // items, item groups and stock
 void registerBarcodes(Dispatcher &d);       // barcodes and item lookups
+void registerInvoiceBuffer(Dispatcher &d);  // temporary invoices, open-invoice buffer, pending cheques
+void registerChequesIn(Dispatcher &d);      // received cheques
+void registerChequesOut(Dispatcher &d);     // issued cheques
 
 } // namespace korvalis

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTime>
 #include <stdexcept>
+#include <utility>
 
 namespace korvalis {
 
@@ -68,6 +69,8 @@ void Posting::commit()
     finish();
     if (!ok)
         throw std::runtime_error(error.toStdString());
+    for (const std::function<void()> &f : std::exchange(m_afterCommit, {}))
+        f();
 }
 
 // ---- VoucherWriter -------------------------------------------------------------

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace korvalis {
 
@@ -58,6 +60,11 @@ public:
     // lock given back).
     void commit();
 
+    // Runs `f` right after a successful commit, never after a rollback: a
+    // buffer of the session whose rows the posting wrote forgets them there,
+    // and keeps them when the posting fails.
+    void afterCommit(std::function<void()> f) { m_afterCommit.push_back(std::move(f)); }
+
 private:
     void finish();
 
@@ -65,6 +72,7 @@ private:
     PeriodDb &m_db;
     bool m_locked = false;
     std::optional<WriteTransaction> m_tx;
+    std::vector<std::function<void()>> m_afterCommit;
 };
 
 // The writers of vouchers, on the connection and inside the transaction of

@@ -103,6 +103,7 @@ void PendingBuffer::close()
 {
     m_open = false;
     m_changes.clear();
+    m_written.clear();
 }
 
 void PendingBuffer::setFilter(const QString &column, const QVariant &value)
@@ -128,6 +129,35 @@ bool PendingBuffer::passesFilter(PeriodDb &db, const QVariantList &values)
     return i >= 0 && filterMatches(values.value(i), m_filterValue);
 }
 
+void PendingBuffer::setPendingMark(const QString &column, const QVariant &value)
+{
+    m_markColumn = column;
+    m_markValue = value;
+}
+
+bool PendingBuffer::carriesMark(PeriodDb &db, const QVariantList &values)
+{
+    if (m_markColumn.isEmpty())
+        return false;
+    const qsizetype i = columnIndex(db, m_markColumn);
+    return i >= 0 && filterMatches(values.value(i), m_markValue);
+}
+
+bool PendingBuffer::isPending(PeriodDb &db, const Change &c)
+{
+    return c.kind == ChangeKind::Inserted && carriesMark(db, shownValues(c));
+}
+
+QList<PendingBuffer::Row> PendingBuffer::pendingRows(PeriodDb &db)
+{
+    QList<Row> out;
+    for (const Change &c : m_changes) {
+        if (isPending(db, c))
+            out.append(Row{c.id, shownValues(c)});
+    }
+    return out;
+}
+
 QVariantList PendingBuffer::shownValues(const Change &c) const
 {
     QVariantList values = c.values;
@@ -142,17 +172,38 @@ QVariantList PendingBuffer::shownValues(const Change &c) const
 
 QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
 {
-    const QList<TableColumn> &cols = columns(db);
-    const QStringList names = quotedColumnNames(cols);
-    // Stored rows come in the order of the primary key, else as stored.
-    const QStringList order = primaryKeyOrder(cols);
-
     bool anyModified = false;
     for (const Change &c : m_changes)
         anyModified = anyModified || c.kind == ChangeKind::Modified;
     // A changed row may enter or leave the filter; then every row is read and
     // the filter applied here.
     const bool filterInSql = m_filtered && !anyModified && columnIndex(db, m_filterColumn) >= 0;
+    // While the filter is on, a stored row carrying the pending mark is never
+    // taken for a row waiting here; filtered on the mark itself, the buffer
+    // shows its own rows alone.
+    const bool hideMarked = m_filtered && !m_markColumn.isEmpty();
+    const bool onlyHeld = hideMarked && m_filterColumn.compare(m_markColumn, Qt::CaseInsensitive) == 0 &&
+                          filterMatches(m_filterValue, m_markValue);
+    QList<Row> out;
+    if (!onlyHeld)
+        readStored(db, filterInSql, hideMarked, out);
+    for (const Change &c : m_changes) {
+        if (c.kind != ChangeKind::Inserted)
+            continue;
+        Row row{c.id, shownValues(c)};
+        if (passesFilter(db, row.values))
+            out.append(row);
+    }
+    return out;
+}
+
+// Appends the stored rows the buffer shows: in the order of the primary key,
+// else as stored; with the pending changes laid over them.
+void PendingBuffer::readStored(PeriodDb &db, bool filterInSql, bool hideMarked, QList<Row> &out)
+{
+    const QList<TableColumn> &cols = columns(db);
+    const QStringList names = quotedColumnNames(cols);
+    const QStringList order = primaryKeyOrder(cols);
     QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u','), quoteName(m_table));
     if (filterInSql)
         sql += QStringLiteral(" WHERE %1 = ?1").arg(quoteName(m_filterColumn));
@@ -164,7 +215,6 @@ QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
         failed(error);
     if (filterInSql)
         q.bind(1, m_filterValue);
-    QList<Row> out;
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
         Row row;
@@ -179,18 +229,12 @@ QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
         }
         if (!filterInSql && !passesFilter(db, row.values))
             continue;
+        if (hideMarked && carriesMark(db, row.values))
+            continue;
         out.append(row);
     }
     if (rc != SQLITE_DONE)
         failed(q.errorMessage());
-    for (const Change &c : m_changes) {
-        if (c.kind != ChangeKind::Inserted)
-            continue;
-        Row row{c.id, shownValues(c)};
-        if (passesFilter(db, row.values))
-            out.append(row);
-    }
-    return out;
 }
 
 qint64 PendingBuffer::append(PeriodDb &db, const QVariantMap &values)
@@ -246,27 +290,47 @@ void PendingBuffer::remove(const Row &row)
 void PendingBuffer::cancelUpdates()
 {
     m_changes.clear();
+    m_written.clear();
 }
 
 void PendingBuffer::applyUpdates(PeriodDb &db)
 {
+    apply(db, nullptr);
+}
+
+void PendingBuffer::applyUpdates(PeriodDb &db, const QVariant &owner)
+{
+    apply(db, &owner);
+}
+
+void PendingBuffer::apply(PeriodDb &db, const QVariant *owner)
+{
+    m_written.clear();
     if (m_changes.empty())
         return;
     if (!db.handle() || sqlite3_get_autocommit(db.handle()))
         failed(QStringLiteral("The pending rows of %1 are written only inside a transaction").arg(m_table));
     const QList<TableColumn> &cols = columns(db);
+    const qsizetype markIndex = m_markColumn.isEmpty() ? -1 : columnIndex(db, m_markColumn);
+    std::vector<qint64> written;
     for (const Change &c : m_changes) {
         QString sql;
         QVariantList binds;
         if (c.kind == ChangeKind::Inserted) {
+            QVariantList values = c.values;
+            if (isPending(db, c)) {
+                if (!owner)
+                    continue; // waits here for its document
+                values[markIndex] = *owner;
+            }
             QStringList names;
             QStringList marks;
             for (qsizetype i = 0; i < cols.size(); ++i) {
-                if (!c.values.at(i).isValid())
+                if (!values.at(i).isValid())
                     continue;
                 names.append(quoteName(cols.at(i).name));
                 marks.append(u'?' + QString::number(binds.size() + 1));
-                binds.append(c.values.at(i));
+                binds.append(values.at(i));
             }
             sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(m_table))
                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -280,8 +344,10 @@ void PendingBuffer::applyUpdates(PeriodDb &db)
                     binds.append(c.values.at(i));
                     sets.append(QStringLiteral("%1 = ?%2").arg(quoteName(cols.at(i).name)).arg(binds.size()));
                 }
-                if (sets.isEmpty())
+                if (sets.isEmpty()) {
+                    written.push_back(c.id);
                     continue;
+                }
             }
             binds.append(c.id);
             QStringList where{QStringLiteral("rowid = ?%1").arg(binds.size())};
@@ -307,12 +373,17 @@ void PendingBuffer::applyUpdates(PeriodDb &db)
             failed(q.errorMessage());
         if (c.kind != ChangeKind::Inserted && sqlite3_changes(db.handle()) == 0)
             failed(QString::fromLatin1(kRecordChanged));
+        written.push_back(c.id);
     }
+    m_written = std::move(written);
 }
 
 void PendingBuffer::commitUpdates()
 {
-    m_changes.clear();
+    std::erase_if(m_changes, [this](const Change &c) {
+        return std::find(m_written.begin(), m_written.end(), c.id) != m_written.end();
+    });
+    m_written.clear();
 }
 
 Packet PendingBuffer::packet(PeriodDb &db)
@@ -345,6 +416,12 @@ Packet MemoryTable::packet() const
         p.rows.append(values);
     }
     return p;
+}
+
+SessionBuffers::SessionBuffers()
+{
+    CheckIn.setPendingMark(QStringLiteral("SanadNum"), -1);
+    CheckOut.setPendingMark(QStringLiteral("SanadNum"), -1);
 }
 
 void SessionBuffers::closeAll()

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 #include <vector>
 
 namespace korvalis {
@@ -33,6 +34,14 @@ class PeriodDb;
 // change or deletion matched on all the values the row had when it was read,
 // NULL-safe); commitUpdates() after the caller's commit forgets them. When
 // the caller rolls back instead, the changes stay pending for another try.
+//
+// Rows waiting for a document (setPendingMark): a row added to the buffer
+// whose mark column holds the mark value (the cheques' SanadNum -1) waits for
+// the document that will own it. Such rows exist only here: while the filter
+// is on, no stored row carrying the mark value is shown, and no pending row is
+// ever written carrying it; applyUpdates(db) leaves them in the buffer,
+// applyUpdates(db, owner) writes them with the owner's value in the mark
+// column.
 class PendingBuffer
 {
 public:
@@ -83,6 +92,13 @@ public:
     // Deletes a row the buffer showed.
     void remove(const Row &row);
 
+    // Marks the rows that wait for a document (see above): those added with
+    // `column` = `value`.
+    void setPendingMark(const QString &column, const QVariant &value);
+    // The rows added to the buffer that wait for a document, as the buffer
+    // shows them, whatever the filter; in the order they were added.
+    QList<Row> pendingRows(PeriodDb &db);
+
     bool hasChanges() const { return !m_changes.empty(); }
     // Drops every pending change; the buffer stays open.
     void cancelUpdates();
@@ -91,8 +107,14 @@ public:
     // transaction. Throws std::runtime_error with the database's message, or
     // "Record not found or changed by another user" when a changed or
     // deleted row no longer matches its stored row.
+    // Rows waiting for a document are not written (they stay in the buffer).
     void applyUpdates(PeriodDb &db);
-    // Forgets the pending changes once the caller has committed them.
+    // The same, and the rows waiting for a document are written too, with
+    // `owner` in the mark column (the rows in the buffer keep their values
+    // until commitUpdates()).
+    void applyUpdates(PeriodDb &db, const QVariant &owner);
+    // Forgets the changes the last applyUpdates() wrote, once the caller has
+    // committed them.
     void commitUpdates();
 
     // The rows the buffer shows as a packet (key fields as given, else the
@@ -117,6 +139,11 @@ private:
 
     Change *findChange(qint64 id);
     bool passesFilter(PeriodDb &db, const QVariantList &values);
+    // Whether the row carries the pending mark.
+    bool carriesMark(PeriodDb &db, const QVariantList &values);
+    bool isPending(PeriodDb &db, const Change &c);
+    void apply(PeriodDb &db, const QVariant *owner);
+    void readStored(PeriodDb &db, bool filterInSql, bool hideMarked, QList<Row> &out);
     QVariantList shownValues(const Change &c) const;
 
     QString m_table;
@@ -128,7 +155,10 @@ private:
     QList<TableColumn> m_columns;
     QVariantList m_defaults;
     std::vector<Change> m_changes;
+    std::vector<qint64> m_written; // ids of the changes the last apply wrote
     qint64 m_nextInsertId = -1;
+    QString m_markColumn; // empty: no row waits for a document
+    QVariant m_markValue;
 };
 
 // A dataset held by the server object alone (no table behind it), such as
@@ -152,8 +182,12 @@ private:
 // operations themselves: TKorvalis::AccDetailCatch.)
 struct SessionBuffers
 {
+    SessionBuffers();
+
     // The received and issued cheques of a document being prepared; filter
-    // "SanadNum=-1", switched on by the operations that use it.
+    // "SanadNum=-1", switched on by the operations that use it. A cheque
+    // added with SanadNum -1 waits for its document's voucher (the pending
+    // mark): it is held here alone and written only with a voucher number.
     PendingBuffer CheckIn{QStringLiteral("CheckIn"), QStringLiteral("SanadNum"), -1, false};
     PendingBuffer CheckOut{QStringLiteral("CheckOut"), QStringLiteral("SanadNum"), -1, false};
     // The rows of the invoice being prepared; filter "FactNum=-1", on.
@@ -171,6 +205,10 @@ struct SessionBuffers
     // title); it keeps its rows until it is filled again.
     MemoryTable Info{{PacketColumn{QStringLiteral("ODBC"), PacketColumnType::Str, 255},
                       PacketColumn{QStringLiteral("Info"), PacketColumnType::Str, 100}}};
+
+    // The temporary purchase invoice (BuyTrash) the connection opened last,
+    // whose rows DelBuyTrashRow removes; none before the first opening.
+    std::optional<int> OpenBuyTrash;
 
     // Closes every buffer, dropping what is pending in it.
     void closeAll();

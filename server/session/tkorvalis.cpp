@@ -6,6 +6,7 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/tempinvoices.h"
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
@@ -138,7 +139,10 @@ bool TKorvalis::connectDb()
         return false;
     }
     QString error;
-    if (!m_db.open(path, &error)) {
+    // The connection's own tables (the serial numbers being entered) come
+    // with the connection.
+    if (!m_db.open(path, &error) || !SerialTmpWriter::createSerialTmp(m_db, &error)) {
+        m_db.close();
         m_connectError = error;
         AddException(error);
         return false;

@@ -1,0 +1,319 @@
+#include "server/posting/tempinvoices.h"
+
+#include "server/db/sqlrun.h"
+#include "server/posting/invoicebuffer.h"
+#include "server/posting/posting.h"
+#include "server/session/tkorvalis.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The statements of one form's temporary invoices. Table and column names
+// are the program's own; every value is bound.
+struct FormSql
+{
+    QString find;   // binds UserID, FactNum, ItemID, UnitPrice, StorageNo, Descr
+    QString addTo;  // binds ItemNum and the six of find
+    QString insert; // binds UserID, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, [MidPrice,] Descr, FactNum
+    QString dropCopies; // binds UserID
+    QString dropRows;   // binds UserID, FactNum
+    QString copySaved;  // binds UserID, FactNum
+};
+
+const FormSql &salesSql()
+{
+    static const FormSql sql{
+        uR"(SELECT "RowNum" FROM "SelTrash" WHERE "UserID" = ? AND "FactNum" = ? AND "ItemID" = ?
+            AND "UnitPrice" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
+        uR"(UPDATE "SelTrash" SET "ItemNum" = "ItemNum" + ? WHERE "UserID" = ? AND "FactNum" = ?
+            AND "ItemID" = ? AND "UnitPrice" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
+        uR"(INSERT INTO "SelTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+            "MidPrice", "RejNum", "Descr", "FactNum") VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?))"_s,
+        uR"(DELETE FROM "SelTrash" WHERE "FactNum" > 0 AND "UserID" = ?)"_s,
+        uR"(DELETE FROM "SelTrash" WHERE "UserID" = ? AND "FactNum" = ?)"_s,
+        uR"(INSERT INTO "SelTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+            "MidPrice", "RejNum", "Descr", "FactNum")
+            SELECT ?, "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "MidPrice", "RejNum",
+            "Descr", "FactNum" FROM "SelDet" WHERE "FactNum" = ? ORDER BY "RowNum")"_s,
+    };
+    return sql;
+}
+
+const FormSql &purchaseSql()
+{
+    static const FormSql sql{
+        uR"(SELECT "RowNum" FROM "BuyTrash" WHERE "UserID" = ? AND "FactNum" = ? AND "ItemID" = ?
+            AND "UnitPrice" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
+        uR"(UPDATE "BuyTrash" SET "ItemNum" = "ItemNum" + ? WHERE "UserID" = ? AND "FactNum" = ?
+            AND "ItemID" = ? AND "UnitPrice" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
+        uR"(INSERT INTO "BuyTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+            "RejNum", "Descr", "FactNum") VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?))"_s,
+        uR"(DELETE FROM "BuyTrash" WHERE "FactNum" > 0 AND "UserID" = ?)"_s,
+        uR"(DELETE FROM "BuyTrash" WHERE "UserID" = ? AND "FactNum" = ?)"_s,
+        uR"(INSERT INTO "BuyTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+            "RejNum", "Descr", "FactNum")
+            SELECT ?, "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "RejNum", "Descr",
+            "FactNum" FROM "BuyDet" WHERE "FactNum" = ? ORDER BY "RowNum")"_s,
+    };
+    return sql;
+}
+
+// An empty description is stored as empty text, so that like rows without
+// one merge.
+QString descr(const QString &text)
+{
+    return text.isNull() ? QString(u""_s) : text;
+}
+
+void addRow(Posting &p, const FormSql &sql, const InvoiceRow &row, bool withMidPrice)
+{
+    const int user = p.session().UserID;
+    const QVariantList key{user, row.FactNum, row.ItemID, row.UnitPrice, row.StorageNo, descr(row.Descr)};
+    if (queryValue(p.db(), sql.find, key).isValid()) {
+        runSql(p.db(), sql.addTo, QVariantList{row.ItemNum} + key);
+        return;
+    }
+    QVariantList values{user, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice};
+    if (withMidPrice)
+        values.append(row.MidPrice);
+    values << descr(row.Descr) << row.FactNum;
+    runSql(p.db(), sql.insert, values);
+}
+
+void dropForOpening(Posting &p, const FormSql &sql, int factNum, bool deleteDetails)
+{
+    const int user = p.session().UserID;
+    runSql(p.db(), sql.dropCopies, {user});
+    if (deleteDetails)
+        runSql(p.db(), sql.dropRows, {user, factNum});
+}
+
+// The copies borrowFactor makes: target, source, the column texts the
+// windows send, and the statement (binds UserID, NewFactNum, FactNum).
+struct Borrowing
+{
+    QLatin1StringView target;
+    QLatin1StringView source;
+    QLatin1StringView targetColumns;
+    QLatin1StringView sourceColumns;
+    QString sql;
+};
+
+const QList<Borrowing> &borrowings()
+{
+    static const QList<Borrowing> list{
+        {"SelTrash"_L1, "BuyDet"_L1, "MidPrice,"_L1, "0,"_L1,
+         uR"(INSERT INTO "SelTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "MidPrice",
+             "UnitPrice", "RejNum", "Descr", "FactNum")
+             SELECT ?1, "RowNum", "ItemID", "StorageNo", "ItemNum", 0, "UnitPrice", "RejNum", "Descr", ?2
+             FROM "BuyDet" WHERE "FactNum" = ?3 ORDER BY "RowNum")"_s},
+        {"SelTrash"_L1, "SelDet"_L1, "MidPrice,"_L1, "MidPrice,"_L1,
+         uR"(INSERT INTO "SelTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "MidPrice",
+             "UnitPrice", "RejNum", "Descr", "FactNum")
+             SELECT ?1, "RowNum", "ItemID", "StorageNo", "ItemNum", "MidPrice", "UnitPrice", "RejNum",
+             "Descr", ?2 FROM "SelDet" WHERE "FactNum" = ?3 ORDER BY "RowNum")"_s},
+        {"BuyTrash"_L1, "BuyDet"_L1, ""_L1, ""_L1,
+         uR"(INSERT INTO "BuyTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+             "RejNum", "Descr", "FactNum")
+             SELECT ?1, "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "RejNum", "Descr", ?2
+             FROM "BuyDet" WHERE "FactNum" = ?3 ORDER BY "RowNum")"_s},
+        {"BuyTrash"_L1, "SelDet"_L1, ""_L1, ""_L1,
+         uR"(INSERT INTO "BuyTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+             "RejNum", "Descr", "FactNum")
+             SELECT ?1, "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "RejNum", "Descr", ?2
+             FROM "SelDet" WHERE "FactNum" = ?3 ORDER BY "RowNum")"_s},
+    };
+    return list;
+}
+
+// A caller's name or column text as it is compared: without blanks.
+QString bare(const QString &text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        if (!ch.isSpace())
+            out.append(ch);
+    }
+    return out;
+}
+
+bool same(const QString &given, QLatin1StringView expected)
+{
+    return bare(given).compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int GetNextSelFactNum(PeriodDb &db, int requested)
+{
+    if (requested >= 1 &&
+        !queryValue(db, uR"(SELECT 1 FROM "SelFactor" WHERE "FactNum" = ?)"_s, {requested}).isValid())
+        return requested;
+    return queryValue(db, uR"(SELECT COALESCE(MAX("FactNum"), 0) + 1 FROM "SelFactor")"_s).toInt();
+}
+
+int GetNextBuyFactNum(PeriodDb &db)
+{
+    return queryValue(db, uR"(SELECT COALESCE(MAX("FactNum"), 0) + 1 FROM "BuyFactor")"_s).toInt();
+}
+
+// ---- TempInvoiceWriter ------------------------------------------------------------
+
+TempInvoiceWriter::TempInvoiceWriter(Posting &posting) : m_posting(posting) {}
+
+void TempInvoiceWriter::NewSelDetTrash(const InvoiceRow &row)
+{
+    addRow(m_posting, salesSql(), row, true);
+}
+
+void TempInvoiceWriter::NewBuyDetTrash(const InvoiceRow &row)
+{
+    addRow(m_posting, purchaseSql(), row, false);
+}
+
+void TempInvoiceWriter::DelSelTrashRow(int factNum, int rowNum)
+{
+    runSql(m_posting.db(),
+           uR"(DELETE FROM "SelTrash" WHERE "UserID" = ? AND "RowNum" = ? AND "FactNum" = ?)"_s,
+           {m_posting.session().UserID, rowNum, factNum});
+}
+
+void TempInvoiceWriter::DelBuyTrashRow(int rowNum)
+{
+    const std::optional<int> open = m_posting.session().Buffers.OpenBuyTrash;
+    if (!open)
+        throw std::runtime_error("No temporary purchase invoice is open on this connection");
+    runSql(m_posting.db(),
+           uR"(DELETE FROM "BuyTrash" WHERE "UserID" = ? AND "RowNum" = ? AND "FactNum" = ?)"_s,
+           {m_posting.session().UserID, rowNum, *open});
+}
+
+int TempInvoiceWriter::ClearSeltrashFactor(int factNum, bool deleteDetails)
+{
+    OpenInvoiceBuffer(m_posting.session()).ResetCheckIn();
+    dropForOpening(m_posting, salesSql(), factNum, deleteDetails);
+    int rv = factNum;
+    if (factNum < 0)
+        rv = GetNextSelFactNum(m_posting.db(), factNum);
+    else
+        runSql(m_posting.db(), salesSql().copySaved, {m_posting.session().UserID, factNum});
+    SerialTmpWriter(m_posting).ClearSerialTMP();
+    return rv;
+}
+
+int TempInvoiceWriter::ClearBuytrashFactor(int factNum, bool deleteDetails)
+{
+    OpenInvoiceBuffer(m_posting.session()).ResetCheckOut();
+    dropForOpening(m_posting, purchaseSql(), factNum, deleteDetails);
+    int rv = factNum;
+    if (factNum < 0)
+        rv = GetNextBuyFactNum(m_posting.db());
+    else
+        runSql(m_posting.db(), purchaseSql().copySaved, {m_posting.session().UserID, factNum});
+    SerialTmpWriter(m_posting).ClearSerialTMP();
+    m_posting.session().Buffers.OpenBuyTrash = factNum;
+    return rv;
+}
+
+void TempInvoiceWriter::SaveFactCname(const QString &cname, int factNum, bool buyOrSel, bool insOrDel)
+{
+    PeriodDb &db = m_posting.db();
+    if (!insOrDel) {
+        runSql(db, uR"(DELETE FROM "FactCName" WHERE "FactNum" = ? AND "BuyOrSel" = ?)"_s,
+               {factNum, buyOrSel});
+        return;
+    }
+    if (queryValue(db, uR"(SELECT 1 FROM "FactCName" WHERE "FactNum" = ? AND "BuyOrSel" = ?)"_s,
+                   {factNum, buyOrSel})
+            .isValid())
+        runSql(db, uR"(UPDATE "FactCName" SET "CName" = ? WHERE "FactNum" = ? AND "BuyOrSel" = ?)"_s,
+               {cname, factNum, buyOrSel});
+    else
+        runSql(db, uR"(INSERT INTO "FactCName" ("FactNum", "CName", "BuyOrSel") VALUES (?, ?, ?))"_s,
+               {factNum, cname, buyOrSel});
+}
+
+void TempInvoiceWriter::borrowFactor(int factNum, int newFactNum, const QString &target,
+                                     const QString &source, const QString &targetColumns,
+                                     const QString &sourceColumns)
+{
+    for (const Borrowing &b : borrowings()) {
+        if (!same(target, b.target) || !same(source, b.source) || !same(targetColumns, b.targetColumns) ||
+            !same(sourceColumns, b.sourceColumns))
+            continue;
+        if (factNum >= 0)
+            runSql(m_posting.db(), b.sql, {m_posting.session().UserID, newFactNum, factNum});
+        return;
+    }
+    throw std::runtime_error(
+        QStringLiteral("No invoice copy into \"%1\" from \"%2\" with the columns \"%3\" and \"%4\"")
+            .arg(target, source, targetColumns, sourceColumns)
+            .toStdString());
+}
+
+// ---- SerialTmpWriter ------------------------------------------------------------
+
+SerialTmpWriter::SerialTmpWriter(Posting &posting) : m_posting(posting) {}
+
+bool SerialTmpWriter::createSerialTmp(PeriodDb &db, QString *error)
+{
+    QString reason;
+    const bool ok = db.exec(R"(CREATE TEMP TABLE IF NOT EXISTS "SerialTmp" (
+                                 "ItemID" INTEGER DEFAULT 0,
+                                 "Serial" TEXT COLLATE NOCASE,
+                                 "BuyFactNo" INTEGER DEFAULT 0,
+                                 "SelFactNo" INTEGER DEFAULT 0);
+                               CREATE INDEX IF NOT EXISTS temp."SerialTmp_Item"
+                                 ON "SerialTmp" ("ItemID", "Serial");)",
+                            &reason);
+    if (!ok && error)
+        *error =
+            QStringLiteral("Cannot create the connection's serial numbers on %1: %2").arg(db.path(), reason);
+    return ok;
+}
+
+void SerialTmpWriter::ClearSerialTMP()
+{
+    runSql(m_posting.db(), uR"(DELETE FROM temp."SerialTmp")"_s);
+}
+
+void SerialTmpWriter::UpdateSerialTmpSFN(int selFactNum)
+{
+    runSql(m_posting.db(), uR"(UPDATE temp."SerialTmp" SET "SelFactNo" = ?)"_s, {selFactNum});
+}
+
+void SerialTmpWriter::UpdateSerialToSerialTmp()
+{
+    PeriodDb &db = m_posting.db();
+    runSql(db, uR"(UPDATE main."Serial" SET "SelFactNo" = (
+                       SELECT t."SelFactNo" FROM temp."SerialTmp" t
+                       WHERE t."ItemID" = "Serial"."ItemID" AND t."Serial" = "Serial"."Serial"
+                         AND t."BuyFactNo" = "Serial"."BuyFactNo" LIMIT 1)
+                   WHERE EXISTS (
+                       SELECT 1 FROM temp."SerialTmp" t
+                       WHERE t."ItemID" = "Serial"."ItemID" AND t."Serial" = "Serial"."Serial"
+                         AND t."BuyFactNo" = "Serial"."BuyFactNo"))"_s);
+    runSql(db, uR"(INSERT INTO main."Serial" ("ItemID", "Serial", "BuyFactNo", "SelFactNo")
+                   SELECT "ItemID", "Serial", "BuyFactNo", "SelFactNo" FROM temp."SerialTmp"
+                   WHERE "BuyFactNo" = 0)"_s);
+    ClearSerialTMP();
+}
+
+void SerialTmpWriter::UpdateSerialTmpBFN(int buyFactNum)
+{
+    runSql(m_posting.db(), uR"(UPDATE temp."SerialTmp" SET "BuyFactNo" = ?)"_s, {buyFactNum});
+}
+
+void SerialTmpWriter::MoveSerialTMPToSerial()
+{
+    runSql(m_posting.db(), uR"(INSERT INTO main."Serial" ("ItemID", "Serial", "BuyFactNo", "SelFactNo")
+                               SELECT "ItemID", "Serial", "BuyFactNo", "SelFactNo" FROM temp."SerialTmp")"_s);
+    ClearSerialTMP();
+}
+
+} // namespace korvalis
