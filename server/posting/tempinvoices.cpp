@@ -216,7 +216,8 @@ int TempInvoiceWriter::ClearBuytrashFactor(int factNum, bool deleteDetails)
     else
         runSql(m_posting.db(), purchaseSql().copySaved, {m_posting.session().UserID, factNum});
     SerialTmpWriter(m_posting).ClearSerialTMP();
-    m_posting.session().Buffers.OpenBuyTrash = factNum;
+    TKorvalis &session = m_posting.session();
+    m_posting.afterCommit([&session, factNum] { session.Buffers.OpenBuyTrash = factNum; });
     return rv;
 }
 

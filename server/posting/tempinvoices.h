@@ -70,8 +70,8 @@ public:
     // working copy under the same number and answers the number.
     int ClearSeltrashFactor(int factNum, bool deleteDetails);
     // The same for the purchase form: BuyTrash, the pending issued cheques,
-    // BuyDet, GetNextBuyFactNum; FactNum becomes the temporary purchase that
-    // DelBuyTrashRow works on.
+    // BuyDet, GetNextBuyFactNum; once the posting commits, FactNum is the
+    // temporary purchase that DelBuyTrashRow works on.
     int ClearBuytrashFactor(int factNum, bool deleteDetails);
 
     // Stores the party name of temporary invoice FactNum of one form (buyOrSel

@@ -591,15 +591,20 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE SanadNum IN (-1, 42, 44)")), 0);
     }
 
-    // Serial numbers entered on one connection are that connection's alone.
+    // Serial numbers entered on one connection are that connection's alone,
+    // and go with it.
     void serialsOfOneConnection()
     {
         m_f.rows(QStringLiteral(
             "INSERT INTO Serial (ItemID, Serial, BuyFactNo, SelFactNo) VALUES (7, 'S1', 3, 0)"));
-        auto enter = [](TKorvalis &s, const QString &serial, int buyFactNo) {
+        const auto enter = [](TKorvalis &s, const QString &serial, int buyFactNo) {
             Posting p(s);
             runSql(p.db(), QStringLiteral("INSERT INTO SerialTmp VALUES (7, ?, ?, 0)"), {serial, buyFactNo});
             p.commit();
+        };
+        const auto serials = [](TKorvalis &s) {
+            return queryValue(s.db(), QStringLiteral("SELECT group_concat(Serial) FROM SerialTmp"))
+                .toString();
         };
         {
             TKorvalis seller;
@@ -614,9 +619,7 @@ private slots:
                 w.UpdateSerialToSerialTmp();
                 p.commit();
             }
-            QCOMPARE(queryValue(buyer.db(), QStringLiteral("SELECT group_concat(Serial) FROM SerialTmp"))
-                         .toString(),
-                     QStringLiteral("N1"));
+            QCOMPARE(serials(buyer), QStringLiteral("N1"));
             {
                 Posting p(buyer);
                 SerialTmpWriter w(p);
@@ -625,12 +628,17 @@ private slots:
                 p.commit();
             }
             enter(buyer, QStringLiteral("N2"), 0);
+            enter(seller, QStringLiteral("S3"), 0);
             {
-                Posting p(buyer);
+                Posting p(seller);
                 SerialTmpWriter(p).ClearSerialTMP();
                 p.commit();
             }
-        }
+            QCOMPARE(serials(seller), QString());
+            QCOMPARE(serials(buyer), QStringLiteral("N2"));
+        } // the buyer's N2 was never saved
+        TKorvalis next;
+        QCOMPARE(serials(next), QString());
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Serial, BuyFactNo, SelFactNo FROM Serial ORDER BY Serial")),
                  (Rows{{QStringLiteral("N1"), 4, 0},
                        {QStringLiteral("S1"), 3, 12},
