@@ -22,8 +22,9 @@ void AddDependentCheckOut(TKorvalis &s, CallArgs &c)
                               .PassDate = c.integer(u"PassDate"),
                               .Descr = c.text(u"Descr"),
                               .CMoien = c.integer(u"MoienNo"),
-                              .CTafzili = c.integer(u"TafziliNo")};
-    c.setResult(int(OpenInvoiceBuffer(s).AddDependentCheckOut(cheque, c.integer(u"SanadNum"))));
+                              .CTafzili = c.integer(u"TafziliNo"),
+                              .SanadNum = c.integer(u"SanadNum")};
+    c.setResult(int(OpenInvoiceBuffer(s).AddDependentCheckOut(cheque)));
 }
 
 void SetCheckOutFilter(TKorvalis &s, CallArgs &c)

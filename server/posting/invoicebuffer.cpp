@@ -155,7 +155,7 @@ qint64 OpenInvoiceBuffer::CheckInAddRecord(const ReceivedCheque &cheque, int san
                                              {kSanadNum, sanadNum}});
 }
 
-qint64 OpenInvoiceBuffer::AddDependentCheckOut(const IssuedCheque &cheque, int sanadNum)
+qint64 OpenInvoiceBuffer::AddDependentCheckOut(const IssuedCheque &cheque)
 {
     return m_session.Buffers.CheckOut.append(m_session.db(), {{QStringLiteral("BankNo"), cheque.BankNo},
                                                               {QStringLiteral("Cost"), cheque.Cost},
@@ -166,7 +166,7 @@ qint64 OpenInvoiceBuffer::AddDependentCheckOut(const IssuedCheque &cheque, int s
                                                               {QStringLiteral("CMoien"), cheque.CMoien},
                                                               {QStringLiteral("CTafzili"), cheque.CTafzili},
                                                               {QStringLiteral("State"), 0},
-                                                              {kSanadNum, sanadNum}});
+                                                              {kSanadNum, cheque.SanadNum}});
 }
 
 qint64 OpenInvoiceBuffer::CheckInSum()

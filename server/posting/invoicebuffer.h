@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/posting/payrollcheques.h"
 #include "server/posting/tempinvoices.h"
 
 #include <QString>
@@ -23,20 +24,6 @@ struct ReceivedCheque
     int PDate = 0;
     int PassDate = 0;
     QString Descr;
-};
-
-// An issued cheque: drawn on bank BankNo, paid to ledger account CMoien with
-// detail account CTafzili.
-struct IssuedCheque
-{
-    int BankNo = 0;
-    qint64 Cost = 0;
-    QString CheckNum;
-    int PDate = 0;
-    int PassDate = 0;
-    QString Descr;
-    int CMoien = 0;
-    int CTafzili = 0;
 };
 
 // What a connection holds in memory, and nowhere else, for the document it
@@ -84,8 +71,8 @@ public:
     // it waits for the document being prepared); nothing is written. Answers
     // the row's number in the buffer (negative: a row not stored yet).
     qint64 CheckInAddRecord(const ReceivedCheque &cheque, int sanadNum);
-    // The same for an issued cheque.
-    qint64 AddDependentCheckOut(const IssuedCheque &cheque, int sanadNum);
+    // The same for an issued cheque, under its SanadNum.
+    qint64 AddDependentCheckOut(const IssuedCheque &cheque);
 
     // The sum of the Cost of the received (issued) cheques the buffer shows,
     // with the filter switched on; 0 when the buffer is closed. After
