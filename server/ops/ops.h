@@ -20,5 +20,7 @@ void registerPayroll(Dispatcher &d);        // personnel, pay, advances, leave, 
 void registerFixedAssets(Dispatcher &d);    // fixed assets and changes of their value
 void registerItems(Dispatcher &d);          // items, item groups and stock
 void registerBarcodes(Dispatcher &d);       // barcodes and item lookups
+void registerFiscalPeriods(Dispatcher &d);  // period files, the active and the default period
+void registerYearEnd(Dispatcher &d);        // year-end transfer into the next period
 
 } // namespace korvalis
