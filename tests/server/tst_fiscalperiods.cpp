@@ -168,6 +168,8 @@ private slots:
         QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("GetActiveAcc")); }),
                  QStringLiteral("Not logged in"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 1")).toInt(), 0);
+        // The other session still has the old file open: it is not compacted.
+        QVERIFY(!QFileInfo::exists(old + QStringLiteral("BK")));
         QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
         QCOMPARE(a->call(QStringLiteral("Login"), login).toInt(), 1);
         QCOMPARE(call(*a, QStringLiteral("GetActiveAcc")).toString(), next);
