@@ -23,5 +23,7 @@ void registerBarcodes(Dispatcher &d);       // barcodes and item lookups
 void registerInvoiceBuffer(Dispatcher &d);  // temporary invoices, open-invoice buffer, pending cheques
 void registerChequesIn(Dispatcher &d);      // received cheques
 void registerChequesOut(Dispatcher &d);     // issued cheques
+void registerFiscalPeriods(Dispatcher &d);  // period files, the active and the default period
+void registerYearEnd(Dispatcher &d);        // year-end transfer into the next period
 
 } // namespace korvalis

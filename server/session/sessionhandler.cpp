@@ -27,6 +27,8 @@ Dispatcher buildDispatcher()
     registerInvoiceBuffer(d);
     registerChequesIn(d);
     registerChequesOut(d);
+    registerFiscalPeriods(d);
+    registerYearEnd(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

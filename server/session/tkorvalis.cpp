@@ -5,6 +5,7 @@
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
+#include "server/db/periodfiles.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/tempinvoices.h"
 #include "server/session/serverstate.h"
@@ -25,11 +26,12 @@ QString TKorvalis::timeStamp(const QDateTime &t)
 TKorvalis::TKorvalis()
 {
     // The default period chosen in the client's fiscal-period window becomes
-    // the main data source when its file exists.
+    // the main data source when it is a period file of DB/.
     DataSources sources;
     const QString defaultAcc = Registry().readString(ServerKeys::Other, QStringLiteral("defaultAcc"));
-    if (!defaultAcc.isEmpty() && QFileInfo::exists(defaultAcc))
-        sources.setDbq(DataSources::Main, defaultAcc);
+    const QString defaultPath = defaultAcc.isEmpty() ? QString() : resolvePeriodFile(defaultAcc, nullptr);
+    if (!defaultPath.isEmpty())
+        sources.setDbq(DataSources::Main, defaultPath);
 
     const QString prefix = ServerState::maintenancePrefix();
     if (!prefix.isEmpty())
@@ -129,9 +131,11 @@ bool TKorvalis::connectDb()
     if (m_db.isOpen())
         return true;
     DataSources sources;
-    ActiveAccPath = sources.dbq(DataSources::Main);
+    // The session stays in the period it opened first or switched to.
+    if (ActiveAccPath.isEmpty())
+        ActiveAccPath = sources.dbq(DataSources::Main);
     const QString source = ServerState::IsInBackUp() ? DataSources::BackUp : DataSources::Main;
-    const QString path = sources.dbq(source);
+    const QString path = source == DataSources::Main ? ActiveAccPath : sources.dbq(source);
     if (path.isEmpty()) {
         m_connectError =
             QStringLiteral("The data source %1 names no database file in %2").arg(source, sources.file());

@@ -30,7 +30,7 @@ public:
     int UserID = -1;             // the logged-in operator, -1 before a login
     int CashMoien = 1001;        // ledger account of the active cash box
     int CashTafzili = 0;         // its detail account
-    QString ActiveAccPath;       // the main data source's period file
+    QString ActiveAccPath;       // the session's period file (from the main data source until switched)
     QString MaintenancePassword; // empty when the maintenance account is off
     bool LockHeld = false;       // inside a locked posting (from the wait to the release)
     bool ProvidersExported = false;

@@ -1,0 +1,94 @@
+#include "server/db/periodfiles.h"
+
+#include "common/core/home.h"
+#include "server/db/template.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace korvalis {
+
+namespace {
+
+// The serial number of a period file name (KORVALIS12.db -> 12).
+qint64 serialOf(const QString &name)
+{
+    return name.mid(8, name.size() - 8 - 3).toLongLong();
+}
+
+QString canonicalPath(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+} // namespace
+
+QString periodFolder()
+{
+    return Home::dir(QStringLiteral("DB"));
+}
+
+QStringList periodFiles()
+{
+    const QString folder = periodFolder();
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (isPeriodFileName(name))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const qint64 x = serialOf(a), y = serialOf(b);
+        return x != y ? x < y : a < b;
+    });
+    QStringList paths;
+    for (const QString &name : names)
+        paths.append(folder + QLatin1Char('/') + name);
+    return paths;
+}
+
+QString resolvePeriodFile(const QString &given, QString *error)
+{
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("%1 is not a period file of %2: %3").arg(given, periodFolder(), reason);
+        return QString();
+    };
+    const QString text = given.trimmed();
+    if (text.isEmpty())
+        return fail(QStringLiteral("no file is named"));
+    const QString folder = periodFolder();
+    const QFileInfo named(text);
+    const QString name = named.fileName();
+    if (!isPeriodFileName(name))
+        return fail(QStringLiteral("the name is not KORVALIS followed by a number and .db"));
+    if (text != name && canonicalPath(named.absolutePath()) != canonicalPath(folder))
+        return fail(QStringLiteral("it lies in another folder"));
+    const QString path = Home::findNoCase(folder, name);
+    const QFileInfo found(path);
+    if (!found.exists())
+        return fail(QStringLiteral("the file does not exist"));
+    // A link must not lead out of the folder, nor to something that is no file.
+    if (!found.isFile() || canonicalPath(found.canonicalPath()) != canonicalPath(folder))
+        return fail(QStringLiteral("it is not a file of the folder"));
+    return folder + QLatin1Char('/') + found.fileName();
+}
+
+bool samePeriodFile(const QString &a, const QString &b)
+{
+    return canonicalPath(a) == canonicalPath(b);
+}
+
+QString nextFreePeriodFile()
+{
+    const QString folder = periodFolder();
+    for (qint64 n = 1;; ++n) {
+        const QString name = QStringLiteral("KORVALIS%1.db").arg(n);
+        if (!QFileInfo::exists(Home::findNoCase(folder, name)))
+            return folder + QLatin1Char('/') + name;
+    }
+}
+
+} // namespace korvalis

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace korvalis {
+
+// The period files of the home's DB/ folder, as the server names them. A
+// caller never hands the server a path to open: every operation that takes a
+// period accepts only an existing file of DB/ whose name is a period file
+// name ("KORVALIS", a serial number, ".db"; see isPeriodFileName).
+
+// The folder of the period files, <home>/DB (created when missing).
+QString periodFolder();
+
+// The period files of DB/, as full paths (periodFolder() + "/" + the name on
+// disk), by serial number: KORVALIS2.db before KORVALIS10.db. Other files of
+// the folder (Archive.db, KORVALIS.db, KORVALIS1.dbBK) are not listed.
+QStringList periodFiles();
+
+// The period file that `given` names: a full path into DB/ or a bare file
+// name, the letter case of the name ignored. Answers the path as
+// periodFiles() lists it; an empty text with the reason in *error when the
+// text names anything else (another folder, a name that is no period file's,
+// a file that does not exist, a link leading out of DB/).
+QString resolvePeriodFile(const QString &given, QString *error);
+
+// Whether two paths name the same file (links resolved).
+bool samePeriodFile(const QString &a, const QString &b);
+
+// The full path that the next new period file would take: the lowest serial
+// number free in DB/.
+QString nextFreePeriodFile();
+
+} // namespace korvalis

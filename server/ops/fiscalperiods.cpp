@@ -1,0 +1,140 @@
+// Fiscal periods: the period files of DB/, the session's active period and
+// the user's default period.
+
+#include "common/core/errorlog.h"
+#include "platform/core/datasources.h"
+#include "platform/core/registry.h"
+#include "server/db/periodfiles.h"
+#include "server/db/template.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/yearend.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+const QString kDefaultAcc = u"defaultAcc"_s;
+
+// A period the caller names, as the server's own path of it.
+QString periodFile(const QString &given)
+{
+    QString error;
+    const QString path = resolvePeriodFile(given, &error);
+    if (path.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    return path;
+}
+
+// Every period file of DB/ with its title; the list keeps its rows for the
+// provider InfoDSP until it is filled again. A file whose info row cannot be
+// read is listed with an empty title (the reason is logged).
+void LoadInfo(TKorvalis &s, CallArgs &)
+{
+    QList<QVariantList> rows;
+    for (const QString &path : periodFiles())
+        rows.append({path, ServerState::GetInfo(path)});
+    s.Buffers.Info.rows = rows;
+}
+
+// Creates the next free period file from the template with the title and
+// dates in its info row. A failure is logged and answered with false; the
+// file name then names the file that could not be made.
+void NewAcc(TKorvalis &s, CallArgs &c)
+{
+    requireAdministrator(s, c.operation().name);
+    const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
+    QString path, error;
+    const bool created =
+        ensureTemplate(adminPassword, &error) &&
+        createPeriod(c.text(u"Name1"), c.integer(u"StartDate"), c.integer(u"EndDate"), &path, &error);
+    if (!created) {
+        AddException(error);
+        path = nextFreePeriodFile();
+    }
+    c.setOut(u"FileName", path);
+    c.setResult(created);
+}
+
+void GetActiveAcc(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(s.ActiveAccPath);
+}
+
+// Switches this session to another period: the operator is logged out (the
+// client logs in again) and the session's connection moves to the file.
+// Other sessions stay where they are; the main data source names the file
+// for sessions that start later without a default period. The old file is
+// compacted when no session has it open any more.
+void SetActiveAcc(TKorvalis &s, CallArgs &c)
+{
+    const QString given = c.text(u"S");
+    if (given.isEmpty())
+        return;
+    const QString path = periodFile(given);
+    const QString before = s.ActiveAccPath;
+    if (s.UserID > 0 && s.isConnected() && !ServerState::IsInBackUp()) {
+        try {
+            s.ConnectDisUser(s.UserID, false);
+        } catch (const std::exception &e) {
+            AddException(QString::fromStdString(e.what()));
+        }
+    }
+    s.UserID = -1;
+    s.closeDataSets();
+    if (s.isConnected()) {
+        // The journal goes back into the file before it may be compacted.
+        s.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        s.disconnectDb();
+    }
+    s.ActiveAccPath = path;
+    if (!s.connectDb()) {
+        // The file cannot be opened: the session stays in its period.
+        const QString error = s.connectError();
+        s.ActiveAccPath = before;
+        s.connectDb();
+        throw std::runtime_error(error.toStdString());
+    }
+    QString error;
+    if (!DataSources().setDbq(DataSources::Main, path, &error))
+        AddException(error);
+}
+
+void GetDefaultAcc(TKorvalis &, CallArgs &c)
+{
+    c.setResult(Registry().readString(ServerKeys::Other, kDefaultAcc));
+}
+
+// An empty text clears the default period.
+void SetDefaultAcc(TKorvalis &, CallArgs &c)
+{
+    const QString given = c.text(u"S");
+    const QString path = given.isEmpty() ? QString() : periodFile(given);
+    Registry reg;
+    if (!reg.writeString(ServerKeys::Other, kDefaultAcc, path))
+        throw std::runtime_error(
+            QStringLiteral("Cannot store the default period in %1").arg(reg.file()).toStdString());
+}
+
+} // namespace
+} // namespace ops
+
+void registerFiscalPeriods(Dispatcher &d)
+{
+    Registrar r(d, Area::FiscalPeriods);
+    r.add(u"LoadInfo", ops::LoadInfo);
+    r.add(u"NewAcc", ops::NewAcc);
+    r.add(u"GetActiveAcc", ops::GetActiveAcc);
+    r.add(u"SetActiveAcc", ops::SetActiveAcc);
+    r.add(u"GetDefaultAcc", ops::GetDefaultAcc);
+    r.add(u"SetDefaultAcc", ops::SetDefaultAcc);
+}
+
+} // namespace korvalis

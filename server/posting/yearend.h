@@ -1,0 +1,122 @@
+#pragma once
+
+#include "server/db/perioddb.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+namespace korvalis {
+
+class Posting;
+class TKorvalis;
+
+// Fails the call (std::runtime_error "Administrator rights required: <op>")
+// unless the session's operator belongs to the administrators' level: period
+// files and the year end are theirs alone.
+void requireAdministrator(TKorvalis &session, const QString &operation);
+
+// Empties the transactional tables of the session's period inside the
+// posting: vouchers and their rows, invoices, returns, stock movements and
+// figures, cheques, transfers, payroll, instalments, loans, stock-taking,
+// assets and the like. Master data stays, and so do the header of voucher 1
+// (its rows go) and the cheques numbered 1.
+void clearPeriodTransactions(Posting &posting);
+
+// The description of every row of a new period's opening voucher: the words
+// "انتقال از دوره قبل در تاريخ" followed directly by today's date text.
+QString openingDescription();
+
+// The cost spread: the items whose cost price moves by one unit so that the
+// opening stock valued at the new prices comes within a small tolerance of
+// the value carried into the opening voucher. `candidates` are the items
+// with their opening quantity N (0 < N <= |difference|), largest first, then
+// by item id. Returns the chosen items' ids, empty when the difference is 0
+// or no combination is found within 2000 search steps over all tolerances
+// (0.45, 1.45, ... 10.45). With a difference of 7 and quantities 5, 2 and 1
+// the items of 5 and 2 are chosen.
+struct SpreadCandidate
+{
+    qint64 itemId = 0;
+    double quantity = 0;
+};
+QList<qint64> findSpreadItems(const QList<SpreadCandidate> &candidates, qint64 difference);
+
+// One step of the year-end transfer into the next period's file. The period
+// being closed (the file of the session's connection) is read inside one
+// read snapshot; the next period's file is written on a connection of its
+// own inside one write transaction, committed by commit() and rolled back
+// when the object goes without it. Every step can be repeated: a second run
+// writes nothing twice.
+//
+//     YearEndTransfer t(session, YearEndTransfer::nextPeriodOf(session));
+//     t.copyPrimaryData();
+//     t.commit();
+//
+// Each method throws std::runtime_error with the reason on failure; nothing
+// of the step is then left in the next period's file.
+class YearEndTransfer
+{
+public:
+    // The next period named in the `info` row (NextAcc) of the session's
+    // period, as a period file of DB/; throws when it is empty or names
+    // anything else.
+    static QString nextPeriodOf(TKorvalis &session);
+
+    // Opens `nextPeriod` (a period file of DB/, not the session's own file)
+    // and begins the write transaction.
+    YearEndTransfer(TKorvalis &session, const QString &nextPeriod);
+    ~YearEndTransfer();
+    YearEndTransfer(const YearEndTransfer &) = delete;
+    YearEndTransfer &operator=(const YearEndTransfer &) = delete;
+
+    QString nextPath() const { return m_next.path(); }
+
+    // The master data: groups and ledger accounts (rows there already get
+    // the names and codes of the closing period), storages, items, parties,
+    // barcodes (without the quantity per scan), employees, banks, party
+    // groups and item groups; rows already in the next period stay as they
+    // are. Marks the opening checklist done and writes the header of voucher
+    // 1, the opening voucher (operator 1, dated the day before StartDate).
+    void copyPrimaryData();
+
+    // The opening voucher: first voucher 1's rows, its stock rows, every
+    // stock figure and the cheques carried under it are removed; then one row
+    // per ledger and detail account of the permanent groups with a balance,
+    // the stock row (1501) of `stockValue` rounded to a whole unit, and the
+    // balancing row (1702) of minus the sum of the others, so that the
+    // voucher nets to zero. Every stock figure of the closing period becomes
+    // a stock row of voucher 1 with its quantity rounded to thousandths, the
+    // stock figures are rebuilt from the stock rows, and the received and
+    // issued cheques still in hand or in collection (State 0 or -1) are
+    // copied under voucher 1.
+    void carryBalances(double stockValue);
+
+    // Every item's cost price and mean cost in the next period become the
+    // closing period's mean cost (MidP); then the cost prices of a few items
+    // move by one unit each (findSpreadItems) so that the opening stock
+    // valued at the rounded new prices matches the stock row of voucher 1.
+    void carryStockCosts();
+
+    // Commits the step (throws when the commit fails; all of it is rolled
+    // back).
+    void commit();
+
+private:
+    void begin(const QString &nextPeriod);
+    void finish();
+    void ensureOpeningVoucher();
+    void copyRows(const QString &select, const QString &insert, const QStringList &binds);
+    void moveStockRows(const QString &descr);
+    void moveOpenCheques();
+
+    PeriodDb &m_active;
+    PeriodDb m_next;
+    QString m_registered;
+    bool m_snapshot = false;
+    std::optional<WriteTransaction> m_tx;
+};
+
+} // namespace korvalis

@@ -1,0 +1,402 @@
+// The year-end transfer over the socket: a small book carried into the next
+// period as the client drives it (new period, its name in info.NextAcc,
+// master data, balances and stock, cost prices), repeated steps, refusals and
+// failures that leave the next period as it was, emptying a period, and the
+// cost spread's search.
+
+#include "server/posting/yearend.h"
+#include "server/session/tkorvalis.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <algorithm>
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+namespace {
+
+const QString kOpening = QStringLiteral("انتقال از دوره قبل در تاريخ");
+
+// The tables the transfer writes in the next period.
+const QStringList kCarried = {
+    QStringLiteral("Coll"),     QStringLiteral("Moien"),         QStringLiteral("StName"),
+    QStringLiteral("Storage"),  QStringLiteral("Customers"),     QStringLiteral("BarCode"),
+    QStringLiteral("Personel"), QStringLiteral("Bank"),          QStringLiteral("CustGroup"),
+    QStringLiteral("StGroups"), QStringLiteral("Account"),       QStringLiteral("AccDetail"),
+    QStringLiteral("StoDet"),   QStringLiteral("StorageMojudi"), QStringLiteral("CheckIn"),
+    QStringLiteral("CheckOut"), QStringLiteral("Init"),          QStringLiteral("info")};
+
+} // namespace
+
+class TstYearEnd : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+
+    static QList<QVariantList> rowsOf(const QString &file, const QString &sql, const QVariantList &binds = {})
+    {
+        PeriodDb db;
+        QString error;
+        if (!db.open(file, &error))
+            qFatal("open: %s", qPrintable(error));
+        QSqlQuery q(db.database());
+        q.prepare(sql);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        QList<QVariantList> result;
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row.append(q.value(i));
+            result.append(row);
+        }
+        return result;
+    }
+
+    // Every row of the carried tables, in a fixed order.
+    static QStringList dump(const QString &file)
+    {
+        QStringList all;
+        for (const QString &table : kCarried) {
+            QStringList lines;
+            for (const QVariantList &row : rowsOf(file, QStringLiteral("SELECT * FROM \"%1\"").arg(table))) {
+                QStringList cells;
+                for (const QVariant &v : row)
+                    cells.append(v.isNull() ? QStringLiteral("NULL") : v.toString());
+                lines.append(table + QLatin1Char('|') + cells.join(QLatin1Char('|')));
+            }
+            std::sort(lines.begin(), lines.end());
+            all += lines;
+        }
+        return all;
+    }
+
+    // The small book of the closing period.
+    void writeBook()
+    {
+        const QStringList sql = {
+            QStringLiteral("UPDATE Coll SET CollName = 'صندوقها' WHERE Coll = 10"),
+            QStringLiteral("INSERT INTO Coll VALUES (20, 'وامهاي بلندمدت', 0, 0, '20', 1)"),
+            QStringLiteral(
+                "INSERT INTO Moien VALUES (1005, 10, 'صندوق دوم', '1005', 1), (2001, 20, 'وام', '2001', 1)"),
+            QStringLiteral("INSERT INTO Tafzili VALUES (1101, 5, 'احمد', '5', 1)"),
+            QStringLiteral("INSERT INTO StName VALUES (2, 'انبار دوم')"),
+            QStringLiteral(
+                "INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidP, MidBuy, SelPrice, "
+                "StorageNo, SVisible) VALUES (1, 'پيچ', 'M4', 'عدد', 1, 100, 98.5, 150, 1, 1), "
+                "(2, 'مهره', '', 'عدد', 1, 40, 39, 60, 1, 1), (3, 'نصب', '', '', 0, 0, 0, 500, 1, 1), "
+                "(4, 'واشر', '', 'عدد', 1, 30, 30, 45, 1, 1)"),
+            QStringLiteral(
+                "INSERT INTO StorageMojudi VALUES (1, 1, 2.6), (1, 2, 1.2345), (2, 1, 5), (2, 2, 0), "
+                "(4, 1, 2)"),
+            QStringLiteral("INSERT INTO CustGroup VALUES (2, 'عمده', 11, 5)"),
+            QStringLiteral("INSERT INTO Customers (CID, CName, MoienNo, Code, CGID, Cvisible) "
+                           "VALUES (5, 'احمد', 1101, '5', 2, 1)"),
+            QStringLiteral("INSERT INTO BarCode VALUES ('111', 1, 1, 2), ('222', 2, 0, 1)"),
+            QStringLiteral("INSERT INTO Personel (PID, First_name, LastName, MoienNo, Pvisible) "
+                           "VALUES (1, 'علي', 'رضايي', 1301, 1)"),
+            QStringLiteral("INSERT INTO Bank (BankNo, BankName, Moien, Bvisible) VALUES (1, 'ملت', 4001, 1)"),
+            QStringLiteral("INSERT INTO StGroups VALUES (1, 'ابزار')"),
+            QStringLiteral("INSERT INTO Account VALUES (1, 14041229, 1), (2, 14050201, 2), (3, 14050202, 2), "
+                           "(4, 14050203, 2), (5, 14050204, 2), (6, 14050205, 2)"),
+            // Permanent balances: 1001 800, 1005 1000, 1101/5 -900, 1101/6 0,
+            // 1401 300, 1801 -250, 2001 -1000; 1604 and 5201 are not carried.
+            QStringLiteral(
+                "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+                "(2, 1, 1001, 0, 1000, 'a'), (2, 2, 1101, 5, -600, 'a'), (2, 3, 1604, 0, -400, 'a'), "
+                "(3, 1, 1401, 0, 300, 'b'), (3, 2, 1101, 5, -300, 'b'), "
+                "(4, 1, 1001, 0, -200, 'c'), (4, 2, 1801, 0, -250, 'c'), (4, 3, 5201, 0, 450, 'c'), "
+                "(5, 1, 1101, 6, 50, 'd'), (5, 2, 1101, 6, -50, 'd'), "
+                "(6, 1, 2001, 0, -1000, 'e'), (6, 2, 1005, 0, 1000, 'e')"),
+            QStringLiteral("INSERT INTO StoDet VALUES (2, 1, 1, 1, 2.6, 'x')"),
+            // In hand, cleared, in collection at bank account 4001.
+            QStringLiteral(
+                "INSERT INTO CheckIn (CheckID, CID, BankName, CheckNum, Cost, PDate, Date1, State, "
+                "Descr, SanadNum, BHesabNo) VALUES "
+                "(2, 5, 'ملت', 'C1', 300, 14051010, 14050202, 0, 'چك', 3, 0), "
+                "(3, 5, 'ملت', 'C2', 70, 14050301, 14050202, 1, 'چك', 3, 0), "
+                "(4, 5, 'صادرات', 'C3', 90, 14051020, 14050202, -1, 'چك', 3, 4001)"),
+            // Outstanding, bounced.
+            QStringLiteral(
+                "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PDate, Date1, CMoien, CTafzili, "
+                "Descr, State, SanadNum) VALUES "
+                "(2, 1, 'D1', 250, 14051120, 14050203, 1101, 5, 'پرداخت', 0, 4), "
+                "(3, 1, 'D2', 40, 14050310, 14050203, 1101, 5, 'پرداخت', 4, 4)"),
+            QStringLiteral(
+                "INSERT INTO SelFactor (FactNum, CID, Date1, SanadNum) VALUES (1, 5, 14050201, 2)"),
+            QStringLiteral("INSERT INTO Messages VALUES (2, 1, 14050201, 1, 'سلام')"),
+        };
+        for (const QString &s : sql)
+            m_f.rows(s);
+    }
+
+    // The administrator's new period, named in info.NextAcc as the client
+    // names it.
+    QString nextPeriod(WireClient &c)
+    {
+        QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
+        if (!c.call(QStringLiteral("NewAcc"), a).toBool())
+            qFatal("NewAcc failed");
+        const QString path = a.at(1).toString();
+        QCborMap r;
+        r.insert(QLatin1String("t"), QLatin1String("exec"));
+        r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
+        r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
+        QCborMap p;
+        p.insert(QLatin1String("n"), QLatin1String("Name"));
+        p.insert(QLatin1String("v"), path);
+        r.insert(QLatin1String("params"), QCborArray{p});
+        c.request(r);
+        return path;
+    }
+
+    static void carry(WireClient &c, double stockValue, const QString &next)
+    {
+        call(c, QStringLiteral("MovePrimaryData"));
+        call(c, QStringLiteral("MoveAccToNext"), {stockValue, next});
+        call(c, QStringLiteral("MoveStoToNext"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(3, &error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 3"));
+    }
+    void cleanup()
+    {
+        QVERIFY(m_f.waitForSessions());
+        for (const char *suffix : {"", "-wal", "-shm", "BK"})
+            QFile::remove(Home::dir(QStringLiteral("DB")) + QStringLiteral("/KORVALIS2.db") +
+                          QLatin1String(suffix));
+    }
+
+    void fullYearEnd()
+    {
+        writeBook();
+        auto c = m_f.login(1);
+        const QString next = nextPeriod(*c);
+        // 650.4 in stock: the stock row carries 650.
+        carry(*c, 650.4, next);
+
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT SanadNum, Date1, UserID FROM Account")),
+                 (QList<QVariantList>{{1, 14060100, 1}}));
+        const QList<QVariantList> opening =
+            rowsOf(next, QStringLiteral("SELECT RowNum, MoienNo, TafziliNo, Cost FROM AccDetail "
+                                        "WHERE SanadNum = 1 ORDER BY RowNum"));
+        QCOMPARE(opening, (QList<QVariantList>{{1, 1001, 0, 800},
+                                               {2, 1005, 0, 1000},
+                                               {3, 1101, 5, -900},
+                                               {4, 1401, 0, 300},
+                                               {5, 1801, 0, -250},
+                                               {6, 2001, 0, -1000},
+                                               {7, 1501, 0, 650},
+                                               {8, 1702, 0, -600}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT SUM(Cost), COUNT(*) FROM AccDetail")),
+                 (QList<QVariantList>{{0, 8}}));
+        const QString descr = rowsOf(next, QStringLiteral("SELECT Descr FROM AccDetail WHERE RowNum = 1"))
+                                  .value(0)
+                                  .value(0)
+                                  .toString();
+        QVERIFY2(descr.startsWith(kOpening) && descr.size() == kOpening.size() + 10, qPrintable(descr));
+
+        // Stock to thousandths, figures of 0 too, rebuilt figures.
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT RowNum, ItemID, StorageNo, ItemNum, Descr FROM StoDet "
+                                             "ORDER BY RowNum")),
+                 (QList<QVariantList>{{1, 1, 1, 2.6, descr.left(30)},
+                                      {2, 1, 2, 1.234, descr.left(30)},
+                                      {3, 2, 1, 5.0, descr.left(30)},
+                                      {4, 2, 2, 0.0, descr.left(30)},
+                                      {5, 4, 1, 2.0, descr.left(30)}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT ItemID, StorageNo, Num FROM StorageMojudi "
+                                             "ORDER BY ItemID, StorageNo")),
+                 (QList<QVariantList>{{1, 1, 2.6}, {1, 2, 1.234}, {2, 1, 5.0}, {2, 2, 0.0}, {4, 1, 2.0}}));
+
+        // Open cheques under voucher 1, with the bank account of the one in
+        // collection; the template's cheques numbered 1 stay.
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT CheckID, CID, CheckNum, Cost, PDate, State, SanadNum, "
+                                             "BHesabNo FROM CheckIn ORDER BY CheckID")),
+                 (QList<QVariantList>{{1, 1, QString(""), 0, 0, 1, 0, 0},
+                                      {2, 5, QStringLiteral("C1"), 300, 14051010, 0, 1, 0},
+                                      {3, 5, QStringLiteral("C3"), 90, 14051020, -1, 1, 4001}}));
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT CheckID, BankNo, CheckNum, Cost, CMoien, CTafzili, State, "
+                                        "SanadNum FROM CheckOut ORDER BY CheckID")),
+            (QList<QVariantList>{{1, 0, QString(""), 0, 0, 0, 1, 0},
+                                 {2, 1, QStringLiteral("D1"), 250, 1101, 5, 0, 1}}));
+
+        // Master data: renamed and new groups and ledger accounts, items,
+        // parties, barcodes without the quantity per scan, the rest.
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT Coll, CollName, Kind FROM Coll WHERE Coll IN (10, 20) "
+                                             "ORDER BY Coll")),
+                 (QList<QVariantList>{{10, QStringLiteral("صندوقها"), 0},
+                                      {20, QStringLiteral("وامهاي بلندمدت"), 0}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT Moien, Coll FROM Moien WHERE Moien IN (1005, 2001)")),
+                 (QList<QVariantList>{{1005, 10}, {2001, 20}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT CID, CName, CGID FROM Customers ORDER BY CID")),
+                 (QList<QVariantList>{{1, QStringLiteral("متفرقه"), 1}, {5, QStringLiteral("احمد"), 2}}));
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT BarCode, ItemID, BarDefault, NumForBarCode FROM BarCode "
+                                        "ORDER BY BarCode")),
+            (QList<QVariantList>{{QStringLiteral("111"), 1, 1, 0.0}, {QStringLiteral("222"), 2, 0, 0.0}}));
+        for (const char *table : {"StName", "Personel", "Bank", "CustGroup", "StGroups"})
+            QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))),
+                     m_f.rows(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM Tafzili")), (QList<QVariantList>{{0}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT Completed FROM Init")), (QList<QVariantList>{{1}}));
+
+        // Cost prices: the closing mean cost; the opening stock at the
+        // rounded prices (383 + 200 + 60) was 7 short of 650, so the items
+        // of 5 and 2 go up by one each.
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT ItemID, MidP, MidBuy FROM Storage ORDER BY ItemID")),
+                 (QList<QVariantList>{{1, 100.0, 100.0}, {2, 40.0, 41.0}, {3, 0.0, 0.0}, {4, 30.0, 31.0}}));
+
+        // Every step again: nothing changes.
+        const QStringList before = dump(next);
+        carry(*c, 650.4, next);
+        QCOMPARE(dump(next), before);
+        // The closing period is only read.
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), 12);
+    }
+
+    void emptyBookOpensAtZero()
+    {
+        auto c = m_f.login(1);
+        const QString next = nextPeriod(*c);
+        carry(*c, 0, next);
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT RowNum, MoienNo, Cost FROM AccDetail ORDER BY RowNum")),
+                 (QList<QVariantList>{{1, 1501, 0}, {2, 1702, 0}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM StoDet")), (QList<QVariantList>{{0}}));
+    }
+
+    void refusedForOtherOperators()
+    {
+        writeBook();
+        auto admin = m_f.login(1);
+        const QString next = nextPeriod(*admin);
+        const QStringList before = dump(next);
+        const int rows = m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt();
+        auto c = m_f.login(3);
+        const QList<std::pair<QString, QVariantList>> ops = {{QStringLiteral("MovePrimaryData"), {}},
+                                                             {QStringLiteral("MoveAccToNext"), {100.0, next}},
+                                                             {QStringLiteral("MoveStoToNext"), {}},
+                                                             {QStringLiteral("DeleteMaliInfo"), {}}};
+        for (const auto &[op, args] : ops)
+            QCOMPARE(serverMessage([&] { call(*c, op, args); }),
+                     QStringLiteral("Administrator rights required: %1").arg(op));
+        QCOMPARE(dump(next), before);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), rows);
+    }
+
+    void failuresLeaveNextPeriod_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("nextAcc"); // %db: the period folder, %active: the closing period
+        QTest::addColumn<QString>("message"); // the end of the server's message
+        QTest::newRow("no next period") << "MovePrimaryData"
+                                        << ""
+                                        << "names no next period (info.NextAcc is empty)";
+        QTest::newRow("next outside DB") << "MovePrimaryData"
+                                         << "%home/KORVALIS2.db"
+                                         << "it lies in another folder";
+        QTest::newRow("next is the closing period") << "MoveStoToNext"
+                                                    << "%active"
+                                                    << "is the period being closed";
+        QTest::newRow("argument outside DB") << "MoveAccToNext"
+                                             << "/tmp/KORVALIS2.db"
+                                             << "it lies in another folder";
+        QTest::newRow("ordinary voucher 1") << "MovePrimaryData"
+                                            << "%db/KORVALIS2.db"
+                                            << "the opening voucher needs that number";
+        QTest::newRow("ordinary voucher 1, balances") << "MoveAccToNext"
+                                                      << "%db/KORVALIS2.db"
+                                                      << "the opening voucher needs that number";
+    }
+    void failuresLeaveNextPeriod()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, nextAcc);
+        QFETCH(QString, message);
+        writeBook();
+        auto c = m_f.login(1);
+        const QString next = nextPeriod(*c);
+        // Someone already works in the next period: its voucher 1 is theirs.
+        rowsOf(next, QStringLiteral("INSERT INTO Account VALUES (1, 14060105, 1)"));
+        rowsOf(next, QStringLiteral(
+                         "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 1001, 5)"));
+        const QStringList before = dump(next);
+
+        nextAcc.replace(QStringLiteral("%db"), Home::dir(QStringLiteral("DB")))
+            .replace(QStringLiteral("%home"), Home::path())
+            .replace(QStringLiteral("%active"), m_f.dbPath());
+        m_f.rows(QStringLiteral("UPDATE info SET NextAcc = ?"), {nextAcc});
+        QVariantList args;
+        if (op == QLatin1String("MoveAccToNext"))
+            args = {650.0, nextAcc};
+        const QString got = serverMessage([&] { call(*c, op, args); });
+        QVERIFY2(got.endsWith(message), qPrintable(got));
+        QCOMPARE(dump(next), before);
+    }
+
+    void deleteFinancialData()
+    {
+        writeBook();
+        auto c = m_f.login(1);
+        call(*c, QStringLiteral("DeleteMaliInfo"));
+        for (const char *table : {"AccDetail", "StoDet", "StorageMojudi", "SelFactor", "Messages"})
+            QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
+                     0);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT SanadNum FROM Account")), (QList<QVariantList>{{1}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT CheckID FROM CheckIn UNION ALL SELECT CheckID FROM CheckOut")),
+            (QList<QVariantList>{{1}, {1}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Storage")).toInt(), 4);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 2);
+        // The next voucher is numbered 2.
+        m_f.scratchRow(1, 1, 1001, 0, 5, QStringLiteral("x"));
+        call(*c, QStringLiteral("SaveTrashSanad"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(SanadNum) FROM Account")).toInt(), 2);
+    }
+
+    void costSpread_data()
+    {
+        QTest::addColumn<qint64>("difference");
+        QTest::addColumn<QList<QVariantList>>("candidates"); // item, quantity
+        QTest::addColumn<QList<qint64>>("chosen");
+        const QList<QVariantList> three{{10, 5.0}, {11, 2.0}, {12, 1.0}};
+        QTest::newRow("7 from 5, 2, 1") << qint64(7) << three << QList<qint64>{10, 11};
+        QTest::newRow("-7 from 5, 2, 1") << qint64(-7) << three << QList<qint64>{10, 11};
+        QTest::newRow("no difference") << qint64(0) << three << QList<qint64>{};
+        QTest::newRow("no candidate") << qint64(3) << QList<QVariantList>{} << QList<qint64>{};
+        QTest::newRow("within a tolerance")
+            << qint64(9) << QList<QVariantList>{{20, 4.0}, {21, 3.6}} << QList<qint64>{20, 21};
+    }
+    void costSpread()
+    {
+        QFETCH(qint64, difference);
+        QFETCH(QList<QVariantList>, candidates);
+        QFETCH(QList<qint64>, chosen);
+        QList<SpreadCandidate> list;
+        for (const QVariantList &c : candidates)
+            list.append({c.at(0).toLongLong(), c.at(1).toDouble()});
+        QList<qint64> got = findSpreadItems(list, difference);
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, chosen);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstYearEnd)
+#include "tst_yearend.moc"
