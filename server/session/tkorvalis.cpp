@@ -1,11 +1,11 @@
 #include "server/session/tkorvalis.h"
 
-#include "common/core/compact.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "server/db/sqlrun.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
@@ -137,15 +137,17 @@ bool TKorvalis::connectDb()
         AddException(m_connectError);
         return false;
     }
+    // Counted before it is opened: a compaction of the file stops first.
+    ServerState::fileOpened(path);
     QString error;
     if (!m_db.open(path, &error)) {
+        ServerState::fileClosed(path);
         m_connectError = error;
         AddException(error);
         return false;
     }
     m_connectError.clear();
     m_openedPath = path;
-    ServerState::fileOpened(path);
     return true;
 }
 
@@ -157,7 +159,7 @@ void TKorvalis::disconnectDb()
     const QString path = m_openedPath;
     m_openedPath.clear();
     if (ServerState::fileClosed(path))
-        CompactAndRepairAccessDB(path);
+        PeriodCompactor::instance().released(ServerState::fileKey(path));
 }
 
 void TKorvalis::ConnectDisUser(int userId, bool flag, bool sound)
