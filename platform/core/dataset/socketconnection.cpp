@@ -43,6 +43,11 @@ QVariant SocketConnection::call(const QString &operation, QVariantList &args)
     return m_client.call(operation, args);
 }
 
+void SocketConnection::callBatch(QList<WireClient::Call> &calls)
+{
+    m_client.callBatch(calls);
+}
+
 QCborMap SocketConnection::request(const QCborMap &request)
 {
     return m_client.request(request);
