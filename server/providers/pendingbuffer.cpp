@@ -103,6 +103,7 @@ void PendingBuffer::close()
 {
     m_open = false;
     m_changes.clear();
+    m_changeById.clear();
 }
 
 void PendingBuffer::setFilter(const QString &column, const QVariant &value)
@@ -113,11 +114,24 @@ void PendingBuffer::setFilter(const QString &column, const QVariant &value)
 
 PendingBuffer::Change *PendingBuffer::findChange(qint64 id)
 {
-    for (Change &c : m_changes) {
-        if (c.id == id)
-            return &c;
-    }
-    return nullptr;
+    const auto it = m_changeById.constFind(id);
+    return it == m_changeById.constEnd() ? nullptr : &**it;
+}
+
+void PendingBuffer::addChange(Change change)
+{
+    const qint64 id = change.id;
+    m_changes.push_back(std::move(change));
+    m_changeById.insert(id, std::prev(m_changes.end()));
+}
+
+void PendingBuffer::eraseChange(qint64 id)
+{
+    const auto it = m_changeById.find(id);
+    if (it == m_changeById.end())
+        return;
+    m_changes.erase(*it);
+    m_changeById.erase(it);
 }
 
 bool PendingBuffer::passesFilter(PeriodDb &db, const QVariantList &values)
@@ -147,23 +161,32 @@ QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
     // Stored rows come in the order of the primary key, else as stored.
     const QStringList order = primaryKeyOrder(cols);
 
-    bool anyModified = false;
-    for (const Change &c : m_changes)
-        anyModified = anyModified || c.kind == ChangeKind::Modified;
-    // A changed row may enter or leave the filter; then every row is read and
-    // the filter applied here.
-    const bool filterInSql = m_filtered && !anyModified && columnIndex(db, m_filterColumn) >= 0;
+    // The filter stays in SQL; a changed row may have entered it, so the
+    // stored rows of changed rows are read too (by rowid), and every changed
+    // row is then held against the filter here.
+    QStringList modified;
+    for (const Change &c : m_changes) {
+        if (c.kind == ChangeKind::Modified)
+            modified.append(QString::number(c.id));
+    }
+    const bool filterInSql = m_filtered && columnIndex(db, m_filterColumn) >= 0;
     QString sql = QStringLiteral("SELECT rowid, %1 FROM %2").arg(names.join(u','), quoteName(m_table));
-    if (filterInSql)
+    if (filterInSql) {
         sql += QStringLiteral(" WHERE %1 = ?1").arg(quoteName(m_filterColumn));
+        if (!modified.isEmpty())
+            sql += QStringLiteral(" OR rowid IN (SELECT value FROM json_each(?2))");
+    }
     sql += QStringLiteral(" ORDER BY ") + order.join(u',');
 
     SqlStatement q;
     QString error;
     if (!q.prepare(db.handle(), sql, &error))
         failed(error);
-    if (filterInSql)
+    if (filterInSql) {
         q.bind(1, m_filterValue);
+        if (!modified.isEmpty())
+            q.bind(2, QString(u'[' + modified.join(u',') + u']'));
+    }
     QList<Row> out;
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
@@ -172,12 +195,13 @@ QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
         row.values.reserve(cols.size());
         for (int i = 0; i < cols.size(); ++i)
             row.values.append(q.value(i + 1));
-        if (const Change *c = findChange(row.id)) {
+        const Change *c = m_changes.empty() ? nullptr : findChange(row.id);
+        if (c) {
             if (c->kind == ChangeKind::Deleted)
                 continue;
             row.values = c->values;
         }
-        if (!filterInSql && !passesFilter(db, row.values))
+        if ((c || !filterInSql) && !passesFilter(db, row.values))
             continue;
         out.append(row);
     }
@@ -205,8 +229,9 @@ qint64 PendingBuffer::append(PeriodDb &db, const QVariantMap &values)
         c.values[i] = it.value().isValid() ? it.value() : QVariant(QMetaType::fromType<std::nullptr_t>());
     }
     m_open = true;
-    m_changes.push_back(std::move(c));
-    return m_changes.back().id;
+    const qint64 id = c.id;
+    addChange(std::move(c));
+    return id;
 }
 
 void PendingBuffer::setValue(PeriodDb &db, const Row &row, const QString &column, const QVariant &value)
@@ -225,27 +250,26 @@ void PendingBuffer::setValue(PeriodDb &db, const Row &row, const QString &column
         throw std::invalid_argument("The row is not in the buffer");
     Change c{ChangeKind::Modified, row.id, row.values, row.values};
     c.values[i] = v;
-    m_changes.push_back(std::move(c));
+    addChange(std::move(c));
 }
 
 void PendingBuffer::remove(const Row &row)
 {
-    for (auto it = m_changes.begin(); it != m_changes.end(); ++it) {
-        if (it->id != row.id)
-            continue;
-        if (it->kind == ChangeKind::Inserted)
-            m_changes.erase(it);
+    if (Change *c = findChange(row.id)) {
+        if (c->kind == ChangeKind::Inserted)
+            eraseChange(row.id);
         else
-            it->kind = ChangeKind::Deleted;
+            c->kind = ChangeKind::Deleted;
         return;
     }
     if (row.id > 0)
-        m_changes.push_back(Change{ChangeKind::Deleted, row.id, {}, row.values});
+        addChange(Change{ChangeKind::Deleted, row.id, {}, row.values});
 }
 
 void PendingBuffer::cancelUpdates()
 {
     m_changes.clear();
+    m_changeById.clear();
 }
 
 void PendingBuffer::applyUpdates(PeriodDb &db)
@@ -313,6 +337,7 @@ void PendingBuffer::applyUpdates(PeriodDb &db)
 void PendingBuffer::commitUpdates()
 {
     m_changes.clear();
+    m_changeById.clear();
 }
 
 Packet PendingBuffer::packet(PeriodDb &db)

@@ -2,12 +2,13 @@
 
 #include "server/providers/packet.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include <vector>
+#include <list>
 
 namespace korvalis {
 
@@ -115,7 +116,10 @@ private:
         QVariantList original; // values as read (Modified, Deleted)
     };
 
+    // The pending change of a row, found by its id.
     Change *findChange(qint64 id);
+    void addChange(Change change);
+    void eraseChange(qint64 id);
     bool passesFilter(PeriodDb &db, const QVariantList &values);
     QVariantList shownValues(const Change &c) const;
 
@@ -127,7 +131,8 @@ private:
     bool m_open = false;
     QList<TableColumn> m_columns;
     QVariantList m_defaults;
-    std::vector<Change> m_changes;
+    std::list<Change> m_changes;                             // in the order they were made
+    QHash<qint64, std::list<Change>::iterator> m_changeById; // the same, by row id
     qint64 m_nextInsertId = -1;
 };
 
