@@ -111,11 +111,13 @@ void generate(const QString &path, int rows, const QString &journalPath)
     if (!journal.open(QIODevice::WriteOnly))
         die(QStringLiteral("cannot write %1").arg(journalPath));
     exec(db, "BEGIN IMMEDIATE");
-    sqlite3_stmt *coll = prepare(db, R"(INSERT INTO "Coll" ("Coll", "CollName", "cvisible") VALUES (?, ?, 1))");
+    sqlite3_stmt *coll =
+        prepare(db, R"(INSERT INTO "Coll" ("Coll", "CollName", "cvisible") VALUES (?, ?, 1))");
     sqlite3_stmt *moien =
         prepare(db, R"(INSERT INTO "Moien" ("Moien", "Coll", "MoienName", "mvisible") VALUES (?, ?, ?, 1))");
     sqlite3_stmt *tafzili = prepare(
-        db, R"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "Tvisible") VALUES (?, ?, ?, 1))");
+        db,
+        R"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "Tvisible") VALUES (?, ?, ?, 1))");
     for (const Account &a : accounts) {
         if (a.tafzili == 1 && a.moien % 100 == 1) {
             sqlite3_bind_int(coll, 1, a.coll);
@@ -135,8 +137,9 @@ void generate(const QString &path, int rows, const QString &journalPath)
     }
     sqlite3_stmt *header =
         prepare(db, R"(INSERT INTO "Account" ("SanadNum", "Date1", "UserID") VALUES (?, ?, 2))");
-    sqlite3_stmt *row = prepare(db, R"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", )"
-                                    R"("Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))");
+    sqlite3_stmt *row =
+        prepare(db, R"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", )"
+                    R"("Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))");
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> pick(0, int(accounts.size()) - 1);
     std::uniform_int_distribution<int> amount(1, 5000000);
@@ -154,8 +157,8 @@ void generate(const QString &path, int rows, const QString &journalPath)
         const qint64 y = amount(random);
         const qint64 costs[4] = {x, -x, y, -y};
         text += QByteArray("2026/") + QByteArray::number(month).rightJustified(2, '0') + '/' +
-                QByteArray::number(qMin(dom, 28)).rightJustified(2, '0') + " Voucher " + QByteArray::number(v) +
-                '\n';
+                QByteArray::number(qMin(dom, 28)).rightJustified(2, '0') + " Voucher " +
+                QByteArray::number(v) + '\n';
         for (int r = 0; r < 4; ++r) {
             const Account &a = accounts[size_t(pick(random))];
             sqlite3_bind_int(row, 1, v);
@@ -201,8 +204,9 @@ void addOperator(const QString &path)
     if (!db.open(path, &error))
         die(error);
     const QByteArray hash = GetPassword1(QStringLiteral("OP2"), QStringLiteral("PW")).toUtf8();
-    sqlite3_stmt *s = prepare(
-        db.handle(), "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (2, 'OP2', ?, 1)");
+    sqlite3_stmt *s =
+        prepare(db.handle(),
+                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (2, 'OP2', ?, 1)");
     sqlite3_bind_text(s, 1, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
     stepDone(db.handle(), s);
     sqlite3_finalize(s);
@@ -326,21 +330,20 @@ int main(int argc, char *argv[])
     std::printf("  %-40s %13s %13s\n", "per call (median of rounds)", "server", "bare SQL");
     const int calls = int(accounts.size());
     qint64 sink = 0;
-    bench::printComparison(
-        "GetMandeh, one detail account",
-        bench::alternate(
-            rounds,
-            [&] {
-                for (const Account &a : accounts) {
-                    QVariantList args{a.moien, a.tafzili};
-                    sink += qint64(c->call(QStringLiteral("GetMandeh"), args).toDouble());
-                }
-            },
-            [&] {
-                for (const Account &a : accounts)
-                    sink += bare.one(kMandeh, {a.moien, a.tafzili});
-            }),
-        calls);
+    bench::printComparison("GetMandeh, one detail account",
+                           bench::alternate(
+                               rounds,
+                               [&] {
+                                   for (const Account &a : accounts) {
+                                       QVariantList args{a.moien, a.tafzili};
+                                       sink += qint64(c->call(QStringLiteral("GetMandeh"), args).toDouble());
+                                   }
+                               },
+                               [&] {
+                                   for (const Account &a : accounts)
+                                       sink += bare.one(kMandeh, {a.moien, a.tafzili});
+                               }),
+                           calls);
     bench::printComparison("GetMandehTO, one detail account, mid-year",
                            bench::alternate(
                                rounds,
@@ -373,19 +376,22 @@ int main(int argc, char *argv[])
         for (const Account &a : accounts)
             sink += serverTurnover(*c, kYearEnd, a);
     };
-    bench::printComparison("trial balance, 210 accounts / grouped SQL",
-                           bench::alternate(rounds, trialThroughServer, [&] { sink += bare.trialBalance(kYearEnd); }));
+    bench::printComparison(
+        "trial balance, 210 accounts / grouped SQL",
+        bench::alternate(rounds, trialThroughServer, [&] { sink += bare.trialBalance(kYearEnd); }));
 
     const QString ledger = QStandardPaths::findExecutable(QStringLiteral("ledger"));
     if (ledger.isEmpty()) {
-        std::printf("  trial balance against ledger: skipped (ledger is not installed; Debian package \"ledger\")\n");
+        std::printf(
+            "  trial balance against ledger: skipped (ledger is not installed; Debian package \"ledger\")\n");
     } else {
         const auto ledgerBal = [&] {
             QProcess p;
             p.setStandardOutputFile(QProcess::nullDevice());
             p.start(ledger, {QStringLiteral("-f"), journal, QStringLiteral("bal")});
             if (!p.waitForFinished(600000) || p.exitCode() != 0)
-                die(QStringLiteral("ledger failed: %1").arg(QString::fromLocal8Bit(p.readAllStandardError())));
+                die(QStringLiteral("ledger failed: %1")
+                        .arg(QString::fromLocal8Bit(p.readAllStandardError())));
         };
         const bench::Comparison cmp = bench::alternate(rounds, ledgerBal, trialThroughServer);
         bench::printComparison("ledger bal / trial balance via server", cmp);
@@ -446,9 +452,10 @@ int main(int argc, char *argv[])
                     ? qPrintable(QStringLiteral("done after the last round, %1 MB now")
                                      .arg(QFileInfo(bigDb).size() / 1e6, 0, 'f', 1))
                     : "not done");
-    std::printf("  compactions meanwhile: %d stopped for a login, %d done, %d not needed, at most %d at once\n",
-                after.cancelled - before.cancelled, after.compacted - before.compacted,
-                after.notNeeded - before.notNeeded, after.mostAtOnce);
+    std::printf(
+        "  compactions meanwhile: %d stopped for a login, %d done, %d not needed, at most %d at once\n",
+        after.cancelled - before.cancelled, after.compacted - before.compacted,
+        after.notNeeded - before.notNeeded, after.mostAtOnce);
     bench::printLoad("after timing");
     server.shutdown();
     PeriodCompactor::instance().shutdown();

@@ -63,7 +63,8 @@ struct Comparison
 
 // Runs `rounds` alternating rounds of A then B (which side goes first
 // alternates too).
-inline Comparison alternate(int rounds, const std::function<void()> &sideA, const std::function<void()> &sideB)
+inline Comparison alternate(int rounds, const std::function<void()> &sideA,
+                            const std::function<void()> &sideB)
 {
     Comparison c;
     for (int i = 0; i < rounds; ++i) {

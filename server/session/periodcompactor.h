@@ -69,8 +69,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<QString> m_queue;
-    QString m_current;      // the file of the job under way
-    bool m_cancel = false;  // the job under way must stop
+    QString m_current;     // the file of the job under way
+    bool m_cancel = false; // the job under way must stop
     bool m_stopping = false;
     std::thread m_worker;
     int m_running = 0;

@@ -44,10 +44,11 @@ class TstCompaction : public QObject
                            SELECT -2, i, 1001, 0, i, printf('%.250c', 'x') FROM n)",
                          &reason),
                  qPrintable(reason));
-        const QByteArray remove = QStringLiteral(R"(DELETE FROM "AccDetail" WHERE "SanadNum" = -2 AND "RowNum" %% 1000 < %1)")
-                                      .arg(deletedPerMille)
-                                      .replace(QLatin1String("%%"), QLatin1String("%"))
-                                      .toUtf8();
+        const QByteArray remove =
+            QStringLiteral(R"(DELETE FROM "AccDetail" WHERE "SanadNum" = -2 AND "RowNum" %% 1000 < %1)")
+                .arg(deletedPerMille)
+                .replace(QLatin1String("%%"), QLatin1String("%"))
+                .toUtf8();
         QVERIFY2(db.exec(remove.constData(), &reason), qPrintable(reason));
         QVERIFY(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
@@ -105,7 +106,8 @@ private slots:
             QVERIFY(freePages() > 0);
             QCOMPARE(fileSize(), before);
         }
-        QCOMPARE(f.value(R"(SELECT COUNT(*) FROM "AccDetail")").toInt(), 4000 * (1000 - deletedPerMille) / 1000);
+        QCOMPARE(f.value(R"(SELECT COUNT(*) FROM "AccDetail")").toInt(),
+                 4000 * (1000 - deletedPerMille) / 1000);
         QCOMPARE(f.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
     }
 
