@@ -45,6 +45,12 @@ QVariant SocketConnection::call(const QString &operation, QVariantList &args)
 
 void SocketConnection::callBatch(QList<WireClient::Call> &calls)
 {
+    // Every call is checked before any is sent: a batch goes whole or not at all.
+    for (const WireClient::Call &c : std::as_const(calls)) {
+        const QString mismatch = checkCall(c.op, c.args);
+        if (!mismatch.isEmpty())
+            throw ServerError(QStringLiteral("args"), mismatch);
+    }
     m_client.callBatch(calls);
 }
 
