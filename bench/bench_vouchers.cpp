@@ -1,12 +1,18 @@
-// Prints how many vouchers of 4 rows the server posts per second, through
-// the protocol (pending rows, then the locked save), with one session and
-// with 8 sessions at once; and, in the same run and on the same disk, the
-// rate of a bare SQLite transaction writing the same rows with the same
-// durability settings (WAL, synchronous=FULL, BEGIN IMMEDIATE). The ratio is
-// the cost of everything the server adds: protocol, dispatch, lock, checks.
+// Prints the time to post a voucher of 4 rows through the server (the
+// protocol, the pending rows, then the locked save), with one session and
+// with 8 sessions at once, against a bare SQLite transaction writing the same
+// rows with the same durability settings (WAL, synchronous=FULL, BEGIN
+// IMMEDIATE) in the same run and on the same disk. The ratio is the cost of
+// everything the server adds: protocol, dispatch, lock, checks. The client
+// sends a voucher's row calls without waiting for each reply (one round trip
+// for the rows, one for the save); one line shows them sent one at a time.
+// Server and bare runs alternate, round by round; the ratio is printed as
+// its median and minimum over the rounds, with the machine's load.
 //
-//     bench_vouchers [vouchers per run, default 1000] [folder, default the temporary folder]
+//     bench_vouchers [vouchers per run, default 500] [rounds, default 5] [folder, default the temporary
+//     folder]
 
+#include "bench/rounds.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
@@ -45,19 +51,29 @@ constexpr int kSessions = 8;
     std::exit(1);
 }
 
-// One voucher of 4 balanced rows through the protocol.
+bool g_pipelined = true;
+
+// One voucher of 4 balanced rows through the protocol: the new voucher and
+// its rows in one batch, then, when they all went through, the save.
 void postVoucher(WireClient &c, int k)
 {
-    QVariantList none;
-    c.call(QStringLiteral("InitNewSanad"), none);
+    QList<WireClient::Call> calls{{QStringLiteral("InitNewSanad"), {}, {}}};
     const qint64 a = 1000 + k;
     const qint64 costs[4] = {a, -a, 2 * a, -2 * a};
     const int moiens[4] = {1001, 1101, 1401, 1701};
     for (int r = 0; r < 4; ++r) {
-        QVariantList args{r + 1,     -1, QString::number(costs[r]),
-                          moiens[r], 0,  QStringLiteral("سند آزمايشي %1").arg(k)};
-        c.call(QStringLiteral("AccDetailCatchAddRecord"), args);
+        calls.append(
+            {QStringLiteral("AccDetailCatchAddRecord"),
+             {r + 1, -1, QString::number(costs[r]), moiens[r], 0, QStringLiteral("سند آزمايشي %1").arg(k)},
+             {}});
     }
+    if (g_pipelined) {
+        c.callBatch(calls);
+    } else {
+        for (WireClient::Call &call : calls)
+            c.call(call.op, call.args);
+    }
+    QVariantList none;
     c.call(QStringLiteral("SaveCatchSanad"), none);
 }
 
@@ -172,8 +188,9 @@ double bareRate(const QString &path, int total)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int total = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), kSessions) : 1000;
-    QTemporaryDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/bench_vouchers-XXXXXX")
+    const int total = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), kSessions) : 500;
+    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
+    QTemporaryDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_vouchers-XXXXXX")
                                : QDir::tempPath() + QStringLiteral("/bench_vouchers-XXXXXX"));
     if (!dir.isValid())
         die(QStringLiteral("no temporary folder"));
@@ -215,17 +232,23 @@ int main(int argc, char *argv[])
     serverRate(server.serverPort(), 1, 20);
     bareRate(bareDb, 20);
 
-    const double one = serverRate(server.serverPort(), 1, total);
-    const double eight = serverRate(server.serverPort(), kSessions, total);
-    const double bare = bareRate(bareDb, total);
-    server.shutdown();
-
-    std::printf("Vouchers of 4 rows posted per second (%d per run, files in %s)\n", total,
+    const quint16 port = server.serverPort();
+    std::printf("Posting a voucher of 4 rows (%d vouchers per run, %d rounds, files in %s)\n", total, rounds,
                 qPrintable(dir.path()));
-    std::printf("  server, 1 session:           %9.1f\n", one);
-    std::printf("  server, %d sessions:          %9.1f\n", kSessions, eight);
-    std::printf("  bare SQLite transaction:     %9.1f\n", bare);
-    std::printf("  bare / server, 1 session:    %9.2fx\n", bare / one);
-    std::printf("  bare / server, %d sessions:   %9.2fx\n", kSessions, bare / eight);
+    bench::printLoad("before");
+    std::printf("  %-40s %13s %13s\n", "per voucher (median of rounds)", "server", "bare SQLite");
+    const auto side = [&](int sessions) {
+        return [&, sessions] { return total / serverRate(port, sessions, total); };
+    };
+    const auto bare = [&] { return total / bareRate(bareDb, total); };
+    bench::printComparison("1 session, rows sent together", bench::alternateTimed(rounds, side(1), bare),
+                           total);
+    bench::printComparison("8 sessions, rows sent together",
+                           bench::alternateTimed(rounds, side(kSessions), bare), total);
+    g_pipelined = false;
+    bench::printComparison("1 session, one call at a time", bench::alternateTimed(rounds, side(1), bare),
+                           total);
+    bench::printLoad("after");
+    server.shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/core/wire/server.h"
 #include "platform/ui/sound.h"
 #include "server/db/template.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -243,8 +244,11 @@ int main(int argc, char *argv[])
 
     const int rc = app->exec();
     tray.reset();
-    // Every session ends: operators marked disconnected, files compacted.
+    // Every session ends: operators marked disconnected; the files they let
+    // go are compacted (where it pays) before the program ends.
     server.shutdown();
+    PeriodCompactor::instance().waitIdle(120000);
+    PeriodCompactor::instance().shutdown();
     printLine(QStringLiteral("Ostravel stopped."));
     return rc;
 }

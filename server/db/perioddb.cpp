@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <atomic>
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace korvalis {
 
@@ -92,7 +93,9 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return fail(QStringLiteral("the WAL journal cannot be used (the journal stays \"%1\")").arg(journal));
     QString reason;
-    if (!exec("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", &reason))
+    const QByteArray pragmas = "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" +
+                               QByteArray::number(CacheKiB) + ";";
+    if (!exec(pragmas.constData(), &reason))
         return fail(reason);
     if (!registerSqlFunctions(m_handle, &reason))
         return fail(reason);
@@ -103,6 +106,9 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
 
 void PeriodDb::close()
 {
+    for (sqlite3_stmt *stmt : std::as_const(m_statements))
+        sqlite3_finalize(stmt);
+    m_statements.clear();
     if (m_handle)
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
     m_handle = nullptr;
@@ -139,6 +145,66 @@ bool PeriodDb::exec(const char *sql, QString *error)
         return false;
     }
     return true;
+}
+
+sqlite3_stmt *PeriodDb::cachedStatement(const char *sql)
+{
+    Q_ASSERT_X(!m_thread || m_thread == QThread::currentThread(), "PeriodDb::cachedStatement",
+               "a connection is used only by the thread that opened it");
+    if (!m_handle)
+        throw std::runtime_error("The period database is not open");
+    const QByteArray key = QByteArray::fromRawData(sql, qsizetype(qstrlen(sql)));
+    if (sqlite3_stmt *stmt = m_statements.value(key))
+        return stmt;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v3(m_handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw std::runtime_error(sqlite3_errmsg(m_handle));
+    }
+    m_statements.insert(QByteArray(sql), stmt);
+    return stmt;
+}
+
+CachedStatement::CachedStatement(PeriodDb &db, const char *sql)
+    : m_db(db.handle()), m_stmt(db.cachedStatement(sql))
+{
+}
+
+CachedStatement::~CachedStatement()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void CachedStatement::fail() const
+{
+    throw std::runtime_error(sqlite3_errmsg(m_db));
+}
+
+void CachedStatement::bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        fail();
+}
+
+bool CachedStatement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        fail();
+    return false;
+}
+
+bool CachedStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 CachedStatement::int64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
 }
 
 void PeriodDb::setAuthorizer(Authorizer authorizer)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class QThread;
 
 namespace korvalis {
@@ -12,8 +15,10 @@ namespace korvalis {
 // One connection to a period database (or the template while it is built).
 //
 // Every connection is set up the same way: WAL journal, synchronous=FULL,
-// foreign keys enforced, a busy wait of 20 seconds, and the SQL helper
-// functions Format, Str, Int and Round (sqlfunctions.h). A connection belongs
+// foreign keys enforced, a busy wait of 20 seconds, a page cache of
+// CacheKiB (pages are taken as they are read, so a small file costs no
+// more than before), and the SQL helper functions Format, Str, Int and
+// Round (sqlfunctions.h). A connection belongs
 // to the thread that opened it and is never shared: each session thread opens
 // its own. The Qt connection is named uniquely and removed when the object is
 // closed or destroyed.
@@ -28,6 +33,10 @@ public:
 
     // The busy wait of every connection, in milliseconds.
     static constexpr int BusyTimeoutMs = 20000;
+    // The page cache of every connection, in KiB: room for the balance
+    // index of a book of a million voucher rows, which every trial balance
+    // reads whole.
+    static constexpr int CacheKiB = 32768;
 
     PeriodDb();
     ~PeriodDb();
@@ -53,6 +62,12 @@ public:
     // Runs one or more statements without results (schema scripts, PRAGMAs).
     bool exec(const char *sql, QString *error = nullptr);
 
+    // The statement of `sql` prepared once on this connection and kept until
+    // it closes (statements that run on every call); use it through
+    // CachedStatement. Throws std::runtime_error with the database's message
+    // when it cannot be prepared.
+    sqlite3_stmt *cachedStatement(const char *sql);
+
     // The SQLite authorizer of this connection: called while a statement is
     // prepared with the action code and its arguments (sqlite3_set_authorizer);
     // returns SQLITE_OK, SQLITE_DENY or SQLITE_IGNORE. An empty function
@@ -72,6 +87,34 @@ private:
     sqlite3 *m_handle = nullptr;
     QThread *m_thread = nullptr;
     Authorizer m_authorizer;
+    QHash<QByteArray, sqlite3_stmt *> m_statements;
+};
+
+// One use of a statement the connection keeps prepared: binds, steps, reads;
+// reset with its bindings cleared when it goes out of scope, so that no read
+// stays open. Failures throw std::runtime_error with the database's message.
+//
+//     CachedStatement q(db, "SELECT SUM(\"Cost\") FROM \"AccDetail\" WHERE \"MoienNo\" = ?");
+//     q.bind(1, moien);
+//     if (q.next()) total = q.int64(0);
+class CachedStatement
+{
+public:
+    CachedStatement(PeriodDb &db, const char *sql);
+    ~CachedStatement();
+    CachedStatement(const CachedStatement &) = delete;
+    CachedStatement &operator=(const CachedStatement &) = delete;
+
+    void bind(int index, qint64 value);
+    // Steps to the next row; false when there is none.
+    bool next();
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+
+private:
+    [[noreturn]] void fail() const;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt;
 };
 
 // A write transaction on one connection: BEGIN IMMEDIATE at construction, so

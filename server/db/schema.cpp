@@ -63,7 +63,8 @@ CREATE TABLE "AccDetail" (
   "Descr" TEXT(255) COLLATE NOCASE,
   PRIMARY KEY ("SanadNum", "RowNum")
 );
-CREATE INDEX "AccDetail_Account" ON "AccDetail" ("MoienNo", "TafziliNo");
+-- Covers the balance statements: they read this index, never the rows.
+CREATE INDEX "AccDetail_Balance" ON "AccDetail" ("MoienNo", "TafziliNo", "SanadNum", "Cost");
 
 CREATE TABLE "AccDetailTrash" (
   "SanadNum" INTEGER DEFAULT 0,

@@ -112,36 +112,33 @@ void ChartWriter::DeleteTafzili(int moienNo, int tafziliNo)
 }
 
 // ---- balances ------------------------------------------------------------------------
+//
+// Each balance is one statement, prepared once per connection, that the
+// index "AccDetail_Balance" (account, detail account, voucher, amount)
+// answers without reading the voucher rows themselves: debits and credits
+// come from one pass (SUM over CASE), and the voucher header is read only
+// for its date.
 
 qint64 accountBalance(PeriodDb &db, int moien, int tafzili)
 {
-    QSqlQuery q = run(db,
-                      QStringLiteral("SELECT COALESCE(SUM(\"Cost\"), 0) FROM \"AccDetail\" "
-                                     "WHERE \"MoienNo\" = ? AND \"TafziliNo\" = ?"),
-                      {moien, tafzili});
-    q.next();
-    return q.value(0).toLongLong();
+    CachedStatement q(db, R"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail" )"
+                          R"(WHERE "MoienNo" = ?1 AND "TafziliNo" = ?2)");
+    q.bind(1, moien);
+    q.bind(2, tafzili);
+    return q.next() ? q.int64(0) : 0;
 }
 
 namespace {
 
-// Runs the debit sum and the credit sum of one condition; both statements
-// take the same binds after the sign condition.
-DebitCredit turnover(PeriodDb &db, const QString &from, const QString &where, const QVariantList &binds)
+// Reads {debit sum or NULL, credit sum} from a statement's one row.
+DebitCredit turnoverOf(CachedStatement &q)
 {
     DebitCredit result;
-    QSqlQuery bed =
-        run(db, QStringLiteral("SELECT SUM(D.\"Cost\") FROM %1 WHERE D.\"Cost\" > 0 AND %2").arg(from, where),
-            binds);
-    if (bed.next() && !bed.value(0).isNull())
-        result.debit = bed.value(0).toLongLong();
-    QSqlQuery bes =
-        run(db,
-            QStringLiteral("SELECT COALESCE(SUM(D.\"Cost\"), 0) FROM %1 WHERE D.\"Cost\" < 0 AND %2")
-                .arg(from, where),
-            binds);
-    bes.next();
-    result.credit = -bes.value(0).toLongLong();
+    if (!q.next())
+        return result;
+    if (!q.isNull(0))
+        result.debit = q.int64(0);
+    result.credit = -q.int64(1);
     return result;
 }
 
@@ -149,21 +146,35 @@ DebitCredit turnover(PeriodDb &db, const QString &from, const QString &where, co
 
 DebitCredit accountTurnoverTo(PeriodDb &db, int date, int moien, int tafzili)
 {
-    const QString from =
-        QStringLiteral("\"Account\" A JOIN \"AccDetail\" D ON A.\"SanadNum\" = D.\"SanadNum\"");
-    if (tafzili >= 0)
-        return turnover(db, from,
-                        QStringLiteral("D.\"MoienNo\" = ? AND A.\"Date1\" <= ? AND D.\"TafziliNo\" = ?"),
-                        {moien, date, tafzili});
-    return turnover(db, from, QStringLiteral("D.\"MoienNo\" = ? AND A.\"Date1\" <= ?"), {moien, date});
+    if (tafzili >= 0) {
+        CachedStatement q(db, R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                              R"(COALESCE(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END), 0) )"
+                              R"(FROM "AccDetail" D JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                              R"(WHERE D."MoienNo" = ?1 AND D."TafziliNo" = ?2 AND A."Date1" <= ?3)");
+        q.bind(1, moien);
+        q.bind(2, tafzili);
+        q.bind(3, date);
+        return turnoverOf(q);
+    }
+    CachedStatement q(db, R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                          R"(COALESCE(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END), 0) )"
+                          R"(FROM "AccDetail" D JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                          R"(WHERE D."MoienNo" = ?1 AND A."Date1" <= ?2)");
+    q.bind(1, moien);
+    q.bind(2, date);
+    return turnoverOf(q);
 }
 
 DebitCredit groupTurnoverTo(PeriodDb &db, int date, int coll)
 {
-    return turnover(db,
-                    QStringLiteral("\"Account\" A JOIN \"AccDetail\" D ON A.\"SanadNum\" = D.\"SanadNum\" "
-                                   "JOIN \"Moien\" M ON D.\"MoienNo\" = M.\"Moien\""),
-                    QStringLiteral("M.\"Coll\" = ? AND A.\"Date1\" <= ?"), {coll, date});
+    CachedStatement q(db, R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                          R"(COALESCE(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END), 0) )"
+                          R"(FROM "Moien" M JOIN "AccDetail" D ON D."MoienNo" = M."Moien" )"
+                          R"(JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                          R"(WHERE M."Coll" = ?1 AND A."Date1" <= ?2)");
+    q.bind(1, coll);
+    q.bind(2, date);
+    return turnoverOf(q);
 }
 
 } // namespace korvalis

@@ -4,6 +4,7 @@
 #include "common/core/home.h"
 #include "platform/core/registry.h"
 #include "server/db/perioddb.h"
+#include "server/session/periodcompactor.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -79,8 +80,17 @@ QString ServerState::maintenancePrefix()
 
 void ServerState::fileOpened(const QString &path)
 {
-    std::lock_guard lock(g_mutex);
-    ++g_openFiles[canonical(path)];
+    const QString key = canonical(path);
+    {
+        std::lock_guard lock(g_mutex);
+        ++g_openFiles[key];
+    }
+    PeriodCompactor::instance().wanted(key);
+}
+
+QString ServerState::fileKey(const QString &path)
+{
+    return canonical(path);
 }
 
 bool ServerState::fileClosed(const QString &path)

@@ -44,11 +44,14 @@ public:
     static QString maintenancePrefix();
 
     // Period files open by sessions: a file is compacted when the last
-    // session that had it open lets it go.
+    // session that had it open lets it go (PeriodCompactor). A session counts
+    // a file before it opens it, which stops a compaction under way.
     static void fileOpened(const QString &path);
     // Returns true when no session has the file open any more.
     static bool fileClosed(const QString &path);
     static int openCount(const QString &path);
+    // The one name of a file these counts and the compactor go by.
+    static QString fileKey(const QString &path);
 
     // The info row of any period file, each call on a connection of its own
     // (several sessions may call at once). Errors are logged; GetInfo then

@@ -1,6 +1,5 @@
 #include "server/session/tkorvalis.h"
 
-#include "common/core/compact.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -8,6 +7,7 @@
 #include "server/db/periodfiles.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/tempinvoices.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
@@ -142,18 +142,20 @@ bool TKorvalis::connectDb()
         AddException(m_connectError);
         return false;
     }
+    // Counted before it is opened: a compaction of the file stops first.
+    ServerState::fileOpened(path);
     QString error;
     // The connection's own tables (the serial numbers being entered) come
     // with the connection.
     if (!m_db.open(path, &error) || !SerialTmpWriter::createSerialTmp(m_db, &error)) {
         m_db.close();
+        ServerState::fileClosed(path);
         m_connectError = error;
         AddException(error);
         return false;
     }
     m_connectError.clear();
     m_openedPath = path;
-    ServerState::fileOpened(path);
     return true;
 }
 
@@ -165,7 +167,7 @@ void TKorvalis::disconnectDb()
     const QString path = m_openedPath;
     m_openedPath.clear();
     if (ServerState::fileClosed(path))
-        CompactAndRepairAccessDB(path);
+        PeriodCompactor::instance().released(ServerState::fileKey(path));
 }
 
 void TKorvalis::ConnectDisUser(int userId, bool flag, bool sound)

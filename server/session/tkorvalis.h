@@ -50,7 +50,8 @@ public:
     // Opens the period database through the data source that backup mode
     // selects ("KorvalisBackUp" or "KORVALIS").
     bool connectDb();
-    // Closes it; the file is compacted when no other session has it open.
+    // Closes it; when no other session has the file open it is queued for
+    // compaction in the background (PeriodCompactor) and this returns at once.
     void disconnectDb();
 
     // The voucher lock: one semaphore per home folder, shared by every session

@@ -126,6 +126,51 @@ private slots:
         QCOMPARE(sql(file, kContents), contents);
     }
 
+    // The rules: too few free pages leave the file alone; a stop asked for
+    // while the copy or the compaction runs leaves the file as it was.
+    void rulesLeaveTheFileAsItWas_data()
+    {
+        QTest::addColumn<double>("minFreeShare");
+        QTest::addColumn<int>("stopAfterPolls");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("copyBefore");
+        QTest::addColumn<bool>("safetyCopy");
+        QTest::newRow("free pages pay") << 0.5 << -1 << int(CompactOutcome::Compacted) << false << true;
+        QTest::newRow("too few free pages") << 0.95 << -1 << int(CompactOutcome::NotNeeded) << false << false;
+        QTest::newRow("stopped during the copy")
+            << 0.0 << 0 << int(CompactOutcome::Cancelled) << false << false;
+        QTest::newRow("stopped during the compaction")
+            << 0.0 << 1 << int(CompactOutcome::Cancelled) << true << true;
+    }
+    void rulesLeaveTheFileAsItWas()
+    {
+        QFETCH(double, minFreeShare);
+        QFETCH(int, stopAfterPolls);
+        QFETCH(int, outcome);
+        QFETCH(bool, copyBefore);
+        QFETCH(bool, safetyCopy);
+        const QString file = dbFile(QString("rules-%1.db").arg(QTest::currentDataTag()).replace(' ', '-'));
+        makeDatabaseWithDeletedRows(file, "DELETE");
+        if (copyBefore)
+            QVERIFY(QFile::copy(file, file + "BK"));
+        const QByteArray original = readAll(file);
+        int polls = 0;
+        CompactRules rules;
+        rules.minFreeShare = minFreeShare;
+        if (stopAfterPolls >= 0)
+            rules.cancelled = [&] { return ++polls > stopAfterPolls; };
+
+        QCOMPARE(int(compactDatabase(file, rules)), outcome);
+
+        QCOMPARE(QFileInfo::exists(file + "BK"), safetyCopy);
+        if (outcome != int(CompactOutcome::Compacted))
+            QCOMPARE(readAll(file), original);
+        else
+            QVERIFY(QFileInfo(file).size() < original.size() / 2);
+        QCOMPARE(QDir(m_dir.path()).entryList({"*.tmp-*"}), QStringList());
+        QCOMPARE(QFileInfo(errorLogPath()).size(), 0);
+    }
+
     void failureIsFalseAndLogged_data()
     {
         QTest::addColumn<QString>("name");

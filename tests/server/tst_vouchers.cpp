@@ -232,6 +232,37 @@ private slots:
         QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1101, 0, -80, QStringLiteral("y")}}));
     }
 
+    // The row calls of a voucher sent as one batch: every reply read in
+    // order, the first failure thrown after them, the connection in step.
+    void rowsSentAsOneBatch()
+    {
+        auto c = m_f.login(2);
+        const auto rowCall = [](int row, const QString &cost, int moien) {
+            return WireClient::Call{QStringLiteral("AccDetailCatchAddRecord"),
+                                    {row, -1, cost, moien, 0, QStringLiteral("ردیف %1").arg(row)},
+                                    {}};
+        };
+        QList<WireClient::Call> batch{
+            {QStringLiteral("InitNewSanad"), {}, {}},
+            rowCall(1, QStringLiteral("700"), 1001),
+            rowCall(2, QStringLiteral("-700"), 1101),
+            {QStringLiteral("GetMandehTO"), {kWorkingDate, 1001, 0, QString(), QString()}, {}}};
+        c->callBatch(batch);
+        QCOMPARE(batch.at(3).args.at(4).toString(), QStringLiteral("0")); // out values written back
+        QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 1);
+        QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, 1001, 0, 700, QStringLiteral("ردیف 1")},
+                                                      {2, 1101, 0, -700, QStringLiteral("ردیف 2")}}));
+
+        QList<WireClient::Call> failing{{QStringLiteral("InitNewSanad"), {}, {}},
+                                        rowCall(1, QStringLiteral("abc"), 1001),
+                                        rowCall(2, QStringLiteral("xyz"), 1101),
+                                        rowCall(3, QStringLiteral("5"), 1401)};
+        QCOMPARE(serverMessage([&] { c->callBatch(failing); }), QStringLiteral("abc is not a valid amount"));
+        // The calls after the failure ran; the next reply is the next call's.
+        QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
+        QCOMPARE(voucherRows(2), (QList<QVariantList>{{3, 1401, 0, 5, QStringLiteral("ردیف 3")}}));
+    }
+
     void openingVouchers()
     {
         auto c = m_f.login(2);

@@ -43,6 +43,17 @@ QVariant SocketConnection::call(const QString &operation, QVariantList &args)
     return m_client.call(operation, args);
 }
 
+void SocketConnection::callBatch(QList<WireClient::Call> &calls)
+{
+    // Every call is checked before any is sent: a batch goes whole or not at all.
+    for (const WireClient::Call &c : std::as_const(calls)) {
+        const QString mismatch = checkCall(c.op, c.args);
+        if (!mismatch.isEmpty())
+            throw ServerError(QStringLiteral("args"), mismatch);
+    }
+    m_client.callBatch(calls);
+}
+
 QCborMap SocketConnection::request(const QCborMap &request)
 {
     return m_client.request(request);

@@ -46,6 +46,10 @@ public:
     QVariant call(const QString &operation, QVariantList &args);
     // A call whose arguments are all passed by value.
     QVariant callByValue(const QString &operation, QVariantList args) { return call(operation, args); }
+    // Several calls sent without waiting for each reply (see
+    // WireClient::callBatch), each checked against the operation index first;
+    // throws ServerError.
+    void callBatch(QList<WireClient::Call> &calls);
 
     // One request of the protocol ("fetch", "apply", ...); throws ServerError.
     QCborMap request(const QCborMap &request);

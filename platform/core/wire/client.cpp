@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <limits>
+#include <optional>
 
 namespace korvalis {
 
@@ -347,16 +348,20 @@ void WireClient::requestStream(QCborMap request, BodyStream &stream)
     readReply(id, m_timeoutMs, nullptr, &stream);
 }
 
-QVariant WireClient::call(const QString &op, QVariantList &args)
+QCborMap WireClient::callRequest(const QString &op, const QVariantList &args)
 {
     QCborArray wireArgs;
-    for (const QVariant &a : std::as_const(args))
+    for (const QVariant &a : args)
         wireArgs.append(wire::toCbor(a));
     QCborMap req;
     req.insert(kT, QStringLiteral("call"));
     req.insert(QStringLiteral("op"), op);
     req.insert(QStringLiteral("args"), wireArgs);
-    const QCborMap reply = request(req);
+    return req;
+}
+
+QVariant WireClient::callResult(const QString &op, const QCborMap &reply, QVariantList &args)
+{
     if (reply.value(kT).toString() != QLatin1String("ret"))
         throw ServerError(QStringLiteral("proto"),
                           QStringLiteral("Unexpected reply to %1: %2").arg(op, reply.value(kT).toString()));
@@ -380,6 +385,49 @@ QVariant WireClient::call(const QString &op, QVariantList &args)
             args[index] = value;
     }
     return wire::fromCbor(reply.value(QStringLiteral("rv")));
+}
+
+QVariant WireClient::call(const QString &op, QVariantList &args)
+{
+    return callResult(op, request(callRequest(op, args)), args);
+}
+
+void WireClient::callBatch(QList<Call> &calls)
+{
+    if (!isConnected())
+        throw ServerError(QStringLiteral("connection"), QStringLiteral("Not connected to the server"));
+    QList<qint64> ids;
+    QByteArray frames;
+    for (const Call &c : std::as_const(calls)) {
+        QCborMap req = callRequest(c.op, c.args);
+        const qint64 id = ++m_lastId;
+        req.insert(kId, id);
+        const QByteArray frame = wire::encodeFrame(req, m_maxFrameSize);
+        if (frame.isEmpty())
+            throw ServerError(
+                QStringLiteral("args"),
+                QStringLiteral("The request exceeds the frame limit of %1 bytes").arg(m_maxFrameSize));
+        frames += frame;
+        ids.append(id);
+    }
+    writeFrame(frames, m_timeoutMs);
+    std::optional<ServerError> failure;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        try {
+            Call &c = calls[i];
+            c.result = callResult(c.op, readReply(ids.at(i), m_timeoutMs), c.args);
+        } catch (const ServerError &e) {
+            // The connection is gone, or the reply was not what a call gets:
+            // nothing more to read.
+            if (e.code() == QLatin1String("connection") || e.code() == QLatin1String("timeout") ||
+                !isConnected())
+                throw;
+            if (!failure)
+                failure = e;
+        }
+    }
+    if (failure)
+        throw *failure;
 }
 
 } // namespace korvalis

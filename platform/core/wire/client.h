@@ -99,7 +99,26 @@ public:
     // ServerError carrying the server's text.
     QVariant call(const QString &op, QVariantList &args);
 
+    // One call of a batch: the operation, its arguments (out and in-out
+    // values written back), its result.
+    struct Call
+    {
+        QString op;
+        QVariantList args;
+        QVariant result;
+    };
+    // Sends every call of `calls` without waiting for the replies in
+    // between, then reads the replies (the server answers a connection's
+    // calls one at a time and in order), so a batch costs about one round
+    // trip. The server carries out each call whatever became of the one
+    // before: put nothing in a batch that must not run after an earlier call
+    // of it failed. Every reply is read; then the first failure is thrown as
+    // call() throws it. A lost connection or a timeout throws at once.
+    void callBatch(QList<Call> &calls);
+
 private:
+    static QCborMap callRequest(const QString &op, const QVariantList &args);
+    static QVariant callResult(const QString &op, const QCborMap &reply, QVariantList &args);
     [[noreturn]] void failConnection(const QString &code, const QString &message);
     bool writeFrame(const QByteArray &frame, int timeoutMs);
     qint64 sendRequest(QCborMap &request);

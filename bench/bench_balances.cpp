@@ -1,0 +1,463 @@
+// Balances on a book of a million voucher rows (250,000 vouchers of 4 rows,
+// 210 detail accounts under 21 ledger accounts in 7 groups, dates over one
+// year), generated in a fresh period:
+//  - GetMandeh, GetMandehTO and GetCollMandehTo through the server (protocol,
+//    dispatch, the operation's statement) against the bare statement that
+//    computes the same figure, prepared once on a connection of its own;
+//  - the trial balance: all 210 balances through the server (one
+//    GetMandehTO each) against the bare grouped SQL, and against `ledger bal`
+//    on the same book written as a journal when ledger is installed;
+//  - a login right after the last session closed the large period (a
+//    quarter of its rows deleted, so its compaction is due) against a login
+//    on a small period.
+// Each comparison runs in alternating rounds; the ratio is printed as its
+// median and minimum, with the machine's load.
+//
+//     bench_balances [rows, default 1000000] [rounds, default 5] [folder, default the temporary folder]
+
+#include "bench/rounds.h"
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/server.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/periodcompactor.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <random>
+#include <sqlite3.h>
+
+using namespace korvalis;
+
+namespace {
+
+const QByteArray kKey(32, '\x3c');
+constexpr int kGroups = 7;
+constexpr int kMoiensPerGroup = 3;
+constexpr int kTafzilisPerMoien = 10;
+constexpr int kYearEnd = 14051229;
+constexpr int kMidYear = 14050631;
+
+[[noreturn]] void die(const QString &text)
+{
+    std::fprintf(stderr, "bench_balances: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+struct Account
+{
+    int coll;
+    int moien;
+    int tafzili;
+};
+
+std::vector<Account> chart()
+{
+    std::vector<Account> accounts;
+    for (int g = 0; g < kGroups; ++g)
+        for (int m = 1; m <= kMoiensPerGroup; ++m)
+            for (int t = 1; t <= kTafzilisPerMoien; ++t)
+                accounts.push_back({91 + g, (91 + g) * 100 + m, t});
+    return accounts;
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+        die(QString::fromUtf8(message));
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        die(QString::fromUtf8(sqlite3_errmsg(db)));
+    return s;
+}
+
+void stepDone(sqlite3 *db, sqlite3_stmt *s)
+{
+    if (sqlite3_step(s) != SQLITE_DONE)
+        die(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_reset(s);
+}
+
+// Writes the chart, `rows` voucher rows, and the same book as a ledger
+// journal (Jalali days stand in as days of a Gregorian year: ledger only
+// orders by them).
+void generate(const QString &path, int rows, const QString &journalPath)
+{
+    PeriodDb period;
+    QString error;
+    if (!period.open(path, &error))
+        die(error);
+    sqlite3 *db = period.handle();
+    const std::vector<Account> accounts = chart();
+    QFile journal(journalPath);
+    if (!journal.open(QIODevice::WriteOnly))
+        die(QStringLiteral("cannot write %1").arg(journalPath));
+    exec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *coll =
+        prepare(db, R"(INSERT INTO "Coll" ("Coll", "CollName", "cvisible") VALUES (?, ?, 1))");
+    sqlite3_stmt *moien =
+        prepare(db, R"(INSERT INTO "Moien" ("Moien", "Coll", "MoienName", "mvisible") VALUES (?, ?, ?, 1))");
+    sqlite3_stmt *tafzili = prepare(
+        db,
+        R"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "Tvisible") VALUES (?, ?, ?, 1))");
+    for (const Account &a : accounts) {
+        if (a.tafzili == 1 && a.moien % 100 == 1) {
+            sqlite3_bind_int(coll, 1, a.coll);
+            sqlite3_bind_text(coll, 2, "group", -1, SQLITE_STATIC);
+            stepDone(db, coll);
+        }
+        if (a.tafzili == 1) {
+            sqlite3_bind_int(moien, 1, a.moien);
+            sqlite3_bind_int(moien, 2, a.coll);
+            sqlite3_bind_text(moien, 3, "ledger account", -1, SQLITE_STATIC);
+            stepDone(db, moien);
+        }
+        sqlite3_bind_int(tafzili, 1, a.moien);
+        sqlite3_bind_int(tafzili, 2, a.tafzili);
+        sqlite3_bind_text(tafzili, 3, "detail account", -1, SQLITE_STATIC);
+        stepDone(db, tafzili);
+    }
+    sqlite3_stmt *header =
+        prepare(db, R"(INSERT INTO "Account" ("SanadNum", "Date1", "UserID") VALUES (?, ?, 2))");
+    sqlite3_stmt *row =
+        prepare(db, R"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", )"
+                    R"("Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))");
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> pick(0, int(accounts.size()) - 1);
+    std::uniform_int_distribution<int> amount(1, 5000000);
+    QByteArray text;
+    const int vouchers = rows / 4;
+    for (int v = 1; v <= vouchers; ++v) {
+        const int day = 1 + (v - 1) * 348 / vouchers; // days 1..348 of the year
+        const int month = 1 + (day - 1) / 29;
+        const int dom = 1 + (day - 1) % 29;
+        const int date = 14050000 + month * 100 + dom;
+        sqlite3_bind_int(header, 1, v);
+        sqlite3_bind_int(header, 2, date);
+        stepDone(db, header);
+        const qint64 x = amount(random);
+        const qint64 y = amount(random);
+        const qint64 costs[4] = {x, -x, y, -y};
+        text += QByteArray("2026/") + QByteArray::number(month).rightJustified(2, '0') + '/' +
+                QByteArray::number(qMin(dom, 28)).rightJustified(2, '0') + " Voucher " +
+                QByteArray::number(v) + '\n';
+        for (int r = 0; r < 4; ++r) {
+            const Account &a = accounts[size_t(pick(random))];
+            sqlite3_bind_int(row, 1, v);
+            sqlite3_bind_int(row, 2, r + 1);
+            sqlite3_bind_int(row, 3, a.moien);
+            sqlite3_bind_int(row, 4, a.tafzili);
+            sqlite3_bind_int64(row, 5, costs[r]);
+            sqlite3_bind_text(row, 6, "voucher row", -1, SQLITE_STATIC);
+            stepDone(db, row);
+            text += "    G" + QByteArray::number(a.coll) + ":M" + QByteArray::number(a.moien) + ":T" +
+                    QByteArray::number(a.tafzili) + "    " + QByteArray::number(costs[r]) + '\n';
+        }
+        text += '\n';
+        if (text.size() > (1 << 20)) {
+            journal.write(text);
+            text.clear();
+        }
+    }
+    journal.write(text);
+    for (sqlite3_stmt *s : {coll, moien, tafzili, header, row})
+        sqlite3_finalize(s);
+    exec(db, "COMMIT");
+}
+
+std::unique_ptr<WireClient> session(quint16 port)
+{
+    auto c = std::make_unique<WireClient>();
+    QString error;
+    if (!c->connectToServer(QStringLiteral("127.0.0.1"), port, kKey, &error))
+        die(error);
+    QVariantList hello{kHandshakeValue};
+    c->call(QStringLiteral("ExportAll"), hello);
+    QVariantList login{QStringLiteral("OP2"), QStringLiteral("PW")};
+    if (c->call(QStringLiteral("Login"), login).toInt() != 2)
+        die(QStringLiteral("the login failed"));
+    return c;
+}
+
+void addOperator(const QString &path)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        die(error);
+    const QByteArray hash = GetPassword1(QStringLiteral("OP2"), QStringLiteral("PW")).toUtf8();
+    sqlite3_stmt *s =
+        prepare(db.handle(),
+                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (2, 'OP2', ?, 1)");
+    sqlite3_bind_text(s, 1, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+    stepDone(db.handle(), s);
+    sqlite3_finalize(s);
+}
+
+// The bare statements, prepared once on a connection of their own.
+class Bare
+{
+public:
+    explicit Bare(const QString &path)
+    {
+        QString error;
+        if (!m_db.open(path, &error))
+            die(error);
+    }
+    qint64 one(const char *sql, std::initializer_list<qint64> binds, qint64 *second = nullptr)
+    {
+        CachedStatement q(m_db, sql);
+        int i = 0;
+        for (qint64 b : binds)
+            q.bind(++i, b);
+        if (!q.next())
+            return 0;
+        if (second)
+            *second = q.int64(1);
+        return q.int64(0);
+    }
+    // Every account's debits and credits to the date, in one grouped statement.
+    qint64 trialBalance(int date)
+    {
+        CachedStatement q(m_db, R"(SELECT D."MoienNo", D."TafziliNo", )"
+                                R"(SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                                R"(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END) )"
+                                R"(FROM "AccDetail" D JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                                R"(WHERE A."Date1" <= ?1 GROUP BY D."MoienNo", D."TafziliNo")");
+        q.bind(1, date);
+        qint64 total = 0;
+        while (q.next())
+            total += q.int64(2);
+        return total;
+    }
+
+private:
+    PeriodDb m_db;
+};
+
+const char *kMandeh = R"(SELECT SUM("Cost") FROM "AccDetail" WHERE "MoienNo" = ?1 AND "TafziliNo" = ?2)";
+const char *kMandehTO = R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                        R"(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END) )"
+                        R"(FROM "AccDetail" D JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                        R"(WHERE D."MoienNo" = ?1 AND D."TafziliNo" = ?2 AND A."Date1" <= ?3)";
+const char *kCollMandehTo = R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                            R"(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END) )"
+                            R"(FROM "Moien" M JOIN "AccDetail" D ON D."MoienNo" = M."Moien" )"
+                            R"(JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                            R"(WHERE M."Coll" = ?1 AND A."Date1" <= ?2)";
+
+qint64 serverTurnover(WireClient &c, int date, const Account &a)
+{
+    QVariantList args{date, a.moien, a.tafzili, QString(), QString()};
+    c.call(QStringLiteral("GetMandehTO"), args);
+    return args[3].toString().toLongLong();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), 1000) : 1000000;
+    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
+    QTemporaryDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_balances-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/bench_balances-XXXXXX"));
+    if (!dir.isValid())
+        die(QStringLiteral("no temporary folder"));
+    QString error;
+    if (!Home::setPath(dir.path(), &error))
+        die(error);
+    QString bigDb;
+    if (!ensureFirstPeriod(QStringLiteral("bench"), 14050101, kYearEnd, QStringLiteral("pw"), &bigDb, &error))
+        die(error);
+    const QString smallDb = dir.filePath(QStringLiteral("small.db"));
+    if (!QFile::copy(bigDb, smallDb))
+        die(QStringLiteral("cannot copy the period"));
+    addOperator(bigDb);
+    addOperator(smallDb);
+    const QString journal = dir.filePath(QStringLiteral("book.ledger"));
+    std::printf("Balances on a book of %d voucher rows (%d rounds each, files in %s)\n", rows, rounds,
+                qPrintable(dir.path()));
+    bench::printLoad("before generating");
+    const double made = bench::seconds([&] { generate(bigDb, rows, journal); });
+    std::printf("  generated in %.1f s: %.1f MB period file, %.1f MB journal\n", made,
+                QFileInfo(bigDb).size() / 1e6, QFileInfo(journal).size() / 1e6);
+
+    if (!DataSources().setDbq(DataSources::Main, bigDb) || !DataSources().setDbq(DataSources::BackUp, bigDb))
+        die(QStringLiteral("cannot set the data sources"));
+    ServerState::ServerWorkingDate = 14050315;
+    WireServer server(kKey, makeServerSession);
+    if (!server.listen(0, &error))
+        die(error);
+    std::unique_ptr<WireClient> c = session(server.serverPort());
+    Bare bare(bigDb);
+    const std::vector<Account> accounts = chart();
+
+    // The same figures both ways, before anything is timed.
+    for (const Account &a : {accounts.front(), accounts[accounts.size() / 2], accounts.back()}) {
+        QVariantList args{a.moien, a.tafzili};
+        const qint64 fromServer = qint64(c->call(QStringLiteral("GetMandeh"), args).toDouble());
+        if (fromServer != bare.one(kMandeh, {a.moien, a.tafzili}))
+            die(QStringLiteral("GetMandeh differs from the bare sum"));
+        if (serverTurnover(*c, kMidYear, a) != bare.one(kMandehTO, {a.moien, a.tafzili, kMidYear}))
+            die(QStringLiteral("GetMandehTO differs from the bare sum"));
+    }
+    qint64 serverTotal = 0;
+    for (const Account &a : accounts)
+        serverTotal += serverTurnover(*c, kYearEnd, a);
+    if (serverTotal != bare.trialBalance(kYearEnd))
+        die(QStringLiteral("the trial balance differs from the bare grouped sum"));
+
+    bench::printLoad("before timing");
+    std::printf("  %-40s %13s %13s\n", "per call (median of rounds)", "server", "bare SQL");
+    const int calls = int(accounts.size());
+    qint64 sink = 0;
+    bench::printComparison("GetMandeh, one detail account",
+                           bench::alternate(
+                               rounds,
+                               [&] {
+                                   for (const Account &a : accounts) {
+                                       QVariantList args{a.moien, a.tafzili};
+                                       sink += qint64(c->call(QStringLiteral("GetMandeh"), args).toDouble());
+                                   }
+                               },
+                               [&] {
+                                   for (const Account &a : accounts)
+                                       sink += bare.one(kMandeh, {a.moien, a.tafzili});
+                               }),
+                           calls);
+    bench::printComparison("GetMandehTO, one detail account, mid-year",
+                           bench::alternate(
+                               rounds,
+                               [&] {
+                                   for (const Account &a : accounts)
+                                       sink += serverTurnover(*c, kMidYear, a);
+                               },
+                               [&] {
+                                   for (const Account &a : accounts)
+                                       sink += bare.one(kMandehTO, {a.moien, a.tafzili, kMidYear});
+                               }),
+                           calls);
+    bench::printComparison("GetCollMandehTo, one group, mid-year",
+                           bench::alternate(
+                               rounds,
+                               [&] {
+                                   for (int g = 0; g < kGroups; ++g) {
+                                       QVariantList args{kMidYear, 91 + g, QString(), QString()};
+                                       c->call(QStringLiteral("GetCollMandehTo"), args);
+                                       sink += args[2].toString().toLongLong();
+                                   }
+                               },
+                               [&] {
+                                   for (int g = 0; g < kGroups; ++g)
+                                       sink += bare.one(kCollMandehTo, {91 + g, kMidYear});
+                               }),
+                           kGroups);
+    std::printf("  %-40s %13s %13s\n", "whole book (median of rounds)", "server", "other");
+    const auto trialThroughServer = [&] {
+        for (const Account &a : accounts)
+            sink += serverTurnover(*c, kYearEnd, a);
+    };
+    bench::printComparison(
+        "trial balance, 210 accounts / grouped SQL",
+        bench::alternate(rounds, trialThroughServer, [&] { sink += bare.trialBalance(kYearEnd); }));
+
+    const QString ledger = QStandardPaths::findExecutable(QStringLiteral("ledger"));
+    if (ledger.isEmpty()) {
+        std::printf(
+            "  trial balance against ledger: skipped (ledger is not installed; Debian package \"ledger\")\n");
+    } else {
+        const auto ledgerBal = [&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(ledger, {QStringLiteral("-f"), journal, QStringLiteral("bal")});
+            if (!p.waitForFinished(600000) || p.exitCode() != 0)
+                die(QStringLiteral("ledger failed: %1")
+                        .arg(QString::fromLocal8Bit(p.readAllStandardError())));
+        };
+        const bench::Comparison cmp = bench::alternate(rounds, ledgerBal, trialThroughServer);
+        bench::printComparison("ledger bal / trial balance via server", cmp);
+    }
+
+    // A login right after the last session let the large period go, its
+    // compaction due (the rows of the first 40 % of its vouchers deleted),
+    // against one on a small period.
+    {
+        PeriodDb db;
+        if (!db.open(bigDb, &error))
+            die(error);
+        CachedStatement remove(db, R"(DELETE FROM "AccDetail" WHERE "SanadNum" <= ?1)");
+        remove.bind(1, rows / 4 * 2 / 5);
+        remove.next();
+        CachedStatement pages(db, "SELECT (SELECT freelist_count FROM pragma_freelist_count) * 100 / "
+                                  "(SELECT page_count FROM pragma_page_count)");
+        if (pages.next())
+            std::printf("  the large file after deleting 40 %% of its vouchers: %lld %% free pages\n",
+                        pages.int64(0));
+    }
+    c.reset();
+    PeriodCompactor::instance().waitIdle(600000);
+    const PeriodCompactor::Counts before = PeriodCompactor::instance().counts();
+    // Only the login is timed. The session's end returns before the
+    // compaction starts; 50 ms give the job time to be under way.
+    // Each file keeps one session between its rounds; a round closes it (the
+    // last session: the large file's compaction starts) and times the next
+    // login, which stops the compaction and holds the file again.
+    std::vector<double> big;
+    std::vector<double> small;
+    std::unique_ptr<WireClient> held[2];
+    for (int k = 0; k < 2; ++k) {
+        if (!DataSources().setDbq(DataSources::Main, k == 0 ? bigDb : smallDb))
+            die(QStringLiteral("cannot set the data source"));
+        held[k] = session(server.serverPort());
+    }
+    for (int i = 0; i < rounds; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            if (!DataSources().setDbq(DataSources::Main, k == 0 ? bigDb : smallDb))
+                die(QStringLiteral("cannot set the data source"));
+            held[k].reset();
+            QThread::msleep(50);
+            (k == 0 ? big : small).push_back(bench::seconds([&] { held[k] = session(server.serverPort()); }));
+        }
+    }
+    bench::Comparison logins{big, small};
+    const PeriodCompactor::Counts after = PeriodCompactor::instance().counts();
+    std::printf("  %-40s %13s %13s\n", "login after the last session closed", "large file", "small file");
+    bench::printComparison("login (compaction due on the large file)", logins);
+    held[0].reset();
+    held[1].reset();
+    while (server.sessionCount() > 0)
+        QThread::msleep(10);
+    PeriodCompactor::instance().waitIdle(600000);
+    std::printf("  compaction of the large file: %s\n",
+                PeriodCompactor::instance().counts().compacted > before.compacted
+                    ? qPrintable(QStringLiteral("done after the last round, %1 MB now")
+                                     .arg(QFileInfo(bigDb).size() / 1e6, 0, 'f', 1))
+                    : "not done");
+    std::printf(
+        "  compactions meanwhile: %d stopped for a login, %d done, %d not needed, at most %d at once\n",
+        after.cancelled - before.cancelled, after.compacted - before.compacted,
+        after.notNeeded - before.notNeeded, after.mostAtOnce);
+    bench::printLoad("after timing");
+    server.shutdown();
+    PeriodCompactor::instance().shutdown();
+    return sink == 42 ? 2 : 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+// Measuring that holds on a noisy machine: both sides of a comparison are
+// timed in alternating rounds (A, B, A, B, ...), and the ratio of each round
+// is reported as its median and its minimum, with the machine's load, so a
+// burst of other work shows as a spread rather than as a false figure.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+// The load averages of /proc/loadavg and the processor count.
+inline QString machineLoad()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    QString load = QStringLiteral("unknown");
+    if (f.open(QIODevice::ReadOnly))
+        load = QString::fromLatin1(f.readAll()).section(u' ', 0, 2);
+    return QStringLiteral("load %1 on %2 processors").arg(load).arg(std::thread::hardware_concurrency());
+}
+
+inline void printLoad(const char *when)
+{
+    std::printf("  machine %s: %s\n", when, qPrintable(machineLoad()));
+}
+
+// Seconds one call of `work` takes.
+inline double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+struct Comparison
+{
+    std::vector<double> a; // seconds of each round of side A
+    std::vector<double> b;
+    // a[i] / b[i], round by round
+    std::vector<double> ratios() const
+    {
+        std::vector<double> r;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+        return r;
+    }
+};
+
+// Runs `rounds` alternating rounds of A then B (which side goes first
+// alternates too).
+inline Comparison alternate(int rounds, const std::function<void()> &sideA,
+                            const std::function<void()> &sideB)
+{
+    Comparison c;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            c.a.push_back(seconds(sideA));
+            c.b.push_back(seconds(sideB));
+        } else {
+            c.b.push_back(seconds(sideB));
+            c.a.push_back(seconds(sideA));
+        }
+    }
+    return c;
+}
+
+// One line: the label, A's and B's median time per unit (ms), and the ratio
+// A/B as median and minimum over the rounds.
+inline void printComparison(const char *label, const Comparison &c, double units = 1)
+{
+    const std::vector<double> r = c.ratios();
+    std::printf("  %-40s %10.3f ms %10.3f ms   ratio median %5.2fx  min %5.2fx\n", label,
+                median(c.a) * 1000 / units, median(c.b) * 1000 / units, median(r),
+                r.empty() ? 0 : *std::min_element(r.begin(), r.end()));
+}
+
+// The same for sides that time themselves (setting up outside the clock):
+// each returns the seconds its timed part took.
+inline Comparison alternateTimed(int rounds, const std::function<double()> &sideA,
+                                 const std::function<double()> &sideB)
+{
+    Comparison c;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            c.a.push_back(sideA());
+            c.b.push_back(sideB());
+        } else {
+            c.b.push_back(sideB());
+            c.a.push_back(sideA());
+        }
+    }
+    return c;
+}
+
+} // namespace bench
