@@ -26,4 +26,7 @@ void registerChequesOut(Dispatcher &d);     // issued cheques
 void registerFiscalPeriods(Dispatcher &d);  // period files, the active and the default period
 void registerYearEnd(Dispatcher &d);        // year-end transfer into the next period
 
+void registerSalesPosting(Dispatcher &d); // the sales invoice posting
+void registerPreInvoices(Dispatcher &d);  // pre-invoices and their conversion into a sale
+
 } // namespace korvalis

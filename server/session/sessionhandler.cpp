@@ -29,6 +29,8 @@ Dispatcher buildDispatcher()
     registerChequesOut(d);
     registerFiscalPeriods(d);
     registerYearEnd(d);
+    registerSalesPosting(d);
+    registerPreInvoices(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

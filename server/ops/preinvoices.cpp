@@ -1,0 +1,143 @@
+// Pre-invoices (price offers): saved from the open-invoice buffer without
+// stock or voucher rows, later converted into a sale in the voucher reserved
+// for them.
+
+#include "server/db/fixedaccounts.h"
+#include "server/db/sqlrun.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/invoicebuffer.h"
+#include "server/posting/posting.h"
+#include "server/posting/sales.h"
+#include "common/core/numbers.h"
+#include "server/posting/stockwriter.h"
+#include "server/session/tkorvalis.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+// The stock movement of a converted pre-invoice: the letter, a blank, two
+// zero-width joiners, the word, a blank, the letter, then the number.
+QString conversionText(int factNum)
+{
+    return u"ف \u200d\u200dفروش ف"_s + QString::number(factNum);
+}
+
+// Saves the rows of the open-invoice buffer as pre-invoice FactNum (or the
+// next free number) with a voucher header reserved for its conversion.
+void NewPreSelFactor(TKorvalis &s, CallArgs &c)
+{
+    const SelFactorHeader h{.CID = c.integer(u"CID"),
+                            .CName = c.text(u"CName"),
+                            .Date1 = c.integer(u"Date1"),
+                            .TotalPrice = c.amount(u"TotalPrice"),
+                            .OtherPrices = c.amount(u"OtherPrices"),
+                            .Pre1 = true,
+                            .RMoien = 0,
+                            .SoodAghsatMoien = FixedMoien::InstalmentInterest,
+                            .HesabNo = s.CashMoien,
+                            .HesabTafzili = s.CashTafzili,
+                            .Rej = false,
+                            .Descr = QString()};
+    Posting p(s, c.operation());
+    SelFactorHeader header = h;
+    header.SanadNum = VoucherWriter(p).NewSanadRecord();
+    const int factNum = SalesWriter(p).AddNewSelFactor(c.integer(u"FactNum"), header);
+    PendingBuffer &rows = s.Buffers.SelDetail;
+    for (const PendingBuffer::Row &row : rows.rows(p.db()))
+        rows.setValue(p.db(), row, u"FactNum"_s, factNum);
+    rows.applyUpdates(p.db());
+    p.afterCommit([&rows] { rows.commitUpdates(); });
+    p.commit();
+    c.setResult(factNum);
+}
+
+// Converts pre-invoice FactNum, whose rows the buffer shows (SetSelSaveTables),
+// into a sale in its reserved voucher.
+void SavePreSelFactor(TKorvalis &s, CallArgs &c)
+{
+    const int factNum = c.integer(u"FactNum");
+    const SelFactorHeader h{.CID = c.integer(u"CID"),
+                            .CName = c.text(u"CName"),
+                            .Date1 = c.integer(u"Date1"),
+                            .TotalPrice = c.amount(u"TotalPrice"),
+                            .OtherPrices = c.amount(u"OtherPrices"),
+                            .NaghdPrice = c.amount(u"NaghdPrice"),
+                            .CheckPrice = c.amount(u"CheckPrice"),
+                            .Nesieh = c.amount(u"Nesie"),
+                            .Takhfif = c.amount(u"Takhfif"),
+                            .ResellerCost = c.amount(u"ResellerCost"),
+                            .Pre1 = false,
+                            .RMoien = c.integer(u"ResellerMoien"),
+                            .SoodAghsatMoien = FixedMoien::InstalmentInterest,
+                            .HesabNo = s.CashMoien,
+                            .HesabTafzili = s.CashTafzili,
+                            .Rej = false,
+                            .Descr = QString()};
+    Posting p(s, c.operation());
+    PeriodDb &db = p.db();
+    // Only a pre-invoice is converted: converting a sale again would take its
+    // goods out of stock twice, and an unknown number has no voucher.
+    const QVariant pre = queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
+    if (!pre.isValid())
+        throw std::runtime_error(QStringLiteral("Pre-invoice %1 does not exist").arg(factNum).toStdString());
+    if (!pre.toBool())
+        throw std::runtime_error(QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum).toStdString());
+    SalesWriter sales(p);
+    const int sanad = sales.UpdateSelFactor(factNum, h);
+    const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
+
+    PendingBuffer &rows = s.Buffers.SelDetail;
+    const qsizetype item = rows.columnIndex(db, u"ItemID");
+    const qsizetype storage = rows.columnIndex(db, u"StorageNo");
+    const qsizetype quantity = rows.columnIndex(db, u"ItemNum");
+    const qsizetype price = rows.columnIndex(db, u"UnitPrice");
+    StockWriter stock(p);
+    const QString descr = conversionText(factNum);
+    qint64 total = 0;
+    for (const PendingBuffer::Row &row : rows.rows(db)) {
+        const int itemId = row.values.at(item).toInt();
+        const double num = row.values.at(quantity).toDouble();
+        stock.GetMidPriceAndSubMojudi(itemId, row.values.at(storage).toInt(), descr, sanad, num);
+        total += roundAmount(num * double(row.values.at(price).toLongLong()));
+        rows.setValue(db, row, u"MidPrice"_s, GetMidPrice(db, itemId));
+    }
+    rows.applyUpdates(db);
+    p.afterCommit([&rows] { rows.commitUpdates(); });
+    sales.CreateSelFactorSanad({.factNum = factNum,
+                                .sanadNum = sanad,
+                                .CID = h.CID,
+                                .CTafziliNO = c.integer(u"CTafziliNO"),
+                                .resellerMoien = h.RMoien,
+                                .interestMoien = FixedMoien::InstalmentInterest,
+                                .date = h.Date1,
+                                .cashMoien = s.CashMoien,
+                                .cashTafzili = s.CashTafzili,
+                                .salesTotal = total,
+                                .chequeTotal = cheques,
+                                .NaghdPrice = h.NaghdPrice,
+                                .Takhfif = h.Takhfif,
+                                .OtherPrices = h.OtherPrices,
+                                .CheckPrice = h.CheckPrice,
+                                .ResellerCost = h.ResellerCost});
+    p.commit();
+    c.setResult(factNum);
+}
+
+} // namespace
+} // namespace ops
+
+void registerPreInvoices(Dispatcher &d)
+{
+    Registrar r(d, Area::PreInvoices);
+    r.add(u"NewPreSelFactor", ops::NewPreSelFactor);
+    r.add(u"SavePreSelFactor", ops::SavePreSelFactor);
+}
+
+} // namespace korvalis

@@ -1,0 +1,78 @@
+// The sales invoice: the operator's temporary invoice posted as an invoice
+// with its voucher, stock movements and received cheques.
+
+#include "server/db/fixedaccounts.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/invoicebuffer.h"
+#include "server/posting/posting.h"
+#include "server/posting/sales.h"
+#include "server/posting/tempinvoices.h"
+#include "server/session/tkorvalis.h"
+
+namespace korvalis {
+
+namespace ops {
+namespace {
+
+// Posts temporary invoice FactNum under the number NewFactNum when it is free
+// (else the next one); answers the number the invoice got.
+void NewSelFactor(TKorvalis &s, CallArgs &c)
+{
+    SelFactorHeader h{.CID = c.integer(u"CID"),
+                      .CName = c.text(u"CName"),
+                      .Date1 = c.integer(u"Date1"),
+                      .TotalPrice = c.amount(u"TotalPrice"),
+                      .OtherPrices = c.amount(u"OtherPrices"),
+                      .NaghdPrice = c.amount(u"NaghdPrice"),
+                      .CheckPrice = c.amount(u"CheckPrice"),
+                      .Nesieh = c.amount(u"Nesie"),
+                      .Takhfif = c.amount(u"Takhfif"),
+                      .ResellerCost = c.amount(u"ResellerCost"),
+                      .Pre1 = false,
+                      .RMoien = c.integer(u"ResellerMoien"),
+                      .SoodAghsatMoien = FixedMoien::InstalmentInterest,
+                      .HesabNo = s.CashMoien,
+                      .HesabTafzili = s.CashTafzili,
+                      .Rej = c.flag(u"Rej"),
+                      .Descr = c.text(u"Descr")};
+    Posting p(s, c.operation());
+    h.SanadNum = VoucherWriter(p).NewSanadRecord();
+    const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);
+    SalesWriter sales(p);
+    const int factNum = sales.AddNewSelFactor(c.integer(u"NewFactNum"), h);
+    SerialTmpWriter serials(p);
+    serials.UpdateSerialTmpSFN(factNum);
+    serials.UpdateSerialToSerialTmp();
+    const qint64 total = sales.OkSelTrash(factNum, h.Date1, c.integer(u"FactNum"), h.SanadNum);
+    sales.CreateSelFactorSanad({.factNum = factNum,
+                                .sanadNum = h.SanadNum,
+                                .CID = h.CID,
+                                .CTafziliNO = c.integer(u"CTafziliNO"),
+                                .resellerMoien = h.RMoien,
+                                .interestMoien = FixedMoien::InstalmentInterest,
+                                .date = h.Date1,
+                                .cashMoien = s.CashMoien,
+                                .cashTafzili = s.CashTafzili,
+                                .salesTotal = total,
+                                .chequeTotal = cheques,
+                                .instalmentTotal = 0,
+                                .NaghdPrice = h.NaghdPrice,
+                                .Takhfif = h.Takhfif,
+                                .OtherPrices = h.OtherPrices,
+                                .CheckPrice = h.CheckPrice,
+                                .ResellerCost = h.ResellerCost});
+    p.commit();
+    c.setResult(factNum);
+}
+
+} // namespace
+} // namespace ops
+
+void registerSalesPosting(Dispatcher &d)
+{
+    Registrar r(d, Area::SalesPosting);
+    r.add(u"NewSelFactor", ops::NewSelFactor);
+}
+
+} // namespace korvalis

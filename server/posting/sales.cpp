@@ -1,0 +1,165 @@
+#include "server/posting/sales.h"
+
+#include "common/core/jalali.h"
+#include "common/core/numbers.h"
+#include "server/db/fixedaccounts.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/parties.h"
+#include "server/posting/posting.h"
+#include "server/posting/stockwriter.h"
+#include "server/posting/tempinvoices.h"
+#include "server/session/tkorvalis.h"
+
+#include <QSqlQuery>
+#include <map>
+#include <stdexcept>
+#include <tuple>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+SalesWriter::SalesWriter(Posting &posting) : m_posting(posting) {}
+
+QString SalesWriter::kindText(bool rej)
+{
+    return rej ? u"مرجوعي خ"_s : u"ف فروش"_s;
+}
+
+QString SalesWriter::saleMovementText(int factNum, int date)
+{
+    return u"ف فروش "_s + QString::number(factNum) + u" ت "_s + DateToStr1(date);
+}
+
+int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
+{
+    PeriodDb &db = m_posting.db();
+    const int factNum = GetNextSelFactNum(db, requested);
+    runSql(db, uR"(INSERT INTO "SelFactor" ("CID", "Date1", "CName", "TotalPrice", "OtherPrices", "NaghdPrice",
+                       "CheckPrice", "Nesieh", "Takhfif", "SanadNum", "Pre1", "FactNum", "RMoien", "SoodAghsatMoien",
+                       "HesabNo", "HesabTafzili", "ResellerCost", "Rej", "Descr")
+                   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh, h.Takhfif,
+            h.SanadNum, h.Pre1, factNum, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili, h.ResellerCost,
+            h.Rej, h.Descr});
+    return factNum;
+}
+
+int SalesWriter::UpdateSelFactor(int factNum, const SelFactorHeader &h)
+{
+    PeriodDb &db = m_posting.db();
+    runSql(db, uR"(UPDATE "SelFactor" SET "CID" = ?, "Date1" = ?, "CName" = ?, "TotalPrice" = ?, "OtherPrices" = ?,
+                     "NaghdPrice" = ?, "CheckPrice" = ?, "Nesieh" = ?, "Takhfif" = ?, "Pre1" = ?, "RMoien" = ?,
+                     "SoodAghsatMoien" = ?, "HesabNo" = ?, "HesabTafzili" = ?, "ResellerCost" = ?, "Descr" = ?
+                   WHERE "FactNum" = ?)"_s,
+           {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh, h.Takhfif,
+            h.Pre1, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili, h.ResellerCost, h.Descr, factNum});
+    return queryValue(db, uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).toInt();
+}
+
+qint64 SalesWriter::OkSelTrash(int factNum, int date, int tempFactNum, int sanadNum)
+{
+    PeriodDb &db = m_posting.db();
+    const int user = m_posting.session().UserID;
+    struct Row
+    {
+        int item, storage;
+        double quantity;
+        qint64 unitPrice;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", "StorageNo", "ItemNum", "UnitPrice" FROM "SelTrash"
+                                     WHERE "UserID" = ? AND "FactNum" = ? ORDER BY "RowNum")"_s,
+                             {user, tempFactNum});
+        while (q.next())
+            rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toLongLong()});
+    }
+    StockWriter stock(m_posting);
+    const QString descr = saleMovementText(factNum, date);
+    qint64 total = 0;
+    for (const Row &r : rows) {
+        stock.GetMidPriceAndSubMojudi(r.item, r.storage, descr, sanadNum, r.quantity);
+        total += roundAmount(r.quantity * double(r.unitPrice));
+    }
+    runSql(db, uR"(DELETE FROM "SelDet" WHERE "FactNum" = ?)"_s, {factNum});
+    runSql(db, uR"(INSERT INTO "SelDet" ("FactNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
+                                        "MidPrice", "RejNum", "Descr")
+                   SELECT ?, t."RowNum", t."ItemID", t."StorageNo", t."ItemNum", t."UnitPrice", s."MidBuy",
+                          t."RejNum", t."Descr"
+                   FROM "SelTrash" t JOIN "Storage" s ON t."ItemID" = s."ItemID"
+                   WHERE t."UserID" = ? AND t."FactNum" = ?)"_s,
+           {factNum, user, tempFactNum});
+    runSql(db, uR"(DELETE FROM "SelTrash" WHERE "UserID" = ? AND "FactNum" = ?)"_s, {user, tempFactNum});
+    return total;
+}
+
+void SalesWriter::CreateSelFactorSanad(const SaleVoucher &v)
+{
+    PeriodDb &db = m_posting.db();
+    QSqlQuery h = runSql(db, uR"(SELECT "Rej", "CName" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {v.factNum});
+    if (!h.next())
+        throw std::runtime_error(QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum).toStdString());
+    const bool rej = h.value(0).toBool();
+    const QString name = h.value(1).toString();
+    h.finish();
+
+    const int party = GetCustomerMoien(db, v.CID);
+    // " ف فروش ش 12 ت 1405/03/15": the kind, the invoice number and its date.
+    const QString ref = kindText(rej) + u" ش"_s + u" "_s + QString::number(v.factNum) + u" ت "_s + DateToStr1(v.date);
+    const QString toParty = u" به "_s + name;
+    const qint64 S = v.chequeTotal, T = v.salesTotal, Z = v.instalmentTotal;
+
+    VoucherWriter w(m_posting);
+    w.AccDetailAddRecord(v.sanadNum, 1, u"چكهاي "_s + ref, -S, v.CTafziliNO, party);
+    w.AccDetailAddRecord(v.sanadNum, 2, u"چكهاي "_s + ref, S, 0, FixedMoien::ChequesOnHand);
+    w.AccDetailAddRecord(v.sanadNum, 3, u" "_s + ref + toParty, v.OtherPrices + T - v.Takhfif, v.CTafziliNO, party);
+    w.AccDetailAddRecord(v.sanadNum, 4, u"دريافت نقدي "_s + ref, v.NaghdPrice, v.cashTafzili, v.cashMoien);
+    w.AccDetailAddRecord(v.sanadNum, 5, u" پرداخت نقدي "_s + ref + toParty, -v.NaghdPrice, v.CTafziliNO, party);
+    w.AccDetailAddRecord(v.sanadNum, 6, u" "_s + ref, v.Takhfif, 0, FixedMoien::SalesDiscounts);
+    w.AccDetailAddRecord(v.sanadNum, 7, u" "_s + ref, -v.OtherPrices, 0, FixedMoien::SalesCosts);
+    w.AccDetailAddRecord(v.sanadNum, 8, u"سود اقساط "_s + ref, S + Z - v.CheckPrice, v.CTafziliNO, party);
+    w.AccDetailAddRecord(v.sanadNum, 9, u"سود اقساط "_s + ref, v.CheckPrice - S - Z, 0, v.interestMoien);
+
+    CreateKhadamatSood(v.sanadNum, v.factNum, rej, v.ResellerCost, v.resellerMoien, T, 10);
+}
+
+void SalesWriter::CreateKhadamatSood(int sanadNum, int factNum, bool rej, qint64 resellerCost, int resellerMoien,
+                                     qint64 salesTotal, int nextRow)
+{
+    PeriodDb &db = m_posting.db();
+    // The groups' amounts are sums of the rows' amounts rounded one by one, as
+    // the sales total is, so that the revenue rows add up to it exactly.
+    using Key = std::tuple<int, int, int>; // ledger account, detail account, kind
+    std::map<Key, qint64> groups;
+    {
+        QSqlQuery q = runSql(db, uR"(SELECT d."ItemNum", d."UnitPrice", s."MoienNo", s."TafziliNo", s."Kind"
+                                     FROM "SelDet" d JOIN "Storage" s ON d."ItemID" = s."ItemID"
+                                     WHERE d."FactNum" = ?)"_s,
+                             {factNum});
+        while (q.next())
+            groups[{q.value(2).toInt(), q.value(3).toInt(), q.value(4).toInt()}] +=
+                roundAmount(q.value(0).toDouble() * double(q.value(1).toLongLong()));
+    }
+    const int goodsRevenue = rej ? FixedMoien::PurchaseReturns : FixedMoien::Sales;
+    const QString descr = u" ف فروش ش "_s + QString::number(factNum);
+    VoucherWriter w(m_posting);
+    qint64 toSpread = resellerCost, unspread = salesTotal, spread = 0;
+    int row = nextRow;
+    for (const auto &[key, amount] : groups) {
+        const auto &[moien, tafzili, kind] = key;
+        const qint64 share = unspread == 0 ? roundAmount(double(toSpread) / double(groups.size()))
+                                           : roundAmount(double(amount) * double(toSpread) / double(unspread));
+        if (kind == 1)
+            w.AccDetailAddRecord(sanadNum, row + 1, descr, -(amount - share), tafzili, goodsRevenue);
+        else
+            w.AccDetailAddRecord(sanadNum, row + 1, descr, -(amount - share), tafzili, moien);
+        row += 2;
+        unspread -= amount;
+        spread += share;
+        toSpread -= share;
+    }
+    w.AccDetailAddRecord(sanadNum, row, descr, -spread, 0, resellerMoien);
+}
+
+} // namespace korvalis
