@@ -2,6 +2,7 @@
 // stock or voucher rows, later converted into a sale in the voucher reserved
 // for them.
 
+#include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
@@ -9,7 +10,6 @@
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
-#include "common/core/numbers.h"
 #include "server/posting/stockwriter.h"
 #include "server/session/tkorvalis.h"
 
@@ -84,11 +84,13 @@ void SavePreSelFactor(TKorvalis &s, CallArgs &c)
     PeriodDb &db = p.db();
     // Only a pre-invoice is converted: converting a sale again would take its
     // goods out of stock twice, and an unknown number has no voucher.
-    const QVariant pre = queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
+    const QVariant pre =
+        queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!pre.isValid())
         throw std::runtime_error(QStringLiteral("Pre-invoice %1 does not exist").arg(factNum).toStdString());
     if (!pre.toBool())
-        throw std::runtime_error(QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum).toStdString());
     SalesWriter sales(p);
     const int sanad = sales.UpdateSelFactor(factNum, h);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);

@@ -35,25 +35,29 @@ int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
     const int factNum = GetNextSelFactNum(db, requested);
-    runSql(db, uR"(INSERT INTO "SelFactor" ("CID", "Date1", "CName", "TotalPrice", "OtherPrices", "NaghdPrice",
+    runSql(db,
+           uR"(INSERT INTO "SelFactor" ("CID", "Date1", "CName", "TotalPrice", "OtherPrices", "NaghdPrice",
                        "CheckPrice", "Nesieh", "Takhfif", "SanadNum", "Pre1", "FactNum", "RMoien", "SoodAghsatMoien",
                        "HesabNo", "HesabTafzili", "ResellerCost", "Rej", "Descr")
                    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh, h.Takhfif,
-            h.SanadNum, h.Pre1, factNum, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili, h.ResellerCost,
-            h.Rej, h.Descr});
+           {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh,
+            h.Takhfif, h.SanadNum, h.Pre1, factNum, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili,
+            h.ResellerCost, h.Rej, h.Descr});
     return factNum;
 }
 
 int SalesWriter::UpdateSelFactor(int factNum, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
-    runSql(db, uR"(UPDATE "SelFactor" SET "CID" = ?, "Date1" = ?, "CName" = ?, "TotalPrice" = ?, "OtherPrices" = ?,
+    runSql(
+        db,
+        uR"(UPDATE "SelFactor" SET "CID" = ?, "Date1" = ?, "CName" = ?, "TotalPrice" = ?, "OtherPrices" = ?,
                      "NaghdPrice" = ?, "CheckPrice" = ?, "Nesieh" = ?, "Takhfif" = ?, "Pre1" = ?, "RMoien" = ?,
                      "SoodAghsatMoien" = ?, "HesabNo" = ?, "HesabTafzili" = ?, "ResellerCost" = ?, "Descr" = ?
                    WHERE "FactNum" = ?)"_s,
-           {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh, h.Takhfif,
-            h.Pre1, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili, h.ResellerCost, h.Descr, factNum});
+        {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh,
+         h.Takhfif, h.Pre1, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili, h.ResellerCost, h.Descr,
+         factNum});
     return queryValue(db, uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).toInt();
 }
 
@@ -73,7 +77,8 @@ qint64 SalesWriter::OkSelTrash(int factNum, int date, int tempFactNum, int sanad
                                      WHERE "UserID" = ? AND "FactNum" = ? ORDER BY "RowNum")"_s,
                              {user, tempFactNum});
         while (q.next())
-            rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toLongLong()});
+            rows.append(
+                {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toLongLong()});
     }
     StockWriter stock(m_posting);
     const QString descr = saleMovementText(factNum, date);
@@ -99,23 +104,27 @@ void SalesWriter::CreateSelFactorSanad(const SaleVoucher &v)
     PeriodDb &db = m_posting.db();
     QSqlQuery h = runSql(db, uR"(SELECT "Rej", "CName" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {v.factNum});
     if (!h.next())
-        throw std::runtime_error(QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum).toStdString());
     const bool rej = h.value(0).toBool();
     const QString name = h.value(1).toString();
     h.finish();
 
     const int party = GetCustomerMoien(db, v.CID);
     // " ف فروش ش 12 ت 1405/03/15": the kind, the invoice number and its date.
-    const QString ref = kindText(rej) + u" ش"_s + u" "_s + QString::number(v.factNum) + u" ت "_s + DateToStr1(v.date);
+    const QString ref =
+        kindText(rej) + u" ش"_s + u" "_s + QString::number(v.factNum) + u" ت "_s + DateToStr1(v.date);
     const QString toParty = u" به "_s + name;
     const qint64 S = v.chequeTotal, T = v.salesTotal, Z = v.instalmentTotal;
 
     VoucherWriter w(m_posting);
     w.AccDetailAddRecord(v.sanadNum, 1, u"چكهاي "_s + ref, -S, v.CTafziliNO, party);
     w.AccDetailAddRecord(v.sanadNum, 2, u"چكهاي "_s + ref, S, 0, FixedMoien::ChequesOnHand);
-    w.AccDetailAddRecord(v.sanadNum, 3, u" "_s + ref + toParty, v.OtherPrices + T - v.Takhfif, v.CTafziliNO, party);
+    w.AccDetailAddRecord(v.sanadNum, 3, u" "_s + ref + toParty, v.OtherPrices + T - v.Takhfif, v.CTafziliNO,
+                         party);
     w.AccDetailAddRecord(v.sanadNum, 4, u"دريافت نقدي "_s + ref, v.NaghdPrice, v.cashTafzili, v.cashMoien);
-    w.AccDetailAddRecord(v.sanadNum, 5, u" پرداخت نقدي "_s + ref + toParty, -v.NaghdPrice, v.CTafziliNO, party);
+    w.AccDetailAddRecord(v.sanadNum, 5, u" پرداخت نقدي "_s + ref + toParty, -v.NaghdPrice, v.CTafziliNO,
+                         party);
     w.AccDetailAddRecord(v.sanadNum, 6, u" "_s + ref, v.Takhfif, 0, FixedMoien::SalesDiscounts);
     w.AccDetailAddRecord(v.sanadNum, 7, u" "_s + ref, -v.OtherPrices, 0, FixedMoien::SalesCosts);
     w.AccDetailAddRecord(v.sanadNum, 8, u"سود اقساط "_s + ref, S + Z - v.CheckPrice, v.CTafziliNO, party);
@@ -124,8 +133,8 @@ void SalesWriter::CreateSelFactorSanad(const SaleVoucher &v)
     CreateKhadamatSood(v.sanadNum, v.factNum, rej, v.ResellerCost, v.resellerMoien, T, 10);
 }
 
-void SalesWriter::CreateKhadamatSood(int sanadNum, int factNum, bool rej, qint64 resellerCost, int resellerMoien,
-                                     qint64 salesTotal, int nextRow)
+void SalesWriter::CreateKhadamatSood(int sanadNum, int factNum, bool rej, qint64 resellerCost,
+                                     int resellerMoien, qint64 salesTotal, int nextRow)
 {
     PeriodDb &db = m_posting.db();
     // The groups' amounts are sums of the rows' amounts rounded one by one, as
@@ -148,8 +157,9 @@ void SalesWriter::CreateKhadamatSood(int sanadNum, int factNum, bool rej, qint64
     int row = nextRow;
     for (const auto &[key, amount] : groups) {
         const auto &[moien, tafzili, kind] = key;
-        const qint64 share = unspread == 0 ? roundAmount(double(toSpread) / double(groups.size()))
-                                           : roundAmount(double(amount) * double(toSpread) / double(unspread));
+        const qint64 share = unspread == 0
+                                 ? roundAmount(double(toSpread) / double(groups.size()))
+                                 : roundAmount(double(amount) * double(toSpread) / double(unspread));
         if (kind == 1)
             w.AccDetailAddRecord(sanadNum, row + 1, descr, -(amount - share), tafzili, goodsRevenue);
         else
