@@ -41,11 +41,13 @@ class TstSales : public QObject
     // booked on 5101/9.
     void seedItems()
     {
+        m_f.rows(QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, "
+                                "TafziliNo, SVisible) "
+                                "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 1000.4, 1502, 3, 1), (2, 'مهره', 'M6', "
+                                "'عدد', 1, 250, 1502, 3, 1), "
+                                "(3, 'نصب', '', 'ساعت', 0, 0, 5101, 9, 1)"));
         m_f.rows(QStringLiteral(
-            "INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, TafziliNo, SVisible) "
-            "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 1000.4, 1502, 3, 1), (2, 'مهره', 'M6', 'عدد', 1, 250, 1502, 3, 1), "
-            "(3, 'نصب', '', 'ساعت', 0, 0, 5101, 9, 1)"));
-        m_f.rows(QStringLiteral("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
+            "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
     }
 
     void row(WireClient &c, int item, double num, const QString &price, const QString &descr = QString())
@@ -77,7 +79,8 @@ class TstSales : public QObject
 
     qint64 voucherSum(int sanad)
     {
-        return m_f.value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"), {sanad})
+        return m_f
+            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"), {sanad})
             .toLongLong();
     }
 
@@ -112,40 +115,46 @@ private slots:
         cheque(*c, QStringLiteral("C1"), QStringLiteral("1000"));
         QCOMPARE(sell(*c, {"6699", "100", "2000", "1000", "3499", "300"}, 5).toInt(), 5);
 
-        const int sanad = m_f.value(QStringLiteral("SELECT SanadNum FROM SelFactor WHERE FactNum = 5")).toInt();
+        const int sanad =
+            m_f.value(QStringLiteral("SELECT SanadNum FROM SelFactor WHERE FactNum = 5")).toInt();
         QCOMPARE(sanad, 1);
         const QString ref = QStringLiteral("ف فروش ش 5 ت 1405/03/10");
-        QCOMPARE(voucherRows(sanad),
-                 (QList<QVariantList>{
-                     {1, 1101, 0, -1000, QStringLiteral("چكهاي ") + ref},
-                     {2, 1401, 0, 1000, QStringLiteral("چكهاي ") + ref},
-                     {3, 1101, 0, 6499, QStringLiteral(" ") + ref + QStringLiteral(" به ") + kParty},
-                     {4, 1001, 0, 2000, QStringLiteral("دريافت نقدي ") + ref},
-                     {5, 1101, 0, -2000, QStringLiteral(" پرداخت نقدي ") + ref + QStringLiteral(" به ") + kParty},
-                     {6, 5402, 0, 300, QStringLiteral(" ") + ref},
-                     {7, 1605, 0, -100, QStringLiteral(" ") + ref},
-                     {11, 5101, 3, -5999, QStringLiteral(" ف فروش ش 5")},
-                     {13, 5101, 9, -700, QStringLiteral(" ف فروش ش 5")}}));
+        QCOMPARE(
+            voucherRows(sanad),
+            (QList<QVariantList>{
+                {1, 1101, 0, -1000, QStringLiteral("چكهاي ") + ref},
+                {2, 1401, 0, 1000, QStringLiteral("چكهاي ") + ref},
+                {3, 1101, 0, 6499, QStringLiteral(" ") + ref + QStringLiteral(" به ") + kParty},
+                {4, 1001, 0, 2000, QStringLiteral("دريافت نقدي ") + ref},
+                {5, 1101, 0, -2000, QStringLiteral(" پرداخت نقدي ") + ref + QStringLiteral(" به ") + kParty},
+                {6, 5402, 0, 300, QStringLiteral(" ") + ref},
+                {7, 1605, 0, -100, QStringLiteral(" ") + ref},
+                {11, 5101, 3, -5999, QStringLiteral(" ف فروش ش 5")},
+                {13, 5101, 9, -700, QStringLiteral(" ف فروش ش 5")}}));
         // The descriptions, code point by code point: Arabic yeh and kaf.
         const QString first = voucherRows(sanad).first().at(4).toString();
         QCOMPARE(first.at(1).unicode(), char16_t(0x0643));
         QCOMPARE(first.at(4).unicode(), char16_t(0x064A));
         QCOMPARE(voucherSum(sanad), 0);
 
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CID, CName, Date1, TotalPrice, OtherPrices, NaghdPrice, CheckPrice, "
-                                         "Nesieh, Takhfif, Pre1, Rej, RMoien, SoodAghsatMoien, HesabNo, Descr "
-                                         "FROM SelFactor WHERE FactNum = 5")),
-                 (QList<QVariantList>{{1, kParty, 14050310, 6699, 100, 2000, 1000, 3499, 300, 0, 0, 0, 1601, 1001,
-                                       QStringLiteral("شرح")}}));
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, ItemNum, UnitPrice, MidPrice FROM SelDet WHERE FactNum = 5 "
-                                         "ORDER BY ItemID")),
+        QCOMPARE(m_f.rows(QStringLiteral(
+                     "SELECT CID, CName, Date1, TotalPrice, OtherPrices, NaghdPrice, CheckPrice, "
+                     "Nesieh, Takhfif, Pre1, Rej, RMoien, SoodAghsatMoien, HesabNo, Descr "
+                     "FROM SelFactor WHERE FactNum = 5")),
+                 (QList<QVariantList>{{1, kParty, 14050310, 6699, 100, 2000, 1000, 3499, 300, 0, 0, 0, 1601,
+                                       1001, QStringLiteral("شرح")}}));
+        QCOMPARE(m_f.rows(QStringLiteral(
+                     "SELECT ItemID, ItemNum, UnitPrice, MidPrice FROM SelDet WHERE FactNum = 5 "
+                     "ORDER BY ItemID")),
                  (QList<QVariantList>{{1, 2.5, 2000, 1000.4}, {2, 3.0, 333, 250}, {3, 1.0, 700, 0}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, Num FROM StorageMojudi ORDER BY ItemID")),
                  (QList<QVariantList>{{1, 7.5}, {2, 7.0}}));
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, ItemNum, Descr FROM StoDet WHERE SanadNum = 1 ORDER BY ItemID")),
+        QCOMPARE(m_f.rows(QStringLiteral(
+                     "SELECT ItemID, ItemNum, Descr FROM StoDet WHERE SanadNum = 1 ORDER BY ItemID")),
                  (QList<QVariantList>{{1, -2.5, QStringLiteral("ف فروش 5 ت 1405/03/10")},
                                       {2, -3.0, QStringLiteral("ف فروش 5 ت 1405/03/10")}}));
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CheckNum, Cost, SanadNum, State FROM CheckIn WHERE CheckNum = 'C1'")),
+        QCOMPARE(m_f.rows(QStringLiteral(
+                     "SELECT CheckNum, Cost, SanadNum, State FROM CheckIn WHERE CheckNum = 'C1'")),
                  (QList<QVariantList>{{QStringLiteral("C1"), 1000, 1, 0}}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
         QCOMPARE(call(*c, QStringLiteral("CheckInSum")).toDouble(), 0.0);
@@ -179,12 +188,13 @@ private slots:
         auto c = m_f.login(2);
         row(*c, 1, 1, QStringLiteral("900"));
         sell(*c, {"900", "0", "900", "0", "0", "0"}, 1, true);
-        QCOMPARE(voucherRows(1),
-                 (QList<QVariantList>{
-                     {3, 1101, 0, 900, QStringLiteral(" مرجوعي خ ش 1 ت 1405/03/10 به ") + kParty},
-                     {4, 1001, 0, 900, QStringLiteral("دريافت نقدي مرجوعي خ ش 1 ت 1405/03/10")},
-                     {5, 1101, 0, -900, QStringLiteral(" پرداخت نقدي مرجوعي خ ش 1 ت 1405/03/10 به ") + kParty},
-                     {11, 5301, 3, -900, QStringLiteral(" ف فروش ش 1")}}));
+        QCOMPARE(
+            voucherRows(1),
+            (QList<QVariantList>{
+                {3, 1101, 0, 900, QStringLiteral(" مرجوعي خ ش 1 ت 1405/03/10 به ") + kParty},
+                {4, 1001, 0, 900, QStringLiteral("دريافت نقدي مرجوعي خ ش 1 ت 1405/03/10")},
+                {5, 1101, 0, -900, QStringLiteral(" پرداخت نقدي مرجوعي خ ش 1 ت 1405/03/10 به ") + kParty},
+                {11, 5301, 3, -900, QStringLiteral(" ف فروش ش 1")}}));
     }
 
     // A reseller's cost of 100 over groups of 300 and 100: shares 75 and 25,
@@ -196,10 +206,9 @@ private slots:
         row(*c, 3, 1, QStringLiteral("100"));
         sell(*c, {"400", "0", "0", "0", "400", "0"}, 1, false, 2101, QStringLiteral("100"));
         const QList<QVariantList> rows = voucherRows(1);
-        QCOMPARE(rows.mid(1),
-                 (QList<QVariantList>{{11, 5101, 3, -225, QStringLiteral(" ف فروش ش 1")},
-                                      {13, 5101, 9, -75, QStringLiteral(" ف فروش ش 1")},
-                                      {14, 2101, 0, -100, QStringLiteral(" ف فروش ش 1")}}));
+        QCOMPARE(rows.mid(1), (QList<QVariantList>{{11, 5101, 3, -225, QStringLiteral(" ف فروش ش 1")},
+                                                   {13, 5101, 9, -75, QStringLiteral(" ف فروش ش 1")},
+                                                   {14, 2101, 0, -100, QStringLiteral(" ف فروش ش 1")}}));
         QCOMPARE(voucherSum(1), 0);
     }
 
@@ -212,11 +221,15 @@ private slots:
         cheque(*c, QStringLiteral("F"), QStringLiteral("1000"));
         m_f.rows(QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON AccDetail BEGIN "
                                 "SELECT RAISE(ABORT, 'injected failure'); END"));
-        QVERIFY(serverMessage([&] { sell(*c, {"1000", "0", "0", "1000", "0", "0"}, 1); })
-                    .contains(QLatin1String("injected failure")));
-        for (const char *table : {"SelFactor", "SelDet", "Account", "AccDetail", "StoDet", "CheckIn WHERE SanadNum > 1"})
-            QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT Num FROM StorageMojudi WHERE ItemID = 1")).toDouble(), 10.0);
+        QVERIFY(serverMessage([&] {
+                    sell(*c, {"1000", "0", "0", "1000", "0", "0"}, 1);
+                }).contains(QLatin1String("injected failure")));
+        for (const char *table :
+             {"SelFactor", "SelDet", "Account", "AccDetail", "StoDet", "CheckIn WHERE SanadNum > 1"})
+            QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
+                     0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Num FROM StorageMojudi WHERE ItemID = 1")).toDouble(),
+                 10.0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 1);
         QCOMPARE(call(*c, QStringLiteral("CheckInSum")).toDouble(), 1000.0);
         m_f.rows(QStringLiteral("DROP TRIGGER fail"));
@@ -230,32 +243,38 @@ private slots:
     {
         auto c = m_f.login(2);
         QCOMPARE(call(*c, QStringLiteral("ClearSelFactor"), {-1}).toInt(), 1);
-        call(*c, QStringLiteral("NewSelDet"), {-1, 1, 1, 1, 2.0, QStringLiteral("1500"), QStringLiteral("999"),
-                                               QString()});
-        call(*c, QStringLiteral("NewSelDet"), {-1, 3, 1, 2, 1.0, QStringLiteral("700"), QStringLiteral("5"),
-                                               QString()});
-        QCOMPARE(call(*c, QStringLiteral("NewPreSelFactor"), {1, 1, kParty, 14050310, QStringLiteral("3700"),
-                                                               QStringLiteral("0")})
+        call(*c, QStringLiteral("NewSelDet"),
+             {-1, 1, 1, 1, 2.0, QStringLiteral("1500"), QStringLiteral("999"), QString()});
+        call(*c, QStringLiteral("NewSelDet"),
+             {-1, 3, 1, 2, 1.0, QStringLiteral("700"), QStringLiteral("5"), QString()});
+        QCOMPARE(call(*c, QStringLiteral("NewPreSelFactor"),
+                      {1, 1, kParty, 14050310, QStringLiteral("3700"), QStringLiteral("0")})
                      .toInt(),
                  1);
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT SanadNum, Pre1 FROM SelFactor")), (QList<QVariantList>{{1, 1}}));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT SanadNum, Pre1 FROM SelFactor")),
+                 (QList<QVariantList>{{1, 1}}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), 0);
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, MidPrice FROM SelDet WHERE FactNum = 1 ORDER BY ItemID")),
-                 (QList<QVariantList>{{1, 999}, {3, 5}}));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT Num FROM StorageMojudi WHERE ItemID = 1")).toDouble(), 10.0);
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT ItemID, MidPrice FROM SelDet WHERE FactNum = 1 ORDER BY ItemID")),
+            (QList<QVariantList>{{1, 999}, {3, 5}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Num FROM StorageMojudi WHERE ItemID = 1")).toDouble(),
+                 10.0);
         // Another voucher meanwhile takes the next number.
         QCOMPARE(saveCatch(*c, {{1, 1001, 0, "10", "a"}, {2, 1701, 0, "-10", "b"}}).toInt(), 2);
 
         call(*c, QStringLiteral("SetSelSaveTables"), {1});
         cheque(*c, QStringLiteral("P"), QStringLiteral("500"));
-        QCOMPARE(call(*c, QStringLiteral("SavePreSelFactor"),
-                      {1, 1, kParty, 14050311, QStringLiteral("3700"), QStringLiteral("0"), QStringLiteral("3200"),
-                       QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("0"), 0, QStringLiteral("0"), 0})
-                     .toInt(),
-                 1);
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT Pre1, SanadNum FROM SelFactor")), (QList<QVariantList>{{0, 1}}));
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, MidPrice FROM SelDet WHERE FactNum = 1 ORDER BY ItemID")),
-                 (QList<QVariantList>{{1, 1000}, {3, 0}}));
+        QCOMPARE(
+            call(*c, QStringLiteral("SavePreSelFactor"),
+                 {1, 1, kParty, 14050311, QStringLiteral("3700"), QStringLiteral("0"), QStringLiteral("3200"),
+                  QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("0"), 0, QStringLiteral("0"), 0})
+                .toInt(),
+            1);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT Pre1, SanadNum FROM SelFactor")),
+                 (QList<QVariantList>{{0, 1}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT ItemID, MidPrice FROM SelDet WHERE FactNum = 1 ORDER BY ItemID")),
+            (QList<QVariantList>{{1, 1000}, {3, 0}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemNum, Descr FROM StoDet WHERE SanadNum = 1")),
                  (QList<QVariantList>{{-2.0, QStringLiteral("ف \u200d\u200dفروش ف1")}}));
         const QList<QVariantList> rows = voucherRows(1);
@@ -265,8 +284,9 @@ private slots:
         // Converted once only.
         QCOMPARE(serverMessage([&] {
                      call(*c, QStringLiteral("SavePreSelFactor"),
-                          {1, 1, kParty, 14050311, QStringLiteral("3700"), QStringLiteral("0"), QStringLiteral("3700"),
-                           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0, QStringLiteral("0"), 0});
+                          {1, 1, kParty, 14050311, QStringLiteral("3700"), QStringLiteral("0"),
+                           QStringLiteral("3700"), QStringLiteral("0"), QStringLiteral("0"),
+                           QStringLiteral("0"), 0, QStringLiteral("0"), 0});
                  }),
                  QStringLiteral("Invoice 1 is not a pre-invoice"));
     }
