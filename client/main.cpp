@@ -57,10 +57,10 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationDisplayName(QStringLiteral("حسابداري تساورين"));
 
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."),
-                      QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port of the server on 127.0.0.1."),
-                      QStringLiteral("N")});
+    parser.addOption(
+        {QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
+    parser.addOption(
+        {QStringLiteral("port"), QStringLiteral("Port of the server on 127.0.0.1."), QStringLiteral("N")});
     parser.process(app);
 
     QString error;

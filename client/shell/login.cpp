@@ -177,7 +177,8 @@ bool TLogin::settleWorkingDate(int &date)
 
     while (date > end || date < start) {
         if (end <= start) {
-            MB->ShowMessage(QStringLiteral("تاريخ کار با بانک معتبر نمي باشد لطفا تاريخها را بازبيني نمائيد"));
+            MB->ShowMessage(
+                QStringLiteral("تاريخ کار با بانک معتبر نمي باشد لطفا تاريخها را بازبيني نمائيد"));
             date = ReadDate();
             break;
         }

@@ -28,9 +28,9 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QTime>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTime>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -74,8 +74,9 @@ TMainForm::TMainForm(QWidget *parent)
 {
     ui->setupUi(this);
     MainForm = this;
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     SaveDialog1 = new QFileDialog(this);
     OpenDialog1 = new QFileDialog(this);
     FontDialog1 = new QFontDialog(this);
@@ -114,8 +115,9 @@ TMainForm::TMainForm(QWidget *parent)
         DM1->ActiveStorageNo = [] { return State.ActiveStorageNo; };
     }
 
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                            : QRect(0, 0, 1024, 768);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1024, 768);
     setFixedSize(qMin(1000, screen.width()), qMin(680, screen.height()));
     move(screen.center() - rect().center());
 }
@@ -135,6 +137,7 @@ void TMainForm::buildStatusBar()
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
+        panel->setContentsMargins(4, 0, 4, 0);
         if (i < kPanelCount - 1) {
             panel->setAlignment(Qt::AlignCenter);
             panel->setMinimumWidth(kPanelWidths[i]);
@@ -268,9 +271,10 @@ bool TMainForm::OpenServer()
         } catch (const std::exception &e) {
             if (MB)
                 MB->close();
-            const QString reason = QStringLiteral("Cannot connect to the application server on 127.0.0.1:%1: %2")
-                                       .arg(DM1->DCom1.Port())
-                                       .arg(QString::fromUtf8(e.what()));
+            const QString reason =
+                QStringLiteral("Cannot connect to the application server on 127.0.0.1:%1: %2")
+                    .arg(DM1->DCom1.Port())
+                    .arg(QString::fromUtf8(e.what()));
             AddException(reason);
             std::fprintf(stderr, "korvalis: %s\n", qPrintable(reason));
             if (!CreateError(ClientMessage::NoServer)) {
@@ -329,10 +333,7 @@ void TMainForm::FormActivate()
     if (!State.SessionStarted) {
         try {
             SetToolBar();
-            // A young period (fewer than 99 vouchers) shows the terms of use.
-            if (DM1->GetNextSanadNum() < 100)
-                Windows().show(QStringLiteral("TTermsForm1"));
-            Windows().release(QStringLiteral("TTermsForm1"));
+            showTermsWhenYoung();
             if (ApplicationTerminated())
                 return;
             Login1();
@@ -359,6 +360,14 @@ void TMainForm::FormActivate()
         n223->setEnabled(!nextPeriod.isEmpty());
 }
 
+void TMainForm::showTermsWhenYoung()
+{
+    // A young period (its largest voucher number below 99) shows the terms.
+    if (DM1->GetNextSanadNum() < 100)
+        Windows().show(QStringLiteral("TTermsForm1"));
+    Windows().release(QStringLiteral("TTermsForm1"));
+}
+
 // The steps of a session start after the login; the first session of the
 // run also asks the server about due cheques and its working date.
 void TMainForm::sessionSteps(bool firstSession)
@@ -375,8 +384,8 @@ void TMainForm::sessionSteps(bool firstSession)
     if (firstSession) {
         SetBackUpVisibility();
         QVariantList none;
-        State.DueChequeAlarm = itemChecked(QStringLiteral("N128")) &&
-                               DM1->call(QStringLiteral("PCheckExist"), none).toBool();
+        State.DueChequeAlarm =
+            itemChecked(QStringLiteral("N128")) && DM1->call(QStringLiteral("PCheckExist"), none).toBool();
         ui->Label3->setVisible(State.DueChequeAlarm);
     } else {
         State.DueChequeAlarm = State.DueChequeAlarm && itemChecked(QStringLiteral("N128"));
@@ -448,9 +457,8 @@ void TMainForm::Init1()
         if (!Windows().isBuilt(QStringLiteral("TInitForm1")) || DM1->InitComplete())
             return;
         ProcessMessages();
-        Windows().show(QStringLiteral("TInitForm1"), [](QDialog &w) {
-            w.setWindowTitle(QStringLiteral("افتتاحيه"));
-        });
+        Windows().show(QStringLiteral("TInitForm1"),
+                       [](QDialog &w) { w.setWindowTitle(QStringLiteral("افتتاحيه")); });
         SendMyState(caption());
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
@@ -587,22 +595,18 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 bool TMainForm::Msg1(QObject *receiver, QEvent *event)
 {
-    if (!receiver->isWidgetType())
-        return false;
-    auto *widget = static_cast<QWidget *>(receiver);
     switch (event->type()) {
     case QEvent::StatusTip:
         // The hint of the control under the mouse, from any window.
-        if (widget->isWindow()) {
+        if (receiver->isWidgetType() && static_cast<QWidget *>(receiver)->isWindow()) {
             ShowHint(static_cast<QStatusTipEvent *>(event)->tip());
-            return widget == this;
+            return receiver == this;
         }
         return false;
     case QEvent::KeyPress: {
-        // A key press is seen once, by the control that has the focus (the
-        // window when none has), before it travels to the parents.
-        QWidget *focus = QApplication::focusWidget();
-        if (focus ? widget != focus : !widget->isWindow())
+        // A key typed reaches the window first, then the control that has
+        // the focus and its parents: it is seen once, at the window.
+        if (!receiver->isWindowType())
             return false;
         const bool mainActive = QApplication::activeWindow() == this;
         switch (static_cast<QKeyEvent *>(event)->key()) {
@@ -633,10 +637,15 @@ bool TMainForm::Msg1(QObject *receiver, QEvent *event)
     case QEvent::Wheel: {
         // The wheel becomes the Up or Down arrow for the control that has
         // the focus: a grid moves one row per notch.
-        const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : widget;
-        QKeyEvent press(QEvent::KeyPress, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, delta > 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+        QWidget *target = QApplication::focusWidget();
+        if (!target && receiver->isWidgetType())
+            target = static_cast<QWidget *>(receiver);
+        if (!target)
+            return false;
+        const Qt::Key key =
+            static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? Qt::Key_Up : Qt::Key_Down;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &press);
         QCoreApplication::sendEvent(target, &release);
         return true;
@@ -648,21 +657,35 @@ bool TMainForm::Msg1(QObject *receiver, QEvent *event)
 
 void TMainForm::AppException(const std::exception &error)
 {
+    // While the program ends, or while an earlier error is being shown,
+    // an error is only logged.
+    static bool showing = false;
+    if (showing || ApplicationTerminated()) {
+        AddException(QString::fromUtf8(error.what()));
+        return;
+    }
+    showing = true;
+    const auto done = qScopeGuard([] { showing = false; });
     if (MB)
         MB->close();
+    // The server is probed first: when it does not answer, the program ends
+    // once both messages have been read.
+    bool serverGone = false;
     try {
         QVariantList none;
         if (!DM1)
             throw std::runtime_error("no connection");
         DM1->call(QStringLiteral("Revalidate"), none);
     } catch (const std::exception &) {
+        serverGone = true;
         if (MB)
             MB->CreateError(kNoServerAnswer, QString());
-        TerminateApplication();
     }
     AddException(QString::fromUtf8(error.what()));
     if (MB)
         MB->ShowMessage(QString::fromUtf8(error.what()));
+    if (serverGone)
+        TerminateApplication();
 }
 
 // ---- the warnings ----------------------------------------------------------------------
@@ -735,9 +758,8 @@ void TMainForm::N170Click()
 
 void TMainForm::N119Click()
 {
-    if (Windows().show(QStringLiteral("TActiveStorageForm1"), [](QDialog &w) {
-            w.setWindowTitle(QStringLiteral("تعيين انبار فعال"));
-        }) >= 0)
+    if (Windows().show(QStringLiteral("TActiveStorageForm1"),
+                       [](QDialog &w) { w.setWindowTitle(QStringLiteral("تعيين انبار فعال")); }) >= 0)
         SendMyState(caption());
 }
 
@@ -749,9 +771,8 @@ void TMainForm::SpeedButton9Click()
 
 void TMainForm::N134Click()
 {
-    Windows().use(QStringLiteral("TBackUpForm1"), [](QDialog &w) {
-        QMetaObject::invokeMethod(&w, "BackUp1");
-    });
+    Windows().use(QStringLiteral("TBackUpForm1"),
+                  [](QDialog &w) { QMetaObject::invokeMethod(&w, "BackUp1"); });
 }
 
 void TMainForm::N138Click()

@@ -65,10 +65,15 @@ public:
 
     // ---- start and sessions ----------------------------------------------------------
     void FormShow();
+    // The first show starts the program (splash steps, connection, session
+    // start); a window made for a test or a tool can leave that off.
+    void setStartOnShow(bool on) { m_showQueued = !on; }
     // The start-up steps the splash window runs; a failure ends the program
     // quietly.
     void SplashSteps();
     void FormActivate();
+    // The terms of use, while the period is young.
+    void showTermsWhenYoung();
     void SetToolBar();
     // Connects to the server; when it cannot, client question 47 asks
     // whether to try again (the reason is logged). False: the program ends.

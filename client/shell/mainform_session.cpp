@@ -28,10 +28,10 @@ void TMainForm::SetAccessLevel()
     al->Open();
     if (!al->Locate(QStringLiteral("AccessLevel"), State.UserAccessLevel))
         return;
-    setPanelText(2, State.ProgrammerMode
-                        ? QStringLiteral("برنامه نويس")
-                        : name + QStringLiteral(" ( ") + al->FieldByName(QStringLiteral("AccessName")).AsString() +
-                              QStringLiteral(" )"));
+    setPanelText(2, State.ProgrammerMode ? QStringLiteral("برنامه نويس")
+                                         : name + QStringLiteral(" ( ") +
+                                               al->FieldByName(QStringLiteral("AccessName")).AsString() +
+                                               QStringLiteral(" )"));
     State.UserIsAdministrator = State.UserAccessLevel == 1;
     if (!State.UserIsAdministrator)
         State.BankShortageAlarm = false;

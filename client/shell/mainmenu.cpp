@@ -1,9 +1,8 @@
 // The main window's menu bar and toolbar, built from tables: each entry has
 // its name, caption, shortcut and hint, and the command it runs.
 
-#include "client/shell/mainform.h"
-
 #include "client/shell/baseform.h"
+#include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "ui_mainform.h"
 
@@ -21,7 +20,7 @@ using Handler = void (TMainForm::*)();
 
 enum class Kind
 {
-    Menu,   // a menu of the bar or a submenu
+    Menu, // a menu of the bar or a submenu
     Command,
     Option // a check entry
 };
@@ -100,8 +99,9 @@ void TMainForm::buildMenu()
         const QString caption = QString::fromUtf16(row.caption);
         QAction *action = nullptr;
         if (row.kind == Kind::Menu) {
-            QWidget *above = row.parent ? static_cast<QWidget *>(m_menus.value(QString::fromLatin1(row.parent)))
-                                        : static_cast<QWidget *>(ui->MainMenu1);
+            QWidget *above = row.parent
+                                 ? static_cast<QWidget *>(m_menus.value(QString::fromLatin1(row.parent)))
+                                 : static_cast<QWidget *>(ui->MainMenu1);
             auto *menu = new QMenu(caption, above);
             menu->setObjectName(name);
             if (row.parent)
