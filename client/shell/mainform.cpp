@@ -137,7 +137,6 @@ void TMainForm::buildStatusBar()
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setFrameShadow(QFrame::Sunken);
-        panel->setContentsMargins(4, 0, 4, 0);
         if (i < kPanelCount - 1) {
             panel->setAlignment(Qt::AlignCenter);
             panel->setMinimumWidth(kPanelWidths[i]);
@@ -158,7 +157,8 @@ void TMainForm::setPanelText(int panel, const QString &text)
     label->setText(text);
     // A panel grows rather than cut its text.
     if (panel < kPanelCount - 1)
-        label->setMinimumWidth(qMax(kPanelWidths[panel], label->sizeHint().width()));
+        label->setMinimumWidth(
+            qMax(kPanelWidths[panel], label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 12));
 }
 
 QString TMainForm::panelText(int panel) const
@@ -271,10 +271,12 @@ bool TMainForm::OpenServer()
         } catch (const std::exception &e) {
             if (MB)
                 MB->close();
+            const quint16 port = DM1->ServerPort ? DM1->ServerPort : serverPortSetting();
             const QString reason =
-                QStringLiteral("Cannot connect to the application server on 127.0.0.1:%1: %2")
-                    .arg(DM1->DCom1.Port())
-                    .arg(QString::fromUtf8(e.what()));
+                QStringLiteral("Cannot connect to the application server on 127.0.0.1:%1 (start ostravel on the "
+                               "home folder %2 first): %3")
+                    .arg(port)
+                    .arg(Home::path(), QString::fromUtf8(e.what()));
             AddException(reason);
             std::fprintf(stderr, "korvalis: %s\n", qPrintable(reason));
             if (!CreateError(ClientMessage::NoServer)) {
