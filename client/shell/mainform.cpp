@@ -157,8 +157,8 @@ void TMainForm::setPanelText(int panel, const QString &text)
     label->setText(text);
     // A panel grows rather than cut its text.
     if (panel < kPanelCount - 1)
-        label->setMinimumWidth(
-            qMax(kPanelWidths[panel], label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 12));
+        label->setMinimumWidth(qMax(kPanelWidths[panel], label->fontMetrics().horizontalAdvance(text) +
+                                                             2 * label->frameWidth() + 12));
 }
 
 QString TMainForm::panelText(int panel) const
@@ -273,8 +273,9 @@ bool TMainForm::OpenServer()
                 MB->close();
             const quint16 port = DM1->ServerPort ? DM1->ServerPort : serverPortSetting();
             const QString reason =
-                QStringLiteral("Cannot connect to the application server on 127.0.0.1:%1 (start ostravel on the "
-                               "home folder %2 first): %3")
+                QStringLiteral(
+                    "Cannot connect to the application server on 127.0.0.1:%1 (start ostravel on the "
+                    "home folder %2 first): %3")
                     .arg(port)
                     .arg(Home::path(), QString::fromUtf8(e.what()));
             AddException(reason);

@@ -4,7 +4,7 @@
 
 #include "client/shell/clientcatalogue.h"
 #include "common/ui/tmb.h"
-#include "tests/common/dialoghelper.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QApplication>
 #include <QPushButton>

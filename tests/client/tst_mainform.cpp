@@ -21,7 +21,7 @@
 #include "server/db/template.h"
 #include "tests/client/ostravelprocess.h"
 #include "tests/client/wireproxy.h"
-#include "tests/common/dialoghelper.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QCheckBox>
 #include <QFile>
