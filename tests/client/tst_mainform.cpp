@@ -6,10 +6,12 @@
 #include "client/shell/baseform.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/helpform1.h"
 #include "client/shell/login.h"
 #include "client/shell/mainform.h"
 #include "client/shell/termsform1.h"
 #include "client/shell/windowregistry.h"
+#include "common/core/config.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
@@ -24,6 +26,7 @@
 #include "tests/support/dialogdriver.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +38,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -658,6 +662,64 @@ private slots:
         m_main->item(QStringLiteral("N154"))->setChecked(false);
         m_main->item(QStringLiteral("N133"))->setEnabled(true);
         m_main->item(QStringLiteral("N133"))->setVisible(true);
+    }
+
+    // Change of user: the server reconnects in the same mode, a new login
+    // opens a session whose working date is the one chosen at the login.
+    void changeOfUser()
+    {
+        State.WorkingDate = 14030710;
+        ModalScript script;
+        script.then("korvalis::TLogin", [](QWidget *w) { typeLogin(w, QStringLiteral("admin"), QString()); });
+        m_main->N138Click();
+        QVERIFY(script.finished());
+        QVERIFY(!ApplicationTerminated());
+        const QList<RecordedCall> switches = m_proxy->calls(QStringLiteral("GotoBackUp"));
+        QCOMPARE(switches.size(), 1);
+        QCOMPARE(switches[0].args.value(0).toBool(), false);
+        QCOMPARE(m_proxy->calls(QStringLiteral("Login")).size(), 1);
+        QVERIFY(m_proxy->calls(QStringLiteral("GetDate")).isEmpty());
+        QCOMPARE(State.WorkingDate, 14030710);
+        QCOMPARE(m_proxy->calls(QStringLiteral("SetMyState")).last().args.value(0).toString(),
+                 QStringLiteral("سرويس گيرنده"));
+        QCOMPARE(m_main->windowTitle(), QStringLiteral("سيستم حسابداري نگارش 5 -- ") + kPeriodTitle);
+    }
+
+    // The first-login hint goes once more than five logins went through.
+    void loginHint_data()
+    {
+        QTest::addColumn<int>("logins");
+        QTest::addColumn<bool>("hintShown");
+        QTest::newRow("5") << 5 << true;
+        QTest::newRow("6") << 6 << false;
+    }
+    void loginHint()
+    {
+        QFETCH(int, logins);
+        QFETCH(bool, hintShown);
+        SaveToConfig(QStringLiteral("Login"), QStringLiteral("LoginCount"), QString::number(logins));
+        TLogin login;
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QCOMPARE(login.findChild<QWidget *>(QStringLiteral("Memo1"))->isVisible(), hintShown);
+        login.reject();
+    }
+
+    // The help window shows the home's page, or names the page it lacks.
+    void helpPage()
+    {
+        THelpForm1 help;
+        auto *browser = help.findChild<QTextBrowser *>(QStringLiteral("WebBrowser1"));
+        const QString page = Home::file(QStringLiteral("help/Main.HTML"));
+        help.navigate(page);
+        QVERIFY(browser->toPlainText().contains(page));
+        QVERIFY(QDir().mkpath(Home::file(QStringLiteral("help"))));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<html><body><p>راهنماي برنامه</p></body></html>").toUtf8());
+        file.close();
+        help.navigate(page);
+        QCOMPARE(browser->toPlainText(), QStringLiteral("راهنماي برنامه"));
     }
 
     // The server gone: a failed heartbeat is only logged; an unhandled error
