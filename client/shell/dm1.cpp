@@ -331,7 +331,7 @@ void TDM1::OpenConnection()
     if (key.isEmpty())
         throw ServerError(QStringLiteral("connection"), error);
     DCom1.setAddress(QStringLiteral("127.0.0.1"));
-    DCom1.setPort(serverPortSetting());
+    DCom1.setPort(ServerPort ? ServerPort : serverPortSetting());
     DCom1.setKey(key);
     DCom1.Open();
 }

@@ -34,8 +34,12 @@ public:
     // database (AccDetail.Descr), read right after connecting.
     int DescrSize = 0;
 
-    // Connects DCom1 to 127.0.0.1 on the ServerPort setting with the
-    // installation's server key; the handshake (DCom1AfterConnect) follows.
+    // The server's port when it is not the ServerPort setting (--port).
+    quint16 ServerPort = 0;
+
+    // Connects DCom1 to 127.0.0.1 on ServerPort (else the ServerPort
+    // setting) with the installation's server key; the handshake
+    // (DCom1AfterConnect) follows.
     // Throws ServerError when the key is missing or the server cannot be
     // reached or refuses.
     void OpenConnection();
@@ -148,6 +152,21 @@ public:
     // The two header lines of printed documents; on a failed call they stay
     // as passed in and the failure is logged.
     void Get12Row(QString &FirstRow, QString &SecondRow);
+
+    // ---- lookups of one value through the statement catalogue (dm1_helpers.cpp) ----
+    // Each runs one statement on a scratch dataset and closes it again; a
+    // failure raises with the server's message.
+    // The largest voucher number of the period plus one (1 when none).
+    int GetNextSanadNum();
+    // The title of the open fiscal period.
+    void GetBankInfo(QString &Info);
+    // The file of the next fiscal period; empty when none was made.
+    void GetNextAcc(QString &Name);
+    // The first and last day of the open fiscal period.
+    void getdateRange(int &StartDate, int &EndDate);
+    void GetTafziliName(int MoienNo, int TafziliNo, QString &Name);
+    // Whether the period's opening checklist is finished (Init.Completed).
+    bool InitComplete();
 
 private:
     ClientDataSet *make(const char *name, const char *provider, const char *dataSource);

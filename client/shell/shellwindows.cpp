@@ -1,0 +1,21 @@
+// The windows of the shell, made known to the window registry.
+
+#include "client/shell/helpform1.h"
+#include "client/shell/login.h"
+#include "client/shell/mainform.h"
+#include "client/shell/termsform1.h"
+#include "client/shell/testform.h"
+#include "client/shell/windowregistry.h"
+
+namespace korvalis {
+
+void registerShellWindows()
+{
+    WindowRegistry &r = Windows();
+    r.add(QStringLiteral("TLogin"), [](QWidget *parent) { return new TLogin(parent); });
+    r.add(QStringLiteral("TTermsForm1"), [](QWidget *parent) { return new TTermsForm1(parent); });
+    r.add(QStringLiteral("THelpForm1"), [](QWidget *parent) { return new THelpForm1(parent); });
+    r.add(QStringLiteral("TTestForm"), [](QWidget *parent) { return new TTestForm(parent); });
+}
+
+} // namespace korvalis

@@ -1,0 +1,139 @@
+#pragma once
+
+// A proxy between a client and the server on loopback that records every
+// operation the client calls, with its arguments, and can cut every link
+// as a stopped server would. It runs on a thread of its own, since the
+// client's calls block the test's thread.
+
+#include <QCborMap>
+#include <QCborValue>
+#include <QHash>
+#include <QMetaObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QVariantList>
+#include <QtEndian>
+#include <memory>
+#include <mutex>
+
+namespace testing {
+
+struct RecordedCall
+{
+    QString op;
+    QVariantList args;
+};
+
+class WireProxy
+{
+public:
+    explicit WireProxy(quint16 target) : m_target(target)
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                m_server = new QTcpServer(&m_context);
+                m_server->listen(QHostAddress::LocalHost, 0);
+                m_port = m_server->serverPort();
+                QObject::connect(m_server, &QTcpServer::newConnection, &m_context, [this] { accept(); });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~WireProxy()
+    {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                const auto children = m_context.children();
+                for (QObject *child : children)
+                    delete child;
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_port; }
+
+    QList<RecordedCall> calls(const QString &op = QString()) const
+    {
+        std::lock_guard lock(m_mutex);
+        QList<RecordedCall> list;
+        for (const RecordedCall &c : m_calls)
+            if (op.isEmpty() || c.op.compare(op, Qt::CaseInsensitive) == 0)
+                list.append(c);
+        return list;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.clear();
+    }
+
+    // Closes every link, as a server that stopped does.
+    void cutAll()
+    {
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                const auto sockets = m_context.findChildren<QTcpSocket *>();
+                for (QTcpSocket *s : sockets)
+                    s->abort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *in = m_server->nextPendingConnection()) {
+            in->setParent(&m_context);
+            auto *out = new QTcpSocket(&m_context);
+            out->connectToHost(QHostAddress::LocalHost, m_target);
+            auto pending = std::make_shared<QByteArray>();
+            QObject::connect(in, &QTcpSocket::readyRead, &m_context, [this, in, out, pending] {
+                const QByteArray bytes = in->readAll();
+                out->write(bytes);
+                *pending += bytes;
+                record(*pending);
+            });
+            QObject::connect(out, &QTcpSocket::readyRead, &m_context,
+                             [in, out] { in->write(out->readAll()); });
+            QObject::connect(in, &QTcpSocket::disconnected, out, [out] { out->disconnectFromHost(); });
+            QObject::connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
+        }
+    }
+
+    // Takes the whole frames (4-byte big-endian length, one CBOR map) off
+    // the front of `bytes` and records the calls among them.
+    void record(QByteArray &bytes)
+    {
+        while (bytes.size() >= 4) {
+            const quint32 size = qFromBigEndian<quint32>(bytes.constData());
+            if (bytes.size() < qsizetype(4 + size))
+                return;
+            const QCborMap frame = QCborValue::fromCbor(bytes.mid(4, size)).toMap();
+            bytes.remove(0, 4 + size);
+            if (frame.value(QStringLiteral("t")).toString() != QLatin1String("call"))
+                continue;
+            RecordedCall call{frame.value(QStringLiteral("op")).toString(), {}};
+            for (const QCborValue &arg : frame.value(QStringLiteral("args")).toArray())
+                call.args.append(arg.toVariant());
+            std::lock_guard lock(m_mutex);
+            m_calls.append(call);
+        }
+    }
+
+    quint16 m_target;
+    QThread m_thread;
+    QObject m_context;
+    QTcpServer *m_server = nullptr;
+    std::atomic<quint16> m_port{0};
+    mutable std::mutex m_mutex;
+    QList<RecordedCall> m_calls;
+};
+
+} // namespace testing
