@@ -242,7 +242,9 @@ void TAckMenu::MainMenu()
         const QChar key = PopDigit();
         if (key == u'1' || key == u'2' || key == u'3') {
             Step = 0;
-            const bool on = key == u'1' ? m_settings.Price : key == u'2' ? m_settings.Mojudi : m_settings.SMandeh;
+            const bool on = key == u'1'   ? m_settings.Price
+                            : key == u'2' ? m_settings.Mojudi
+                                          : m_settings.SMandeh;
             if (on) {
                 State = key == u'1' ? 5 : key == u'2' ? 6 : 7;
                 RunState();
@@ -413,7 +415,8 @@ void TAckMenu::PlayNext()
     if (!connectedCall())
         return;
     Playing = false;
-    static const QRegularExpression joined(QStringLiteral("\\.wav;"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression joined(QStringLiteral("\\.wav;"),
+                                           QRegularExpression::CaseInsensitiveOption);
     Prompts.replace(joined, QStringLiteral(","));
     if (Prompts.isEmpty()) {
         Playing = false;

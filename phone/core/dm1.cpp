@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDriver>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -609,7 +609,8 @@ bool TDM1::RestoreFrom(const QString &file, QString *error)
     if (!QFileInfo(file).isFile())
         return fail(QStringLiteral("the file does not exist"));
     sqlite3 *in = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &in, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &in, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(in));
         sqlite3_close(in);
         return fail(why);

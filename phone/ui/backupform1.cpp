@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -32,8 +33,8 @@ bool ask(QWidget *parent, const QString &text, const QString &caption, QMessageB
 
 void inform(QWidget *parent, const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -43,7 +44,8 @@ TBackUpForm1::TBackUpForm1(TDM1 &dm, Mode mode, QWidget *parent) : PhoneDialog(p
 {
     setObjectName(QStringLiteral("BackUpForm1"));
     const bool backup = mode == Mode::BackUp;
-    setWindowTitle(backup ? QStringLiteral("تهيه نسخه پشتيبان") : QStringLiteral("باز گرداندن اطلاعات پشتيبان"));
+    setWindowTitle(backup ? QStringLiteral("تهيه نسخه پشتيبان")
+                          : QStringLiteral("باز گرداندن اطلاعات پشتيبان"));
     resize(520, 420);
     auto *layout = new QVBoxLayout(this);
     GroupBox1 = new QGroupBox(backup ? QStringLiteral("تهيه نسخه پشتيبان در  : ")
@@ -136,9 +138,10 @@ void TBackUpForm1::ReStoreBackUp()
     if (!ask(this, QStringLiteral("Do you want To ReStore BackUp?\r\r\nآيا اطلاعات پشتيبان برگردانده شود؟"),
              QStringLiteral("Question"), QMessageBox::Question) ||
         !ask(this,
-             QStringLiteral("if You Restore BackUp All of Your Availible Data Will Be Lose. Do You Want To "
-                            "Continue?\r\r\nبا باز گرداندن اطلاعات پشتيبان كليه اطلاعات جاري از بين خواهد رفت. "
-                            "آيا ادامه مي دهيد؟"),
+             QStringLiteral(
+                 "if You Restore BackUp All of Your Availible Data Will Be Lose. Do You Want To "
+                 "Continue?\r\r\nبا باز گرداندن اطلاعات پشتيبان كليه اطلاعات جاري از بين خواهد رفت. "
+                 "آيا ادامه مي دهيد؟"),
              QStringLiteral("Warning"), QMessageBox::Warning))
         return;
     const QString folder = Edit1->text();
@@ -152,7 +155,8 @@ void TBackUpForm1::ReStoreBackUp()
     const QString safety = folder + QStringLiteral("DB/") + TDM1::kBackupFile;
     QString error;
     if (!QDir().mkpath(folder + QStringLiteral("DB")) || !m_dm.BackUpTo(safety, &error)) {
-        inform(this, QString::fromUtf16(kFailed) + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
+        inform(this,
+               QString::fromUtf16(kFailed) + (error.isEmpty() ? QString() : QStringLiteral("\n") + error));
         return;
     }
     if (m_dm.RestoreFrom(backup, &error)) {

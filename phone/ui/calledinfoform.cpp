@@ -122,9 +122,10 @@ void TCalledInfoForm::BitBtn1Click()
 // grid's columns in proportion to their widths.
 void TCalledInfoForm::BitBtn3Click()
 {
-    QString html = QStringLiteral("<html dir=\"rtl\"><body style=\"font-size:10pt\"><p>%1</p>"
-                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>")
-                       .arg(windowTitle().toHtmlEscaped());
+    QString html =
+        QStringLiteral("<html dir=\"rtl\"><body style=\"font-size:10pt\"><p>%1</p>"
+                       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>")
+            .arg(windowTitle().toHtmlEscaped());
     for (int c = 0; c < DBGrid1->columnCount(); ++c)
         html += QStringLiteral("<th>%1</th>").arg(DBGrid1->horizontalHeaderItem(c)->text().toHtmlEscaped());
     html += QStringLiteral("</tr>");

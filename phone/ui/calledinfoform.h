@@ -19,8 +19,8 @@ class TCalledInfoForm : public PhoneDialog
 public:
     explicit TCalledInfoForm(TDM1 &dm, QWidget *parent = nullptr);
 
-    QLineEdit *Edit1 = nullptr; // from
-    QLineEdit *Edit2 = nullptr; // to
+    QLineEdit *Edit1 = nullptr;     // from
+    QLineEdit *Edit2 = nullptr;     // to
     QPushButton *BitBtn1 = nullptr; // "جستجو"
     QPushButton *BitBtn2 = nullptr; // "انصراف"
     QPushButton *BitBtn3 = nullptr; // "چاپ"

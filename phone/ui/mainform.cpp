@@ -8,14 +8,14 @@
 #include "phone/ui/aboutform.h"
 #include "phone/ui/backupform1.h"
 #include "phone/ui/calledinfoform.h"
-#include "phone/ui/helpform1.h"
-#include "phone/ui/offerform1.h"
-#include "phone/ui/opratorcallform.h"
 #include "phone/ui/catalogue.h"
+#include "phone/ui/helpform1.h"
 #include "phone/ui/login.h"
 #include "phone/ui/modemsettingform.h"
 #include "phone/ui/modifyuserform1.h"
 #include "phone/ui/newuserform1.h"
+#include "phone/ui/offerform1.h"
+#include "phone/ui/opratorcallform.h"
 #include "phone/ui/othersettingform.h"
 #include "phone/ui/voicesettingform.h"
 #include "platform/core/line/line.h"
@@ -147,7 +147,8 @@ bool TMainForm::FormShow()
     connect(m_operatorForm, &TOpratorCallForm::answered, m_menu.get(), &TAckMenu::OperatorAnswered);
     connect(m_menu.get(), &TAckMenu::panelChanged, this, &TMainForm::showPanel);
     connect(m_menu.get(), &TAckMenu::lineError, this, &TMainForm::ShowLineError);
-    connect(m_menu.get(), &TAckMenu::problem, this, [this](const QString &text) { m_panels[3]->setText(text); });
+    connect(m_menu.get(), &TAckMenu::problem, this,
+            [this](const QString &text) { m_panels[3]->setText(text); });
     TickCount = 0;
     Timer1->start();
     m_settings = InitRegValues(m_registry);

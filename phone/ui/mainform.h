@@ -75,17 +75,17 @@ signals:
 
 public slots:
     void ReLogin();
-    void N31Click(); // voice settings
-    void N16Click(); // modem settings
-    void N18Click(); // other settings
-    void N22Click(); // online panel
-    void N5Click();  // new operator
-    void N6Click();  // operator details
-    void N1Click();  // about
-    void N2Click();  // help
-    void N3Click();  // recorded messages
-    void N9Click();  // backup
-    void N10Click(); // restore
+    void N31Click();          // voice settings
+    void N16Click();          // modem settings
+    void N18Click();          // other settings
+    void N22Click();          // online panel
+    void N5Click();           // new operator
+    void N6Click();           // operator details
+    void N1Click();           // about
+    void N2Click();           // help
+    void N3Click();           // recorded messages
+    void N9Click();           // backup
+    void N10Click();          // restore
     void SpeedButton5Click(); // call report
     void SpeedButton7Click();
 

@@ -43,10 +43,6 @@ TOfferForm1::TOfferForm1(QWidget *parent) : PhoneDialog(parent)
     }
     layout->addLayout(buttons);
 
-    MediaPlayer1 = new QMediaPlayer(this);
-    m_output = new QAudioOutput(this);
-    MediaPlayer1->setAudioOutput(m_output);
-
     connect(BitBtn3, &QPushButton::clicked, this, &TOfferForm1::BitBtn3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TOfferForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -90,7 +86,11 @@ void TOfferForm1::BitBtn3Click()
     const QString file = selectedFile();
     if (file.isEmpty())
         return;
-    MediaPlayer1->stop();
+    closePlayer();
+    // The player is made for each playing, so that closing it releases the file.
+    MediaPlayer1 = new QMediaPlayer(this);
+    m_output = new QAudioOutput(MediaPlayer1);
+    MediaPlayer1->setAudioOutput(m_output);
     MediaPlayer1->setSource(QUrl::fromLocalFile(file));
     MediaPlayer1->play();
 }
@@ -100,8 +100,7 @@ void TOfferForm1::BitBtn1Click()
     const QString file = selectedFile();
     if (file.isEmpty())
         return;
-    MediaPlayer1->stop();
-    MediaPlayer1->setSource(QUrl());
+    closePlayer();
     if (MB->MessageBox(QStringLiteral("آيا فايل مورد نظر حذف شود ؟"), QStringLiteral("اخطار"), false)) {
         if (!QFile::remove(file))
             CreateError(47);
@@ -119,10 +118,19 @@ bool TOfferForm1::eventFilter(QObject *watched, QEvent *event)
     return PhoneDialog::eventFilter(watched, event);
 }
 
+void TOfferForm1::closePlayer()
+{
+    if (!MediaPlayer1)
+        return;
+    MediaPlayer1->stop();
+    delete MediaPlayer1;
+    MediaPlayer1 = nullptr;
+    m_output = nullptr;
+}
+
 void TOfferForm1::done(int result)
 {
-    MediaPlayer1->stop();
-    MediaPlayer1->setSource(QUrl());
+    closePlayer();
     PhoneDialog::done(result);
 }
 

@@ -38,6 +38,7 @@ protected:
 
 private:
     QString selectedFile() const;
+    void closePlayer();
 
     QMediaPlayer *MediaPlayer1 = nullptr;
     QAudioOutput *m_output = nullptr;

@@ -6,23 +6,23 @@
 #include "common/core/home.h"
 #include "common/core/jalali.h"
 #include "common/ui/tmb.h"
+#include "phone/core/ackmenu.h"
 #include "phone/core/autostart.h"
 #include "phone/core/dm1.h"
 #include "phone/core/settings.h"
-#include "phone/core/ackmenu.h"
 #include "phone/ui/aboutform.h"
 #include "phone/ui/backupform1.h"
 #include "phone/ui/calledinfoform.h"
 #include "phone/ui/helpform1.h"
-#include "phone/ui/offerform1.h"
-#include "phone/ui/opratorcallform.h"
-#include "phone/ui/simlineform.h"
 #include "phone/ui/login.h"
 #include "phone/ui/mainform.h"
 #include "phone/ui/modemsettingform.h"
 #include "phone/ui/modifyuserform1.h"
 #include "phone/ui/newuserform1.h"
+#include "phone/ui/offerform1.h"
+#include "phone/ui/opratorcallform.h"
 #include "phone/ui/othersettingform.h"
+#include "phone/ui/simlineform.h"
 #include "phone/ui/voicesettingform.h"
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
@@ -33,15 +33,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
-#include <QHeaderView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -532,7 +532,6 @@ private slots:
         QCOMPARE(w.settings().Greeting, QString(".\\Sound\\Greeting1.Wav"));
     }
 
-
     // ---- the call in the main window ----------------------------------------------------
 
     void callShowsInTheOnlinePanel()
@@ -566,9 +565,10 @@ private slots:
         QTRY_VERIFY((box = w.findChild<QMessageBox *>("LineErrorBox")) != nullptr);
         QVERIFY(!box->isModal());
         QCOMPARE(box->text().split("\r\n"),
-                 QStringList({"Error answering", "etLine.Device.ID      = 0", "etLine.Device.Name      = Voice modem",
-                              "etLine.Error.Hex           = 80000048", "etLine.Error.Number           = 2147483720",
-                              "etLine.Error.Text      = operation unavailable"}));
+                 QStringList(
+                     {"Error answering", "etLine.Device.ID      = 0", "etLine.Device.Name      = Voice modem",
+                      "etLine.Error.Hex           = 80000048", "etLine.Error.Number           = 2147483720",
+                      "etLine.Error.Text      = operation unavailable"}));
         box->close();
     }
 
@@ -617,7 +617,7 @@ private slots:
         QCOMPARE(form.Label4->text(), QString("2"));
         QCOMPARE(form.DBGrid1->item(1, 4)->text(), QString("اطلاعات طرف حساب"));
         QVERIFY(form.BitBtn3->isEnabled());
-        saveShot(&form, "call-report");
+        saveShot(&form, "call-report-rows");
         onDialog([](TMB *d) { testing::button(d, "Yes")->click(); });
         onDialog([](TMB *d) { testing::button(d, "OK")->click(); }, nullptr);
         form.BitBtn4Click();
@@ -636,7 +636,7 @@ private slots:
         form.show();
         QCOMPARE(form.FileListBox1->count(), 2);
         QVERIFY(form.BitBtn1->isEnabled());
-        saveShot(&form, "messages");
+        saveShot(&form, "messages-rows");
         onDialog([](TMB *d) { testing::button(d, "Yes")->click(); });
         form.BitBtn1Click();
         QCOMPARE(form.FileListBox1->count(), 1);
@@ -652,7 +652,9 @@ private slots:
         QVERIFY2(m_dm->BackUpTo(file, &error), qPrintable(error));
         Operator op;
         op.NicName = "LATER";
-        QCOMPARE(m_dm->AddOperator(op, "x"), TDM1::Save::Saved);
+        op.FirstName = "a";
+        op.LastName = "b";
+        QVERIFY2(m_dm->AddOperator(op, "x", &error) == TDM1::Save::Saved, qPrintable(error));
         QCOMPARE(m_dm->operators().size(), 2);
         QVERIFY2(m_dm->RestoreFrom(file, &error), qPrintable(error));
         QCOMPARE(m_dm->operators().size(), 1); // the open connection sees the restored data

@@ -52,9 +52,10 @@ void writeSilence(const QString &path)
 
 void writePrompts()
 {
-    for (const char *n : {"Greeting1", "Menu", "DisableOption", "CodKala", "EnterMoeen", "CodeKalaIs", "PriceIs",
-                          "RialIs", "MojudiIs", "UnitIs", "MoeenIs", "CreditIs", "Bed", "Bes", "Gardesh", "Delay",
-                          "wait1", "beep", "Bye", "ring", "About"})
+    for (const char *n :
+         {"Greeting1", "Menu",     "DisableOption", "CodKala", "EnterMoeen", "CodeKalaIs", "PriceIs",
+          "RialIs",    "MojudiIs", "UnitIs",        "MoeenIs", "CreditIs",   "Bed",        "Bes",
+          "Gardesh",   "Delay",    "wait1",         "beep",    "Bye",        "ring",       "About"})
         writeSilence(Home::path() + QStringLiteral("/Sound/%1.Wav").arg(QLatin1String(n)));
     QStringList snd;
     for (int i = 0; i <= 19; ++i)
@@ -180,20 +181,25 @@ void TstVoiceMenu::init()
     QVERIFY(m_dm.ClearReport(QStringLiteral("Report")));
     // Items: a 13-digit barcode; one whose barcode is the lower 32 bits of it
     // (it must not answer for the long one); one stored with leading zeros.
-    sql("INSERT INTO Storage (ItemID, ItemName, SelPrice) VALUES (1, 'a', 25000), (2, 'b', 999), (3, 'c', 1500)");
+    sql("INSERT INTO Storage (ItemID, ItemName, SelPrice) VALUES (1, 'a', 25000), (2, 'b', 999), (3, 'c', "
+        "1500)");
     sql("INSERT INTO BarCode (BarCode, ItemID) VALUES ('6260001234567', 1), ('2233884295', 2), ('00042', 3)");
     sql("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 2.4), (1, 2, 1.0), (2, 1, 7)");
     // Parties: 105 with four movements, 7 with one.
-    sql("INSERT INTO Customers (CID, CName, MoienNo, Code) VALUES (2, 'x', 5001, '105'), (3, 'y', 5002, '7')");
-    sql("INSERT INTO Account (SanadNum, Date1) VALUES (1, 14050301), (2, 14050310), (3, 14050310), (4, 14050305), "
+    sql("INSERT INTO Customers (CID, CName, MoienNo, Code) VALUES (2, 'x', 5001, '105'), (3, 'y', 5002, "
+        "'7')");
+    sql("INSERT INTO Account (SanadNum, Date1) VALUES (1, 14050301), (2, 14050310), (3, 14050310), (4, "
+        "14050305), "
         "(5, 14050302)");
-    sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 5001, 1000), (2, 1, 5001, -300), "
+    sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 5001, 1000), (2, 1, 5001, "
+        "-300), "
         "(3, 1, 5001, 700), (4, 1, 5001, 50), (5, 1, 5002, -200)");
 }
 
 void TstVoiceMenu::calls_data()
 {
-    QTest::addColumn<QString>("options"); // P price, M stock, B balance, O operator, A about, F answer fails, D no db
+    QTest::addColumn<QString>(
+        "options"); // P price, M stock, B balance, O operator, A about, F answer fails, D no db
     QTest::addColumn<QString>("caller");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected");
@@ -210,108 +216,197 @@ void TstVoiceMenu::calls_data()
     const QString disabled = play({"DisableOption"});
 
     QTest::newRow("price with stock, next code, * to the menu, 0")
-        << "PM" << "0912"
+        << "PM"
+        << "0912"
         << "done|keys 1|keys 6260001234567*|done|keys 2233884295*|keys *|keys 0|done"
-        << QStringList{answer, greet, menu, stop, codKala, stop,
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       codKala,
+                       stop,
                        play({"CodeKalaIs", num(6260001234567), "Delay", "PriceIs", num(25000), "RialIs",
                              "MojudiIs", num(3), "UnitIs"}),
-                       codKala, stop,
-                       play({"CodeKalaIs", num(2233884295), "Delay", "PriceIs", num(999), "RialIs", "MojudiIs",
-                             num(7), "UnitIs"}),
-                       stop, menu, stop, bye, hangUp}
+                       codKala,
+                       stop,
+                       play({"CodeKalaIs", num(2233884295), "Delay", "PriceIs", num(999), "RialIs",
+                             "MojudiIs", num(7), "UnitIs"}),
+                       stop,
+                       menu,
+                       stop,
+                       bye,
+                       hangUp}
         << QStringList{"6260001234567:1:0912", "2233884295:1:0912"};
 
     QTest::newRow("stock with price, leading zeros, # kept in the code, remote hang-up")
-        << "PM" << "0912"
+        << "PM"
+        << "0912"
         << "done|keys 2|keys 4#2*|hangup"
-        << QStringList{answer, greet, menu, stop, codKala, stop,
-                       play({"CodeKalaIs", num(42), "Delay", "MojudiIs", num(0), "UnitIs", "PriceIs", num(1500),
-                             "RialIs"}),
-                       stop, "caller hangs up", hangUp}
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       codKala,
+                       stop,
+                       play({"CodeKalaIs", num(42), "Delay", "MojudiIs", num(0), "UnitIs", "PriceIs",
+                             num(1500), "RialIs"}),
+                       stop,
+                       "caller hangs up",
+                       hangUp}
         << QStringList{"4#2:1:0912"};
 
     QTest::newRow("unknown item says 0; price without stock")
-        << "P" << ""
+        << "P"
+        << ""
         << "done|keys 1|keys 55*|done|keys *|keys 0|done"
-        << QStringList{answer, greet, menu, stop, codKala, stop,
-                       play({"CodeKalaIs", num(55), "Delay", "PriceIs", num(0), "RialIs"}), codKala, stop, menu,
-                       stop, bye, hangUp}
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       codKala,
+                       stop,
+                       play({"CodeKalaIs", num(55), "Delay", "PriceIs", num(0), "RialIs"}),
+                       codKala,
+                       stop,
+                       menu,
+                       stop,
+                       bye,
+                       hangUp}
         << QStringList{"55:1:-------------"};
 
     QTest::newRow("balance with last movements, then * back to the menu")
-        << "B" << "021"
+        << "B"
+        << "021"
         << "done|keys 3|keys 105*|keys *|keys 3|keys 0007*|done|keys *|keys 0|done"
-        << QStringList{answer, greet, menu, stop, moeen, stop,
-                       play({"MoeenIs", phone("105"), "Delay", "CreditIs", num(1450), "Bed", "Gardesh", num(1),
-                             "Delay", num(700), "Bed", "Gardesh", num(2), "Delay", num(300), "Bes", "Gardesh",
-                             num(3), "Delay", num(50), "Bed"}),
-                       stop, menu, stop, moeen, stop,
-                       play({"MoeenIs", phone("0007"), "Delay", "CreditIs", num(200), "Bes", "Gardesh", num(1),
-                             "Delay", num(200), "Bes", "Gardesh", num(2), "Delay", num(0), "Bes", "Gardesh",
-                             num(3), "Delay", num(0), "Bes"}),
-                       moeen, stop, menu, stop, bye, hangUp}
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       moeen,
+                       stop,
+                       play({"MoeenIs", phone("105"), "Delay",   "CreditIs", num(1450), "Bed",   "Gardesh",
+                             num(1),    "Delay",      num(700),  "Bed",      "Gardesh", num(2),  "Delay",
+                             num(300),  "Bes",        "Gardesh", num(3),     "Delay",   num(50), "Bed"}),
+                       stop,
+                       menu,
+                       stop,
+                       moeen,
+                       stop,
+                       play({"MoeenIs", phone("0007"), "Delay",   "CreditIs", num(200),  "Bes",  "Gardesh",
+                             num(1),    "Delay",       num(200),  "Bes",      "Gardesh", num(2), "Delay",
+                             num(0),    "Bes",         "Gardesh", num(3),     "Delay",   num(0), "Bes"}),
+                       moeen,
+                       stop,
+                       menu,
+                       stop,
+                       bye,
+                       hangUp}
         << QStringList{"105:0:021", "0007:0:021"};
 
     QTest::newRow("a key during the greeting")
-        << "P" << "0912" << "keys 1|hangup"
-        << QStringList{answer, greet, stop, menu, stop, codKala, stop, "caller hangs up", hangUp} << QStringList{};
-
-    QTest::newRow("# and options that are off give the disabled option")
-        << "" << "0912" << "done|keys #|done|keys 1|keys 4|keys 5|done|keys 0|done"
-        << QStringList{answer,   greet, menu, stop, disabled, menu, stop, disabled, stop, menu, stop, disabled,
-                       stop,     menu,  stop, disabled, menu, stop, bye,  hangUp}
+        << "P"
+        << "0912"
+        << "keys 1|hangup"
+        << QStringList{answer, greet, stop, menu, stop, codKala, stop, "caller hangs up", hangUp}
         << QStringList{};
 
-    QTest::newRow("about")
-        << "A" << "0912" << "done|keys 5|done|keys 0|done"
-        << QStringList{answer, greet, menu, stop, play({"About"}), menu, stop, bye, hangUp} << QStringList{};
+    QTest::newRow("# and options that are off give the disabled option")
+        << ""
+        << "0912"
+        << "done|keys #|done|keys 1|keys 4|keys 5|done|keys 0|done"
+        << QStringList{answer, greet,    menu, stop, disabled, menu,     stop, disabled, stop, menu,
+                       stop,   disabled, stop, menu, stop,     disabled, menu, stop,     bye,  hangUp}
+        << QStringList{};
+
+    QTest::newRow("about") << "A"
+                           << "0912"
+                           << "done|keys 5|done|keys 0|done"
+                           << QStringList{answer, greet, menu, stop, play({"About"}), menu, stop, bye, hangUp}
+                           << QStringList{};
 
     QTest::newRow("idle goodbye 16 ticks after the menu ended")
-        << "" << "0912" << "done|done|tick 15|note 15 ticks|tick 1|done"
+        << ""
+        << "0912"
+        << "done|done|tick 15|note 15 ticks|tick 1|done"
         << QStringList{answer, greet, menu, "15 ticks", bye, hangUp} << QStringList{};
 
     QTest::newRow("idle goodbye waits while a prompt plays")
-        << "" << "0912" << "done|tick 30|note still playing|done|tick 16|done"
+        << ""
+        << "0912"
+        << "done|tick 30|note still playing|done|tick 16|done"
         << QStringList{answer, greet, menu, "still playing", bye, hangUp} << QStringList{};
 
     QTest::newRow("busy tone at the next tick")
-        << "" << "0912" << "done|busy|tick 1"
-        << QStringList{answer, greet, menu, stop, hangUp} << QStringList{};
+        << ""
+        << "0912"
+        << "done|busy|tick 1" << QStringList{answer, greet, menu, stop, hangUp} << QStringList{};
 
     QTest::newRow("remote hang-up during the greeting")
-        << "" << "0912" << "hangup" << QStringList{answer, greet, stop, "caller hangs up", hangUp} << QStringList{};
+        << ""
+        << "0912"
+        << "hangup" << QStringList{answer, greet, stop, "caller hangs up", hangUp} << QStringList{};
 
-    QTest::newRow("answer failure") << "F" << "0912" << "hangup" << QStringList{"answer failed", "caller hangs up", "hang up"} << QStringList{};
+    QTest::newRow("answer failure") << "F"
+                                    << "0912"
+                                    << "hangup" << QStringList{"answer failed", "caller hangs up", "hang up"}
+                                    << QStringList{};
 
     QTest::newRow("a database error gives the disabled option, not 0")
-        << "PMBD" << "0912" << "done|keys 1|keys 12*|done|keys *|keys 3|keys 105*|done|keys *|keys 0|done"
-        << QStringList{answer, greet,    menu,  stop, codKala, stop, disabled, codKala, stop, menu,  stop,
-                       moeen,  stop,     disabled, moeen, stop, menu, stop,     bye,     hangUp}
+        << "PMBD"
+        << "0912"
+        << "done|keys 1|keys 12*|done|keys *|keys 3|keys 105*|done|keys *|keys 0|done"
+        << QStringList{answer, greet, menu, stop,     codKala, stop, disabled, codKala, stop, menu,
+                       stop,   moeen, stop, disabled, moeen,   stop, menu,     stop,    bye,  hangUp}
         << QStringList{};
 
     QTest::newRow("a recording ends 31 ticks after it began")
-        << "" << "+98 912-555" << "done|keys 6|done|tick 30|note 30 ticks|tick 1|done"
-        << QStringList{answer, greet, menu, stop, play({"beep"}),
-                       "record Messages/-+98912555 2026-1-2 3-4-5 0.wav", "30 ticks", "stop recording", bye,
+        << ""
+        << "+98 912-555"
+        << "done|keys 6|done|tick 30|note 30 ticks|tick 1|done"
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       play({"beep"}),
+                       "record Messages/-+98912555 2026-1-2 3-4-5 0.wav",
+                       "30 ticks",
+                       "stop recording",
+                       bye,
                        hangUp}
         << QStringList{};
 
     QTest::newRow("a key during the beep starts the recording and is in its name")
-        << "" << "0912" << "done|keys 6|keys 9|hangup"
-        << QStringList{answer, greet, menu, stop, play({"beep"}), stop, "record Messages/9-0912 2026-1-2 3-4-5 0.wav",
-                       "stop recording", "caller hangs up", hangUp}
+        << ""
+        << "0912"
+        << "done|keys 6|keys 9|hangup"
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       play({"beep"}),
+                       stop,
+                       "record Messages/9-0912 2026-1-2 3-4-5 0.wav",
+                       "stop recording",
+                       "caller hangs up",
+                       hangUp}
         << QStringList{};
 
     QTest::newRow("operator takes the call; keys meanwhile are not executed")
-        << "O" << "0912" << "done|keys 4|keys 5|tick 40|op 1"
+        << "O"
+        << "0912"
+        << "done|keys 4|keys 5|tick 40|op 1"
         << QStringList{answer, greet, menu, stop, play({"wait1"}), stop, hangUp} << QStringList{};
 
     QTest::newRow("operator refuses")
-        << "O" << "0912" << "done|keys 4|done|op 2|done"
+        << "O"
+        << "0912"
+        << "done|keys 4|done|op 2|done"
         << QStringList{answer, greet, menu, stop, play({"wait1"}), bye, hangUp} << QStringList{};
 
     QTest::newRow("caller hangs up while the operator rings")
-        << "O" << "0912" << "done|keys 4|hangup"
+        << "O"
+        << "0912"
+        << "done|keys 4|hangup"
         << QStringList{answer, greet, menu, stop, play({"wait1"}), stop, "caller hangs up", hangUp}
         << QStringList{};
 }
@@ -325,7 +420,8 @@ void TstVoiceMenu::calls()
     QFETCH(QStringList, log);
 
     if (options.contains(u'D'))
-        QVERIFY(DataSources().setDbq(DataSources::Veltraxon, Home::path() + QStringLiteral("/DB/missing.db")));
+        QVERIFY(
+            DataSources().setDbq(DataSources::Veltraxon, Home::path() + QStringLiteral("/DB/missing.db")));
     m_dm.Close();
     QString error;
     QVERIFY2(m_dm.Connect(QString(), &error), qPrintable(error));

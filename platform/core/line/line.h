@@ -11,8 +11,8 @@ namespace korvalis {
 // per second, mono.
 enum class WaveFormat
 {
-    Pcm8k16Mono,  // linear PCM, 16 bits (SIP lines, most voice modems)
-    ULaw8k8Mono,  // G.711 mu-law, 8 bits
+    Pcm8k16Mono, // linear PCM, 16 bits (SIP lines, most voice modems)
+    ULaw8k8Mono, // G.711 mu-law, 8 bits
 };
 
 // Plays prompt lists to the caller of a line's call. play() hands one list of

@@ -258,7 +258,8 @@ void SimLine::hangUp()
     m_state = CallState::Idle;
     if (!ended) {
         // The end of this call is still reported; later events of it are not.
-        QMetaObject::invokeMethod(this, [this] { emit disconnected(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit disconnected(); }, Qt::QueuedConnection);
         ++m_call;
     }
 }
