@@ -64,8 +64,10 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption(
         {QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("sim-line"),
-                      QStringLiteral("Offer a simulated line device instead of a real line.")});
+    parser.addOption(
+        {QStringLiteral("sim-line"),
+         QStringLiteral(
+             "Offer a simulated line device and a window to ring the program on it and press keys.")});
     parser.process(app);
 
     QString error;
