@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <limits>
 #include <thread>
 
 using namespace korvalis;
@@ -194,6 +195,11 @@ void TstVoiceMenu::init()
     sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 5001, 1000), (2, 1, 5001, "
         "-300), "
         "(3, 1, 5001, 700), (4, 1, 5001, 50), (5, 1, 5002, -200)");
+    // A party whose balance is the smallest 64-bit amount.
+    sql("INSERT INTO Customers (CID, CName, MoienNo, Code) VALUES (4, 'w', 5003, '999')");
+    m_fx.rows(
+        QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (5, 2, 5003, ?)"),
+        {std::numeric_limits<qint64>::min()});
 }
 
 void TstVoiceMenu::calls_data()
@@ -302,6 +308,27 @@ void TstVoiceMenu::calls_data()
                        bye,
                        hangUp}
         << QStringList{"105:0:021", "0007:0:021"};
+
+    QString smallest = num(std::numeric_limits<qint64>::max());
+    smallest.chop(1);
+    smallest += u'8';
+    QTest::newRow("the smallest 64-bit balance is said in full")
+        << "B"
+        << "021"
+        << "done|keys 3|keys 999*|hangup"
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       moeen,
+                       stop,
+                       play({"MoeenIs", phone("999"), "Delay",   "CreditIs", smallest,  "Bes",  "Gardesh",
+                             num(1),    "Delay",      smallest,  "Bes",      "Gardesh", num(2), "Delay",
+                             num(0),    "Bes",        "Gardesh", num(3),     "Delay",   num(0), "Bes"}),
+                       stop,
+                       "caller hangs up",
+                       hangUp}
+        << QStringList{"999:0:021"};
 
     QTest::newRow("a key during the greeting")
         << "P"
