@@ -152,6 +152,7 @@ private slots:
     void calls_data();
     void calls();
     void balancesWhileTheServerPosts();
+    void theKeyRingHolds49Keys();
     void cleanupTestCase();
 
 private:
@@ -606,6 +607,26 @@ void TstVoiceMenu::balancesWhileTheServerPosts()
     QCOMPARE(last, kVouchers);
     QVERIFY(asked > 1);
     QCOMPARE(m_dm.GetReport(0, 99999999).size(), asked);
+}
+
+// Keys wait in a ring of 50 slots, one always free: the 50th waiting key is
+// dropped and does not count as the last key.
+void TstVoiceMenu::theKeyRingHolds49Keys()
+{
+    Settings settings;
+    qint64 ticks = 0;
+    const int today = 0;
+    SimLine line;
+    TAckMenu menu(m_dm, line, settings, ticks, today); // idle: keys are only stored
+    for (int i = 0; i < 49; ++i)
+        menu.DigitReceived(QChar(u'0' + i % 10));
+    menu.DigitReceived(u'*');
+    QString kept;
+    while (menu.HasDigits())
+        kept += menu.PopDigit();
+    QCOMPARE(kept.size(), 49);
+    QVERIFY(!kept.contains(u'*'));
+    QCOMPARE(menu.PopDigit(), QChar());
 }
 
 QTEST_GUILESS_MAIN(TstVoiceMenu)
