@@ -6,6 +6,7 @@
 #include "phone/core/dm1.h"
 #include "phone/core/settings.h"
 #include "phone/ui/mainform.h"
+#include "phone/ui/simlineform.h"
 #include "platform/core/datasources.h"
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace korvalis;
 using namespace teldrum;
@@ -62,8 +64,10 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption(
         {QStringLiteral("home"), QStringLiteral("Home folder of the suite's files."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("sim-line"),
-                      QStringLiteral("Offer a simulated line device instead of a real line.")});
+    parser.addOption(
+        {QStringLiteral("sim-line"),
+         QStringLiteral(
+             "Offer a simulated line device and a window to ring the program on it and press keys.")});
     parser.process(app);
 
     QString error;
@@ -100,11 +104,18 @@ int main(int argc, char *argv[])
                   .arg(Home::file(QStringLiteral("Sound")), Home::file(QStringLiteral("Snd")),
                        Home::file(QStringLiteral("Error"))));
 
-    SimLine line(parser.isSet(QStringLiteral("sim-line")) ? SimLine::standardDevices()
-                                                          : QList<SimLine::Device>{});
+    const bool simulated = parser.isSet(QStringLiteral("sim-line"));
+    SimLine line(simulated ? SimLine::standardDevices() : QList<SimLine::Device>{});
+    line.setJournalRoot(Home::path());
+    line.simPlayer().setTimed(true);
     int rc = 0;
     {
         TMainForm window(dm, line, registry);
+        std::unique_ptr<TSimLineForm> caller;
+        if (simulated) {
+            caller = std::make_unique<TSimLineForm>(line);
+            caller->show();
+        }
         MB->CentreOver = &window;
         QObject::connect(&window, &TMainForm::programEnd, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);

@@ -4,12 +4,16 @@
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <atomic>
+#include <cmath>
+#include <sqlite3.h>
 
 namespace teldrum {
 
@@ -519,6 +523,274 @@ bool TDM1::openAccounting(QString *error)
         return fail(
             QStringLiteral("Cannot read the accounting database %1: %2").arg(path, probe.lastError().text()));
     return true;
+}
+
+// ---- backup ---------------------------------------------------------------------------
+
+namespace {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
+}
+
+// Copies the main database of `from` into that of `to` in one step.
+bool onlineBackup(sqlite3 *to, sqlite3 *from, QString *error)
+{
+    sqlite3_backup *b = sqlite3_backup_init(to, "main", from, "main");
+    if (!b) {
+        *error = QString::fromUtf8(sqlite3_errmsg(to));
+        return false;
+    }
+    int rc = SQLITE_OK;
+    for (int tries = 0; tries < 200; ++tries) {
+        rc = sqlite3_backup_step(b, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+            break;
+        sqlite3_sleep(100);
+    }
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TDM1::BackUpTo(const QString &file, QString *error)
+{
+    QString why;
+    sqlite3 *live = handleOf(m_db);
+    if (!live) {
+        if (error)
+            *error = QStringLiteral("the program's database is not open");
+        return false;
+    }
+    const QString tmp = file + QStringLiteral(".part");
+    QFile::remove(tmp);
+    sqlite3 *out = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &out,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (!ok)
+        why = QString::fromUtf8(sqlite3_errmsg(out));
+    else
+        ok = onlineBackup(out, live, &why);
+    sqlite3_close(out);
+    if (ok) {
+        // The copy stands alone: one file, no write-ahead log beside it.
+        QFile::remove(file);
+        ok = QFile::rename(tmp, file);
+        if (!ok)
+            why = QStringLiteral("cannot write %1").arg(file);
+        else
+            korvalis::Home::restrictFile(file);
+    }
+    QFile::remove(tmp);
+    if (!ok && error)
+        *error = QStringLiteral("Cannot back up %1 to %2: %3").arg(m_path, file, why);
+    return ok;
+}
+
+bool TDM1::RestoreFrom(const QString &file, QString *error)
+{
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Cannot restore %1 from %2: %3").arg(m_path, file, why);
+        return false;
+    };
+    sqlite3 *live = handleOf(m_db);
+    if (!live)
+        return fail(QStringLiteral("the program's database is not open"));
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("the file does not exist"));
+    sqlite3 *in = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &in, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(in));
+        sqlite3_close(in);
+        return fail(why);
+    }
+    int tables = 0;
+    sqlite3_stmt *st = nullptr;
+    const bool read =
+        sqlite3_prepare_v2(in,
+                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                           "('Operators', 'Report') COLLATE NOCASE",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW;
+    if (read)
+        tables = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (!read || tables != 2) {
+        sqlite3_close(in);
+        return fail(read ? QStringLiteral("it is not a backup of the telephone program's database")
+                         : QStringLiteral("it is not a database"));
+    }
+    QString why;
+    const bool ok = onlineBackup(live, in, &why);
+    sqlite3_close(in);
+    return ok || fail(why);
+}
+
+// ---- the voice menu's lookups -------------------------------------------------------
+
+namespace {
+
+// A stored code matches the typed code when it is made of digits only and has
+// the same number: compared as digit texts without leading zeros, so a
+// 13-digit barcode matches exactly and no length overflows.
+QString codeMatch(const char *column)
+{
+    return QStringLiteral("(%1 <> '' AND %1 NOT GLOB '*[^0-9]*' AND ltrim(%1, '0') = ?)")
+        .arg(QLatin1String(column));
+}
+
+QString codeKey(const QString &code)
+{
+    QString digits;
+    for (const QChar c : code) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    return digits;
+}
+
+// A figure of the database as a whole number: integers as they are, reals
+// rounded half to even; false for a value out of range.
+bool wholeNumber(const QVariant &v, qint64 *out)
+{
+    if (v.isNull()) {
+        *out = 0;
+        return true;
+    }
+    if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        *out = v.toLongLong();
+        return true;
+    }
+    const double d = std::nearbyint(v.toDouble());
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        return false;
+    *out = qint64(d);
+    return true;
+}
+
+} // namespace
+
+bool TDM1::GetGhym(const QString &code, qint64 *price, QString *error)
+{
+    *price = 0;
+    if (!openAccounting(error))
+        return false;
+    QSqlQuery q(m_accounting);
+    q.prepare(QStringLiteral("SELECT S.\"SelPrice\" FROM \"BarCode\" B JOIN \"Storage\" S ON S.\"ItemID\" = "
+                             "B.\"ItemID\" WHERE %1 ORDER BY B.rowid LIMIT 1")
+                  .arg(codeMatch("B.\"BarCode\"")));
+    q.addBindValue(codeKey(code));
+    if (!run(q, error))
+        return false;
+    if (q.next() && !wholeNumber(q.value(0), price)) {
+        if (error)
+            *error = QStringLiteral("the price of %1 is out of range").arg(code);
+        return false;
+    }
+    return true;
+}
+
+bool TDM1::GetMojudi(const QString &code, qint64 *stock, QString *error)
+{
+    *stock = 0;
+    if (!openAccounting(error))
+        return false;
+    QSqlQuery q(m_accounting);
+    q.prepare(QStringLiteral("SELECT SUM(M.\"Num\") FROM \"StorageMojudi\" M WHERE M.\"ItemID\" IN "
+                             "(SELECT B.\"ItemID\" FROM \"BarCode\" B WHERE %1)")
+                  .arg(codeMatch("B.\"BarCode\"")));
+    q.addBindValue(codeKey(code));
+    if (!run(q, error))
+        return false;
+    if (q.next() && !wholeNumber(q.value(0), stock)) {
+        if (error)
+            *error = QStringLiteral("the stock of %1 is out of range").arg(code);
+        return false;
+    }
+    return true;
+}
+
+bool TDM1::GetCredit(const QString &code, qint64 *balance, QString *error)
+{
+    *balance = 0;
+    if (!openAccounting(error))
+        return false;
+    QSqlQuery q(m_accounting);
+    // sum() of integers fails on an overflow instead of giving a wrong figure.
+    q.prepare(QStringLiteral("SELECT sum(A.\"Cost\") FROM \"AccDetail\" A WHERE A.\"MoienNo\" IN "
+                             "(SELECT C.\"MoienNo\" FROM \"Customers\" C WHERE %1)")
+                  .arg(codeMatch("C.\"Code\"")));
+    q.addBindValue(codeKey(code));
+    if (!run(q, error))
+        return false;
+    if (q.next() && !wholeNumber(q.value(0), balance)) {
+        if (error)
+            *error = QStringLiteral("the balance of %1 is out of range").arg(code);
+        return false;
+    }
+    return true;
+}
+
+bool TDM1::GetCreditRound(const QString &code, int k, qint64 *cost, int *date, QString *error)
+{
+    *cost = 0;
+    *date = 0;
+    if (k < 1)
+        return true;
+    if (!openAccounting(error))
+        return false;
+    QSqlQuery q(m_accounting);
+    q.prepare(QStringLiteral("SELECT A.\"SanadNum\", A.\"Date1\", D.\"Cost\" FROM \"Account\" A JOIN "
+                             "\"AccDetail\" D ON A.\"SanadNum\" = D.\"SanadNum\" WHERE D.\"MoienNo\" IN "
+                             "(SELECT C.\"MoienNo\" FROM \"Customers\" C WHERE %1) "
+                             "ORDER BY A.\"Date1\" DESC, A.\"SanadNum\" DESC, D.\"RowNum\" DESC "
+                             "LIMIT 1 OFFSET ?")
+                  .arg(codeMatch("C.\"Code\"")));
+    q.addBindValue(codeKey(code));
+    q.addBindValue(k - 1);
+    if (!run(q, error))
+        return false;
+    if (!q.next())
+        return true;
+    *date = q.value(1).toInt();
+    if (!wholeNumber(q.value(2), cost)) {
+        if (error)
+            *error = QStringLiteral("a movement of %1 is out of range").arg(code);
+        return false;
+    }
+    return true;
+}
+
+TDM1::AccountingRead::AccountingRead(TDM1 &dm) : m_dm(dm)
+{
+    if (m_dm.openAccounting(&m_error))
+        m_active = run(m_dm.m_accounting, QStringLiteral("BEGIN"), &m_error);
+}
+
+TDM1::AccountingRead::~AccountingRead()
+{
+    if (m_active)
+        run(m_dm.m_accounting, QStringLiteral("COMMIT"), nullptr);
+}
+
+bool TDM1::AccountingRead::ok(QString *error) const
+{
+    if (!m_active && error)
+        *error = m_error;
+    return m_active;
 }
 
 } // namespace teldrum

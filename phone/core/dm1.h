@@ -128,12 +128,59 @@ public:
     // name or on failure.
     bool ClearReport(const QString &table);
 
+    // ---- backup -------------------------------------------------------------------
+
+    // The file name of the program's database inside a backup folder.
+    static inline const QString kBackupFile = QStringLiteral("Teldrum.db");
+    // Writes a consistent copy of the open database to `file` (replaced)
+    // through SQLite's online backup, while the program goes on using it.
+    bool BackUpTo(const QString &file, QString *error);
+    // Replaces the content of the open database by that of the backup `file`
+    // through SQLite's online backup: all or nothing. A file that is not a
+    // database of this program is refused before anything changes.
+    bool RestoreFrom(const QString &file, QString *error);
+
     // ---- the accounting database -------------------------------------------------
 
     // Opens the accounting database that the data source "Veltraxon4" names,
     // read-only; kept open once opened. False with the reason in *error.
     bool openAccounting(QString *error = nullptr);
     QSqlDatabase NTTac() const { return m_accounting; }
+
+    // The lookups of the voice menu. `code` is a code as the caller typed it:
+    // only its digits count, and it matches a stored barcode or party code of
+    // the same number (leading zeros aside, any length); a stored code with
+    // other characters never matches. An unknown code gives 0. Each answers
+    // false, with the reason in *error, when the database cannot be read.
+    //
+    // The sale price of the item with that barcode (the first barcode row).
+    bool GetGhym(const QString &code, qint64 *price, QString *error);
+    // The stock of the items with that barcode over all storages, rounded.
+    bool GetMojudi(const QString &code, qint64 *stock, QString *error);
+    // The balance of the ledger account of the party with that code over all
+    // voucher rows (debit positive).
+    bool GetCredit(const QString &code, qint64 *balance, QString *error);
+    // The k-th latest voucher row of that party's account (latest date, then
+    // highest voucher number): its amount and date; 0 and 0 when the account
+    // has fewer than k rows.
+    bool GetCreditRound(const QString &code, int k, qint64 *cost, int *date, QString *error);
+
+    // Keeps the lookups made while it lives on one committed state of the
+    // accounting database, whatever the server commits meanwhile.
+    class AccountingRead
+    {
+    public:
+        explicit AccountingRead(TDM1 &dm);
+        ~AccountingRead();
+        AccountingRead(const AccountingRead &) = delete;
+        AccountingRead &operator=(const AccountingRead &) = delete;
+        bool ok(QString *error) const;
+
+    private:
+        TDM1 &m_dm;
+        bool m_active = false;
+        QString m_error;
+    };
 
 private:
     bool createSchema(const QString &firstPassword, QString *error);

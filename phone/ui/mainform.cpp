@@ -1,15 +1,21 @@
 #include "phone/ui/mainform.h"
 
 #include "common/ui/tmb.h"
+#include "phone/core/ackmenu.h"
 #include "phone/core/dm1.h"
 #include "phone/core/messages.h"
 #include "phone/core/utility.h"
 #include "phone/ui/aboutform.h"
+#include "phone/ui/backupform1.h"
+#include "phone/ui/calledinfoform.h"
 #include "phone/ui/catalogue.h"
+#include "phone/ui/helpform1.h"
 #include "phone/ui/login.h"
 #include "phone/ui/modemsettingform.h"
 #include "phone/ui/modifyuserform1.h"
 #include "phone/ui/newuserform1.h"
+#include "phone/ui/offerform1.h"
+#include "phone/ui/opratorcallform.h"
 #include "phone/ui/othersettingform.h"
 #include "phone/ui/voicesettingform.h"
 #include "platform/core/line/line.h"
@@ -20,6 +26,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTime>
 #include <QTimer>
 
@@ -61,6 +68,7 @@ TMainForm::TMainForm(TDM1 &dm, korvalis::ILine &line, korvalis::Registry &regist
     }
 
     createMenus();
+    m_operatorForm = new TOpratorCallForm(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -69,7 +77,10 @@ TMainForm::TMainForm(TDM1 &dm, korvalis::ILine &line, korvalis::Registry &regist
     applyLoginState();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    m_menu.reset(); // before the operator window it refers to
+}
 
 void TMainForm::createMenus()
 {
@@ -79,6 +90,7 @@ void TMainForm::createMenus()
     };
     m_fileMenu = new QMenu(this);
     add(m_fileMenu, N24, "N24", QStringLiteral("تغيير كاربر"));
+    add(m_fileMenu, N3, "N3", QStringLiteral("پيشنهادات و انتقادات"));
     add(m_fileMenu, N26, "N26", QStringLiteral("خروج"));
     m_settingsMenu = new QMenu(this);
     add(m_settingsMenu, N31, "N31", QStringLiteral("صوتي"));
@@ -103,6 +115,11 @@ void TMainForm::createMenus()
     connect(ui->SpeedButton4, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton4, m_usersMenu); });
     connect(ui->SpeedButton3, &QToolButton::clicked, this, [this] { popup(ui->SpeedButton3, m_helpMenu); });
     connect(ui->SpeedButton7, &QToolButton::clicked, this, &TMainForm::SpeedButton7Click);
+    connect(ui->SpeedButton5, &QToolButton::clicked, this, &TMainForm::SpeedButton5Click);
+    connect(N2, &QAction::triggered, this, &TMainForm::N2Click);
+    connect(N3, &QAction::triggered, this, &TMainForm::N3Click);
+    connect(N9, &QAction::triggered, this, &TMainForm::N9Click);
+    connect(N10, &QAction::triggered, this, &TMainForm::N10Click);
 
     connect(N24, &QAction::triggered, this, &TMainForm::ReLogin);
     connect(N31, &QAction::triggered, this, &TMainForm::N31Click);
@@ -124,6 +141,14 @@ void TMainForm::popup(QToolButton *button, QMenu *menu)
 bool TMainForm::FormShow()
 {
     setWindowTitle(QString::fromUtf16(kCaption));
+    // One voice menu serves every call of the run; it starts idle.
+    m_menu = std::make_unique<TAckMenu>(m_dm, m_line, m_settings, TickCount, Today);
+    m_menu->setOperatorDesk(m_operatorForm);
+    connect(m_operatorForm, &TOpratorCallForm::answered, m_menu.get(), &TAckMenu::OperatorAnswered);
+    connect(m_menu.get(), &TAckMenu::panelChanged, this, &TMainForm::showPanel);
+    connect(m_menu.get(), &TAckMenu::lineError, this, &TMainForm::ShowLineError);
+    connect(m_menu.get(), &TAckMenu::problem, this,
+            [this](const QString &text) { m_panels[3]->setText(text); });
     TickCount = 0;
     Timer1->start();
     m_settings = InitRegValues(m_registry);
@@ -147,12 +172,47 @@ void TMainForm::Timer1Timer()
 {
     m_panels[0]->setText(clockText());
     ++TickCount;
+    if (m_menu)
+        m_menu->CheckIdle();
     emit ticked(TickCount);
 }
 
 void TMainForm::showOperator()
 {
     m_panels[2]->setText(m_dm.DisplayName());
+}
+
+void TMainForm::showPanel()
+{
+    ui->Label7->setText(m_menu->CallerLabel());
+    ui->Label8->setText(m_menu->CodeLabel());
+    ui->Label8->setVisible(m_menu->CodeLabelVisible());
+    ui->Label9->setText(m_menu->StatusLabel());
+}
+
+void TMainForm::ShowLineError(const QString &what, quint32 number, const QString &text)
+{
+    if (number == 0)
+        return;
+    const int device = m_line.openDevice();
+    const auto line = [](const char *name, int blanks, const QString &value) {
+        return QLatin1String(name) + QString(blanks, u' ') + QStringLiteral(" = ") + value;
+    };
+    const QStringList lines{
+        QStringLiteral("Error ") + what,
+        line("etLine.Device.ID", 5, QString::number(device)),
+        line("etLine.Device.Name", 5, m_line.deviceNames().value(device)),
+        line("etLine.Error.Hex", 10, QString::number(number, 16).toUpper()),
+        line("etLine.Error.Number", 10, QString::number(number)),
+        line("etLine.Error.Text", 5, text),
+    };
+    // The call goes on being served while the message shows.
+    auto *box = new QMessageBox(QMessageBox::Critical, windowTitle(), lines.join(QStringLiteral("\r\n")),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("LineErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void TMainForm::applyLoginState()
@@ -238,6 +298,36 @@ void TMainForm::N6Click()
 void TMainForm::N1Click()
 {
     TAboutForm form(this);
+    form.exec();
+}
+
+void TMainForm::N2Click()
+{
+    THelpForm1 form(this);
+    form.exec();
+}
+
+void TMainForm::N3Click()
+{
+    TOfferForm1 form(this);
+    form.exec();
+}
+
+void TMainForm::N9Click()
+{
+    TBackUpForm1 form(m_dm, TBackUpForm1::Mode::BackUp, this);
+    form.exec();
+}
+
+void TMainForm::N10Click()
+{
+    TBackUpForm1 form(m_dm, TBackUpForm1::Mode::Restore, this);
+    form.exec();
+}
+
+void TMainForm::SpeedButton5Click()
+{
+    TCalledInfoForm form(m_dm, this);
     form.exec();
 }
 

@@ -22,7 +22,9 @@ class Registry;
 
 namespace teldrum {
 
+class TAckMenu;
 class TDM1;
+class TOpratorCallForm;
 
 // The telephone program's main window: the commands in the right-hand
 // column, the online panel of the call in progress, the status bar (clock,
@@ -52,6 +54,14 @@ public:
     korvalis::ILine &line() { return m_line; }
     TDM1 &dm() { return m_dm; }
 
+    // The voice menu (created by FormShow) and the operator-call window.
+    TAckMenu *menu() const { return m_menu.get(); }
+    TOpratorCallForm *operatorCallForm() const { return m_operatorForm; }
+
+    // The line's error as a dialog that does not stop the program: "Error "
+    // + what, the device and the error; nothing when the error number is 0.
+    void ShowLineError(const QString &what, quint32 number, const QString &text);
+
     // Connects the line as the settings say: closed when answering is off,
     // else opened on the chosen device; message 45 when it cannot be opened.
     void InitializeSetting();
@@ -65,13 +75,18 @@ signals:
 
 public slots:
     void ReLogin();
-    void N31Click(); // voice settings
-    void N16Click(); // modem settings
-    void N18Click(); // other settings
-    void N22Click(); // online panel
-    void N5Click();  // new operator
-    void N6Click();  // operator details
-    void N1Click();  // about
+    void N31Click();          // voice settings
+    void N16Click();          // modem settings
+    void N18Click();          // other settings
+    void N22Click();          // online panel
+    void N5Click();           // new operator
+    void N6Click();           // operator details
+    void N1Click();           // about
+    void N2Click();           // help
+    void N3Click();           // recorded messages
+    void N9Click();           // backup
+    void N10Click();          // restore
+    void SpeedButton5Click(); // call report
     void SpeedButton7Click();
 
 private slots:
@@ -86,6 +101,7 @@ private:
     // only help and exit.
     void applyLoginState();
     void showOperator();
+    void showPanel();
 
     std::unique_ptr<Ui::MainForm> ui;
     TDM1 &m_dm;
@@ -99,10 +115,12 @@ private:
     QMenu *m_backupMenu = nullptr;
     QMenu *m_usersMenu = nullptr;
     QMenu *m_helpMenu = nullptr;
+    std::unique_ptr<TAckMenu> m_menu;
+    TOpratorCallForm *m_operatorForm = nullptr;
 
 public:
     // The menu commands, named as the window's components.
-    QAction *N24 = nullptr, *N26 = nullptr;
+    QAction *N24 = nullptr, *N3 = nullptr, *N26 = nullptr;
     QAction *N31 = nullptr, *N16 = nullptr, *N18 = nullptr, *N22 = nullptr;
     QAction *N9 = nullptr, *N10 = nullptr;
     QAction *N5 = nullptr, *N6 = nullptr;

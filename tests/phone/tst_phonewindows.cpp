@@ -6,16 +6,23 @@
 #include "common/core/home.h"
 #include "common/core/jalali.h"
 #include "common/ui/tmb.h"
+#include "phone/core/ackmenu.h"
 #include "phone/core/autostart.h"
 #include "phone/core/dm1.h"
 #include "phone/core/settings.h"
 #include "phone/ui/aboutform.h"
+#include "phone/ui/backupform1.h"
+#include "phone/ui/calledinfoform.h"
+#include "phone/ui/helpform1.h"
 #include "phone/ui/login.h"
 #include "phone/ui/mainform.h"
 #include "phone/ui/modemsettingform.h"
 #include "phone/ui/modifyuserform1.h"
 #include "phone/ui/newuserform1.h"
+#include "phone/ui/offerform1.h"
+#include "phone/ui/opratorcallform.h"
 #include "phone/ui/othersettingform.h"
+#include "phone/ui/simlineform.h"
 #include "phone/ui/voicesettingform.h"
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
@@ -26,12 +33,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -520,6 +532,158 @@ private slots:
         QCOMPARE(w.settings().Greeting, QString(".\\Sound\\Greeting1.Wav"));
     }
 
+    // ---- the call in the main window ----------------------------------------------------
+
+    void callShowsInTheOnlinePanel()
+    {
+        m_registry->writeInteger(Keys::Modem, "MNo1", 0);
+        m_registry->writeInteger(Keys::Modem, "M1Enable", 1);
+        TMainForm &w = loggedIn();
+        QVERIFY(m_line->isOpen());
+        w.N22->trigger();
+        QVERIFY(m_line->offerCall("02155554444"));
+        QTRY_COMPARE(child<QLabel>(&w, "Label7")->text(), QString("02155554444"));
+        QTRY_COMPARE(child<QLabel>(&w, "Label9")->text(), QString("پيغام خوش آمد"));
+        QCOMPARE(m_line->callState(), ILine::CallState::Connected);
+        m_line->pressKeys("#");
+        QTRY_COMPARE(child<QLabel>(&w, "Label9")->text(), QString("درحال اجراي فرمان"));
+        saveShot(&w, "main-call");
+        m_line->remoteHangUp();
+        QTRY_COMPARE(m_line->callState(), ILine::CallState::Idle);
+        QTRY_VERIFY(child<QLabel>(&w, "Label7")->text().isEmpty());
+        QCOMPARE(w.menu()->State, -1);
+    }
+
+    void answerFailureShowsTheLineErrorWithoutStopping()
+    {
+        m_registry->writeInteger(Keys::Modem, "MNo1", 0);
+        m_registry->writeInteger(Keys::Modem, "M1Enable", 1);
+        TMainForm &w = loggedIn();
+        m_line->setAnswerFailure(0x80000048u, "operation unavailable");
+        QVERIFY(m_line->offerCall("0912"));
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = w.findChild<QMessageBox *>("LineErrorBox")) != nullptr);
+        QVERIFY(!box->isModal());
+        QCOMPARE(box->text().split("\r\n"),
+                 QStringList(
+                     {"Error answering", "etLine.Device.ID      = 0", "etLine.Device.Name      = Voice modem",
+                      "etLine.Error.Hex           = 80000048", "etLine.Error.Number           = 2147483720",
+                      "etLine.Error.Text      = operation unavailable"}));
+        box->close();
+    }
+
+    void operatorCallWindow()
+    {
+        TOpratorCallForm form;
+        QSignalSpy answers(&form, &TOpratorCallForm::answered);
+        form.ring("0912");
+        QVERIFY(form.isShowing());
+        QCOMPARE(form.Label1->text(), QString("0912"));
+        QVERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == &form);
+        saveShot(&form, "operator-call");
+        form.SpeedButton1->click();
+        QVERIFY(!form.isShowing());
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.last().at(0).toInt(), 1);
+
+        form.ring("0912");
+        form.SpeedButton2->click();
+        QCOMPARE(answers.last().at(0).toInt(), 2);
+
+        // The ring ends by itself: a refusal. Closed by the menu: no answer.
+        form.ring("0912");
+        form.RingTimer->setInterval(10);
+        form.RingTimer->start();
+        QTRY_COMPARE(answers.size(), 3);
+        QCOMPARE(answers.last().at(0).toInt(), 2);
+        form.ring("0912");
+        form.closeCall();
+        QVERIFY(!form.isShowing());
+        QCOMPARE(answers.size(), 3);
+    }
+
+    // ---- call report, messages, backup -----------------------------------------------------
+
+    void callReportSearchesAndEmpties()
+    {
+        const int today = korvalis::ReadDate();
+        QVERIFY(m_dm->AddRecord(today, "0912", QTime(10, 0), "123", true));
+        QVERIFY(m_dm->AddRecord(today, "0913", QTime(11, 0), "55", false));
+        QVERIFY(m_dm->AddRecord(today / 100 * 100 - 100 + 1, "0914", QTime(9, 0), "7", true)); // last month
+        TCalledInfoForm form(*m_dm);
+        form.show();
+        QVERIFY(!form.BitBtn3->isEnabled());
+        form.BitBtn1Click();
+        QCOMPARE(form.Label4->text(), QString("2"));
+        QCOMPARE(form.DBGrid1->item(1, 4)->text(), QString("اطلاعات طرف حساب"));
+        QVERIFY(form.BitBtn3->isEnabled());
+        saveShot(&form, "call-report-rows");
+        onDialog([](TMB *d) { testing::button(d, "Yes")->click(); });
+        onDialog([](TMB *d) { testing::button(d, "OK")->click(); }, nullptr);
+        form.BitBtn4Click();
+        QCOMPARE(form.Label4->text(), QString("0"));
+        QVERIFY(m_dm->GetReport(0, 99999999).isEmpty());
+    }
+
+    void messagesWindowListsAndDeletes()
+    {
+        const QString folder = TOfferForm1::folder();
+        for (const char *n : {"-0912 2026-1-2 3-4-5 0.wav", "5-0913 2026-1-2 3-4-6 0.wav"}) {
+            QFile f(folder + "/" + n);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TOfferForm1 form;
+        form.show();
+        QCOMPARE(form.FileListBox1->count(), 2);
+        QVERIFY(form.BitBtn1->isEnabled());
+        saveShot(&form, "messages-rows");
+        onDialog([](TMB *d) { testing::button(d, "Yes")->click(); });
+        form.BitBtn1Click();
+        QCOMPARE(form.FileListBox1->count(), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 1);
+    }
+
+    void backupAndRestoreWhileOpen()
+    {
+        QTemporaryDir target;
+        const QString file = target.path() + "/Teldrum.db";
+        QString error;
+        QVERIFY(m_dm->LoginUser("ADMIN", "") > 0);
+        QVERIFY2(m_dm->BackUpTo(file, &error), qPrintable(error));
+        Operator op;
+        op.NicName = "LATER";
+        op.FirstName = "a";
+        op.LastName = "b";
+        QVERIFY2(m_dm->AddOperator(op, "x", &error) == TDM1::Save::Saved, qPrintable(error));
+        QCOMPARE(m_dm->operators().size(), 2);
+        QVERIFY2(m_dm->RestoreFrom(file, &error), qPrintable(error));
+        QCOMPARE(m_dm->operators().size(), 1); // the open connection sees the restored data
+        QVERIFY(m_dm->AddRecord(1, "1", QTime(1, 0), "1", true)); // and goes on writing
+
+        // Something that is not a backup of this program changes nothing.
+        QFile other(target.path() + "/other.db");
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("not a database at all, not a database at all, not a database");
+        other.close();
+        QVERIFY(!m_dm->RestoreFrom(other.fileName(), &error));
+        QCOMPARE(m_dm->GetReport(0, 99999999).size(), 1);
+
+        // A restore folder must hold the database among fewer than 50 files.
+        TBackUpForm1 restore(*m_dm, TBackUpForm1::Mode::Restore);
+        restore.setFolder(target.path());
+        QVERIFY(restore.BitBtn1->isEnabled());
+        QCOMPARE(restore.Edit1->text(), target.path() + "/");
+        for (int i = 0; i < 48; ++i)
+            QFile(target.path() + QString("/f%1").arg(i)).open(QIODevice::WriteOnly);
+        restore.setFolder(target.path());
+        QVERIFY(!restore.BitBtn1->isEnabled());
+        TBackUpForm1 backup(*m_dm, TBackUpForm1::Mode::BackUp);
+        backup.setFolder(target.path());
+        QCOMPARE(backup.Edit1->text(), target.path() + "/BackUp/");
+        backup.show();
+        saveShot(&backup, "backup");
+    }
+
     // ---- looks -------------------------------------------------------------------------------
 
     void nothingClipped()
@@ -539,6 +703,11 @@ private slots:
         windows.emplace_back(std::make_unique<TNewUserForm1>(*m_dm), "new-operator");
         windows.emplace_back(std::make_unique<TModifyUserForm1>(*m_dm), "operator-details");
         windows.emplace_back(std::make_unique<TAboutForm>(), "about");
+        windows.emplace_back(std::make_unique<TCalledInfoForm>(*m_dm), "call-report");
+        windows.emplace_back(std::make_unique<TOfferForm1>(), "messages");
+        windows.emplace_back(std::make_unique<TBackUpForm1>(*m_dm, TBackUpForm1::Mode::Restore), "restore");
+        windows.emplace_back(std::make_unique<THelpForm1>(), "help");
+        windows.emplace_back(std::make_unique<TOpratorCallForm>(), "operator-call");
         for (auto &[window, name] : windows) {
             window->show();
             QCoreApplication::processEvents();
@@ -547,6 +716,11 @@ private slots:
             saveShot(window.get(), name);
             window->close();
         }
+        TSimLineForm caller(*m_line);
+        caller.show();
+        QCoreApplication::processEvents();
+        problems << clipped(&caller);
+        saveShot(&caller, "sim-line");
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     }
 };
