@@ -8,6 +8,7 @@
 #include "platform/core/handshake.h"
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/server.h"
+#include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
@@ -931,6 +932,88 @@ private slots:
                  QStringLiteral("No value for parameter 'Name'"));
         sql("UPDATE info SET NextAcc = ''");
         sql("DELETE FROM AccTrash");
+    }
+
+    // A written scratch row through the catalogue: its parameters typed, its
+    // UserID the session's, its description within the column's size.
+    void catalogueParametersTyped_data()
+    {
+        QTest::addColumn<QCborValue>("cost");
+        QTest::addColumn<QCborValue>("rowNum");
+        QTest::addColumn<QCborValue>("descr");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<qlonglong>("stored");
+        const QString bad = QStringLiteral("Could not convert variant (parameter '%1')");
+        QTest::newRow("integer") << QCborValue(5000) << QCborValue(1) << QCborValue("x") << QString()
+                                 << 5000LL;
+        QTest::newRow("decimal text")
+            << QCborValue("-1,500") << QCborValue(1) << QCborValue("x") << QString() << -1500LL;
+        QTest::newRow("integral float")
+            << QCborValue(7.0) << QCborValue(1) << QCborValue("x") << QString() << 7LL;
+        QTest::newRow("text") << QCborValue("abc") << QCborValue(1) << QCborValue("x") << bad.arg("Cost")
+                              << 0LL;
+        QTest::newRow("fraction") << QCborValue(1.5) << QCborValue(1) << QCborValue("x") << bad.arg("Cost")
+                                  << 0LL;
+        QTest::newRow("beyond int64")
+            << QCborValue(1e19) << QCborValue(1) << QCborValue("x") << bad.arg("Cost") << 0LL;
+        QTest::newRow("NaN") << QCborValue(qQNaN()) << QCborValue(1) << QCborValue("x") << bad.arg("Cost")
+                             << 0LL;
+        QTest::newRow("text row number")
+            << QCborValue(5) << QCborValue("1x") << QCborValue("x") << bad.arg("RowNum") << 0LL;
+        QTest::newRow("too long") << QCborValue(5) << QCborValue(1) << QCborValue(QString(80, u'ش'))
+                                  << QStringLiteral("Field 'Descr' is too long: 80 characters, at most 50")
+                                  << 0LL;
+        QTest::newRow("as long as allowed")
+            << QCborValue(5) << QCborValue(1) << QCborValue(QString(50, u'ش')) << QString() << 5LL;
+    }
+    void catalogueParametersTyped()
+    {
+        QFETCH(QCborValue, cost);
+        QFETCH(QCborValue, rowNum);
+        QFETCH(QCborValue, descr);
+        QFETCH(QString, refusal);
+        QFETCH(qlonglong, stored);
+        auto c = connect();
+        QCOMPARE(login(*c, "ALI", "PW2"), 2);
+        // The client names another operator: the row is still its own.
+        const QString message = failure([&] {
+            request(*c, "exec", "DSP2",
+                    params({{"UserID", 1},
+                            {"RowNum", rowNum},
+                            {"MoienNo", 1101},
+                            {"TafziliNo", 0},
+                            {"Cost", cost},
+                            {"Descr", descr},
+                            {"sanadNum", 0}}),
+                    "AccDetailCatchAddRecord");
+        });
+        QCOMPARE(message, refusal);
+        if (refusal.isEmpty()) {
+            QCOMPARE(sql("SELECT COUNT(*) FROM AccTrash WHERE UserID <> 2").toInt(), 0);
+            QCOMPARE(sql("SELECT Cost FROM AccTrash WHERE UserID = 2").toLongLong(), stored);
+        } else {
+            QCOMPARE(sql("SELECT COUNT(*) FROM AccTrash").toInt(), 0);
+        }
+        sql("DELETE FROM AccTrash");
+    }
+
+    // Every statement of the catalogue declares its parameters' types.
+    void catalogueDeclaresTypes()
+    {
+        StatementCatalogue c;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 c.add(CatalogueStatement{QStringLiteral("X"),
+                                                          QStringLiteral("SELECT :P"),
+                                                          CatalogueStatement::Kind::Read,
+                                                          false,
+                                                          false,
+                                                          {}}));
+        auto c2 = connect();
+        QCOMPARE(login(*c2, "ALI", "PW2"), 2);
+        const QCborMap list = request(*c2, "params", "DSP1", {}, "GetTafziliName");
+        QCOMPARE(
+            list.value(QLatin1String("params")).toArray().at(0).toMap().value(QLatin1String("ty")).toString(),
+            QStringLiteral("i"));
     }
 };
 
