@@ -306,6 +306,47 @@ private slots:
         QTRY_COMPARE(m_server->sessionCount(), 0);
     }
 
+    // Floats where whole numbers belong are refused, never cast.
+    void hostileFloatsRefused_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("huge") << 1e300;
+        QTest::newRow("NaN") << qQNaN();
+        QTest::newRow("infinite") << qInf();
+        QTest::newRow("fraction") << 1.5;
+        QTest::newRow("negative") << -3.0;
+    }
+    void hostileFloatsRefused()
+    {
+        QFETCH(double, value);
+        RawPeer hello;
+        QVERIFY(hello.connect(m_server->serverPort(), false));
+        QCborMap m;
+        m.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        m.insert(QStringLiteral("proto"), value);
+        m.insert(QStringLiteral("nonce"), korvalis::wire::makeNonce());
+        hello.socket.write(korvalis::wire::encodeFrame(m));
+        QVERIFY(hello.next().value("msg").toString().contains("Unsupported protocol"));
+
+        RawPeer call;
+        QVERIFY(call.connect(m_server->serverPort(), true));
+        QCborMap request;
+        request.insert(QStringLiteral("t"), QStringLiteral("call"));
+        request.insert(QStringLiteral("id"), value);
+        request.insert(QStringLiteral("op"), QStringLiteral("Echo"));
+        request.insert(QStringLiteral("args"), QCborArray{1});
+        call.socket.write(korvalis::wire::encodeFrame(request));
+        const QCborMap reply = call.next();
+        QCOMPARE(reply.value("code").toString(), QString("proto"));
+        QVERIFY(!reply.contains(QStringLiteral("id")));
+        // The session goes on.
+        request.insert(QStringLiteral("id"), 5.0);
+        call.socket.write(korvalis::wire::encodeFrame(request));
+        const QCborMap answered = call.next();
+        QCOMPARE(answered.value("id"), QCborValue(5));
+        QCOMPARE(answered.value("t").toString(), QString("ret"));
+    }
+
     // A client whose key differs finds out from the server's proof, before
     // it proves anything itself.
     void clientReportsRefusedKey()

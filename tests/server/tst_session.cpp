@@ -1,6 +1,7 @@
 // The server's sessions over the socket: login gate, login and presence,
 // working date, messages, backup mode and the settings kept by the server.
 
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
@@ -16,6 +17,7 @@
 
 #include <QCborArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -160,6 +162,61 @@ private slots:
             QCOMPARE(login(*c, user, password), expected);
         }
         waitForSessions(0);
+    }
+
+    // A refusal costs the same for an unknown user name as for a known one
+    // with a wrong password.
+    void loginTimingDoesNotTellNames()
+    {
+        TKorvalis::LoginFailureDelayMs = 0;
+        auto c = connect();
+        const auto timed = [&](const QString &user) {
+            QElapsedTimer t;
+            t.start();
+            login(*c, user, QStringLiteral("nope"));
+            return t.nsecsElapsed();
+        };
+        timed(QStringLiteral("WARMUP")); // the dummy hash is made once
+        QList<qint64> known, unknown;
+        for (int i = 0; i < 9; ++i) {
+            known.append(timed(QStringLiteral("SARA")));
+            unknown.append(timed(QStringLiteral("NOBODY%1").arg(i)));
+        }
+        std::sort(known.begin(), known.end());
+        std::sort(unknown.begin(), unknown.end());
+        const double k = double(known.at(4));
+        const double u = double(unknown.at(4));
+        QVERIFY2(std::abs(k - u) <= 0.1 * std::max(k, u),
+                 qPrintable(QStringLiteral("known %1 ms, unknown %2 ms").arg(k / 1e6).arg(u / 1e6)));
+        TKorvalis::LoginFailureDelayMs = 500;
+    }
+
+    // Failures in a row for one user name wait longer each time, and are
+    // logged; a successful login starts the count again.
+    void repeatedFailuresWaitLonger()
+    {
+        TKorvalis::LoginFailureDelayMs = 300;
+        auto c = connect();
+        const auto timed = [&](const QString &password) {
+            QElapsedTimer t;
+            t.start();
+            login(*c, QStringLiteral("REZA"), password);
+            return t.elapsed();
+        };
+        const qint64 first = timed(QStringLiteral("x"));
+        const qint64 second = timed(QStringLiteral("x"));
+        const qint64 third = timed(QStringLiteral("x"));
+        QVERIFY2(second >= first + 250 && third >= second + 250,
+                 qPrintable(QStringLiteral("%1 %2 %3 ms").arg(first).arg(second).arg(third)));
+        QFile log(errorLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("Login refused for \"REZA\": 3 failures")));
+        // Another name is not held up, and a success clears the count.
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("x")), -1);
+        QVERIFY(timed(QStringLiteral("x")) < second + 150);
+        TKorvalis::LoginFailureDelayMs = 500;
     }
 
     void secondLoginWhileActive()
