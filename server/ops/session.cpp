@@ -9,6 +9,7 @@
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
@@ -259,6 +260,10 @@ void IsBackUp(TKorvalis &, CallArgs &c)
 
 void GotoBackUp(TKorvalis &s, CallArgs &c)
 {
+    // Switching the mode changes it for every operator; reconnecting in the
+    // same mode (a change of user) does not.
+    if (c.flag(u"Flag") != ServerState::IsInBackUp())
+        checkMenuRight(s, u"GotoBackUp");
     // The operator is marked disconnected in the database it worked in,
     // before the switch.
     if (s.UserID > 0 && s.isConnected())

@@ -13,6 +13,7 @@
 #include "server/providers/namedsql.h"
 #include "server/providers/providers.h"
 #include "server/providers/resolver.h"
+#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
 #include <QCborMap>
@@ -467,6 +468,7 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         fail(QString::fromLatin1(kUnableToResolve));
     if (def.administratorApply && !isAdministrator(s))
         fail(QStringLiteral("Administrator rights required: %1").arg(def.name));
+    checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
     const QCborValue max = request.value(QLatin1String("maxErrors"));
     const std::optional<qint64> limit =
         max.isUndefined() ? qint64(0) : wire::checkedInteger(max, -1, std::numeric_limits<int>::max());

@@ -997,6 +997,61 @@ private slots:
         sql("DELETE FROM AccTrash");
     }
 
+    // What changes the shared chart, and the switch into backup mode, is
+    // refused to a level whose menu forbids the items that lead there.
+    void menuRightsForSharedChanges_data()
+    {
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("nothing forbidden") << QString() << QStringList();
+        QTest::newRow("chart window")
+            << "00220158" << QStringList{"CollDel", "MoienDel", "CollDSP1", "TafziliDSP1"};
+        QTest::newRow("information menu")
+            << "0141" << QStringList{"CollDel", "MoienDel", "CollDSP1", "MoienDSP1", "TafziliDSP1"};
+        QTest::newRow("view backup") << "0203" << QStringList{"GotoBackUp"};
+        QTest::newRow("backup menu, odd tail") << "020001" << QStringList{"GotoBackUp"};
+    }
+    void menuRightsForSharedChanges()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(QStringList, refused);
+        sql("UPDATE AccessLevel SET Access1 = ?, Access2 = '' WHERE AccessLevel = 2", {forbidden});
+        auto c = connect();
+        QCOMPARE(login(*c, "ALI", "PW2"), 2);
+        const auto check = [&](const QString &name, const std::function<void()> &f) {
+            const QString message = failure(f);
+            if (refused.contains(name))
+                QVERIFY2(message.startsWith("Access denied: " + name + " needs the menu item"),
+                         qPrintable(message));
+            else
+                QVERIFY2(message.isEmpty(), qPrintable(name + ": " + message));
+        };
+        for (const char *prov : {"CollDSP1", "MoienDSP1", "TafziliDSP1"})
+            check(prov, [&] { apply(*c, prov, 0, {}); });
+        check("CollDel", [&] {
+            QVariantList a{999};
+            c->call("CollDel", a);
+        });
+        check("MoienDel", [&] {
+            QVariantList a{999999};
+            c->call("MoienDel", a);
+        });
+        // A change of user in the same mode needs no item.
+        QVariantList same{false};
+        c->call("GotoBackUp", same);
+        QCOMPARE(login(*c, "ALI", "PW2"), 2);
+        check("GotoBackUp", [&] {
+            QVariantList a{true};
+            c->call("GotoBackUp", a);
+        });
+        if (!refused.contains("GotoBackUp")) {
+            QCOMPARE(login(*c, "ALI", "PW2"), 2);
+            QVariantList back{false};
+            c->call("GotoBackUp", back);
+        }
+        sql("UPDATE AccessLevel SET Access1 = '' WHERE AccessLevel = 2");
+    }
+
     // Every statement of the catalogue declares its parameters' types.
     void catalogueDeclaresTypes()
     {
