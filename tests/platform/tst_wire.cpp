@@ -498,9 +498,10 @@ private slots:
         // 20 announcements of 200 MiB would be 4 GB; threads and sockets cost far less.
         QVERIFY2(after - before < 256LL * 1024 * 1024,
                  qPrintable(QString::number((after - before) >> 20) + " MiB"));
-        for (auto &p : peers)
-            QVERIFY2(p->socket.state() == QAbstractSocket::ConnectedState,
-                     qPrintable(p->next().value("msg").toString()));
+        for (auto &p : peers) {
+            if (p->socket.state() != QAbstractSocket::ConnectedState)
+                QFAIL(qPrintable(p->next().value("msg").toString()));
+        }
         peers.clear();
         QTRY_COMPARE(m_server->sessionCount(), 0);
         serverStillServes();

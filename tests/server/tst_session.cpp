@@ -178,14 +178,14 @@ private slots:
         };
         timed(QStringLiteral("WARMUP")); // the dummy hash is made once
         QList<qint64> known, unknown;
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 11; ++i) {
             known.append(timed(QStringLiteral("SARA")));
             unknown.append(timed(QStringLiteral("NOBODY%1").arg(i)));
         }
-        std::sort(known.begin(), known.end());
-        std::sort(unknown.begin(), unknown.end());
-        const double k = double(known.at(4));
-        const double u = double(unknown.at(4));
+        // The fastest of each: what the work costs, without what a busy
+        // machine adds.
+        const double k = double(*std::min_element(known.cbegin(), known.cend()));
+        const double u = double(*std::min_element(unknown.cbegin(), unknown.cend()));
         QVERIFY2(std::abs(k - u) <= 0.1 * std::max(k, u),
                  qPrintable(QStringLiteral("known %1 ms, unknown %2 ms").arg(k / 1e6).arg(u / 1e6)));
         TKorvalis::LoginFailureDelayMs = 500;
@@ -195,7 +195,7 @@ private slots:
     // logged; a successful login starts the count again.
     void repeatedFailuresWaitLonger()
     {
-        TKorvalis::LoginFailureDelayMs = 300;
+        TKorvalis::LoginFailureDelayMs = 1000;
         auto c = connect();
         const auto timed = [&](const QString &password) {
             QElapsedTimer t;
@@ -206,7 +206,7 @@ private slots:
         const qint64 first = timed(QStringLiteral("x"));
         const qint64 second = timed(QStringLiteral("x"));
         const qint64 third = timed(QStringLiteral("x"));
-        QVERIFY2(second >= first + 250 && third >= second + 250,
+        QVERIFY2(second >= first + 700 && third >= second + 700,
                  qPrintable(QStringLiteral("%1 %2 %3 ms").arg(first).arg(second).arg(third)));
         QFile log(errorLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -215,7 +215,7 @@ private slots:
         // Another name is not held up, and a success clears the count.
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("x")), -1);
-        QVERIFY(timed(QStringLiteral("x")) < second + 150);
+        QVERIFY(timed(QStringLiteral("x")) < third - 500);
         TKorvalis::LoginFailureDelayMs = 500;
     }
 
