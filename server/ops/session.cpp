@@ -100,14 +100,11 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     QSqlQuery q = runSql(s.db(), uR"(SELECT "UserID", "Password" FROM "Operators"
                                       WHERE "NicName" = ? COLLATE BINARY ORDER BY "UserID" LIMIT 1)"_s,
                          {userName});
-    if (!q.next()) {
-        // The same work as for a known operator, whose answer it must not
-        // tell apart.
-        VerifyPassword1(userName, password, dummyPasswordHash());
-        return s.UserID;
-    }
-    const int userId = q.value(0).toInt();
-    const QString stored = q.value(1).toString();
+    // An unknown name goes the same way as a known one (hashing, presence
+    // check), so that the time of its answer does not tell it apart.
+    const bool known = q.next();
+    const int userId = known ? q.value(0).toInt() : 0;
+    const QString stored = known ? q.value(1).toString() : QString();
     q.finish();
 
     // The password is checked first (it is slow); the presence check and the
@@ -116,7 +113,7 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     // still paid for with one hashing.
     const bool wellFormed = stored.startsWith(QLatin1String("pbkdf2-sha256$"));
     const bool passwordOk =
-        VerifyPassword1(userName, password, wellFormed ? stored : dummyPasswordHash()) && wellFormed;
+        VerifyPassword1(userName, password, wellFormed ? stored : dummyPasswordHash()) && wellFormed && known;
     const bool backup = ServerState::IsInBackUp();
     bool marked = false;
     {

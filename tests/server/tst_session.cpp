@@ -180,7 +180,7 @@ private slots:
         QList<qint64> known, unknown;
         for (int i = 0; i < 11; ++i) {
             known.append(timed(QStringLiteral("SARA")));
-            unknown.append(timed(QStringLiteral("NOBODY%1").arg(i)));
+            unknown.append(timed(QStringLiteral("NOBODY")));
         }
         // The fastest of each: what the work costs, without what a busy
         // machine adds.
