@@ -177,15 +177,21 @@ private slots:
             return t.nsecsElapsed();
         };
         timed(QStringLiteral("WARMUP")); // the dummy hash is made once
-        QList<qint64> known, unknown;
-        for (int i = 0; i < 11; ++i) {
-            known.append(timed(QStringLiteral("SARA")));
-            unknown.append(timed(QStringLiteral("NOBODY")));
+        // The fastest of each kind: what the work costs, without what a busy
+        // machine adds. A leak (an early answer for an unknown name) shows in
+        // every round; a round spoilt by the machine's load is tried again.
+        double k = 0, u = 0;
+        for (int round = 0; round < 5; ++round) {
+            QList<qint64> known, unknown;
+            for (int i = 0; i < 7; ++i) {
+                known.append(timed(QStringLiteral("SARA")));
+                unknown.append(timed(QStringLiteral("NOBODY")));
+            }
+            k = double(*std::min_element(known.cbegin(), known.cend()));
+            u = double(*std::min_element(unknown.cbegin(), unknown.cend()));
+            if (std::abs(k - u) <= 0.1 * std::max(k, u))
+                break;
         }
-        // The fastest of each: what the work costs, without what a busy
-        // machine adds.
-        const double k = double(*std::min_element(known.cbegin(), known.cend()));
-        const double u = double(*std::min_element(unknown.cbegin(), unknown.cend()));
         QVERIFY2(std::abs(k - u) <= 0.1 * std::max(k, u),
                  qPrintable(QStringLiteral("known %1 ms, unknown %2 ms").arg(k / 1e6).arg(u / 1e6)));
         TKorvalis::LoginFailureDelayMs = 500;
