@@ -201,7 +201,7 @@ private slots:
     // logged; a successful login starts the count again.
     void repeatedFailuresWaitLonger()
     {
-        TKorvalis::LoginFailureDelayMs = 1000;
+        TKorvalis::LoginFailureDelayMs = 2000;
         auto c = connect();
         const auto timed = [&](const QString &password) {
             QElapsedTimer t;
@@ -212,7 +212,7 @@ private slots:
         const qint64 first = timed(QStringLiteral("x"));
         const qint64 second = timed(QStringLiteral("x"));
         const qint64 third = timed(QStringLiteral("x"));
-        QVERIFY2(second >= first + 700 && third >= second + 700,
+        QVERIFY2(second >= first + 1400 && third >= second + 1400,
                  qPrintable(QStringLiteral("%1 %2 %3 ms").arg(first).arg(second).arg(third)));
         QFile log(errorLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -221,7 +221,7 @@ private slots:
         // Another name is not held up, and a success clears the count.
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("x")), -1);
-        QVERIFY(timed(QStringLiteral("x")) < third - 500);
+        QVERIFY(timed(QStringLiteral("x")) < third - 1000);
         TKorvalis::LoginFailureDelayMs = 500;
     }
 
