@@ -201,7 +201,7 @@ private slots:
     // logged; a successful login starts the count again.
     void repeatedFailuresWaitLonger()
     {
-        TKorvalis::LoginFailureDelayMs = 2000;
+        TKorvalis::LoginFailureDelayMs = 1000;
         auto c = connect();
         const auto timed = [&](const QString &password) {
             QElapsedTimer t;
@@ -209,19 +209,25 @@ private slots:
             login(*c, QStringLiteral("REZA"), password);
             return t.elapsed();
         };
-        const qint64 first = timed(QStringLiteral("x"));
-        const qint64 second = timed(QStringLiteral("x"));
-        const qint64 third = timed(QStringLiteral("x"));
-        QVERIFY2(second >= first + 1400 && third >= second + 1400,
-                 qPrintable(QStringLiteral("%1 %2 %3 ms").arg(first).arg(second).arg(third)));
-        QFile log(errorLogPath());
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(log.readAll())
-                    .contains(QStringLiteral("Login refused for \"REZA\": 3 failures")));
-        // Another name is not held up, and a success clears the count.
+        const auto logged = [] {
+            QFile log(errorLogPath());
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        };
+        const QString entry =
+            QStringLiteral("Login refused for \"REZA\": %1 failures in a row; answered after %2 ms");
+        timed(QStringLiteral("x"));
+        // The waits are lower bounds whatever else the machine does.
+        QVERIFY(timed(QStringLiteral("x")) >= 1000);
+        QVERIFY(timed(QStringLiteral("x")) >= 2000);
+        QVERIFY(logged().contains(entry.arg(2).arg(1000)));
+        QVERIFY(logged().contains(entry.arg(3).arg(2000)));
+        // A success starts the count again.
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
-        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("x")), -1);
-        QVERIFY(timed(QStringLiteral("x")) < third - 1000);
+        const qsizetype before = logged().count(entry.arg(2).arg(1000));
+        timed(QStringLiteral("x"));
+        timed(QStringLiteral("x"));
+        QCOMPARE(logged().count(entry.arg(2).arg(1000)), before + 1);
+        QVERIFY(!logged().contains(entry.arg(4)));
         TKorvalis::LoginFailureDelayMs = 500;
     }
 
