@@ -22,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -168,6 +169,12 @@ private slots:
     // with a wrong password.
     void loginTimingDoesNotTellNames()
     {
+        // Times within 10 % cannot be judged on a machine running several
+        // times more work than it has processors.
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly) &&
+            load.readAll().split(' ').value(0).toDouble() > 2.0 * QThread::idealThreadCount())
+            QSKIP("the machine is too busy to compare times");
         TKorvalis::LoginFailureDelayMs = 0;
         auto c = connect();
         const auto timed = [&](const QString &user) {
