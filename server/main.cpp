@@ -12,6 +12,7 @@
 #include "platform/ui/sound.h"
 #include "server/db/template.h"
 #include "server/session/periodcompactor.h"
+#include "server/session/serverlimits.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -187,7 +188,22 @@ int main(int argc, char *argv[])
         port = quint16(p);
     }
 
+    // Beyond the cap a new connection is refused with an error frame; the
+    // cap never goes past what the open-files limit allows.
+    const int wantedCap = Registry().readInteger(ServerKeys::Server, ServerKeys::MaxConnections,
+                                                 WireServer::kDefaultMaxConnections);
+    qint64 filesLimit = 0;
+    const int cap = honouredConnectionCap(std::max(wantedCap, 1), &filesLimit);
+    if (cap < wantedCap)
+        AddException(QStringLiteral("The open-files limit %1 allows %2 connections, fewer than the %3 of "
+                                    "MaxConnections in [Korvalis\\Server] of %4")
+                         .arg(filesLimit)
+                         .arg(cap)
+                         .arg(wantedCap)
+                         .arg(Registry().file()));
+
     WireServer server(key, makeServerSession);
+    server.setMaxConnections(cap);
     if (!server.listen(port, &error))
         return failWith(error + QStringLiteral(" (choose another port with --port N or the ServerPort value "
                                                "of [Korvalis\\Other] in %1)")
@@ -197,6 +213,7 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("Home folder: %1").arg(Home::path()));
     printLine(QStringLiteral("Database:    %1").arg(DataSources().dbq(DataSources::Main)));
     printLine(QStringLiteral("Error log:   %1").arg(errorLogPath()));
+    printLine(QStringLiteral("Connections: at most %1 (open-files limit %2)").arg(cap).arg(filesLimit));
 
     // SIGTERM and SIGINT end the server as the tray's exit does.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {

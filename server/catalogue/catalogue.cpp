@@ -1,15 +1,41 @@
 #include "server/catalogue/catalogue.h"
 
+#include "server/providers/namedsql.h"
+
 #include <stdexcept>
 
 namespace korvalis {
 
+const ProviderParam *CatalogueStatement::param(QStringView paramName) const
+{
+    for (const ProviderParam &p : params) {
+        if (p.name.compare(paramName, Qt::CaseInsensitive) == 0)
+            return &p;
+    }
+    return nullptr;
+}
+
 void StatementCatalogue::add(CatalogueStatement statement)
 {
     const QString key = statement.name.toLower();
-    if (m_byName.contains(key))
+    const auto refuse = [&](const QString &why) {
         throw std::invalid_argument(
-            QStringLiteral("Statement %1 is in the catalogue twice").arg(statement.name).toStdString());
+            QStringLiteral("Statement %1: %2").arg(statement.name, why).toStdString());
+    };
+    if (m_byName.contains(key))
+        refuse(QStringLiteral("in the catalogue twice"));
+    const NamedSql parsed = parseNamedSql(statement.sql);
+    for (const QString &name : parsed.names) {
+        if (name.compare(QStringView(kAccessLevelParam), Qt::CaseInsensitive) == 0)
+            continue;
+        const ProviderParam *p = statement.param(name);
+        if (!p || p->type == ParamType::Untyped)
+            refuse(QStringLiteral("parameter %1 has no declared type").arg(name));
+    }
+    for (const ProviderParam &p : std::as_const(statement.params)) {
+        if (parsed.indexOf(p.name) < 0)
+            refuse(QStringLiteral("parameter %1 is not in its SQL").arg(p.name));
+    }
     m_byName.insert(key, std::move(statement));
 }
 

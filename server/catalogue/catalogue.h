@@ -1,6 +1,9 @@
 #pragma once
 
+#include "server/providers/providers.h"
+
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -8,7 +11,10 @@ namespace korvalis {
 
 // A statement the client runs by name through the command-text providers
 // DSP1, DSP2 and DSP3: the client sends the name and named parameters, never
-// SQL text.
+// SQL text. Every parameter has a declared type, as a provider's have; a
+// value of another type fails the request with the parameter's name. "A" is
+// the operator's access level and a SessionUser parameter the operator's
+// UserID, both taken from the session whatever the request says.
 struct CatalogueStatement
 {
     enum class Kind
@@ -22,6 +28,9 @@ struct CatalogueStatement
     Kind kind = Kind::Read;
     bool administratorOnly = false; // runs only for an operator of the administrators' level
     bool beforeLogin = false;       // served before the login: start-up needs it
+    QList<ProviderParam> params;    // one per named parameter of `sql` but "A"
+
+    const ProviderParam *param(QStringView name) const;
 };
 
 // The statements by name (letter case ignored). Built once, before the
@@ -29,7 +38,9 @@ struct CatalogueStatement
 class StatementCatalogue
 {
 public:
-    // Adds a statement; throws std::invalid_argument for a name already taken.
+    // Adds a statement; throws std::invalid_argument for a name already taken
+    // or a parameter of the SQL without a declared type (or one declared that
+    // the SQL does not have).
     void add(CatalogueStatement statement);
 
     const CatalogueStatement *find(QStringView name) const;

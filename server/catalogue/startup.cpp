@@ -9,16 +9,44 @@ namespace korvalis {
 
 namespace {
 
-CatalogueStatement read(const char *name, const char *sql, bool beforeLogin = false)
+ProviderParam integer(const char *name)
 {
-    return CatalogueStatement{QString::fromLatin1(name), QString::fromUtf8(sql),
-                              CatalogueStatement::Kind::Read, false, beforeLogin};
+    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::Request};
 }
 
-CatalogueStatement write(const char *name, const char *sql, bool administratorOnly)
+ProviderParam text(const char *name)
 {
-    return CatalogueStatement{QString::fromLatin1(name), QString::fromUtf8(sql),
-                              CatalogueStatement::Kind::Write, administratorOnly, false};
+    return ProviderParam{QString::fromLatin1(name), ParamType::Text, {}, ParamSource::Request};
+}
+
+ProviderParam money(const char *name)
+{
+    return ProviderParam{QString::fromLatin1(name), ParamType::Money, {}, ParamSource::Request};
+}
+
+// The logged-in operator's UserID, never the client's value.
+ProviderParam sessionUser(const char *name)
+{
+    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::SessionUser};
+}
+
+CatalogueStatement read(const char *name, const char *sql, QList<ProviderParam> params = {},
+                        bool beforeLogin = false)
+{
+    return CatalogueStatement{
+        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, false, beforeLogin,
+        std::move(params)};
+}
+
+CatalogueStatement write(const char *name, const char *sql, QList<ProviderParam> params,
+                         bool administratorOnly)
+{
+    return CatalogueStatement{QString::fromLatin1(name),
+                              QString::fromUtf8(sql),
+                              CatalogueStatement::Kind::Write,
+                              administratorOnly,
+                              false,
+                              std::move(params)};
 }
 
 } // namespace
@@ -26,27 +54,33 @@ CatalogueStatement write(const char *name, const char *sql, bool administratorOn
 void registerStartupStatements(StatementCatalogue &c)
 {
     // Right after connecting, before the login: the declared size of the
-    // voucher row's description (no row comes back), and the next voucher
-    // number, which tells a young database.
-    c.add(read("DescrSize", "SELECT Descr FROM AccDetail WHERE SanadNum=-1", true));
-    c.add(read("GetNextSanadNum", "SELECT Max(SanadNum) AS Expr1000 FROM Account", true));
+    // voucher row's description (no row comes back), and the highest voucher
+    // number, which tells a young database (an integer column, NULL when
+    // there is no voucher yet).
+    c.add(read("DescrSize", "SELECT Descr FROM AccDetail WHERE SanadNum=-1", {}, true));
+    c.add(
+        read("GetNextSanadNum", "SELECT CAST(Max(SanadNum) AS INTEGER) AS Expr1000 FROM Account", {}, true));
 
     // The period's info row: dates, title and the next period's file.
     c.add(read("getdateRange", "SELECT * FROM info"));
     c.add(read("getStartDateEndDate", "SELECT * FROM info"));
     c.add(read("GetBankInfo", "SELECT info FROM info"));
     c.add(read("GetNextAcc", "SELECT NextAcc FROM info"));
-    c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", true));
-    c.add(write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate", true));
+    c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", {text("Name")}, true));
+    c.add(write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
+                {integer("StartDate"), integer("EndDate")}, true));
 
     // The detail account's name shown beside the cash box.
     c.add(read("GetTafziliName",
-               "SELECT TafziliName FROM Tafzili T WHERE T.MoienNo=:MoienNo AND TafziliNo=:TafziliNo"));
+               "SELECT TafziliName FROM Tafzili T WHERE T.MoienNo=:MoienNo AND TafziliNo=:TafziliNo",
+               {integer("MoienNo"), integer("TafziliNo")}));
 
-    // A scratch row of the voucher editor.
+    // A scratch row of the voucher editor, always the operator's own.
     c.add(write("AccDetailCatchAddRecord",
                 "INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
                 "VALUES (:UserID, :RowNum, :MoienNo, :TafziliNo, :Cost, :Descr, :sanadNum)",
+                {sessionUser("UserID"), integer("RowNum"), integer("MoienNo"), integer("TafziliNo"),
+                 money("Cost"), text("Descr"), integer("sanadNum")},
                 false));
 }
 

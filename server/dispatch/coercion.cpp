@@ -1,5 +1,7 @@
 #include "server/dispatch/coercion.h"
 
+#include "platform/core/wire/value.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <cmath>
@@ -14,14 +16,8 @@ namespace {
 std::optional<qint64> integralValue(const QCborValue &v, qint64 lo, qint64 hi)
 {
     qint64 n = 0;
-    if (v.isInteger()) {
-        n = v.toInteger();
-    } else if (v.isDouble()) {
-        const double d = v.toDouble();
-        // The bounds are far inside the range of qint64, so the cast below is exact.
-        if (!std::isfinite(d) || d != std::trunc(d) || d < double(lo) || d > double(hi))
-            return std::nullopt;
-        n = qint64(d);
+    if (v.isInteger() || v.isDouble()) {
+        return wire::checkedInteger(v, lo, hi);
     } else if (v.isString()) {
         const QString s = v.toString();
         const qsizetype start = s.startsWith(u'-') ? 1 : 0;

@@ -1,6 +1,7 @@
 // Handshake, login, presence of operators, the working date, messages
 // between operators and the switch into and out of backup mode.
 
+#include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/password.h"
 #include "platform/core/handshake.h"
@@ -8,12 +9,17 @@
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTime>
+#include <mutex>
 #include <stdexcept>
 
 namespace korvalis {
@@ -22,6 +28,58 @@ using namespace Qt::StringLiterals;
 
 namespace ops {
 namespace {
+
+// A stored password no operator has: an unknown user name is checked against
+// it, so that its refusal costs the same as that of a known one.
+const QString &dummyPasswordHash()
+{
+    static const QString hash = GetPassword1(QStringLiteral("-"), QStringLiteral("-"));
+    return hash;
+}
+
+// Failed logins in a row per user name (letter case ignored), shared by every
+// session: each failure after the first makes the answer wait twice as long
+// as the one before, up to 30 s; a successful login clears the count.
+class LoginFailures
+{
+public:
+    // The wait before answering the failure just counted.
+    int fail(const QString &userName, int *count)
+    {
+        std::lock_guard lock(m_mutex);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        if (m_byName.size() > 4096) {
+            // Names not tried for ten minutes are forgotten.
+            m_byName.removeIf([&](Entries::iterator it) { return it.value().second.secsTo(now) > 600; });
+            if (m_byName.size() > 4096)
+                m_byName.clear();
+        }
+        auto &[failures, last] = m_byName[userName.toLower()];
+        ++failures;
+        last = now;
+        *count = failures;
+        if (failures < 2)
+            return 0;
+        const qint64 wait = qint64(TKorvalis::LoginFailureDelayMs.load()) << std::min(failures - 2, 16);
+        return int(std::min<qint64>(wait, 30000));
+    }
+    void succeed(const QString &userName)
+    {
+        std::lock_guard lock(m_mutex);
+        m_byName.remove(userName.toLower());
+    }
+
+private:
+    using Entries = QHash<QString, std::pair<int, QDateTime>>;
+    std::mutex m_mutex;
+    Entries m_byName;
+};
+
+LoginFailures &loginFailures()
+{
+    static LoginFailures failures;
+    return failures;
+}
 
 int login(TKorvalis &s, const QString &userName, const QString &password)
 {
@@ -42,16 +100,20 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     QSqlQuery q = runSql(s.db(), uR"(SELECT "UserID", "Password" FROM "Operators"
                                       WHERE "NicName" = ? COLLATE BINARY ORDER BY "UserID" LIMIT 1)"_s,
                          {userName});
-    if (!q.next())
-        return s.UserID;
-    const int userId = q.value(0).toInt();
-    const QString stored = q.value(1).toString();
+    // An unknown name goes the same way as a known one (hashing, presence
+    // check), so that the time of its answer does not tell it apart.
+    const bool known = q.next();
+    const int userId = known ? q.value(0).toInt() : 0;
+    const QString stored = known ? q.value(1).toString() : QString();
     q.finish();
 
     // The password is checked first (it is slow); the presence check and the
     // mark are one write transaction, so two logins of one operator at the
-    // same instant cannot both pass.
-    const bool passwordOk = VerifyPassword1(userName, password, stored);
+    // same instant cannot both pass. A stored form that can never match is
+    // still paid for with one hashing.
+    const bool wellFormed = stored.startsWith(QLatin1String("pbkdf2-sha256$"));
+    const bool passwordOk =
+        VerifyPassword1(userName, password, wellFormed ? stored : dummyPasswordHash()) && wellFormed && known;
     const bool backup = ServerState::IsInBackUp();
     bool marked = false;
     {
@@ -89,8 +151,23 @@ void ExportAll(TKorvalis &s, CallArgs &c)
 
 void Login(TKorvalis &s, CallArgs &c)
 {
-    const int rv = login(s, c.text(u"UserName"), c.text(u"Password"));
+    const QString userName = c.text(u"UserName");
+    const int rv = login(s, userName, c.text(u"Password"));
     s.ProvidersExported = rv > 0;
+    if (rv > 0) {
+        loginFailures().succeed(userName);
+    } else if (rv == -1) {
+        int count = 0;
+        const int waitMs = loginFailures().fail(userName, &count);
+        if (count > 1)
+            AddException(
+                QStringLiteral("Login refused for \"%1\": %2 failures in a row; answered after %3 ms")
+                    .arg(userName.left(100))
+                    .arg(count)
+                    .arg(waitMs));
+        if (waitMs > 0)
+            QThread::msleep(ulong(waitMs));
+    }
     c.setResult(rv);
 }
 
@@ -180,6 +257,10 @@ void IsBackUp(TKorvalis &, CallArgs &c)
 
 void GotoBackUp(TKorvalis &s, CallArgs &c)
 {
+    // Switching the mode changes it for every operator; reconnecting in the
+    // same mode (a change of user) does not.
+    if (c.flag(u"Flag") != ServerState::IsInBackUp())
+        checkMenuRight(s, u"GotoBackUp");
     // The operator is marked disconnected in the database it worked in,
     // before the switch.
     if (s.UserID > 0 && s.isConnected())

@@ -51,22 +51,26 @@ QString openingColumn(const QString &fieldName)
                                  .toStdString());
 }
 
-// Posts the operator's scratch rows as a new voucher.
+// Posts the operator's scratch rows as a new voucher; rows that do not
+// balance are refused and nothing changes.
 void SaveTrashSanad(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
     VoucherWriter v(p);
+    v.CheckTrashBalance();
     v.MoveTrashToSanad(v.NewSanadRecord());
     p.commit();
 }
 
-// Replaces the rows of a voucher by the operator's scratch rows; the old rows
-// are kept in the trash as a correction.
+// Replaces the rows of a voucher by the operator's scratch rows (refused,
+// changing nothing, when they do not balance); the old rows are kept in the
+// trash as a correction.
 void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
     VoucherWriter v(p);
+    v.CheckTrashBalance();
     v.SendSanadToTrash(sanad, 1);
     v.DeleteSanadDetail(sanad);
     v.MoveTrashToSanad(sanad);

@@ -44,6 +44,7 @@ Posting::Posting(TKorvalis &session, Lock lock) : m_session(session), m_db(sessi
         finish();
         throw std::runtime_error(error.toStdString());
     }
+    m_sizes.emplace(m_db.handle());
 }
 
 Posting::~Posting()
@@ -55,6 +56,7 @@ void Posting::finish()
 {
     // Rolled back first: the next holder of the lock never waits on, or reads
     // around, a transaction that is still open.
+    m_sizes.reset();
     m_tx.reset();
     if (m_locked) {
         m_locked = false;
@@ -64,8 +66,8 @@ void Posting::finish()
 
 void Posting::commit()
 {
-    QString error;
-    const bool ok = m_tx && m_tx->commit(&error);
+    QString error = m_sizes ? m_sizes->fault() : QString();
+    const bool ok = error.isEmpty() && m_tx && m_tx->commit(&error);
     finish();
     if (!ok)
         throw std::runtime_error(error.toStdString());
@@ -195,6 +197,17 @@ void VoucherWriter::UndoSanad(int sanadNum, const QString &descr)
         const Row &r = rows.at(i);
         AccDetailAddRecord(sanadNum, first + i, descr, -r.cost, r.tafzili, r.moien);
     }
+}
+
+void VoucherWriter::CheckTrashBalance()
+{
+    QSqlQuery q = prepared(m_posting.db(), QStringLiteral("SELECT COALESCE(SUM(\"Cost\"), 0), "
+                                                          "COUNT(CASE WHEN \"Cost\" <> 0 THEN 1 END) "
+                                                          "FROM \"AccTrash\" WHERE \"UserID\" = ?"));
+    q.addBindValue(m_posting.session().UserID);
+    exec(q);
+    if (!q.next() || q.value(0).toLongLong() != 0 || q.value(1).toLongLong() == 0)
+        throw std::runtime_error(UnbalancedMessage.toStdString());
 }
 
 void VoucherWriter::MoveTrashToSanad(int sanadNum)

@@ -2,6 +2,7 @@
 
 #include "platform/core/operationindex.h"
 #include "server/db/perioddb.h"
+#include "server/db/textsize.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -56,8 +57,9 @@ public:
     PeriodDb &db() { return m_db; }
 
     // Commits and gives the lock back. Throws std::runtime_error with the
-    // database's message when the commit fails (everything rolled back, the
-    // lock given back).
+    // database's message when the commit fails, or with the column's name
+    // when a text written is longer than its column's declared size
+    // (everything rolled back, the lock given back).
     void commit();
 
     // Runs `f` right after a successful commit, never after a rollback: a
@@ -73,6 +75,7 @@ private:
     bool m_locked = false;
     std::optional<WriteTransaction> m_tx;
     std::vector<std::function<void()>> m_afterCommit;
+    std::optional<TextSizeGuard> m_sizes;
 };
 
 // The writers of vouchers, on the connection and inside the transaction of
@@ -115,6 +118,14 @@ public:
     // (n: the rows read); when a row of that range is taken already they are
     // numbered from just above the voucher's highest row.
     void UndoSanad(int sanadNum, const QString &descr);
+
+    // The refusal of a voucher whose debits and credits differ.
+    static inline const QString UnbalancedMessage =
+        QStringLiteral("مقادير بدهكار و بستانكار يكسان نمي باشد\r\r\nامكان ثبت سند وجود ندارد");
+
+    // Throws std::runtime_error(UnbalancedMessage) unless the operator's
+    // scratch rows (AccTrash) net to zero with at least one amount not zero.
+    void CheckTrashBalance();
 
     // Moves the operator's scratch rows (AccTrash) into the voucher, keeping
     // their row numbers, amounts and descriptions, and empties the scratch.

@@ -475,6 +475,8 @@ QString paramTypeLetter(ParamType type)
         return QStringLiteral("t");
     case ParamType::Boolean:
         return QStringLiteral("b");
+    case ParamType::Money:
+        return QStringLiteral("m");
     case ParamType::Untyped:
         break;
     }

@@ -10,23 +10,33 @@
 
 namespace korvalis {
 
-// Type of a provider's parameter. On the wire ("params"): "i", "t", "b", or
-// "u" for a parameter without a type, whose value is bound as sent.
+// Type of a provider's or a catalogue statement's parameter. On the wire
+// ("params"): "i", "t", "b", "m", or "u" for a parameter without a type,
+// whose value is bound as sent.
 enum class ParamType
 {
-    Integer,
-    Text,
+    Integer, // a 64-bit integer: an integer, an integral float or a decimal text
+    Text,    // a text; numbers are taken as their decimal text
     Boolean,
+    Money, // a 64-bit integer or its decimal text (digit groups may be separated by ",")
     Untyped
 };
 
 QString paramTypeLetter(ParamType type);
+
+// Where a parameter's value comes from.
+enum class ParamSource
+{
+    Request,    // the value the request gives
+    SessionUser // the logged-in operator's UserID, whatever the request says
+};
 
 struct ProviderParam
 {
     QString name;
     ParamType type = ParamType::Untyped;
     QVariant defaultValue; // invalid: none
+    ParamSource source = ParamSource::Request;
 };
 
 enum class ProviderKind

@@ -8,10 +8,12 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlfunctions.h"
+#include "server/db/textsize.h"
 #include "server/dispatch/coercion.h"
 #include "server/providers/namedsql.h"
 #include "server/providers/providers.h"
 #include "server/providers/resolver.h"
+#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
 #include <QCborMap>
@@ -93,29 +95,44 @@ QVariant nullValue()
     return QVariant(QMetaType::fromType<std::nullptr_t>());
 }
 
-// A parameter value converted to the parameter's type.
+// A decimal text of a 64-bit integer: an optional "-" and digits, with
+// "," allowed between digit groups when `groups`.
+std::optional<qint64> decimalInteger(const QString &raw, bool groups)
+{
+    QString t = raw.trimmed();
+    if (groups)
+        t.remove(u',');
+    const qsizetype start = t.startsWith(u'-') ? 1 : 0;
+    if (t.size() == start)
+        return std::nullopt;
+    for (qsizetype i = start; i < t.size(); ++i) {
+        if (t.at(i) < u'0' || t.at(i) > u'9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+// A parameter value converted to the parameter's type; a value of another
+// type fails with the parameter's name.
 QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
 {
     if (v.isNull() || v.isUndefined())
         return nullValue();
     const QString refused = QStringLiteral("%1 (parameter '%2')").arg(QLatin1String(kConvertError), name);
     switch (type) {
-    case ParamType::Integer: {
-        if (v.isInteger())
-            return qlonglong(v.toInteger());
-        if (v.isBool())
+    case ParamType::Integer:
+    case ParamType::Money: {
+        if (v.isBool() && type == ParamType::Integer)
             return qlonglong(v.toBool() ? 1 : 0);
-        if (v.isDouble()) {
-            const double d = v.toDouble();
-            if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.2e18)
-                return qlonglong(d);
-            return d;
-        }
+        if (const auto n = wire::checkedInteger(v))
+            return qlonglong(*n);
         if (v.isString()) {
-            bool ok = false;
-            const qlonglong n = v.toString().trimmed().toLongLong(&ok);
-            if (ok)
-                return n;
+            if (const auto n = decimalInteger(v.toString(), type == ParamType::Money))
+                return qlonglong(*n);
         }
         fail(refused);
     }
@@ -137,24 +154,34 @@ QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
     return wire::fromCbor(v);
 }
 
-// Binds every parameter of `sql` (each at every place it stands). With
-// `def`, values take the provider's parameter types and "A" is the
-// operator's access level.
+// Binds every parameter of `sql` (each at every place it stands). Values
+// take the types `declared` gives them (untyped when absent); "A" is the
+// operator's access level and a SessionUser parameter the operator's UserID,
+// whatever the request says.
 void bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql, const QCborArray &params,
-                    const ProviderDef *def)
+                    const QList<ProviderParam> &declared)
 {
+    const auto find = [&](const QString &name) -> const ProviderParam * {
+        for (const ProviderParam &p : declared) {
+            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &p;
+        }
+        return nullptr;
+    };
     for (qsizetype i = 0; i < sql.names.size(); ++i) {
         const QString &name = sql.names.at(i);
+        const ProviderParam *p = find(name);
         QVariant value;
-        if (def && name.compare(QStringView(kAccessLevelParam), Qt::CaseInsensitive) == 0) {
+        if (name.compare(QStringView(kAccessLevelParam), Qt::CaseInsensitive) == 0) {
             value = operatorAccessLevel(s);
+        } else if (p && p->source == ParamSource::SessionUser) {
+            value = qlonglong(s.UserID);
         } else {
-            const ProviderParam *declared = def ? def->param(name) : nullptr;
-            const QString shown = declared ? declared->name : name;
+            const QString shown = p ? p->name : name;
             const std::optional<QCborValue> given = requestValue(params, name);
             if (!given)
                 fail(QStringLiteral("No value for parameter '%1'").arg(shown));
-            value = typedValue(*given, declared ? declared->type : ParamType::Untyped, shown);
+            value = typedValue(*given, p ? p->type : ParamType::Untyped, shown);
         }
         if (!statement.bind(int(i + 1), value))
             fail(statement.errorMessage());
@@ -181,13 +208,13 @@ QString tableSql(const QString &table, const QList<TableColumn> &columns)
         .arg(names.join(u','), quoteName(table), order.join(u','));
 }
 
-// A statement a fetch runs: its text, the provider whose parameters it
-// binds (none for a catalogue statement), the packet's key options.
+// A statement a fetch runs: its text, the declared parameters it binds (the
+// provider's or the catalogue statement's), the packet's key options.
 struct FetchQuery
 {
     QString sql;
     NamedSql parsed;
-    const ProviderDef *def = nullptr;
+    const QList<ProviderParam> *declared = nullptr;
     PacketOptions options;
     bool mustOnlyRead = false;
 };
@@ -200,7 +227,8 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
         fail(error);
     if (query.mustOnlyRead && !statement.isReadOnly())
         fail(QStringLiteral("The statement does not only read"));
-    bindParameters(s, statement, query.parsed, params, query.def);
+    bindParameters(s, statement, query.parsed, params,
+                   query.declared ? *query.declared : QList<ProviderParam>());
     return statement;
 }
 
@@ -217,15 +245,13 @@ Packet runQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
 Packet runQuery(TKorvalis &s, const QString &sql, const NamedSql &parsed, const QCborArray &params,
                 const ProviderDef *def, const PacketOptions &options, bool mustOnlyRead)
 {
-    return runQuery(s, FetchQuery{sql, parsed, def, options, mustOnlyRead}, params);
+    return runQuery(s, FetchQuery{sql, parsed, def ? &def->params : nullptr, options, mustOnlyRead}, params);
 }
 
 // The names of the states of a cheque, as the register shows them.
 QString chequeStateName(const QCborValue &state)
 {
-    if (!state.isInteger() && !state.isDouble())
-        return QString();
-    switch (state.toInteger(qint64(state.toDouble()))) {
+    switch (wire::checkedInteger(state, -1, 4).value_or(-2)) {
     case 0:
         return QStringLiteral("موجود");
     case -1:
@@ -247,8 +273,10 @@ qint64 wholeNumber(const QCborValue &v)
 {
     if (v.isInteger())
         return v.toInteger();
-    if (v.isDouble())
-        return qint64(roundHalfEven(v.toDouble()));
+    if (v.isDouble()) {
+        const double d = roundHalfEven(v.toDouble());
+        return wire::checkedInteger(QCborValue(d)).value_or(0);
+    }
     if (v.isString())
         return StrToInt1(v.toString());
     return 0;
@@ -440,8 +468,13 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         fail(QString::fromLatin1(kUnableToResolve));
     if (def.administratorApply && !isAdministrator(s))
         fail(QStringLiteral("Administrator rights required: %1").arg(def.name));
+    checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
     const QCborValue max = request.value(QLatin1String("maxErrors"));
-    const int maxErrors = max.isInteger() ? int(max.toInteger()) : 0;
+    const std::optional<qint64> limit =
+        max.isUndefined() ? qint64(0) : wire::checkedInteger(max, -1, std::numeric_limits<int>::max());
+    if (!limit)
+        fail(QStringLiteral("maxErrors must be a whole number from -1 on"));
+    const int maxErrors = int(*limit);
     const std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
     PeriodDb &db = s.db();
     const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors);
@@ -468,10 +501,12 @@ QCborMap paramsRequest(TKorvalis &s, const QCborMap &request)
     QCborArray list;
     if (def.kind == ProviderKind::CommandText) {
         if (!stmtName.isEmpty()) {
-            for (const QString &n : parseNamedSql(checkedStatement(s, stmtName, statement).sql).names) {
+            const CatalogueStatement &checked = checkedStatement(s, stmtName, statement);
+            for (const QString &n : parseNamedSql(checked.sql).names) {
+                const ProviderParam *p = checked.param(n);
                 QCborMap m;
-                m.insert(QLatin1String("n"), n);
-                m.insert(QLatin1String("ty"), paramTypeLetter(ParamType::Untyped));
+                m.insert(QLatin1String("n"), p ? p->name : n);
+                m.insert(QLatin1String("ty"), paramTypeLetter(p ? p->type : ParamType::Untyped));
                 list.append(m);
             }
         }
@@ -536,19 +571,21 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
     plan.def = &def;
     switch (def.kind) {
     case ProviderKind::Query:
-        plan.query = FetchQuery{def.sql, def.parsed, &def, PacketOptions{def.keyFields, QString()}, false};
+        plan.query =
+            FetchQuery{def.sql, def.parsed, &def.params, PacketOptions{def.keyFields, QString()}, false};
         break;
     case ProviderKind::Table: {
         const QString sql = tableSql(def.table, servedColumns(s.db(), def));
         plan.query =
-            FetchQuery{sql, parseNamedSql(sql), &def, PacketOptions{def.keyFields, def.table}, false};
+            FetchQuery{sql, parseNamedSql(sql), &def.params, PacketOptions{def.keyFields, def.table}, false};
         break;
     }
     case ProviderKind::CommandText: {
         const CatalogueStatement &checked = checkedStatement(s, stmtName, statement);
         if (checked.kind != CatalogueStatement::Kind::Read)
             fail(QStringLiteral("Statement %1 changes data; execute it").arg(checked.name));
-        plan.query = FetchQuery{checked.sql, parseNamedSql(checked.sql), nullptr, PacketOptions{}, true};
+        plan.query =
+            FetchQuery{checked.sql, parseNamedSql(checked.sql), &checked.params, PacketOptions{}, true};
         break;
     }
     case ProviderKind::Buffer:
@@ -664,12 +701,13 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     WriteTransaction tx(db);
     if (!tx.isActive())
         fail(tx.error());
+    TextSizeGuard sizes(db.handle());
     const NamedSql parsed = parseNamedSql(statement.sql);
     SqlStatement q;
     QString error;
     if (!q.prepare(db.handle(), parsed.sql, &error))
         fail(error);
-    bindParameters(s, q, parsed, params, nullptr);
+    bindParameters(s, q, parsed, params, statement.params);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
     }
@@ -677,6 +715,8 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
         fail(q.errorMessage());
     const qint64 changes = sqlite3_changes64(db.handle());
     q.finalize();
+    if (const QString fault = sizes.fault(); !fault.isEmpty())
+        fail(fault);
     if (!tx.commit(&error))
         fail(error);
     return changes;

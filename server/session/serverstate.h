@@ -14,6 +14,7 @@ inline const QString Server = QStringLiteral("Korvalis\\Server");
 // "Korvalis\Server" values: settings of the server alone.
 inline const QString MaintenancePrefix = QStringLiteral("MaintenancePrefix");   // empty: no maintenance login
 inline const QString FirstAdminPassword = QStringLiteral("FirstAdminPassword"); // template's administrator
+inline const QString MaxConnections = QStringLiteral("MaxConnections");         // connections served at once
 } // namespace ServerKeys
 
 // Process-wide state of the server, shared by every session thread.

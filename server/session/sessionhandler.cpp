@@ -1,6 +1,7 @@
 #include "server/session/sessionhandler.h"
 
 #include "platform/core/wire/frame.h"
+#include "platform/core/wire/value.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/providers/providerservice.h"
@@ -48,7 +49,7 @@ public:
         if (isProviderRequest(t))
             return handleProviderRequest(m_session, request);
         return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
-                              request.value(QStringLiteral("id")).toInteger());
+                              wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
     }
 
     // Data packets are written straight into their frames.

@@ -484,6 +484,39 @@ private slots:
         QCOMPARE(rows.row(1).size(), 2);
         QVERIFY(rows.memoryUsage() > 0);
     }
+
+    // A reply that announces many rows of many columns makes room for the
+    // rows that come, not for the count announced.
+    void roomForTheRowsThatCome()
+    {
+        QCborArray cols;
+        for (int i = 0; i < 200; ++i)
+            cols.append(QCborMap{{QStringLiteral("n"), QStringLiteral("C%1").arg(i)},
+                                 {QStringLiteral("ty"), QStringLiteral("i64")}});
+        QByteArray body;
+        {
+            korvalis::wire::CborWriter w(&body);
+            w.startMap(3);
+            w.appendUtf8("t", 1);
+            w.appendUtf8("packet", 6);
+            w.appendUtf8("cols", 4);
+            w.append(cols);
+            w.appendUtf8("rows", 4);
+            w.startArray(16000); // as many rows as a 16 KB body could at most hold
+            w.startArray(1);
+            w.appendInteger(7);
+        }
+        korvalis::DecodedPacket packet;
+        korvalis::PacketStreamReader reader(&packet);
+        reader.begin(16000 + body.size());
+        QString error;
+        QVERIFY(reader.take(body, false, &error) >= 0);
+        QVERIFY(packet.rows.rowCount() <= 2); // the row read and the one being waited for
+        QCOMPARE(packet.rows.value(0, 0), QVariant(7LL));
+        // 16000 rows of 200 columns would be 25 MB.
+        QVERIFY2(packet.rows.memoryUsage() < 1024 * 1024,
+                 qPrintable(QString::number(packet.rows.memoryUsage())));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstPacketRows)

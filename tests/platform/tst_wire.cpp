@@ -1,8 +1,11 @@
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/frame.h"
+#include "platform/core/wire/keyproof.h"
 #include "platform/core/wire/server.h"
 
 #include <QCborArray>
+#include <QFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
@@ -144,13 +147,30 @@ struct RawPeer
             return false;
         if (!hello)
             return true;
+        return handshake(kKey) == "ready";
+    }
+    // The client's side of the handshake with `key`; the "t" of the server's
+    // last answer.
+    QString handshake(const QByteArray &key, int proto = korvalis::wire::kProtocolVersion,
+                      QByteArray nonce = korvalis::wire::makeNonce())
+    {
         QCborMap m;
         m.insert(QStringLiteral("t"), QStringLiteral("hello"));
-        m.insert(QStringLiteral("proto"), 1);
-        m.insert(QStringLiteral("key"), kKey);
+        m.insert(QStringLiteral("proto"), proto);
+        m.insert(QStringLiteral("nonce"), nonce);
         socket.write(korvalis::wire::encodeFrame(m));
-        return next().value(QStringLiteral("t")).toString() == "hello";
+        last = next();
+        if (last.value(QStringLiteral("t")).toString() != "hello")
+            return last.value(QStringLiteral("t")).toString();
+        const QByteArray serverNonce = last.value(QStringLiteral("nonce")).toByteArray();
+        QCborMap auth;
+        auth.insert(QStringLiteral("t"), QStringLiteral("auth"));
+        auth.insert(QStringLiteral("proof"), korvalis::wire::clientProof(key, serverNonce, nonce));
+        socket.write(korvalis::wire::encodeFrame(auth));
+        last = next();
+        return last.value(QStringLiteral("t")).toString();
     }
+    QCborMap last;
     QCborMap next()
     {
         QCborMap m;
@@ -260,28 +280,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("key");
         QTest::addColumn<int>("proto");
+        QTest::addColumn<int>("nonceSize");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong key") << QByteArray(32, '\x5b') << 1 << "Wrong server key";
-        QTest::newRow("short key") << kKey.left(31) << 1 << "Wrong server key";
-        QTest::newRow("no key") << QByteArray() << 1 << "Wrong server key";
-        QTest::newRow("other version") << kKey << 2 << "Unsupported protocol";
+        QTest::newRow("wrong key") << QByteArray(32, '\x5b') << 2 << 32 << "Wrong server key";
+        QTest::newRow("short key") << kKey.left(31) << 2 << 32 << "Wrong server key";
+        QTest::newRow("no key") << QByteArray() << 2 << 32 << "Wrong server key";
+        QTest::newRow("no nonce") << kKey << 2 << 0 << "no nonce";
+        QTest::newRow("other version") << kKey << 1 << 32 << "Unsupported protocol";
     }
 
     void wrongHelloIsRefused()
     {
         QFETCH(QByteArray, key);
         QFETCH(int, proto);
+        QFETCH(int, nonceSize);
         QFETCH(QString, message);
         RawPeer peer;
         QVERIFY(peer.connect(m_server->serverPort(), false));
-        QCborMap hello;
-        hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
-        hello.insert(QStringLiteral("proto"), proto);
-        if (!key.isEmpty())
-            hello.insert(QStringLiteral("key"), key);
-        peer.socket.write(korvalis::wire::encodeFrame(hello));
-        const QCborMap reply = peer.next();
-        QCOMPARE(reply.value("t").toString(), QString("err"));
+        QCOMPARE(peer.handshake(key, proto, korvalis::wire::makeNonce().left(nonceSize)), QString("err"));
+        const QCborMap reply = peer.last;
         QCOMPARE(reply.value("code").toString(), QString("proto"));
         QVERIFY2(reply.value("msg").toString().contains(message), qPrintable(reply.value("msg").toString()));
         QVERIFY(peer.closedByServer());
@@ -289,12 +306,55 @@ private slots:
         QTRY_COMPARE(m_server->sessionCount(), 0);
     }
 
+    // Floats where whole numbers belong are refused, never cast.
+    void hostileFloatsRefused_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("huge") << 1e300;
+        QTest::newRow("NaN") << qQNaN();
+        QTest::newRow("infinite") << qInf();
+        QTest::newRow("fraction") << 1.5;
+        QTest::newRow("negative") << -3.0;
+    }
+    void hostileFloatsRefused()
+    {
+        QFETCH(double, value);
+        RawPeer hello;
+        QVERIFY(hello.connect(m_server->serverPort(), false));
+        QCborMap m;
+        m.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        m.insert(QStringLiteral("proto"), value);
+        m.insert(QStringLiteral("nonce"), korvalis::wire::makeNonce());
+        hello.socket.write(korvalis::wire::encodeFrame(m));
+        QVERIFY(hello.next().value("msg").toString().contains("Unsupported protocol"));
+
+        RawPeer call;
+        QVERIFY(call.connect(m_server->serverPort(), true));
+        QCborMap request;
+        request.insert(QStringLiteral("t"), QStringLiteral("call"));
+        request.insert(QStringLiteral("id"), value);
+        request.insert(QStringLiteral("op"), QStringLiteral("Echo"));
+        request.insert(QStringLiteral("args"), QCborArray{1});
+        call.socket.write(korvalis::wire::encodeFrame(request));
+        const QCborMap reply = call.next();
+        QCOMPARE(reply.value("code").toString(), QString("proto"));
+        QVERIFY(!reply.contains(QStringLiteral("id")));
+        // The session goes on.
+        request.insert(QStringLiteral("id"), 5.0);
+        call.socket.write(korvalis::wire::encodeFrame(request));
+        const QCborMap answered = call.next();
+        QCOMPARE(answered.value("id"), QCborValue(5));
+        QCOMPARE(answered.value("t").toString(), QString("ret"));
+    }
+
+    // A client whose key differs finds out from the server's proof, before
+    // it proves anything itself.
     void clientReportsRefusedKey()
     {
         WireClient client;
         QString error;
         QVERIFY(!client.connectToServer("127.0.0.1", m_server->serverPort(), QByteArray(32, 'x'), &error));
-        QCOMPARE(error, QString("Wrong server key"));
+        QVERIFY2(error.contains("could not prove"), qPrintable(error));
         QVERIFY(!client.isConnected());
         QVariantList args;
         try {
@@ -303,6 +363,45 @@ private slots:
         } catch (const ServerError &e) {
             QCOMPARE(e.code(), QString("connection"));
         }
+        QVERIFY(g_journal.sessions.isEmpty());
+    }
+
+    // Whatever listens on the port learns nothing of the key from the
+    // client, and the client refuses it.
+    void fakeServerLearnsNothing()
+    {
+        QTcpServer fake;
+        QVERIFY(fake.listen(QHostAddress::LocalHost));
+        QByteArray received;
+        QObject::connect(&fake, &QTcpServer::newConnection, [&] {
+            QTcpSocket *s = fake.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, [&, s] {
+                received += s->readAll();
+                // It answers as a server would, without the key.
+                QCborMap hello;
+                hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
+                hello.insert(QStringLiteral("proto"), korvalis::wire::kProtocolVersion);
+                hello.insert(QStringLiteral("nonce"), QByteArray(32, '\x01'));
+                hello.insert(QStringLiteral("proof"), QByteArray(32, '\x02'));
+                s->write(korvalis::wire::encodeFrame(hello));
+            });
+        });
+        QString error;
+        bool ok = true;
+        std::thread t([&] {
+            WireClient client;
+            ok = client.connectToServer("127.0.0.1", fake.serverPort(), kKey, &error);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), 5000);
+        QTest::qWait(200);
+        t.join();
+        QVERIFY(!ok);
+        QVERIFY2(error.contains("could not prove"), qPrintable(error));
+        QVERIFY(!received.contains(kKey));
+        QVERIFY(!received.contains(kKey.toBase64()));
+        QVERIFY(!received.contains(kKey.toHex()));
+        // Only the hello went out: no proof of the client's either.
+        QVERIFY(!received.contains("auth"));
     }
 
     void silentPeerIsDropped()
@@ -347,6 +446,93 @@ private slots:
         QVERIFY(peer.closedByServer());
         QTRY_COMPARE(m_server->sessionCount(), 0);
         QTRY_COMPARE(g_journal.destroyedCount(), hello ? 1 : 0);
+        serverStillServes();
+    }
+
+    // Large announced frames: a call over the call limit is refused at its
+    // first bytes; "apply" frames may be large, but the buffer grows only
+    // with the bytes that come, never with the length announced.
+    void largeAnnouncementsCostNothing()
+    {
+        RawPeer call;
+        QVERIFY(call.connect(m_server->serverPort(), true));
+        call.socket.write(frameHeader(5 * 1024 * 1024) + QByteArray("\xa2\x61"
+                                                                    "t"
+                                                                    "\x64"
+                                                                    "call",
+                                                                    8));
+        const QCborMap reply = call.next();
+        QCOMPARE(reply.value("code").toString(), QString("proto"));
+        QVERIFY2(reply.value("msg").toString().contains("for a call"),
+                 qPrintable(reply.value("msg").toString()));
+        QVERIFY(call.closedByServer());
+
+        const auto addressSpace = [] {
+            QFile f("/proc/self/status");
+            if (!f.open(QIODevice::ReadOnly))
+                return qint64(0);
+            for (const QByteArray &line : f.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+            return qint64(0);
+        };
+        // The sessions first, then the announcements on them: only what the
+        // announcements cost is measured.
+        std::vector<std::unique_ptr<RawPeer>> peers;
+        for (int i = 0; i < 20; ++i) {
+            peers.push_back(std::make_unique<RawPeer>());
+            QVERIFY(peers.back()->connect(m_server->serverPort(), true));
+        }
+        QTest::qWait(100);
+        const qint64 before = addressSpace();
+        for (auto &p : peers) {
+            p->socket.write(frameHeader(200 * 1024 * 1024) +
+                            QByteArray("\xa2\x61t\x65"
+                                       "apply",
+                                       9) +
+                            QByteArray(1000, 'x'));
+            QVERIFY(p->socket.waitForBytesWritten(1000));
+        }
+        QTest::qWait(300);
+        const qint64 after = addressSpace();
+        // 20 announcements of 200 MiB would be 4 GB; threads and sockets cost far less.
+        QVERIFY2(after - before < 256LL * 1024 * 1024,
+                 qPrintable(QString::number((after - before) >> 20) + " MiB"));
+        for (auto &p : peers) {
+            if (p->socket.state() != QAbstractSocket::ConnectedState)
+                QFAIL(qPrintable(p->next().value("msg").toString()));
+        }
+        peers.clear();
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+        serverStillServes();
+    }
+
+    // Beyond the cap a new connection gets an error frame and is closed; a
+    // client already served goes on.
+    void connectionCap()
+    {
+        m_server->setMaxConnections(3);
+        WireClient first;
+        connectClient(first);
+        std::vector<std::unique_ptr<RawPeer>> held;
+        for (int i = 0; i < 2; ++i) {
+            held.push_back(std::make_unique<RawPeer>());
+            QVERIFY(held.back()->connect(m_server->serverPort(), true));
+        }
+        for (int i = 0; i < 20; ++i) {
+            RawPeer flood;
+            QVERIFY(flood.connect(m_server->serverPort(), false));
+            const QCborMap reply = flood.next();
+            QCOMPARE(reply.value("code").toString(), QString("busy"));
+            QVERIFY(flood.closedByServer());
+        }
+        QCOMPARE(m_server->sessionCount(), 3);
+        QVariantList args{7};
+        QCOMPARE(first.call("Echo", args), QVariant(7));
+        held.clear();
+        first.close();
+        QTRY_COMPARE(m_server->sessionCount(), 0);
+        m_server->setMaxConnections(WireServer::kDefaultMaxConnections);
         serverStillServes();
     }
 

@@ -8,6 +8,7 @@
 #include "platform/core/wire/cbor.h"
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/frame.h"
+#include "platform/core/wire/keyproof.h"
 #include "platform/core/wire/server.h"
 
 #include <QCborArray>
@@ -375,9 +376,17 @@ private slots:
                         return m;
                 }
             };
-            next();
+            // The server's side of the handshake.
+            const QByteArray clientNonce = next().value(QStringLiteral("nonce")).toByteArray();
+            const QByteArray serverNonce = wire::makeNonce();
             socket->write(wire::encodeFrame(
-                QCborMap{{QStringLiteral("t"), QStringLiteral("hello")}, {QStringLiteral("proto"), 1}}));
+                QCborMap{{QStringLiteral("t"), QStringLiteral("hello")},
+                         {QStringLiteral("proto"), wire::kProtocolVersion},
+                         {QStringLiteral("nonce"), serverNonce},
+                         {QStringLiteral("proof"), wire::serverProof(kKey, clientNonce, serverNonce)}}));
+            socket->waitForBytesWritten(5000);
+            next();
+            socket->write(wire::encodeFrame(QCborMap{{QStringLiteral("t"), QStringLiteral("ready")}}));
             socket->waitForBytesWritten(5000);
             const QCborMap first = next();
             const QByteArray frame =

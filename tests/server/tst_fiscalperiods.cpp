@@ -179,6 +179,7 @@ private slots:
 
         // Each session posts into its own period.
         m_f.scratchRow(2, 1, 1001, 0, 10, QStringLiteral("old"));
+        m_f.scratchRow(2, 2, 1101, 0, -10, QStringLiteral("old"));
         call(*b, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
         QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM Account")), (QList<QVariantList>{{0}}));

@@ -8,6 +8,7 @@
 #include "platform/core/handshake.h"
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/server.h"
+#include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
@@ -931,6 +932,143 @@ private slots:
                  QStringLiteral("No value for parameter 'Name'"));
         sql("UPDATE info SET NextAcc = ''");
         sql("DELETE FROM AccTrash");
+    }
+
+    // A written scratch row through the catalogue: its parameters typed, its
+    // UserID the session's, its description within the column's size.
+    void catalogueParametersTyped_data()
+    {
+        QTest::addColumn<QCborValue>("cost");
+        QTest::addColumn<QCborValue>("rowNum");
+        QTest::addColumn<QCborValue>("descr");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<qlonglong>("stored");
+        const QString bad = QStringLiteral("Could not convert variant (parameter '%1')");
+        QTest::newRow("integer") << QCborValue(5000) << QCborValue(1) << QCborValue("x") << QString()
+                                 << 5000LL;
+        QTest::newRow("decimal text")
+            << QCborValue("-1,500") << QCborValue(1) << QCborValue("x") << QString() << -1500LL;
+        QTest::newRow("integral float")
+            << QCborValue(7.0) << QCborValue(1) << QCborValue("x") << QString() << 7LL;
+        QTest::newRow("text") << QCborValue("abc") << QCborValue(1) << QCborValue("x") << bad.arg("Cost")
+                              << 0LL;
+        QTest::newRow("fraction") << QCborValue(1.5) << QCborValue(1) << QCborValue("x") << bad.arg("Cost")
+                                  << 0LL;
+        QTest::newRow("beyond int64")
+            << QCborValue(1e19) << QCborValue(1) << QCborValue("x") << bad.arg("Cost") << 0LL;
+        QTest::newRow("NaN") << QCborValue(qQNaN()) << QCborValue(1) << QCborValue("x") << bad.arg("Cost")
+                             << 0LL;
+        QTest::newRow("text row number")
+            << QCborValue(5) << QCborValue("1x") << QCborValue("x") << bad.arg("RowNum") << 0LL;
+        QTest::newRow("too long") << QCborValue(5) << QCborValue(1) << QCborValue(QString(80, u'ش'))
+                                  << QStringLiteral("Field 'Descr' is too long: 80 characters, at most 50")
+                                  << 0LL;
+        QTest::newRow("as long as allowed")
+            << QCborValue(5) << QCborValue(1) << QCborValue(QString(50, u'ش')) << QString() << 5LL;
+    }
+    void catalogueParametersTyped()
+    {
+        QFETCH(QCborValue, cost);
+        QFETCH(QCborValue, rowNum);
+        QFETCH(QCborValue, descr);
+        QFETCH(QString, refusal);
+        QFETCH(qlonglong, stored);
+        auto c = connect();
+        QCOMPARE(login(*c, "ALI", "PW2"), 2);
+        // The client names another operator: the row is still its own.
+        const QString message = failure([&] {
+            request(*c, "exec", "DSP2",
+                    params({{"UserID", 1},
+                            {"RowNum", rowNum},
+                            {"MoienNo", 1101},
+                            {"TafziliNo", 0},
+                            {"Cost", cost},
+                            {"Descr", descr},
+                            {"sanadNum", 0}}),
+                    "AccDetailCatchAddRecord");
+        });
+        QCOMPARE(message, refusal);
+        if (refusal.isEmpty()) {
+            QCOMPARE(sql("SELECT COUNT(*) FROM AccTrash WHERE UserID <> 2").toInt(), 0);
+            QCOMPARE(sql("SELECT Cost FROM AccTrash WHERE UserID = 2").toLongLong(), stored);
+        } else {
+            QCOMPARE(sql("SELECT COUNT(*) FROM AccTrash").toInt(), 0);
+        }
+        sql("DELETE FROM AccTrash");
+    }
+
+    // What changes the shared chart, and the switch into backup mode, is
+    // refused to a level whose menu forbids the items that lead there.
+    void menuRightsForSharedChanges_data()
+    {
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("nothing forbidden") << QString() << QStringList();
+        QTest::newRow("chart window")
+            << "00220158" << QStringList{"CollDel", "MoienDel", "CollDSP1", "TafziliDSP1"};
+        QTest::newRow("information menu")
+            << "0141" << QStringList{"CollDel", "MoienDel", "CollDSP1", "MoienDSP1", "TafziliDSP1"};
+        QTest::newRow("view backup") << "0203" << QStringList{"GotoBackUp"};
+        QTest::newRow("backup menu, odd tail") << "020001" << QStringList{"GotoBackUp"};
+    }
+    void menuRightsForSharedChanges()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(QStringList, refused);
+        sql("UPDATE AccessLevel SET Access1 = ?, Access2 = '' WHERE AccessLevel = 2", {forbidden});
+        auto c = connect();
+        QCOMPARE(login(*c, "ALI", "PW2"), 2);
+        const auto check = [&](const QString &name, const std::function<void()> &f) {
+            const QString message = failure(f);
+            if (refused.contains(name))
+                QVERIFY2(message.startsWith("Access denied: " + name + " needs the menu item"),
+                         qPrintable(message));
+            else
+                QVERIFY2(message.isEmpty(), qPrintable(name + ": " + message));
+        };
+        for (const char *prov : {"CollDSP1", "MoienDSP1", "TafziliDSP1"})
+            check(prov, [&] { apply(*c, prov, 0, {}); });
+        check("CollDel", [&] {
+            QVariantList a{999};
+            c->call("CollDel", a);
+        });
+        check("MoienDel", [&] {
+            QVariantList a{999999};
+            c->call("MoienDel", a);
+        });
+        // A change of user in the same mode needs no item.
+        QVariantList same{false};
+        c->call("GotoBackUp", same);
+        QCOMPARE(login(*c, "ALI", "PW2"), 2);
+        check("GotoBackUp", [&] {
+            QVariantList a{true};
+            c->call("GotoBackUp", a);
+        });
+        if (!refused.contains("GotoBackUp")) {
+            QCOMPARE(login(*c, "ALI", "PW2"), 2);
+            QVariantList back{false};
+            c->call("GotoBackUp", back);
+        }
+        sql("UPDATE AccessLevel SET Access1 = '' WHERE AccessLevel = 2");
+    }
+
+    // Every statement of the catalogue declares its parameters' types.
+    void catalogueDeclaresTypes()
+    {
+        StatementCatalogue c;
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 c.add(CatalogueStatement{QStringLiteral("X"),
+                                                          QStringLiteral("SELECT :P"),
+                                                          CatalogueStatement::Kind::Read,
+                                                          false,
+                                                          false,
+                                                          {}}));
+        auto c2 = connect();
+        QCOMPARE(login(*c2, "ALI", "PW2"), 2);
+        const QCborMap list = request(*c2, "params", "DSP1", {}, "GetTafziliName");
+        QCOMPARE(
+            list.value(QLatin1String("params")).toArray().at(0).toMap().value(QLatin1String("ty")).toString(),
+            QStringLiteral("i"));
     }
 };
 

@@ -1,6 +1,7 @@
 // The server's sessions over the socket: login gate, login and presence,
 // working date, messages, backup mode and the settings kept by the server.
 
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
@@ -16,10 +17,12 @@
 
 #include <QCborArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -160,6 +163,79 @@ private slots:
             QCOMPARE(login(*c, user, password), expected);
         }
         waitForSessions(0);
+    }
+
+    // A refusal costs the same for an unknown user name as for a known one
+    // with a wrong password.
+    void loginTimingDoesNotTellNames()
+    {
+        // Times within 10 % cannot be judged on a machine running several
+        // times more work than it has processors.
+        QFile load(QStringLiteral("/proc/loadavg"));
+        if (load.open(QIODevice::ReadOnly) &&
+            load.readAll().split(' ').value(0).toDouble() > 2.0 * QThread::idealThreadCount())
+            QSKIP("the machine is too busy to compare times");
+        TKorvalis::LoginFailureDelayMs = 0;
+        auto c = connect();
+        const auto timed = [&](const QString &user) {
+            QElapsedTimer t;
+            t.start();
+            login(*c, user, QStringLiteral("nope"));
+            return t.nsecsElapsed();
+        };
+        timed(QStringLiteral("WARMUP")); // the dummy hash is made once
+        // The fastest of each kind: what the work costs, without what a busy
+        // machine adds. A leak (an early answer for an unknown name) shows in
+        // every round; a round spoilt by the machine's load is tried again.
+        double k = 0, u = 0;
+        for (int round = 0; round < 5; ++round) {
+            QList<qint64> known, unknown;
+            for (int i = 0; i < 7; ++i) {
+                known.append(timed(QStringLiteral("SARA")));
+                unknown.append(timed(QStringLiteral("NOBODY")));
+            }
+            k = double(*std::min_element(known.cbegin(), known.cend()));
+            u = double(*std::min_element(unknown.cbegin(), unknown.cend()));
+            if (std::abs(k - u) <= 0.1 * std::max(k, u))
+                break;
+        }
+        QVERIFY2(std::abs(k - u) <= 0.1 * std::max(k, u),
+                 qPrintable(QStringLiteral("known %1 ms, unknown %2 ms").arg(k / 1e6).arg(u / 1e6)));
+        TKorvalis::LoginFailureDelayMs = 500;
+    }
+
+    // Failures in a row for one user name wait longer each time, and are
+    // logged; a successful login starts the count again.
+    void repeatedFailuresWaitLonger()
+    {
+        TKorvalis::LoginFailureDelayMs = 1000;
+        auto c = connect();
+        const auto timed = [&](const QString &password) {
+            QElapsedTimer t;
+            t.start();
+            login(*c, QStringLiteral("REZA"), password);
+            return t.elapsed();
+        };
+        const auto logged = [] {
+            QFile log(errorLogPath());
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        };
+        const QString entry =
+            QStringLiteral("Login refused for \"REZA\": %1 failures in a row; answered after %2 ms");
+        timed(QStringLiteral("x"));
+        // The waits are lower bounds whatever else the machine does.
+        QVERIFY(timed(QStringLiteral("x")) >= 1000);
+        QVERIFY(timed(QStringLiteral("x")) >= 2000);
+        QVERIFY(logged().contains(entry.arg(2).arg(1000)));
+        QVERIFY(logged().contains(entry.arg(3).arg(2000)));
+        // A success starts the count again.
+        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        const qsizetype before = logged().count(entry.arg(2).arg(1000));
+        timed(QStringLiteral("x"));
+        timed(QStringLiteral("x"));
+        QCOMPARE(logged().count(entry.arg(2).arg(1000)), before + 1);
+        QVERIFY(!logged().contains(entry.arg(4)));
+        TKorvalis::LoginFailureDelayMs = 500;
     }
 
     void secondLoginWhileActive()

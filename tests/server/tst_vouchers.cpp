@@ -10,6 +10,8 @@
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QElapsedTimer>
 #include <atomic>
 #include <mutex>
@@ -82,6 +84,7 @@ private slots:
         m_f.scratchRow(2, 2, 1101, 3, -5000, QString(""));
         m_f.scratchRow(2, 3, 1101, 0, 0, QStringLiteral("صفر"));
         m_f.scratchRow(3, 1, 1001, 0, 7, QStringLiteral("دیگری"));
+        m_f.scratchRow(3, 2, 1101, 0, -7, QStringLiteral("دیگری"));
 
         auto c = m_f.login(2);
         QVERIFY(!call(*c, QStringLiteral("SaveTrashSanad")).isValid());
@@ -94,13 +97,77 @@ private slots:
                                                       {2, 1101, 3, -5000, QString("")},
                                                       {3, 1101, 0, 0, QStringLiteral("صفر")}}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccTrash WHERE UserID = 2")).toInt(), 0);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccTrash WHERE UserID = 3")).toInt(), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccTrash WHERE UserID = 3")).toInt(), 2);
 
         auto d = m_f.login(3);
         call(*d, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT SanadNum, UserID FROM Account ORDER BY SanadNum")),
                  (QList<QVariantList>{{1, 2}, {2, 3}}));
-        QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1001, 0, 7, QStringLiteral("دیگری")}}));
+        QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1001, 0, 7, QStringLiteral("دیگری")},
+                                                      {2, 1101, 0, -7, QStringLiteral("دیگری")}}));
+    }
+
+    // Scratch rows that do not net to zero, or are all zero, are refused
+    // with the editor's own message; nothing changes, the rows stay.
+    void unbalancedVoucherRefused_data()
+    {
+        QTest::addColumn<QList<qlonglong>>("costs");
+        QTest::addColumn<bool>("correction");
+        QTest::newRow("unbalanced") << QList<qlonglong>{5000, -4000} << false;
+        QTest::newRow("all zero") << QList<qlonglong>{0, 0} << false;
+        QTest::newRow("no rows") << QList<qlonglong>{} << false;
+        QTest::newRow("correction unbalanced") << QList<qlonglong>{1, 1} << true;
+        QTest::newRow("correction all zero") << QList<qlonglong>{0} << true;
+    }
+    void unbalancedVoucherRefused()
+    {
+        QFETCH(QList<qlonglong>, costs);
+        QFETCH(bool, correction);
+        m_f.scratchRow(2, 1, 1001, 0, 800, QStringLiteral("a"));
+        m_f.scratchRow(2, 2, 1101, 0, -800, QStringLiteral("b"));
+        auto c = m_f.login(2);
+        call(*c, QStringLiteral("SaveTrashSanad"));
+        for (qsizetype i = 0; i < costs.size(); ++i)
+            m_f.scratchRow(2, int(i + 1), 1001, 0, costs.at(i), QStringLiteral("x"));
+        const QString before = QStringLiteral("SELECT (SELECT COUNT(*) FROM Account), (SELECT COUNT(*) FROM "
+                                              "AccDetail), (SELECT COUNT(*) FROM AccDetailTrash), "
+                                              "(SELECT COUNT(*) FROM AccTrash)");
+        const QList<QVariantList> counts = m_f.rows(before);
+        QCOMPARE(serverMessage([&] {
+                     if (correction)
+                         call(*c, QStringLiteral("SaveUpdateSanad"), {1});
+                     else
+                         call(*c, QStringLiteral("SaveTrashSanad"));
+                 }),
+                 VoucherWriter::UnbalancedMessage);
+        QCOMPARE(m_f.rows(before), counts);
+        QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, 1001, 0, 800, QStringLiteral("a")},
+                                                      {2, 1101, 0, -800, QStringLiteral("b")}}));
+    }
+
+    // The highest voucher number before the login: an integer column, NULL
+    // in a period without vouchers.
+    void highestVoucherNumberTyped()
+    {
+        const auto probe = [&] {
+            auto c = m_f.connect();
+            QCborMap r;
+            r.insert(QLatin1String("t"), QLatin1String("fetch"));
+            r.insert(QLatin1String("prov"), QLatin1String("DSP3"));
+            r.insert(QLatin1String("stmt"), QLatin1String("GetNextSanadNum"));
+            r.insert(QLatin1String("params"), QCborArray());
+            const QCborMap packet = c->request(r);
+            return std::pair(
+                packet.value(QLatin1String("cols")).toArray().at(0).toMap().value(QLatin1String("ty")),
+                packet.value(QLatin1String("rows")).toArray().at(0).toArray().at(0));
+        };
+        const auto [emptyType, none] = probe();
+        QVERIFY(none.isNull());
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (12, 14050101, 1)"));
+        const auto [type, highest] = probe();
+        QCOMPARE(highest.toInteger(), 12);
+        QCOMPARE(emptyType, type);
+        QVERIFY(type.toString().startsWith(u'i'));
     }
 
     void correctionAndDeletion()
@@ -141,6 +208,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("AccDetailTrash")), 5);
         QCOMPARE(count(QStringLiteral("Account")), 1);
         m_f.scratchRow(3, 1, 1001, 0, 1, QStringLiteral("f"));
+        m_f.scratchRow(3, 2, 1101, 0, -1, QStringLiteral("g"));
         call(*c3, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(SanadNum) FROM Account")).toInt(), 2);
     }
@@ -156,8 +224,8 @@ private slots:
             << QList<QVariantList>{{1, 1001, 100}, {2, 1101, 0}, {3, 1401, -100}}
             << QList<QVariantList>{{203, 1001, -100}, {205, 1401, 100}};
         QTest::newRow("200 + n taken")
-            << QList<QVariantList>{{1, 1001, 100}, {2, 1101, -100}, {203, 1401, 5}}
-            << QList<QVariantList>{{204, 1001, -100}, {205, 1101, 100}, {206, 1401, -5}};
+            << QList<QVariantList>{{1, 1001, 100}, {2, 1101, -105}, {203, 1401, 5}}
+            << QList<QVariantList>{{204, 1001, -100}, {205, 1101, 105}, {206, 1401, -5}};
         QTest::newRow("reversed before")
             << QList<QVariantList>{{1, 1001, 7}, {2, 1101, -7}, {202, 1001, -7}, {203, 1101, 7}}
             << QList<QVariantList>{{204, 1001, -7}, {205, 1101, 7}, {206, 1001, 7}, {207, 1101, -7}};
@@ -458,10 +526,11 @@ private slots:
         m_f.rows(
             QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (3, 1, 1001, 9)"));
         m_f.scratchRow(2, 1, 1001, 0, 40, QStringLiteral("e"));
+        m_f.scratchRow(2, 2, 1101, 0, -40, QStringLiteral("f"));
         const QString trashMessage = serverMessage([&] { call(*c, QStringLiteral("SaveTrashSanad")); });
         QVERIFY2(trashMessage.contains(QLatin1String("UNIQUE constraint failed")), qPrintable(trashMessage));
         QCOMPARE(count(QStringLiteral("Account")), 2);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccTrash WHERE UserID = 2")).toInt(), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccTrash WHERE UserID = 2")).toInt(), 2);
         QFile log(errorLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(trashMessage));

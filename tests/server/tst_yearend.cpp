@@ -367,6 +367,7 @@ private slots:
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), 2);
         // The next voucher is numbered 2.
         m_f.scratchRow(1, 1, 1001, 0, 5, QStringLiteral("x"));
+        m_f.scratchRow(1, 2, 1101, 0, -5, QStringLiteral("x"));
         call(*c, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(SanadNum) FROM Account")).toInt(), 2);
     }

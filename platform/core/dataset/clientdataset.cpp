@@ -596,7 +596,8 @@ int ClientDataSet::Execute()
     request.insert(QStringLiteral("stmt"), m_commandText);
     request.insert(QStringLiteral("params"), assignedParams());
     const QCborMap reply = m_connection->request(request);
-    return int(reply.value(QStringLiteral("rows")).toInteger(0));
+    return int(wire::checkedInteger(reply.value(QStringLiteral("rows")), 0, std::numeric_limits<int>::max())
+                   .value_or(0));
 }
 
 // ---- view -------------------------------------------------------------------------
@@ -1239,13 +1240,16 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     if (reply.value(kT).toString() != QLatin1String("applied"))
         throw ServerError(QStringLiteral("proto"),
                           QStringLiteral("Unexpected reply to apply: %1").arg(reply.value(kT).toString()));
-    const int count = int(reply.value(QStringLiteral("count")).toInteger(0));
+    const int count =
+        int(wire::checkedInteger(reply.value(QStringLiteral("count")), 0, std::numeric_limits<int>::max())
+                .value_or(0));
     QHash<qsizetype, QString> failed;
     const QCborArray errors = reply.value(QStringLiteral("errors")).toArray();
     for (const QCborValue &e : errors) {
         const QCborMap m = e.toMap();
-        failed.insert(qsizetype(m.value(QStringLiteral("i")).toInteger(-1)),
-                      m.value(QStringLiteral("msg")).toString());
+        failed.insert(
+            qsizetype(wire::checkedInteger(m.value(QStringLiteral("i")), 0, delta.size()).value_or(-1)),
+            m.value(QStringLiteral("msg")).toString());
     }
     // Past the limit the server applied nothing.
     const bool rolledBack = maxErrors >= 0 && count > maxErrors;

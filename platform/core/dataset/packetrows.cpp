@@ -33,37 +33,67 @@ PacketRows::Kind PacketRows::kindOf(FieldType type)
     }
 }
 
+namespace {
+
+// An array of `capacity` elements holding the first `used` of `old`.
+template <typename T> void regrow(std::unique_ptr<T[]> &array, qsizetype used, qsizetype capacity)
+{
+    auto grown = std::make_unique_for_overwrite<T[]>(size_t(capacity));
+    if (array && used > 0)
+        std::memcpy(grown.get(), array.get(), size_t(used) * sizeof(T));
+    array = std::move(grown);
+}
+
+} // namespace
+
 void PacketRows::reset(const QList<FieldType> &types, qsizetype rows)
 {
     m_columns.clear();
     m_columns.resize(size_t(types.size()));
+    for (qsizetype i = 0; i < types.size(); ++i)
+        m_columns[size_t(i)].kind = kindOf(types.at(i));
+    m_rows = 0;
+    m_capacity = 0;
+    reserveRows(rows);
     m_rows = rows;
+}
+
+void PacketRows::reserveRows(qsizetype rows)
+{
+    if (rows <= m_capacity)
+        return;
     const size_t n = size_t(rows);
-    for (qsizetype i = 0; i < types.size(); ++i) {
-        Column &c = m_columns[size_t(i)];
-        c.kind = kindOf(types.at(i));
-        c.nulls.assign((n + 63) / 64, ~quint64(0));
+    for (Column &c : m_columns) {
+        c.nulls.resize((n + 63) / 64, ~quint64(0));
         switch (c.kind) {
         case Kind::Int32:
-            c.int32s = std::make_unique_for_overwrite<qint32[]>(n);
+            regrow(c.int32s, m_rows, rows);
             break;
         case Kind::Int64:
-            c.int64s = std::make_unique_for_overwrite<qint64[]>(n);
+            regrow(c.int64s, m_rows, rows);
             break;
         case Kind::Float:
-            c.floats = std::make_unique_for_overwrite<double[]>(n);
+            regrow(c.floats, m_rows, rows);
             break;
         case Kind::Boolean:
-            c.booleans = std::make_unique_for_overwrite<quint8[]>(n);
+            regrow(c.booleans, m_rows, rows);
             break;
         case Kind::Text:
-            c.textEnds = std::make_unique_for_overwrite<quint32[]>(n);
+            regrow(c.textEnds, m_rows, rows);
             break;
         case Kind::Variant:
             c.variants.resize(n);
             break;
         }
     }
+    m_capacity = rows;
+}
+
+void PacketRows::appendRow()
+{
+    if (m_rows == m_capacity)
+        reserveRows(std::max<qsizetype>(64, m_capacity * 2));
+    ++m_rows;
 }
 
 void PacketRows::reserveText(qsizetype bytes)
@@ -227,14 +257,14 @@ qint64 PacketRows::memoryUsage() const
         switch (c.kind) {
         case Kind::Int32:
         case Kind::Text:
-            bytes += qint64(m_rows) * 4;
+            bytes += qint64(m_capacity) * 4;
             break;
         case Kind::Int64:
         case Kind::Float:
-            bytes += qint64(m_rows) * 8;
+            bytes += qint64(m_capacity) * 8;
             break;
         case Kind::Boolean:
-            bytes += qint64(m_rows);
+            bytes += qint64(m_capacity);
             break;
         case Kind::Variant:
             break;
@@ -268,7 +298,11 @@ QVariant cellValue(const QCborValue &cell, FieldType type)
         switch (type) {
         case FieldType::SmallInt:
         case FieldType::Integer:
-            return int(cell.toInteger());
+            // Out of the column's range it is kept as it came.
+            if (const auto n = wire::checkedInteger(cell, std::numeric_limits<int>::min(),
+                                                    std::numeric_limits<int>::max()))
+                return int(*n);
+            return cell.toInteger();
         case FieldType::LargeInt:
         case FieldType::Unknown:
             return cell.toInteger();
@@ -317,7 +351,9 @@ QList<PacketColumnInfo> columnInfos(const QCborArray &cols)
         PacketColumnInfo info;
         info.name = col.value(QStringLiteral("n")).toString();
         info.type = fieldTypeFromWire(col.value(QStringLiteral("ty")).toString());
-        info.size = int(col.value(QStringLiteral("sz")).toInteger(0));
+        info.size =
+            int(wire::checkedInteger(col.value(QStringLiteral("sz")), 0, std::numeric_limits<int>::max())
+                    .value_or(0));
         info.required = col.value(QStringLiteral("req")).toBool(false);
         info.key = col.value(QStringLiteral("key")).toBool(false);
         info.readOnly = col.value(QStringLiteral("ro")).toBool(false);
@@ -496,11 +532,12 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
                 return Step::Failed;
             CborReader::Head array;
             if (r.readHead(&array) && array.major == 4) {
-                // Every row takes at least one byte.
+                // Every row takes at least one byte; room is made for the
+                // rows as they come, not for the count announced.
                 if (array.value > quint64(m_bodySize))
                     return Step::Failed;
                 m_rowCount = array.value;
-                m_packet->rows.reset(types, qsizetype(m_rowCount));
+                m_packet->rows.reset(types);
                 // The texts take no more than the bytes still to come.
                 m_packet->rows.reserveText(m_bodySize - (r.position() - bodyStart));
                 m_phase = Phase::Rows;
@@ -586,6 +623,8 @@ bool PacketStreamReader::readCell(CborReader &r, qsizetype row, int column)
         switch (type) {
         case FieldType::SmallInt:
         case FieldType::Integer:
+            if (integer < std::numeric_limits<qint32>::min() || integer > std::numeric_limits<qint32>::max())
+                return readAnyCell(r, row, column, start);
             rows.setInt32(row, column, qint32(integer));
             return true;
         case FieldType::LargeInt:
@@ -700,6 +739,8 @@ qsizetype PacketStreamReader::take(QByteArrayView bytes, bool last, QString *err
     if (m_phase == Phase::Rows) {
         while (m_rowsRead < m_rowCount) {
             const char *start = r.position();
+            if (m_packet->rows.rowCount() == qsizetype(m_rowsRead))
+                m_packet->rows.appendRow();
             const Step step = readRow(r, qsizetype(m_rowsRead), last);
             if (step == Step::NeedMore)
                 return start - begin;

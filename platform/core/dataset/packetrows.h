@@ -34,6 +34,10 @@ public:
     // Empties the store and makes room for `rows` rows of these column
     // types, every cell NULL.
     void reset(const QList<FieldType> &types, qsizetype rows = 0);
+    // Adds one row, every cell NULL, at the end; the room grows as rows are
+    // added (doubling), so that a reader allocates for the rows that came,
+    // never for a count it was told.
+    void appendRow();
     // Room for the texts of the text columns, which together take no more
     // than `bytes` (room never written is never touched, and finish() gives
     // it back).
@@ -114,6 +118,7 @@ private:
     };
 
     static Kind kindOf(FieldType type);
+    void reserveRows(qsizetype rows);
     Column &present(qsizetype row, int column)
     {
         Column &c = m_columns[size_t(column)];
@@ -138,6 +143,7 @@ private:
 
     std::vector<Column> m_columns;
     qsizetype m_rows = 0;
+    qsizetype m_capacity = 0;
 };
 
 // One column of a packet, as its "cols" entry {n, ty, sz, req, key, ro}

@@ -24,7 +24,7 @@ public:
     void setAddress(const QString &address) { m_address = address; }
     quint16 Port() const { return m_port; }
     void setPort(quint16 port) { m_port = port; }
-    // The installation's server key shown in the hello.
+    // The installation's server key, proven in the handshake (never sent).
     void setKey(const QByteArray &key) { m_key = key; }
 
     // Connects to Address:Port with the key, then runs AfterConnect; throws

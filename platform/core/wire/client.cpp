@@ -1,6 +1,7 @@
 #include "platform/core/wire/client.h"
 
 #include "platform/core/wire/cbor.h"
+#include "platform/core/wire/keyproof.h"
 #include "platform/core/wire/value.h"
 
 #include <QCborArray>
@@ -123,15 +124,34 @@ bool WireClient::connectToServer(const QString &host, quint16 port, const QByteA
         m_socket.reset();
         return false;
     }
+    // The key is proven, never sent: a process that is not the server learns
+    // nothing from the client (keyproof.h).
+    const QByteArray clientNonce = wire::makeNonce();
     QCborMap hello;
     hello.insert(kT, QStringLiteral("hello"));
     hello.insert(QStringLiteral("proto"), wire::kProtocolVersion);
-    hello.insert(QStringLiteral("key"), key);
+    hello.insert(QStringLiteral("nonce"), clientNonce);
     try {
         writeFrame(wire::encodeFrame(hello), kHelloTimeoutMs);
         const QCborMap reply = readReply(-1, kHelloTimeoutMs);
+        const QByteArray serverNonce = reply.value(QStringLiteral("nonce")).toByteArray();
         if (reply.value(kT).toString() != QLatin1String("hello") ||
-            reply.value(QStringLiteral("proto")).toInteger(-1) != wire::kProtocolVersion)
+            wire::checkedInteger(reply.value(QStringLiteral("proto"))) != wire::kProtocolVersion)
+            failConnection(QStringLiteral("proto"), QStringLiteral("The server did not accept the hello"));
+        if (serverNonce.size() != wire::kNonceSize ||
+            !wire::sameProof(reply.value(QStringLiteral("proof")).toByteArray(),
+                             wire::serverProof(key, clientNonce, serverNonce)))
+            failConnection(QStringLiteral("proto"),
+                           QStringLiteral("The program at %1:%2 could not prove that it holds this "
+                                          "installation's server key: it is not this installation's server, "
+                                          "or the key file differs. Nothing of the key was sent to it.")
+                               .arg(host)
+                               .arg(port));
+        QCborMap auth;
+        auth.insert(kT, QStringLiteral("auth"));
+        auth.insert(QStringLiteral("proof"), wire::clientProof(key, serverNonce, clientNonce));
+        writeFrame(wire::encodeFrame(auth), kHelloTimeoutMs);
+        if (readReply(-1, kHelloTimeoutMs).value(kT).toString() != QLatin1String("ready"))
             failConnection(QStringLiteral("proto"), QStringLiteral("The server did not accept the hello"));
     } catch (const ServerError &e) {
         if (error)
@@ -220,7 +240,7 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read,
                 failConnection(reply.value(QStringLiteral("code")).toString(),
                                reply.value(QStringLiteral("msg")).toString());
             }
-            if (id >= 0 && replyIdValue.toInteger(-1) != id)
+            if (id >= 0 && wire::checkedInteger(replyIdValue) != id)
                 continue;
             if (isError)
                 throw ServerError(reply.value(QStringLiteral("code")).toString(),
@@ -372,10 +392,13 @@ QVariant WireClient::callResult(const QString &op, const QCborMap &reply, QVaria
         QList<std::pair<qsizetype, QVariant>> values;
         for (auto it = outs.cbegin(); it != outs.cend(); ++it) {
             bool ok = false;
-            const qint64 index =
-                it.key().isInteger() ? it.key().toInteger() : it.key().toString().toLongLong(&ok);
-            if (it.key().isInteger())
+            qint64 index = -1;
+            if (const auto n = wire::checkedInteger(it.key(), 0, args.size() - 1)) {
+                index = *n;
                 ok = true;
+            } else if (it.key().isString()) {
+                index = it.key().toString().toLongLong(&ok);
+            }
             if (!ok || index < 0 || index >= args.size())
                 throw ServerError(QStringLiteral("proto"), QStringLiteral("Reply to %1 names no argument: %2")
                                                                .arg(op, it.key().toVariant().toString()));

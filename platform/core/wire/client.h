@@ -43,9 +43,10 @@ public:
     WireClient(const WireClient &) = delete;
     WireClient &operator=(const WireClient &) = delete;
 
-    // Connects and sends the hello with the server key. False (with the
-    // reason in *error) when the server cannot be reached, refuses the key or
-    // does not answer in time.
+    // Connects and proves the server key both ways (keyproof.h), sending
+    // nothing of the key itself. False (with the reason in *error) when the
+    // server cannot be reached, cannot prove the key, refuses the client's
+    // proof or does not answer in time.
     bool connectToServer(const QString &host, quint16 port, const QByteArray &key, QString *error = nullptr);
     void close();
     bool isConnected() const;

@@ -160,11 +160,10 @@ quint32 FrameReader::nextSize(Status *status)
             fail(QStringLiteral("Frame of %1 bytes exceeds the limit of %2 bytes").arg(size).arg(m_maxSize));
         return 0;
     }
-    if (available < 4 + qint64(size)) {
-        if (m_buffer.capacity() < m_pos + 4 + qsizetype(size))
-            m_buffer.reserve(m_pos + 4 + qsizetype(size));
+    // The buffer grows with the bytes that arrive, never ahead of them by
+    // the length announced.
+    if (available < 4 + qint64(size))
         return 0;
-    }
     *status = Status::Frame;
     return size;
 }

@@ -14,7 +14,9 @@ namespace korvalis::wire {
 // Client and server exchange frames: a 4-byte big-endian length N, then N
 // bytes holding one CBOR map.
 constexpr qint64 kMaxFrameSize = 256 * 1024 * 1024;
-constexpr int kProtocolVersion = 1;
+// The limit of a request frame that carries no data (everything but "apply").
+constexpr qint64 kMaxCallFrameSize = 4 * 1024 * 1024;
+constexpr int kProtocolVersion = 2; // 2: the key is proven, never sent
 
 // The whole frame of `map`; empty when its body would exceed maxSize.
 QByteArray encodeFrame(const QCborMap &map, qint64 maxSize = kMaxFrameSize);

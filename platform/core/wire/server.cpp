@@ -1,13 +1,15 @@
 #include "platform/core/wire/server.h"
 
-#include "platform/core/serverkey.h"
 #include "platform/core/wire/frame.h"
+#include "platform/core/wire/keyproof.h"
+#include "platform/core/wire/value.h"
 
 #include <QCborValue>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace korvalis {
@@ -94,7 +96,11 @@ private:
         m_reader.feed(bytes);
         QCborMap map;
         while (!m_closing && !m_stop->load()) {
-            const FrameReader::Status status = m_reader.next(&map);
+            FrameReader::Status status = m_handler ? checkLargeFrame() : FrameReader::Status::Frame;
+            if (status == FrameReader::Status::Frame)
+                status = m_reader.next(&map);
+            if (m_closing)
+                break;
             if (status == FrameReader::Status::NeedMore)
                 break;
             if (status == FrameReader::Status::Error) {
@@ -108,14 +114,31 @@ private:
         }
     }
 
-    void handshake(const QCborMap &hello)
+    // The hello, then the client's proof of the key (see keyproof.h).
+    void handshake(const QCborMap &frame)
     {
+        const QString type = frame.value(QStringLiteral("t")).toString();
+        if (m_serverNonce.isEmpty()) {
+            if (type != QLatin1String("hello"))
+                return fatal(QStringLiteral("The first frame must be hello"));
+            if (checkedInteger(frame.value(QStringLiteral("proto"))) != kProtocolVersion)
+                return fatal(QStringLiteral("Unsupported protocol version"));
+            m_clientNonce = frame.value(QStringLiteral("nonce")).toByteArray();
+            if (m_clientNonce.size() != kNonceSize)
+                return fatal(QStringLiteral("The hello carries no nonce of %1 bytes").arg(kNonceSize));
+            m_serverNonce = makeNonce();
+            QCborMap reply;
+            reply.insert(QStringLiteral("t"), QStringLiteral("hello"));
+            reply.insert(QStringLiteral("proto"), kProtocolVersion);
+            reply.insert(QStringLiteral("nonce"), m_serverNonce);
+            reply.insert(QStringLiteral("proof"), serverProof(m_config.key, m_clientNonce, m_serverNonce));
+            send(reply);
+            return;
+        }
         m_helloTimer.stop();
-        if (hello.value(QStringLiteral("t")).toString() != QLatin1String("hello"))
-            return fatal(QStringLiteral("The first frame must be hello"));
-        if (hello.value(QStringLiteral("proto")).toInteger(-1) != kProtocolVersion)
-            return fatal(QStringLiteral("Unsupported protocol version"));
-        if (!sameKey(hello.value(QStringLiteral("key")).toByteArray(), m_config.key))
+        if (type != QLatin1String("auth") ||
+            !sameProof(frame.value(QStringLiteral("proof")).toByteArray(),
+                       clientProof(m_config.key, m_serverNonce, m_clientNonce)))
             return fatal(QStringLiteral("Wrong server key"));
         QString failure;
         try {
@@ -131,15 +154,22 @@ private:
             return fatal(failure, QStringLiteral("server"));
         }
         m_reader.setMaxSize(m_config.maxFrameSize);
-        QCborMap reply;
-        reply.insert(QStringLiteral("t"), QStringLiteral("hello"));
-        reply.insert(QStringLiteral("proto"), kProtocolVersion);
-        send(reply);
+        send(QCborMap{{QStringLiteral("t"), QStringLiteral("ready")}});
     }
 
-    void serve(const QCborMap &request)
+    void serve(QCborMap request)
     {
-        const QCborValue id = request.value(QStringLiteral("id"));
+        QCborValue id = request.value(QStringLiteral("id"));
+        if (!id.isUndefined()) {
+            const std::optional<qint64> n = checkedInteger(id, 0);
+            if (!n) {
+                send(errorMap(QStringLiteral("proto"),
+                              QStringLiteral("A request id is a whole number from 0 on")));
+                return;
+            }
+            id = QCborValue(*n);
+            request.insert(QStringLiteral("id"), id);
+        }
         QCborMap reply;
         QByteArrayList parts;
         try {
@@ -202,6 +232,37 @@ private:
         m_closeTimer.start(kCloseGraceMs);
     }
 
+    // A frame over the call limit is read on only when it begins with
+    // "t":"apply"; Frame: it may be read, NeedMore: its beginning is not
+    // there yet, Error: refused (the connection ends).
+    FrameReader::Status checkLargeFrame()
+    {
+        quint32 size = 0;
+        QByteArrayView received;
+        const FrameReader::Status status = m_reader.peekFrame(&size, &received);
+        if (status != FrameReader::Status::Frame || qint64(size) <= m_config.maxCallFrameSize)
+            return status;
+        CborReader r(received);
+        CborReader::Head map, key, value;
+        const char *text = nullptr;
+        const char *name = nullptr;
+        const bool whole = r.readHead(&map) && r.readHead(&key) && r.readString(key.value, &name) &&
+                           r.readHead(&value) && r.readString(value.value, &text);
+        if (!whole) {
+            // The first entry of a request is a few bytes.
+            if (received.size() < 64 && received.size() < qint64(size))
+                return FrameReader::Status::NeedMore;
+        } else if (map.major == 5 && key.major == 3 && value.major == 3 &&
+                   QByteArrayView(name, qsizetype(key.value)) == "t" &&
+                   QByteArrayView(text, qsizetype(value.value)) == "apply") {
+            return FrameReader::Status::Frame;
+        }
+        fatal(QStringLiteral("Frame of %1 bytes exceeds the limit of %2 bytes for a call")
+                  .arg(size)
+                  .arg(m_config.maxCallFrameSize));
+        return FrameReader::Status::Error;
+    }
+
     WireServer::Config m_config;
     SessionInfo m_info;
     const std::atomic<bool> *m_stop;
@@ -210,6 +271,8 @@ private:
     QTimer m_helloTimer;
     QTimer m_closeTimer;
     std::unique_ptr<SessionHandler> m_handler;
+    QByteArray m_clientNonce;
+    QByteArray m_serverNonce;
     bool m_closing = false;
 };
 
@@ -255,7 +318,8 @@ private:
 } // namespace wire
 
 WireServer::WireServer(const QByteArray &key, SessionFactory factory, QObject *parent)
-    : QObject(parent), m_config{key, std::move(factory), wire::kMaxFrameSize, 10000}
+    : QObject(parent), m_config{key,   std::move(factory),    wire::kMaxFrameSize, wire::kMaxCallFrameSize,
+                                10000, kDefaultMaxConnections}
 {
 }
 
@@ -268,6 +332,24 @@ void WireServer::setMaxFrameSize(qint64 bytes)
 {
     std::lock_guard lock(m_mutex);
     m_config.maxFrameSize = bytes;
+}
+
+void WireServer::setMaxCallFrameSize(qint64 bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.maxCallFrameSize = bytes;
+}
+
+void WireServer::setMaxConnections(int connections)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.maxConnections = std::max(connections, 1);
+}
+
+int WireServer::maxConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_config.maxConnections;
 }
 
 void WireServer::setHelloTimeout(int ms)
@@ -324,6 +406,19 @@ bool WireServer::listen(quint16 port, QString *error)
 void WireServer::accept(qintptr descriptor)
 {
     std::lock_guard lock(m_mutex);
+    if (m_sessions.load() >= m_config.maxConnections) {
+        // Refused on the accepting thread: a short frame into the empty
+        // socket buffer, then the descriptor is closed.
+        const QByteArray frame = wire::encodeFrame(
+            wire::errorMap(QStringLiteral("busy"),
+                           QStringLiteral("The server serves %1 connections already; try again later")
+                               .arg(m_config.maxConnections)));
+        [[maybe_unused]] const ssize_t sent =
+            ::send(int(descriptor), frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::shutdown(int(descriptor), SHUT_RDWR);
+        ::close(int(descriptor));
+        return;
+    }
     ++m_sessions;
     auto thread = std::make_unique<wire::ConnectionThread>(descriptor, m_config, ++m_serial, &m_sessions);
     connect(

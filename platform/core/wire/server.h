@@ -56,12 +56,19 @@ class ConnectionThread;
 // The server end of the protocol. Listens on 127.0.0.1 only; accepts on a
 // thread of its own (so a busy or blocked main thread never holds clients
 // up) and gives every connection its own thread:
-//  - the first frame must be {t:"hello", proto:1, key:<the server key>} and
-//    arrive within the hello timeout; anything else gets {t:"err",
-//    code:"proto"} and the connection closes. The answer is {t:"hello", proto:1};
+//  - the handshake (keyproof.h) must be done within the hello timeout: each
+//    side proves it holds the installation key without sending it; anything
+//    else gets {t:"err", code:"proto"} and the connection closes. The
+//    session's handler is made only after the client's proof;
 //  - each later frame is a request for the connection's SessionHandler;
 //  - a frame over the size limit, or one that cannot be decoded, gets
-//    {t:"err", code:"proto"} and the connection closes.
+//    {t:"err", code:"proto"} and the connection closes. A request frame is
+//    limited to the call limit (a few MiB) unless its first entry is
+//    "t":"apply", the one request that carries data (up to the frame limit);
+//    every buffer grows with the bytes that arrive, never with a length
+//    announced;
+//  - beyond the connection cap a new connection gets {t:"err", code:"busy"}
+//    and is closed at once, with no thread made for it.
 class WireServer : public QObject
 {
     Q_OBJECT
@@ -72,7 +79,14 @@ public:
 
     // Settings; they apply to connections accepted afterwards.
     void setMaxFrameSize(qint64 bytes);
+    // The limit of a request frame other than "apply" (default 4 MiB).
+    void setMaxCallFrameSize(qint64 bytes);
     void setHelloTimeout(int ms);
+    // Connections served at once (default kDefaultMaxConnections).
+    void setMaxConnections(int connections);
+    int maxConnections() const;
+
+    static constexpr int kDefaultMaxConnections = 200;
 
     // Starts listening on 127.0.0.1 at `port` (0: any free port).
     bool listen(quint16 port, QString *error = nullptr);
@@ -93,7 +107,9 @@ public:
         QByteArray key;
         SessionFactory factory;
         qint64 maxFrameSize;
+        qint64 maxCallFrameSize;
         int helloTimeoutMs;
+        int maxConnections;
     };
 
 private:
@@ -107,7 +123,7 @@ private:
     std::atomic<quint64> m_serial{0};
     QThread *m_acceptThread = nullptr;
     wire::Listener *m_listener = nullptr;
-    std::mutex m_mutex; // guards m_connections and m_config
+    mutable std::mutex m_mutex; // guards m_connections and m_config
     std::vector<std::unique_ptr<wire::ConnectionThread>> m_connections;
 };
 

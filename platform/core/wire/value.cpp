@@ -2,9 +2,30 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <cmath>
 #include <limits>
 
 namespace korvalis::wire {
+
+std::optional<qint64> checkedInteger(const QCborValue &value, qint64 lo, qint64 hi)
+{
+    qint64 n = 0;
+    if (value.isInteger()) {
+        n = value.toInteger();
+    } else if (value.isDouble()) {
+        const double d = value.toDouble();
+        // -2^63 and 2^63 are exact doubles: inside them the cast is defined.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 ||
+            d >= 9223372036854775808.0)
+            return std::nullopt;
+        n = qint64(d);
+    } else {
+        return std::nullopt;
+    }
+    if (n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
 
 QString dateTimeText(const QDateTime &dt)
 {

@@ -1,0 +1,86 @@
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "server/db/textsize.h"
+
+#include "server/providers/packet.h"
+
+#include <sqlite3.h>
+
+namespace korvalis {
+
+namespace {
+
+// The UTF-16 length of a UTF-8 text: a unit per character, two for those
+// beyond the basic plane (four-byte sequences).
+qsizetype utf16Length(const unsigned char *utf8, int bytes)
+{
+    qsizetype units = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned char c = utf8[i];
+        if ((c & 0xC0) != 0x80)
+            units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+} // namespace
+
+TextSizeGuard::TextSizeGuard(sqlite3 *db) : m_db(db)
+{
+    if (m_db)
+        m_previous = sqlite3_preupdate_hook(m_db, &TextSizeGuard::onWrite, this);
+}
+
+TextSizeGuard::~TextSizeGuard()
+{
+    // An outer guard of the same connection watches again.
+    if (m_db)
+        sqlite3_preupdate_hook(m_db, m_previous ? &TextSizeGuard::onWrite : nullptr, m_previous);
+}
+
+void TextSizeGuard::onWrite(void *self, sqlite3 *db, int op, const char *dbName, const char *table, long long,
+                            long long)
+{
+    if (op == SQLITE_DELETE || qstrcmp(dbName, "main") != 0)
+        return;
+    auto *guard = static_cast<TextSizeGuard *>(self);
+    const int count = sqlite3_preupdate_count(db);
+    QString tableName;
+    for (int i = 0; i < count; ++i) {
+        sqlite3_value *v = nullptr;
+        if (sqlite3_preupdate_new(db, i, &v) != SQLITE_OK || !v || sqlite3_value_type(v) != SQLITE_TEXT)
+            continue;
+        const int bytes = sqlite3_value_bytes(v);
+        if (bytes == 0)
+            continue;
+        if (tableName.isEmpty())
+            tableName = QString::fromUtf8(table).toLower();
+        qsizetype &longest = guard->m_longest[std::pair(tableName, i)];
+        // A text of n bytes has at most n characters.
+        if (bytes <= longest)
+            continue;
+        longest = std::max(longest, utf16Length(sqlite3_value_text(v), bytes));
+    }
+}
+
+QString TextSizeGuard::fault() const
+{
+    QHash<QString, QList<TableColumn>> shapes;
+    for (auto it = m_longest.cbegin(); it != m_longest.cend(); ++it) {
+        const QString &table = it.key().first;
+        auto shape = shapes.constFind(table);
+        if (shape == shapes.constEnd())
+            shape = shapes.insert(table, tableColumns(m_db, table));
+        const int position = it.key().second;
+        if (position >= shape->size())
+            continue;
+        const TableColumn &c = shape->at(position);
+        if (c.type == PacketColumnType::Str && c.size > 0 && it.value() > c.size)
+            return QStringLiteral("Field '%1' is too long: %2 characters, at most %3")
+                .arg(c.name)
+                .arg(it.value())
+                .arg(c.size);
+    }
+    return QString();
+}
+
+} // namespace korvalis

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <utility>
+
+struct sqlite3;
+
+namespace korvalis {
+
+// Watches the rows one connection writes while it lives, for texts longer
+// than their column's declared size ("TEXT(50)"): SQLite keeps such a text
+// whole, the old engine refused it. Whatever statement writes the row (a
+// catalogue statement, INSERT ... SELECT, a posting), the longest text put
+// into each column is noted as the row is written; fault() then names the
+// first column that received more than it holds. The caller fails its
+// transaction with that message.
+//
+//     TextSizeGuard guard(db.handle());
+//     ... statements ...
+//     if (const QString f = guard.fault(); !f.isEmpty()) throw ...;
+//
+// One guard per connection at a time; the guard must end before the
+// connection closes.
+class TextSizeGuard
+{
+public:
+    explicit TextSizeGuard(sqlite3 *db);
+    ~TextSizeGuard();
+    TextSizeGuard(const TextSizeGuard &) = delete;
+    TextSizeGuard &operator=(const TextSizeGuard &) = delete;
+
+    // "Field 'Descr' is too long: 80 characters, at most 50"; empty when
+    // every text written so far fits.
+    QString fault() const;
+
+private:
+    static void onWrite(void *self, sqlite3 *db, int op, const char *dbName, const char *table, long long,
+                        long long);
+
+    sqlite3 *m_db;
+    void *m_previous = nullptr;
+    // The longest text (in UTF-16 units, as QString counts) written into
+    // (table in lower case, column position).
+    QHash<std::pair<QString, int>, qsizetype> m_longest;
+};
+
+} // namespace korvalis
