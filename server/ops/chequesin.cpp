@@ -28,7 +28,8 @@ ReceivedCheque receivedCheque(CallArgs &c)
 
 void CheckInExist(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(korvalis::CheckInExist(s.db(), c.text(u"BankName"), c.text(u"SHobehName"), c.text(u"CheckNum")));
+    c.setResult(
+        korvalis::CheckInExist(s.db(), c.text(u"BankName"), c.text(u"SHobehName"), c.text(u"CheckNum")));
 }
 
 // Registers a received cheque with its voucher; answers the voucher.
@@ -125,7 +126,8 @@ void Deletecheck(TKorvalis &s, CallArgs &c)
 // the caller passed when the voucher has none.
 void TelCheckInfo(TKorvalis &s, CallArgs &c)
 {
-    const IssuedChequeInfo info = korvalis::TelCheckInfo(s.db(), c.integer(u"SanadNum"), c.text(u"TableName"));
+    const IssuedChequeInfo info =
+        korvalis::TelCheckInfo(s.db(), c.integer(u"SanadNum"), c.text(u"TableName"));
     if (!info.found)
         return;
     c.setOut(u"Date1", info.PassDate);

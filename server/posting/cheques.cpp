@@ -57,7 +57,8 @@ QString stateText(int state)
 
 StoredCheckIn readCheckIn(PeriodDb &db, int checkId)
 {
-    QSqlQuery q = prepareOrThrow(db, uR"(SELECT "CheckNum", "Cost", "State", "SelCID", "SanadNum", "PSanadNum",
+    QSqlQuery q =
+        prepareOrThrow(db, uR"(SELECT "CheckNum", "Cost", "State", "SelCID", "SanadNum", "PSanadNum",
         "BHesabNo" FROM "CheckIn" WHERE "CheckID" = ?)"_s);
     q.addBindValue(checkId);
     execOrThrow(q);
@@ -183,9 +184,10 @@ int CheckInExist(PeriodDb &db, const QString &bankName, const QString &shobehNam
 
 int CheckOutExist(PeriodDb &db, int bankNo, const QString &checkNum)
 {
-    return queryValue(db,
-                      uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "BankNo" = ? AND "CheckNum" = ? COLLATE BINARY)"_s,
-                      {bankNo, checkNum})
+    return queryValue(
+               db,
+               uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "BankNo" = ? AND "CheckNum" = ? COLLATE BINARY)"_s,
+               {bankNo, checkNum})
         .toInt();
 }
 
@@ -235,10 +237,12 @@ QString BankWarning(PeriodDb &db, int date, int days)
 IssuedChequeInfo TelCheckInfo(PeriodDb &db, int sanadNum, const QString &table)
 {
     if (table.compare(u"CheckOut"_s, Qt::CaseInsensitive) != 0)
-        fail(u"The cheque of a transfer is looked up among the issued cheques (CheckOut), not in \"%1\""_s.arg(
-            table));
+        fail(
+            u"The cheque of a transfer is looked up among the issued cheques (CheckOut), not in \"%1\""_s.arg(
+                table));
     QSqlQuery q = prepareOrThrow(
-        db, uR"(SELECT "CheckNum", "PassDate", "BankNo" FROM "CheckOut" WHERE "SanadNum" = ? ORDER BY "CheckID")"_s);
+        db,
+        uR"(SELECT "CheckNum", "PassDate", "BankNo" FROM "CheckOut" WHERE "SanadNum" = ? ORDER BY "CheckID")"_s);
     q.addBindValue(sanadNum);
     execOrThrow(q);
     IssuedChequeInfo info;
@@ -336,16 +340,18 @@ void ChequeWriter::UnpassCheckIn(int checkId)
               AND NOT EXISTS (SELECT 1 FROM "AccDetail" u WHERE u."SanadNum" = d."SanadNum" AND u."MoienNo" = ?
                               AND u."Cost" = ?)
             ORDER BY d."SanadNum" DESC LIMIT 1)"_s,
-                             {c.PSanadNum, kChequesInCollection, c.Cost, descr, kChequesInHand, -c.Cost, descr,
-                              kChequesInCollection, -c.Cost})
+                             {c.PSanadNum, kChequesInCollection, c.Cost, descr, kChequesInHand, -c.Cost,
+                              descr, kChequesInCollection, -c.Cost})
                       .toInt();
         if (deposit <= 0)
-            fail(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(checkId));
+            fail(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(
+                checkId));
     }
-    VoucherWriter(m_posting)
-        .UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s + DateToStr1(workingDate()));
-    runSql(db, uR"(UPDATE "CheckIn" SET "State" = ?, "Date1" = ?, "PSanadNum" = ? WHERE "CheckID" = ?)"_s,
-           {fromCollection ? ChequeState::InCollection : ChequeState::InHand, workingDate(), deposit, checkId});
+    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
+                                                        DateToStr1(workingDate()));
+    runSql(
+        db, uR"(UPDATE "CheckIn" SET "State" = ?, "Date1" = ?, "PSanadNum" = ? WHERE "CheckID" = ?)"_s,
+        {fromCollection ? ChequeState::InCollection : ChequeState::InHand, workingDate(), deposit, checkId});
 }
 
 void ChequeWriter::SelCheck(int cid, int checkId)
@@ -370,7 +376,8 @@ void ChequeWriter::RejectCheck(int checkId)
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     twoRows(v, sanad, u"بابت برگشت چك شماره "_s + c.CheckNum, party, 0, -c.Cost, kChequesInHand, c.Cost);
-    runSql(db, uR"(UPDATE "CheckIn" SET "SelSanadNum" = ?, "State" = 0 WHERE "CheckID" = ?)"_s, {sanad, checkId});
+    runSql(db, uR"(UPDATE "CheckIn" SET "SelSanadNum" = ?, "State" = 0 WHERE "CheckID" = ?)"_s,
+           {sanad, checkId});
 }
 
 void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, bool rebuild, int sanadNum)
@@ -390,8 +397,8 @@ void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, 
     VoucherWriter v(m_posting);
     v.SendSanadToTrash(sanadNum, 1);
     v.DeleteSanadDetail(sanadNum);
-    twoRows(v, sanadNum, u"بابت چك شماره "_s + cheque.CheckNum + u" "_s + cheque.Descr, counter, 0, -cheque.Cost,
-            kChequesInHand, cheque.Cost);
+    twoRows(v, sanadNum, u"بابت چك شماره "_s + cheque.CheckNum + u" "_s + cheque.Descr, counter, 0,
+            -cheque.Cost, kChequesInHand, cheque.Cost);
 }
 
 // ---- issued cheques --------------------------------------------------------------
@@ -434,8 +441,8 @@ void ChequeWriter::UnpassCheckOut(int checkId)
     const StoredCheckOut c = readCheckOut(db, checkId);
     requireState(u"uncleared"_s, checkId, c.State, {ChequeState::Cleared});
     requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s);
-    VoucherWriter(m_posting)
-        .UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s + DateToStr1(workingDate()));
+    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
+                                                        DateToStr1(workingDate()));
     runSql(db, uR"(UPDATE "CheckOut" SET "State" = 0, "Date1" = ? WHERE "CheckID" = ?)"_s,
            {workingDate(), checkId});
 }
@@ -458,10 +465,11 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
     const StoredCheckOut c = readCheckOut(db, checkId);
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
         fail(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
-    runSql(db, uR"(UPDATE "CheckOut" SET "BankNo" = ?, "Cost" = ?, "CheckNum" = ?, "PDate" = ?, "PassDate" = ?,
+    runSql(db,
+           uR"(UPDATE "CheckOut" SET "BankNo" = ?, "Cost" = ?, "CheckNum" = ?, "PDate" = ?, "PassDate" = ?,
         "Descr" = ?, "CMoien" = ?, "CTafzili" = ? WHERE "CheckID" = ?)"_s,
-           {cheque.BankNo, cheque.Cost, cheque.CheckNum, cheque.PDate, cheque.PassDate, cheque.Descr, cheque.CMoien,
-            cheque.CTafzili, checkId});
+           {cheque.BankNo, cheque.Cost, cheque.CheckNum, cheque.PDate, cheque.PassDate, cheque.Descr,
+            cheque.CMoien, cheque.CTafzili, checkId});
     if (!rebuild)
         return;
     const int counter = voucherHasMoien(db, sanadNum, kOpeningCheques) ? kOpeningCheques : cheque.CMoien;
@@ -507,8 +515,9 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
                      refs(uR"(SELECT COUNT(*) FROM "LoanGhest" WHERE "SanadNum" = ?)"_s) == 0 &&
                      refs(uR"(SELECT COUNT(*) FROM "Havaleh" WHERE "SanadNum" = ?)"_s) == 0;
     if (!ownVoucher)
-        fail(u"Cheque %1 cannot be deleted with voucher %2: the voucher is not the cheque's own"_s.arg(checkId).arg(
-            sanadNum));
+        fail(
+            u"Cheque %1 cannot be deleted with voucher %2: the voucher is not the cheque's own"_s.arg(checkId)
+                .arg(sanadNum));
     VoucherWriter v(m_posting);
     v.SendSanadToTrash(sanadNum, 1);
     v.DeleteSanadDetail(sanadNum);

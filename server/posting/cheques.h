@@ -26,10 +26,10 @@ class Posting;
 // prepared (OpenInvoiceBuffer): a registration writes its own cheque only.
 
 // Ledger accounts of the cheques.
-inline constexpr int kChequesInHand = 1401;     // received cheques in hand
+inline constexpr int kChequesInHand = 1401;       // received cheques in hand
 inline constexpr int kChequesInCollection = 1402; // deposited with a bank for collection
-inline constexpr int kOpeningCheques = 1701;    // cheques of the opening balance
-inline constexpr int kChequesPayable = 1801;    // issued cheques outstanding
+inline constexpr int kOpeningCheques = 1701;      // cheques of the opening balance
+inline constexpr int kChequesPayable = 1801;      // issued cheques outstanding
 
 // States of a cheque.
 namespace ChequeState {

@@ -43,10 +43,14 @@ class TstCheques : public QObject
     }
     qint64 balance(int moien)
     {
-        return m_f.value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo = ?"), {moien})
+        return m_f
+            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo = ?"), {moien})
             .toLongLong();
     }
-    int lastVoucher() { return m_f.value(QStringLiteral("SELECT COALESCE(MAX(SanadNum), 0) FROM Account")).toInt(); }
+    int lastVoucher()
+    {
+        return m_f.value(QStringLiteral("SELECT COALESCE(MAX(SanadNum), 0) FROM Account")).toInt();
+    }
     QVariantList checkIn(int id)
     {
         return m_f
@@ -77,18 +81,19 @@ class TstCheques : public QObject
     // A received cheque of 1000 from the party; answers its CheckID.
     int addCheckIn(WireClient &c, const QString &num = QStringLiteral("77"))
     {
-        const int sanad = call(c, QStringLiteral("AddCheckIn"),
-                               {m_party, QStringLiteral("ملت"), num, QStringLiteral("مركزي"), QStringLiteral("12-3"),
-                                QStringLiteral("1000"), 14050310, 14050320, QStringLiteral("اول"), 5})
-                              .toInt();
+        const int sanad =
+            call(c, QStringLiteral("AddCheckIn"),
+                 {m_party, QStringLiteral("ملت"), num, QStringLiteral("مركزي"), QStringLiteral("12-3"),
+                  QStringLiteral("1000"), 14050310, 14050320, QStringLiteral("اول"), 5})
+                .toInt();
         return m_f.value(QStringLiteral("SELECT CheckID FROM CheckIn WHERE SanadNum = ?"), {sanad}).toInt();
     }
     int addCheckOut(WireClient &c, const QString &num = QStringLiteral("88"))
     {
-        const int sanad = call(c, QStringLiteral("AddCheckOut"),
-                               {m_bank, QStringLiteral("400"), num, 14050310, 14050316, QStringLiteral("دوم"),
-                                m_party, 5})
-                              .toInt();
+        const int sanad =
+            call(c, QStringLiteral("AddCheckOut"),
+                 {m_bank, QStringLiteral("400"), num, 14050310, 14050316, QStringLiteral("دوم"), m_party, 5})
+                .toInt();
         return m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {sanad}).toInt();
     }
 
@@ -111,8 +116,10 @@ private slots:
         };
         m_party = party(QStringLiteral("الف"));
         m_other = party(QStringLiteral("ب"));
-        m_partyMoien = m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {m_party}).toInt();
-        m_otherMoien = m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {m_other}).toInt();
+        m_partyMoien =
+            m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {m_party}).toInt();
+        m_otherMoien =
+            m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {m_other}).toInt();
         m_bank = call(*m_c, QStringLiteral("NewBank"),
                       {QStringLiteral("صادرات"), QStringLiteral("شعبه"), 1, QStringLiteral("99"), QString()})
                      .toInt();
@@ -123,6 +130,7 @@ private slots:
     {
         m_c.reset();
         QVERIFY(m_f.waitForSessions());
+        ServerState::ServerWorkingDate = kWorkingDate;
     }
 
     void receivedChequeLife()
@@ -130,13 +138,13 @@ private slots:
         const int id = addCheckIn(*m_c);
         const int reg = lastVoucher();
         const QString regDescr = S("بابت چك شماره 77 اول");
-        QCOMPARE(voucherRows(reg), (QList<QVariantList>{{1, m_partyMoien, 5, -1000, regDescr},
-                                                        {2, 1401, 0, 1000, regDescr}}));
+        QCOMPARE(voucherRows(reg),
+                 (QList<QVariantList>{{1, m_partyMoien, 5, -1000, regDescr}, {2, 1401, 0, 1000, regDescr}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CID, BankName, ShobehName, AccNum, CheckNum, Cost, PDate, "
                                          "PassDate, State, Descr, SanadNum FROM CheckIn WHERE CheckID = ?"),
                           {id}),
-                 (QList<QVariantList>{{m_party, S("ملت"), S("مركزي"), S("12-3"), S("77"), 1000, 14050310, 14050320,
-                                       0, S("اول"), reg}}));
+                 (QList<QVariantList>{{m_party, S("ملت"), S("مركزي"), S("12-3"), S("77"), 1000, 14050310,
+                                       14050320, 0, S("اول"), reg}}));
         QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت"), S("مركزي"), S("77")}).toInt(), 1);
         QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت"), S("مركزي"), S("7")}).toInt(), 0);
         const qint64 inHand = balance(1401), bank = balance(m_bankMoien);
@@ -145,7 +153,8 @@ private slots:
         call(*m_c, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
         const int dep = lastVoucher();
         const QString depDescr = S("بابت  گذاشتن چك شماره 77 به حساب ") + S("صادرات99");
-        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {m_bankMoien}).toString(),
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {m_bankMoien})
+                     .toString(),
                  S("صادرات99"));
         QCOMPARE(voucherRows(dep),
                  (QList<QVariantList>{{1, 1402, 0, 1000, depDescr}, {2, 1401, 0, -1000, depDescr}}));
@@ -171,10 +180,9 @@ private slots:
 
         // The deposit cancelled: every balance as before the deposit.
         call(*m_c, QStringLiteral("unbhesabcheck"), {id});
-        const QString undep = S("انصراف از گذاشتن چك شماره 77 به حساب ") + S("صادرات99") +
-                              S(" در1405/03/18");
-        QCOMPARE(voucherRows(dep).mid(2), (QList<QVariantList>{{202, 1402, 0, -1000, undep},
-                                                               {203, 1401, 0, 1000, undep}}));
+        const QString undep = S("انصراف از گذاشتن چك شماره 77 به حساب ") + S("صادرات99") + S(" در1405/03/18");
+        QCOMPARE(voucherRows(dep).mid(2),
+                 (QList<QVariantList>{{202, 1402, 0, -1000, undep}, {203, 1401, 0, 1000, undep}}));
         QCOMPARE(checkIn(id).mid(0, 5), (QVariantList{0, 14050318, reg, dep, 0}));
         QCOMPARE(balance(1401), inHand);
         QCOMPARE(balance(1402), 0);
@@ -213,10 +221,11 @@ private slots:
         QCOMPARE(voucherRows(reg),
                  (QList<QVariantList>{{1, m_partyMoien, 5, 400, regDescr}, {2, 1801, 0, -400, regDescr}}));
         // The cheque keeps the detail account it was registered with.
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT BankNo, Cost, CheckNum, PDate, PassDate, Descr FROM CheckOut "
-                                         "WHERE CheckID = ?"),
-                          {id}),
-                 (QList<QVariantList>{{m_bank, 400, S("88"), 14050310, 14050316, S("دوم")}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT BankNo, Cost, CheckNum, PDate, PassDate, Descr FROM CheckOut "
+                                    "WHERE CheckID = ?"),
+                     {id}),
+            (QList<QVariantList>{{m_bank, 400, S("88"), 14050310, 14050316, S("دوم")}}));
         QCOMPARE(checkOut(id), (QVariantList{0, 0, reg, 0, m_partyMoien, 5}));
         QCOMPARE(call(*m_c, QStringLiteral("CheckOutExist"), {m_bank, S("88")}).toInt(), 1);
 
@@ -229,8 +238,8 @@ private slots:
 
         call(*m_c, QStringLiteral("UnpassCheckOut"), {id});
         const QString unpass = S("انصراف از وصول چك 88 در") + kToday;
-        QCOMPARE(voucherRows(pass).mid(2), (QList<QVariantList>{{202, m_bankMoien, 0, 400, unpass},
-                                                                {203, 1801, 0, -400, unpass}}));
+        QCOMPARE(voucherRows(pass).mid(2),
+                 (QList<QVariantList>{{202, m_bankMoien, 0, 400, unpass}, {203, 1801, 0, -400, unpass}}));
         QCOMPARE(checkOut(id).mid(0, 4), (QVariantList{0, kWorkingDate, reg, pass}));
         QCOMPARE(balance(m_bankMoien), 0);
 
@@ -249,8 +258,9 @@ private slots:
         const QString initDescr = S("بابت چك شماره 89 ش");
         QCOMPARE(voucherRows(lastVoucher()),
                  (QList<QVariantList>{{1, 1701, 0, 50, initDescr}, {2, 1801, 0, -50, initDescr}}));
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CMoien, CTafzili, State FROM CheckOut WHERE CheckNum = '89'")),
-                 (QList<QVariantList>{{m_partyMoien, 0, 0}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT CMoien, CTafzili, State FROM CheckOut WHERE CheckNum = '89'")),
+            (QList<QVariantList>{{m_partyMoien, 0, 0}}));
     }
 
     void movementFromWrongStateChangesNothing_data()
@@ -341,9 +351,10 @@ private slots:
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t)
             threads.emplace_back([&, t] {
-                auto c = m_f.login(t + 2);
-                const QString m =
-                    serverMessage([&] { call(*c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()}); });
+                auto c = m_f.login(t + 3); // operator 2 is logged in already
+                const QString m = serverMessage([&] {
+                    call(*c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
+                });
                 (m.isEmpty() ? cleared : refused) += 1;
             });
         for (auto &t : threads)
@@ -369,11 +380,12 @@ private slots:
         call(*m_c, QStringLiteral("InsertToCheckCtrl"), {id, reg, texts[1], true, 14050316});
         const int out = addCheckOut(*m_c);
         call(*m_c, QStringLiteral("InsertToCheckCtrl"), {out, 7, texts[2], false, 14050317});
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT row, CheckID, descr, SanadNum, CheckIO, dateflow FROM CheckCtrl "
-                                         "ORDER BY row")),
-                 (QList<QVariantList>{{1, id, texts[0], reg, 1, 14050315},
-                                      {2, id, texts[1], reg, 1, 14050316},
-                                      {3, out, texts[2], 7, 0, 14050317}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT row, CheckID, descr, SanadNum, CheckIO, dateflow FROM CheckCtrl "
+                                    "ORDER BY row")),
+            (QList<QVariantList>{{1, id, texts[0], reg, 1, 14050315},
+                                 {2, id, texts[1], reg, 1, 14050316},
+                                 {3, out, texts[2], 7, 0, 14050317}}));
         QCOMPARE(call(*m_c, QStringLiteral("GetRowCCtrl")).toInt(), 4);
     }
 
@@ -389,10 +401,13 @@ private slots:
         addCheckOut(*m_c);
         call(*m_c, QStringLiteral("AddInitCheckIn"),
              {m_party, S("ب"), S("9"), S("ش"), S("2"), QStringLiteral("70"), 14050310, 14050320, S("ا")});
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE SanadNum <= 0 AND CheckID > 1")).toInt(),
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE SanadNum <= 0 AND CheckID > 1"))
+                     .toInt(),
                  0);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckOut WHERE SanadNum <= 0 AND CheckID > 1")).toInt(),
-                 0);
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckOut WHERE SanadNum <= 0 AND CheckID > 1"))
+                .toInt(),
+            0);
         const QString initDescr = S("بابت چك شماره 9 ا");
         QCOMPARE(voucherRows(lastVoucher()),
                  (QList<QVariantList>{{1, 1701, 0, -70, initDescr}, {2, 1401, 0, 70, initDescr}}));
@@ -415,47 +430,55 @@ private slots:
 
         // Correction with the voucher rebuilt: party row on detail 0.
         call(*m_c, QStringLiteral("UpdateCheckInInfo"),
-             {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1200"), 14050311, 14050321, S("دو"),
-              true, reg});
+             {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1200"), 14050311, 14050321,
+              S("دو"), true, reg});
         const QString descr = S("بابت چك شماره 78 دو");
         QCOMPARE(voucherRows(reg),
                  (QList<QVariantList>{{1, m_otherMoien, 0, -1200, descr}, {2, 1401, 0, 1200, descr}}));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetailTrash WHERE SanadNum = ? AND trashKind = 1"),
+        QCOMPARE(m_f.value(QStringLiteral(
+                               "SELECT COUNT(*) FROM AccDetailTrash WHERE SanadNum = ? AND trashKind = 1"),
                            {reg})
                      .toInt(),
                  2);
-        QCOMPARE(m_f.rows(QStringLiteral("SELECT CID, BankName, CheckNum, Cost FROM CheckIn WHERE CheckID = ?"), {id}),
-                 (QList<QVariantList>{{m_other, S("ملي"), S("78"), 1200}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT CID, BankName, CheckNum, Cost FROM CheckIn WHERE CheckID = ?"),
+                     {id}),
+            (QList<QVariantList>{{m_other, S("ملي"), S("78"), 1200}}));
         // Another voucher than the cheque's own is never rebuilt.
         QVERIFY(!serverMessage([&] {
                      call(*m_c, QStringLiteral("UpdateCheckInInfo"),
-                          {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1"), 0, 0, QString(), true,
-                           reg - 1});
+                          {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1"), 0, 0,
+                           QString(), true, reg - 1});
                  }).isEmpty());
 
         call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
         QCOMPARE(voucherRows(reg), QList<QVariantList>());
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE CheckID = ?"), {id}).toInt(), 0);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum = ?"), {reg}).toInt(), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE CheckID = ?"), {id}).toInt(),
+                 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum = ?"), {reg}).toInt(),
+                 1);
 
         // Issued: corrected on 1701 kept for an opening cheque, then deleted.
         call(*m_c, QStringLiteral("AddInitCheckOut"),
              {m_bank, QStringLiteral("50"), S("89"), 14050310, 14050330, S("ش"), m_party});
         const int init = lastVoucher();
-        const int out = m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {init}).toInt();
+        const int out =
+            m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {init}).toInt();
         QVERIFY(serverMessage([&] {
                     call(*m_c, QStringLiteral("ModifyCheckOut"),
-                         {out, m_bank, QStringLiteral("55"), S("90"), 14050311, 14050331, S("ت"), m_otherMoien, 2,
-                          init, true});
+                         {out, m_bank, QStringLiteral("55"), S("90"), 14050311, 14050331, S("ت"),
+                          m_otherMoien, 2, init, true});
                 }).isEmpty());
         const QString outDescr = S("بابت چك شماره 90");
         QCOMPARE(voucherRows(init),
                  (QList<QVariantList>{{1, 1701, 2, 55, outDescr}, {2, 1801, 0, -55, outDescr}}));
         QCOMPARE(checkOut(out).mid(4), (QVariantList{m_otherMoien, 2}));
-        QCOMPARE(call(*m_c, QStringLiteral("TelCheckInfo"), {init, QStringLiteral("CheckOut"), 0, QString(), 0}),
-                 QVariant());
+        QCOMPARE(
+            call(*m_c, QStringLiteral("TelCheckInfo"), {init, QStringLiteral("CheckOut"), 0, QString(), 0}),
+            QVariant());
         QVERIFY(!serverMessage([&] {
-                     call(*m_c, QStringLiteral("TelCheckInfo"), {init, QStringLiteral("CheckIn"), 0, QString(), 0});
+                     call(*m_c, QStringLiteral("TelCheckInfo"),
+                          {init, QStringLiteral("CheckIn"), 0, QString(), 0});
                  }).isEmpty());
         call(*m_c, QStringLiteral("Deletecheck"), {out, QStringLiteral("CheckOut"), init});
         QCOMPARE(voucherRows(init), QList<QVariantList>());
