@@ -83,7 +83,7 @@ class TstCheques : public QObject
     {
         const int sanad =
             call(c, QStringLiteral("AddCheckIn"),
-                 {m_party, QStringLiteral("ملت"), num, QStringLiteral("مركزي"), QStringLiteral("12-3"),
+                 {m_party, QStringLiteral("ملت 'ب'"), num, QStringLiteral("مركزي"), QStringLiteral("12-3"),
                   QStringLiteral("1000"), 14050310, 14050320, QStringLiteral("اول"), 5})
                 .toInt();
         return m_f.value(QStringLiteral("SELECT CheckID FROM CheckIn WHERE SanadNum = ?"), {sanad}).toInt();
@@ -143,10 +143,13 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CID, BankName, ShobehName, AccNum, CheckNum, Cost, PDate, "
                                          "PassDate, State, Descr, SanadNum FROM CheckIn WHERE CheckID = ?"),
                           {id}),
-                 (QList<QVariantList>{{m_party, S("ملت"), S("مركزي"), S("12-3"), S("77"), 1000, 14050310,
+                 (QList<QVariantList>{{m_party, S("ملت 'ب'"), S("مركزي"), S("12-3"), S("77"), 1000, 14050310,
                                        14050320, 0, S("اول"), reg}}));
-        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت"), S("مركزي"), S("77")}).toInt(), 1);
-        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت"), S("مركزي"), S("7")}).toInt(), 0);
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت 'ب'"), S("مركزي"), S("77")}).toInt(), 1);
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت 'ب'"), S("مركزي"), S("7")}).toInt(), 0);
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت 'ب'"), S("مركزي"), S("77' OR '1'='1")})
+                     .toInt(),
+                 0);
         const qint64 inHand = balance(1401), bank = balance(m_bankMoien);
 
         // Deposit with the bank for collection.
