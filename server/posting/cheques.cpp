@@ -330,18 +330,19 @@ void ChequeWriter::UnpassCheckIn(int checkId)
     int deposit = c.PSanadNum;
     if (fromCollection) {
         // The deposit voucher, so that cancelling the deposit afterwards
-        // undoes it: the latest one before the clearing with this cheque's
-        // deposit rows that is not undone yet.
-        const QString descr = depositDescr(db, c.CheckNum, c.BHesabNo);
+        // undoes it: the latest voucher before the clearing that moved this
+        // amount from 1401 to 1402 and is not undone yet, first among those
+        // whose description names this cheque's number.
+        const QString prefix = u"بابت  گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s;
         deposit = queryValue(db, uR"(SELECT d."SanadNum" FROM "AccDetail" d
-            WHERE d."SanadNum" < ? AND d."MoienNo" = ? AND d."Cost" = ? AND d."Descr" = ?
+            WHERE d."SanadNum" < ? AND d."MoienNo" = ? AND d."Cost" = ?
               AND EXISTS (SELECT 1 FROM "AccDetail" e WHERE e."SanadNum" = d."SanadNum" AND e."MoienNo" = ?
-                          AND e."Cost" = ? AND e."Descr" = ?)
+                          AND e."Cost" = ?)
               AND NOT EXISTS (SELECT 1 FROM "AccDetail" u WHERE u."SanadNum" = d."SanadNum" AND u."MoienNo" = ?
                               AND u."Cost" = ?)
-            ORDER BY d."SanadNum" DESC LIMIT 1)"_s,
-                             {c.PSanadNum, kChequesInCollection, c.Cost, descr, kChequesInHand, -c.Cost,
-                              descr, kChequesInCollection, -c.Cost})
+            ORDER BY substr(d."Descr", 1, length(?)) = ? DESC, d."SanadNum" DESC LIMIT 1)"_s,
+                             {c.PSanadNum, kChequesInCollection, c.Cost, kChequesInHand, -c.Cost,
+                              kChequesInCollection, -c.Cost, prefix, prefix})
                       .toInt();
         if (deposit <= 0)
             fail(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(

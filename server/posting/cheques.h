@@ -91,7 +91,9 @@ public:
     void bhesabcheck(int checkId, int bhesabNo);
     // -1 -> 0: undoes the deposit voucher. Only its operator.
     void unbhesabcheck(int checkId);
-    // 0 or -1 -> 1: the money reaches ledger account bankMoien.
+    // 0 or -1 -> 1: the money reaches ledger account bankMoien; 1401 is
+    // credited from hand, 1402 from collection (the cheque then keeps the
+    // collecting bank in BHesabNo).
     void PassCheckIn(int checkId, int bankMoien, const QString &desr);
     // 1 -> 0, or -1 when it was cleared from collection (the deposit voucher
     // and bank come back with it). Only the operator of the clearing.
