@@ -1,0 +1,539 @@
+#include "server/posting/cheques.h"
+
+#include "common/core/jalali.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/parties.h"
+#include "server/posting/posting.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+
+#include <QSqlQuery>
+#include <cmath>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// A stored received cheque as a movement reads it.
+struct StoredCheckIn
+{
+    int CheckID = 0;
+    QString CheckNum;
+    qint64 Cost = 0;
+    int State = 0;
+    int SelCID = 0;
+    int SanadNum = 0;
+    int PSanadNum = 0;
+    int BHesabNo = 0;
+};
+
+struct StoredCheckOut
+{
+    int CheckID = 0;
+    QString CheckNum;
+    qint64 Cost = 0;
+    int State = 0;
+    int BankNo = 0;
+    int CMoien = 0;
+    int CTafzili = 0;
+    int SanadNum = 0;
+    int PSanadNum = 0;
+};
+
+QString stateText(int state)
+{
+    const QString name = chequeStateName(state);
+    return name.isEmpty() ? QString::number(state) : u"%1 (%2)"_s.arg(state).arg(name);
+}
+
+StoredCheckIn readCheckIn(PeriodDb &db, int checkId)
+{
+    QSqlQuery q =
+        prepareOrThrow(db, uR"(SELECT "CheckNum", "Cost", "State", "SelCID", "SanadNum", "PSanadNum",
+        "BHesabNo" FROM "CheckIn" WHERE "CheckID" = ?)"_s);
+    q.addBindValue(checkId);
+    execOrThrow(q);
+    if (!q.next())
+        fail(u"There is no received cheque %1"_s.arg(checkId));
+    return {checkId,
+            q.value(0).toString(),
+            q.value(1).toLongLong(),
+            q.value(2).toInt(),
+            q.value(3).toInt(),
+            q.value(4).toInt(),
+            q.value(5).toInt(),
+            q.value(6).toInt()};
+}
+
+StoredCheckOut readCheckOut(PeriodDb &db, int checkId)
+{
+    QSqlQuery q = prepareOrThrow(db, uR"(SELECT "CheckNum", "Cost", "State", "BankNo", "CMoien", "CTafzili",
+        "SanadNum", "PSanadNum" FROM "CheckOut" WHERE "CheckID" = ?)"_s);
+    q.addBindValue(checkId);
+    execOrThrow(q);
+    if (!q.next())
+        fail(u"There is no issued cheque %1"_s.arg(checkId));
+    return {checkId,
+            q.value(0).toString(),
+            q.value(1).toLongLong(),
+            q.value(2).toInt(),
+            q.value(3).toInt(),
+            q.value(4).toInt(),
+            q.value(5).toInt(),
+            q.value(6).toInt(),
+            q.value(7).toInt()};
+}
+
+// Refuses a movement from any state but the listed ones.
+void requireState(const QString &what, int checkId, int state, std::initializer_list<int> from)
+{
+    for (int s : from)
+        if (s == state)
+            return;
+    fail(u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
+}
+
+// Refuses the undoing of a voucher written by another operator.
+void requireOwnVoucher(Posting &p, int sanadNum, const QString &message)
+{
+    const int writer =
+        queryValue(p.db(), uR"(SELECT "UserID" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum}).toInt();
+    if (writer != p.session().UserID)
+        fail(message);
+}
+
+int workingDate()
+{
+    return ServerState::ServerWorkingDate;
+}
+
+// The same description on both rows of a cheque's voucher.
+void twoRows(VoucherWriter &v, int sanad, const QString &descr, int moien1, int tafzili1, qint64 cost1,
+             int moien2, qint64 cost2)
+{
+    v.AccDetailAddRecord(sanad, 1, descr, cost1, tafzili1, moien1);
+    v.AccDetailAddRecord(sanad, 2, descr, cost2, 0, moien2);
+}
+
+void requirePositive(qint64 cost)
+{
+    if (cost <= 0)
+        fail(u"A cheque of %1 cannot be registered: its amount must be above 0"_s.arg(cost));
+}
+
+// The ledger account of a party; refuses an unknown party.
+int partyMoien(PeriodDb &db, int cid)
+{
+    const int moien = GetCustomerMoien(db, cid);
+    if (moien <= 0)
+        fail(u"There is no party %1"_s.arg(cid));
+    return moien;
+}
+
+bool voucherHasMoien(PeriodDb &db, int sanadNum, int moien)
+{
+    return queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "SanadNum" = ? AND "MoienNo" = ? LIMIT 1)"_s,
+                      {sanadNum, moien})
+        .isValid();
+}
+
+QString depositDescr(PeriodDb &db, const QString &checkNum, int bhesabNo)
+{
+    return u"بابت  گذاشتن چك شماره "_s + checkNum + u" "_s + u"به حساب "_s + GetMoienName(db, bhesabNo);
+}
+
+} // namespace
+
+QString chequeStateName(int state)
+{
+    switch (state) {
+    case ChequeState::InHand:
+        return u"موجود"_s;
+    case ChequeState::InCollection:
+        return u"در جريان وصول"_s;
+    case ChequeState::Cleared:
+        return u"وصول شده"_s;
+    case ChequeState::Endorsed:
+        return u"فروخته شده"_s;
+    case ChequeState::Returned:
+        return u"مرجوع شده"_s;
+    case ChequeState::Bounced:
+        return u"برگشتي"_s;
+    default:
+        return {};
+    }
+}
+
+int CheckInExist(PeriodDb &db, const QString &bankName, const QString &shobehName, const QString &checkNum)
+{
+    // Exact texts: the columns' NOCASE collation is not wanted here.
+    return queryValue(db, uR"(SELECT COUNT(*) FROM "CheckIn" WHERE "BankName" = ? COLLATE BINARY
+        AND "ShobehName" = ? COLLATE BINARY AND "CheckNum" = ? COLLATE BINARY)"_s,
+                      {bankName, shobehName, checkNum})
+        .toInt();
+}
+
+int CheckOutExist(PeriodDb &db, int bankNo, const QString &checkNum)
+{
+    return queryValue(
+               db,
+               uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "BankNo" = ? AND "CheckNum" = ? COLLATE BINARY)"_s,
+               {bankNo, checkNum})
+        .toInt();
+}
+
+int SelectCC(PeriodDb &db, int checkId)
+{
+    return queryValue(db, uR"(SELECT "SanadNum" FROM "CheckIn" WHERE "CheckID" = ?)"_s, {checkId}).toInt();
+}
+
+int GetRowCCtrl(PeriodDb &db)
+{
+    return queryValue(db, uR"(SELECT COALESCE(MAX("row"), 0) + 1 FROM "CheckCtrl")"_s).toInt();
+}
+
+bool PCheckExist(PeriodDb &db, int date)
+{
+    return queryValue(db, uR"(SELECT "CheckID" FROM "CheckIn" WHERE "State" = 0 AND "PassDate" = ?
+        UNION ALL SELECT "CheckID" FROM "CheckOut" WHERE "State" = 0 AND "PassDate" = ? LIMIT 1)"_s,
+                      {date, date})
+        .isValid();
+}
+
+qint64 GetCheckSumTo(PeriodDb &db, int bankNo, int date)
+{
+    return queryValue(
+               db,
+               uR"(SELECT COALESCE(SUM("Cost"), 0) FROM "CheckOut" WHERE "BankNo" = ? AND "PassDate" <= ? AND "State" = 0)"_s,
+               {bankNo, date})
+        .toLongLong();
+}
+
+QString BankWarning(PeriodDb &db, int date, int days)
+{
+    QSqlQuery q = prepareOrThrow(db, uR"(SELECT "BankNo", "BankName", "AccNum", "Moien" FROM "Bank"
+        ORDER BY "BankNo")"_s);
+    execOrThrow(q);
+    const int due = AddDate(date, days);
+    QString text;
+    while (q.next()) {
+        const qint64 outstanding = GetCheckSumTo(db, q.value(0).toInt(), due);
+        const qint64 balance = accountBalance(db, q.value(3).toInt(), 0);
+        if (balance < outstanding)
+            text += u" . "_s + q.value(1).toString() + u" "_s + q.value(2).toString();
+    }
+    return text;
+}
+
+IssuedChequeInfo TelCheckInfo(PeriodDb &db, int sanadNum, const QString &table)
+{
+    if (table.compare(u"CheckOut"_s, Qt::CaseInsensitive) != 0)
+        fail(
+            u"The cheque of a transfer is looked up among the issued cheques (CheckOut), not in \"%1\""_s.arg(
+                table));
+    QSqlQuery q = prepareOrThrow(
+        db,
+        uR"(SELECT "CheckNum", "PassDate", "BankNo" FROM "CheckOut" WHERE "SanadNum" = ? ORDER BY "CheckID")"_s);
+    q.addBindValue(sanadNum);
+    execOrThrow(q);
+    IssuedChequeInfo info;
+    if (q.next()) {
+        info.found = true;
+        info.CheckNum = q.value(0).toString();
+        info.PassDate = q.value(1).toInt();
+        info.BankNo = q.value(2).toInt();
+    }
+    return info;
+}
+
+ChequeWriter::ChequeWriter(Posting &posting) : m_posting(posting) {}
+
+// ---- received cheques ------------------------------------------------------------
+
+int ChequeWriter::AddCheckIn(const ReceivedCheque &cheque, int tafziliNo, bool opening)
+{
+    requirePositive(cheque.Cost);
+    PeriodDb &db = m_posting.db();
+    const int counter = opening ? kOpeningCheques : partyMoien(db, cheque.CID);
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    const QString descr = u"بابت چك شماره "_s + cheque.CheckNum + u" "_s + cheque.Descr;
+    v.AccDetailAddRecord(sanad, 1, descr, -cheque.Cost, opening ? 0 : tafziliNo, counter);
+    v.AccDetailAddRecord(sanad, 2, descr, cheque.Cost, 0, kChequesInHand);
+    runSql(db, uR"(INSERT INTO "CheckIn" ("CID", "BankName", "ShobehName", "AccNum", "CheckNum", "Cost",
+        "PDate", "PassDate", "State", "Descr", "SanadNum") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?))"_s,
+           {cheque.CID, cheque.BankName, cheque.ShobehName, cheque.AccNum, cheque.CheckNum, cheque.Cost,
+            cheque.PDate, cheque.PassDate, cheque.Descr, sanad});
+    return sanad;
+}
+
+void ChequeWriter::bhesabcheck(int checkId, int bhesabNo)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    requireState(u"deposited for collection"_s, checkId, c.State, {ChequeState::InHand});
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, depositDescr(db, c.CheckNum, bhesabNo), kChequesInCollection, 0, c.Cost, kChequesInHand,
+            -c.Cost);
+    runSql(db, uR"(UPDATE "CheckIn" SET "Date1" = ?, "PSanadNum" = ?, "State" = -1, "BHesabNo" = ?
+        WHERE "CheckID" = ?)"_s,
+           {workingDate(), sanad, bhesabNo, checkId});
+}
+
+void ChequeWriter::unbhesabcheck(int checkId)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    requireState(u"taken back from collection"_s, checkId, c.State, {ChequeState::InCollection});
+    requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s);
+    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از گذاشتن چك شماره "_s + c.CheckNum + u" "_s +
+                                                        u"به حساب "_s + GetMoienName(db, c.BHesabNo) +
+                                                        u" در"_s + DateToStr1(workingDate()));
+    runSql(db, uR"(UPDATE "CheckIn" SET "State" = 0, "Date1" = ?, "BHesabNo" = 0 WHERE "CheckID" = ?)"_s,
+           {workingDate(), checkId});
+}
+
+void ChequeWriter::PassCheckIn(int checkId, int bankMoien, const QString &desr)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    requireState(u"cleared"_s, checkId, c.State, {ChequeState::InHand, ChequeState::InCollection});
+    const bool fromCollection = c.State == ChequeState::InCollection;
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, desr + u" "_s + u"بابت وصول چك شماره"_s + u" "_s + c.CheckNum, bankMoien, 0, c.Cost,
+            fromCollection ? kChequesInCollection : kChequesInHand, -c.Cost);
+    // A cheque cleared from collection keeps the bank it was deposited with:
+    // cancelling the clearing puts it back in collection there.
+    runSql(db, uR"(UPDATE "CheckIn" SET "Date1" = ?, "PSanadNum" = ?, "State" = 1, "BHesabNo" = ?
+        WHERE "CheckID" = ?)"_s,
+           {workingDate(), sanad, fromCollection ? c.BHesabNo : 0, checkId});
+}
+
+void ChequeWriter::UnpassCheckIn(int checkId)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    requireState(u"uncleared"_s, checkId, c.State, {ChequeState::Cleared});
+    requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s);
+    const bool fromCollection = voucherHasMoien(db, c.PSanadNum, kChequesInCollection);
+    int deposit = c.PSanadNum;
+    if (fromCollection) {
+        // The deposit voucher, so that cancelling the deposit afterwards
+        // undoes it: the latest voucher before the clearing that moved this
+        // amount from 1401 to 1402 and is not undone yet, first among those
+        // whose description names this cheque's number.
+        const QString prefix = u"بابت  گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s;
+        deposit = queryValue(db, uR"(SELECT d."SanadNum" FROM "AccDetail" d
+            WHERE d."SanadNum" < ? AND d."MoienNo" = ? AND d."Cost" = ?
+              AND EXISTS (SELECT 1 FROM "AccDetail" e WHERE e."SanadNum" = d."SanadNum" AND e."MoienNo" = ?
+                          AND e."Cost" = ?)
+              AND NOT EXISTS (SELECT 1 FROM "AccDetail" u WHERE u."SanadNum" = d."SanadNum" AND u."MoienNo" = ?
+                              AND u."Cost" = ?)
+            ORDER BY substr(d."Descr", 1, length(?)) = ? DESC, d."SanadNum" DESC LIMIT 1)"_s,
+                             {c.PSanadNum, kChequesInCollection, c.Cost, kChequesInHand, -c.Cost,
+                              kChequesInCollection, -c.Cost, prefix, prefix})
+                      .toInt();
+        if (deposit <= 0)
+            fail(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(
+                checkId));
+    }
+    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
+                                                        DateToStr1(workingDate()));
+    runSql(
+        db, uR"(UPDATE "CheckIn" SET "State" = ?, "Date1" = ?, "PSanadNum" = ? WHERE "CheckID" = ?)"_s,
+        {fromCollection ? ChequeState::InCollection : ChequeState::InHand, workingDate(), deposit, checkId});
+}
+
+void ChequeWriter::SelCheck(int cid, int checkId)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    requireState(u"endorsed"_s, checkId, c.State, {ChequeState::InHand});
+    const int party = partyMoien(db, cid);
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, u"بابت فروش چك شماره "_s + c.CheckNum, party, 0, c.Cost, kChequesInHand, -c.Cost);
+    runSql(db, uR"(UPDATE "CheckIn" SET "SelCID" = ?, "SelSanadNum" = ?, "State" = 2 WHERE "CheckID" = ?)"_s,
+           {cid, sanad, checkId});
+}
+
+void ChequeWriter::RejectCheck(int checkId)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    requireState(u"returned by its endorsee"_s, checkId, c.State, {ChequeState::Endorsed});
+    const int party = partyMoien(db, c.SelCID);
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, u"بابت برگشت چك شماره "_s + c.CheckNum, party, 0, -c.Cost, kChequesInHand, c.Cost);
+    runSql(db, uR"(UPDATE "CheckIn" SET "SelSanadNum" = ?, "State" = 0 WHERE "CheckID" = ?)"_s,
+           {sanad, checkId});
+}
+
+void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, bool rebuild, int sanadNum)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckIn c = readCheckIn(db, checkId);
+    if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
+        fail(u"Voucher %1 is not the registration voucher of cheque %2"_s.arg(sanadNum).arg(checkId));
+    runSql(db, uR"(UPDATE "CheckIn" SET "CID" = ?, "BankName" = ?, "CheckNum" = ?, "ShobehName" = ?,
+        "AccNum" = ?, "Cost" = ?, "PDate" = ?, "PassDate" = ?, "Descr" = ? WHERE "CheckID" = ?)"_s,
+           {cheque.CID, cheque.BankName, cheque.CheckNum, cheque.ShobehName, cheque.AccNum, cheque.Cost,
+            cheque.PDate, cheque.PassDate, cheque.Descr, checkId});
+    if (!rebuild)
+        return;
+    const int counter =
+        voucherHasMoien(db, sanadNum, kOpeningCheques) ? kOpeningCheques : partyMoien(db, cheque.CID);
+    VoucherWriter v(m_posting);
+    v.SendSanadToTrash(sanadNum, 1);
+    v.DeleteSanadDetail(sanadNum);
+    twoRows(v, sanadNum, u"بابت چك شماره "_s + cheque.CheckNum + u" "_s + cheque.Descr, counter, 0,
+            -cheque.Cost, kChequesInHand, cheque.Cost);
+}
+
+// ---- issued cheques --------------------------------------------------------------
+
+int ChequeWriter::AddCheckOut(const IssuedCheque &cheque, int cid, int tafziliNo, bool opening)
+{
+    requirePositive(cheque.Cost);
+    PeriodDb &db = m_posting.db();
+    const int payee = partyMoien(db, cid);
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, u"بابت چك شماره "_s + cheque.CheckNum + u" "_s + cheque.Descr,
+            opening ? kOpeningCheques : payee, opening ? 0 : tafziliNo, cheque.Cost, kChequesPayable,
+            -cheque.Cost);
+    IssuedCheque stored = cheque;
+    stored.CMoien = payee;
+    stored.CTafzili = opening ? 0 : tafziliNo;
+    stored.SanadNum = sanad;
+    PaymentCheques(m_posting).AddCheckOut(stored);
+    return sanad;
+}
+
+void ChequeWriter::PassCheckOut(int checkId, const QString &desr)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckOut c = readCheckOut(db, checkId);
+    requireState(u"cleared"_s, checkId, c.State, {ChequeState::InHand});
+    const int bank = GetBankMoien(db, c.BankNo);
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, desr + u" "_s + u"بابت وصول چك شماره"_s + u" "_s + c.CheckNum, bank, 0, -c.Cost,
+            kChequesPayable, c.Cost);
+    runSql(db, uR"(UPDATE "CheckOut" SET "Date1" = ?, "PSanadNum" = ?, "State" = 1 WHERE "CheckID" = ?)"_s,
+           {workingDate(), sanad, checkId});
+}
+
+void ChequeWriter::UnpassCheckOut(int checkId)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckOut c = readCheckOut(db, checkId);
+    requireState(u"uncleared"_s, checkId, c.State, {ChequeState::Cleared});
+    requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s);
+    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
+                                                        DateToStr1(workingDate()));
+    runSql(db, uR"(UPDATE "CheckOut" SET "State" = 0, "Date1" = ? WHERE "CheckID" = ?)"_s,
+           {workingDate(), checkId});
+}
+
+void ChequeWriter::DirectRejectCheckOut(int checkId)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckOut c = readCheckOut(db, checkId);
+    requireState(u"returned"_s, checkId, c.State, {ChequeState::InHand});
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    twoRows(v, sanad, u"بابت برگشت چك شماره "_s + c.CheckNum, c.CMoien, c.CTafzili, -c.Cost, kChequesPayable,
+            c.Cost);
+    runSql(db, uR"(UPDATE "CheckOut" SET "State" = 4 WHERE "CheckID" = ?)"_s, {checkId});
+}
+
+void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool rebuild, int sanadNum)
+{
+    PeriodDb &db = m_posting.db();
+    const StoredCheckOut c = readCheckOut(db, checkId);
+    if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
+        fail(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
+    runSql(db,
+           uR"(UPDATE "CheckOut" SET "BankNo" = ?, "Cost" = ?, "CheckNum" = ?, "PDate" = ?, "PassDate" = ?,
+        "Descr" = ?, "CMoien" = ?, "CTafzili" = ? WHERE "CheckID" = ?)"_s,
+           {cheque.BankNo, cheque.Cost, cheque.CheckNum, cheque.PDate, cheque.PassDate, cheque.Descr,
+            cheque.CMoien, cheque.CTafzili, checkId});
+    if (!rebuild)
+        return;
+    const int counter = voucherHasMoien(db, sanadNum, kOpeningCheques) ? kOpeningCheques : cheque.CMoien;
+    VoucherWriter v(m_posting);
+    v.SendSanadToTrash(sanadNum, 1);
+    v.DeleteSanadDetail(sanadNum);
+    twoRows(v, sanadNum, u"بابت چك شماره "_s + cheque.CheckNum, counter, cheque.CTafzili, cheque.Cost,
+            kChequesPayable, -cheque.Cost);
+}
+
+// ---- both ------------------------------------------------------------------------
+
+void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
+{
+    PeriodDb &db = m_posting.db();
+    const bool received = table.compare(u"CheckIn"_s, Qt::CaseInsensitive) == 0;
+    if (!received && table.compare(u"CheckOut"_s, Qt::CaseInsensitive) != 0)
+        fail(u"\"%1\" is not a table of cheques (CheckIn or CheckOut)"_s.arg(table));
+    int state = 0, own = 0;
+    if (received) {
+        const StoredCheckIn c = readCheckIn(db, checkId);
+        state = c.State;
+        own = c.SanadNum;
+    } else {
+        const StoredCheckOut c = readCheckOut(db, checkId);
+        state = c.State;
+        own = c.SanadNum;
+    }
+    requireState(u"deleted"_s, checkId, state, {ChequeState::InHand});
+    // The voucher must be the cheque's own: its registration, with the
+    // cheque's two rows, belonging to no invoice or other document.
+    const auto refs = [&](const QString &sql) { return queryValue(db, sql, {sanadNum}).toInt(); };
+    bool ownVoucher = sanadNum > 0 && sanadNum == own &&
+                      refs(uR"(SELECT COUNT(*) FROM "AccDetail" WHERE "SanadNum" = ?)"_s) == 2 &&
+                      refs(uR"(SELECT COUNT(*) FROM "SelFactor" WHERE "SanadNum" = ?)"_s) == 0 &&
+                      refs(uR"(SELECT COUNT(*) FROM "BuyFactor" WHERE "SanadNum" = ?)"_s) == 0 &&
+                      refs(uR"(SELECT COUNT(*) FROM "CheckIn" WHERE "SanadNum" = ?)"_s) +
+                              refs(uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "SanadNum" = ?)"_s) ==
+                          1;
+    if (ownVoucher && !received)
+        ownVoucher = refs(uR"(SELECT COUNT(*) FROM "ConstProperty" WHERE "SanadNum" = ?)"_s) == 0 &&
+                     refs(uR"(SELECT COUNT(*) FROM "Destroy" WHERE "SanadNum" = ?)"_s) == 0 &&
+                     refs(uR"(SELECT COUNT(*) FROM "LoanGhest" WHERE "SanadNum" = ?)"_s) == 0 &&
+                     refs(uR"(SELECT COUNT(*) FROM "Havaleh" WHERE "SanadNum" = ?)"_s) == 0;
+    if (!ownVoucher)
+        fail(
+            u"Cheque %1 cannot be deleted with voucher %2: the voucher is not the cheque's own"_s.arg(checkId)
+                .arg(sanadNum));
+    VoucherWriter v(m_posting);
+    v.SendSanadToTrash(sanadNum, 1);
+    v.DeleteSanadDetail(sanadNum);
+    runSql(db,
+           received ? uR"(DELETE FROM "CheckIn" WHERE "CheckID" = ?)"_s
+                    : uR"(DELETE FROM "CheckOut" WHERE "CheckID" = ?)"_s,
+           {checkId});
+}
+
+void ChequeWriter::InsertToCheckCtrl(int checkId, int sanadNum, const QString &descr, bool checkIO, int date)
+{
+    PeriodDb &db = m_posting.db();
+    runSql(db, uR"(INSERT INTO "CheckCtrl" ("CheckID", "row", "descr", "SanadNum", "CheckIO", "dateflow")
+        VALUES (?, ?, ?, ?, ?, ?))"_s,
+           {checkId, GetRowCCtrl(db), descr, sanadNum, checkIO, date});
+}
+
+} // namespace korvalis

@@ -1,0 +1,515 @@
+// Received and issued cheques over the socket: each movement's voucher and
+// fields, movements refused from a wrong state, cancellations left to the
+// operator who wrote the voucher, clients racing on one cheque, deletion,
+// corrections, the control log and the small queries.
+
+#include "platform/core/registry.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+namespace {
+
+const QString kToday = QStringLiteral("1405/03/15");
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+class TstCheques : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+    std::unique_ptr<WireClient> m_c; // operator 2
+    int m_party = 0, m_partyMoien = 0, m_other = 0, m_otherMoien = 0;
+    int m_bank = 0, m_bankMoien = 0;
+
+    QList<QVariantList> voucherRows(int sanad)
+    {
+        return m_f.rows(QStringLiteral("SELECT RowNum, MoienNo, TafziliNo, Cost, Descr FROM AccDetail "
+                                       "WHERE SanadNum = ? ORDER BY RowNum"),
+                        {sanad});
+    }
+    qint64 balance(int moien)
+    {
+        return m_f
+            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo = ?"), {moien})
+            .toLongLong();
+    }
+    int lastVoucher()
+    {
+        return m_f.value(QStringLiteral("SELECT COALESCE(MAX(SanadNum), 0) FROM Account")).toInt();
+    }
+    QVariantList checkIn(int id)
+    {
+        return m_f
+            .rows(QStringLiteral("SELECT State, Date1, SanadNum, PSanadNum, BHesabNo, SelCID, SelSanadNum "
+                                 "FROM CheckIn WHERE CheckID = ?"),
+                  {id})
+            .value(0);
+    }
+    QVariantList checkOut(int id)
+    {
+        return m_f
+            .rows(QStringLiteral("SELECT State, Date1, SanadNum, PSanadNum, CMoien, CTafzili FROM CheckOut "
+                                 "WHERE CheckID = ?"),
+                  {id})
+            .value(0);
+    }
+    // Everything a movement could change.
+    QList<QVariantList> snapshot()
+    {
+        QList<QVariantList> all = m_f.rows(QStringLiteral("SELECT * FROM CheckIn ORDER BY CheckID"));
+        all += m_f.rows(QStringLiteral("SELECT * FROM CheckOut ORDER BY CheckID"));
+        all += m_f.rows(QStringLiteral("SELECT * FROM Account ORDER BY SanadNum"));
+        all += m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY SanadNum, RowNum"));
+        all += m_f.rows(QStringLiteral("SELECT COUNT(*) FROM AccDetailTrash"));
+        return all;
+    }
+
+    // A received cheque of 1000 from the party; answers its CheckID.
+    int addCheckIn(WireClient &c, const QString &num = QStringLiteral("77"))
+    {
+        const int sanad =
+            call(c, QStringLiteral("AddCheckIn"),
+                 {m_party, QStringLiteral("ملت 'ب'"), num, QStringLiteral("مركزي"), QStringLiteral("12-3"),
+                  QStringLiteral("1000"), 14050310, 14050320, QStringLiteral("اول"), 5})
+                .toInt();
+        return m_f.value(QStringLiteral("SELECT CheckID FROM CheckIn WHERE SanadNum = ?"), {sanad}).toInt();
+    }
+    int addCheckOut(WireClient &c, const QString &num = QStringLiteral("88"))
+    {
+        const int sanad =
+            call(c, QStringLiteral("AddCheckOut"),
+                 {m_bank, QStringLiteral("400"), num, 14050310, 14050316, QStringLiteral("دوم"), m_party, 5})
+                .toInt();
+        return m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {sanad}).toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(9, &error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        m_c = m_f.login(2);
+        const auto party = [&](const QString &name) {
+            return call(*m_c, QStringLiteral("NewCustomer"),
+                        {name, 1, QString(), QString(), QString(), QStringLiteral("0"), name, 1})
+                .toInt();
+        };
+        m_party = party(QStringLiteral("الف"));
+        m_other = party(QStringLiteral("ب"));
+        m_partyMoien =
+            m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {m_party}).toInt();
+        m_otherMoien =
+            m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {m_other}).toInt();
+        m_bank = call(*m_c, QStringLiteral("NewBank"),
+                      {QStringLiteral("صادرات"), QStringLiteral("شعبه"), 1, QStringLiteral("99"), QString()})
+                     .toInt();
+        m_bankMoien = m_f.value(QStringLiteral("SELECT Moien FROM Bank WHERE BankNo = ?"), {m_bank}).toInt();
+        QVERIFY(m_partyMoien > 0 && m_otherMoien > 0 && m_bankMoien > 0);
+    }
+    void cleanup()
+    {
+        m_c.reset();
+        QVERIFY(m_f.waitForSessions());
+        ServerState::ServerWorkingDate = kWorkingDate;
+    }
+
+    void receivedChequeLife()
+    {
+        const int id = addCheckIn(*m_c);
+        const int reg = lastVoucher();
+        const QString regDescr = S("بابت چك شماره 77 اول");
+        QCOMPARE(voucherRows(reg),
+                 (QList<QVariantList>{{1, m_partyMoien, 5, -1000, regDescr}, {2, 1401, 0, 1000, regDescr}}));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT CID, BankName, ShobehName, AccNum, CheckNum, Cost, PDate, "
+                                         "PassDate, State, Descr, SanadNum FROM CheckIn WHERE CheckID = ?"),
+                          {id}),
+                 (QList<QVariantList>{{m_party, S("ملت 'ب'"), S("مركزي"), S("12-3"), S("77"), 1000, 14050310,
+                                       14050320, 0, S("اول"), reg}}));
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت 'ب'"), S("مركزي"), S("77")}).toInt(), 1);
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت 'ب'"), S("مركزي"), S("7")}).toInt(), 0);
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInExist"), {S("ملت 'ب'"), S("مركزي"), S("77' OR '1'='1")})
+                     .toInt(),
+                 0);
+        const qint64 inHand = balance(1401), bank = balance(m_bankMoien);
+
+        // Deposit with the bank for collection.
+        call(*m_c, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
+        const int dep = lastVoucher();
+        const QString depDescr = S("بابت  گذاشتن چك شماره 77 به حساب ") + S("صادرات99");
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {m_bankMoien})
+                     .toString(),
+                 S("صادرات99"));
+        QCOMPARE(voucherRows(dep),
+                 (QList<QVariantList>{{1, 1402, 0, 1000, depDescr}, {2, 1401, 0, -1000, depDescr}}));
+        QCOMPARE(checkIn(id), (QVariantList{-1, kWorkingDate, reg, dep, m_bankMoien, 0, 0}));
+
+        // Cleared from collection: 1402 is credited.
+        call(*m_c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, S("واريز")});
+        const int pass = lastVoucher();
+        const QString passDescr = S("واريز بابت وصول چك شماره 77");
+        QCOMPARE(voucherRows(pass),
+                 (QList<QVariantList>{{1, m_bankMoien, 0, 1000, passDescr}, {2, 1402, 0, -1000, passDescr}}));
+        QCOMPARE(checkIn(id).mid(0, 4), (QVariantList{1, kWorkingDate, reg, pass}));
+
+        // Cancelled: back in collection, with the deposit voucher again.
+        ServerState::ServerWorkingDate = 14050318;
+        call(*m_c, QStringLiteral("UnpassCheckIn"), {id});
+        const QString unpass = S("انصراف از وصول چك 77 در1405/03/18");
+        QCOMPARE(voucherRows(pass), (QList<QVariantList>{{1, m_bankMoien, 0, 1000, passDescr},
+                                                         {2, 1402, 0, -1000, passDescr},
+                                                         {202, m_bankMoien, 0, -1000, unpass},
+                                                         {203, 1402, 0, 1000, unpass}}));
+        QCOMPARE(checkIn(id), (QVariantList{-1, 14050318, reg, dep, m_bankMoien, 0, 0}));
+
+        // The deposit cancelled: every balance as before the deposit.
+        call(*m_c, QStringLiteral("unbhesabcheck"), {id});
+        const QString undep = S("انصراف از گذاشتن چك شماره 77 به حساب ") + S("صادرات99") + S(" در1405/03/18");
+        QCOMPARE(voucherRows(dep).mid(2),
+                 (QList<QVariantList>{{202, 1402, 0, -1000, undep}, {203, 1401, 0, 1000, undep}}));
+        QCOMPARE(checkIn(id).mid(0, 5), (QVariantList{0, 14050318, reg, dep, 0}));
+        QCOMPARE(balance(1401), inHand);
+        QCOMPARE(balance(1402), 0);
+        QCOMPARE(balance(m_bankMoien), bank);
+        QCOMPARE(lastVoucher(), pass);
+
+        // Cleared from hand: 1401 is credited; cancelled back to 0.
+        call(*m_c, QStringLiteral("PassCheckIn"), {id, 1001, QString()});
+        const int pass2 = lastVoucher();
+        QCOMPARE(voucherRows(pass2).value(1).mid(0, 4), (QVariantList{2, 1401, 0, -1000}));
+        call(*m_c, QStringLiteral("UnpassCheckIn"), {id});
+        QCOMPARE(checkIn(id).mid(0, 5), (QVariantList{0, 14050318, reg, pass2, 0}));
+        QCOMPARE(balance(1401), inHand);
+
+        // Endorsed to the other party, and back from it.
+        call(*m_c, QStringLiteral("SelCheck"), {m_other, id});
+        const int sel = lastVoucher();
+        const QString selDescr = S("بابت فروش چك شماره 77");
+        QCOMPARE(voucherRows(sel),
+                 (QList<QVariantList>{{1, m_otherMoien, 0, 1000, selDescr}, {2, 1401, 0, -1000, selDescr}}));
+        QCOMPARE(checkIn(id).mid(0, 1) + checkIn(id).mid(5), (QVariantList{2, m_other, sel}));
+        call(*m_c, QStringLiteral("RejectCheck"), {id});
+        const int rej = lastVoucher();
+        const QString rejDescr = S("بابت برگشت چك شماره 77");
+        QCOMPARE(voucherRows(rej),
+                 (QList<QVariantList>{{1, m_otherMoien, 0, -1000, rejDescr}, {2, 1401, 0, 1000, rejDescr}}));
+        QCOMPARE(checkIn(id).mid(0, 1) + checkIn(id).mid(5), (QVariantList{0, m_other, rej}));
+        QCOMPARE(balance(1401), inHand);
+    }
+
+    void issuedChequeLife()
+    {
+        const int id = addCheckOut(*m_c);
+        const int reg = lastVoucher();
+        const QString regDescr = S("بابت چك شماره 88 دوم");
+        QCOMPARE(voucherRows(reg),
+                 (QList<QVariantList>{{1, m_partyMoien, 5, 400, regDescr}, {2, 1801, 0, -400, regDescr}}));
+        // The cheque keeps the detail account it was registered with.
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT BankNo, Cost, CheckNum, PDate, PassDate, Descr FROM CheckOut "
+                                    "WHERE CheckID = ?"),
+                     {id}),
+            (QList<QVariantList>{{m_bank, 400, S("88"), 14050310, 14050316, S("دوم")}}));
+        QCOMPARE(checkOut(id), (QVariantList{0, 0, reg, 0, m_partyMoien, 5}));
+        QCOMPARE(call(*m_c, QStringLiteral("CheckOutExist"), {m_bank, S("88")}).toInt(), 1);
+
+        call(*m_c, QStringLiteral("PassCheckOut"), {id, S("بانك")});
+        const int pass = lastVoucher();
+        const QString passDescr = S("بانك بابت وصول چك شماره 88");
+        QCOMPARE(voucherRows(pass),
+                 (QList<QVariantList>{{1, m_bankMoien, 0, -400, passDescr}, {2, 1801, 0, 400, passDescr}}));
+        QCOMPARE(checkOut(id).mid(0, 4), (QVariantList{1, kWorkingDate, reg, pass}));
+
+        call(*m_c, QStringLiteral("UnpassCheckOut"), {id});
+        const QString unpass = S("انصراف از وصول چك 88 در") + kToday;
+        QCOMPARE(voucherRows(pass).mid(2),
+                 (QList<QVariantList>{{202, m_bankMoien, 0, 400, unpass}, {203, 1801, 0, -400, unpass}}));
+        QCOMPARE(checkOut(id).mid(0, 4), (QVariantList{0, kWorkingDate, reg, pass}));
+        QCOMPARE(balance(m_bankMoien), 0);
+
+        // Bounced: the payee is credited on its detail account, no bank row.
+        call(*m_c, QStringLiteral("DirectRejectCheckOut"), {id});
+        const int rej = lastVoucher();
+        const QString rejDescr = S("بابت برگشت چك شماره 88");
+        QCOMPARE(voucherRows(rej),
+                 (QList<QVariantList>{{1, m_partyMoien, 5, -400, rejDescr}, {2, 1801, 0, 400, rejDescr}}));
+        QCOMPARE(checkOut(id)[0].toInt(), 4);
+        QCOMPARE(balance(1801), 0);
+
+        // Opening cheque: 1701 against 1801.
+        call(*m_c, QStringLiteral("AddInitCheckOut"),
+             {m_bank, QStringLiteral("50"), S("89"), 14050310, 14050330, S("ش"), m_party});
+        const QString initDescr = S("بابت چك شماره 89 ش");
+        QCOMPARE(voucherRows(lastVoucher()),
+                 (QList<QVariantList>{{1, 1701, 0, 50, initDescr}, {2, 1801, 0, -50, initDescr}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT CMoien, CTafzili, State FROM CheckOut WHERE CheckNum = '89'")),
+            (QList<QVariantList>{{m_partyMoien, 0, 0}}));
+    }
+
+    void movementFromWrongStateChangesNothing_data()
+    {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("op");
+        QTest::newRow("deposit from collection") << true << -1 << "bhesabcheck";
+        QTest::newRow("deposit cleared") << true << 1 << "bhesabcheck";
+        QTest::newRow("deposit endorsed") << true << 2 << "bhesabcheck";
+        QTest::newRow("cancel deposit in hand") << true << 0 << "unbhesabcheck";
+        QTest::newRow("cancel deposit cleared") << true << 1 << "unbhesabcheck";
+        QTest::newRow("clear cleared") << true << 1 << "PassCheckIn";
+        QTest::newRow("clear endorsed") << true << 2 << "PassCheckIn";
+        QTest::newRow("clear bounced") << true << 4 << "PassCheckIn";
+        QTest::newRow("cancel clearing in hand") << true << 0 << "UnpassCheckIn";
+        QTest::newRow("cancel clearing in collection") << true << -1 << "UnpassCheckIn";
+        QTest::newRow("endorse in collection") << true << -1 << "SelCheck";
+        QTest::newRow("endorse cleared") << true << 1 << "SelCheck";
+        QTest::newRow("return in hand") << true << 0 << "RejectCheck";
+        QTest::newRow("delete cleared") << true << 1 << "Deletecheck";
+        QTest::newRow("clear issued cleared") << false << 1 << "PassCheckOut";
+        QTest::newRow("clear issued bounced") << false << 4 << "PassCheckOut";
+        QTest::newRow("cancel issued outstanding") << false << 0 << "UnpassCheckOut";
+        QTest::newRow("bounce issued cleared") << false << 1 << "DirectRejectCheckOut";
+        QTest::newRow("bounce issued bounced") << false << 4 << "DirectRejectCheckOut";
+        QTest::newRow("delete issued cleared") << false << 1 << "Deletecheck";
+        QTest::newRow("missing received cheque") << true << 99 << "PassCheckIn";
+        QTest::newRow("missing issued cheque") << false << 99 << "PassCheckOut";
+    }
+    void movementFromWrongStateChangesNothing()
+    {
+        QFETCH(bool, received);
+        QFETCH(int, state);
+        QFETCH(QString, op);
+        int id = received ? addCheckIn(*m_c) : addCheckOut(*m_c);
+        const int sanad = lastVoucher();
+        if (state == 99)
+            id = 999;
+        else
+            m_f.rows(QStringLiteral("UPDATE %1 SET State = ?, PSanadNum = ? WHERE CheckID = ?")
+                         .arg(received ? "CheckIn" : "CheckOut"),
+                     {state, sanad, id});
+        QVariantList args{id};
+        if (op == "bhesabcheck")
+            args = {id, m_bankMoien};
+        else if (op == "PassCheckIn")
+            args = {id, m_bankMoien, QString()};
+        else if (op == "SelCheck")
+            args = {m_other, id};
+        else if (op == "PassCheckOut")
+            args = {id, QString()};
+        else if (op == "Deletecheck")
+            args = {id, received ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut"), sanad};
+        const QList<QVariantList> before = snapshot();
+        const QString message = serverMessage([&] { call(*m_c, op, args); });
+        QVERIFY2(message.contains(QStringLiteral("Cheque %1 cannot be").arg(id)) ||
+                     (state == 99 && message.contains(QStringLiteral("There is no"))),
+                 qPrintable(message));
+        QCOMPARE(snapshot(), before);
+    }
+
+    void onlyTheWriterCancels()
+    {
+        const int id = addCheckIn(*m_c);
+        call(*m_c, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
+        auto other = m_f.login(3);
+        QList<QVariantList> before = snapshot();
+        QCOMPARE(serverMessage([&] { call(*other, QStringLiteral("unbhesabcheck"), {id}); }),
+                 S("اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"));
+        QCOMPARE(snapshot(), before);
+        call(*m_c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
+        const int out = addCheckOut(*m_c);
+        call(*m_c, QStringLiteral("PassCheckOut"), {out, QString()});
+        before = snapshot();
+        for (const QVariantList &a : {QVariantList{QStringLiteral("UnpassCheckIn"), id},
+                                      QVariantList{QStringLiteral("UnpassCheckOut"), out}})
+            QCOMPARE(serverMessage([&] { call(*other, a[0].toString(), {a[1]}); }),
+                     S("اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"));
+        QCOMPARE(snapshot(), before);
+    }
+
+    void eightClientsClearOneCheque()
+    {
+        const int id = addCheckIn(*m_c);
+        const int vouchers = lastVoucher();
+        std::atomic<int> cleared = 0, refused = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                auto c = m_f.login(t + 3); // operator 2 is logged in already
+                const QString m = serverMessage([&] {
+                    call(*c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
+                });
+                (m.isEmpty() ? cleared : refused) += 1;
+            });
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(cleared.load(), 1);
+        QCOMPARE(refused.load(), 7);
+        QCOMPARE(lastVoucher(), vouchers + 1);
+        QCOMPARE(balance(m_bankMoien), 1000);
+        QCOMPARE(checkIn(id)[0].toInt(), 1);
+    }
+
+    void controlLogInOrder()
+    {
+        QCOMPARE(call(*m_c, QStringLiteral("GetRowCCtrl")).toInt(), 1);
+        const int id = addCheckIn(*m_c);
+        const int reg = call(*m_c, QStringLiteral("SelectCC"), {id}).toInt();
+        QCOMPARE(reg, lastVoucher());
+        QCOMPARE(call(*m_c, QStringLiteral("SelectCC"), {999}).toInt(), 0);
+        const QStringList texts{S("گذاشتن چك به حساب  صادرات"), S("وصول چك"), S("انصراف از وصول چك")};
+        call(*m_c, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
+        call(*m_c, QStringLiteral("InsertToCheckCtrl"), {id, reg, texts[0], true, 14050315});
+        call(*m_c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
+        call(*m_c, QStringLiteral("InsertToCheckCtrl"), {id, reg, texts[1], true, 14050316});
+        const int out = addCheckOut(*m_c);
+        call(*m_c, QStringLiteral("InsertToCheckCtrl"), {out, 7, texts[2], false, 14050317});
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT row, CheckID, descr, SanadNum, CheckIO, dateflow FROM CheckCtrl "
+                                    "ORDER BY row")),
+            (QList<QVariantList>{{1, id, texts[0], reg, 1, 14050315},
+                                 {2, id, texts[1], reg, 1, 14050316},
+                                 {3, out, texts[2], 7, 0, 14050317}}));
+        QCOMPARE(call(*m_c, QStringLiteral("GetRowCCtrl")).toInt(), 4);
+    }
+
+    void registrationLeavesPendingChequesAlone()
+    {
+        call(*m_c, QStringLiteral("SetCheckInFilter"), {-1});
+        call(*m_c, QStringLiteral("AddDependentCheckIn"),
+             {m_party, S("ب"), S("1"), S("ش"), S("2"), QStringLiteral("300"), 14050310, 14050320, QString()});
+        call(*m_c, QStringLiteral("SetCheckOutFilter"), {-1});
+        call(*m_c, QStringLiteral("AddDependentCheckOut"),
+             {m_bank, QStringLiteral("60"), S("5"), 14050310, 14050320, QString(), m_partyMoien, 0, -1});
+        addCheckIn(*m_c);
+        addCheckOut(*m_c);
+        call(*m_c, QStringLiteral("AddInitCheckIn"),
+             {m_party, S("ب"), S("9"), S("ش"), S("2"), QStringLiteral("70"), 14050310, 14050320, S("ا")});
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE SanadNum <= 0 AND CheckID > 1"))
+                     .toInt(),
+                 0);
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckOut WHERE SanadNum <= 0 AND CheckID > 1"))
+                .toInt(),
+            0);
+        const QString initDescr = S("بابت چك شماره 9 ا");
+        QCOMPARE(voucherRows(lastVoucher()),
+                 (QList<QVariantList>{{1, 1701, 0, -70, initDescr}, {2, 1401, 0, 70, initDescr}}));
+        // Still pending for the document being prepared.
+        QCOMPARE(call(*m_c, QStringLiteral("CheckInSum")).toLongLong(), 300);
+        QCOMPARE(call(*m_c, QStringLiteral("CheckOutSum")).toLongLong(), 60);
+    }
+
+    void deletionAndCorrection()
+    {
+        const int id = addCheckIn(*m_c);
+        const int reg = lastVoucher();
+        QList<QVariantList> before = snapshot();
+        for (const QVariantList &a : {QVariantList{id, QStringLiteral("Customers"), reg},
+                                      QVariantList{id, QStringLiteral("CheckIn"), reg - 1},
+                                      QVariantList{id, QStringLiteral("CheckIn"), 0}}) {
+            QVERIFY(!serverMessage([&] { call(*m_c, QStringLiteral("Deletecheck"), a); }).isEmpty());
+            QCOMPARE(snapshot(), before);
+        }
+
+        // Correction with the voucher rebuilt: party row on detail 0.
+        call(*m_c, QStringLiteral("UpdateCheckInInfo"),
+             {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1200"), 14050311, 14050321,
+              S("دو"), true, reg});
+        const QString descr = S("بابت چك شماره 78 دو");
+        QCOMPARE(voucherRows(reg),
+                 (QList<QVariantList>{{1, m_otherMoien, 0, -1200, descr}, {2, 1401, 0, 1200, descr}}));
+        QCOMPARE(m_f.value(QStringLiteral(
+                               "SELECT COUNT(*) FROM AccDetailTrash WHERE SanadNum = ? AND trashKind = 1"),
+                           {reg})
+                     .toInt(),
+                 2);
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT CID, BankName, CheckNum, Cost FROM CheckIn WHERE CheckID = ?"),
+                     {id}),
+            (QList<QVariantList>{{m_other, S("ملي"), S("78"), 1200}}));
+        // Another voucher than the cheque's own is never rebuilt.
+        QVERIFY(!serverMessage([&] {
+                     call(*m_c, QStringLiteral("UpdateCheckInInfo"),
+                          {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1"), 0, 0,
+                           QString(), true, reg - 1});
+                 }).isEmpty());
+
+        call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
+        QCOMPARE(voucherRows(reg), QList<QVariantList>());
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE CheckID = ?"), {id}).toInt(),
+                 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum = ?"), {reg}).toInt(),
+                 1);
+
+        // Issued: corrected on 1701 kept for an opening cheque, then deleted.
+        call(*m_c, QStringLiteral("AddInitCheckOut"),
+             {m_bank, QStringLiteral("50"), S("89"), 14050310, 14050330, S("ش"), m_party});
+        const int init = lastVoucher();
+        const int out =
+            m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {init}).toInt();
+        QVERIFY(serverMessage([&] {
+                    call(*m_c, QStringLiteral("ModifyCheckOut"),
+                         {out, m_bank, QStringLiteral("55"), S("90"), 14050311, 14050331, S("ت"),
+                          m_otherMoien, 2, init, true});
+                }).isEmpty());
+        const QString outDescr = S("بابت چك شماره 90");
+        QCOMPARE(voucherRows(init),
+                 (QList<QVariantList>{{1, 1701, 2, 55, outDescr}, {2, 1801, 0, -55, outDescr}}));
+        QCOMPARE(checkOut(out).mid(4), (QVariantList{m_otherMoien, 2}));
+        QCOMPARE(
+            call(*m_c, QStringLiteral("TelCheckInfo"), {init, QStringLiteral("CheckOut"), 0, QString(), 0}),
+            QVariant());
+        QVERIFY(!serverMessage([&] {
+                     call(*m_c, QStringLiteral("TelCheckInfo"),
+                          {init, QStringLiteral("CheckIn"), 0, QString(), 0});
+                 }).isEmpty());
+        call(*m_c, QStringLiteral("Deletecheck"), {out, QStringLiteral("CheckOut"), init});
+        QCOMPARE(voucherRows(init), QList<QVariantList>());
+    }
+
+    void dueTodayAndBankWarning()
+    {
+        QCOMPARE(call(*m_c, QStringLiteral("PCheckExist")).toBool(), false);
+        const int out = addCheckOut(*m_c); // 400 due on 14050316, one day ahead
+        QCOMPARE(call(*m_c, QStringLiteral("PCheckExist")).toBool(), false);
+        m_f.rows(QStringLiteral("UPDATE CheckOut SET PassDate = ? WHERE CheckID = ?"), {kWorkingDate, out});
+        QCOMPARE(call(*m_c, QStringLiteral("PCheckExist")).toBool(), true);
+        m_f.rows(QStringLiteral("UPDATE CheckOut SET PassDate = 14050318 WHERE CheckID = ?"), {out});
+
+        // N2 absent: three days ahead; the bank holds nothing, so it is short.
+        QCOMPARE(call(*m_c, QStringLiteral("BankWarning")).toString(), S(" . صادرات 99"));
+        Registry().writeInteger(ServerKeys::Other, QStringLiteral("N2"), 2);
+        QCOMPARE(call(*m_c, QStringLiteral("BankWarning")).toString(), QString());
+        Registry().writeInteger(ServerKeys::Other, QStringLiteral("N2"), 3);
+        // A balance equal to the cheques due is enough.
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum) VALUES (500)"));
+        m_f.rows(QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
+                                "VALUES (500, 1, ?, 0, 400)"),
+                 {m_bankMoien});
+        QCOMPARE(call(*m_c, QStringLiteral("BankWarning")).toString(), QString());
+        QCOMPARE(call(*m_c, QStringLiteral("MoienIsBank"), {m_bankMoien}).toInt(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCheques)
+#include "tst_cheques.moc"
