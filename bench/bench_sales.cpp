@@ -1,0 +1,414 @@
+// Prints the time to post a cash sales invoice of 10 rows through the server
+// (the protocol, the operator's temporary rows, then the locked posting of
+// header, invoice rows, stock and voucher), with one client and with 8
+// clients at once, against a bare SQLite transaction writing the same rows
+// with the same durability settings (WAL, synchronous=FULL, BEGIN IMMEDIATE)
+// in the same run and on the same disk: the SelFactor header, 10 SelDet rows,
+// 10 StoDet rows, 10 StorageMojudi updates, the Account header and the
+// voucher's AccDetail rows. A sale is sent as the sales window sends it:
+// ClearSeltrashFactor and the 10 NewSelDetTrash calls in one batch (one round
+// trip; each call is still its own transaction on the server), then
+// NewSelFactor; one line shows the rows sent one call at a time. Server and
+// bare runs alternate, round by round; the ratio is printed as its median and
+// minimum over the rounds, with the machine's load.
+//
+//     bench_sales [sales per run, default 200] [rounds, default 5] [folder, default the temporary folder]
+
+#include "bench/rounds.h"
+#include "common/core/home.h"
+#include "common/core/jalali.h"
+#include "common/core/password.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/server.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <latch>
+#include <map>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace korvalis;
+
+namespace {
+
+const QByteArray kKey(32, '\x5a');
+constexpr int kClients = 8;
+constexpr int kRows = 10;
+constexpr int kDate = 14050315;
+constexpr int kCustomer = 1;
+constexpr int kCashMoien = 1001; // a session's cash account
+constexpr int kSalesMoien = 5101;
+const QString kParty = QStringLiteral("متفرقه");
+
+[[noreturn]] void die(const QString &text)
+{
+    std::fprintf(stderr, "bench_sales: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+bool g_pipelined = true;
+
+// Row r of sale k: item r + 1 (goods, stock in storage 1), one or two units.
+int itemOf(int r)
+{
+    return r + 1;
+}
+double quantityOf(int k, int r)
+{
+    return double(1 + (k + r) % 2);
+}
+qint64 priceOf(int r)
+{
+    return 1000 + 10 * r;
+}
+// The items' detail accounts: two groups, so the voucher has two revenue rows.
+int tafziliOf(int item)
+{
+    return 1 + item % 2;
+}
+qint64 totalOf(int k)
+{
+    qint64 total = 0;
+    for (int r = 0; r < kRows; ++r)
+        total += qint64(quantityOf(k, r)) * priceOf(r);
+    return total;
+}
+
+// One cash sale of 10 rows through the protocol.
+void postSale(WireClient &c, int k)
+{
+    QList<WireClient::Call> calls{{QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}}};
+    for (int r = 0; r < kRows; ++r) {
+        calls.append({QStringLiteral("NewSelDetTrash"),
+                      {-1, itemOf(r), 1, 0, quantityOf(k, r), QString::number(priceOf(r)),
+                       QStringLiteral("0"), QString()},
+                      {}});
+    }
+    if (g_pipelined) {
+        c.callBatch(calls);
+    } else {
+        for (WireClient::Call &call : calls)
+            c.call(call.op, call.args);
+    }
+    const QString total = QString::number(totalOf(k));
+    QVariantList sale{-1,
+                      kCustomer,
+                      kParty,
+                      kDate,
+                      total,
+                      QStringLiteral("0"),
+                      total,
+                      QStringLiteral("0"),
+                      QStringLiteral("0"),
+                      QStringLiteral("0"),
+                      0,
+                      QStringLiteral("0"),
+                      false,
+                      0,
+                      QString(),
+                      0};
+    c.call(QStringLiteral("NewSelFactor"), sale);
+}
+
+std::unique_ptr<WireClient> session(quint16 port, int userId)
+{
+    auto c = std::make_unique<WireClient>();
+    QString error;
+    if (!c->connectToServer(QStringLiteral("127.0.0.1"), port, kKey, &error))
+        die(error);
+    QVariantList hello{kHandshakeValue};
+    c->call(QStringLiteral("ExportAll"), hello);
+    QVariantList login{QStringLiteral("OP%1").arg(userId), QStringLiteral("PW")};
+    if (c->call(QStringLiteral("Login"), login).toInt() != userId)
+        die(QStringLiteral("login of operator %1 failed").arg(userId));
+    return c;
+}
+
+// Seconds for `total` sales through the server with `clients` clients
+// posting at once. The clients connect and log in before the clock starts.
+double serverSeconds(quint16 port, int clients, int total)
+{
+    std::vector<std::thread> threads;
+    std::atomic<bool> failed{false};
+    std::latch ready(clients + 1);
+    std::latch go(1);
+    for (int s = 0; s < clients; ++s) {
+        threads.emplace_back([&, s] {
+            std::unique_ptr<WireClient> c;
+            try {
+                c = session(port, s + 2);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                failed = true;
+            }
+            ready.count_down();
+            go.wait();
+            try {
+                for (int k = s; c && k < total; k += clients)
+                    postSale(*c, k);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                failed = true;
+            }
+        });
+    }
+    ready.arrive_and_wait();
+    QElapsedTimer t;
+    t.start();
+    go.count_down();
+    for (auto &th : threads)
+        th.join();
+    const qint64 ns = t.nsecsElapsed();
+    if (failed)
+        die(QStringLiteral("a sale failed"));
+    return double(ns) / 1e9;
+}
+
+QSqlQuery prepare(PeriodDb &db, const QString &sql)
+{
+    QSqlQuery q(db.database());
+    if (!q.prepare(sql))
+        die(q.lastError().text());
+    return q;
+}
+
+void run(QSqlQuery &q, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        die(q.lastError().text());
+}
+
+int nextNumber(QSqlQuery &q)
+{
+    if (!q.exec() || !q.next())
+        die(q.lastError().text());
+    const int n = q.value(0).toInt();
+    q.finish();
+    return n;
+}
+
+// Seconds for `total` sales as bare SQLite transactions on a connection set
+// up like the server's: the numbers drawn inside the transaction, then the
+// rows the server's posting leaves (prices, costs and accounts known to the
+// caller, as a client holding them would have them).
+double bareSeconds(const QString &path, int total)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        die(error);
+    QSqlQuery nextSanad =
+        prepare(db, QStringLiteral("SELECT COALESCE(MAX(\"SanadNum\"), 0) + 1 FROM \"Account\""));
+    QSqlQuery nextFact =
+        prepare(db, QStringLiteral("SELECT COALESCE(MAX(\"FactNum\"), 0) + 1 FROM \"SelFactor\""));
+    QSqlQuery account = prepare(
+        db, QStringLiteral("INSERT INTO \"Account\" (\"SanadNum\", \"Date1\", \"UserID\") VALUES (?, ?, ?)"));
+    QSqlQuery header = prepare(
+        db, QStringLiteral(
+                "INSERT INTO \"SelFactor\" (\"CID\", \"Date1\", \"CName\", \"TotalPrice\", "
+                "\"OtherPrices\", \"NaghdPrice\", \"CheckPrice\", \"Nesieh\", \"Takhfif\", \"SanadNum\", "
+                "\"Pre1\", \"FactNum\", \"RMoien\", \"SoodAghsatMoien\", \"HesabNo\", \"HesabTafzili\", "
+                "\"ResellerCost\", \"Rej\", \"Descr\") "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery selDet = prepare(
+        db, QStringLiteral(
+                "INSERT INTO \"SelDet\" (\"FactNum\", \"RowNum\", \"ItemID\", \"StorageNo\", \"ItemNum\", "
+                "\"UnitPrice\", \"MidPrice\", \"RejNum\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?, ?, 0, '')"));
+    QSqlQuery stock = prepare(db, QStringLiteral("UPDATE \"StorageMojudi\" SET \"Num\" = \"Num\" - ? "
+                                                 "WHERE \"ItemID\" = ? AND \"StorageNo\" = ?"));
+    QSqlQuery stoDet = prepare(
+        db, QStringLiteral("INSERT INTO \"StoDet\" (\"SanadNum\", \"RowNum\", \"ItemID\", \"StorageNo\", "
+                           "\"ItemNum\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
+    QSqlQuery accDetail = prepare(
+        db, QStringLiteral("INSERT INTO \"AccDetail\" (\"SanadNum\", \"RowNum\", \"MoienNo\", \"TafziliNo\", "
+                           "\"Cost\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
+    QSqlQuery partyQuery =
+        prepare(db, QStringLiteral("SELECT \"MoienNo\" FROM \"Customers\" WHERE \"CID\" = ?"));
+    run(partyQuery, {kCustomer});
+    if (!partyQuery.next())
+        die(QStringLiteral("customer %1 is missing").arg(kCustomer));
+    const int party = partyQuery.value(0).toInt();
+    partyQuery.finish();
+    const QString date = DateToStr1(kDate);
+
+    QElapsedTimer t;
+    t.start();
+    for (int k = 0; k < total; ++k) {
+        WriteTransaction tx(db);
+        if (!tx.isActive())
+            die(tx.error());
+        const int sanad = nextNumber(nextSanad);
+        const int fact = nextNumber(nextFact);
+        const qint64 sum = totalOf(k);
+        run(account, {sanad, kDate, 2});
+        run(header, {kCustomer, kDate, kParty, sum, 0, sum, 0, 0, 0, sanad, false, fact, 0, 1601, kCashMoien,
+                     0, 0, false, QStringLiteral("")});
+        const QString movement = QStringLiteral("ف فروش %1 ت %2").arg(fact).arg(date);
+        std::map<int, qint64> revenue; // per detail account
+        for (int r = 0; r < kRows; ++r) {
+            const int item = itemOf(r);
+            const double n = quantityOf(k, r);
+            run(selDet, {fact, r, item, 1, n, priceOf(r), 500});
+            run(stock, {n, item, 1});
+            run(stoDet, {sanad, r + 1, item, 1, -n, movement});
+            revenue[tafziliOf(item)] += qint64(n) * priceOf(r);
+        }
+        const QString ref = QStringLiteral("ف فروش ش %1 ت %2").arg(fact).arg(date);
+        const QString toParty = QStringLiteral(" به ") + kParty;
+        run(accDetail, {sanad, 3, party, 0, sum, QStringLiteral(" ") + ref + toParty});
+        run(accDetail, {sanad, 4, kCashMoien, 0, sum, QStringLiteral("دريافت نقدي ") + ref});
+        run(accDetail, {sanad, 5, party, 0, -sum, QStringLiteral(" پرداخت نقدي ") + ref + toParty});
+        int row = 11;
+        for (const auto &[tafzili, amount] : revenue) {
+            run(accDetail,
+                {sanad, row, kSalesMoien, tafzili, -amount, QStringLiteral(" ف فروش ش %1").arg(fact)});
+            row += 2;
+        }
+        if (!tx.commit(&error))
+            die(error);
+    }
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The rows one sale left in each table of a file, to show both sides write
+// the same: "SelFactor 1, SelDet 10, ...".
+QString rowsPerSale(const QString &path)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        die(error);
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral("SELECT MAX(\"FactNum\"), MAX(\"SanadNum\") FROM \"SelFactor\"")) || !q.next())
+        die(q.lastError().text());
+    const int fact = q.value(0).toInt();
+    const int sanad = q.value(1).toInt();
+    q.finish();
+    QStringList out;
+    const std::pair<const char *, QString> counts[] = {
+        {"SelFactor", QStringLiteral("SELECT COUNT(*) FROM \"SelFactor\" WHERE \"FactNum\" = %1").arg(fact)},
+        {"SelDet", QStringLiteral("SELECT COUNT(*) FROM \"SelDet\" WHERE \"FactNum\" = %1").arg(fact)},
+        {"StoDet", QStringLiteral("SELECT COUNT(*) FROM \"StoDet\" WHERE \"SanadNum\" = %1").arg(sanad)},
+        {"Account", QStringLiteral("SELECT COUNT(*) FROM \"Account\" WHERE \"SanadNum\" = %1").arg(sanad)},
+        {"AccDetail",
+         QStringLiteral("SELECT COUNT(*) FROM \"AccDetail\" WHERE \"SanadNum\" = %1").arg(sanad)},
+        {"SelTrash", QStringLiteral("SELECT COUNT(*) FROM \"SelTrash\"")},
+    };
+    for (const auto &[table, sql] : counts) {
+        if (!q.exec(sql) || !q.next())
+            die(q.lastError().text());
+        out << QStringLiteral("%1 %2").arg(QLatin1StringView(table)).arg(q.value(0).toInt());
+        q.finish();
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int total = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), kClients) : 200;
+    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
+    QTemporaryDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_sales-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/bench_sales-XXXXXX"));
+    if (!dir.isValid())
+        die(QStringLiteral("no temporary folder"));
+    QString error;
+    if (!Home::setPath(dir.path(), &error))
+        die(error);
+
+    // One period with the operators and 10 goods in stock for the server, an
+    // identical copy for the bare runs.
+    QString serverDb;
+    if (!ensureFirstPeriod(QStringLiteral("bench"), 14050101, 14051229, QStringLiteral("pw"), &serverDb,
+                           &error))
+        die(error);
+    {
+        PeriodDb db;
+        if (!db.open(serverDb, &error))
+            die(error);
+        QSqlQuery q(db.database());
+        for (int id = 2; id < 2 + kClients; ++id) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"));
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("OP%1").arg(id));
+            q.addBindValue(GetPassword1(QStringLiteral("OP%1").arg(id), QStringLiteral("PW")));
+            if (!q.exec())
+                die(q.lastError().text());
+        }
+        for (int r = 0; r < kRows; ++r) {
+            const int item = itemOf(r);
+            q.prepare(
+                QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, "
+                               "TafziliNo, SVisible) VALUES (?, ?, '', 'عدد', 1, 500, 1502, ?, 1)"));
+            q.addBindValue(item);
+            q.addBindValue(QStringLiteral("كالا %1").arg(item));
+            q.addBindValue(tafziliOf(item));
+            if (!q.exec())
+                die(q.lastError().text());
+            q.prepare(
+                QStringLiteral("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (?, 1, 1e9)"));
+            q.addBindValue(item);
+            if (!q.exec())
+                die(q.lastError().text());
+        }
+        q.finish();
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const QString bareDb = dir.filePath(QStringLiteral("bare.db"));
+    if (!QFile::copy(serverDb, bareDb) || !DataSources().setDbq(DataSources::Main, serverDb) ||
+        !DataSources().setDbq(DataSources::BackUp, serverDb))
+        die(QStringLiteral("cannot set up the period files"));
+    ServerState::ServerWorkingDate = kDate;
+
+    WireServer server(kKey, makeServerSession);
+    if (!server.listen(0, &error))
+        die(error);
+    const quint16 port = server.serverPort();
+
+    // Warm up both paths (file growth, statement caches) and show that a sale
+    // leaves the same rows on both sides.
+    serverSeconds(port, 1, 20);
+    bareSeconds(bareDb, 20);
+    std::printf("Posting a cash sales invoice of %d rows (%d sales per run, %d rounds, files in %s)\n", kRows,
+                total, rounds, qPrintable(dir.path()));
+    std::printf("  rows of one sale, server: %s\n", qPrintable(rowsPerSale(serverDb)));
+    std::printf("  rows of one sale, bare:   %s\n", qPrintable(rowsPerSale(bareDb)));
+    bench::printLoad("before");
+    std::printf("  %-40s %13s %13s\n", "per sale (median of rounds)", "server", "bare SQLite");
+    const auto side = [&](int clients) {
+        return [&, clients] { return serverSeconds(port, clients, total); };
+    };
+    const auto bare = [&] { return bareSeconds(bareDb, total); };
+    const bench::Comparison one = bench::alternateTimed(rounds, side(1), bare);
+    bench::printComparison("1 client, rows sent together", one, total);
+    const bench::Comparison eight = bench::alternateTimed(rounds, side(kClients), bare);
+    bench::printComparison("8 clients, rows sent together", eight, total);
+    g_pipelined = false;
+    const bench::Comparison single = bench::alternateTimed(rounds, side(1), bare);
+    bench::printComparison("1 client, one call at a time", single, total);
+    std::printf("  sales per second (median): server 1 client %.0f, 8 clients %.0f; bare %.0f\n",
+                total / bench::median(one.a), total / bench::median(eight.a), total / bench::median(one.b));
+    bench::printLoad("after");
+    server.shutdown();
+    return 0;
+}
