@@ -26,7 +26,9 @@ void registerChequesOut(Dispatcher &d);     // issued cheques
 void registerFiscalPeriods(Dispatcher &d);  // period files, the active and the default period
 void registerYearEnd(Dispatcher &d);        // year-end transfer into the next period
 
-void registerSalesPosting(Dispatcher &d); // the sales invoice posting
-void registerPreInvoices(Dispatcher &d);  // pre-invoices and their conversion into a sale
+void registerSalesPosting(Dispatcher &d);       // the sales invoice posting
+void registerPreInvoices(Dispatcher &d);        // pre-invoices and their conversion into a sale
+void registerPurchasePosting(Dispatcher &d);    // the purchase invoice posting, the purchase item lookup
+void registerInvoiceCorrections(Dispatcher &d); // corrections and deletions of invoices
 
 } // namespace korvalis

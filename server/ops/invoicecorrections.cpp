@@ -1,0 +1,158 @@
+// Corrections and deletions of saved invoices: a correction undoes the
+// invoice and posts the operator's working copy again under the same invoice
+// and voucher numbers; a deletion undoes it and leaves the header with zero
+// amounts.
+
+#include "server/db/fixedaccounts.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/corrections.h"
+#include "server/posting/invoicebuffer.h"
+#include "server/posting/posting.h"
+#include "server/posting/purchases.h"
+#include "server/posting/sales.h"
+#include "server/posting/tempinvoices.h"
+#include "server/session/tkorvalis.h"
+
+namespace korvalis {
+
+namespace ops {
+namespace {
+
+// Corrects sale FactNum from the operator's working copy under the same
+// number; answers FactNum.
+void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
+{
+    const int factNum = c.integer(u"FactNum");
+    SelFactorHeader h{.CID = c.integer(u"CID"),
+                      .CName = c.text(u"CName"),
+                      .Date1 = c.integer(u"Date1"),
+                      .TotalPrice = c.amount(u"TotalPrice"),
+                      .OtherPrices = c.amount(u"OtherPrices"),
+                      .NaghdPrice = c.amount(u"NaghdPrice"),
+                      .CheckPrice = c.amount(u"CheckPrice"),
+                      .Nesieh = c.amount(u"Nesie"),
+                      .Takhfif = c.amount(u"Takhfif"),
+                      .ResellerCost = c.amount(u"ResellerCost"),
+                      .Pre1 = false,
+                      .RMoien = c.integer(u"ResellerMoien"),
+                      .SoodAghsatMoien = FixedMoien::InstalmentInterest,
+                      .HesabNo = s.CashMoien,
+                      .HesabTafzili = s.CashTafzili,
+                      .Descr = c.text(u"FDescr")};
+    Posting p(s, c.operation());
+    const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
+    const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
+    SalesWriter sales(p);
+    sales.UpdateSelFactor(factNum, h);
+    SerialTmpWriter serials(p);
+    serials.UpdateSerialTmpSFN(factNum);
+    serials.UpdateSerialToSerialTmp();
+    const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
+    sales.CreateSelFactorSanad({.factNum = factNum,
+                                .sanadNum = sanad,
+                                .CID = h.CID,
+                                .CTafziliNO = c.integer(u"CTafziliNO"),
+                                .resellerMoien = h.RMoien,
+                                .interestMoien = FixedMoien::InstalmentInterest,
+                                .date = h.Date1,
+                                .cashMoien = s.CashMoien,
+                                .cashTafzili = s.CashTafzili,
+                                .salesTotal = total,
+                                .chequeTotal = cheques,
+                                .instalmentTotal = 0,
+                                .NaghdPrice = h.NaghdPrice,
+                                .Takhfif = h.Takhfif,
+                                .OtherPrices = h.OtherPrices,
+                                .CheckPrice = h.CheckPrice,
+                                .ResellerCost = h.ResellerCost});
+    p.commit();
+    c.setResult(factNum);
+}
+
+// Deletes sale FactNum of voucher SanadNum.
+void DeleteFactor(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    CorrectionWriter(p).DeleteFactor(c.integer(u"FactNum"), c.integer(u"SanadNum"));
+    p.commit();
+}
+
+// Corrects purchase FactNum1 from the operator's working copy under the same
+// number, as a purchase or a return by its stored flag; answers FactNum1.
+void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
+{
+    const int factNum = c.integer(u"FactNum1");
+    const BuyFactorHeader h{.CID = c.integer(u"CID"),
+                            .CName = c.text(u"CName"),
+                            .Date1 = c.integer(u"Date1"),
+                            .BFactNum = c.text(u"FactNum"),
+                            .TotalPrice = c.amount(u"TotalPrice"),
+                            .OtherPrices = c.amount(u"OtherPrices"),
+                            .NaghdPrice = c.amount(u"NaghdPrice"),
+                            .CheckPrice = c.amount(u"CheckPrice"),
+                            .Nesieh = c.amount(u"Nesie"),
+                            .Takhfif = c.amount(u"Takhfif"),
+                            .SanadNum = 0,
+                            .Rej = false,
+                            .Descr = QString()};
+    Posting p(s, c.operation());
+    CorrectionWriter undo(p);
+    const bool rej = undo.GetBuyRej(factNum);
+    const int sanad = undo.DeleteBuyFactor(factNum);
+    const qint64 cheques = PendingChequeWriter(p).SetCheckOutValues(sanad);
+    PurchaseWriter buy(p);
+    buy.UpdateBuyFactorRecord(factNum, h);
+    SerialTmpWriter serials(p);
+    serials.UpdateSerialTmpBFN(factNum);
+    serials.MoveSerialTMPToSerial();
+    buy.PostBuyFactor({.factNum = factNum,
+                       .sanadNum = sanad,
+                       .tempFactNum = factNum,
+                       .CID = h.CID,
+                       .CTafziliNO = c.integer(u"CTafziliNO"),
+                       .date = h.Date1,
+                       .bfn = h.BFactNum,
+                       .rej = rej,
+                       .cashMoien = s.CashMoien,
+                       .cashTafzili = s.CashTafzili,
+                       .chequeTotal = cheques,
+                       .OtherPrices = h.OtherPrices,
+                       .Takhfif = h.Takhfif,
+                       .NaghdPrice = h.NaghdPrice});
+    p.commit();
+    c.setResult(factNum);
+}
+
+// Deletes purchase FactNum (its kind as stored; Rej of the call is not
+// used); answers its voucher number.
+void DeleteBuyFactor(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    const int sanad = CorrectionWriter(p).DeleteBuyFactor(c.integer(u"FactNum"));
+    p.commit();
+    c.setResult(sanad);
+}
+
+// The same under the voucher lock, without an answer.
+void DelBuyFactor(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    CorrectionWriter(p).DeleteBuyFactor(c.integer(u"FactNum"));
+    p.commit();
+}
+
+} // namespace
+} // namespace ops
+
+void registerInvoiceCorrections(Dispatcher &d)
+{
+    Registrar r(d, Area::InvoiceCorrections);
+    r.add(u"UpdateSelFactor1", ops::UpdateSelFactor1);
+    r.add(u"DeleteFactor", ops::DeleteFactor);
+    r.add(u"UpdateBuyFactor", ops::UpdateBuyFactor);
+    r.add(u"DeleteBuyFactor", ops::DeleteBuyFactor);
+    r.add(u"DelBuyFactor", ops::DelBuyFactor);
+}
+
+} // namespace korvalis

@@ -1,0 +1,102 @@
+// The purchase invoice: the operator's temporary purchase posted as an
+// invoice with its voucher, stock movements and issued cheques; the item
+// lookup of the purchase window.
+
+#include "server/db/sqlrun.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/invoicebuffer.h"
+#include "server/posting/posting.h"
+#include "server/posting/purchases.h"
+#include "server/posting/stockwriter.h"
+#include "server/posting/tempinvoices.h"
+#include "server/session/tkorvalis.h"
+
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace ops {
+namespace {
+
+// The temporary invoice number the window sends as text ("-1").
+int tempNumber(CallArgs &c, QStringView name)
+{
+    bool ok = false;
+    const int n = c.text(name).trimmed().toInt(&ok);
+    if (!ok)
+        throw std::runtime_error(
+            QStringLiteral("%1 is not an invoice number: %2").arg(name, c.text(name)).toStdString());
+    return n;
+}
+
+// Posts temporary purchase FactNum as the next purchase invoice; answers its
+// number.
+void NewBuyFactor(TKorvalis &s, CallArgs &c)
+{
+    BuyFactorHeader h{.CID = c.integer(u"CID"),
+                      .CName = c.text(u"CName"),
+                      .Date1 = c.integer(u"Date1"),
+                      .BFactNum = c.text(u"BFN"),
+                      .TotalPrice = c.amount(u"TotalPrice"),
+                      .OtherPrices = c.amount(u"OtherPrices"),
+                      .NaghdPrice = c.amount(u"NaghdPrice"),
+                      .CheckPrice = c.amount(u"CheckPrice"),
+                      .Nesieh = c.amount(u"Nesie"),
+                      .Takhfif = c.amount(u"Takhfif"),
+                      .Rej = c.flag(u"Rej"),
+                      .Descr = c.text(u"Descr1")};
+    const int temp = tempNumber(c, u"FactNum");
+    Posting p(s, c.operation());
+    h.SanadNum = VoucherWriter(p).NewSanadRecord();
+    const qint64 cheques = PendingChequeWriter(p).SetCheckOutValues(h.SanadNum);
+    PurchaseWriter buy(p);
+    const int factNum = buy.AddNewBuyFactor(h);
+    SerialTmpWriter serials(p);
+    serials.UpdateSerialTmpBFN(factNum);
+    serials.MoveSerialTMPToSerial();
+    buy.PostBuyFactor({.factNum = factNum,
+                       .sanadNum = h.SanadNum,
+                       .tempFactNum = temp,
+                       .CID = h.CID,
+                       .CTafziliNO = c.integer(u"CTafziliNO"),
+                       .date = h.Date1,
+                       .bfn = h.BFactNum,
+                       .rej = h.Rej,
+                       .cashMoien = s.CashMoien,
+                       .cashTafzili = s.CashTafzili,
+                       .chequeTotal = cheques,
+                       .OtherPrices = h.OtherPrices,
+                       .Takhfif = h.Takhfif,
+                       .NaghdPrice = h.NaghdPrice});
+    p.commit();
+    c.setResult(factNum);
+}
+
+// The item's name and model joined by a blank, its main unit and its stock in
+// the storage to thousandths; empty texts and 0 for an unknown item.
+void GetItemInfo(TKorvalis &s, CallArgs &c)
+{
+    const int itemId = c.integer(u"ItemID");
+    QSqlQuery q = runSql(
+        s.db(), uR"(SELECT "ItemName", "Model", "Unit1" FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId});
+    const bool found = q.next();
+    c.setOut(u"Name1", found ? q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() : QString());
+    c.setOut(u"Unit1", found ? q.value(2).toString() : QString());
+    c.setOut(u"Num1", GetItemMojudi(s.db(), itemId, c.integer(u"StorageNo")));
+}
+
+} // namespace
+} // namespace ops
+
+void registerPurchasePosting(Dispatcher &d)
+{
+    Registrar r(d, Area::PurchasePosting);
+    r.add(u"NewBuyFactor", ops::NewBuyFactor);
+    r.add(u"GetItemInfo", ops::GetItemInfo);
+}
+
+} // namespace korvalis

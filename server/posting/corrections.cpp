@@ -1,0 +1,185 @@
+#include "server/posting/corrections.h"
+
+#include "common/core/numbers.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/posting.h"
+#include "server/posting/stockwriter.h"
+
+#include <QSqlQuery>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+} // namespace
+
+CorrectionWriter::CorrectionWriter(Posting &posting) : m_posting(posting) {}
+
+int CorrectionWriter::GetSelSanadNum(int factNum)
+{
+    const QVariant v =
+        queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
+    if (!v.isValid())
+        fail(QStringLiteral("Sales invoice %1 does not exist").arg(factNum));
+    return v.toInt();
+}
+
+int CorrectionWriter::GetBuySanadNum(int factNum)
+{
+    const QVariant v =
+        queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {factNum});
+    if (!v.isValid())
+        fail(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+    return v.toInt();
+}
+
+bool CorrectionWriter::GetBuyRej(int factNum)
+{
+    const QVariant v =
+        queryValue(m_posting.db(), uR"(SELECT "Rej" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {factNum});
+    if (!v.isValid())
+        fail(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+    return v.toBool();
+}
+
+void CorrectionWriter::deleteCheques(bool received, int sanadNum, int factNum)
+{
+    PeriodDb &db = m_posting.db();
+    const QString table = received ? u"CheckIn"_s : u"CheckOut"_s;
+    const QVariant moved = queryValue(db,
+                                      uR"(SELECT COALESCE("CheckNum", '') FROM ")"_s + table +
+                                          uR"(" WHERE "SanadNum" = ? AND "State" <> 0 LIMIT 1)"_s,
+                                      {sanadNum});
+    if (moved.isValid())
+        fail(QStringLiteral("Invoice %1 cannot be changed or deleted: its cheque %2 is no longer in hand "
+                            "(cleared, deposited, endorsed, given back or bounced)")
+                 .arg(factNum)
+                 .arg(moved.toString()));
+    runSql(db, uR"(DELETE FROM ")"_s + table + uR"(" WHERE "SanadNum" = ?)"_s, {sanadNum});
+}
+
+void CorrectionWriter::reverseSaleStock(int factNum, int sanadNum, const QString &descr)
+{
+    struct Row
+    {
+        int item, storage;
+        double quantity;
+        qint64 cost;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery q =
+            runSql(m_posting.db(), uR"(SELECT "ItemID", "StorageNo", "ItemNum", "MidPrice" FROM "SelDet"
+                                                 WHERE "FactNum" = ? ORDER BY "RowNum")"_s,
+                   {factNum});
+        while (q.next())
+            rows.append({q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(),
+                         roundAmount(q.value(3).toDouble())});
+    }
+    StockWriter stock(m_posting);
+    for (const Row &r : rows)
+        stock.SetMidPriceAndAddMojudi(r.item, r.storage, descr, sanadNum, r.cost, r.quantity);
+}
+
+int CorrectionWriter::DeleteSelFactor(int factNum)
+{
+    PeriodDb &db = m_posting.db();
+    const int sanad = GetSelSanadNum(factNum);
+    const int plan =
+        queryValue(db,
+                   uR"(SELECT "AghsatID" FROM "Aghsat" WHERE "SanadNum" = ? ORDER BY "AghsatID" LIMIT 1)"_s,
+                   {sanad})
+            .toInt();
+    // The vouchers of collected instalments would stay behind a deleted plan.
+    if (plan != 0 && queryValue(db, uR"(SELECT COUNT(*) FROM "AghsatDetail"
+                              WHERE "AghsatID" = ? AND ("SanadNum" <> 0 OR "Completed" <> 0))"_s,
+                                {plan})
+                             .toInt() > 0)
+        fail(QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
+                 .arg(factNum));
+    reverseSaleStock(factNum, sanad, u"اصلاح ف ف ش"_s + QString::number(factNum));
+    VoucherWriter w(m_posting);
+    w.SendSanadToTrash(sanad, 1);
+    w.DeleteSanadDetail(sanad);
+    deleteCheques(true, sanad, factNum);
+    if (plan != 0) {
+        runSql(db, uR"(DELETE FROM "AghsatDetail" WHERE "AghsatID" = ?)"_s, {plan});
+        runSql(db, uR"(DELETE FROM "Aghsat" WHERE "AghsatID" = ?)"_s, {plan});
+    }
+    return sanad;
+}
+
+void CorrectionWriter::DeleteFactor(int factNum, int sanadNum)
+{
+    PeriodDb &db = m_posting.db();
+    // The voucher named by the caller must be the invoice's own: any other
+    // would lose its rows to this deletion.
+    if (GetSelSanadNum(factNum) != sanadNum)
+        fail(QStringLiteral("Voucher %1 is not the voucher of sales invoice %2").arg(sanadNum).arg(factNum));
+    reverseSaleStock(factNum, sanadNum, u"حذف ف ف ش"_s + QString::number(factNum));
+    VoucherWriter w(m_posting);
+    w.SendSanadToTrash(sanadNum, 1);
+    w.DeleteSanadDetail(sanadNum);
+    runSql(db, uR"(DELETE FROM "SelDet" WHERE "FactNum" = ?)"_s, {factNum});
+    runSql(db,
+           uR"(UPDATE "SelFactor" SET "TotalPrice" = 0, "OtherPrices" = 0, "NaghdPrice" = 0, "CheckPrice" = 0,
+                                        "Takhfif" = 0, "Nesieh" = 0
+                   WHERE "FactNum" = ?)"_s,
+           {factNum});
+    deleteCheques(true, sanadNum, factNum);
+    const int plan =
+        queryValue(db,
+                   uR"(SELECT "AghsatID" FROM "Aghsat" WHERE "SanadNum" = ? ORDER BY "AghsatID" LIMIT 1)"_s,
+                   {sanadNum})
+            .toInt();
+    if (plan != 0)
+        runSql(db, uR"(UPDATE "AghsatDetail" SET "Cost" = 0 WHERE "AghsatID" = ?)"_s, {plan});
+}
+
+int CorrectionWriter::DeleteBuyFactor(int factNum)
+{
+    PeriodDb &db = m_posting.db();
+    const int sanad = GetBuySanadNum(factNum);
+    const bool rej = GetBuyRej(factNum);
+    struct Row
+    {
+        int item, storage;
+        double quantity;
+        qint64 unitPrice;
+    };
+    QList<Row> rows;
+    {
+        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", "StorageNo", "ItemNum", "UnitPrice" FROM "BuyDet"
+                                     WHERE "FactNum" = ? ORDER BY "RowNum")"_s,
+                             {factNum});
+        while (q.next())
+            rows.append(
+                {q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toLongLong()});
+    }
+    StockWriter stock(m_posting);
+    const QString descr = u"اصلاح ف خ/م ش"_s + QString::number(factNum);
+    for (const Row &r : rows)
+        stock.ReSetMidPriceAndSubMojudi(r.item, r.storage, descr, sanad,
+                                        rej ? GetMidPrice(db, r.item) : r.unitPrice, r.quantity);
+    VoucherWriter w(m_posting);
+    w.SendSanadToTrash(sanad, 1);
+    w.DeleteSanadDetail(sanad);
+    deleteCheques(false, sanad, factNum);
+    runSql(db, uR"(DELETE FROM "BuyDet" WHERE "FactNum" = ?)"_s, {factNum});
+    runSql(db,
+           uR"(UPDATE "BuyFactor" SET "TotalPrice" = 0, "OtherPrices" = 0, "NaghdPrice" = 0, "CheckPrice" = 0,
+                                        "Takhfif" = 0, "Nesieh" = 0
+                   WHERE "FactNum" = ?)"_s,
+           {factNum});
+    return sanad;
+}
+
+} // namespace korvalis

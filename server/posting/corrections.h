@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace korvalis {
+
+class Posting;
+
+// Undoing a saved invoice inside the caller's Posting, for its correction
+// (posted again afterwards into the same voucher) or its deletion:
+//
+//     Posting p(s, c.operation());
+//     const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
+//     ... SetCheckInValues(sanad), UpdateSelFactor, OkSelTrash, CreateSelFactorSanad ...
+//     p.commit();
+//
+// Undoing reverses the invoice's stock movements, copies its voucher rows to
+// the voucher trash as replaced (kind 1) and deletes them, and deletes the
+// cheques of its voucher; the invoice header and the voucher header stay. An
+// invoice whose cheque has moved on (State other than 0), or whose instalment
+// plan has a collected instalment, is refused with std::runtime_error before
+// anything is written back, and the posting rolls back.
+class CorrectionWriter
+{
+public:
+    explicit CorrectionWriter(Posting &posting);
+
+    // The voucher number of a sale / a purchase; throws when there is no
+    // such invoice.
+    int GetSelSanadNum(int factNum);
+    int GetBuySanadNum(int factNum);
+    // The return flag stored with a purchase; throws when there is none.
+    bool GetBuyRej(int factNum);
+
+    // Undoes sale factNum for its correction: each SelDet row comes back into
+    // stock under the voucher ("اصلاح ف ف ش12"), the voucher's rows go to the
+    // trash and are deleted, its received cheques are deleted and its
+    // instalment plan with its instalments. The SelDet rows stay (the
+    // re-posting replaces them). Answers the voucher number.
+    int DeleteSelFactor(int factNum);
+
+    // Deletes sale factNum of voucher sanadNum: stock back in ("حذف ف ف ش12"),
+    // the voucher's rows to the trash and deleted, the SelDet rows deleted,
+    // the header's six amounts set to 0, the received cheques deleted and the
+    // instalments of its plan set to 0 (the plan stays). Throws when
+    // sanadNum is not the invoice's voucher.
+    void DeleteFactor(int factNum, int sanadNum);
+
+    // Undoes purchase factNum: each BuyDet row leaves stock again under the
+    // voucher ("اصلاح ف خ/م ش12"), the voucher's rows go to the trash and are
+    // deleted, its issued cheques and the BuyDet rows are deleted and the
+    // header's six amounts set to 0. The invoice's stored return flag decides
+    // the kind. Answers the voucher number.
+    int DeleteBuyFactor(int factNum);
+
+private:
+    void deleteCheques(bool received, int sanadNum, int factNum);
+    void reverseSaleStock(int factNum, int sanadNum, const QString &descr);
+
+    Posting &m_posting;
+};
+
+} // namespace korvalis
