@@ -4,13 +4,9 @@
 // the mean cost of the production unit and the check for enough components.
 
 #include "platform/core/namedsemaphore.h"
-#include "server/dispatch/dispatcher.h"
-#include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
-
-#include <limits>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -40,42 +36,34 @@ struct Line
     double quantity;
 };
 
-QCborMap callRequest(const QString &op, const QCborArray &args)
+// Opens the connection's sales buffer (purchase buffer when `purchase`) on
+// a new invoice, adds `lines` as the windows do and runs `op`. Answers the
+// error message (empty on success); *left receives the rows the buffer still
+// shows afterwards, *rv the result.
+QString callWithBuffer(WireClient &c, const QString &op, const QVariantList &args, const QList<Line> &lines,
+                       int *left, bool purchase = false, QVariant *rv = nullptr)
 {
-    QCborMap m;
-    m.insert(QLatin1String("t"), QLatin1String("call"));
-    m.insert(QLatin1String("id"), 1);
-    m.insert(QLatin1String("op"), op);
-    m.insert(QLatin1String("args"), args);
-    return m;
-}
-
-// Runs `op` through the server's dispatcher on a session of the test's own,
-// logged in as operator 2, whose open sales buffer (purchase buffer when
-// `purchase`) holds `lines` added as the invoice-buffer operations add them.
-// Answers the error message (empty on success); *left receives the rows the
-// buffer still holds, *rv the result.
-QString callWithBuffer(const QString &op, const QCborArray &args, const QList<Line> &lines, int *left,
-                       bool purchase = false, QCborValue *rv = nullptr)
-{
-    TKorvalis s;
-    s.UserID = 2;
-    PendingBuffer &buffer = purchase ? s.Buffers.BuyDetail : s.Buffers.SelDetail;
+    call(c, purchase ? QStringLiteral("ClearBuyFactor") : QStringLiteral("ClearSelFactor"), {-1});
     int row = 0;
-    for (const Line &l : lines)
-        buffer.append(s.db(), {{QStringLiteral("FactNum"), -1},
-                               {QStringLiteral("RowNum"), ++row},
-                               {QStringLiteral("ItemID"), l.item},
-                               {QStringLiteral("StorageNo"), l.storage},
-                               {QStringLiteral("ItemNum"), l.quantity},
-                               {QStringLiteral("UnitPrice"), 0}});
-    const QCborMap reply = serverDispatcher().call(s, callRequest(op, args));
-    *left = int(buffer.rows(s.db()).size());
+    for (const Line &l : lines) {
+        ++row;
+        QVariantList a{-1, l.item, l.storage, row, l.quantity, QStringLiteral("0")};
+        if (!purchase)
+            a << QStringLiteral("0");
+        a << QString::number(row); // rows of one item are not merged
+        call(c, purchase ? QStringLiteral("NewBuyDet") : QStringLiteral("NewSelDet"), a);
+    }
+    QVariant result;
+    const QString message = serverMessage([&] { result = call(c, op, args); });
     if (rv)
-        *rv = reply.value(QLatin1String("rv"));
-    return reply.value(QLatin1String("t")).toString() == QLatin1String("ret")
-               ? QString()
-               : reply.value(QLatin1String("msg")).toString();
+        *rv = result;
+    QCborMap fetch;
+    fetch.insert(QLatin1String("t"), QLatin1String("fetch"));
+    fetch.insert(QLatin1String("prov"),
+                 purchase ? QLatin1String("BuyDetailDSP1") : QLatin1String("SelDetailDSP1"));
+    fetch.insert(QLatin1String("params"), QCborArray());
+    *left = int(c.request(fetch).value(QLatin1String("rows")).toArray().size());
+    return message;
 }
 
 } // namespace
@@ -192,14 +180,14 @@ private slots:
     {
         m_f.rows(QStringLiteral("UPDATE Storage SET ItemName = 'كيك نو', Model = 'B' WHERE ItemID = 3"));
         int left = -1;
-        QCborValue rv;
-        QCOMPARE(callWithBuffer(QStringLiteral("NewProduceItem"),
+        QVariant rv;
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("NewProduceItem"),
                                 {QStringLiteral("كيك نو"), QStringLiteral("B"), QStringLiteral("عدد"),
                                  QStringLiteral("جعبه"), 12.0, 1.0, 9.0, QStringLiteral("2,500"),
                                  QStringLiteral("2400"), 3.0},
                                 {{kA, 1, 2}, {kB, 1, 0.5}}, &left, true, &rv),
                  QString());
-        QCOMPARE(rv.toInteger(), 0);
+        QCOMPARE(rv.toInt(), 0);
         QCOMPARE(left, 0);
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT ItemName, Model, Unit1, Unit2, Div1, Num, MinNum, MaxNum, StorageNo, "
@@ -216,7 +204,8 @@ private slots:
     void sendToProduce()
     {
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("SendToProduce"), {}, {{kA, 1, 10}, {kService, 1, 2}}, &left),
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("SendToProduce"), {},
+                                {{kA, 1, 10}, {kService, 1, 2}}, &left),
                  QString());
         QCOMPARE(left, 0);
         QCOMPARE(unit(kA), (QVariantList{10.0, 100.0}));
@@ -226,7 +215,8 @@ private slots:
         QCOMPARE(count(QStringLiteral("AccDetail")), 0);
 
         m_f.rows(QStringLiteral("UPDATE Storage SET MidBuy = 130 WHERE ItemID = 1"));
-        QCOMPARE(callWithBuffer(QStringLiteral("SendToProduce"), {}, {{kA, 1, 10}}, &left), QString());
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("SendToProduce"), {}, {{kA, 1, 10}}, &left),
+                 QString());
         QCOMPARE(unit(kA), (QVariantList{20.0, 115.0}));
         QCOMPARE(count(QStringLiteral("Account")), 2);
     }
@@ -238,7 +228,8 @@ private slots:
         setUnit(kA, -5, 90);
         setUnit(kB, 3, 40);
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("SendToProduce"), {}, {{kA, 1, 5}, {kB, 1, 0}}, &left),
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("SendToProduce"), {}, {{kA, 1, 5}, {kB, 1, 0}},
+                                &left),
                  QString());
         QCOMPARE(unit(kA), (QVariantList{0.0, 90.0}));
         QCOMPARE(unit(kB), (QVariantList{3.0, 40.0}));
@@ -251,7 +242,8 @@ private slots:
         setUnit(kA, 10, 100);
         setUnit(kB, 1, 41);
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("GetFromProduce"), {}, {{kP, 2, 3}, {kA, 1, 0}}, &left),
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("GetFromProduce"), {}, {{kP, 2, 3}, {kA, 1, 0}},
+                                &left),
                  QString());
         QCOMPARE(left, 0);
         QCOMPARE(unit(kA), (QVariantList{4.0, 100.0}));
@@ -265,14 +257,15 @@ private slots:
     {
         setUnit(kA, 10, 115);
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("RejectFromProduce"), {}, {{kA, 3, 4}}, &left), QString());
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("RejectFromProduce"), {}, {{kA, 3, 4}}, &left),
+                 QString());
         QCOMPARE(left, 0);
         QCOMPARE(unit(kA), (QVariantList{6.0, 115.0}));
         QCOMPARE(stock(kA, 3), QVariant(4.0));
         QCOMPARE(journal(1), (QList<QVariantList>{{1, kA, 3, 4.0, QStringLiteral("برگشت از واحد توليد")}}));
     }
 
-    // A row that cannot be moved fails the whole document: nothing written,
+    // A row the database refuses fails the whole document: nothing written,
     // the buffer's rows kept.
     void failedDocumentLeavesNothing_data()
     {
@@ -284,12 +277,12 @@ private slots:
     void failedDocumentLeavesNothing()
     {
         QFETCH(QString, op);
-        cakeFormula();
         setUnit(kA, 10, 100);
+        m_f.rows(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON StoDet WHEN NEW.ItemID = 2 "
+                                "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
         int left = -1;
-        const QString message =
-            callWithBuffer(op, {}, {{kA, 1, 1}, {kA, 1, std::numeric_limits<double>::quiet_NaN()}}, &left);
-        QVERIFY2(message.contains(QStringLiteral("not a valid quantity")), qPrintable(message));
+        const QString message = callWithBuffer(*m_f.login(2), op, {}, {{kA, 1, 1}, {kB, 1, 1}}, &left);
+        QVERIFY2(message.contains(QStringLiteral("refused by the test")), qPrintable(message));
         QCOMPARE(left, 2);
         QCOMPARE(count(QStringLiteral("Account")), 0);
         QCOMPARE(count(QStringLiteral("StoDet")), 0);

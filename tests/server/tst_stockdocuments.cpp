@@ -4,14 +4,9 @@
 // item conversion, new and replaced; and the failures that leave nothing.
 
 #include "platform/core/namedsemaphore.h"
-#include "server/dispatch/dispatcher.h"
-#include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
-
-#include <cmath>
-#include <limits>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -43,39 +38,28 @@ struct Line
     double quantity;
 };
 
-QCborMap callRequest(const QString &op, const QCborArray &args)
+// Opens the connection's sales buffer on a new invoice, adds `lines` as the
+// windows do and runs `op`. Answers the error message (empty on success);
+// *left receives the rows the buffer still shows afterwards.
+QString callWithBuffer(WireClient &c, const QString &op, const QVariantList &args, const QList<Line> &lines,
+                       int *left)
 {
-    QCborMap m;
-    m.insert(QLatin1String("t"), QLatin1String("call"));
-    m.insert(QLatin1String("id"), 1);
-    m.insert(QLatin1String("op"), op);
-    m.insert(QLatin1String("args"), args);
-    return m;
-}
-
-// Runs `op` through the server's dispatcher on a session of the test's own,
-// logged in as operator 2, whose open sales buffer holds `lines` added as the
-// invoice-buffer operations add them. Answers the error message (empty on
-// success) and in *left the rows the buffer still holds afterwards.
-QString callWithBuffer(const QString &op, const QCborArray &args, const QList<Line> &lines, int *left)
-{
-    TKorvalis s;
-    s.UserID = 2;
+    call(c, QStringLiteral("ClearSelFactor"), {-1});
     int row = 0;
-    for (const Line &l : lines)
-        s.Buffers.SelDetail.append(s.db(), {{QStringLiteral("FactNum"), -1},
-                                            {QStringLiteral("RowNum"), ++row},
-                                            {QStringLiteral("ItemID"), l.item},
-                                            {QStringLiteral("StorageNo"), l.storage},
-                                            {QStringLiteral("ItemNum"), l.quantity},
-                                            {QStringLiteral("UnitPrice"), 0},
-                                            {QStringLiteral("MidPrice"), 0},
-                                            {QStringLiteral("Descr"), QString()}});
-    const QCborMap reply = serverDispatcher().call(s, callRequest(op, args));
-    *left = int(s.Buffers.SelDetail.rows(s.db()).size());
-    return reply.value(QLatin1String("t")).toString() == QLatin1String("ret")
-               ? QString()
-               : reply.value(QLatin1String("msg")).toString();
+    for (const Line &l : lines) {
+        ++row;
+        // Each row its own description, so rows of one item are not merged.
+        call(c, QStringLiteral("NewSelDet"),
+             {-1, l.item, l.storage, row, l.quantity, QStringLiteral("0"), QStringLiteral("0"),
+              QString::number(row)});
+    }
+    const QString message = serverMessage([&] { call(c, op, args); });
+    QCborMap fetch;
+    fetch.insert(QLatin1String("t"), QLatin1String("fetch"));
+    fetch.insert(QLatin1String("prov"), QLatin1String("SelDetailDSP1"));
+    fetch.insert(QLatin1String("params"), QCborArray());
+    *left = int(c.request(fetch).value(QLatin1String("rows")).toArray().size());
+    return message;
 }
 
 } // namespace
@@ -278,7 +262,8 @@ private slots:
     {
         setStock(kGoods, 2, 8);
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("SendItemTo"), {3}, {{kGoods, 2, 5}, {kService, 2, 1}}, &left),
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("SendItemTo"), {3},
+                                {{kGoods, 2, 5}, {kService, 2, 1}}, &left),
                  QString());
         QCOMPARE(left, 0);
         QCOMPARE(count(QStringLiteral("Account")), 1);
@@ -295,7 +280,8 @@ private slots:
     void transferToUnnamedStorage()
     {
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("SendItemTo"), {9}, {{kGoods, 2, 1}}, &left), QString());
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("SendItemTo"), {9}, {{kGoods, 2, 1}}, &left),
+                 QString());
         QCOMPARE(journal(1),
                  (QList<QVariantList>{{1, kGoods, 2, -1.0, QStringLiteral("ارسال به ")},
                                       {2, kGoods, 9, 1.0, QStringLiteral("دريافت از انبار دو")}}));
@@ -305,7 +291,8 @@ private slots:
     {
         setStock(kGoods, 2, 1);
         int left = -1;
-        QCOMPARE(callWithBuffer(QStringLiteral("AddFreeItem"), {}, {{kGoods, 2, 4}, {kOther, 3, 0.5}}, &left),
+        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("AddFreeItem"), {},
+                                {{kGoods, 2, 4}, {kOther, 3, 0.5}}, &left),
                  QString());
         QCOMPARE(left, 0);
         QCOMPARE(journal(1), (QList<QVariantList>{{1, kGoods, 2, 4.0, QStringLiteral("افزايش موجودي")},
@@ -314,7 +301,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("AccDetail")), 0);
     }
 
-    // A row that cannot be moved fails the whole document: nothing written,
+    // A row the database refuses fails the whole document: nothing written,
     // the buffer's rows kept for another try.
     void failedTransferLeavesNothing_data()
     {
@@ -326,11 +313,13 @@ private slots:
     {
         QFETCH(QString, op);
         setStock(kGoods, 2, 8);
+        m_f.rows(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON StoDet WHEN NEW.ItemID = 3 "
+                                "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
         int left = -1;
-        const QCborArray args = op == QLatin1String("SendItemTo") ? QCborArray{3} : QCborArray{};
-        const QString message = callWithBuffer(
-            op, args, {{kGoods, 2, 5}, {kGoods, 2, std::numeric_limits<double>::quiet_NaN()}}, &left);
-        QVERIFY2(message.contains(QStringLiteral("not a valid quantity")), qPrintable(message));
+        const QVariantList args = op == QLatin1String("SendItemTo") ? QVariantList{3} : QVariantList{};
+        const QString message =
+            callWithBuffer(*m_f.login(2), op, args, {{kGoods, 2, 5}, {kOther, 2, 1}}, &left);
+        QVERIFY2(message.contains(QStringLiteral("refused by the test")), qPrintable(message));
         QCOMPARE(left, 2);
         QCOMPARE(count(QStringLiteral("Account")), 0);
         QCOMPARE(count(QStringLiteral("StoDet")), 0);
