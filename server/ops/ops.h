@@ -25,6 +25,8 @@ void registerChequesIn(Dispatcher &d);      // received cheques
 void registerChequesOut(Dispatcher &d);     // issued cheques
 void registerFiscalPeriods(Dispatcher &d);  // period files, the active and the default period
 void registerYearEnd(Dispatcher &d);        // year-end transfer into the next period
+void registerStockDocuments(Dispatcher &d); // opening stock, stock-taking, transfers, conversions
+void registerProduction(Dispatcher &d);     // the production unit and formulas
 
 void registerSalesPosting(Dispatcher &d);       // the sales invoice posting
 void registerPreInvoices(Dispatcher &d);        // pre-invoices and their conversion into a sale

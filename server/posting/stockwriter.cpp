@@ -97,6 +97,11 @@ qint64 GetMidPrice(PeriodDb &db, int itemId)
     return r.kind > 0 ? roundAmount(r.midBuy) : 0;
 }
 
+double GetPItemMojudi(PeriodDb &db, int itemId)
+{
+    return queryValue(db, uR"(SELECT "PNum" FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId}).toDouble();
+}
+
 // ---- StockWriter --------------------------------------------------------------------
 
 StockWriter::StockWriter(Posting &posting) : m_posting(posting) {}
@@ -213,6 +218,47 @@ void StockWriter::DeleteStoDetailAndUndo(int sanadNum)
     for (const Row &r : rows)
         AddItemMojudi(r.item, r.storage, -r.quantity);
     DeleteStoDetail(sanadNum);
+}
+
+// ---- the production unit ------------------------------------------------------------
+
+void StockWriter::SetMidPriceAndAddPMojudi(int itemId, qint64 unitPrice, double quantity)
+{
+    requireFinite(quantity);
+    if (quantity == 0)
+        return;
+    PeriodDb &db = m_posting.db();
+    QSqlQuery q = runSql(db, uR"(SELECT "MidP", "PNum" FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId});
+    if (!q.next())
+        return;
+    const double mean = q.value(0).toDouble();
+    const double held = q.value(1).toDouble();
+    q.finish();
+    const double total = held + quantity;
+    // Nothing held against what arrives (say -5 held, 5 arriving): there is
+    // no mean to take, and the one the unit had stays.
+    const double newMean =
+        total == 0 ? mean : double(roundAmount((mean * held + double(unitPrice) * quantity) / total));
+    runSql(db, uR"(UPDATE "Storage" SET "MidP" = ?, "PNum" = ? WHERE "ItemID" = ?)"_s,
+           {newMean, roundStock(total), itemId});
+}
+
+qint64 StockWriter::GetMidPriceAndSubPMojudi(int itemId, double quantity)
+{
+    requireFinite(quantity);
+    PeriodDb &db = m_posting.db();
+    if (ItemKind(db, itemId) <= 0)
+        return 0;
+    QSqlQuery q = runSql(db, uR"(SELECT "MidP", "PNum" FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId});
+    if (!q.next())
+        return 0;
+    const qint64 mean = wholePart(q.value(0).toDouble());
+    const double held = q.value(1).toDouble();
+    q.finish();
+    if (quantity != 0)
+        runSql(db, uR"(UPDATE "Storage" SET "PNum" = ? WHERE "ItemID" = ?)"_s,
+               {roundStock(held - quantity), itemId});
+    return mean;
 }
 
 } // namespace korvalis

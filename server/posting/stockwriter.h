@@ -53,6 +53,10 @@ qint64 GetMidBuy(PeriodDb &db, int itemId);
 // item. Example: MidBuy 1234.7 gives 1235, 1234.5 gives 1234.
 qint64 GetMidPrice(PeriodDb &db, int itemId);
 
+// The production unit: Storage.PNum of the item (0 for an unknown item).
+// Example: 10 sent into production and 4 taken out leave 6.
+double GetPItemMojudi(PeriodDb &db, int itemId);
+
 // The stock movements of one posting: every sale, purchase, return,
 // correction, transfer, stock-taking, conversion, production step and opening
 // stock takes goods into or out of a storage through these methods, inside
@@ -140,6 +144,32 @@ public:
     // Example: rows +5 of item 7 and -2 of item 8 under voucher 30 take 5
     // from item 7 and give 2 back to item 8.
     void DeleteStoDetailAndUndo(int sanadNum);
+
+    // ---- the production unit ------------------------------------------------------
+    // Beside the storages each item has one quantity at the production unit,
+    // Storage.PNum (rounded to thousandths like every stock figure), and its
+    // mean cost there, Storage.MidP (a whole amount). Only goods arriving
+    // change the mean cost; nothing is journalled, since the movements of the
+    // storages on the other side carry the voucher's journal rows. The
+    // production quantity may go below zero: nothing checks what it holds.
+
+    // Goods arrive at the production unit at `unitPrice` a unit: the mean cost
+    // becomes the quantity-weighted mean of what it held and what arrives,
+    // rounded to a whole amount (halves to even), and the quantity rises by
+    // `quantity`. A service raises its quantity too. A quantity of 0 changes
+    // nothing; when the quantity held plus the arriving one is 0 the mean
+    // cost stays as it was.
+    // Example: empty, 10 at 100 -> PNum 10, MidP 100; then 10 at 130 ->
+    // PNum 20, MidP 115.
+    void SetMidPriceAndAddPMojudi(int itemId, qint64 unitPrice, double quantity);
+
+    // Goods leave the production unit: the quantity falls by `quantity` and
+    // the mean cost (its whole part) is answered; the mean cost stays. A
+    // service or an unknown item answers 0 and changes nothing; a quantity of
+    // 0 answers the mean cost and changes nothing.
+    // Example: PNum 20, MidP 115; GetMidPriceAndSubPMojudi(7, 4) answers 115
+    // and leaves PNum 16, MidP 115.
+    qint64 GetMidPriceAndSubPMojudi(int itemId, double quantity);
 
 private:
     // The pair's current figure, its row created with 0 when missing.

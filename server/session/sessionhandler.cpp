@@ -34,6 +34,8 @@ Dispatcher buildDispatcher()
     registerPreInvoices(d);
     registerPurchasePosting(d);
     registerInvoiceCorrections(d);
+    registerStockDocuments(d);
+    registerProduction(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

@@ -1,0 +1,118 @@
+#include "server/posting/production.h"
+
+#include "common/core/numbers.h"
+#include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/posting.h"
+#include "server/posting/stockitems.h"
+#include "server/posting/stockwriter.h"
+
+#include <QSqlQuery>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The formula of a product, in the order stored.
+QList<FormulaLine> formulaOf(PeriodDb &db, int productId)
+{
+    QList<FormulaLine> lines;
+    QSqlQuery q = runSql(db, uR"(SELECT "SItemID", "Num" FROM "Formule" WHERE "ItemID" = ? ORDER BY rowid)"_s,
+                         {productId});
+    while (q.next())
+        lines.append({q.value(0).toInt(), q.value(1).toDouble()});
+    return lines;
+}
+
+// The storage of a produced item.
+constexpr int kProducedStorage = 1;
+
+} // namespace
+
+bool ItemEnaughForProduce(PeriodDb &db, int productId, double quantity)
+{
+    for (const FormulaLine &f : formulaOf(db, productId)) {
+        if (roundStock(f.quantity * quantity) > GetPItemMojudi(db, f.componentId))
+            return false;
+    }
+    return true;
+}
+
+ProductionWriter::ProductionWriter(Posting &posting) : m_posting(posting) {}
+
+void ProductionWriter::InsertFormule(int productId, int componentId, double quantity)
+{
+    runSql(m_posting.db(), uR"(INSERT INTO "Formule" ("ItemID", "SItemID", "Num") VALUES (?, ?, ?))"_s,
+           {productId, componentId, quantity});
+}
+
+void ProductionWriter::UpdateFormule(int productId, int componentId, double quantity)
+{
+    runSql(m_posting.db(), uR"(UPDATE "Formule" SET "Num" = ? WHERE "ItemID" = ? AND "SItemID" = ?)"_s,
+           {quantity, productId, componentId});
+}
+
+void ProductionWriter::DeleteFormule(int productId, int componentId)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Formule" WHERE "ItemID" = ? AND "SItemID" = ?)"_s,
+           {productId, componentId});
+}
+
+int ProductionWriter::NewProduceItem(const ProducedItemData &item, const QList<FormulaLine> &formula)
+{
+    PeriodDb &db = m_posting.db();
+    const int itemId = GetNextItemID(db);
+    runSql(db, uR"(INSERT INTO "Storage" ("ItemID", "ItemName", "Model", "Unit1", "Unit2", "Div1", "Num",
+            "MinNum", "MaxNum", "StorageNo", "MidBuy", "SelPrice", "CollSelPrice", "MinColl", "Kind", "MoienNo",
+            "TafziliNo", "SVisible")
+        VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?, ?, ?, 0, 0, 1))"_s,
+           {itemId, item.ItemName, item.Model, item.Unit1, item.Unit2, item.Div1, item.Min, item.Max,
+            kProducedStorage, item.SelPrice, item.CollSelPrice, item.MinColl, ItemKinds::Goods});
+    for (const FormulaLine &f : formula)
+        InsertFormule(itemId, f.componentId, f.quantity);
+    return itemId;
+}
+
+int ProductionWriter::SendToProduce(const QList<StockLine> &lines)
+{
+    StockWriter stock(m_posting);
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    for (const StockLine &l : lines) {
+        const qint64 unit =
+            stock.GetMidPriceAndSubMojudi(l.itemId, l.storageNo, SentDescription, sanad, l.quantity);
+        stock.SetMidPriceAndAddPMojudi(l.itemId, unit, l.quantity);
+    }
+    return sanad;
+}
+
+int ProductionWriter::GetFromProduce(const QList<StockLine> &lines)
+{
+    StockWriter stock(m_posting);
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    for (const StockLine &l : lines) {
+        qint64 unitCost = 0;
+        for (const FormulaLine &f : formulaOf(m_posting.db(), l.itemId)) {
+            const qint64 mean =
+                stock.GetMidPriceAndSubPMojudi(f.componentId, roundStock(f.quantity * l.quantity));
+            unitCost += roundAmount(double(mean) * roundStock(f.quantity));
+        }
+        stock.SetMidPriceAndAddMojudi(l.itemId, l.storageNo, ReceivedDescription, sanad, unitCost,
+                                      l.quantity);
+    }
+    return sanad;
+}
+
+int ProductionWriter::RejectFromProduce(const QList<StockLine> &lines)
+{
+    StockWriter stock(m_posting);
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    for (const StockLine &l : lines) {
+        const qint64 unit = stock.GetMidPriceAndSubPMojudi(l.itemId, l.quantity);
+        stock.SetMidPriceAndAddMojudi(l.itemId, l.storageNo, ReturnedDescription, sanad, unit, l.quantity);
+    }
+    return sanad;
+}
+
+} // namespace korvalis

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace korvalis {
+
+class PendingBuffer;
+class PeriodDb;
+class Posting;
+
+// One row of goods a stock document moves: an item, its storage and a
+// quantity in the item's main unit.
+struct StockLine
+{
+    int itemId = 0;
+    int storageNo = 0;
+    double quantity = 0;
+};
+
+// The rows added to an open-invoice buffer of the connection (SelDetail,
+// BuyDetail) and not yet written, in the order they were added, as the buffer
+// shows them (its filter applies): ItemID, StorageNo and ItemNum of each.
+// Stored rows the buffer shows are not among them. The caller discards them
+// with PendingBuffer::cancelUpdates() once its posting has committed, so a
+// failed posting leaves them for another try.
+// Example: NewSelDet of item 7 from storage 2, 5 units -> {{7, 2, 5}}.
+QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db);
+
+// StName of the storage; empty for an unknown storage.
+QString GetStorageName(PeriodDb &db, int storageNo);
+
+// The stock documents that are not invoices, each under a voucher of its own
+// whose stock movements go through StockWriter, valued at the items' cost
+// price: the opening stock, the stock-taking, the transfer between storages,
+// the plain stock increase and the item conversion. Only the stock-taking and
+// the conversion write voucher rows. Every method works inside the caller's
+// Posting and throws std::runtime_error with the reason on failure; the
+// posting then rolls back.
+//
+//     Posting p(session, c.operation());
+//     const int sanad = StockDocumentWriter(p).SendItemTo(lines, 3);
+//     p.commit();
+//     session.Buffers.SelDetail.cancelUpdates();
+class StockDocumentWriter
+{
+public:
+    explicit StockDocumentWriter(Posting &posting);
+
+    // The journal texts and the voucher-row descriptions of the documents.
+    static inline const QString OpeningDescription = QStringLiteral("هنگام افتتاحيه");
+    static inline const QString CountSurplusDescription = QStringLiteral("انبارگرداني");
+    static inline const QString SentToDescription = QStringLiteral("ارسال به ");
+    static inline const QString ReceivedFromDescription = QStringLiteral("دريافت از ");
+    static inline const QString FreeIncreaseDescription = QStringLiteral("افزايش موجودي");
+    static inline const QString ConversionDescription = QStringLiteral("تبديلات--");
+    static inline const QString ConversionResultDescription = QStringLiteral("سود /زيان تبديلات");
+
+    // The opening stock of storage 1, from each item's opening quantity
+    // Storage.Num, under the voucher whose number plus 1 the opening column
+    // `initColumn` of Init holds (only "L6", in any letter case, the column of
+    // the opening stock; any other name is refused). The first save draws a
+    // new voucher; a later save rewrites the same one. Each stocked item gets
+    // one journal row of its opening quantity (none for 0), and its figure in
+    // storage 1 moves by the difference from the quantity the voucher held
+    // before (0 on the first save): every other movement stays counted.
+    // Answers the voucher and stores its number plus 1 in the column.
+    // Example: opening 10, then a sale of 3 (figure 7), then the opening
+    // quantity changed to 12 and saved again: the same voucher holds +12 and
+    // the figure is 9.
+    int SaveItemSanad(const QString &initColumn);
+
+    // Adds a counted row to stock-taking `stgId`: a row of the same item,
+    // storage and description takes the quantity on top of its own, else a
+    // row numbered `rowNum` is added.
+    // Example: 4 and then 3 of item 7 in storage 1, "قفسه 1" -> one row of 7.
+    void NewSTG(int stgId, int itemId, int storageNo, int rowNum, double itemNum, const QString &descr);
+
+    // Applies stock-taking `stgId` to storage `storageNo` under a new voucher:
+    // every counted row of the stock-taking (whatever storage it names), in
+    // the order stored, sets the item's figure in that storage to the counted
+    // quantity. A shortage leaves at the cost (GetMidBuy, journal text empty),
+    // a surplus arrives at the current cost price (GetMidPrice) with the text
+    // "انبارگرداني"; an equal count moves nothing. The difference in value
+    // goes as row 1 to 5101 (a net shortage) or 5401 (a net surplus) and as
+    // row 2, negated, to `moienNo`; none when it is 0. The stock-taking's
+    // STGMaster row (written with the date and voucher the first time) ends
+    // with Open1 set. Answers the voucher.
+    // Example: stock 10, counted 7, cost 100 -> journal -3, rows -300 on 5101
+    // and 300 on moienNo.
+    int NewMasterSTG(int storageNo, int stgId, int date1, int moienNo);
+
+    // Moves every line from its storage to `toStorage` under a new voucher:
+    // out with "ارسال به " and the destination's name, in with "دريافت از "
+    // and the source's name, both at the cost price. Services move nothing.
+    // Answers the voucher.
+    // Example: 5 of item 7 from storage 2 to 3 -> journal rows -5 in 2 and +5
+    // in 3.
+    int SendItemTo(const QList<StockLine> &lines, int toStorage);
+
+    // Adds every line to its storage under a new voucher, with the text
+    // "افزايش موجودي", at the current cost price. Answers the voucher.
+    int AddFreeItem(const QList<StockLine> &lines);
+
+    // Posts the conversion rows (ConvertItem) that operator `userId` has
+    // pending (SanadNum = -userId): under a new voucher when `sanadNum` is
+    // negative, else in place of the earlier state of conversion voucher
+    // `sanadNum` (its voucher rows, its ConvertItem rows and its stock
+    // movements are taken back first; an unknown voucher is refused). Each row
+    // moves its signed quantity (+ produced, - consumed) with "تبديلات--" and
+    // its description; the sum of quantity x UnitPrice, each rounded, goes as
+    // row 1 to 5401 (a gain) or 5301 (a loss or nothing) and as row 2, negated,
+    // to 1601, "سود /زيان تبديلات"; none when it is 0. Answers the voucher.
+    // Example: -2 at 1000 and +1 at 2500 -> rows 500 on 5401, -500 on 1601.
+    int OkConvert(int sanadNum, int userId);
+
+private:
+    Posting &m_posting;
+};
+
+} // namespace korvalis
