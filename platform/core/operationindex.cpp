@@ -215,7 +215,7 @@ constexpr Row kRows[] = {
     {357, "AddSubMojudi", Area::Items, "ItemID i, StorageNo i, ItemNum f, SanadNum i, Descr t", "", 0},
     {358, "AddItemMojudi", Area::Items, "ItemID i, StorageNo i, ItemNum f", "", 0},
     {360, "AddNewLoanGhestDet", Area::Loans, "Xghest i, GDatePay i, GhestCost f, LoanId1 i", "", 0},
-    {359, "AddNewLoan", Area::Loans, "LoanCost f, HesabNo i, FinalCost f, AghsatNum i, MoienNo i, CostBenefit i, LoanName t, Descr t, LoanId1 i, Monde i, SanadNum1 i", "", Lock},
+    {359, "AddNewLoan", Area::Loans, "LoanCost f, HesabNo i, FinalCost f, AghsatNum i, MoienNo i, CostBenefit i, LoanName t, Descr t, LoanId1 i, Monde t, SanadNum1 i", "", Lock},
     {361, "UpdateLoanGhest", Area::Loans, "MoienNo i, Completed f, Delay i, DelayCost f, Ghest f, Sood f, LoanID i, AghsatID i, Descr t, Moien i, PayDate i, CheckNum t, CheckDate i, IsCheck b", "", Lock},
     {362, "MovePrimaryData", Area::YearEnd, "", "", Client},
     {364, "MoveAccToNext", Area::YearEnd, "StSum f, NextAcc t", "Rv b", Client},
