@@ -29,5 +29,6 @@ void registerYearEnd(Dispatcher &d);        // year-end transfer into the next p
 void registerSalesPosting(Dispatcher &d); // the sales invoice posting
 void registerPreInvoices(Dispatcher &d);  // pre-invoices and their conversion into a sale
 void registerLoans(Dispatcher &d);        // loans, their instalments, guarantees
+void registerInstalments(Dispatcher &d);  // instalment plans, instalment sales, collections
 
 } // namespace korvalis

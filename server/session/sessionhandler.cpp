@@ -32,6 +32,7 @@ Dispatcher buildDispatcher()
     registerSalesPosting(d);
     registerPreInvoices(d);
     registerLoans(d);
+    registerInstalments(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });
