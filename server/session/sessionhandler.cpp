@@ -36,6 +36,8 @@ Dispatcher buildDispatcher()
     registerInvoiceCorrections(d);
     registerStockDocuments(d);
     registerProduction(d);
+    registerLoans(d);
+    registerInstalments(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

@@ -1,0 +1,152 @@
+// Loans received with their monthly instalments, and guarantees.
+
+#include "server/posting/loans.h"
+
+#include "common/core/numbers.h"
+#include "server/db/sqlrun.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/ops/ops.h"
+#include "server/posting/posting.h"
+#include "server/session/tkorvalis.h"
+
+using namespace Qt::StringLiterals;
+
+namespace korvalis {
+
+namespace ops {
+namespace {
+
+// Plans Xghest monthly instalments for the next loan (LoanId1 is not used).
+void AddNewLoanGhestDet(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    LoanWriter(p).AddNewLoanGhestDet(c.integer(u"Xghest"), c.integer(u"GDatePay"), c.real(u"GhestCost"));
+    p.commit();
+}
+
+// One plan row, written as given.
+void InsLoanGhestDet(TKorvalis &s, CallArgs &c)
+{
+    const int loanId = c.integer(u"LoanID");
+    const int aghsatId = c.integer(u"AghsatID");
+    runSql(
+        s.db(),
+        uR"(INSERT INTO "LoanGhestDet" ("LoanID", "AghsatID", "GhestCost", "DatePay") VALUES (?, ?, ?, ?))"_s,
+        {loanId, aghsatId, roundAmount(c.real(u"GhestCost")), c.integer(u"DatePay")});
+    rememberPlanRow(s, loanId, aghsatId);
+}
+
+void AddNewLoan(TKorvalis &s, CallArgs &c)
+{
+    const NewLoan loan{.LoanCost = c.real(u"LoanCost"),
+                       .HesabNo = c.integer(u"HesabNo"),
+                       .FinalCost = c.real(u"FinalCost"),
+                       .AghsatNum = c.integer(u"AghsatNum"),
+                       .CostBenefit = c.integer(u"CostBenefit"),
+                       .LoanName = c.text(u"LoanName"),
+                       .Descr = c.text(u"Descr"),
+                       .Monde = c.amount(u"Monde"),
+                       .replacedLoan = c.integer(u"LoanId1"),
+                       .replacedMoien = c.integer(u"MoienNo"),
+                       .replacedSanad = c.integer(u"SanadNum1")};
+    Posting p(s, c.operation());
+    LoanWriter(p).AddNewLoan(loan);
+    p.commit();
+}
+
+void UpdateLoanGhest(TKorvalis &s, CallArgs &c)
+{
+    const LoanPayment pay{.LoanID = c.integer(u"LoanID"),
+                          .AghsatID = c.integer(u"AghsatID"),
+                          .MoienNo = c.integer(u"MoienNo"),
+                          .Ghest = c.real(u"Ghest"),
+                          .Sood = c.real(u"Sood"),
+                          .Completed = c.real(u"Completed"),
+                          .Delay = c.integer(u"Delay"),
+                          .DelayCost = c.real(u"DelayCost"),
+                          .Descr = c.text(u"Descr"),
+                          .Moien = c.integer(u"Moien"),
+                          .PayDate = c.integer(u"PayDate"),
+                          .IsCheck = c.flag(u"IsCheck"),
+                          .CheckNum = c.text(u"CheckNum"),
+                          .CheckDate = c.integer(u"CheckDate")};
+    Posting p(s, c.operation());
+    LoanWriter(p).UpdateLoanGhest(pay);
+    p.commit();
+}
+
+// 1 while the instalment is unpaid, 0 once paid or when there is none.
+void LoanGhestReminded(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(
+        queryValue(
+            s.db(),
+            uR"(SELECT COUNT(*) FROM "LoanGhest" WHERE "Payed" = 0 AND "AghsatID" = ? AND "LoanID" = ?)"_s,
+            {c.integer(u"AghsatID"), c.integer(u"LoanID")})
+            .toInt());
+}
+
+// The loan's payment vouchers stay.
+void DeleteLoan(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    LoanWriter(p).RemoveLoan(c.integer(u"LoanID"), c.integer(u"MoienNo"), c.integer(u"SanadNum"));
+    p.commit();
+}
+
+// A guarantee by DUI: 1 deletes row Zemanatno, 2 rewrites it, 3 adds one
+// under the next number (the given one is not used); anything else does
+// nothing.
+void AddNewZemanat(TKorvalis &s, CallArgs &c)
+{
+    PeriodDb &db = s.db();
+    const int dui = c.integer(u"DUI");
+    if (dui == 1) {
+        runSql(db, uR"(DELETE FROM "Zemanat" WHERE "ZemanatNo" = ?)"_s, {c.integer(u"Zemanatno")});
+        return;
+    }
+    if (dui != 2 && dui != 3)
+        return;
+    const QVariantList values{c.text(u"ZemanatName"),
+                              c.integer(u"Kind"),
+                              c.flag(u"CtrlIO"),
+                              c.text(u"CheckNum"),
+                              roundAmount(c.real(u"Cost")),
+                              c.integer(u"Date1"),
+                              c.integer(u"ReturnDate1"),
+                              c.integer(u"ReturnDate2"),
+                              c.text(u"Descr"),
+                              c.integer(u"CID"),
+                              c.text(u"CName")};
+    if (dui == 2) {
+        runSql(
+            db,
+            uR"(UPDATE "Zemanat" SET "ZemanatName" = ?, "Kind" = ?, "CtrlIO" = ?, "CheckNum" = ?, "Cost" = ?,
+"Date1" = ?, "ReturnDate1" = ?, "ReturnDate2" = ?, "Descr" = ?, "CID" = ?, "Cname" = ? WHERE "ZemanatNo" = ?)"_s,
+            values + QVariantList{c.integer(u"Zemanatno")});
+        return;
+    }
+    const int number = queryValue(db, uR"(SELECT MAX("ZemanatNo") FROM "Zemanat")"_s).toInt() + 1;
+    runSql(
+        db,
+        uR"(INSERT INTO "Zemanat" ("ZemanatNo", "ZemanatName", "Kind", "CtrlIO", "CheckNum", "Cost", "Date1",
+"ReturnDate1", "ReturnDate2", "Descr", "CID", "Cname") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+        QVariantList{number} + values);
+}
+
+} // namespace
+} // namespace ops
+
+void registerLoans(Dispatcher &d)
+{
+    Registrar r(d, Area::Loans);
+    r.add(u"AddNewLoanGhestDet", ops::AddNewLoanGhestDet, Registrar::LogFailure);
+    r.add(u"InsLoanGhestDet", ops::InsLoanGhestDet);
+    r.add(u"AddNewLoan", ops::AddNewLoan);
+    r.add(u"UpdateLoanGhest", ops::UpdateLoanGhest);
+    r.add(u"LoanGhestReminded", ops::LoanGhestReminded);
+    r.add(u"DeleteLoan", ops::DeleteLoan);
+    r.add(u"AddNewZemanat", ops::AddNewZemanat);
+}
+
+} // namespace korvalis

@@ -1,0 +1,205 @@
+#include "server/posting/loans.h"
+
+#include "common/core/jalali.h"
+#include "common/core/numbers.h"
+#include "server/db/fixedaccounts.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/payrollcheques.h"
+#include "server/posting/posting.h"
+#include "server/session/serverstate.h"
+
+#include <QSqlQuery>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace korvalis {
+
+namespace {
+
+using PlanKey = std::pair<int, int>; // LoanID, AghsatID
+
+// The plan rows each connection wrote and no loan has taken yet. The key is
+// the session object; a later session at the same address only inherits rows
+// whose connection is gone.
+std::mutex g_planMutex;
+std::map<const TKorvalis *, std::vector<PlanKey>> g_planRows;
+
+std::vector<PlanKey> planRowsOf(const TKorvalis &session)
+{
+    std::lock_guard guard(g_planMutex);
+    const auto it = g_planRows.find(&session);
+    return it == g_planRows.end() ? std::vector<PlanKey>{} : it->second;
+}
+
+void setPlanRows(const TKorvalis &session, std::vector<PlanKey> rows)
+{
+    std::lock_guard guard(g_planMutex);
+    g_planRows[&session] = std::move(rows);
+}
+
+void forgetAllPlanRows()
+{
+    std::lock_guard guard(g_planMutex);
+    g_planRows.clear();
+}
+
+int maxPlusOne(PeriodDb &db, const QString &sql)
+{
+    return queryValue(db, sql).toInt() + 1;
+}
+
+} // namespace
+
+int nextPlanDate(int date)
+{
+    int year = date / 10000;
+    int month = date / 100 % 100 + 1;
+    int day = date % 100;
+    if (month > 12) {
+        month = 1;
+        ++year;
+    }
+    if (month >= 1 && month <= 12)
+        day = qMin(day, jalaliMonthDays(year, month));
+    return year * 10000 + month * 100 + day;
+}
+
+void rememberPlanRow(const TKorvalis &session, int loanId, int aghsatId)
+{
+    std::lock_guard guard(g_planMutex);
+    g_planRows[&session].emplace_back(loanId, aghsatId);
+}
+
+LoanWriter::LoanWriter(Posting &posting) : m_posting(posting) {}
+
+int LoanWriter::nextLoanId()
+{
+    return maxPlusOne(m_posting.db(), uR"(SELECT MAX("LoanID") FROM "Loan")"_s);
+}
+
+void LoanWriter::AddNewLoanGhestDet(int count, int firstDate, double ghestCost)
+{
+    PeriodDb &db = m_posting.db();
+    for (const PlanKey &k : planRowsOf(m_posting.session()))
+        runSql(db, uR"(DELETE FROM "LoanGhestDet" WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
+               {k.first, k.second});
+    const int loanId = nextLoanId();
+    const qint64 cost = roundAmount(ghestCost);
+    std::vector<PlanKey> written;
+    int date = firstDate;
+    for (int i = 0; i < count; ++i) {
+        const int aghsatId = maxPlusOne(db, uR"(SELECT MAX("AghsatID") FROM "LoanGhestDet")"_s);
+        runSql(
+            db,
+            uR"(INSERT INTO "LoanGhestDet" ("LoanID", "AghsatID", "GhestCost", "DatePay") VALUES (?, ?, ?, ?))"_s,
+            {loanId, aghsatId, cost, date});
+        written.emplace_back(loanId, aghsatId);
+        date = nextPlanDate(date);
+    }
+    const TKorvalis *session = &m_posting.session();
+    m_posting.afterCommit([session, written] { setPlanRows(*session, written); });
+}
+
+void LoanWriter::RemoveLoan(int loanId, int moienNo, int sanadNum)
+{
+    PeriodDb &db = m_posting.db();
+    VoucherWriter v(m_posting);
+    v.SendSanadToTrash(sanadNum, 1);
+    v.DeleteSanadDetail(sanadNum);
+    runSql(db, uR"(DELETE FROM "Loan" WHERE "LoanID" = ?)"_s, {loanId});
+    runSql(db, uR"(DELETE FROM "LoanGhest" WHERE "LoanID" = ?)"_s, {loanId});
+    // The account stays while a voucher row (an instalment's payment) uses it.
+    if (queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "MoienNo" = ? LIMIT 1)"_s, {moienNo}).isValid())
+        return;
+    try {
+        runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moienNo});
+    } catch (const std::runtime_error &) {
+        // An account the database will not let go stays; the loan is gone.
+    }
+}
+
+int LoanWriter::AddNewLoan(const NewLoan &loan)
+{
+    PeriodDb &db = m_posting.db();
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    const int loanId = nextLoanId();
+    if (loan.replacedLoan != 0)
+        RemoveLoan(loan.replacedLoan, loan.replacedMoien, loan.replacedSanad);
+    const int moien = ChartWriter(m_posting).NewMoien(FixedColl::Loans, loan.LoanName);
+    runSql(db, uR"(INSERT INTO "Loan" ("LoanID", "LoanCost", "HesabNo", "FinalCost", "AghsatNum", "SanadNum",
+"LoanName", "Descr", "MoienNo", "CostBenefit") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           {loanId, roundAmount(loan.LoanCost), loan.HesabNo, roundAmount(loan.FinalCost), loan.AghsatNum,
+            sanad, loan.LoanName, loan.Descr, moien, loan.CostBenefit});
+    runSql(
+        db,
+        uR"(UPDATE "LoanGhestDet" SET "GhestCost" = "GhestCost" + ? WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
+        {loan.Monde, loanId, loan.AghsatNum});
+    const qint64 cost = roundAmount(loan.LoanCost);
+    const QString descr = loan.Descr + u"*"_s + loan.LoanName + u"*"_s;
+    v.AccDetailAddRecord(sanad, 1, descr, cost, 0, loan.HesabNo);
+    v.AccDetailAddRecord(sanad, 2, descr, -cost, 0, moien);
+
+    QSqlQuery plan =
+        runSql(db, uR"(SELECT "AghsatID", "GhestCost", "DatePay" FROM "LoanGhestDet" ORDER BY "AghsatID")"_s);
+    std::vector<QVariantList> rows;
+    while (plan.next())
+        rows.push_back({plan.value(0), plan.value(1), plan.value(2)});
+    for (const QVariantList &r : rows)
+        runSql(
+            db,
+            uR"(INSERT INTO "LoanGhest" ("AghsatID", "LoanID", "DatePay", "PayDate", "GhestCost", "SanadNum",
+"Delay", "DelayCost", "Payed", "CheckNum", "Descr", "Completed", "SoodMoien")
+VALUES (?, ?, ?, 0, ?, 0, 0, 0, 0, '', '', 0, ?))"_s,
+            {r.at(0), loanId, r.at(2), r.at(1), FixedMoien::LoanInterest});
+    runSql(db, uR"(DELETE FROM "LoanGhestDet")"_s);
+    m_posting.afterCommit(forgetAllPlanRows);
+    return loanId;
+}
+
+int LoanWriter::UpdateLoanGhest(const LoanPayment &pay)
+{
+    PeriodDb &db = m_posting.db();
+    if (!queryValue(db, uR"(SELECT 1 FROM "LoanGhest" WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
+                    {pay.LoanID, pay.AghsatID})
+             .isValid())
+        throw std::runtime_error(
+            QStringLiteral("Loan %1 has no instalment %2").arg(pay.LoanID).arg(pay.AghsatID).toStdString());
+    VoucherWriter v(m_posting);
+    const int sanad = v.NewSanadRecord();
+    const qint64 ghest = roundAmount(pay.Ghest);
+    const qint64 sood = roundAmount(pay.Sood);
+    // The credit is the sum of the two rounded debits, so the voucher balances.
+    const qint64 total = ghest + sood;
+    v.AccDetailAddRecord(sanad, 1, pay.Descr, ghest, 0, pay.MoienNo);
+    v.AccDetailAddRecord(sanad, 2, pay.Descr, sood, 0, FixedMoien::LoanInterest);
+    if (pay.IsCheck && MoienIsBank(db, pay.Moien) > 0) {
+        v.AccDetailAddRecord(sanad, 3, pay.Descr, -total, 0, FixedMoien::ChequesPayable);
+        PaymentCheques(m_posting).AddCheckOut({.BankNo = GetMoienBankNo(db, pay.Moien),
+                                               .Cost = total,
+                                               .CheckNum = pay.CheckNum,
+                                               .PDate = ServerState::ServerWorkingDate.load(),
+                                               .PassDate = pay.CheckDate,
+                                               .Descr = QStringLiteral("بابت قسط"),
+                                               .CMoien = pay.MoienNo,
+                                               .CTafzili = 0,
+                                               .SanadNum = sanad});
+    } else {
+        v.AccDetailAddRecord(sanad, 3, pay.Descr, -total, 0, pay.Moien);
+    }
+    runSql(
+        db,
+        uR"(UPDATE "LoanGhest" SET "PayDate" = ?, "SanadNum" = ?, "Delay" = ?, "DelayCost" = ?, "Payed" = 1,
+"Descr" = ?, "Completed" = ? WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
+        {pay.PayDate, sanad, pay.Delay, roundAmount(pay.DelayCost), pay.Descr, roundAmount(pay.Completed),
+         pay.LoanID, pay.AghsatID});
+    return sanad;
+}
+
+} // namespace korvalis

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace korvalis {
+
+class Posting;
+class TKorvalis;
+
+// A loan the business receives, as AddNewLoan writes it.
+struct NewLoan
+{
+    double LoanCost = 0;  // the amount received
+    int HesabNo = 0;      // the ledger account that received it
+    double FinalCost = 0; // the total to repay
+    int AghsatNum = 0;    // the number of instalments
+    int CostBenefit = 0;  // stored only
+    QString LoanName;     // also the title of the loan's own ledger account
+    QString Descr;
+    qint64 Monde = 0; // added to the last instalment
+    // The loan replaced by this one (0: none), with its ledger account and
+    // its voucher.
+    int replacedLoan = 0;
+    int replacedMoien = 0;
+    int replacedSanad = 0;
+};
+
+// The payment of one loan instalment.
+struct LoanPayment
+{
+    int LoanID = 0;
+    int AghsatID = 0;
+    int MoienNo = 0;  // the loan's own ledger account
+    double Ghest = 0; // principal part
+    double Sood = 0;  // interest part
+    double Completed = 0;
+    int Delay = 0;
+    double DelayCost = 0; // stored, not posted
+    QString Descr;
+    int Moien = 0; // the paying account (cash, bank)
+    int PayDate = 0;
+    bool IsCheck = false; // pay by an issued cheque when Moien is a bank's
+    QString CheckNum;
+    int CheckDate = 0;
+};
+
+// Loans, their instalment plans and their payments, inside one posting's
+// transaction. Each method throws std::runtime_error with the reason on
+// failure; the posting then rolls back.
+//
+// The plan being prepared is the table LoanGhestDet, one for the whole
+// database; the next AddNewLoan turns all its rows into the new loan's
+// instalments. A connection that prepares a plan again first removes the
+// rows it planned before, so an abandoned plan never reaches the next loan.
+class LoanWriter
+{
+public:
+    explicit LoanWriter(Posting &posting);
+
+    // The number the next loan gets: the highest LoanID plus 1.
+    int nextLoanId();
+
+    // Plans `count` monthly instalments of `ghestCost` (rounded to a whole
+    // amount) for the next loan, the first due on `firstDate`, each next one
+    // on the same day of the following month, the day kept inside the month
+    // (1403/06/31 -> 1403/07/30). The connection's earlier plan rows go
+    // first; the rows are remembered as the connection's once the posting
+    // commits.
+    void AddNewLoanGhestDet(int count, int firstDate, double ghestCost);
+
+    // Writes voucher header, loan account (group 60, titled LoanName), loan
+    // row, the voucher rows (HesabNo debit, loan account credit, LoanCost
+    // rounded) and the plan rows as the loan's instalments; empties the plan.
+    // A replaced loan is removed first (RemoveLoan). Answers the loan number.
+    int AddNewLoan(const NewLoan &loan);
+
+    // Pays an instalment under a new voucher: the loan account debited with
+    // the principal, 6101 with the interest, the paying account (1801 and an
+    // issued cheque when paid by cheque from a bank's account) credited with
+    // their sum. Refuses an instalment the loan does not have. Answers the
+    // voucher number.
+    int UpdateLoanGhest(const LoanPayment &pay);
+
+    // Removes a loan: its voucher's rows go to the trash as replaced and are
+    // deleted (the header stays), its row and its instalments are deleted,
+    // and its ledger account too, unless a voucher row still uses it (a
+    // payment of an instalment).
+    void RemoveLoan(int loanId, int moienNo, int sanadNum);
+
+private:
+    Posting &m_posting;
+};
+
+// The next date of a loan plan: the same day of the following month, kept
+// inside the month's length (14030631 -> 14030730; 14031230 -> 14040130).
+int nextPlanDate(int date);
+
+// Remembers plan rows (LoanID, AghsatID) a connection wrote with
+// InsLoanGhestDet, so that its next plan removes them.
+void rememberPlanRow(const TKorvalis &session, int loanId, int aghsatId);
+
+} // namespace korvalis
