@@ -32,8 +32,6 @@ void registerSalesPosting(Dispatcher &d);       // the sales invoice posting
 void registerPreInvoices(Dispatcher &d);        // pre-invoices and their conversion into a sale
 void registerPurchasePosting(Dispatcher &d);    // the purchase invoice posting, the purchase item lookup
 void registerInvoiceCorrections(Dispatcher &d); // corrections and deletions of invoices
-void registerSalesPosting(Dispatcher &d);       // the sales invoice posting
-void registerPreInvoices(Dispatcher &d);        // pre-invoices and their conversion into a sale
 void registerLoans(Dispatcher &d);              // loans, their instalments, guarantees
 void registerInstalments(Dispatcher &d);        // instalment plans, instalment sales, collections
 
