@@ -49,23 +49,8 @@ void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
     serials.UpdateSerialTmpSFN(factNum);
     serials.UpdateSerialToSerialTmp();
     const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
-    sales.CreateSelFactorSanad({.factNum = factNum,
-                                .sanadNum = sanad,
-                                .CID = h.CID,
-                                .CTafziliNO = c.integer(u"CTafziliNO"),
-                                .resellerMoien = h.RMoien,
-                                .interestMoien = FixedMoien::InstalmentInterest,
-                                .date = h.Date1,
-                                .cashMoien = s.CashMoien,
-                                .cashTafzili = s.CashTafzili,
-                                .salesTotal = total,
-                                .chequeTotal = cheques,
-                                .instalmentTotal = 0,
-                                .NaghdPrice = h.NaghdPrice,
-                                .Takhfif = h.Takhfif,
-                                .OtherPrices = h.OtherPrices,
-                                .CheckPrice = h.CheckPrice,
-                                .ResellerCost = h.ResellerCost});
+    sales.CreateSelFactorSanad(
+        SalesWriter::voucherFor(h, factNum, sanad, c.integer(u"CTafziliNO"), total, cheques));
     p.commit();
     c.setResult(factNum);
 }

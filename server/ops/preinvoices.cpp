@@ -112,22 +112,8 @@ void SavePreSelFactor(TKorvalis &s, CallArgs &c)
     }
     rows.applyUpdates(db);
     p.afterCommit([&rows] { rows.commitUpdates(); });
-    sales.CreateSelFactorSanad({.factNum = factNum,
-                                .sanadNum = sanad,
-                                .CID = h.CID,
-                                .CTafziliNO = c.integer(u"CTafziliNO"),
-                                .resellerMoien = h.RMoien,
-                                .interestMoien = FixedMoien::InstalmentInterest,
-                                .date = h.Date1,
-                                .cashMoien = s.CashMoien,
-                                .cashTafzili = s.CashTafzili,
-                                .salesTotal = total,
-                                .chequeTotal = cheques,
-                                .NaghdPrice = h.NaghdPrice,
-                                .Takhfif = h.Takhfif,
-                                .OtherPrices = h.OtherPrices,
-                                .CheckPrice = h.CheckPrice,
-                                .ResellerCost = h.ResellerCost});
+    sales.CreateSelFactorSanad(
+        SalesWriter::voucherFor(h, factNum, sanad, c.integer(u"CTafziliNO"), total, cheques));
     p.commit();
     c.setResult(factNum);
 }

@@ -31,6 +31,28 @@ QString SalesWriter::saleMovementText(int factNum, int date)
     return u"ف فروش "_s + QString::number(factNum) + u" ت "_s + DateToStr1(date);
 }
 
+SaleVoucher SalesWriter::voucherFor(const SelFactorHeader &h, int factNum, int sanadNum, int cTafziliNo,
+                                    qint64 salesTotal, qint64 chequeTotal)
+{
+    return {.factNum = factNum,
+            .sanadNum = sanadNum,
+            .CID = h.CID,
+            .CTafziliNO = cTafziliNo,
+            .resellerMoien = h.RMoien,
+            .interestMoien = h.SoodAghsatMoien,
+            .date = h.Date1,
+            .cashMoien = h.HesabNo,
+            .cashTafzili = h.HesabTafzili,
+            .salesTotal = salesTotal,
+            .chequeTotal = chequeTotal,
+            .instalmentTotal = 0,
+            .NaghdPrice = h.NaghdPrice,
+            .Takhfif = h.Takhfif,
+            .OtherPrices = h.OtherPrices,
+            .CheckPrice = h.CheckPrice,
+            .ResellerCost = h.ResellerCost};
+}
+
 int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();

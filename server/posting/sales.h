@@ -77,6 +77,12 @@ public:
     // The stock movement description of a sale: "ف فروش 12 ت 1405/03/15".
     static QString saleMovementText(int factNum, int date);
 
+    // The voucher of a sale whose header is `h`: the reseller, interest and
+    // cash accounts and the settlement amounts as the header holds them, no
+    // instalments.
+    static SaleVoucher voucherFor(const SelFactorHeader &h, int factNum, int sanadNum, int cTafziliNo,
+                                  qint64 salesTotal, qint64 chequeTotal);
+
     // Writes the header under GetNextSelFactNum(requested); answers the number.
     int AddNewSelFactor(int requested, const SelFactorHeader &header);
 
