@@ -22,6 +22,14 @@ int threadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Open file descriptors of this process.
+int descriptorCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+                   .size());
+}
+
 } // namespace
 
 class TstCompaction : public QObject
@@ -60,7 +68,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(f.start(2, &error), qPrintable(error));
+        QVERIFY2(f.start(8, &error), qPrintable(error));
     }
 
     void init() { QVERIFY(f.freshDb()); }
@@ -173,6 +181,54 @@ private slots:
         QVERIFY(PeriodCompactor::instance().waitIdle(30000));
         QCOMPARE(PeriodCompactor::instance().counts().mostAtOnce, 1);
         QVERIFY(QTest::qWaitFor([&] { return threadCount() <= idle; }, 10000));
+        QCOMPARE(f.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    }
+
+    // A thousand short sessions, each logged in (so each opens the period file
+    // and lets it go): once they have ended, the server is back at its idle
+    // thread and descriptor counts within two seconds, and the file is whole.
+    void thousandSessionsReturnToIdle()
+    {
+        fill(667);
+        f.login(2).reset();
+        QVERIFY(f.waitForSessions());
+        QVERIFY(PeriodCompactor::instance().waitIdle(30000));
+        const int idleThreads = threadCount();
+        const int idleDescriptors = descriptorCount();
+        std::atomic<int> done{0};
+        std::vector<std::thread> clients;
+        for (int t = 0; t < 8; ++t) {
+            // One operator per client thread; its next login may arrive
+            // before the server has ended its previous session, and is then
+            // answered "already in" (-4) until it has.
+            clients.emplace_back([&, id = t + 2]() mutable {
+                QVariantList a{QStringLiteral("OP%1").arg(id), QStringLiteral("PW%1").arg(id)};
+                for (int i = 0; i < 125; ++i) {
+                    auto c = f.connect();
+                    int rv = -4;
+                    for (int tries = 0; rv == -4 && tries < 2000; ++tries) {
+                        rv = c->call(QStringLiteral("Login"), a).toInt();
+                        if (rv == -4)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                    if (rv == id)
+                        ++done;
+                }
+            });
+        }
+        for (std::thread &t : clients)
+            t.join();
+        QCOMPARE(done.load(), 1000);
+        QVERIFY(f.waitForSessions());
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return threadCount() <= idleThreads && descriptorCount() <= idleDescriptors; }, 2000),
+            qPrintable(QStringLiteral("threads %1 (idle %2), descriptors %3 (idle %4)")
+                           .arg(threadCount())
+                           .arg(idleThreads)
+                           .arg(descriptorCount())
+                           .arg(idleDescriptors)));
+        QVERIFY(PeriodCompactor::instance().waitIdle(30000));
         QCOMPARE(f.value("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
     }
 };
