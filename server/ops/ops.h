@@ -35,4 +35,7 @@ void registerInvoiceCorrections(Dispatcher &d); // corrections and deletions of 
 void registerLoans(Dispatcher &d);              // loans, their instalments, guarantees
 void registerInstalments(Dispatcher &d);        // instalment plans, instalment sales, collections
 
+void registerTransfers(Dispatcher &d); // bank transfers and pooled payments
+void registerReturns(Dispatcher &d);   // purchase and sales returns
+
 } // namespace korvalis

@@ -38,6 +38,8 @@ Dispatcher buildDispatcher()
     registerProduction(d);
     registerLoans(d);
     registerInstalments(d);
+    registerTransfers(d);
+    registerReturns(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

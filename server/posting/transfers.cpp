@@ -1,0 +1,200 @@
+#include "server/posting/transfers.h"
+
+#include "server/db/fixedaccounts.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/chartaccounts.h"
+#include "server/posting/parties.h"
+#include "server/posting/payrollcheques.h"
+#include "server/posting/posting.h"
+#include "server/session/serverstate.h"
+
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+} // namespace
+
+TransferWriter::TransferWriter(Posting &posting) : m_posting(posting) {}
+
+QString TransferWriter::transferText(const QString &descr)
+{
+    return u"بابت حواله به شرح *"_s + descr + u"*"_s;
+}
+
+int TransferWriter::partyMoien(int cid)
+{
+    const int moien = GetCustomerMoien(m_posting.db(), cid);
+    if (moien == 0)
+        fail(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
+    return moien;
+}
+
+void TransferWriter::writeTransferRows(int sanad, const Transfer &t, bool incoming)
+{
+    PeriodDb &db = m_posting.db();
+    VoucherWriter v(m_posting);
+    const QString d = transferText(t.Descr);
+    const int party = partyMoien(t.CID);
+    if (incoming) {
+        v.AccDetailAddRecord(sanad, 1, d, t.Cost, t.TafziliNo, t.MoienNo);
+        v.AccDetailAddRecord(sanad, 2, d, -t.Cost, t.CTafziliNO, party);
+        return;
+    }
+    if (MoienIsBank(db, t.MoienNo) > 0) {
+        v.AccDetailAddRecord(sanad, 1, d, -t.Cost, 0, FixedMoien::ChequesPayable);
+        PaymentCheques(m_posting).AddCheckOut({.BankNo = GetMoienBankNo(db, t.MoienNo),
+                                               .Cost = t.Cost,
+                                               .CheckNum = t.CheckNum,
+                                               .PDate = ServerState::ServerWorkingDate.load(),
+                                               .PassDate = t.CheckDate,
+                                               .Descr = d,
+                                               .CMoien = party,
+                                               .CTafzili = 0,
+                                               .SanadNum = sanad});
+    } else {
+        v.AccDetailAddRecord(sanad, 1, d, -t.Cost, t.TafziliNo, t.MoienNo);
+    }
+    v.AccDetailAddRecord(sanad, 2, d, t.Cost, t.CTafziliNO, party);
+}
+
+namespace {
+
+int insertTransfer(PeriodDb &db, const Transfer &t, int sanad, bool incoming)
+{
+    const int hno = queryValue(db, uR"(SELECT COALESCE(MAX("HNO"), 0) + 1 FROM "Havaleh")"_s).toInt();
+    runSql(db, uR"(INSERT INTO "Havaleh"
+        ("HNO", "CID", "Cost", "Date1", "Descr", "BankName", "ShobehName", "SanadNum", "Kind")
+        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           {hno, t.CID, t.Cost, t.Date1, t.Descr, t.BankName, t.ShobehName, sanad, incoming});
+    return hno;
+}
+
+// The voucher of transfer hno; throws when there is no such transfer.
+int transferVoucher(PeriodDb &db, int hno)
+{
+    const QVariant s = queryValue(db, uR"(SELECT "SanadNum" FROM "Havaleh" WHERE "HNO" = ?)"_s, {hno});
+    if (!s.isValid())
+        fail(QStringLiteral("Transfer %1 does not exist").arg(hno));
+    return s.toInt();
+}
+
+} // namespace
+
+int TransferWriter::CreateNewHavalehIn(const Transfer &t)
+{
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    writeTransferRows(sanad, t, true);
+    return insertTransfer(m_posting.db(), t, sanad, true);
+}
+
+int TransferWriter::CreateNewHavalehOut(const Transfer &t)
+{
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    writeTransferRows(sanad, t, false);
+    return insertTransfer(m_posting.db(), t, sanad, false);
+}
+
+void TransferWriter::clearVoucher(int sanadNum)
+{
+    // The cheques first: a cheque that has moved on refuses the change before
+    // any row is touched.
+    PaymentCheques(m_posting).DeleteOpenCheckOuts(sanadNum);
+    VoucherWriter v(m_posting);
+    v.SendSanadToTrash(sanadNum, 1);
+    v.DeleteSanadDetail(sanadNum);
+}
+
+int TransferWriter::UpdateHavaleh(int hno, const Transfer &t, bool incoming, int sanadNum1)
+{
+    PeriodDb &db = m_posting.db();
+    const int current = transferVoucher(db, hno);
+    if (current != sanadNum1)
+        fail(QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
+                 .arg(sanadNum1)
+                 .arg(hno)
+                 .arg(current));
+    // An outgoing transfer's cheque goes with its rows, whichever way the
+    // transfer now runs, so no outstanding cheque is left without its voucher.
+    clearVoucher(sanadNum1);
+    const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    writeTransferRows(sanad, t, incoming);
+    runSql(db, uR"(UPDATE "Havaleh" SET "CID" = ?, "Cost" = ?, "Date1" = ?, "Descr" = ?, "BankName" = ?,
+        "ShobehName" = ?, "SanadNum" = ?, "Kind" = ? WHERE "HNO" = ?)"_s,
+           {t.CID, t.Cost, t.Date1, t.Descr, t.BankName, t.ShobehName, sanad, incoming, hno});
+    return sanad;
+}
+
+int TransferWriter::DelHavale(int hno)
+{
+    PeriodDb &db = m_posting.db();
+    const int sanad = transferVoucher(db, hno);
+    runSql(db, uR"(DELETE FROM "Havaleh" WHERE "HNO" = ?)"_s, {hno});
+    clearVoucher(sanad);
+    return sanad;
+}
+
+int TransferWriter::paymentVoucher(int sanadNum)
+{
+    if (sanadNum <= 0)
+        return VoucherWriter(m_posting).NewSanadRecord();
+    if (!queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum})
+             .isValid())
+        fail(QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
+    clearVoucher(sanadNum);
+    return sanadNum;
+}
+
+int TransferWriter::PayPool(const PoolPayment &pay)
+{
+    PeriodDb &db = m_posting.db();
+    const bool cheque = pay.CheckEnable && MoienIsBank(db, pay.SenderMoien) > 0;
+    const int sanad = paymentVoucher(pay.SanadNum);
+    const QString route = u" "_s + u"از"_s + u" "_s + GetMoienName(db, pay.SenderMoien) + u" "_s + u"به"_s +
+                          u" "_s + GetMoienName(db, pay.RecieverMoien);
+    const QString d = pay.Descr + route;
+    VoucherWriter v(m_posting);
+    if (cheque) {
+        v.AccDetailAddRecord(sanad, 1, d, -pay.Cost, 0, FixedMoien::ChequesPayable);
+        PaymentCheques(m_posting).AddCheckOut({.BankNo = GetMoienBankNo(db, pay.SenderMoien),
+                                               .Cost = pay.Cost,
+                                               .CheckNum = pay.CheckNum,
+                                               .PDate = ServerState::ServerWorkingDate.load(),
+                                               .PassDate = pay.CheckDate,
+                                               .Descr = pay.Descr,
+                                               .CMoien = pay.RecieverMoien,
+                                               .CTafzili = pay.RecieverTafzili,
+                                               .SanadNum = sanad});
+    } else {
+        v.AccDetailAddRecord(sanad, 1, d, -pay.Cost, pay.SenderTafzili, pay.SenderMoien);
+    }
+    v.AccDetailAddRecord(sanad, 2, d, pay.Cost, pay.RecieverTafzili, pay.RecieverMoien);
+    const qint64 k = pay.Takhfif;
+    if (k > 0) {
+        v.AccDetailAddRecord(sanad, 3, u"تخفيف "_s + pay.Descr + route, k, 0, FixedMoien::SalesDiscounts);
+        v.AccDetailAddRecord(sanad, 4, u"تخفيف * "_s + pay.Descr, -k, pay.SenderTafzili, pay.SenderMoien);
+    } else if (k < 0) {
+        const QString dk = pay.Descr + u"*"_s + u"تخفيف "_s;
+        v.AccDetailAddRecord(sanad, 3, dk, k, 0, FixedMoien::PurchaseDiscounts);
+        v.AccDetailAddRecord(sanad, 4, dk, -k, pay.RecieverTafzili, pay.RecieverMoien);
+    }
+    return sanad;
+}
+
+int TransferWriter::PayPool2(const PoolPayment &pay)
+{
+    PoolPayment plain = pay;
+    plain.CheckEnable = false;
+    plain.Takhfif = 0;
+    return PayPool(plain);
+}
+
+} // namespace korvalis
