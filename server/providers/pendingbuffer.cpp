@@ -110,6 +110,7 @@ void PendingBuffer::setFilter(const QString &column, const QVariant &value)
 {
     m_filterColumn = column;
     m_filterValue = value;
+    m_showPending = false;
 }
 
 PendingBuffer::Change *PendingBuffer::findChange(qint64 id)
@@ -191,7 +192,7 @@ QList<PendingBuffer::Row> PendingBuffer::rows(PeriodDb &db)
         if (c.kind != ChangeKind::Inserted)
             continue;
         Row row{c.id, shownValues(c)};
-        if (passesFilter(db, row.values))
+        if (passesFilter(db, row.values) || (m_showPending && m_filtered && isPending(db, c)))
             out.append(row);
     }
     return out;

@@ -69,7 +69,11 @@ public:
     void close();
 
     // The filter "column = value"; setFiltered switches it on or off.
+    // Setting a filter switches showPending off.
     void setFilter(const QString &column, const QVariant &value);
+    // While the filter is on, the rows waiting for a document are shown
+    // besides those the filter matches ("SanadNum = -1 or SanadNum = 12").
+    void setShowPending(bool on) { m_showPending = on; }
     void setFiltered(bool on) { m_filtered = on; }
     bool filtered() const { return m_filtered; }
     QString filterColumn() const { return m_filterColumn; }
@@ -157,6 +161,7 @@ private:
     std::vector<Change> m_changes;
     std::vector<qint64> m_written; // ids of the changes the last apply wrote
     qint64 m_nextInsertId = -1;
+    bool m_showPending = false;
     QString m_markColumn; // empty: no row waits for a document
     QVariant m_markValue;
 };
