@@ -295,6 +295,43 @@ private slots:
         QVERIFY(before != passed);
     }
 
+    // A posting that fails (an unknown supplier) writes nothing and keeps the
+    // marks and the waiting refund cheque for the next try.
+    void failedPostingKeepsMarks()
+    {
+        auto c = m_f.login(2);
+        purchase(*c);
+        const QList<QVariantList> before = snapshot();
+        call(*c, QStringLiteral("SetBuyRejTables"), {1, 1});
+        call(*c, QStringLiteral("RejectBuyDet"), {1, rowNum("BuyDet", 1), 1.0});
+        call(*c, QStringLiteral("RejectCheckOut"),
+             {m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE CheckNum = 'K1'")).toInt()});
+        call(*c, QStringLiteral("AddDependentCheckIn"),
+             {1, S("ملت"), QStringLiteral("R-1"), S("مركزي"), QStringLiteral("77"), QStringLiteral("20"),
+              14050320, 14050620, S("برگشت")});
+        QVariantList post{99,
+                          1,
+                          14050320,
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          QStringLiteral("F-77")};
+        QVERIFY(!serverMessage([&] { call(*c, QStringLiteral("NewBuyRejFactor"), post); }).isEmpty());
+        QVERIFY(lockFree());
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(call(*c, QStringLiteral("GetBuyRejectSum")).toDouble(), 0.0); // 300 - 300
+        post[0] = 1;
+        call(*c, QStringLiteral("NewBuyRejFactor"), post);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT State FROM CheckOut WHERE CheckNum = 'K1'")).toInt(), 3);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT SanadNum FROM CheckIn WHERE CheckNum = 'R-1'")).toInt(),
+                 m_f.value(QStringLiteral("SELECT SanadNum FROM BuyRej")).toInt());
+        QCOMPARE(stock().first(), (QVariantList{1, 11.0}));
+        QCOMPARE(booksSum(), 0);
+    }
+
     void salesReturnRows()
     {
         auto c = m_f.login(2);
