@@ -76,6 +76,28 @@ QString resolvePeriodFile(const QString &given, QString *error)
     return folder + QLatin1Char('/') + found.fileName();
 }
 
+QString resolveBackupViewFile(const QString &given, QString *error)
+{
+    const QString text = given.trimmed();
+    const QFileInfo named(text);
+    if (!text.isEmpty() && named.isAbsolute()) {
+        const QString folder = canonicalPath(Home::dir(QStringLiteral("BK")));
+        if (canonicalPath(named.absolutePath()) == folder) {
+            if (!named.exists())
+                return text;
+            if (named.isFile() && canonicalPath(named.canonicalPath()) == folder)
+                return text;
+        }
+    }
+    QString reason;
+    const QString period = resolvePeriodFile(text, &reason);
+    if (period.isEmpty() && error)
+        *error = QStringLiteral("The backup data source names %1, which is neither a file of %2 nor a period "
+                                "file (%3)")
+                     .arg(given, Home::dir(QStringLiteral("BK")), reason);
+    return period;
+}
+
 bool samePeriodFile(const QString &a, const QString &b)
 {
     return canonicalPath(a) == canonicalPath(b);

@@ -25,6 +25,14 @@ QStringList periodFiles();
 // a file that does not exist, a link leading out of DB/).
 QString resolvePeriodFile(const QString &given, QString *error);
 
+// The file that backup mode may open for `given` (the backup data source):
+// a file directly inside the home's BK/ folder, where the client puts the
+// copies it views (a link must not lead out of it), or a period file of DB/
+// (resolvePeriodFile). Answers the path to open; an empty text with the
+// reason in *error for anything else. A missing file of BK/ is answered as
+// it is named: opening it then fails with its name.
+QString resolveBackupViewFile(const QString &given, QString *error);
+
 // Whether two paths name the same file (links resolved).
 bool samePeriodFile(const QString &a, const QString &b);
 

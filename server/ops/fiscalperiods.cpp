@@ -2,16 +2,26 @@
 // the user's default period.
 
 #include "common/core/errorlog.h"
+#include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
+#include "server/db/periodbackup.h"
 #include "server/db/periodfiles.h"
+#include "server/db/sqlrun.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/yearend.h"
+#include "server/session/menurights.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+#include <cstdio>
 #include <stdexcept>
 
 namespace korvalis {
@@ -123,6 +133,157 @@ void SetDefaultAcc(TKorvalis &, CallArgs &c)
             QStringLiteral("Cannot store the default period in %1").arg(reg.file()).toStdString());
 }
 
+// A refusal the client shows as it stands; the detail goes to the error log.
+[[noreturn]] void refuse(const QString &shown, const QString &detail)
+{
+    AddException(detail);
+    throw std::runtime_error(shown.toStdString());
+}
+
+// A period file counted as open for the length of one operation, so that no
+// compaction runs under it; handed back (and queued for compaction when it
+// was the last) at the end.
+class FileHold
+{
+public:
+    explicit FileHold(const QString &path) : m_path(path), m_held(ServerState::tryFileOpened(path)) {}
+    ~FileHold()
+    {
+        if (m_held && ServerState::fileClosed(m_path))
+            PeriodCompactor::instance().released(ServerState::fileKey(m_path));
+    }
+    FileHold(const FileHold &) = delete;
+    FileHold &operator=(const FileHold &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held;
+};
+
+// A backup of the session's period into `Folder` (created when missing, one
+// level only) under a name the server makes; answers the backup's full path.
+// The copy is a snapshot of the last committed state, taken while others go
+// on posting, and carries its name only once it is whole and checked.
+void BackUpAcc(TKorvalis &s, CallArgs &c)
+{
+    checkMenuRight(s, u"BackUpAcc");
+    QString folder = QDir::cleanPath(c.text(u"Folder").trimmed());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        throw std::runtime_error(QStringLiteral("The backup folder must be a full path: \"%1\"")
+                                     .arg(c.text(u"Folder"))
+                                     .toStdString());
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        throw std::runtime_error(
+            QStringLiteral("Cannot create the backup folder %1").arg(folder).toStdString());
+    const QString source = periodFile(s.ActiveAccPath);
+    const QString target =
+        folder + QLatin1Char('/') +
+        backupFileName(QStringLiteral("BKDB"), ServerState::ServerWorkingDate.load(), QTime::currentTime());
+    FileHold hold(source);
+    if (!hold.held())
+        refuse(BackupMessage::InUse, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+    PeriodDb db;
+    QString error;
+    if (!db.open(source, &error) || !writeCheckedCopy(db.handle(), target, &error)) {
+        AddException(error);
+        throw std::runtime_error(error.toStdString());
+    }
+    c.setResult(target);
+}
+
+// The file a restore may read: a full path to a regular file named "*.db",
+// not one of the server's own period or template files.
+QString restoreSource(const QString &given)
+{
+    const auto refuseFile = [&](const QString &reason) {
+        refuse(BackupMessage::NotAPeriod, QStringLiteral("RestoreAcc: %1: %2").arg(given, reason));
+    };
+    const QFileInfo named(given);
+    if (given.isEmpty() || !named.isAbsolute())
+        refuseFile(QStringLiteral("no full path to a file is given"));
+    if (!named.exists())
+        refuseFile(QStringLiteral("the file does not exist"));
+    const QFileInfo file(named.canonicalFilePath());
+    if (!file.isFile())
+        refuseFile(QStringLiteral("it is not a file"));
+    if (!file.fileName().endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        refuseFile(QStringLiteral("the name does not end in .db"));
+    for (const char *own : {"DB", "EmptyDB"}) {
+        if (file.canonicalPath() == QFileInfo(Home::dir(QString::fromLatin1(own))).canonicalFilePath())
+            refuseFile(QStringLiteral("it is one of the server's own files"));
+    }
+    QString reason;
+    if (!isPeriodDatabase(file.filePath(), &reason))
+        refuseFile(reason);
+    return file.filePath();
+}
+
+// Restores the session's period from a backup file (administrator). Refused
+// while another session has the period open. A safety copy of the period
+// goes first into the backup's folder ("AccRestored" + date + time); then
+// the session's connection is checkpointed and closed and the backup comes
+// in through a temporary file renamed over the period file (nobody counts
+// as connected in it, writeCheckedCopy). The session stays logged in until the
+// client's change of user (GotoBackUp, Login). Answers the safety copy's
+// path.
+void RestoreAcc(TKorvalis &s, CallArgs &c)
+{
+    requireAdministrator(s, c.operation().name);
+    const QString source = restoreSource(c.text(u"FileName"));
+    QString error;
+    const QString target = resolvePeriodFile(s.ActiveAccPath, &error);
+    if (target.isEmpty())
+        refuse(BackupMessage::InUse, QStringLiteral("RestoreAcc: %1").arg(error));
+    const bool own = s.isConnected() && samePeriodFile(s.db().path(), target);
+
+    FileHold hold(target);
+    if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
+        refuse(BackupMessage::InUse, QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
+    struct Reservation
+    {
+        QString path;
+        ~Reservation() { ServerState::releaseFile(path); }
+    } reservation{target};
+
+    const QString safety = QFileInfo(source).absolutePath() + QLatin1Char('/') +
+                           backupFileName(QStringLiteral("AccRestored"),
+                                          ServerState::ServerWorkingDate.load(), QTime::currentTime());
+    {
+        PeriodDb db;
+        if (!db.open(target, &error) || !writeCheckedCopy(db.handle(), safety, &error))
+            refuse(QStringLiteral("Cannot make the safety copy before the restore: %1").arg(error), error);
+    }
+    // The backup, whole and checked, beside the period file.
+    const QString incoming = target + QStringLiteral(".restore");
+    if (!writeCheckedCopyOfFile(source, incoming, &error)) {
+        QFile::remove(incoming);
+        refuse(QStringLiteral("Cannot read the backup: %1").arg(error), error);
+    }
+
+    if (own) {
+        s.closeDataSets();
+        s.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        s.disconnectDb();
+    }
+    const bool journalLeft = QFileInfo::exists(target + QStringLiteral("-wal")) ||
+                             QFileInfo::exists(target + QStringLiteral("-shm"));
+    const bool replaced =
+        !journalLeft && QFile::exists(incoming) &&
+        std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()) == 0;
+    QFile::remove(incoming);
+    ServerState::releaseFile(target);
+    if (own && !s.connectDb())
+        AddException(s.connectError());
+    if (!replaced)
+        refuse(journalLeft ? BackupMessage::InUse
+                           : QStringLiteral("The restore could not replace %1").arg(target),
+               QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
+                   .arg(target, journalLeft ? QStringLiteral("another program still has it open")
+                                            : QStringLiteral("rename failed")));
+    c.setResult(safety);
+}
+
 } // namespace
 } // namespace ops
 
@@ -135,6 +296,8 @@ void registerFiscalPeriods(Dispatcher &d)
     r.add(u"SetActiveAcc", ops::SetActiveAcc);
     r.add(u"GetDefaultAcc", ops::GetDefaultAcc);
     r.add(u"SetDefaultAcc", ops::SetDefaultAcc);
+    r.add(u"BackUpAcc", ops::BackUpAcc);
+    r.add(u"RestoreAcc", ops::RestoreAcc);
 }
 
 } // namespace korvalis

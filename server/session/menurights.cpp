@@ -16,6 +16,7 @@ namespace {
 constexpr MenuItem kChartWindow{u"N149", 158, 141};  // chart of accounts: delete and renumber
 constexpr MenuItem kPartiesWindow{u"N14", 143, 141}; // parties, whose ledger accounts it hides
 constexpr MenuItem kViewBackup{u"N135", 203, 200};   // enters and leaves backup mode
+constexpr MenuItem kMakeBackup{u"N134", 201, 200};   // writes a backup of the period
 
 } // namespace
 
@@ -30,6 +31,8 @@ const QList<MenuRight> &menuRights()
         // Switching the server into or out of backup mode (a change of user
         // in the same mode needs no item).
         {u"GotoBackUp", {kViewBackup}},
+        // A backup copy of the whole period.
+        {u"BackUpAcc", {kMakeBackup}},
     };
     return table;
 }

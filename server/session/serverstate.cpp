@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <mutex>
@@ -21,6 +22,7 @@ std::atomic<int> ServerState::ActiveUserCount{0};
 namespace {
 std::mutex g_mutex;
 QHash<QString, int> g_openFiles;
+QSet<QString> g_reservedFiles;
 std::function<void(const QString &)> g_soundPlayer;
 
 QString canonical(const QString &path)
@@ -110,6 +112,35 @@ int ServerState::openCount(const QString &path)
 {
     std::lock_guard lock(g_mutex);
     return g_openFiles.value(canonical(path));
+}
+
+bool ServerState::tryFileOpened(const QString &path)
+{
+    const QString key = canonical(path);
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_reservedFiles.contains(key))
+            return false;
+        ++g_openFiles[key];
+    }
+    PeriodCompactor::instance().wanted(key);
+    return true;
+}
+
+bool ServerState::reserveFile(const QString &path, int expected)
+{
+    std::lock_guard lock(g_mutex);
+    const QString key = canonical(path);
+    if (g_reservedFiles.contains(key) || g_openFiles.value(key) != expected)
+        return false;
+    g_reservedFiles.insert(key);
+    return true;
+}
+
+void ServerState::releaseFile(const QString &path)
+{
+    std::lock_guard lock(g_mutex);
+    g_reservedFiles.remove(canonical(path));
 }
 
 namespace {

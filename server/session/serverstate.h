@@ -54,6 +54,15 @@ public:
     // The one name of a file these counts and the compactor go by.
     static QString fileKey(const QString &path);
 
+    // A restore replaces a period file only while nobody else has it open.
+    // reserveFile() succeeds when exactly `expected` openings are counted
+    // and from then on refuses every new opening through tryFileOpened()
+    // until releaseFile(). tryFileOpened() is fileOpened() unless the file
+    // is reserved (then false, nothing counted).
+    static bool tryFileOpened(const QString &path);
+    static bool reserveFile(const QString &path, int expected);
+    static void releaseFile(const QString &path);
+
     // The info row of any period file, each call on a connection of its own
     // (several sessions may call at once). Errors are logged; GetInfo then
     // answers an empty text and the setters change nothing.

@@ -135,15 +135,31 @@ bool TKorvalis::connectDb()
     if (ActiveAccPath.isEmpty())
         ActiveAccPath = sources.dbq(DataSources::Main);
     const QString source = ServerState::IsInBackUp() ? DataSources::BackUp : DataSources::Main;
-    const QString path = source == DataSources::Main ? ActiveAccPath : sources.dbq(source);
+    QString path = source == DataSources::Main ? ActiveAccPath : sources.dbq(source);
     if (path.isEmpty()) {
         m_connectError =
             QStringLiteral("The data source %1 names no database file in %2").arg(source, sources.file());
         AddException(m_connectError);
         return false;
     }
-    // Counted before it is opened: a compaction of the file stops first.
-    ServerState::fileOpened(path);
+    // Backup mode opens only a copy in BK/ (or a period file), whatever the
+    // data source was made to name.
+    if (source == DataSources::BackUp) {
+        const QString given = path;
+        path = resolveBackupViewFile(given, &m_connectError);
+        if (path.isEmpty()) {
+            AddException(m_connectError);
+            return false;
+        }
+    }
+    // Counted before it is opened: a compaction of the file stops first. A
+    // file being restored is not opened until the restore is over.
+    if (!ServerState::tryFileOpened(path)) {
+        m_connectError =
+            QStringLiteral("The period file %1 is being restored; log in again when it is done").arg(path);
+        AddException(m_connectError);
+        return false;
+    }
     QString error;
     // The connection's own tables (the serial numbers being entered) come
     // with the connection.

@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(216));
+    QCOMPARE(ops.size(), size_t(218));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,13 +45,13 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 216);
-    QCOMPARE(names.size(), 216);
+    QCOMPARE(ids.size(), 218);
+    QCOMPARE(names.size(), 218);
     QCOMPARE(lock, 47);
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
     QCOMPARE(beforeLogin, 5);
-    QCOMPARE(withResult, 91);
+    QCOMPARE(withResult, 93);
 
     // The first and last rows keep their place in the order of the index.
     QCOMPARE(ops.front().name, QStringLiteral("NewItem"));
@@ -95,7 +95,7 @@ void TstOpIndex::areaCounts_data()
         {"production", Area::Production, 9, 9},
         {"payroll", Area::Payroll, 11, 10},
         {"fixed assets", Area::FixedAssets, 4, 4},
-        {"fiscal periods", Area::FiscalPeriods, 6, 0},
+        {"fiscal periods", Area::FiscalPeriods, 8, 0},
         {"year end", Area::YearEnd, 4, 0},
     };
     static_assert(std::size(rows) == size_t(kAreaCount));

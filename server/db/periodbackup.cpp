@@ -1,0 +1,182 @@
+#include "server/db/periodbackup.h"
+
+#include "common/core/home.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QUuid>
+#include <cstdio>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace korvalis {
+
+namespace {
+
+QString sqliteError(sqlite3 *db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// A connection of its own to a file that nobody writes: read-only and
+// immutable, so it takes no lock and leaves no journal beside the file.
+class FileReader
+{
+public:
+    explicit FileReader(const QString &path)
+    {
+        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() +
+                               QByteArrayLiteral("?mode=ro&immutable=1");
+        if (sqlite3_open_v2(uri.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+            SQLITE_OK)
+            m_error = sqliteError(m_db);
+    }
+    ~FileReader() { sqlite3_close_v2(m_db); }
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    sqlite3 *handle() const { return m_error.isEmpty() ? m_db : nullptr; }
+    QString error() const { return m_error; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_error;
+};
+
+// Every first column of a statement's rows.
+bool firstColumn(sqlite3 *db, const char *sql, QStringList *values, QString *error)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        *error = sqliteError(db);
+        return false;
+    }
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        values->append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        *error = sqliteError(db);
+        return false;
+    }
+    return true;
+}
+
+bool syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Nobody is connected to a copy: the presence marks of the operators who
+// worked when it was taken would refuse their logins on it.
+bool clearPresence(const QString &file, QString *error)
+{
+    sqlite3 *db = nullptr;
+    const bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
+                                    nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, R"(UPDATE "Operators" SET "Connected" = 0 WHERE "Connected" <> 0)",
+                                 nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok)
+        *error = sqliteError(db);
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+// VACUUM INTO a temporary file beside the target, check, flush, rename.
+bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
+{
+    const QFileInfo info(target);
+    const QString temp = info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".tmp-") +
+                         QUuid::createUuid().toString(QUuid::Id128);
+    const auto fail = [&](const QString &reason) {
+        QFile::remove(temp);
+        *error = QStringLiteral("Cannot write %1: %2").arg(target, reason);
+        return false;
+    };
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr) != SQLITE_OK)
+        return fail(sqliteError(source));
+    const QByteArray name = temp.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return fail(sqliteError(source));
+    Home::restrictFile(temp);
+    QString reason;
+    if (!clearPresence(temp, &reason))
+        return fail(reason);
+    if (!isPeriodDatabase(temp, &reason))
+        return fail(reason);
+    if (!syncPath(temp, O_RDONLY))
+        return fail(QStringLiteral("cannot flush the copy to disk"));
+    // rename(2) replaces an existing file of that name in one step.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(QStringLiteral("cannot rename %1").arg(temp));
+    syncPath(info.absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+} // namespace
+
+QString backupFileName(const QString &prefix, int workingDate, const QTime &time)
+{
+    return prefix + QStringLiteral("%1").arg(workingDate, 8, 10, QLatin1Char('0')) + QLatin1Char('_') +
+           QStringLiteral("%1_%2_%3").arg(time.hour()).arg(time.minute()).arg(time.second()) +
+           QStringLiteral(".db");
+}
+
+bool isPeriodDatabase(const QString &path, QString *error)
+{
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("%1 is no period database: %2").arg(path, reason);
+        return false;
+    };
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("no such file"));
+    FileReader reader(path);
+    if (!reader.handle())
+        return fail(reader.error());
+    QString reason;
+    QStringList tables;
+    if (!firstColumn(reader.handle(),
+                     R"(SELECT lower("name") FROM "sqlite_master" WHERE "type" = 'table'
+                        AND lower("name") IN ('info', 'account'))",
+                     &tables, &reason))
+        return fail(reason);
+    if (tables.size() != 2)
+        return fail(QStringLiteral("the tables info and Account are missing"));
+    QStringList check;
+    if (!firstColumn(reader.handle(), "PRAGMA integrity_check", &check, &reason))
+        return fail(reason);
+    if (check != QStringList{QStringLiteral("ok")})
+        return fail(QStringLiteral("integrity check: %1").arg(check.mid(0, 3).join(QStringLiteral("; "))));
+    return true;
+}
+
+bool writeCheckedCopy(sqlite3 *source, const QString &target, QString *error)
+{
+    return copyThroughTemp(source, target, error);
+}
+
+bool writeCheckedCopyOfFile(const QString &source, const QString &target, QString *error)
+{
+    FileReader reader(source);
+    if (!reader.handle()) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(source, reader.error());
+        return false;
+    }
+    return copyThroughTemp(reader.handle(), target, error);
+}
+
+} // namespace korvalis

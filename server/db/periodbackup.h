@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+
+struct sqlite3;
+
+namespace korvalis {
+
+// Copies of period files: backups taken while sessions keep posting, the
+// check that a file is a period database, and the names of the copies.
+
+// The texts the client shows for a refused restore (the shared catalogue's
+// messages 73 and 93): the file is in use, or the file cannot be used.
+namespace BackupMessage {
+inline const QString InUse = QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد.");
+inline const QString NotAPeriod = QStringLiteral("امکان باز کردن فايل وجود ندارد");
+} // namespace BackupMessage
+
+// A copy's file name: the prefix ("BKDB", "AccRestored"), the working date
+// as 8 digits, "_", the time of day as hours, minutes and seconds joined by
+// "_" without leading zeros, and ".db" ("BKDB14050315_9_5_0.db").
+QString backupFileName(const QString &prefix, int workingDate, const QTime &time);
+
+// Whether `path` holds a period database: it opens, passes
+// PRAGMA integrity_check and has the tables info and Account. The file is
+// read as it lies on disk and never written; the reason goes to *error.
+bool isPeriodDatabase(const QString &path, QString *error);
+
+// Writes a consistent copy of the database open on `source` (a snapshot of
+// its last committed state, while other connections go on writing) to
+// `target`: into a temporary file beside it, with every operator marked
+// disconnected (nobody works in a copy), checked with isPeriodDatabase,
+// flushed to disk, then renamed over `target` (an existing file of that
+// name is replaced). On failure nothing carries the target's name that was
+// not there before, and the reason goes to *error.
+bool writeCheckedCopy(sqlite3 *source, const QString &target, QString *error);
+
+// writeCheckedCopy from a file that no connection writes (a backup chosen
+// for a restore), read without locks or side files.
+bool writeCheckedCopyOfFile(const QString &source, const QString &target, QString *error);
+
+} // namespace korvalis

@@ -1,0 +1,331 @@
+// Backups of the period written by the server while others post, and the
+// restore from one: who may, which files it takes, and what it leaves.
+
+#include "server/db/periodbackup.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+class TstBackup : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+    QTemporaryDir m_outside; // a folder of the user's, outside the home
+
+    // One statement's first column of the first row, on any file.
+    static QVariant valueIn(const QString &file, const QString &sql)
+    {
+        PeriodDb db;
+        QString error;
+        if (!db.open(file, &error))
+            qFatal("open: %s", qPrintable(error));
+        QSqlQuery q(db.database());
+        if (!q.exec(sql) || !q.next())
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return q.value(0);
+    }
+
+    static QByteArray bytesOf(const QString &file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    QString folder(const QString &name) const { return m_outside.path() + QLatin1Char('/') + name; }
+
+    static QVariant post(WireClient &c, qint64 amount)
+    {
+        return saveCatch(c, {{1, 1001, 0, QString::number(amount), QStringLiteral("a")},
+                             {2, 1701, 0, QString::number(-amount), QStringLiteral("b")}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(3, &error), qPrintable(error));
+        QVERIFY(m_outside.isValid());
+    }
+    void cleanupTestCase() { m_f.stop(); }
+
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        // Operator 3 is on level 2, no administrator.
+        m_f.rows(
+            QStringLiteral("INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+                           "VALUES (2, 'L2', '', '')"));
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 3"));
+        for (const QString &entry :
+             QDir(m_outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)) {
+            if (QFileInfo(folder(entry)).isDir())
+                QDir(folder(entry)).removeRecursively();
+            else
+                QFile::remove(folder(entry));
+        }
+    }
+    void cleanup() { QVERIFY(m_f.waitForSessions()); }
+
+    // A backup taken while another session keeps posting is a whole database
+    // holding every voucher acknowledged before it was asked for.
+    void backupWhilePosting()
+    {
+        std::atomic<bool> stop{false};
+        std::mutex mutex;
+        QList<int> acknowledged;
+        QString failure;
+        std::thread poster([&] {
+            try {
+                auto c = m_f.login(2);
+                for (qint64 k = 1; !stop; ++k) {
+                    const int n = post(*c, k).toInt();
+                    std::lock_guard lock(mutex);
+                    acknowledged.append(n);
+                }
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        });
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return acknowledged.size() >= 20 || !failure.isEmpty();
+            },
+            20000));
+        QList<int> before;
+        {
+            std::lock_guard lock(mutex);
+            before = acknowledged;
+        }
+        auto admin = m_f.login(1);
+        const QString target = folder(QStringLiteral("Bk14050315"));
+        const QString path = call(*admin, QStringLiteral("BackUpAcc"), {target}).toString();
+        // Some more postings after the copy, then stop.
+        int upTo = 0;
+        {
+            std::lock_guard lock(mutex);
+            upTo = acknowledged.size() + 2;
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return acknowledged.size() >= upTo || !failure.isEmpty();
+            },
+            20000));
+        stop = true;
+        poster.join();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        QVERIFY2(QRegularExpression(QStringLiteral("^BKDB14050315_\\d{1,2}_\\d{1,2}_\\d{1,2}\\.db$"))
+                     .match(QFileInfo(path).fileName())
+                     .hasMatch(),
+                 qPrintable(path));
+        QCOMPARE(QFileInfo(path).absolutePath(), target);
+        // Nothing but the backup in the folder: no temporary file left.
+        QCOMPARE(QDir(target).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+        QString error;
+        QVERIFY2(isPeriodDatabase(path, &error), qPrintable(error));
+        for (int n : before)
+            QCOMPARE(valueIn(path, QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum = %1").arg(n))
+                         .toInt(),
+                     1);
+        // Every voucher in the copy is whole: its rows balance.
+        QCOMPARE(valueIn(path, QStringLiteral("SELECT COUNT(*) FROM (SELECT SanadNum FROM AccDetail "
+                                              "GROUP BY SanadNum HAVING SUM(Cost) <> 0 OR COUNT(*) <> 2)"))
+                     .toInt(),
+                 0);
+        QVERIFY(valueIn(path, QStringLiteral("SELECT COUNT(*) FROM Account")).toInt() <
+                m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt());
+    }
+
+    void backupRefused_data()
+    {
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("item N134 forbidden") << "0201"
+                                             << "Bk"
+                                             << "Access denied: BackUpAcc needs the menu item N134";
+        QTest::newRow("backup menu forbidden") << "0200"
+                                               << "Bk"
+                                               << "Access denied: BackUpAcc needs the menu item N134";
+        QTest::newRow("relative folder") << ""
+                                         << ""
+                                         << "The backup folder must be a full path: \"Bk\"";
+        QTest::newRow("two levels missing") << ""
+                                            << "a/b"
+                                            << "Cannot create the backup folder";
+    }
+    void backupRefused()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        m_f.rows(QStringLiteral("UPDATE AccessLevel SET Access1 = ? WHERE AccessLevel = 2"), {forbidden});
+        auto c = m_f.login(3);
+        const QString given = folder.isEmpty() ? QStringLiteral("Bk") : this->folder(folder);
+        QVERIFY(serverMessage([&] { call(*c, QStringLiteral("BackUpAcc"), {given}); }).startsWith(message));
+        QCOMPARE(QDir(m_outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Backup mode opens the copy the backup data source names only inside
+    // the home's BK/ folder (or a period file); a name or a link leading
+    // elsewhere is refused and the session stays where it was.
+    void backupModeOpensOnlyCopiesInBK_data()
+    {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("copy in BK") << "BK/copy.db" << true;
+        QTest::newRow("outside the home") << "outside" << false;
+        QTest::newRow("climbing out of BK") << "BK/../pristine.db" << false;
+        QTest::newRow("link in BK leading out") << "BK/link.db" << false;
+    }
+    void backupModeOpensOnlyCopiesInBK()
+    {
+        QFETCH(QString, named);
+        QFETCH(bool, opened);
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        const QString bk = Home::dir(QStringLiteral("BK"));
+        QFile::remove(bk + QStringLiteral("/copy.db"));
+        QFile::remove(bk + QStringLiteral("/link.db"));
+        QVERIFY(QFile::copy(backup, bk + QStringLiteral("/copy.db")));
+        QVERIFY(QFile::link(backup, bk + QStringLiteral("/link.db")));
+        const QString path =
+            named == QLatin1String("outside") ? backup : Home::path() + QLatin1Char('/') + named;
+        QVERIFY(DataSources().setDbq(DataSources::BackUp, path));
+        const QString message = serverMessage([&] { call(*c, QStringLiteral("GotoBackUp"), {true}); });
+        QCOMPARE(message.isEmpty(), opened);
+        QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), opened);
+        if (opened) {
+            QCOMPARE(call(*c, QStringLiteral("Login"), {QStringLiteral("ADMIN"), QStringLiteral("secret")})
+                         .toInt(),
+                     1);
+            QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 5.0);
+            call(*c, QStringLiteral("GotoBackUp"), {false});
+        } else {
+            QVERIFY2(message.contains(QLatin1String("neither a file of")), qPrintable(message));
+        }
+        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_f.dbPath()));
+    }
+
+    // A restore that is refused leaves the period file's bytes as they were
+    // and makes no safety copy.
+    void restoreRefused_data()
+    {
+        QTest::addColumn<int>("user");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("otherSession");
+        QTest::addColumn<QString>("message");
+        const QString notAPeriod = BackupMessage::NotAPeriod;
+        QTest::newRow("level 2") << 3 << "backup" << false << "Administrator rights required: RestoreAcc";
+        QTest::newRow("another session open") << 1 << "backup" << true << BackupMessage::InUse;
+        QTest::newRow("text file") << 1 << "text" << false << notAPeriod;
+        QTest::newRow("other database") << 1 << "other" << false << notAPeriod;
+        QTest::newRow("relative name") << 1 << "relative" << false << notAPeriod;
+        QTest::newRow("the server's own period") << 1 << "own" << false << notAPeriod;
+        QTest::newRow("missing file") << 1 << "missing" << false << notAPeriod;
+    }
+    void restoreRefused()
+    {
+        QFETCH(int, user);
+        QFETCH(QString, file);
+        QFETCH(bool, otherSession);
+        QFETCH(QString, message);
+        QString given;
+        {
+            auto admin = m_f.login(1);
+            given = call(*admin, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        }
+        if (file == QLatin1String("text")) {
+            given = folder(QStringLiteral("Bk/notes.db"));
+            QFile f(given);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("SQLite format 3 is not what this is") > 0);
+        } else if (file == QLatin1String("other")) {
+            given = folder(QStringLiteral("Bk/other.db"));
+            PeriodDb db;
+            QVERIFY(db.open(given, nullptr, PeriodDb::OpenMode::Create));
+            QVERIFY(db.exec("CREATE TABLE \"Account\" (x); CREATE TABLE t (y)"));
+        } else if (file == QLatin1String("relative")) {
+            given = QFileInfo(given).fileName();
+        } else if (file == QLatin1String("own")) {
+            given = Home::dir(QStringLiteral("DB")) + QStringLiteral("/KORVALIS1.db");
+        } else if (file == QLatin1String("missing")) {
+            given = folder(QStringLiteral("Bk/none.db"));
+        }
+        QVERIFY(m_f.waitForSessions());
+        const QStringList listed = QDir(folder(QStringLiteral("Bk"))).entryList(QDir::Files);
+
+        auto c = m_f.login(user);
+        std::unique_ptr<WireClient> other;
+        if (otherSession)
+            other = m_f.login(2);
+        // The logins went into the journal; the file itself is not written
+        // again until the journal is copied back.
+        const QByteArray before = bytesOf(m_f.dbPath());
+        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("RestoreAcc"), {given}); }), message);
+        QCOMPARE(bytesOf(m_f.dbPath()), before);
+        // The session goes on as before.
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 0.0);
+        QCOMPARE(QDir(folder(QStringLiteral("Bk"))).entryList(QDir::Files), listed);
+    }
+
+    // A restore alone: the voucher posted after the backup is gone, the
+    // safety copy keeps it, and the operator logs in again on the restored
+    // data and goes on posting.
+    void restoreBringsBackTheBackup()
+    {
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 100).toInt(), 1);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        QCOMPARE(post(*c, 7).toInt(), 2);
+
+        QString safety;
+        try {
+            safety = call(*c, QStringLiteral("RestoreAcc"), {backup}).toString();
+        } catch (const ServerError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY2(QRegularExpression(QStringLiteral("^AccRestored14050315_\\d{1,2}_\\d{1,2}_\\d{1,2}\\.db$"))
+                     .match(QFileInfo(safety).fileName())
+                     .hasMatch(),
+                 qPrintable(safety));
+        QCOMPARE(QFileInfo(safety).absolutePath(), folder(QStringLiteral("Bk")));
+        QCOMPARE(valueIn(safety, QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
+        // The session reads the restored data at once.
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 100.0);
+
+        // The change of user: same mode, a new login, the restored data.
+        call(*c, QStringLiteral("GotoBackUp"), {false});
+        QCOMPARE(
+            call(*c, QStringLiteral("Login"), {QStringLiteral("ADMIN"), QStringLiteral("secret")}).toInt(),
+            1);
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 100.0);
+        QCOMPARE(post(*c, 9).toInt(), 2);
+        c.reset();
+        QVERIFY(m_f.waitForSessions());
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT SUM(Cost) FROM AccDetail WHERE MoienNo = 1001")).toLongLong(),
+            109);
+        QString error;
+        QVERIFY2(isPeriodDatabase(m_f.dbPath(), &error), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBackup)
+#include "tst_backup.moc"
