@@ -2,6 +2,7 @@
 // reaches the application server Ostravel on this machine.
 
 #include "client/shell/application.h"
+#include "client/shell/backup/backupform1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
 
     applyApplicationLook(app);
     registerShellWindows();
+    registerBackupWindows();
     int rc = 0;
     {
         // The data module (not connected yet) and the main window, which

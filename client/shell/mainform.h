@@ -118,6 +118,19 @@ public slots:
     void Label2Click();
     void Label3Click();
 
+    // Backups and backup mode (mainform_backup.cpp), the fiscal-period
+    // commands (mainform_periods.cpp).
+    void N135Click();
+    void N221Click();
+    void N137Click();
+    void N203Click();
+    void N240Click();
+    void N241Click();
+    void N224Click();
+    void N215Click();
+    void N249Click();
+    void N205Click();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

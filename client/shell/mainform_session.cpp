@@ -40,10 +40,6 @@ void TMainForm::SetAccessLevel()
 // The option entries' check marks from the settings: none are kept yet.
 void TMainForm::SetAlarm() {}
 
-// Backup mode narrows the menus: nothing to narrow yet.
-void TMainForm::SetBackUp() {}
-void TMainForm::SetBackUpVisibility() {}
-
 // The stored reports' menu: no stored reports yet.
 void TMainForm::CreateDynamicReportsMenu() {}
 

@@ -65,6 +65,7 @@ void registerStartupStatements(StatementCatalogue &c)
     c.add(read("getdateRange", "SELECT * FROM info"));
     c.add(read("getStartDateEndDate", "SELECT * FROM info"));
     c.add(read("GetBankInfo", "SELECT info FROM info"));
+    c.add(write("SetBankInfo", "UPDATE info SET info=:Info", {text("Info")}, true));
     c.add(read("GetNextAcc", "SELECT NextAcc FROM info"));
     c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", {text("Name")}, true));
     c.add(write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",

@@ -1,0 +1,208 @@
+// The main window's commands on the fiscal period and the working date: the
+// working date for every operator, the period's title and dates, the next
+// period, carrying the chart over, the switch to the next period and the
+// deletion of the period's financial data. The server does the work; these
+// ask the questions and show the outcome.
+
+#include "client/shell/application.h"
+#include "client/shell/clientcatalogue.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "common/core/errorlog.h"
+#include "common/core/jalali.h"
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+
+#include <QAction>
+
+namespace korvalis {
+
+namespace {
+
+// Runs a write statement of the catalogue with its parameters.
+void execStatement(const char *name, std::initializer_list<std::pair<const char *, QVariant>> params)
+{
+    ClientDataSet *ds = DM1->ClientDataSet1;
+    ds->Close();
+    ds->setCommandText(QString::fromLatin1(name));
+    for (const auto &[param, value] : params)
+        ds->ParamByName(QString::fromLatin1(param)).setValue(value);
+    ds->Execute();
+}
+
+// The wait box, closed in every outcome.
+class WaitBox
+{
+public:
+    WaitBox()
+    {
+        if (MB)
+            MB->WaitMessage1(1);
+    }
+    ~WaitBox() { close(); }
+    void close()
+    {
+        if (MB)
+            MB->close();
+    }
+};
+
+} // namespace
+
+// The working date of every operator.
+void TMainForm::N137Click()
+{
+    if (MB) {
+        QString typed;
+        MB->ReadInfo(DateToStr1(State.WorkingDate), QStringLiteral("تاريخ مورد نظر"), QStringLiteral("DATE"),
+                     typed);
+        const DateText read = StrToDate(typed);
+        if (read.bad)
+            MB->ShowMessage(read.message);
+        if (read.date != 0 && MB->CreateError(28, QString())) {
+            QVariantList args{read.date};
+            DM1->call(QStringLiteral("SetDate"), args);
+            State.WorkingDate = read.date;
+        }
+    }
+    setPanelText(0, DateToStr1(State.WorkingDate));
+}
+
+// The period's title; a failure is only logged, the caption is set again
+// in every case.
+void TMainForm::N203Click()
+{
+    try {
+        QString title;
+        DM1->GetBankInfo(title);
+        if (MB && MB->ReadCompleteInfo(title, QStringLiteral("عنوان جديد"),
+                                       QStringLiteral("تغيير عنوان دوره مالي"), QStringLiteral("STRING"))) {
+            execStatement("SetBankInfo", {{"Info", title}});
+            ClientCreateError(96);
+        }
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    SetCaption();
+}
+
+namespace {
+
+// A new start (or end) date of the period; a start after the end is refused
+// with shared message 102.
+void changePeriodDate(bool start)
+{
+    if (!MB)
+        return;
+    int startDate = 0;
+    int endDate = 0;
+    DM1->getdateRange(startDate, endDate);
+    QString typed = DateToStr1(start ? startDate : endDate);
+    if (!MB->ReadCompleteInfo(typed, QStringLiteral("تاريخ جديد"),
+                              start ? QStringLiteral("تغيير تاريخ شروع دوره مالي")
+                                    : QStringLiteral("تغيير تاريخ پايان دوره مالي"),
+                              QStringLiteral("DATE")))
+        return;
+    if (!MB->CreateError(5, QString()))
+        return;
+    const int date = int(StrToInt1(typed));
+    (start ? startDate : endDate) = date;
+    if (startDate > endDate) {
+        MB->CreateError(102, QString());
+        return;
+    }
+    execStatement("SetStartDateEndDate", {{"StartDate", startDate}, {"EndDate", endDate}});
+}
+
+} // namespace
+
+void TMainForm::N240Click()
+{
+    changePeriodDate(true);
+}
+
+void TMainForm::N241Click()
+{
+    changePeriodDate(false);
+}
+
+// The next period's file, made by the server from the template; its name is
+// kept as the period's NextAcc.
+void TMainForm::N224Click()
+{
+    if (!MB)
+        return;
+    QString title;
+    QString startText;
+    QString endText;
+    if (!MB->ReadCompleteInfo(title, QStringLiteral("عنوان"), QStringLiteral("دوره مالي بعدي"),
+                              QStringLiteral("STRING")) ||
+        !MB->ReadCompleteInfo(startText, QStringLiteral("تاريخ شروع"), QStringLiteral("تاريخ شروع دوره مالي"),
+                              QStringLiteral("DATE")) ||
+        !MB->ReadCompleteInfo(endText, QStringLiteral("تاريخ پايان"), QStringLiteral("تاريخ پايان دوره مالي"),
+                              QStringLiteral("DATE")))
+        return;
+    if (!MB->CreateError(60, QStringLiteral(" ") + title + QStringLiteral(" ") +
+                                 QStringLiteral("با تاريخ شروع:") + startText) ||
+        !MB->CreateError(61, QString()))
+        return;
+    QVariantList args{title, QString(), int(StrToInt1(startText)), int(StrToInt1(endText))};
+    if (!DM1->call(QStringLiteral("NewAcc"), args).toBool())
+        return;
+    execStatement("SetNextAcc", {{"Name", args.value(1).toString()}});
+    MB->CreateError(84, QString());
+    if (QAction *n224 = item(QStringLiteral("N224")))
+        n224->setEnabled(false);
+    if (QAction *n223 = item(QStringLiteral("N223")))
+        n223->setEnabled(true);
+}
+
+// The chart and the definitions into the next period.
+void TMainForm::N215Click()
+{
+    {
+        WaitBox wait;
+        QVariantList none;
+        DM1->call(QStringLiteral("MovePrimaryData"), none);
+    }
+    if (MB)
+        MB->CreateError(62, QString());
+}
+
+// The next period becomes the active one; the operator logs in on it. The
+// server logs the session out when it switches, so the new login follows
+// at once.
+void TMainForm::N249Click()
+{
+    if (!ClientCreateError(118) || !ClientCreateError(118))
+        return;
+    QString next;
+    DM1->GetNextAcc(next);
+    if (next.isEmpty()) {
+        ClientCreateError(119);
+        return;
+    }
+    QVariantList args{next};
+    DM1->call(QStringLiteral("SetActiveAcc"), args);
+    ReLogin();
+}
+
+// The period's financial data, deleted by operator 1 alone after eleven
+// confirmations.
+void TMainForm::N205Click()
+{
+    if (State.CurrentUserID != 1 || !MB)
+        return;
+    const QString question = QStringLiteral("آيا اطلاعات دوره مالي جاري حذف شود؟");
+    for (int i = 0; i <= 10; ++i) {
+        const QString caption = i == 0 ? QStringLiteral("توجه") : QStringLiteral("اخطار%1").arg(i);
+        if (!MB->MessageBox(question, caption, false))
+            return;
+    }
+    QVariantList none;
+    DM1->call(QStringLiteral("DeleteMaliInfo"), none);
+    MB->CreateError(62, QString());
+}
+
+} // namespace korvalis
