@@ -119,7 +119,7 @@ public slots:
     void Label3Click();
 
     // Backups and backup mode (mainform_backup.cpp), the fiscal-period
-    // commands (mainform_periods.cpp).
+    // commands (mainform_periods.cpp), the settings file (mainform_settings.cpp).
     void N135Click();
     void N221Click();
     void N137Click();
@@ -128,8 +128,12 @@ public slots:
     void N241Click();
     void N224Click();
     void N215Click();
+    void N216Click();
+    void N256Click();
     void N249Click();
     void N205Click();
+    void N234Click();
+    void N235Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

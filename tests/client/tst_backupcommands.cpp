@@ -8,12 +8,16 @@
 #include "client/shell/dm1.h"
 #include "client/shell/login.h"
 #include "client/shell/mainform.h"
+#include "client/shell/settings/settingsfile.h"
+#include "client/shell/settings/settingswindows.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
+#include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
+#include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "tests/client/ostravelprocess.h"
 #include "tests/client/wireproxy.h"
@@ -26,6 +30,10 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -348,6 +356,130 @@ private slots:
         }
         run(script, [&] { m_main->N224Click(); });
         QVERIFY(m_proxy->calls(QStringLiteral("NewAcc")).isEmpty());
+    }
+
+    // N256: the average price of the stock on hand into MidP, 333.3333 for
+    // 1000 over 3 units (bound as a number), 0 without stock.
+    void averagePricesBeforeTheYearEnd()
+    {
+        {
+            PeriodDb db;
+            QVERIFY(db.open(m_dbPath));
+            QSqlQuery q(db.database());
+            for (const char *sql :
+                 {"INSERT INTO Storage (ItemID, Kind, MidBuy, MidP) VALUES (1, 1, 0, 7), (2, 1, 50, 7)",
+                  "INSERT INTO Account (SanadNum, Date1, UserID) VALUES (90, 14030301, 1)",
+                  "INSERT INTO BuyFactor (FactNum, SanadNum, Rej) VALUES (90, 90, 0)",
+                  "INSERT INTO BuyDet (FactNum, RowNum, ItemID, ItemNum, UnitPrice) VALUES (90, 1, 1, 1, "
+                  "334), "
+                  "(90, 2, 1, 2, 333)",
+                  "INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum) VALUES (90, 1, 1, 1, "
+                  "3)"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+        }
+        // Without a next period the carrying over fails after the prices.
+        try {
+            m_main->N256Click();
+        } catch (const std::exception &) {
+        }
+        QCOMPARE(m_proxy->calls(QStringLiteral("MoveStoToNext")).size(), 1);
+        PeriodDb db;
+        QVERIFY(db.open(m_dbPath));
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT ItemID, MidP FROM Storage ORDER BY ItemID")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 333.3333);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 0.0);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM StoDet WHERE SanadNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyDet WHERE FactNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyFactor WHERE FactNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Account WHERE SanadNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Storage")));
+    }
+
+    // The settings file carries every value with its type letter; read back,
+    // each value is what it was. A line that is no number of its type makes
+    // the import write nothing.
+    void settingsFileRoundTrip()
+    {
+        Registry reg;
+        const QString info = QStringLiteral("Korvalis\\Info");
+        const QString factor = QStringLiteral("Korvalis\\Factor");
+        QVERIFY(reg.writeString(info, QStringLiteral("ServerName"), QStringLiteral("سرور")));
+        QVERIFY(reg.writeBool(info, QStringLiteral("BackUp"), true));
+        QVERIFY(reg.writeInteger(factor, QStringLiteral("Copies"), 3));
+        QVERIFY(reg.writeString(factor, QStringLiteral("Margin"), QStringLiteral("2.5")));
+        const QString file = m_user.path() + QStringLiteral("/Korvalis Setting.Ini");
+        QString error;
+        QVERIFY2(exportSettings(file, &error), qPrintable(error));
+        {
+            QSettings ini(file, QSettings::IniFormat);
+            QCOMPARE(ini.value(QStringLiteral("Info/SServerName")).toString(), QStringLiteral("سرور"));
+            QCOMPARE(ini.value(QStringLiteral("Info/OBackUp")).toString(), QStringLiteral("1"));
+            QCOMPARE(ini.value(QStringLiteral("Factor/ICopies")).toString(), QStringLiteral("3"));
+            QCOMPARE(ini.value(QStringLiteral("Factor/FMargin")).toString(), QStringLiteral("2.5"));
+        }
+        QVERIFY(reg.writeString(info, QStringLiteral("ServerName"), QString()));
+        QVERIFY(reg.writeBool(info, QStringLiteral("BackUp"), false));
+        QVERIFY(reg.writeInteger(factor, QStringLiteral("Copies"), 1));
+        QVERIFY2(importSettings(file, &error), qPrintable(error));
+        QCOMPARE(reg.readString(info, QStringLiteral("ServerName")), QStringLiteral("سرور"));
+        QCOMPARE(reg.readBool(info, QStringLiteral("BackUp")), true);
+        QCOMPARE(reg.readInteger(factor, QStringLiteral("Copies")), 3);
+        // Exported again, every line keeps its letter.
+        const QString again = m_user.path() + QStringLiteral("/again.ini");
+        QVERIFY(exportSettings(again, &error));
+        QSettings first(file, QSettings::IniFormat);
+        QSettings second(again, QSettings::IniFormat);
+        QCOMPARE(second.allKeys(), first.allKeys());
+
+        // A bad line anywhere: nothing is written.
+        {
+            QSettings ini(file, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Info/SServerName"), QStringLiteral("other"));
+            ini.setValue(QStringLiteral("Other/IPort"), QStringLiteral("abc"));
+        }
+        QVERIFY(!importSettings(file, &error));
+        QVERIFY2(error.contains(QLatin1String("IPort")), qPrintable(error));
+        QCOMPARE(reg.readString(info, QStringLiteral("ServerName")), QStringLiteral("سرور"));
+
+        // A server location hides the backup menu at the next session.
+        m_main->SetBackUp();
+        QVERIFY(!m_main->item(QStringLiteral("N133"))->isVisible());
+        QVERIFY(reg.writeString(info, QStringLiteral("ServerName"), QString()));
+        QVERIFY(reg.writeBool(info, QStringLiteral("BackUp"), false));
+        m_main->SetBackUp();
+        QVERIFY(m_main->item(QStringLiteral("N133"))->isVisible());
+    }
+
+    // Other options: a percentage that is no number gets a message and
+    // nothing is sent; otherwise every option goes to the server.
+    void otherOptions()
+    {
+        TOtherOptionsForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *buy = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        buy->setText(QStringLiteral("."));
+        QStringList texts;
+        ModalScript script;
+        script.box("OK", &texts);
+        run(script, [&] { form.BitBtn1Click(); });
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(m_proxy->calls(QStringLiteral("SetOtherInfo")).isEmpty());
+
+        buy->setText(QStringLiteral("12.5"));
+        form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("7"));
+        form.findChild<QSpinBox *>(QStringLiteral("SpinEdit1"))->setValue(6);
+        form.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->setChecked(true);
+        form.BitBtn1Click();
+        const QVariantList sent = m_proxy->calls(QStringLiteral("SetOtherInfo")).value(0).args;
+        QCOMPARE(sent.value(0).toInt(), 6);
+        QCOMPARE(sent.value(1).toDouble(), 12.5);
+        QCOMPARE(sent.value(2).toDouble(), 7.0);
+        QCOMPARE(m_proxy->calls(QStringLiteral("SetPaperA4")).value(0).args, QVariantList{true});
+        QVERIFY(State.PaperIsA4);
     }
 
     // N249 asks question 118 twice; without a next period message 119.

@@ -5,6 +5,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
+#include "client/shell/settings/settingswindows.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
@@ -335,6 +336,10 @@ bool TBackUpForm1::CopyFilesFromTo(const QString &source, const QString &target,
 void registerBackupWindows()
 {
     Windows().add(QStringLiteral("TBackUpForm1"), [](QWidget *parent) { return new TBackUpForm1(parent); });
+    Windows().add(QStringLiteral("TOtherOptionsForm1"),
+                  [](QWidget *parent) { return new TOtherOptionsForm1(parent); });
+    Windows().add(QStringLiteral("TFindServerForm1"),
+                  [](QWidget *parent) { return new TFindServerForm1(parent); });
 }
 
 } // namespace korvalis

@@ -104,7 +104,8 @@ private:
     QFileSystemModel *m_dirs = nullptr;
 };
 
-// Makes the backup windows known to the window registry.
+// Makes the backup windows (and the other-options and server-location
+// windows) known to the window registry.
 void registerBackupWindows();
 
 } // namespace korvalis
