@@ -190,14 +190,15 @@ bool PrinterOutput::print(ReportDocument &document)
 bool RecordingOutput::print(ReportDocument &document)
 {
     setup = document.pageSetup();
-    pages = {{}};
+    pages.clear();
+    pages.append(QList<Item>());
     document.render(*this);
     return true;
 }
 
 void RecordingOutput::newPage()
 {
-    pages.append({});
+    pages.append(QList<Item>());
 }
 
 void RecordingOutput::text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
