@@ -31,6 +31,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -71,8 +72,8 @@ public:
                 return;
             m_last = d;
             shown.append(label(d));
-            if (QLineEdit *e = edit(d); e && e->isVisible())
-                edits.append(e->text());
+            QLineEdit *e = edit(d);
+            edits.append(e && e->isVisible() ? e->text() : QString());
             if (m_answers.isEmpty()) {
                 extra = true;
                 button(d, "No")->isVisible() ? button(d, "No")->click() : button(d, "OK")->click();
@@ -96,6 +97,21 @@ private:
     QPointer<TMB> m_last;
 };
 
+QLineEdit *field(QWidget &form, const char *name)
+{
+    return form.findChild<QLineEdit *>(QLatin1String(name));
+}
+
+QTabWidget *pages(QWidget &form)
+{
+    return form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+}
+
+QTableView *grid(QWidget &form)
+{
+    return form.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+}
+
 QString outputDir()
 {
     const QString dir = QStringLiteral(TEST_OUTPUT);
@@ -109,7 +125,10 @@ QString pdfText(const QString &file)
     p.start(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     if (!p.waitForFinished(20000) || p.exitCode() != 0)
         return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // Without the direction marks the extraction puts around each run.
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]")));
+    return text;
 }
 
 void toPng(const QString &pdf, const QString &stem)
@@ -191,16 +210,16 @@ class TstPrintWindows : public QObject
     // Adds a phone-book entry through the add page.
     void addEntry(TTelForm1 &form, const QString &name, const QString &tel1, const QString &tel2)
     {
-        form.ui->Edit2->setText(name);
-        form.ui->Edit3->setText(tel1);
-        form.ui->Edit4->setText(tel2);
+        field(form, "Edit2")->setText(name);
+        field(form, "Edit3")->setText(tel1);
+        field(form, "Edit4")->setText(tel2);
         form.BitBtn1Click();
     }
 
     // The row of the phone book's grid that holds `name`; -1 when none.
     static int gridRow(TTelForm1 &form, const QString &name)
     {
-        const QAbstractItemModel *m = form.ui->DBGrid1->model();
+        const QAbstractItemModel *m = grid(form)->model();
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, 0).data().toString() == name)
                 return r;
@@ -282,7 +301,7 @@ private slots:
         }
         QCOMPARE(telCount(name), 1);
         QCOMPARE(sqlValue("SELECT Tel FROM Tel WHERE Name=?", {name}).toString(), QStringLiteral("0"));
-        QVERIFY(form.ui->Edit2->text().isEmpty());
+        QVERIFY(field(form, "Edit2")->text().isEmpty());
         {
             Answers answers({{"OK"}, {"OK"}});
             addEntry(form, name, QString(), QString());
@@ -308,11 +327,11 @@ private slots:
         QCOMPARE(sqlValue("SELECT Tel FROM Tel WHERE Name=?", {QStringLiteral("زهرا")}).toString(),
                  QStringLiteral("09121234567"));
         QCOMPARE(gridRow(form, QStringLiteral("زهرا")), -1);
-        form.ui->PageControl1->setCurrentIndex(1);
-        form.ui->PageControl1->setCurrentIndex(0);
+        pages(form)->setCurrentIndex(1);
+        pages(form)->setCurrentIndex(0);
         const int row = gridRow(form, QStringLiteral("زهرا"));
         QVERIFY(row >= 0);
-        QCOMPARE(form.ui->DBGrid1->model()->index(row, 1).data().toString().trimmed(),
+        QCOMPARE(grid(form)->model()->index(row, 1).data().toString().trimmed(),
                  QStringLiteral("09121234567"));
         form.close();
     }
@@ -330,32 +349,32 @@ private slots:
         form.show();
         const int party = gridRow(form, QStringLiteral("Party Nine"));
         QVERIFY(party >= 0);
-        form.ui->DBGrid1->setCurrentIndex(form.ui->DBGrid1->model()->index(party, 0));
+        grid(form)->setCurrentIndex(grid(form)->model()->index(party, 0));
         {
             Answers answers({{"OK"}});
             form.DBGrid1DblClick();
             QVERIFY(answers.done());
-            QCOMPARE(answers.shown.value(0), catalogueEntry(35)->text(QString()));
+            QCOMPARE(answers.shown.value(0), displayText(catalogueEntry(35)->text(QString())));
         }
         QCOMPARE(sqlValue("SELECT COUNT(*) FROM Customers WHERE CID=900").toInt(), 1);
-        QCOMPARE(form.ui->PageControl1->currentIndex(), 0);
+        QCOMPARE(pages(form)->currentIndex(), 0);
 
         const int entry = gridRow(form, QStringLiteral("Book Entry"));
-        form.ui->DBGrid1->setCurrentIndex(form.ui->DBGrid1->model()->index(entry, 0));
+        grid(form)->setCurrentIndex(grid(form)->model()->index(entry, 0));
         {
             Answers answers({{"Yes"}});
             form.DBGrid1DblClick();
             QVERIFY(answers.done());
         }
         QCOMPARE(telCount(QStringLiteral("Book Entry")), 0);
-        QCOMPARE(form.ui->PageControl1->currentIndex(), 1);
-        QCOMPARE(form.ui->Edit2->text(), QStringLiteral("Book Entry"));
-        QCOMPARE(form.ui->Edit3->text(), QStringLiteral("021555"));
-        QCOMPARE(form.ui->Edit4->text(), QStringLiteral("021666"));
-        QCOMPARE(form.ui->Edit6->text(), QStringLiteral("Tehran"));
+        QCOMPARE(pages(form)->currentIndex(), 1);
+        QCOMPARE(field(form, "Edit2")->text(), QStringLiteral("Book Entry"));
+        QCOMPARE(field(form, "Edit3")->text(), QStringLiteral("021555"));
+        QCOMPARE(field(form, "Edit4")->text(), QStringLiteral("021666"));
+        QCOMPARE(field(form, "Edit6")->text(), QStringLiteral("Tehran"));
         {
             Answers answers({{"Yes"}});
-            form.ui->Edit3->setText(QStringLiteral("021777"));
+            field(form, "Edit3")->setText(QStringLiteral("021777"));
             form.BitBtn1Click();
             QVERIFY(answers.done());
         }
@@ -369,13 +388,13 @@ private slots:
     {
         TTelForm1 form;
         form.show();
-        QTest::keyClicks(form.ui->Edit1, "Par");
-        const QAbstractItemModel *m = form.ui->DBGrid1->model();
+        QTest::keyClicks(field(form, "Edit1"), "Par");
+        const QAbstractItemModel *m = grid(form)->model();
         QVERIFY(m->rowCount() >= 1);
         for (int r = 0; r < m->rowCount(); ++r)
             QVERIFY(m->index(r, 0).data().toString().startsWith(QStringLiteral("Par")));
-        form.ui->Edit1->clear();
-        QTest::keyClick(form.ui->Edit1, Qt::Key_Backspace);
+        field(form, "Edit1")->clear();
+        QTest::keyClick(field(form, "Edit1"), Qt::Key_Backspace);
         QVERIFY(m->rowCount() > 1);
         const QString shot = outputDir() + QStringLiteral("/phonebook.png");
         QVERIFY(form.grab().save(shot));
@@ -403,7 +422,7 @@ private slots:
         const auto name = out.texts(0, QStringLiteral("نام")).value(0).box;
         const auto address = out.texts(0, QStringLiteral("آدرس")).value(0).box;
         QVERIFY(name.left() > address.left());
-        GridReport report(takeGrid(form.ui->DBGrid1), {});
+        GridReport report(takeGrid(grid(form)), {});
         PdfOutput pdf(outputDir() + QStringLiteral("/phonebook.pdf"));
         QVERIFY(pdf.print(report));
         form.close();
