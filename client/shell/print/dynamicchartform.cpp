@@ -55,12 +55,15 @@ TDynamicChartForm::TDynamicChartForm(QWidget *parent)
     ChartBars &c = *m_chart;
     c.set[0]->setColor(Qt::red);
     c.set[1]->setColor(QColor(0, 0, 128));
+    c.set[0]->setLabelColor(Qt::black);
+    c.set[1]->setLabelColor(Qt::black);
     c.bars->append(c.set[0]);
     c.bars->append(c.set[1]);
     c.bars->setBarWidth(0.4);
     c.bars->setLabelsVisible(true);
     c.bars->setLabelsPrecision(19);
-    c.bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    c.bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    c.bars->setLabelsAngle(-90);
     c.chart->addSeries(c.bars);
     c.chart->setTitle(QStringLiteral("نمودار سود و زيان"));
     c.values->setLabelFormat(QStringLiteral("%.0f"));
@@ -137,7 +140,8 @@ void TDynamicChartForm::ShowChart(const QString &SQL1, const QString &SQL2, cons
     }
     c.months->clear();
     c.months->append(labels);
-    c.values->setRange(0, top > 0 ? double(top) * 1.1 : 1);
+    // Room above the tallest bar for its value, written upwards.
+    c.values->setRange(0, top > 0 ? double(top) * 1.4 : 1);
     c.chart->setTitle(Title);
     c.set[0]->setLabel(Series1Title);
     c.set[1]->setLabel(Series2Title);
