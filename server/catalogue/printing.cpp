@@ -58,6 +58,12 @@ void registerPrintingStatements(StatementCatalogue &c)
                {integer("SanadNum")}));
     c.add(read("PrintCheckBank", "SELECT * FROM Bank B WHERE BankNo=:BankNo", {integer("BankNo")}));
 
+    // Charts: the debit turnover of all accounts in one month (D1 to D2).
+    c.add(read("ChartDebitTurnover",
+               "SELECT SUM(Cost) AS Expr1000 FROM Account A, AccDetail D "
+               "WHERE A.Date1>=:D1 AND A.Date1<=:D2 AND Cost>0 AND A.SanadNum=D.SanadNum",
+               {integer("D1"), integer("D2")}));
+
     // The narrow receipt of a sales invoice: its buyer and date, its rows.
     c.add(read("PrintFactorBuyer", "SELECT CName, Date1, Descr FROM SelFactor WHERE FactNum=:FactNum",
                {integer("FactNum")}));

@@ -607,6 +607,27 @@ private slots:
         QCOMPARE(chart.chartTitle(), QStringLiteral("خالی"));
     }
 
+    // The statements run on the server: a month whose debits pass 32 bits
+    // comes back whole; the bound of month 12 (140313 00) takes its last day.
+    void chartFromTheServer()
+    {
+        sql("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (700, 14031115, 1)");
+        sql("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (701, 14031230, 1)");
+        sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (700, 1, 5001, 1600000000)");
+        sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (700, 2, 5002, 1400000000)");
+        sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (700, 3, 5002, -3000000000)");
+        sql("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (701, 1, 5001, 7)");
+        TDynamicChartForm chart;
+        chart.ShowModal = false;
+        chart.ShowChart("ChartDebitTurnover", QString(), "گردش", "جمع گردش", "--", 140311, 140401, 100);
+        const auto bars = chart.series(1);
+        QCOMPARE(bars.size(), 3);
+        QCOMPARE(bars[0].value, 3000000000LL);
+        QCOMPARE(bars[1].value, 7LL);
+        QCOMPARE(bars[2].value, 0LL);
+        QVERIFY(chart.series(2).isEmpty());
+    }
+
     // ---- layout editor --------------------------------------------------------------
 
     // A label with only its font changed writes all five keys; unchanged
