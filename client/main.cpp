@@ -5,6 +5,7 @@
 #include "client/shell/backup/backupform1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
+#include "client/shell/print/printwindows.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
     applyApplicationLook(app);
     registerShellWindows();
     registerBackupWindows();
+    registerPrintWindows();
     int rc = 0;
     {
         // The data module (not connected yet) and the main window, which

@@ -168,6 +168,18 @@ public:
     // Whether the period's opening checklist is finished (Init.Completed).
     bool InitComplete();
 
+    // ---- cheque printing (print/dm1_printcheck.cpp) -----------------------------------
+    // Prints issued cheque CheckID on its bank account's form after shared
+    // question 30; true when the bank account has a layout (Length and Width
+    // both set), whether or not the operator then prints.
+    bool PrintCheck(int CheckID);
+    // Prints the first issued cheque booked by voucher SanadNum, if any.
+    void PrintCheckBySanad(int SanadNum);
+    // Prints a cheque being issued, from the values given, on the layout of
+    // bank account BankNo.
+    void PrintCheckByDetail(int BankNo, int Date, qint64 Amount, const QString &Payee,
+                            const QString &CheckNum);
+
 private:
     ClientDataSet *make(const char *name, const char *provider, const char *dataSource);
     QVariant invoke(const QString &operation, QVariantList args);

@@ -11,6 +11,7 @@ class QFileDialog;
 class QFontDialog;
 class QLabel;
 class QMenu;
+class QPainter;
 class QTimer;
 class QToolButton;
 
@@ -134,6 +135,18 @@ public slots:
     void N205Click();
     void N234Click();
     void N235Click();
+    // ---- printing (print/mainform_print.cpp) -----------------------------------------
+public:
+    // Prints the receipt of sales invoice FactNum, 70 mm wide, on the current
+    // printer; a failure reaches the caller.
+    void PrintFactor(int FactNum);
+    // The receipt drawn on a device (the printer, or a PDF page).
+    static void PrintFactorOn(QPainter &canvas, QPaintDevice &device, int FactNum);
+    // Edits the print layout of a report window ("PrintSetting.INI").
+    void PrintConfig(QWidget *Form);
+public slots:
+    // "تنظيمات ويژه فاکتور": the layout of the invoice of custom width.
+    void N254Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,6 +7,7 @@
 
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
+#include "platform/ui/fonts.h"
 #include "platform/ui/xlsxexport.h"
 
 #include <QAbstractItemModel>
@@ -304,7 +305,7 @@ void TMB::DrawPicAt(QPainter *canvas, const QImage &picture, int left, int top)
 int TPrintUtil::TextOutLines(QPainter *canvas, const QString &text, const QString &fontName, int fontSize,
                              int left, int top)
 {
-    QFont font(fontName);
+    QFont font(fontFamily(fontName));
     font.setPointSize(fontSize);
     canvas->setFont(font);
     const QFontMetrics metrics(canvas->font(), canvas->device());
@@ -352,7 +353,7 @@ void TPrintUtil::TextOutAligned(QPainter *canvas, QString text, const QString &f
 {
     QFont font = canvas->font();
     font.setPointSize(fontSize);
-    font.setFamily(fontName);
+    font.setFamily(fontFamily(fontName));
     canvas->setFont(font);
     const QFontMetrics metrics(canvas->font(), canvas->device());
     while (maxWidth > 10 && !text.isEmpty() && metrics.horizontalAdvance(text) > maxWidth)

@@ -55,5 +55,6 @@ const StatementCatalogue &statementCatalogue();
 // Each area adds the statements its windows run.
 void registerStartupStatements(
     StatementCatalogue &catalogue); // the connection, the login and the main window's start
+void registerPrintingStatements(StatementCatalogue &catalogue); // phone book, cheques, chart, receipt
 
 } // namespace korvalis

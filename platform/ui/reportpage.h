@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace korvalis {
+
+// The page layer: reports, printed slips and cheques are laid out in report
+// units and drawn on a canvas, one page after another; where the pages go
+// (a PDF file, the printer, a preview, a recording for tests) is the output's
+// business.
+//
+// Report units are pixels of 96 to the inch, measured from the top-left
+// corner of the paper. Text is measured by reportTextSize() exactly as every
+// output draws it.
+constexpr double kReportDpi = 96.0;
+double mmToReport(double mm);
+double reportToMm(double units);
+
+// The size a text takes in `font`, in report units. With wrapWidth > 0 the
+// text is broken into lines of at most that width (at word boundaries).
+QSizeF reportTextSize(const QFont &font, const QString &text, double wrapWidth = 0);
+// The widest prefix of `text` that fits `width` (the text itself when it fits).
+QString reportTextFitting(const QFont &font, const QString &text, double width);
+
+// What a report draws on. The first page is begun by the output; newPage()
+// begins each further one.
+class PageCanvas
+{
+public:
+    virtual ~PageCanvas() = default;
+    virtual void newPage() = 0;
+    // Draws text in a box. `alignment` is absolute (left stays left);
+    // `direction` is the reading direction of the text; `wrap` breaks it into
+    // lines at the box's width. Nothing is drawn outside the box.
+    virtual void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
+                      Qt::LayoutDirection direction, bool wrap) = 0;
+    virtual void line(const QPointF &from, const QPointF &to) = 0;
+    void frame(const QRectF &box);
+};
+
+// Paper of a report: its size in millimetres (portrait measures), the
+// orientation and the title the print job carries.
+struct PageSetup
+{
+    QSizeF paperMm{210, 297};
+    bool landscape = false;
+    QString title;
+    // The paper as it lies, in report units.
+    QSizeF paperSize() const;
+};
+
+class ReportDocument
+{
+public:
+    virtual ~ReportDocument() = default;
+    virtual PageSetup pageSetup() const = 0;
+    // Draws every page; returns the number of pages drawn.
+    virtual int render(PageCanvas &canvas) = 0;
+};
+
+// Where a finished report goes. print() returns false when nothing was
+// printed (the operator cancelled) and throws std::runtime_error when the
+// output cannot be written (a PDF file that cannot be created).
+class ReportOutput
+{
+public:
+    virtual ~ReportOutput() = default;
+    virtual bool print(ReportDocument &document) = 0;
+};
+
+// Draws a report on any paged device (PDF writer, printer) with a painter.
+int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter);
+
+// Writes the report into a PDF file.
+class PdfOutput : public ReportOutput
+{
+public:
+    explicit PdfOutput(const QString &fileName) : m_fileName(fileName) {}
+    bool print(ReportDocument &document) override;
+
+private:
+    QString m_fileName;
+};
+
+// The printer: a preview first (the operator prints from there), or the
+// printer dialog when asked for, else straight to the default printer.
+class PrinterOutput : public ReportOutput
+{
+public:
+    PrinterOutput(bool preview, bool askPrinter, QWidget *parent = nullptr)
+        : m_preview(preview), m_askPrinter(askPrinter), m_parent(parent)
+    {
+    }
+    bool print(ReportDocument &document) override;
+
+private:
+    bool m_preview;
+    bool m_askPrinter;
+    QWidget *m_parent;
+};
+
+// Keeps what a report draws, page by page, for tests and for look-ups.
+class RecordingOutput : public ReportOutput, public PageCanvas
+{
+public:
+    struct Item
+    {
+        enum Kind
+        {
+            Text,
+            Line
+        } kind = Text;
+        QRectF box; // a line: from box.topLeft() to box.bottomRight()
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool wrap = false;
+    };
+    PageSetup setup;
+    QList<QList<Item>> pages;
+
+    bool print(ReportDocument &document) override;
+    void newPage() override;
+    void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
+              Qt::LayoutDirection direction, bool wrap) override;
+    void line(const QPointF &from, const QPointF &to) override;
+
+    // The texts of a page equal to `text`, in drawing order.
+    QList<Item> texts(int page, const QString &text) const;
+    QList<Item> lines(int page) const;
+};
+
+} // namespace korvalis
