@@ -18,17 +18,6 @@
 
 namespace korvalis {
 
-QString SipAccount::displayName() const
-{
-    if (!name.isEmpty())
-        return name;
-    if (!server.isEmpty())
-        return QStringLiteral("SIP %1@%2").arg(user, server);
-    return QStringLiteral("SIP %1:%2")
-        .arg(localAddress.isEmpty() ? QStringLiteral("*") : localAddress)
-        .arg(localPort);
-}
-
 namespace {
 
 constexpr int kFrameSamples = 160; // 20 ms at 8000 Hz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/line/sipaccount.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -7,21 +9,6 @@
 #include <vector>
 
 namespace korvalis {
-
-// Where a SIP line answers: the account it registers (or, without a server,
-// the local address and port it listens on without registration).
-struct SipAccount
-{
-    QString name;         // shown in the device list; empty: built from the rest
-    QString server;       // registrar "host[:port]"; empty: no registration
-    QString user;         // account user (also the contact's user)
-    QString password;     // digest password of the account; never logged
-    QString localAddress; // address to listen on; empty: the machine's default address
-    quint16 localPort = 5060;
-
-    // The name of the line in the device list.
-    QString displayName() const;
-};
 
 // The SIP user agent of one line: a thread of its own that runs the SIP stack
 // (registration, the call's signalling, its RTP media, G.711 A-law and mu-law,

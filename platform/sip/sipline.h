@@ -70,8 +70,7 @@ public:
     bool isOpen() const override { return m_open >= 0; }
     int openDevice() const override { return m_open; }
     OpenError lastError() const override { return m_error; }
-    // Why the last open() failed, in words.
-    QString lastErrorText() const { return m_errorText; }
+    QString lastErrorText() const override { return m_errorText; }
 
     CallState callState() const override { return m_state; }
     QString callerId() const override { return m_callerId; }

@@ -8,15 +8,22 @@
 #include "phone/core/dm1.h"
 #include "phone/core/settings.h"
 #include "platform/core/datasources.h"
+#include "platform/core/line/linewave.h"
 #include "platform/core/line/simline.h"
+#ifdef KORVALIS_HAVE_SIP
+#include "platform/sip/sipline.h"
+#endif
 #include "tests/support/serverfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -50,6 +57,22 @@ void writeSilence(const QString &path)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(w);
 }
+
+#ifdef KORVALIS_HAVE_SIP
+// A tone of `ms` milliseconds, 8 kHz 16-bit mono: a prompt the caller of a
+// SIP call can hear and measure.
+void writeTone(const QString &path, int ms)
+{
+    QByteArray data;
+    for (int i = 0; i < 8 * ms; ++i) {
+        const auto v = quint16(qint16(8000 * std::sin(2 * M_PI * 700 * i / 8000)));
+        data.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(lineWaveHeader(false, quint32(data.size())) + data);
+}
+#endif
 
 void writePrompts()
 {
@@ -153,6 +176,7 @@ private slots:
     void calls();
     void balancesWhileTheServerPosts();
     void theKeyRingHolds49Keys();
+    void callOverSip();
     void cleanupTestCase();
 
 private:
@@ -627,6 +651,92 @@ void TstVoiceMenu::theKeyRingHolds49Keys()
     QCOMPARE(kept.size(), 49);
     QVERIFY(!kept.contains(u'*'));
     QCOMPARE(menu.PopDigit(), QChar());
+}
+
+// A real call on a SIP line over the loopback interface: sipcaller presses
+// the keys as RFC 4733 events, hears a price and a balance announced, a
+// disabled key and the goodbye, and the program hangs up. The greeting, the
+// menu and the goodbye are tones of their own lengths, every other prompt
+// silence, so the stretches of sound the caller hears tell which prompts
+// reached it, whole and in order.
+void TstVoiceMenu::callOverSip()
+{
+#ifndef KORVALIS_HAVE_SIP
+    QSKIP("built without libre (Debian libre-dev): no SIP line; run scripts/setup");
+#else
+    const QString sound = Home::path() + QStringLiteral("/Sound/");
+    writeTone(sound + QStringLiteral("Greeting1.Wav"), 300);
+    writeTone(sound + QStringLiteral("Menu.Wav"), 400);
+    writeTone(sound + QStringLiteral("Bye.Wav"), 500);
+    const auto restore = qScopeGuard([&] {
+        for (const char *n : {"Greeting1", "Menu", "Bye"})
+            writeSilence(sound + QLatin1String(n) + QStringLiteral(".Wav"));
+    });
+
+    Settings settings;
+    settings.Greeting = kDefaultGreeting;
+    settings.M1Enable = true;
+    settings.Price = true;
+    settings.SMandeh = true;
+    qint64 ticks = 0;
+    const int today = 14050320;
+
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+    }
+    SipAccount account;
+    account.localAddress = QStringLiteral("127.0.0.1");
+    account.localPort = port;
+    SipLine line({account});
+    line.setRingInterval(100);
+    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+    TAckMenu menu(m_dm, line, settings, ticks, today);
+    FakeDesk desk;
+    menu.setOperatorDesk(&desk);
+    QSignalSpy faults(&line, &ILine::lineFault);
+    QSignalSpy ends(&line, &ILine::disconnected);
+
+    QProcess caller;
+    caller.start(QStringLiteral(SIPCALLER_PATH),
+                 {QStringLiteral("--target"), QStringLiteral("sip:teldrum@127.0.0.1:%1").arg(port),
+                  QStringLiteral("--from"), QStringLiteral("09121234567"), QStringLiteral("--key-delay"),
+                  QStringLiteral("1500"), QStringLiteral("--key-length"), QStringLiteral("60"),
+                  QStringLiteral("--key-gap"), QStringLiteral("2500"), QStringLiteral("--keys"),
+                  QStringLiteral("1|6260001234567*|*|3|105*|*|#|0"), QStringLiteral("--timeout"),
+                  QStringLiteral("60000")});
+    QVERIFY2(caller.waitForStarted(), qPrintable(caller.errorString()));
+    // The menu runs on this event loop while the call goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(caller.state() == QProcess::NotRunning, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 5000);
+    QMap<QString, QString> report;
+    for (const QByteArray &l : caller.readAllStandardOutput().split('\n'))
+        if (l.contains(' '))
+            report.insert(QString::fromLatin1(l.left(l.indexOf(' '))),
+                          QString::fromLatin1(l.mid(l.indexOf(' ') + 1)));
+
+    QCOMPARE(report.value(QStringLiteral("established")), QStringLiteral("1"));
+    QCOMPARE(report.value(QStringLiteral("bye-received")), QStringLiteral("1")); // the goodbye hung up
+    // Greeting and menu (15 + 20 frames of 20 ms), the menu after each "*"
+    // and after the disabled "#", the goodbye (25 frames).
+    const QStringList runs = report.value(QStringLiteral("loud-runs")).split(u',');
+    const QList<int> expected{35, 20, 20, 20, 25};
+    QVERIFY2(runs.size() == expected.size(),
+             qPrintable(QStringLiteral("stretches of sound: ") + runs.join(u',')));
+    for (int i = 0; i < runs.size(); ++i)
+        QVERIFY2(std::abs(runs[i].toInt() - expected[i]) <= 2,
+                 qPrintable(QStringLiteral("stretches of sound: ") + runs.join(u',')));
+
+    QStringList rows;
+    for (const ReportRow &r : m_dm.GetReport(0, 99999999))
+        rows << QStringLiteral("%1:%2:%3").arg(r.Code).arg(int(r.Kind)).arg(r.CallerID);
+    QCOMPARE(rows, (QStringList{"6260001234567:1:09121234567", "105:0:09121234567"}));
+    QCOMPARE(menu.State, -1);
+    QCOMPARE(line.callState(), ILine::CallState::Idle);
+    QVERIFY2(faults.isEmpty(), faults.isEmpty() ? "" : qPrintable(faults.first().first().toString()));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TstVoiceMenu)

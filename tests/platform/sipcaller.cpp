@@ -4,10 +4,14 @@
 // INFO, and hangs up after a while or waits for the line to hang up. At the
 // end it prints what it saw, one "name value" per line:
 //   established 1, payload-type N, rtp-packets N, loud-frames N,
+//   loud-runs N,N,... (the loud frames of each stretch of sound heard; a
+//   stretch ends after four quiet frames),
 //   bye-received 0|1, hung-up 0|1.
+// In --keys a "|" waits --key-gap milliseconds before the next key.
 //
 // sipcaller --target sip:line@127.0.0.1:5099 --from 09121234567
-//           [--codec PCMU|PCMA] [--keys 12#] [--info] [--key-delay MS]
+//           [--codec PCMU|PCMA] [--keys 12#|0] [--info] [--key-delay MS]
+//           [--key-length MS] [--key-gap MS]
 //           [--hangup-after MS] [--timeout MS]
 
 #include "platform/core/line/linewave.h"
@@ -30,6 +34,8 @@ struct Options
     std::string keys;
     bool info = false;
     int keyDelay = 500;
+    int keyLength = 120;
+    int keyGap = 2000;
     int hangupAfter = 0;
     int timeout = 20000;
 };
@@ -54,6 +60,9 @@ struct Caller
     bool hungUp = false;
     long packets = 0;
     long loudFrames = 0;
+    long run = 0;
+    int quiet = 0;
+    std::string runs;
     unsigned ts = 0;
     unsigned eventTs = 0;
     size_t keyIndex = 0;
@@ -72,6 +81,14 @@ void finish()
     // Let the BYE go out before the end.
     tmr_start(
         &caller.quit, 300, [](void *) { re_cancel(); }, nullptr);
+}
+
+void endRun()
+{
+    if (caller.run == 0)
+        return;
+    caller.runs += (caller.runs.empty() ? "" : ",") + std::to_string(caller.run);
+    caller.run = 0;
 }
 
 void onTransmit(void *)
@@ -106,6 +123,11 @@ void onKeyTimer(void *)
     if (caller.keyIndex >= caller.o.keys.size())
         return;
     const char key = caller.o.keys[caller.keyIndex];
+    if (key == '|') {
+        ++caller.keyIndex;
+        tmr_start(&caller.keys, uint64_t(caller.o.keyGap), onKeyTimer, nullptr);
+        return;
+    }
     if (caller.o.info) {
         struct mbuf *body = mbuf_alloc(64);
         mbuf_printf(body, "Signal=%c\r\nDuration=160\r\n", key);
@@ -119,12 +141,12 @@ void onKeyTimer(void *)
     if (!caller.keyDown) {
         telev_send(caller.tel, telev_digit2code(key), false);
         caller.keyDown = true;
-        tmr_start(&caller.keys, 120, onKeyTimer, nullptr);
+        tmr_start(&caller.keys, uint64_t(caller.o.keyLength), onKeyTimer, nullptr);
     } else {
         telev_send(caller.tel, telev_digit2code(key), true);
         caller.keyDown = false;
         ++caller.keyIndex;
-        tmr_start(&caller.keys, 150, onKeyTimer, nullptr);
+        tmr_start(&caller.keys, uint64_t(caller.o.keyLength) + 30, onKeyTimer, nullptr);
     }
 }
 
@@ -138,8 +160,13 @@ void onRtp(const struct sa *, const struct rtp_header *hdr, struct mbuf *mb, voi
     double sum = 0;
     for (size_t i = 0; i < n; ++i)
         sum += std::abs(hdr->pt == 0 ? korvalis::uLawToLinear(p[i]) : korvalis::aLawToLinear(p[i]));
-    if (n > 0 && sum / double(n) > 500)
+    if (n > 0 && sum / double(n) > 500) {
         ++caller.loudFrames;
+        ++caller.run;
+        caller.quiet = 0;
+    } else if (++caller.quiet >= 4) {
+        endRun(); // a stretch ends after 80 ms of quiet; the gap between two lists is shorter
+    }
 }
 
 int onAnswer(const struct sip_msg *msg, void *)
@@ -185,7 +212,8 @@ void onClose(int err, const struct sip_msg *msg, void *)
 int usage()
 {
     std::fputs("usage: sipcaller --target URI [--from USER] [--codec PCMU|PCMA] [--keys KEYS] [--info]\n"
-               "                 [--key-delay MS] [--hangup-after MS] [--timeout MS]\n",
+               "                 [--key-delay MS] [--key-length MS] [--key-gap MS]\n"
+               "                 [--hangup-after MS] [--timeout MS]\n",
                stderr);
     return 2;
 }
@@ -210,6 +238,10 @@ int main(int argc, char **argv)
             o.info = true;
         else if (a == "--key-delay")
             o.keyDelay = std::atoi(next().c_str());
+        else if (a == "--key-length")
+            o.keyLength = std::atoi(next().c_str());
+        else if (a == "--key-gap")
+            o.keyGap = std::atoi(next().c_str());
         else if (a == "--hangup-after")
             o.hangupAfter = std::atoi(next().c_str());
         else if (a == "--timeout")
@@ -273,10 +305,12 @@ int main(int argc, char **argv)
         nullptr);
     re_main(nullptr);
 
-    std::printf(
-        "established %d\npayload-type %d\nrtp-packets %ld\nloud-frames %ld\nbye-received %d\nhung-up %d\n",
-        caller.established ? 1 : 0, caller.pt, caller.packets, caller.loudFrames, caller.byeReceived ? 1 : 0,
-        caller.hungUp ? 1 : 0);
+    endRun();
+    std::printf("established %d\npayload-type %d\nrtp-packets %ld\nloud-frames %ld\nloud-runs %s\n"
+                "bye-received %d\nhung-up %d\n",
+                caller.established ? 1 : 0, caller.pt, caller.packets, caller.loudFrames,
+                caller.runs.empty() ? "0" : caller.runs.c_str(), caller.byeReceived ? 1 : 0,
+                caller.hungUp ? 1 : 0);
     std::fflush(stdout);
     tmr_cancel(&caller.timeout);
     tmr_cancel(&caller.quit);

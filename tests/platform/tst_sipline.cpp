@@ -89,6 +89,8 @@ private slots:
     void call();
     void callerHangsUpMidPrompt();
     void portInUse();
+    void registration_data();
+    void registration();
 
 private:
     QTemporaryDir m_dir;
@@ -164,6 +166,11 @@ void TestSipLine::callerHangsUpMidPrompt()
     QSKIP("built without libre (Debian libre-dev)");
 }
 void TestSipLine::portInUse()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+void TestSipLine::registration_data() {}
+void TestSipLine::registration()
 {
     QSKIP("built without libre (Debian libre-dev)");
 }
@@ -375,6 +382,87 @@ void TestSipLine::portInUse()
              qPrintable(line.lastErrorText()));
     QVERIFY(!line.isOpen());
     QVERIFY(!line.open(1)); // no such line
+}
+
+namespace {
+
+// The reply of a registrar to a REGISTER request, its headers taken over.
+QByteArray reply(const QByteArray &request, const QByteArray &status, const QByteArray &extra = {})
+{
+    QByteArray out = "SIP/2.0 " + status + "\r\n";
+    for (const QByteArray &line : request.split('\n')) {
+        const QByteArray l = line.trimmed();
+        const QByteArray name = l.left(l.indexOf(':')).trimmed().toLower();
+        if (name == "via" || name == "from" || name == "call-id" || name == "cseq")
+            out += l + "\r\n";
+        else if (name == "to")
+            out += l + ";tag=reg1\r\n";
+    }
+    return out + extra + "Content-Length: 0\r\n\r\n";
+}
+
+} // namespace
+
+void TestSipLine::registration_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("challenged, then registered") << true;
+    QTest::newRow("refused") << false;
+}
+
+// The line registers its account at the server: it answers the digest
+// challenge with the user's name, never the password in the clear, and a
+// refusal comes as a line fault that leaves the line open.
+void TestSipLine::registration()
+{
+    QFETCH(bool, accepted);
+    QUdpSocket registrar;
+    QVERIFY(registrar.bind(QHostAddress::LocalHost, 0));
+    SipAccount account = loopbackAccount(freePort());
+    account.server = QStringLiteral("127.0.0.1:%1").arg(registrar.localPort());
+    account.user = QStringLiteral("201");
+    account.password = QStringLiteral("s3cret-pass");
+    SipLine line({account});
+    QSignalSpy faults(&line, &ILine::lineFault);
+    QSignalSpy news(&line, &ILine::lineStatus);
+    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+
+    QList<QByteArray> requests;
+    const auto next = [&]() -> QByteArray {
+        if (!registrar.hasPendingDatagrams() && !registrar.waitForReadyRead(5000))
+            return {};
+        QByteArray d(int(registrar.pendingDatagramSize()), '\0');
+        QHostAddress from;
+        quint16 port = 0;
+        registrar.readDatagram(d.data(), d.size(), &from, &port);
+        requests << d;
+        return d;
+    };
+    const auto send = [&](const QByteArray &what) {
+        registrar.writeDatagram(what, QHostAddress::LocalHost, account.localPort);
+    };
+    QByteArray first = next();
+    QVERIFY2(first.startsWith("REGISTER sip:127.0.0.1"), first.constData());
+    QVERIFY(first.contains("sip:201@127.0.0.1"));
+    send(reply(first, "401 Unauthorized",
+               "WWW-Authenticate: Digest realm=\"korvalis\", nonce=\"abc123\", algorithm=MD5\r\n"));
+    QByteArray second = next();
+    QVERIFY2(second.contains("Authorization: Digest"), second.constData());
+    QVERIFY(second.contains("username=\"201\""));
+    QVERIFY(second.contains("realm=\"korvalis\""));
+    QVERIFY(!second.contains("s3cret-pass"));
+    if (accepted) {
+        send(reply(second, "200 OK", "Contact: <sip:201@127.0.0.1>;expires=600\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(news.size(), 1, 5000);
+        QVERIFY(faults.isEmpty());
+    } else {
+        send(reply(second, "403 Forbidden"));
+        QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, 5000);
+        const QString text = faults.first().first().toString();
+        QVERIFY2(text.contains(QLatin1String("403")), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("s3cret")));
+        QVERIFY(line.isOpen());
+    }
 }
 
 #endif

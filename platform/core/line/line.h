@@ -109,6 +109,8 @@ public:
     virtual int openDevice() const = 0;
 
     virtual OpenError lastError() const = 0;
+    // Why the last open() failed, in words; empty when the line has none.
+    virtual QString lastErrorText() const { return QString(); }
 
     // ---- the call ------------------------------------------------------------
 
