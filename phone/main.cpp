@@ -11,6 +11,9 @@
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
+#ifdef KORVALIS_HAVE_SIP
+#include "platform/sip/sipline.h"
+#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -67,7 +70,8 @@ int main(int argc, char *argv[])
     parser.addOption(
         {QStringLiteral("sim-line"),
          QStringLiteral(
-             "Offer a simulated line device and a window to ring the program on it and press keys.")});
+             "Offer a simulated line device and a window to ring the program on it and press keys, in place "
+             "of the SIP lines of the settings.")});
     parser.process(app);
 
     QString error;
@@ -105,15 +109,32 @@ int main(int argc, char *argv[])
                        Home::file(QStringLiteral("Error"))));
 
     const bool simulated = parser.isSet(QStringLiteral("sim-line"));
-    SimLine line(simulated ? SimLine::standardDevices() : QList<SimLine::Device>{});
-    line.setJournalRoot(Home::path());
-    line.simPlayer().setTimed(true);
+    SimLine simLine(simulated ? SimLine::standardDevices() : QList<SimLine::Device>{});
+    simLine.setJournalRoot(Home::path());
+    simLine.simPlayer().setTimed(true);
+    ILine *lineInUse = &simLine;
+#ifdef KORVALIS_HAVE_SIP
+    std::unique_ptr<SipLine> sipLine;
+    if (!simulated) {
+        sipLine = std::make_unique<SipLine>(readSipLines(registry));
+        lineInUse = sipLine.get();
+    }
+#endif
+    ILine &line = *lineInUse;
+    if (simulated) {
+        printLine(QStringLiteral("Lines:         simulated (--sim-line)"));
+    } else if (line.deviceNames().isEmpty()) {
+        printLine(QStringLiteral("Lines:         none; add a [Teldrum\\SipLine1] section to registry.ini "
+                                 "(Server, User, Password, LocalPort; see README)"));
+    } else {
+        printLine(QStringLiteral("Lines:         ") + line.deviceNames().join(QStringLiteral(", ")));
+    }
     int rc = 0;
     {
         TMainForm window(dm, line, registry);
         std::unique_ptr<TSimLineForm> caller;
         if (simulated) {
-            caller = std::make_unique<TSimLineForm>(line);
+            caller = std::make_unique<TSimLineForm>(simLine);
             caller->show();
         }
         MB->CentreOver = &window;

@@ -82,6 +82,29 @@ bool saveOther(Registry &registry, const Settings &s)
            writeFlag(registry, Keys::Other, QStringLiteral("SMandeh"), s.SMandeh);
 }
 
+QString Keys::sipLine(int number)
+{
+    return QStringLiteral("Teldrum\\SipLine%1").arg(number);
+}
+
+QList<korvalis::SipAccount> readSipLines(const Registry &registry)
+{
+    QList<korvalis::SipAccount> lines;
+    for (int n = 1; registry.keyExists(Keys::sipLine(n)); ++n) {
+        const QString key = Keys::sipLine(n);
+        korvalis::SipAccount a;
+        a.name = registry.readString(key, QStringLiteral("Name"));
+        a.server = registry.readString(key, QStringLiteral("Server")).trimmed();
+        a.user = registry.readString(key, QStringLiteral("User")).trimmed();
+        a.password = registry.readString(key, QStringLiteral("Password"));
+        a.localAddress = registry.readString(key, QStringLiteral("LocalAddress")).trimmed();
+        const int port = registry.readInteger(key, QStringLiteral("LocalPort"), 5060);
+        a.localPort = quint16(port > 0 && port < 65536 ? port : 5060);
+        lines << a;
+    }
+    return lines;
+}
+
 QString lastUserName(const Registry &registry)
 {
     return registry.readString(Keys::Info, QStringLiteral("UserName"));

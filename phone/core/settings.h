@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/core/line/sipaccount.h"
 #include "platform/core/registry.h"
 
+#include <QList>
 #include <QString>
 
 namespace teldrum {
@@ -12,6 +14,8 @@ inline const QString SoundPath = QStringLiteral("Teldrum\\SoundPath");
 inline const QString Modem = QStringLiteral("Teldrum\\Modem");
 inline const QString Other = QStringLiteral("Teldrum\\Other");
 inline const QString Info = QStringLiteral("Teldrum\\Info");
+// One key per SIP line: "Teldrum\SipLine1", "Teldrum\SipLine2", ...
+QString sipLine(int number);
 } // namespace Keys
 
 // The default prompts of an empty greeting and help value.
@@ -50,6 +54,12 @@ Settings InitRegValues(korvalis::Registry &registry);
 bool saveSoundPaths(korvalis::Registry &registry, const Settings &settings);
 bool saveModem(korvalis::Registry &registry, const Settings &settings);
 bool saveOther(korvalis::Registry &registry, const Settings &settings);
+
+// The SIP lines, in the order of their keys "Teldrum\SipLine1",
+// "Teldrum\SipLine2", ... up to the first missing one. Values: Name, Server,
+// User, Password, LocalAddress, LocalPort (default 5060). The device list of
+// the modem window shows them in this order; MNo1 is an index into it.
+QList<korvalis::SipAccount> readSipLines(const korvalis::Registry &registry);
 
 // "Teldrum\Info": the last operator name that logged in.
 QString lastUserName(const korvalis::Registry &registry);

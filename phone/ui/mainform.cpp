@@ -1,5 +1,6 @@
 #include "phone/ui/mainform.h"
 
+#include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
 #include "phone/core/ackmenu.h"
 #include "phone/core/dm1.h"
@@ -149,6 +150,14 @@ bool TMainForm::FormShow()
     connect(m_menu.get(), &TAckMenu::lineError, this, &TMainForm::ShowLineError);
     connect(m_menu.get(), &TAckMenu::problem, this,
             [this](const QString &text) { m_panels[3]->setText(text); });
+    // Faults of the line itself (a refused registration, a failed call, lost
+    // audio) show in panel 3 and go to the error log; the line stays ready.
+    connect(&m_line, &korvalis::ILine::lineFault, this, [this](const QString &text) {
+        m_panels[3]->setText(text);
+        korvalis::AddException(text);
+    });
+    connect(&m_line, &korvalis::ILine::lineStatus, this,
+            [this](const QString &text) { m_panels[3]->setText(text); });
     TickCount = 0;
     Timer1->start();
     m_settings = InitRegValues(m_registry);
@@ -232,8 +241,14 @@ int TMainForm::SetModem()
 void TMainForm::InitializeSetting()
 {
     m_line.close();
-    if (m_settings.M1Enable && SetModem() < 0)
+    if (m_settings.M1Enable && SetModem() < 0) {
+        const QString why = m_line.lastErrorText();
+        if (!why.isEmpty()) {
+            m_panels[3]->setText(why);
+            korvalis::AddException(why);
+        }
         CreateError(Msg::ModemFailed, QStringLiteral("1"));
+    }
 }
 
 bool TMainForm::Login1()

@@ -195,6 +195,38 @@ private slots:
         QVERIFY(s.RingCount.isEmpty());
     }
 
+    // The SIP lines as a person writes them into registry.ini (README): in
+    // key order up to the first missing key, the port 5060 unless set.
+    void sipLinesFromTheSettingsFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("registry.ini");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Teldrum]\n"
+                    "SipLine1\\Name=Office\n"
+                    "SipLine1\\Server=pbx.example.com\n"
+                    "SipLine1\\User=201\n"
+                    "SipLine1\\Password=s3cret\n"
+                    "SipLine2\\LocalAddress=127.0.0.1\n"
+                    "SipLine2\\LocalPort=5070\n"
+                    "SipLine3\\LocalPort=70000\n"
+                    "SipLine5\\LocalPort=5090\n");
+        }
+        const Registry reg(file);
+        const QList<korvalis::SipAccount> lines = readSipLines(reg);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].displayName(), QString("Office"));
+        QCOMPARE(lines[0].server, QString("pbx.example.com"));
+        QCOMPARE(lines[0].user, QString("201"));
+        QCOMPARE(lines[0].password, QString("s3cret"));
+        QCOMPARE(lines[0].localPort, quint16(5060));
+        QCOMPARE(lines[1].displayName(), QString("SIP 127.0.0.1:5070"));
+        QCOMPARE(lines[2].localPort, quint16(5060)); // out of range
+        QVERIFY(!lines[0].displayName().contains("s3cret"));
+    }
+
     // ---- the program's own database ------------------------------------------------------
 
     void firstStartCreatesDatabaseAndSupervisor()

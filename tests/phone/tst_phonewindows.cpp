@@ -3,6 +3,7 @@
 // settings windows. With KORVALIS_SHOTS set to a folder, every window is
 // also saved there as a picture.
 
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/jalali.h"
 #include "common/ui/tmb.h"
@@ -25,6 +26,9 @@
 #include "phone/ui/simlineform.h"
 #include "phone/ui/voicesettingform.h"
 #include "platform/core/line/simline.h"
+#ifdef KORVALIS_HAVE_SIP
+#include "platform/sip/sipline.h"
+#endif
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/dialogdriver.h"
@@ -47,6 +51,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUdpSocket>
 #include <functional>
 #include <memory>
 
@@ -447,6 +452,76 @@ private slots:
         QCOMPARE(m_registry->readInteger(Keys::Modem, "M1Enable", -1), 1);
         QVERIFY(m_line->isOpen()); // connected again after the window
         QCOMPARE(m_line->openDevice(), 0);
+    }
+
+    // A fault of the line shows in panel 3 and goes to the error log; the
+    // line stays open.
+    void lineFaultInStatusAndLog()
+    {
+        TMainForm &w = loggedIn();
+        w.settings().M1Enable = true;
+        w.settings().MNo1 = 0;
+        w.InitializeSetting();
+        const QString text = "registration at pbx.example.com refused: 403 Forbidden";
+        emit m_line->lineFault(text);
+        QCOMPARE(w.statusPanel(3)->text(), text);
+        QFile log(korvalis::errorLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(text));
+        QVERIFY(m_line->isOpen());
+    }
+
+    // The modem window over SIP lines: the configured lines are the list, a
+    // line that opens can be enabled, one whose port is taken is cleared
+    // again without a word.
+    void sipLinesInTheModemWindow()
+    {
+#ifndef KORVALIS_HAVE_SIP
+        QSKIP("built without libre (Debian libre-dev): no SIP lines");
+#else
+        QUdpSocket taken;
+        QVERIFY(taken.bind(QHostAddress::LocalHost, 0));
+        quint16 freePort = 0;
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+            freePort = probe.localPort();
+        }
+        korvalis::SipAccount office;
+        office.name = "Office line";
+        office.localAddress = "127.0.0.1";
+        office.localPort = freePort;
+        office.password = "s3cret";
+        korvalis::SipAccount busy = office;
+        busy.name.clear();
+        busy.localPort = taken.localPort();
+        korvalis::SipLine line({office, busy});
+        Settings s;
+        s.MNo1 = 0;
+        s.RingCount = "3";
+        TModemSettingForm f(line, *m_registry, s);
+        f.show();
+        auto *box = child<QComboBox>(&f, "ModemBox1");
+        auto *check = child<QCheckBox>(&f, "CheckBox1");
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QString("Office line"));
+        QCOMPARE(box->itemText(1), QString("SIP 127.0.0.1:%1").arg(taken.localPort()));
+        box->setCurrentIndex(1);
+        check->setFocus();
+        check->click();
+        QVERIFY(!check->isChecked());
+        box->setCurrentIndex(0);
+        check->click();
+        QVERIFY(check->isChecked());
+        QVERIFY(!line.isOpen()); // tried, and closed again
+        saveShot(&f, "modem-settings-sip");
+        click(&f, "BitBtn1");
+        QCOMPARE(m_registry->readInteger(Keys::Modem, "MNo1", -1), 0);
+        QCOMPARE(m_registry->readInteger(Keys::Modem, "M1Enable", -1), 1);
+        QFile log(korvalis::errorLogPath());
+        if (log.open(QIODevice::ReadOnly))
+            QVERIFY(!log.readAll().contains("s3cret"));
+#endif
     }
 
     void modemThatCannotOpen()

@@ -8,15 +8,23 @@
 #include "phone/core/dm1.h"
 #include "phone/core/settings.h"
 #include "platform/core/datasources.h"
+#include "platform/core/line/linewave.h"
 #include "platform/core/line/simline.h"
+#ifdef KORVALIS_HAVE_SIP
+#include "platform/sip/sipline.h"
+#endif
 #include "tests/support/serverfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
+#include <QtEndian>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -50,6 +58,23 @@ void writeSilence(const QString &path)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(w);
 }
+
+#ifdef KORVALIS_HAVE_SIP
+// A tone of `ms` milliseconds and `quietMs` of silence after it, 8 kHz
+// 16-bit mono: a prompt the caller of a SIP call can hear and measure.
+void writeTone(const QString &path, int ms, int quietMs = 0)
+{
+    QByteArray data;
+    for (int i = 0; i < 8 * ms; ++i) {
+        const auto v = quint16(qint16(8000 * std::sin(2 * M_PI * 700 * i / 8000)));
+        data.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    data.append(QByteArray(16 * quietMs, '\0'));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(lineWaveHeader(false, quint32(data.size())) + data);
+}
+#endif
 
 void writePrompts()
 {
@@ -153,6 +178,8 @@ private slots:
     void calls();
     void balancesWhileTheServerPosts();
     void theKeyRingHolds49Keys();
+    void callOverSip_data();
+    void callOverSip();
     void cleanupTestCase();
 
 private:
@@ -627,6 +654,141 @@ void TstVoiceMenu::theKeyRingHolds49Keys()
     QCOMPARE(kept.size(), 49);
     QVERIFY(!kept.contains(u'*'));
     QCOMPARE(menu.PopDigit(), QChar());
+}
+
+void TstVoiceMenu::callOverSip_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("hangUpAfter"); // ms after the answer; 0: the program hangs up
+    QTest::addColumn<QList<int>>("heard");
+    QTest::addColumn<QStringList>("log");
+    QTest::addColumn<bool>("message");
+
+    // The greeting is 15 frames of 20 ms, the menu 20, the goodbye 25.
+    QTest::newRow("a price and a balance, # and 0 goodbye")
+        << "1|6260001234567*|*|3|105*|*|#|0" << 0 << QList<int>{15, 20, 20, 20, 20, 25}
+        << QStringList{"6260001234567:1:09121234567", "105:0:09121234567"} << false;
+    QTest::newRow("a message through key 6, then the caller hangs up")
+        << "6" << 4000 << QList<int>{15, 20} << QStringList{} << true;
+}
+
+// Real calls on a SIP line over the loopback interface: sipcaller presses
+// the keys as RFC 4733 events with pauses between them. The greeting, the
+// menu and the goodbye are tones of their own lengths, every other prompt
+// silence, so the stretches of sound the caller hears tell which prompts
+// reached it, whole and in order; the caller's own voice is a tone, which a
+// recorded message must hold.
+void TstVoiceMenu::callOverSip()
+{
+#ifndef KORVALIS_HAVE_SIP
+    QSKIP("built without libre (Debian libre-dev): no SIP line; run scripts/setup");
+#else
+    QFETCH(QString, keys);
+    QFETCH(int, hangUpAfter);
+    QFETCH(QList<int>, heard);
+    QFETCH(QStringList, log);
+    QFETCH(bool, message);
+
+    const QString sound = Home::path() + QStringLiteral("/Sound/");
+    // The greeting's own silence keeps it apart from the menu that follows.
+    writeTone(sound + QStringLiteral("Greeting1.Wav"), 300, 200);
+    writeTone(sound + QStringLiteral("Menu.Wav"), 400);
+    writeTone(sound + QStringLiteral("Bye.Wav"), 500);
+    const auto restore = qScopeGuard([&] {
+        for (const char *n : {"Greeting1", "Menu", "Bye"})
+            writeSilence(sound + QLatin1String(n) + QStringLiteral(".Wav"));
+    });
+    QDir messages(Home::path() + QStringLiteral("/Messages"));
+    messages.removeRecursively();
+
+    Settings settings;
+    settings.Greeting = kDefaultGreeting;
+    settings.M1Enable = true;
+    settings.Price = true;
+    settings.SMandeh = true;
+    qint64 ticks = 0;
+    const int today = 14050320;
+
+    quint16 port = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        port = probe.localPort();
+    }
+    SipAccount account;
+    account.localAddress = QStringLiteral("127.0.0.1");
+    account.localPort = port;
+    SipLine line({account});
+    line.setRingInterval(100);
+    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+    TAckMenu menu(m_dm, line, settings, ticks, today);
+    FakeDesk desk;
+    menu.setOperatorDesk(&desk);
+    QSignalSpy faults(&line, &ILine::lineFault);
+    QSignalSpy ends(&line, &ILine::disconnected);
+
+    QProcess caller;
+    QStringList args{QStringLiteral("--target"),     QStringLiteral("sip:teldrum@127.0.0.1:%1").arg(port),
+                     QStringLiteral("--from"),       QStringLiteral("09121234567"),
+                     QStringLiteral("--key-delay"),  QStringLiteral("1500"),
+                     QStringLiteral("--key-length"), QStringLiteral("60"),
+                     QStringLiteral("--key-gap"),    QStringLiteral("2500"),
+                     QStringLiteral("--keys"),       keys,
+                     QStringLiteral("--timeout"),    QStringLiteral("60000")};
+    if (hangUpAfter > 0)
+        args << QStringLiteral("--hangup-after") << QString::number(hangUpAfter);
+    caller.start(QStringLiteral(SIPCALLER_PATH), args);
+    QVERIFY2(caller.waitForStarted(), qPrintable(caller.errorString()));
+    // The menu runs on this event loop while the call goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(caller.state() == QProcess::NotRunning, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 5000);
+    QMap<QString, QString> report;
+    for (const QByteArray &l : caller.readAllStandardOutput().split('\n'))
+        if (l.contains(' '))
+            report.insert(QString::fromLatin1(l.left(l.indexOf(' '))),
+                          QString::fromLatin1(l.mid(l.indexOf(' ') + 1)));
+
+    QCOMPARE(report.value(QStringLiteral("established")), QStringLiteral("1"));
+    // Either the goodbye hung up, or the caller did.
+    QCOMPARE(report.value(QStringLiteral("bye-received")),
+             hangUpAfter ? QStringLiteral("0") : QStringLiteral("1"));
+    const QStringList runs = report.value(QStringLiteral("loud-runs")).split(u',');
+    const QString shown = QStringLiteral("stretches of sound: ") + runs.join(u',');
+    QVERIFY2(runs.size() == heard.size(), qPrintable(shown));
+    for (int i = 0; i < runs.size(); ++i)
+        QVERIFY2(std::abs(runs[i].toInt() - heard[i]) <= 2, qPrintable(shown));
+
+    QStringList rows;
+    for (const ReportRow &r : m_dm.GetReport(0, 99999999))
+        rows << QStringLiteral("%1:%2:%3").arg(r.Code).arg(int(r.Kind)).arg(r.CallerID);
+    QCOMPARE(rows, log);
+
+    const QFileInfoList recorded = messages.entryInfoList(QDir::Files);
+    QCOMPARE(recorded.size(), message ? 1 : 0);
+    if (message) {
+        // 16-bit PCM, 8 kHz, mono, about two seconds of the caller's tone.
+        QFile f(recorded.first().filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray w = f.readAll();
+        QVERIFY(w.size() > 44);
+        QCOMPARE(qFromLittleEndian<quint16>(w.constData() + 20), quint16(1));
+        QCOMPARE(qFromLittleEndian<quint16>(w.constData() + 22), quint16(1));
+        QCOMPARE(qFromLittleEndian<quint32>(w.constData() + 24), quint32(8000));
+        QCOMPARE(qFromLittleEndian<quint16>(w.constData() + 34), quint16(16));
+        const qint64 samples = (w.size() - 44) / 2;
+        QCOMPARE(qint64(qFromLittleEndian<quint32>(w.constData() + 40)), samples * 2);
+        QVERIFY2(samples > 8000 && samples < 4 * 8000, qPrintable(QString::number(samples)));
+        double level = 0;
+        for (qint64 i = 0; i < samples; ++i)
+            level += std::abs(qint16(qFromLittleEndian<quint16>(w.constData() + 44 + 2 * i)));
+        QVERIFY2(level / double(samples) > 1000, qPrintable(QString::number(level / double(samples))));
+    }
+    // The program is idle and the line free for the next call.
+    QCOMPARE(menu.State, -1);
+    QCOMPARE(line.callState(), ILine::CallState::Idle);
+    QVERIFY(!line.recorder().isRecording());
+    QVERIFY2(faults.isEmpty(), faults.isEmpty() ? "" : qPrintable(faults.first().first().toString()));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TstVoiceMenu)

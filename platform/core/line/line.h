@@ -62,7 +62,8 @@ public:
 // caller id from the From header), 200 OK/ACK, RFC 4733 events or SIP INFO,
 // and BYE; a busy or congestion tone is the Busy state.
 //
-// Implementations: SimLine (simline.h) for tests and the --sim-line mode.
+// Implementations: SimLine (simline.h) for tests and the --sim-line mode,
+// SipLine (platform/sip/sipline.h) on SIP accounts.
 class ILine : public QObject
 {
     Q_OBJECT
@@ -108,6 +109,8 @@ public:
     virtual int openDevice() const = 0;
 
     virtual OpenError lastError() const = 0;
+    // Why the last open() failed, in words; empty when the line has none.
+    virtual QString lastErrorText() const { return QString(); }
 
     // ---- the call ------------------------------------------------------------
 
@@ -140,6 +143,12 @@ signals:
     // One key: '0'..'9', '*', '#' (also 'A'..'D' on lines that send them).
     void digitReceived(QChar digit);
     void disconnected();
+    // A fault of the line outside the program's own requests (a registration
+    // refused, a call that failed or lost its audio); the line stays open and
+    // ready for the next call.
+    void lineFault(const QString &text);
+    // News of the line that is no fault (the account is registered).
+    void lineStatus(const QString &text);
 };
 
 } // namespace korvalis

@@ -1,0 +1,471 @@
+// The SIP line: G.711 and prompt files, and real calls on the loopback
+// interface from a second user agent (sipcaller) to the line.
+
+#include "platform/core/line/linewave.h"
+
+#ifdef KORVALIS_HAVE_SIP
+#include "platform/sip/sipline.h"
+#endif
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <cmath>
+
+using namespace korvalis;
+
+namespace {
+
+// A wave file of a 1 kHz tone, `ms` long: 16-bit PCM, or mu-law when `ulaw`.
+void writeTone(const QString &path, int ms, bool ulaw, int rate = 8000, int channels = 1)
+{
+    QByteArray data;
+    const int n = rate * ms / 1000 * channels;
+    for (int i = 0; i < n; ++i) {
+        const auto s = qint16(8000 * std::sin(2 * M_PI * 1000 * i / channels / rate));
+        if (ulaw) {
+            data.append(char(linearToULaw(s)));
+        } else {
+            char b[2];
+            qToLittleEndian(quint16(s), b);
+            data.append(b, 2);
+        }
+    }
+    QByteArray header = lineWaveHeader(ulaw, quint32(data.size()));
+    qToLittleEndian(quint16(channels), header.data() + 22);
+    qToLittleEndian(quint32(rate), header.data() + 24);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(header + data);
+}
+
+struct WaveInfo
+{
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    qint64 samples = 0;
+    double meanLevel = 0;
+};
+
+WaveInfo readInfo(const QString &path)
+{
+    WaveInfo w;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return w;
+    const QByteArray b = f.readAll();
+    if (b.size() < 44 || !b.startsWith("RIFF"))
+        return w;
+    w.format = qFromLittleEndian<quint16>(b.constData() + 20);
+    w.channels = qFromLittleEndian<quint16>(b.constData() + 22);
+    w.rate = int(qFromLittleEndian<quint32>(b.constData() + 24));
+    w.bits = qFromLittleEndian<quint16>(b.constData() + 34);
+    const quint32 bytes = qFromLittleEndian<quint32>(b.constData() + 40);
+    if (w.bits == 16 && qint64(bytes) == b.size() - 44) {
+        w.samples = bytes / 2;
+        double sum = 0;
+        for (qint64 i = 0; i < w.samples; ++i)
+            sum += std::abs(qint16(qFromLittleEndian<quint16>(b.constData() + 44 + 2 * i)));
+        w.meanLevel = w.samples ? sum / double(w.samples) : 0;
+    }
+    return w;
+}
+
+} // namespace
+
+class TestSipLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void g711_data();
+    void g711();
+    void promptFiles_data();
+    void promptFiles();
+    void call_data();
+    void call();
+    void callerHangsUpMidPrompt();
+    void portInUse();
+    void registration_data();
+    void registration();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestSipLine::g711_data()
+{
+    QTest::addColumn<int>("sample");
+    QTest::newRow("silence") << 0;
+    QTest::newRow("quiet") << 100;
+    QTest::newRow("middle") << -3000;
+    QTest::newRow("loud") << 20000;
+    QTest::newRow("full scale") << 32767;
+    QTest::newRow("negative full scale") << -32768;
+}
+
+// Both laws give back the sample within their step (about 1/16 of its size)
+// and keep its sign; the code of silence is the one lines send.
+void TestSipLine::g711()
+{
+    QFETCH(int, sample);
+    const auto s = qint16(sample);
+    const int tolerance = qMax(40, std::abs(sample) / 14);
+    const int u = uLawToLinear(linearToULaw(s));
+    const int a = aLawToLinear(linearToALaw(s));
+    QVERIFY2(std::abs(u - sample) <= tolerance, qPrintable(QString::number(u)));
+    QVERIFY2(std::abs(a - sample) <= tolerance, qPrintable(QString::number(a)));
+    if (sample == 0) {
+        QCOMPARE(linearToULaw(0), quint8(0xFF));
+        QCOMPARE(linearToALaw(0), quint8(0xD5));
+    }
+}
+
+void TestSipLine::promptFiles_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("ulaw");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("16-bit PCM") << 8000 << 1 << false << true;
+    QTest::newRow("mu-law") << 8000 << 1 << true << true;
+    QTest::newRow("16 kHz") << 16000 << 1 << false << false;
+    QTest::newRow("stereo") << 8000 << 2 << false << false;
+}
+
+void TestSipLine::promptFiles()
+{
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(bool, ulaw);
+    QFETCH(bool, readable);
+    const QString path = m_dir.filePath(QStringLiteral("prompt.wav"));
+    writeTone(path, 250, ulaw, rate, channels);
+    std::vector<std::int16_t> samples;
+    QString error;
+    QCOMPARE(readLineWave(path, samples, &error), readable);
+    if (readable)
+        QCOMPARE(int(samples.size()), 2000);
+    else
+        QVERIFY(error.contains(path));
+}
+
+#ifndef KORVALIS_HAVE_SIP
+
+void TestSipLine::call_data() {}
+void TestSipLine::call()
+{
+    QSKIP("built without libre (Debian libre-dev): the SIP line and its test caller are missing; run "
+          "scripts/setup");
+}
+void TestSipLine::callerHangsUpMidPrompt()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+void TestSipLine::portInUse()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+void TestSipLine::registration_data() {}
+void TestSipLine::registration()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+
+#else
+
+namespace {
+
+quint16 freePort()
+{
+    QUdpSocket s;
+    s.bind(QHostAddress::LocalHost, 0);
+    return s.localPort();
+}
+
+SipAccount loopbackAccount(quint16 port)
+{
+    SipAccount a;
+    a.localAddress = QStringLiteral("127.0.0.1");
+    a.localPort = port;
+    a.user = QStringLiteral("teldrum");
+    return a;
+}
+
+QMap<QString, int> callerReport(QProcess &p)
+{
+    QMap<QString, int> r;
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    for (const QByteArray &l : lines) {
+        const QList<QByteArray> parts = l.split(' ');
+        if (parts.size() == 2)
+            r.insert(QString::fromLatin1(parts[0]), parts[1].toInt());
+    }
+    return r;
+}
+
+void startCaller(QProcess &p, quint16 port, const QStringList &more)
+{
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(QStringLiteral(SIPCALLER_PATH),
+            QStringList{QStringLiteral("--target"), QStringLiteral("sip:teldrum@127.0.0.1:%1").arg(port),
+                        QStringLiteral("--from"), QStringLiteral("09121234567")} +
+                more);
+    QVERIFY2(p.waitForStarted(), qPrintable(p.errorString()));
+}
+
+} // namespace
+
+void TestSipLine::call_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("info");
+    QTest::addColumn<bool>("callerHangsUp");
+    QTest::addColumn<bool>("ulawPrompt");
+    QTest::newRow("mu-law, RFC 4733 keys, the caller hangs up") << "PCMU" << false << true << false;
+    QTest::newRow("A-law, SIP INFO keys, the line hangs up") << "PCMA" << true << false << true;
+}
+
+// A whole call: rings, caller id, answer on the third ring, keys, two prompts
+// heard by the caller as one list with one done(), the caller's voice
+// recorded as 16-bit PCM, and the hang-up of either side.
+void TestSipLine::call()
+{
+    QFETCH(QString, codec);
+    QFETCH(bool, info);
+    QFETCH(bool, callerHangsUp);
+    QFETCH(bool, ulawPrompt);
+
+    const QString first = m_dir.filePath(QStringLiteral("first.wav"));
+    const QString second = m_dir.filePath(QStringLiteral("second.wav"));
+    const QString recording = m_dir.filePath(QStringLiteral("message.wav"));
+    writeTone(first, 400, ulawPrompt);
+    writeTone(second, 600, false);
+    QFile::remove(recording);
+
+    const quint16 port = freePort();
+    SipLine line({loopbackAccount(port)});
+    line.setRingInterval(100);
+    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+
+    QList<int> rings;
+    QString callerId, keys;
+    int done = 0;
+    bool disconnected = false;
+    ILine::CallState stateAtDisconnect = ILine::CallState::Idle;
+    connect(&line, &ILine::ring, this, [&](int count) {
+        rings << count;
+        if (count == 3)
+            QVERIFY(line.answer());
+    });
+    connect(&line, &ILine::callerIdReceived, this, [&](const QString &n) { callerId = n; });
+    connect(&line, &ILine::connected, this, [&] {
+        line.setDigitMonitoring(true);
+        QVERIFY(line.recorder().start(recording, WaveFormat::Pcm8k16Mono));
+        QVERIFY(line.player().play({first, second}));
+    });
+    connect(&line, &ILine::digitReceived, this, [&](QChar k) { keys += k; });
+    connect(&line.player(), &ILinePlayer::done, this, [&] { ++done; });
+    connect(&line, &ILine::disconnected, this, [&] {
+        disconnected = true;
+        stateAtDisconnect = line.callState();
+    });
+    QSignalSpy faults(&line, &ILine::lineFault);
+
+    QProcess caller;
+    QStringList args{QStringLiteral("--codec"),     codec,
+                     QStringLiteral("--keys"),      QStringLiteral("12#"),
+                     QStringLiteral("--key-delay"), QStringLiteral("300")};
+    if (info)
+        args << QStringLiteral("--info");
+    if (callerHangsUp)
+        args << QStringLiteral("--hangup-after") << QStringLiteral("2000");
+    startCaller(caller, port, args);
+
+    if (!callerHangsUp) {
+        // The line ends the call once the prompts are over and the keys in.
+        QTRY_VERIFY_WITH_TIMEOUT(done == 1 && keys.size() == 3, 10000);
+        QTest::qWait(300);
+        line.recorder().stop();
+        line.hangUp();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected, 10000);
+    QVERIFY(caller.waitForFinished(5000));
+    const QMap<QString, int> report = callerReport(caller);
+    const QByteArray callerErrors = caller.readAllStandardError();
+    if (!callerErrors.isEmpty())
+        qWarning("sipcaller: %s", callerErrors.constData());
+
+    QCOMPARE(rings, (QList<int>{1, 2, 3}));
+    QCOMPARE(callerId, QStringLiteral("09121234567"));
+    QCOMPARE(keys, QStringLiteral("12#"));
+    QCOMPARE(done, 1);
+    QVERIFY2(faults.isEmpty(), faults.isEmpty() ? "" : qPrintable(faults.first().first().toString()));
+
+    QCOMPARE(report.value(QStringLiteral("established")), 1);
+    QCOMPARE(report.value(QStringLiteral("payload-type")), codec == QLatin1String("PCMA") ? 8 : 0);
+    // One second of prompts is 50 frames of 20 ms; the rest is silence.
+    const int loud = report.value(QStringLiteral("loud-frames"));
+    QVERIFY2(loud >= 47 && loud <= 53, qPrintable(QStringLiteral("loud frames %1").arg(loud)));
+    QVERIFY(report.value(QStringLiteral("rtp-packets")) > loud);
+    if (callerHangsUp) {
+        QCOMPARE(stateAtDisconnect, ILine::CallState::Disconnected);
+        QCOMPARE(report.value(QStringLiteral("hung-up")), 1);
+        line.hangUp(); // the program clears the ended call
+    } else {
+        QCOMPARE(report.value(QStringLiteral("bye-received")), 1);
+    }
+    QCOMPARE(line.callState(), ILine::CallState::Idle);
+    QVERIFY(!line.recorder().isRecording());
+
+    const WaveInfo w = readInfo(recording);
+    QCOMPARE(w.format, 1);
+    QCOMPARE(w.channels, 1);
+    QCOMPARE(w.rate, 8000);
+    QCOMPARE(w.bits, 16);
+    QVERIFY2(w.samples >= 8000, qPrintable(QString::number(w.samples)));    // a second at least
+    QVERIFY2(w.meanLevel > 1000, qPrintable(QString::number(w.meanLevel))); // the caller's tone
+}
+
+// The caller hangs up while a long prompt plays: the line reports it, no
+// done() comes, and the next call rings again.
+void TestSipLine::callerHangsUpMidPrompt()
+{
+    const QString longPrompt = m_dir.filePath(QStringLiteral("long.wav"));
+    writeTone(longPrompt, 5000, false);
+    const quint16 port = freePort();
+    SipLine line({loopbackAccount(port)});
+    line.setRingInterval(50);
+    QVERIFY(line.open(0));
+    int done = 0, disconnects = 0, calls = 0;
+    connect(&line, &ILine::ring, this, [&](int count) {
+        if (count == 1)
+            ++calls;
+        if (count == 3)
+            line.answer();
+    });
+    connect(&line, &ILine::connected, this, [&] { QVERIFY(line.player().play({longPrompt})); });
+    connect(&line.player(), &ILinePlayer::done, this, [&] { ++done; });
+    connect(&line, &ILine::disconnected, this, [&] {
+        ++disconnects;
+        line.hangUp();
+    });
+
+    QProcess caller;
+    startCaller(caller, port, {QStringLiteral("--hangup-after"), QStringLiteral("800")});
+    QTRY_COMPARE_WITH_TIMEOUT(disconnects, 1, 10000);
+    QVERIFY(caller.waitForFinished(5000));
+    QVERIFY(!line.player().isPlaying());
+    QCOMPARE(line.callState(), ILine::CallState::Idle);
+    QTest::qWait(300);
+    QCOMPARE(done, 0);
+
+    QProcess next;
+    startCaller(next, port, {QStringLiteral("--hangup-after"), QStringLiteral("300")});
+    QTRY_COMPARE_WITH_TIMEOUT(disconnects, 2, 10000);
+    QVERIFY(next.waitForFinished(5000));
+    QCOMPARE(calls, 2);
+    QCOMPARE(callerReport(next).value(QStringLiteral("established")), 1);
+}
+
+void TestSipLine::portInUse()
+{
+    QUdpSocket taken;
+    QVERIFY(taken.bind(QHostAddress::LocalHost, 0));
+    SipLine line({loopbackAccount(taken.localPort())});
+    QVERIFY(!line.open(0));
+    QCOMPARE(line.lastError(), ILine::OpenError::Failed);
+    QVERIFY2(line.lastErrorText().contains(QString::number(taken.localPort())),
+             qPrintable(line.lastErrorText()));
+    QVERIFY(!line.isOpen());
+    QVERIFY(!line.open(1)); // no such line
+}
+
+namespace {
+
+// The reply of a registrar to a REGISTER request, its headers taken over.
+QByteArray reply(const QByteArray &request, const QByteArray &status, const QByteArray &extra = {})
+{
+    QByteArray out = "SIP/2.0 " + status + "\r\n";
+    for (const QByteArray &line : request.split('\n')) {
+        const QByteArray l = line.trimmed();
+        const QByteArray name = l.left(l.indexOf(':')).trimmed().toLower();
+        if (name == "via" || name == "from" || name == "call-id" || name == "cseq")
+            out += l + "\r\n";
+        else if (name == "to")
+            out += l + ";tag=reg1\r\n";
+    }
+    return out + extra + "Content-Length: 0\r\n\r\n";
+}
+
+} // namespace
+
+void TestSipLine::registration_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("challenged, then registered") << true;
+    QTest::newRow("refused") << false;
+}
+
+// The line registers its account at the server: it answers the digest
+// challenge with the user's name, never the password in the clear, and a
+// refusal comes as a line fault that leaves the line open.
+void TestSipLine::registration()
+{
+    QFETCH(bool, accepted);
+    QUdpSocket registrar;
+    QVERIFY(registrar.bind(QHostAddress::LocalHost, 0));
+    SipAccount account = loopbackAccount(freePort());
+    account.server = QStringLiteral("127.0.0.1:%1").arg(registrar.localPort());
+    account.user = QStringLiteral("201");
+    account.password = QStringLiteral("s3cret-pass");
+    SipLine line({account});
+    QSignalSpy faults(&line, &ILine::lineFault);
+    QSignalSpy news(&line, &ILine::lineStatus);
+    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+
+    QList<QByteArray> requests;
+    const auto next = [&]() -> QByteArray {
+        if (!registrar.hasPendingDatagrams() && !registrar.waitForReadyRead(5000))
+            return {};
+        QByteArray d(int(registrar.pendingDatagramSize()), '\0');
+        QHostAddress from;
+        quint16 port = 0;
+        registrar.readDatagram(d.data(), d.size(), &from, &port);
+        requests << d;
+        return d;
+    };
+    const auto send = [&](const QByteArray &what) {
+        registrar.writeDatagram(what, QHostAddress::LocalHost, account.localPort);
+    };
+    QByteArray first = next();
+    QVERIFY2(first.startsWith("REGISTER sip:127.0.0.1"), first.constData());
+    QVERIFY(first.contains("sip:201@127.0.0.1"));
+    send(reply(first, "401 Unauthorized",
+               "WWW-Authenticate: Digest realm=\"korvalis\", nonce=\"abc123\", algorithm=MD5\r\n"));
+    QByteArray second = next();
+    QVERIFY2(second.contains("Authorization: Digest"), second.constData());
+    QVERIFY(second.contains("username=\"201\""));
+    QVERIFY(second.contains("realm=\"korvalis\""));
+    QVERIFY(!second.contains("s3cret-pass"));
+    if (accepted) {
+        send(reply(second, "200 OK", "Contact: <sip:201@127.0.0.1>;expires=600\r\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(news.size(), 1, 5000);
+        QVERIFY(faults.isEmpty());
+    } else {
+        send(reply(second, "403 Forbidden"));
+        QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, 5000);
+        const QString text = faults.first().first().toString();
+        QVERIFY2(text.contains(QLatin1String("403")), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("s3cret")));
+        QVERIFY(line.isOpen());
+    }
+}
+
+#endif
+
+QTEST_GUILESS_MAIN(TestSipLine)
+#include "tst_sipline.moc"
