@@ -58,6 +58,7 @@ const StatementCatalogue &statementCatalogue()
     static const StatementCatalogue catalogue = [] {
         StatementCatalogue c;
         registerStartupStatements(c);
+        registerHelperStatements(c);
         return c;
     }();
     return catalogue;

@@ -55,5 +55,7 @@ const StatementCatalogue &statementCatalogue();
 // Each area adds the statements its windows run.
 void registerStartupStatements(
     StatementCatalogue &catalogue); // the connection, the login and the main window's start
+// The data module's lookups, checks, pickers' lists and stock valuation.
+void registerHelperStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
