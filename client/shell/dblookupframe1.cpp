@@ -6,6 +6,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/ui/fonts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -102,6 +103,8 @@ void TDBLookupComboBox::DropDown()
     if (!ListSource || ListVisible())
         return;
     m_list->setModel(ListSource);
+    m_list->setLayoutDirection(layoutDirection());
+    m_list->setFont(font());
     if (Field *l = ListSource->FindField(ListField))
         m_list->setModelColumn(int(ListSource->Fields().indexOf(l)));
     const int rows = qBound(1, ListSource->rowCount(), 8);
@@ -244,9 +247,7 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("DBLookupFrame1"));
     setLayoutDirection(Qt::RightToLeft);
-    QFont tahoma = font();
-    tahoma.setPointSize(8);
-    setFont(tahoma);
+    setFont(mappedFont(QStringLiteral("Tahoma"), 8));
     resize(145, 21);
 
     Panel1 = new QWidget(this);
