@@ -151,6 +151,12 @@ void TDBLookupComboBox::paintEvent(QPaintEvent *)
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, this);
     const QRect textRect = rect().adjusted(kButtonWidth + 2, 1, -3, -1);
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, m_text);
+}
+
+void TDBLookupComboBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The drop-down button stays at the left, beside the frame's edit.
     m_button->setGeometry(0, 0, kButtonWidth, height());
 }
 

@@ -519,6 +519,10 @@ int TDM1::SelectMoien(int Default, int Kind1, int Kind2)
             picker.setProperty("Kind1", Kind1);
             picker.setProperty("Kind2", Kind2);
             MoienQuery2->Open();
+            // Every group, unless a window narrowed the list before.
+            auto &pattern = CollQuery1->ParamByName(QStringLiteral("X"));
+            if (!pattern.Assigned())
+                pattern.setValue(QStringLiteral("%"));
             CollQuery1->Open();
         },
         [this, &result](QDialog &picker) {

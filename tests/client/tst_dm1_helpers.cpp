@@ -288,6 +288,42 @@ private slots:
         Windows().releaseAll();
     }
 
+    // The ledger-account picker: the account under the cursor on OK, the
+    // default otherwise; the picker learns the group kinds it accepts.
+    void ledgerPicker()
+    {
+        static bool ok = true;
+        static int kinds = 0;
+        Windows().add(QStringLiteral("TSelectMoienForm1"), [](QWidget *parent) {
+            auto *picker = new QDialog(parent);
+            QTimer::singleShot(0, picker, [picker] {
+                kinds = picker->property("Kind1").toInt() * 10 + picker->property("Kind2").toInt();
+                ok ? picker->accept() : picker->reject();
+            });
+            return picker;
+        });
+        m_dm->MoienQuery2->ParamByName(QStringLiteral("Coll")).setValue(98);
+        QCOMPARE(m_dm->SelectMoien(5, 1, 2), 99801);
+        QCOMPARE(kinds, 12);
+        QVERIFY(!m_dm->MoienQuery2->Active());
+        Windows().releaseAll();
+        ok = false;
+        QCOMPARE(m_dm->SelectMoien(5, 1, 2), 5);
+        Windows().releaseAll();
+    }
+
+    void formulaChecks()
+    {
+        exec("INSERT INTO Formule (ItemID, SItemID, Num) VALUES (30, 31, 2)");
+        QVERIFY(m_dm->IsProducable1(30));
+        QVERIFY(!m_dm->IsProducable1(31));
+        QVERIFY(m_dm->UseInProduce1(31));
+        QVERIFY(!m_dm->UseInProduce1(30));
+        QVERIFY(m_dm->Formule->Filtered());
+        m_dm->Formule->Close();
+        m_dm->Formule->setFiltered(false);
+    }
+
     // The voucher editor's scratch row: nothing for Cost 0; the operator is
     // the session's.
     void scratchRow()
