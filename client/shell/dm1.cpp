@@ -308,6 +308,8 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
 
     ZemanatQuery1 = make("ZemanatQuery1", "ZemanatDSP1", "ZemanatDS1");
 
+    installDisplayFields();
+
     if (!DM1)
         DM1 = this;
 }

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <functional>
 
+class QWidget;
+
 namespace korvalis {
 
 // The client's data module: its one connection to the application server,
@@ -135,7 +137,7 @@ public:
                              const QString &SHobehName, int MoienNo, int TafziliNo, const QString &CheckNum,
                              int CheckDate, int CTafziliNO);
     qint64 GetBankMojudi(int BankNo);
-    qint64 GetMandeh(int Moien, int Tafzili);
+    qint64 GetMandeh(int MoienNum, int Tafzili);
     qint64 CustomerCharge(int CID);
     bool MoienIsBank(int MoienNo);
     void PassCheckIn(int CheckID, int BankMoien, const QString &Desr);
@@ -179,6 +181,105 @@ public:
     // bank account BankNo.
     void PrintCheckByDetail(int BankNo, int Date, qint64 Amount, const QString &Payee,
                             const QString &CheckNum);
+    // ---- the data module's small questions (dm1_helpers.cpp) ------------------------
+    // Names and numbers of accounts, parties and items; empty or 0 when none.
+    void GetMoienName(int MoienNum, QString &Name);
+    void GetCollName(int CollNum, QString &Name);
+    // The name of the group that holds the ledger account.
+    void GetMoienCollName(int MoienNum, QString &Name);
+    int GetMoienNo(int CollNum, const QString &MoienCode);
+    int GetCollNo(const QString &CollCode);
+    int GetTafziliNo(int MoienNo, const QString &TafziliCode);
+    int GetCollOfMoien(int MoienNum);
+    // 1 for goods, 0 for services.
+    int ItemKind(int ItemID);
+    // The name of the party whose code was typed (quotes included as typed).
+    void GetCustomerName(const QString &Code, QString &Name);
+    void GetCustomerTelAddr(int CID, QString &Address, QString &TelNo);
+    // The salutation of the party's gender; Title stays as passed for an
+    // unknown code.
+    void GetCustGender(int CID, QString &Title);
+    // The sales invoice's RMoien; a failure is logged and gives 0.
+    int GetRMoien(int FactNum);
+    // The cheque of a voucher in "CheckIn" or "CheckOut" (any other table
+    // name throws), and that cheque's clearing voucher.
+    int GetCheckId(int SanadNum, const QString &TableName);
+    int GetPSanadNum(int SanadNum, const QString &TableName);
+    void getStartDateEndDate(int &StartDate, int &EndDate);
+
+    bool CustomerCodeExist(const QString &Code);
+    bool MoienIsCustomer(int MoienNum);
+    bool MoienNameExist(int CollNum, const QString &Name);
+    bool SelRejExist(int FactNum);
+    bool BuyRejExist(int FactNum);
+    // The voucher holds a cheque, issued or received, no longer in state 0.
+    bool SanadHasUnavailibleCheck(int SanadNum);
+
+    // Administrator only (the server refuses others).
+    void SetNextAcc(const QString &Name);
+    void SetStartDateEndDate(int StartDate, int EndDate);
+    // A scratch row of the voucher editor; the server stamps the operator.
+    // Nothing is written when Cost is 0.
+    void AccDetailCatchAddRecord(int SanadNum, int RowNum, double Cost, int MoienNo, int TafziliNo,
+                                 const QString &Descr);
+
+    // Checks on open datasets: SelDetail holds the item (the cursor moves
+    // there); Formule has a formula for the item / uses it as a component
+    // (the filter stays on).
+    bool SelItemExist(int ItemID);
+    bool IsProducable1(int ItemID);
+    bool UseInProduce1(int ItemID);
+
+    // An invoice's header for correction, copy and print: false (empty
+    // texts, date 0, next row 1) when there is no such invoice.
+    bool GetSelFactCNameAndDate(int FactNum, QString &CName, QString &Descr, int &Date1, int &NextRow);
+    bool GetBuyFactCNameAndDate(int FactNum, QString &CName, QString &BFactNum, int &Date1, int &NextRow);
+    // The cheque a voucher booked or cleared as text of several lines;
+    // empty when none.
+    void GetCheckInInfoByPassSanad(int SanadNum, QString &Text);
+    void GetCheckOutInfoByPassSanad(int SanadNum, QString &Text);
+    // The visible item of a typed or scanned code: its exact barcode first,
+    // else (all digits, fitting an item number) the item of that number
+    // that has barcode rows. ItemID 0 when none. False when the lookup
+    // failed (the caller raises). Name1 and Model1 are set empty.
+    bool GetCodeOrBarCodeInfo(const QString &Code, QString &Name1, QString &Model1, int &ItemID);
+    // "اماني" when the party's row in the voucher is on its deposit
+    // account (detail 1); Text stays as passed otherwise.
+    void SayAmaniOrNo(int SanadNum, int CID, QString &Text);
+    // Days of leave of a person within a month (Month is yyyymm00).
+    int GetFreeOf(int PID, int Month);
+    // The detail-account picker over the visible detail accounts of a
+    // ledger account; 0 without a picker when there is none, or when the
+    // picker is not closed with OK.
+    int SelectTafzili(int MoienNo);
+    // The ledger-account picker limited to groups of kind Kind1 or Kind2;
+    // Default unless closed with OK on an account.
+    int SelectMoien(int Default, int Kind1, int Kind2);
+    // Code entry in a lookup frame: when the frame holding Panel listed no
+    // name for its text, the text is read as a code and replaced by the
+    // account's name (empty for an unknown code); then the list reopens.
+    void SetMoienCode(QWidget *Panel, int CollNum);
+    void SetCollCode(QWidget *Panel);
+
+    // ---- stock valuation and profit (dm1_valuation.cpp) -------------------------------
+    // While one of the long walks runs a modal box counts the items, so the
+    // window takes no other command.
+    double GetItemMojudiInsanad(int ItemID, int SanadNum);
+    double GetItemMojudiIn(int ItemID, int Date);
+    qint64 GetMidBuy(int ItemID);
+    qint64 GetItemPriceIn(int ItemID, int SanadNum, double Price);
+    qint64 GetItemPriceMojudiIn(int ItemID, int Date, double Quantity);
+    qint64 GetStoragePriceMojudiIn(int Date);
+    void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
+    void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
+    double GetSood(int FromDate, int ToDate, double &GrossProfit);
+
+    // ---- display fields (dm1_display.cpp) ----------------------------------------------
+    // The month of a yyyymmdd date: its Persian name followed at once by the
+    // year; empty for a month outside 1..12.
+    QString GetMonth(int Date);
+    // Declares the calculated fields of the datasets and their handlers.
+    void installDisplayFields();
 
 private:
     ClientDataSet *make(const char *name, const char *provider, const char *dataSource);

@@ -56,5 +56,7 @@ const StatementCatalogue &statementCatalogue();
 void registerStartupStatements(
     StatementCatalogue &catalogue); // the connection, the login and the main window's start
 void registerPrintingStatements(StatementCatalogue &catalogue); // phone book, cheques, chart, receipt
+// The data module's lookups, checks, pickers' lists and stock valuation.
+void registerHelperStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis

@@ -294,6 +294,12 @@ ClientDataSet::Record *ClientDataSet::activeRecord() const
     return m_calcRecord ? m_calcRecord : currentRecord();
 }
 
+int ClientDataSet::ActiveRecNo() const
+{
+    Record *record = activeRecord();
+    return record ? int(m_view.indexOf(record)) + 1 : 0;
+}
+
 void ClientDataSet::computeCalcFields(Record *record) const
 {
     record->extra().calc = QList<QVariant>(m_calcFieldCount);

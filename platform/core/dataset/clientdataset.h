@@ -150,6 +150,10 @@ public:
     bool IsEmpty() const { return m_view.isEmpty(); }
     // 1-based position of the current record in the view; 0 when there is none.
     int RecNo() const { return m_cursor + 1; }
+    // 1-based position in the view of the record being read: inside
+    // OnCalcFields the record being calculated, otherwise RecNo(); 0 when
+    // there is none.
+    int ActiveRecNo() const;
     void setRecNo(int recNo);
     int RecordCount() const { return int(m_view.size()); }
     // Moves to the first record (in view order) whose fields `keyFields`

@@ -1,0 +1,528 @@
+// The lookup frame: an edit box with type-ahead over a lookup combo box
+// whose popup lists the rows of a client dataset.
+
+#include "client/shell/dblookupframe1.h"
+
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/ui/fonts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleOptionFrame>
+#include <QToolButton>
+
+namespace korvalis {
+
+namespace {
+
+constexpr int kButtonWidth = 16;
+
+// The key of a row as a 64-bit integer read from its text.
+qint64 keyOf(const Field &field)
+{
+    return StrToInt1(field.AsString());
+}
+
+} // namespace
+
+// ---- the combo box ----------------------------------------------------------------------
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DBLookupComboBox1"));
+    setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    m_button = new QToolButton(this);
+    m_button->setArrowType(Qt::DownArrow);
+    m_button->setFocusPolicy(Qt::NoFocus);
+    connect(m_button, &QToolButton::clicked, this, [this] {
+        setFocus(Qt::MouseFocusReason);
+        if (ListVisible())
+            CloseUp(false);
+        else
+            DropDown();
+    });
+
+    m_list = new QListView(this);
+    m_list->setWindowFlags(Qt::Popup);
+    m_list->setObjectName(QStringLiteral("DBLookupComboBox1List"));
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->installEventFilter(this);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { chooseRow(index.row()); });
+}
+
+void TDBLookupComboBox::setKeyFromCurrent()
+{
+    if (!ListSource)
+        throw DataSetError(QStringLiteral("No list dataset"));
+    if (!ListSource->Active() || ListSource->IsEmpty()) {
+        setKeyValue(0);
+        return;
+    }
+    const qint64 key = keyOf(ListSource->FieldByName(KeyField));
+    m_text = ListSource->FieldByName(ListField).AsString();
+    m_key = key;
+    update();
+}
+
+void TDBLookupComboBox::setKeyValue(qint64 key)
+{
+    m_key = key;
+    m_text.clear();
+    if (ListSource && ListSource->Active()) {
+        Field *k = ListSource->FindField(KeyField);
+        Field *l = ListSource->FindField(ListField);
+        if (k && l) {
+            const int column = int(ListSource->Fields().indexOf(k));
+            const int listColumn = int(ListSource->Fields().indexOf(l));
+            for (int row = 0; row < ListSource->rowCount(); ++row) {
+                if (StrToInt1(ListSource->data(ListSource->index(row, column), Qt::EditRole).toString()) ==
+                    key) {
+                    m_text = ListSource->data(ListSource->index(row, listColumn), Qt::EditRole).toString();
+                    break;
+                }
+            }
+        }
+    }
+    update();
+}
+
+bool TDBLookupComboBox::ListVisible() const
+{
+    return m_list->isVisible();
+}
+
+void TDBLookupComboBox::DropDown()
+{
+    if (!ListSource || ListVisible())
+        return;
+    m_list->setModel(ListSource);
+    m_list->setLayoutDirection(layoutDirection());
+    m_list->setFont(font());
+    if (Field *l = ListSource->FindField(ListField))
+        m_list->setModelColumn(int(ListSource->Fields().indexOf(l)));
+    const int rows = qBound(1, ListSource->rowCount(), 8);
+    const int rowHeight = qMax(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
+    const QPoint below = mapToGlobal(QPoint(0, height()));
+    m_list->setGeometry(below.x(), below.y(), width(), rows * rowHeight + 2 * m_list->frameWidth());
+    if (ListSource->RecNo() > 0)
+        m_list->setCurrentIndex(ListSource->index(ListSource->RecNo() - 1, m_list->modelColumn()));
+    m_list->show();
+    m_list->setFocus(Qt::PopupFocusReason);
+}
+
+void TDBLookupComboBox::CloseUp(bool accept)
+{
+    if (!ListVisible())
+        return;
+    const QModelIndex current = m_list->currentIndex();
+    m_list->hide();
+    if (accept && current.isValid())
+        chooseRow(current.row());
+}
+
+void TDBLookupComboBox::chooseRow(int row)
+{
+    m_list->hide();
+    if (!ListSource || row < 0 || row >= ListSource->rowCount())
+        return;
+    ListSource->setRecNo(row + 1);
+    try {
+        setKeyFromCurrent();
+    } catch (const std::exception &) {
+        // The key stays as it was.
+    }
+    if (OnClick)
+        OnClick();
+}
+
+void TDBLookupComboBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = 1;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &p, this);
+    const QRect textRect = rect().adjusted(kButtonWidth + 2, 1, -3, -1);
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, m_text);
+}
+
+void TDBLookupComboBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The drop-down button stays at the left, beside the frame's edit.
+    m_button->setGeometry(0, 0, kButtonWidth, height());
+}
+
+void TDBLookupComboBox::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && OnEnter)
+        OnEnter();
+}
+
+void TDBLookupComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && OnExit)
+        OnExit();
+}
+
+void TDBLookupComboBox::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        DropDown();
+        return;
+    }
+    QChar ch;
+    if (event->key() == Qt::Key_Backspace)
+        ch = QChar(8);
+    else if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        ch = event->text().at(0);
+    if (!ch.isNull() && OnKeyPress) {
+        OnKeyPress(ch);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TDBLookupComboBox::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat() && OnKeyUp) {
+        int key = event->key();
+        if (key == Qt::Key_Asterisk && !(event->modifiers() & Qt::KeypadModifier))
+            key = 0; // only the keypad's "*" lists every row
+        if (key)
+            OnKeyUp(key);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+// The popup list's keys: Enter chooses, Escape closes, the search keys and
+// typed characters go to the combo box as if it had them.
+bool TDBLookupComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_list)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            chooseRow(m_list->currentIndex().row());
+            return true;
+        case Qt::Key_Escape:
+            CloseUp(false);
+            return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return false;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Asterisk:
+            return true; // acted on when released
+        default:
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Asterisk) {
+            keyReleaseEvent(key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("DBLookupFrame1"));
+    setLayoutDirection(Qt::RightToLeft);
+    setFont(mappedFont(QStringLiteral("Tahoma"), 8));
+    resize(145, 21);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    DBLookupComboBox1 = new TDBLookupComboBox(Panel1);
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    setFocusProxy(Edit1);
+    Panel1->setFocusProxy(Edit1);
+
+    Edit1->installEventFilter(this);
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
+    DBLookupComboBox1->OnClick = [this] { DBLookupComboBox1Click(DBLookupComboBox1); };
+    DBLookupComboBox1->OnEnter = [this] { DBLookupComboBox1Enter(DBLookupComboBox1); };
+    DBLookupComboBox1->OnExit = [this] { DBLookupComboBox1Exit(DBLookupComboBox1); };
+    DBLookupComboBox1->OnKeyPress = [this](QChar &ch) { DBLookupComboBox1KeyPress(DBLookupComboBox1, ch); };
+    DBLookupComboBox1->OnKeyUp = [this](int key) { DBLookupComboBox1KeyUp(DBLookupComboBox1, key); };
+
+    OnPanel1Exit = [this] { Panel1Exit(Panel1); };
+    // Leaving the frame: the focus moves from inside it to a widget outside
+    // it (the popup list counts as inside).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const bool inside = now && (now == this || isAncestorOf(now) || now == DBLookupComboBox1->list() ||
+                                    DBLookupComboBox1->list()->isAncestorOf(now));
+        if (m_inside && now && !inside && OnPanel1Exit) {
+            m_inside = false;
+            try {
+                OnPanel1Exit();
+            } catch (const std::exception &e) {
+                AddException(QString::fromUtf8(e.what()));
+            }
+            return;
+        }
+        if (inside)
+            m_inside = true;
+    });
+    resizeEvent(nullptr);
+}
+
+void TDBLookupFrame1::resizeEvent(QResizeEvent *event)
+{
+    if (event)
+        QFrame::resizeEvent(event);
+    Panel1->setGeometry(rect());
+    DBLookupComboBox1->setGeometry(0, 0, width(), height());
+    Edit1->setGeometry(kButtonWidth, 0, width() - kButtonWidth, height());
+}
+
+bool TDBLookupFrame1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            Edit1Enter(Edit1);
+            break;
+        case QEvent::FocusOut:
+            Edit1Exit(Edit1);
+            break;
+        case QEvent::KeyPress:
+            Edit1KeyDown(Edit1, static_cast<QKeyEvent *>(event)->key());
+            break;
+        case QEvent::KeyRelease:
+            if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+                Edit1KeyUp(Edit1, static_cast<QKeyEvent *>(event)->key());
+            break;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+bool TDBLookupFrame1::hasFocusInside() const
+{
+    return Edit1->hasFocus() || DBLookupComboBox1->hasFocus();
+}
+
+void TDBLookupFrame1::setFirstParam(const QString &value)
+{
+    ClientDataSet *ds = listDataSet();
+    if (ds && ds->Params().Count() > 0)
+        ds->Params()[0].setValue(value);
+}
+
+void TDBLookupFrame1::filterByPrefix()
+{
+    ClientDataSet *ds = listDataSet();
+    if (!ds)
+        return;
+    const QString text = Edit1->text();
+    const int caret = Edit1->hasSelectedText() ? Edit1->selectionStart() : Edit1->cursorPosition();
+    const QString prefix = text.left(caret);
+    const QString listField = DBLookupComboBox1->ListField;
+    ds->setFilter([listField, prefix](ClientDataSet &d) {
+        const Field *f = d.FindField(listField);
+        return f && f->AsString().startsWith(prefix, Qt::CaseInsensitive);
+    });
+    ds->setFiltered(!text.isEmpty());
+}
+
+void TDBLookupFrame1::keyFromCurrent()
+{
+    try {
+        DBLookupComboBox1->setKeyFromCurrent();
+    } catch (const std::exception &) {
+        // The key stays as it was.
+    }
+}
+
+void TDBLookupFrame1::Edit1Enter(QObject *)
+{
+    ClientDataSet *ds = listDataSet();
+    if (!ds || Edit1->isReadOnly())
+        return;
+    ds->Close();
+    setFirstParam(QStringLiteral("%"));
+    ds->Open();
+}
+
+void TDBLookupFrame1::Edit1Change(QObject *)
+{
+    ClientDataSet *ds = listDataSet();
+    if (!ds || !Edit1->hasFocus() || Edit1->isReadOnly())
+        return;
+    setFirstParam(QStringLiteral("%"));
+    if (!ds->Active())
+        ds->Open();
+    filterByPrefix();
+    keyFromCurrent();
+}
+
+void TDBLookupFrame1::Edit1KeyUp(QObject *Sender, int Key)
+{
+    if (Edit1->isReadOnly() || !Edit1->hasFocus())
+        return;
+    switch (Key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Pause:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Clear:
+    case Qt::Key_Delete:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        return;
+    default:
+        break;
+    }
+    auto *edit = qobject_cast<QLineEdit *>(Sender);
+    if (!edit)
+        edit = Edit1;
+    const int caret = edit->cursorPosition();
+    const QString text = edit->text();
+    ClientDataSet *ds = listDataSet();
+    if (!text.isEmpty() && ds && ds->Active() && !ds->IsEmpty()) {
+        const Field *f = ds->FindField(DBLookupComboBox1->ListField);
+        const QString full = f ? f->AsString() : QString();
+        if (f && full.left(text.size()) == text.left(caret) && full != text) {
+            {
+                const QSignalBlocker quiet(Edit1);
+                Edit1->setText(full);
+            }
+            Edit1->setSelection(caret, int(full.size()) - caret);
+        }
+    }
+    Edit1Change(Sender);
+}
+
+void TDBLookupFrame1::Edit1KeyDown(QObject *, int Key)
+{
+    if (Key != Qt::Key_Down && Key != Qt::Key_Up)
+        return;
+    Edit1->deselect();
+    ClientDataSet *ds = listDataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (DBLookupComboBox1->isEnabled() && DBLookupComboBox1->isVisible())
+        DBLookupComboBox1->setFocus(Qt::OtherFocusReason);
+    if (hasFocusInside()) {
+        DBLookupComboBox1->CloseUp(false);
+        DBLookupComboBox1->DropDown();
+    }
+}
+
+void TDBLookupFrame1::Edit1Exit(QObject *)
+{
+    ClientDataSet *ds = listDataSet();
+    if (ds && !DBLookupComboBox1->hasFocus() && !DBLookupComboBox1->ListVisible())
+        ds->setFiltered(false);
+}
+
+void TDBLookupFrame1::DBLookupComboBox1Enter(QObject *)
+{
+    Edit1Change(Edit1);
+}
+
+void TDBLookupFrame1::DBLookupComboBox1Click(QObject *)
+{
+    if (!DBLookupComboBox1->Text().isEmpty() && DBLookupComboBox1->hasFocus())
+        Edit1->setText(DBLookupComboBox1->Text());
+    Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TDBLookupFrame1::DBLookupComboBox1Exit(QObject *)
+{
+    if (!DBLookupComboBox1->Text().isEmpty())
+        Edit1->setText(DBLookupComboBox1->Text());
+}
+
+void TDBLookupFrame1::DBLookupComboBox1KeyPress(QObject *, QChar &Key)
+{
+    QString text = Edit1->text();
+    if (Key == QChar(8))
+        text.chop(1);
+    else
+        text.append(Key);
+    Edit1->setText(text);
+}
+
+void TDBLookupFrame1::DBLookupComboBox1KeyUp(QObject *, int &Key)
+{
+    ClientDataSet *ds = listDataSet();
+    if (!ds)
+        return;
+    if (!Edit1->isReadOnly()) {
+        if (Key == Qt::Key_Left) {
+            ds->Close();
+            setFirstParam(QLatin1Char('%') + Edit1->text() + QLatin1Char('%'));
+            ds->setFiltered(false);
+        } else if (Key == Qt::Key_Right) {
+            setFirstParam(QStringLiteral("%"));
+            ds->Close();
+            ds->Open();
+            filterByPrefix();
+        } else if (Key == Qt::Key_Asterisk) {
+            ds->Close();
+            setFirstParam(QStringLiteral("%"));
+            ds->Open();
+            ds->setFiltered(false);
+            Key = 0;
+        }
+    }
+    if (!ds->Active())
+        ds->Open();
+}
+
+void TDBLookupFrame1::Panel1Exit(QObject *)
+{
+    ClientDataSet *ds = listDataSet();
+    if (!ds || Edit1->isReadOnly())
+        return;
+    DBLookupComboBox1->CloseUp(false);
+    ds->setFiltered(false);
+    setFirstParam(Edit1->text());
+    ds->Close();
+    ds->Open();
+    try {
+        ds->First();
+        DBLookupComboBox1->setKeyFromCurrent();
+    } catch (const std::exception &) {
+        // The key stays as it was.
+    }
+}
+
+} // namespace korvalis

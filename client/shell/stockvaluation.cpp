@@ -1,0 +1,169 @@
+#include "client/shell/stockvaluation.h"
+
+#include "common/core/numbers.h"
+
+namespace korvalis {
+
+namespace {
+
+double real(const QVariantList &row, int column)
+{
+    return column < row.size() && !row[column].isNull() ? row[column].toDouble() : 0.0;
+}
+
+int whole(const QVariantList &row, int column)
+{
+    return column < row.size() && !row[column].isNull() ? row[column].toInt() : 0;
+}
+
+QString key(const char *name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+double StockValuation::sum(const QString &statement, const QVariantMap &params)
+{
+    const QList<QVariantList> rows = m_runner.run(statement, params);
+    return rows.isEmpty() ? 0.0 : real(rows.first(), 0);
+}
+
+double StockValuation::GetItemMojudiInsanad(int ItemID, int SanadNum)
+{
+    return sum(QStringLiteral("GetItemMojudiInsanad"),
+               {{key("ItemID"), ItemID}, {key("SanadNum"), SanadNum}});
+}
+
+double StockValuation::GetItemMojudiIn(int ItemID, int Date)
+{
+    return sum(QStringLiteral("GetItemMojudiIn"), {{key("ItemID"), ItemID}, {key("Date"), Date}});
+}
+
+qint64 StockValuation::GetMidBuy(int ItemID)
+{
+    const QList<QVariantList> rows = m_runner.run(QStringLiteral("GetMidBuy"), {{key("ItemID"), ItemID}});
+    if (rows.isEmpty())
+        return 0;
+    return roundAmount(real(rows.first(), 0)) * whole(rows.first(), 1);
+}
+
+qint64 StockValuation::GetItemPriceIn(int ItemID, int SanadNum, double Price)
+{
+    if (onItem)
+        onItem(ItemID);
+    const double quantity = GetItemMojudiInsanad(ItemID, SanadNum);
+    double rest = quantity;
+    qint64 value = 0;
+    const QList<QVariantList> rows = m_runner.run(QStringLiteral("GetItemPriceIn"),
+                                                  {{key("ItemID"), ItemID}, {key("SanadNum"), SanadNum}});
+    // Columns: ItemID, UnitPrice, ItemNum, Date1.
+    for (qsizetype i = 0; i < rows.size() && rest > 0; ++i) {
+        const double unitPrice = real(rows[i], 1);
+        const double itemNum = real(rows[i], 2);
+        value += roundAmount(unitPrice * (itemNum > rest ? rest : itemNum));
+        rest -= itemNum;
+    }
+    if (rest > 0)
+        value += roundAmount(double(GetMidBuy(ItemID)) * rest);
+    if (quantity == 0)
+        return roundAmount(Price);
+    return roundAmount(double(value) / quantity);
+}
+
+qint64 StockValuation::GetItemPriceMojudiIn(int ItemID, int Date, double Quantity)
+{
+    step(0, 0);
+    double rest = Quantity;
+    double value = 0.0;
+    const QList<QVariantList> rows =
+        m_runner.run(QStringLiteral("GetItemPriceMojudiIn"), {{key("ItemID"), ItemID}, {key("Date"), Date}});
+    // Columns: ItemNum, UnitPrice.
+    for (qsizetype i = 0; i < rows.size() && rest > 0; ++i) {
+        const double itemNum = real(rows[i], 0);
+        const double unitPrice = real(rows[i], 1);
+        if (itemNum > rest) {
+            value += rest * unitPrice;
+            rest = 0;
+        } else {
+            value += itemNum * unitPrice;
+            rest -= itemNum;
+        }
+    }
+    if (rest > 0)
+        value += double(GetMidBuy(ItemID)) * rest;
+    return roundAmount(value);
+}
+
+qint64 StockValuation::GetStoragePriceMojudiIn(int Date)
+{
+    const QList<QVariantList> items = m_runner.run(QStringLiteral("GetStoragePriceMojudiIn"), {});
+    qint64 total = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const int itemId = whole(items[i], 0);
+        const double quantity = GetItemMojudiIn(itemId, Date);
+        // The walk values nothing for stock of 0 or below.
+        total += GetItemPriceMojudiIn(itemId, Date, quantity);
+        step(int(i) + 1, int(items.size()));
+    }
+    return total;
+}
+
+void StockValuation::soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint64 &Sale)
+{
+    Cost = 0;
+    Sale = 0;
+    // Columns: ItemID, ItemNum, UnitPrice, SanadNum.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int itemId = whole(rows[i], 0);
+        const double itemNum = real(rows[i], 1);
+        const double unitPrice = real(rows[i], 2);
+        const qint64 unitCost = GetItemPriceIn(itemId, whole(rows[i], 3), unitPrice);
+        Cost += roundAmount(itemNum * double(unitCost));
+        Sale += roundAmount(itemNum * unitPrice);
+        step(int(i) + 1, int(rows.size()));
+    }
+}
+
+void StockValuation::GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale)
+{
+    soodOf(m_runner.run(QStringLiteral("GetFactorsood"), {{key("FactNum"), FactNum}}), Cost, Sale);
+}
+
+void StockValuation::Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale)
+{
+    soodOf(m_runner.run(QStringLiteral("Getcustomersood"),
+                        {{key("CID"), CID}, {key("FromDate"), FromDate}, {key("ToDate"), ToDate}}),
+           Cost, Sale);
+}
+
+double StockValuation::GetSood(int FromDate, int ToDate, double &GrossProfit)
+{
+    step(0, 0);
+    double cost = double(GetStoragePriceMojudiIn(FromDate - 1)) - double(GetStoragePriceMojudiIn(ToDate));
+    const auto groups = [&](int coll1, int coll2) {
+        return sum(QStringLiteral("GetSoodColl"), {{key("FromDate"), FromDate},
+                                                   {key("ToDate"), ToDate},
+                                                   {key("Coll1"), coll1},
+                                                   {key("Coll2"), coll2}});
+    };
+    cost += groups(52, 15);
+    cost += groups(53, 53);
+    const qint64 s51 = roundAmount(groups(51, 51));
+    const qint64 s54 = roundAmount(groups(54, 54));
+    double profit = -double(s51 + s54) - cost;
+
+    const QList<QVariantList> rows =
+        m_runner.run(QStringLiteral("GetSoodGroups"), {{key("FromDate"), FromDate}, {key("ToDate"), ToDate}});
+    // Columns: Coll, CollName, the group's sum.
+    for (const QVariantList &row : rows)
+        if (real(row, 2) < 0)
+            profit -= real(row, 2);
+    GrossProfit = double(roundAmount(profit));
+    for (const QVariantList &row : rows)
+        if (real(row, 2) > 0)
+            profit -= real(row, 2);
+    return profit;
+}
+
+} // namespace korvalis

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+
+namespace korvalis {
+
+// Runs a named statement of the server's catalogue with its parameters and
+// hands back every row (each its columns, in order). A failure throws.
+class StatementRunner
+{
+public:
+    virtual ~StatementRunner() = default;
+    virtual QList<QVariantList> run(const QString &statement, const QVariantMap &params) = 0;
+};
+
+// Stock valuation and profit from the stored purchases, production receipts
+// and voucher rows. Widget-free: it only runs statements and reports its
+// progress through the hooks.
+//
+// Amounts are int64; quantities and the running values inside the walks are
+// doubles; every rounding is to the nearest integer, halves to the even one.
+class StockValuation
+{
+public:
+    explicit StockValuation(StatementRunner &runner) : m_runner(runner) {}
+
+    // Runs before an item's purchases are walked for its unit cost.
+    std::function<void(int ItemID)> onItem;
+    // Runs between items and invoice rows: done of total (total 0 when the
+    // count is not known).
+    std::function<void(int done, int total)> onStep;
+
+    // Stock of the item over the vouchers numbered below SanadNum.
+    double GetItemMojudiInsanad(int ItemID, int SanadNum);
+    // Stock of the item over the vouchers dated up to Date.
+    double GetItemMojudiIn(int ItemID, int Date);
+    // The item's cost price rounded, times its kind (a service costs 0).
+    qint64 GetMidBuy(int ItemID);
+    // Average purchase cost of one unit of the stock on hand before the
+    // voucher: purchases (goods taken back from customers left out) walked
+    // from the oldest date, the higher voucher first within a date, each
+    // row's part rounded; the rest beyond them at GetMidBuy. Price when that
+    // stock is 0; 0 for a negative stock. Example: 30 on hand, bought 20 at
+    // 100 and later 20 at 130: (2000 + 1300) / 30 = 110.
+    qint64 GetItemPriceIn(int ItemID, int SanadNum, double Price);
+    // Value of Quantity units at Date: purchases and production receipts
+    // newest first, unrounded until the end; the rest at GetMidBuy. The 30
+    // units above: 20 x 130 + 10 x 100 = 3600.
+    qint64 GetItemPriceMojudiIn(int ItemID, int Date, double Quantity);
+    // Value of the whole stock at Date (an item with stock 0 or below adds 0).
+    qint64 GetStoragePriceMojudiIn(int Date);
+    // Cost (at GetItemPriceIn before its voucher, the sale price when no
+    // stock was on hand) and sales amount of one sales invoice...
+    void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
+    // ... and of a party's sales invoices dated FromDate to ToDate.
+    void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
+    // Profit of the period: the credit balance of groups 51 and 54 less the
+    // cost of goods sold (stock used up plus groups 15, 52 and 53), less the
+    // credit balances of the groups of kind 1 or -1 (GrossProfit, rounded),
+    // then less their debit balances (the result).
+    double GetSood(int FromDate, int ToDate, double &GrossProfit);
+
+private:
+    double sum(const QString &statement, const QVariantMap &params);
+    void soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint64 &Sale);
+    void step(int done, int total)
+    {
+        if (onStep)
+            onStep(done, total);
+    }
+
+    StatementRunner &m_runner;
+};
+
+} // namespace korvalis
