@@ -157,11 +157,9 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("message");
         QTest::newRow("item N134 forbidden") << "0201"
-                                             << "Bk"
-                                             << menuRightRefusal();
+                                             << "Bk" << menuRightRefusal();
         QTest::newRow("backup menu forbidden") << "0200"
-                                               << "Bk"
-                                               << menuRightRefusal();
+                                               << "Bk" << menuRightRefusal();
         QTest::newRow("relative folder") << ""
                                          << ""
                                          << "The backup folder must be a full path: \"Bk\"";
