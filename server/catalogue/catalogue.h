@@ -56,6 +56,6 @@ const StatementCatalogue &statementCatalogue();
 void registerStartupStatements(
     StatementCatalogue &catalogue); // the connection, the login and the main window's start
 void registerPrintingStatements(StatementCatalogue &catalogue); // phone book, cheques, chart, receipt
-void registerAccessStatements(StatementCatalogue &catalogue); // access levels
+void registerAccessStatements(StatementCatalogue &catalogue);   // access levels
 
 } // namespace korvalis
