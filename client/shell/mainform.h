@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -148,6 +149,33 @@ public slots:
     // "تنظيمات ويژه فاکتور": the layout of the invoice of custom width.
     void N254Click();
 
+public:
+    // ---- main-menu commands and access rights (mainmenu.cpp, mainform_commands.cpp) ----
+    // The pop-up menus of the main picture and of the item lists.
+    QMenu *BuySelPopup = nullptr;
+    QMenu *StoragePopup = nullptr;
+    QAction *popupItem(const QString &name) const;
+    // The handler an entry, button or pop-up entry runs ("N45Click" for N38).
+    QString handlerOf(const QString &name) const;
+    // Runs a handler by name: a slot of this class with that name, else the
+    // menu's own command; a handler neither knows shows shared message 49
+    // and answers false. An area adds its command as a slot named after the
+    // handler ("N221Click") and every entry of that handler runs it.
+    bool runHandler(const QString &handler);
+    void BuySelPopupPopup();
+    void StoragePopupPopup();
+    void SetBoolRegval(const QString &name, bool on);
+    // Disables the items a code string names, each with its direct items.
+    void DisableMenuItem(const QString &codes);
+    // The access code of a caption: the first main-menu item, in code
+    // order, with exactly that caption; 0 for none.
+    int menuCodeOfCaption(const QString &caption) const;
+    // The caption of an entry without the shortcut some entries show.
+    QString itemCaption(const QString &name) const;
+
+public slots:
+    void N150Click();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -173,6 +201,11 @@ private:
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, QToolButton *> m_buttons;
+    void buildCommands();
+    QHash<QString, std::function<void()>> m_commands;
+    QHash<QString, QString> m_handlerOf;
+    QHash<QString, QString> m_optionValues;
+    QHash<QString, QAction *> m_popupItems;
     std::array<QLabel *, kPanelCount> m_panels{};
     bool m_formShowDone = false;
     bool m_showQueued = false;

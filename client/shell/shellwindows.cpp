@@ -1,5 +1,7 @@
 // The windows of the shell, made known to the window registry.
 
+#include "client/shell/access/accesslevelform1.h"
+#include "client/shell/access/settingform1.h"
 #include "client/shell/helpform1.h"
 #include "client/shell/login.h"
 #include "client/shell/mainform.h"
@@ -16,6 +18,8 @@ void registerShellWindows()
     r.add(QStringLiteral("TTermsForm1"), [](QWidget *parent) { return new TTermsForm1(parent); });
     r.add(QStringLiteral("THelpForm1"), [](QWidget *parent) { return new THelpForm1(parent); });
     r.add(QStringLiteral("TTestForm"), [](QWidget *parent) { return new TTestForm(parent); });
+    r.add(QStringLiteral("TSettingForm1"), [](QWidget *parent) { return new TSettingForm1(parent); });
+    r.add(QStringLiteral("TAccessLevelForm1"), [](QWidget *parent) { return new TAccessLevelForm1(parent); });
 }
 
 } // namespace korvalis

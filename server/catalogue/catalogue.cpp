@@ -60,6 +60,7 @@ const StatementCatalogue &statementCatalogue()
         registerStartupStatements(c);
         registerPrintingStatements(c);
         registerHelperStatements(c);
+        registerAccessStatements(c);
         return c;
     }();
     return catalogue;

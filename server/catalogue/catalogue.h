@@ -58,5 +58,6 @@ void registerStartupStatements(
 void registerPrintingStatements(StatementCatalogue &catalogue); // phone book, cheques, chart, receipt
 // The data module's lookups, checks, pickers' lists and stock valuation.
 void registerHelperStatements(StatementCatalogue &catalogue);
+void registerAccessStatements(StatementCatalogue &catalogue); // access levels
 
 } // namespace korvalis

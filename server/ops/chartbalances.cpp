@@ -6,7 +6,6 @@
 #include "server/ops/ops.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/posting.h"
-#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {
@@ -51,16 +50,15 @@ void NewMoien(TKorvalis &s, CallArgs &c)
 
 // The client checks that an account is unused before it asks; a deletion
 // the database refuses fails the call with the database's message. Only a
-// level that may open the chart window deletes (menurights.h).
+// level that may open the chart window deletes: the menu rights, checked
+// before every call (menurights.h).
 void CollDel(TKorvalis &s, CallArgs &c)
 {
-    checkMenuRight(s, u"CollDel");
     runSql(s.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {c.integer(u"CollNo")});
 }
 
 void MoienDel(TKorvalis &s, CallArgs &c)
 {
-    checkMenuRight(s, u"MoienDel");
     runSql(s.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {c.integer(u"MNO")});
 }
 

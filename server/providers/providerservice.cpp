@@ -76,6 +76,8 @@ const CatalogueStatement &checkedStatement(TKorvalis &s, const QString &name,
         fail(QStringLiteral("Unknown statement: %1").arg(name));
     if (statement->administratorOnly && !isAdministrator(s))
         fail(QStringLiteral("Administrator rights required: %1").arg(statement->name));
+    if (statement->kind == CatalogueStatement::Kind::Write)
+        checkMenuRight(s, QString(QLatin1String("stmt:") + statement->name));
     return *statement;
 }
 

@@ -1,5 +1,6 @@
 #include "server/session/menurights.h"
 
+#include "platform/core/menucodes.h"
 #include "server/db/sqlrun.h"
 #include "server/providers/providerservice.h"
 #include "server/session/tkorvalis.h"
@@ -12,11 +13,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The items, with their menus: "اطلاعات" (N11, 0141) and "پشتيباني" (N133, 0200).
-constexpr MenuItem kChartWindow{u"N149", 158, 141};  // chart of accounts: delete and renumber
-constexpr MenuItem kPartiesWindow{u"N14", 143, 141}; // parties, whose ledger accounts it hides
-constexpr MenuItem kViewBackup{u"N135", 203, 200};   // enters and leaves backup mode
-constexpr MenuItem kMakeBackup{u"N134", 201, 200};   // writes a backup of the period
+constexpr int kAdministratorLevel = 1;
+
+// The items, with the windows they open.
+constexpr const char16_t *kChartWindow = u"N149";  // chart of accounts: delete and renumber
+constexpr const char16_t *kPartiesWindow = u"N14"; // parties, whose ledger accounts it hides
+constexpr const char16_t *kViewBackup = u"N135";   // enters and leaves backup mode
+constexpr const char16_t *kOtherOptions = u"N9";   // settings the server keeps
+constexpr const char16_t *kMakeBackup = u"N134";   // writes a backup of the period
+
+const MenuRight *findRight(QStringView name)
+{
+    for (const MenuRight &r : menuRights()) {
+        if (name.compare(QStringView(r.name), Qt::CaseInsensitive) == 0)
+            return &r;
+    }
+    return nullptr;
+}
+
+void check(TKorvalis &s, const MenuRight &right)
+{
+    const int level = operatorAccessLevel(s);
+    if (level == kAdministratorLevel)
+        return;
+    const QVariant codes = queryValue(
+        s.db(),
+        uR"(SELECT COALESCE("Access1", '') || COALESCE("Access2", '') FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s,
+        {level});
+    const QList<int> forbidden = menuCodesIn(codes.toString());
+    for (const char16_t *item : right.anyOf) {
+        if (menuItemAllowed(forbidden, QStringView(item)))
+            return;
+    }
+    throw std::runtime_error(menuRightRefusal().toStdString());
+}
 
 } // namespace
 
@@ -25,54 +55,38 @@ const QList<MenuRight> &menuRights()
     static const QList<MenuRight> table{
         {u"CollDel", {kChartWindow}},
         {u"MoienDel", {kChartWindow}},
+        {u"TafziliDel", {kChartWindow}},
         {u"apply:CollDSP1", {kChartWindow}},
         {u"apply:MoienDSP1", {kChartWindow, kPartiesWindow}},
         {u"apply:TafziliDSP1", {kChartWindow}},
+        {u"SetOtherInfo", {kOtherOptions}},
+        {u"SetVahed", {kOtherOptions}},
+        {u"SetPaperA4", {kOtherOptions}},
         // Switching the server into or out of backup mode (a change of user
         // in the same mode needs no item).
-        {u"GotoBackUp", {kViewBackup}},
+        {u"GotoBackUp", {kViewBackup}, true},
         // A backup copy of the whole period.
         {u"BackUpAcc", {kMakeBackup}},
     };
     return table;
 }
 
-QList<int> forbiddenMenuCodes(const QString &codes)
+QString menuRightRefusal()
 {
-    QList<int> out;
-    for (qsizetype i = 0; i + 4 <= codes.size(); i += 4) {
-        bool ok = false;
-        const int code = codes.mid(i, 4).trimmed().toInt(&ok);
-        if (ok && code > 0)
-            out.append(code);
-    }
-    return out;
+    return QStringLiteral("با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد");
 }
 
 void checkMenuRight(TKorvalis &s, QStringView name)
 {
-    const MenuRight *right = nullptr;
-    for (const MenuRight &r : menuRights()) {
-        if (name.compare(QStringView(r.name), Qt::CaseInsensitive) == 0) {
-            right = &r;
-            break;
-        }
-    }
-    if (!right)
-        return;
-    const QVariant codes = queryValue(
-        s.db(),
-        uR"(SELECT COALESCE("Access1", '') || COALESCE("Access2", '') FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s,
-        {operatorAccessLevel(s)});
-    const QList<int> forbidden = forbiddenMenuCodes(codes.toString());
-    for (const MenuItem &item : right->anyOf) {
-        if (!forbidden.contains(item.code) && !forbidden.contains(item.parentCode))
-            return;
-    }
-    const QString shown = name.startsWith(u"apply:") ? name.mid(6).toString() : name.toString();
-    throw std::runtime_error(QStringLiteral("Access denied: %1 needs the menu item %2")
-                                 .arg(shown, QString::fromUtf16(right->anyOf.first().name))
-                                 .toStdString());
+    if (const MenuRight *right = findRight(name))
+        check(s, *right);
+}
+
+void checkCallMenuRight(TKorvalis &s, QStringView operation)
+{
+    const MenuRight *right = findRight(operation);
+    if (right && !right->byHandler)
+        check(s, *right);
 }
 
 } // namespace korvalis

@@ -8,38 +8,40 @@ namespace korvalis {
 
 class TKorvalis;
 
-// The server's menu-rights table: the operations and provider edits that
-// change what every operator shares, each with the main-menu items that
-// reach it. An access level stores the menu items it may not use as
-// four-digit codes (the item's fixed position) in AccessLevel.Access1 and
-// Access2; the client disables those items, and the server refuses the same
-// level what only those items lead to, so a client that skips its menu gets
-// no further.
+// The server's menu-rights table: the operations, provider edits and write
+// statements that the main menu's items lead to, each with those items. An
+// access level stores the menu items it may not use as four-digit codes
+// (platform/core/menucodes.h) in AccessLevel.Access1 and Access2; the client
+// disables those items, and the server refuses the same level what only
+// those items lead to, so a client that skips its menu gets no further.
 //
 // An entry is allowed when at least one of its items is allowed: neither
-// the item nor the menu it hangs in is forbidden to the level.
-struct MenuItem
-{
-    const char16_t *name; // e.g. u"N149"
-    int code;             // its position, e.g. 158
-    int parentCode;       // the position of the menu it hangs in
-};
-
+// the item nor a menu above it is forbidden to the level. The
+// administrators' level (1) is allowed everything.
+//
+// Names: an operation by its name, "apply:" and a provider's name, "stmt:"
+// and a catalogue statement's name. Operations are checked for every call
+// before their handler runs, except those marked byHandler, whose handler
+// decides when the right matters.
 struct MenuRight
 {
-    const char16_t *name; // an operation, or "apply:" and a provider's name
-    QList<MenuItem> anyOf;
+    const char16_t *name;
+    QList<const char16_t *> anyOf; // item names, e.g. u"N149"
+    bool byHandler = false;
 };
 
 const QList<MenuRight> &menuRights();
 
-// The forbidden codes of a code string (Access1 followed by Access2): its
-// whole groups of four characters, each read as a number.
-QList<int> forbiddenMenuCodes(const QString &codes);
+// The text of a refusal (the shared access message).
+QString menuRightRefusal();
 
-// Throws std::runtime_error "Access denied: <name> needs the menu item <item>"
-// when the session's level may use none of the items of the entry `name`
-// (letter case ignored); nothing for a name the table does not hold.
+// Throws std::runtime_error with menuRightRefusal() when the session's level
+// may use none of the items of the entry `name` (letter case ignored);
+// nothing for a name the table does not hold.
 void checkMenuRight(TKorvalis &session, QStringView name);
+
+// The check every call passes before its handler: entries marked byHandler
+// are left to the handler.
+void checkCallMenuRight(TKorvalis &session, QStringView operation);
 
 } // namespace korvalis

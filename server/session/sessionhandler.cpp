@@ -5,6 +5,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/providers/providerservice.h"
+#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {
@@ -52,8 +53,17 @@ public:
     QCborMap handle(const QCborMap &request) override
     {
         const QString t = request.value(QStringLiteral("t")).toString();
-        if (t == QLatin1String("call"))
+        if (t == QLatin1String("call")) {
+            // The menu rights of the operation, before anything else of it runs.
+            try {
+                checkCallMenuRight(m_session, request.value(QStringLiteral("op")).toString());
+            } catch (const std::exception &e) {
+                return wire::errorMap(
+                    QStringLiteral("server"), QString::fromUtf8(e.what()),
+                    wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
+            }
             return serverDispatcher().call(m_session, request);
+        }
         if (isProviderRequest(t))
             return handleProviderRequest(m_session, request);
         return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),

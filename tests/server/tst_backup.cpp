@@ -2,6 +2,7 @@
 // restore from one: who may, which files it takes, and what it leaves.
 
 #include "server/db/periodbackup.h"
+#include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
@@ -156,11 +157,9 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("message");
         QTest::newRow("item N134 forbidden") << "0201"
-                                             << "Bk"
-                                             << "Access denied: BackUpAcc needs the menu item N134";
+                                             << "Bk" << menuRightRefusal();
         QTest::newRow("backup menu forbidden") << "0200"
-                                               << "Bk"
-                                               << "Access denied: BackUpAcc needs the menu item N134";
+                                               << "Bk" << menuRightRefusal();
         QTest::newRow("relative folder") << ""
                                          << ""
                                          << "The backup folder must be a full path: \"Bk\"";

@@ -15,6 +15,7 @@
 #include "server/providers/namedsql.h"
 #include "server/providers/providers.h"
 #include "server/providers/providerservice.h"
+#include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -1005,9 +1006,9 @@ private slots:
         QTest::addColumn<QStringList>("refused");
         QTest::newRow("nothing forbidden") << QString() << QStringList();
         QTest::newRow("chart window")
-            << "00220158" << QStringList{"CollDel", "MoienDel", "CollDSP1", "TafziliDSP1"};
-        QTest::newRow("information menu")
-            << "0141" << QStringList{"CollDel", "MoienDel", "CollDSP1", "MoienDSP1", "TafziliDSP1"};
+            << "00220158" << QStringList{"CollDel", "MoienDel", "TafziliDel", "CollDSP1", "TafziliDSP1"};
+        QTest::newRow("information menu") << "0141" << QStringList{"CollDel",  "MoienDel",  "TafziliDel",
+                                                                   "CollDSP1", "MoienDSP1", "TafziliDSP1"};
         QTest::newRow("view backup") << "0203" << QStringList{"GotoBackUp"};
         QTest::newRow("backup menu, odd tail") << "020001" << QStringList{"GotoBackUp"};
     }
@@ -1021,8 +1022,7 @@ private slots:
         const auto check = [&](const QString &name, const std::function<void()> &f) {
             const QString message = failure(f);
             if (refused.contains(name))
-                QVERIFY2(message.startsWith("Access denied: " + name + " needs the menu item"),
-                         qPrintable(message));
+                QVERIFY2(message == menuRightRefusal(), qPrintable(name + ": " + message));
             else
                 QVERIFY2(message.isEmpty(), qPrintable(name + ": " + message));
         };
@@ -1035,6 +1035,10 @@ private slots:
         check("MoienDel", [&] {
             QVariantList a{999999};
             c->call("MoienDel", a);
+        });
+        check("TafziliDel", [&] {
+            QVariantList a{9, 999999};
+            c->call("TafziliDel", a);
         });
         // A change of user in the same mode needs no item.
         QVariantList same{false};

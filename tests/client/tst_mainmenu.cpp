@@ -1,0 +1,611 @@
+// The main menu, toolbar and pop-ups against their tables, the commands
+// through the window registry, the access level applied to the menu, and
+// the options kept under "Korvalis\Info", with the real server program.
+
+#include "client/shell/access/accesslevelform1.h"
+#include "client/shell/access/settingform1.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "common/ui/tmb.h"
+#include "platform/core/datasources.h"
+#include "platform/core/menucodes.h"
+#include "platform/core/registry.h"
+#include "platform/ui/fonts.h"
+#include "server/db/template.h"
+#include "tests/client/ostravelprocess.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+using namespace korvalis;
+using namespace testing;
+
+namespace {
+
+// What the stand-in windows were asked: class, method and arguments.
+QStringList g_calls;
+
+// A stand-in for a window of another area: records how it was opened and
+// closes at once.
+class RecordingWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    RecordingWindow(const QString &cls, QWidget *parent) : QDialog(parent), m_cls(cls) {}
+    Q_INVOKABLE void ShowModal1(int mode) { record(QStringLiteral("ShowModal1 %1").arg(mode)); }
+    Q_INVOKABLE void Pay(int c1, int c2, int m1, int m2, int t1, int t2, const QString &l1, const QString &l2,
+                         const QString &caption, bool cheque)
+    {
+        record(QStringLiteral("Pay %1 %2 %3 %4 %5 %6 %7|%8|%9 %10")
+                   .arg(c1)
+                   .arg(c2)
+                   .arg(m1)
+                   .arg(m2)
+                   .arg(t1)
+                   .arg(t2)
+                   .arg(l1, l2, caption)
+                   .arg(cheque));
+    }
+    Q_INVOKABLE void NewNotDependentCheck(int kind)
+    {
+        record(QStringLiteral("NewNotDependentCheck %1").arg(kind));
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        record(QStringLiteral("show"));
+        QTimer::singleShot(0, this, &QDialog::reject);
+    }
+
+private:
+    void record(const QString &what) { g_calls.append(m_cls + QLatin1Char(' ') + what); }
+    QString m_cls;
+};
+
+int logEntries()
+{
+    QFile f(errorLogPath());
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\r\r\n")) : 0;
+}
+
+const QString kInfo = QStringLiteral("Korvalis\\Info");
+
+} // namespace
+
+class TstMainMenu : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_dbPath;
+    OstravelProcess m_server;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TMainForm> m_main;
+    QSqlDatabase m_db;
+
+    void sql(const QString &statement, const QVariantList &values = {})
+    {
+        QSqlQuery q(m_db);
+        QVERIFY2(q.prepare(statement), qPrintable(q.lastError().text()));
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+    void login(const QString &user, const QString &password, int userId)
+    {
+        QVariantList args{user, password};
+        QCOMPARE(m_dm->call(QStringLiteral("Login"), args).toInt(), userId);
+        State.CurrentUserID = userId;
+    }
+
+    // A picture of a window, when the run asks for them (SCREENSHOT_DIR).
+    static void saveShot(QWidget *w, const QByteArray &name)
+    {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        if (!dir.isEmpty())
+            w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+
+    static void stand(const char *cls)
+    {
+        const QString name = QString::fromLatin1(cls);
+        Windows().add(name, [name](QWidget *parent) { return new RecordingWindow(name, parent); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        installFonts();
+        QApplication::setQuitOnLastWindowClosed(false);
+        setTerminateAction([] {});
+        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
+        QString error;
+        QVERIFY2(ensureFirstPeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &m_dbPath,
+                                   &error),
+                 qPrintable(error));
+        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
+        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+        m_db.setDatabaseName(m_dbPath);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+        QVERIFY(m_db.open());
+        sql(QStringLiteral("INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+                           "VALUES (2, 'Clerks', '00230096', '')"));
+        sql(QStringLiteral(
+                "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+                "VALUES (2, 'CLERK', ?, 'First', 'Last', 2)"),
+            {GetPassword1(QStringLiteral("CLERK"), QStringLiteral("PW"))});
+
+        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
+        createMB();
+        m_dm = std::make_unique<TDM1>();
+        m_dm->ServerPort = m_server.port();
+        m_dm->OpenConnection();
+        m_main = std::make_unique<TMainForm>();
+        m_main->setStartOnShow(false);
+        m_main->Timer1->stop();
+        for (const char *cls : {"TBuyForm1", "TSelForm1", "TPayForm3", "TPayForm1", "TCheckOutForm1",
+                                "TCheckInForm1", "TCodeForm1", "TCatchForm1"})
+            stand(cls);
+    }
+
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        Windows().releaseAll();
+        m_dm.reset();
+        destroyMB();
+        m_server.stop();
+        m_db.close();
+    }
+
+    void init()
+    {
+        g_calls.clear();
+        resetTermination();
+    }
+
+    // Each code names its item, hanging in the menu the code table says.
+    void codesNameTheirItems()
+    {
+        for (const MenuCode &c : menuCodes()) {
+            const QString name = QString::fromUtf16(c.name);
+            if (name == QLatin1String("N50") || name == QLatin1String("Zuvo"))
+                continue; // entries without a caption: not in the menu
+            QAction *a = m_main->item(name);
+            QVERIFY2(a, qPrintable(name));
+            QWidget *parentMenu = m_main->menu(name) ? m_main->menu(name)->parentWidget() : nullptr;
+            if (!parentMenu) {
+                const QList<QObject *> owners = a->associatedObjects();
+                parentMenu = owners.isEmpty() ? nullptr : qobject_cast<QWidget *>(owners.first());
+            }
+            QVERIFY2(parentMenu, qPrintable(name));
+            QCOMPARE(parentMenu->objectName(),
+                     c.parent ? QString::fromUtf16(c.parent) : QStringLiteral("MainMenu1"));
+        }
+    }
+
+    void entriesAgainstTable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("handler");
+        QTest::newRow("N5") << "N5"
+                            << "خريد"
+                            << "F2"
+                            << "خريد"
+                            << "N5Click";
+        QTest::newRow("N7") << "N7"
+                            << "مرجوعي از خريدار"
+                            << "Shift+F3"
+                            << "مرجوعي اجناس فروخته شده"
+                            << "N7Click";
+        QTest::newRow("N38") << "N38"
+                             << "پرداخت وجه/چک"
+                             << "Ctrl+P"
+                             << "پرداختهاي متفرقه(وجه نقد و يا چك)"
+                             << "N45Click";
+        QTest::newRow("N45") << "N45"
+                             << "پرداخت وجه"
+                             << ""
+                             << "پرداختهاي متفرقه(وجه نقد و يا چك)"
+                             << "N45Click";
+        QTest::newRow("N243") << "N243"
+                              << "وصول چک"
+                              << ""
+                              << ""
+                              << "N219Click";
+        QTest::newRow("Payment") << "Payment"
+                                 << "پرداخت هزينه از بانک(خودپرداز)"
+                                 << ""
+                                 << ""
+                                 << "PaymentClick";
+        QTest::newRow("N37") << "N37"
+                             << "گزارشات حسابداري"
+                             << ""
+                             << "گزارشات حسابداري"
+                             << "";
+        QTest::newRow("N40") << "N40"
+                             << "دريافت حواله"
+                             << "Ctrl+Alt+H"
+                             << "دريافت حواله"
+                             << "N40Click";
+        QTest::newRow("N141") << "N141"
+                              << "شرايط استفاده از نرم افزار"
+                              << ""
+                              << ""
+                              << "";
+        QTest::newRow("SpeedButton12") << "SpeedButton12"
+                                       << "چک و بانک"
+                                       << ""
+                                       << "وصول چك"
+                                       << "PassCheck";
+        QTest::newRow("SpeedButton15") << "SpeedButton15"
+                                       << "صورتحساب"
+                                       << ""
+                                       << "صورتحساب"
+                                       << "N92Click";
+        QTest::newRow("N155") << "N155"
+                              << "خريد"
+                              << ""
+                              << ""
+                              << "N5Click";
+    }
+    void entriesAgainstTable()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, shortcut);
+        QFETCH(QString, hint);
+        QFETCH(QString, handler);
+        if (QToolButton *b = m_main->button(name)) {
+            QCOMPARE(b->text(), caption);
+            QCOMPARE(b->statusTip(), hint);
+        } else if (QAction *p = m_main->popupItem(name)) {
+            QCOMPARE(p->text(), caption);
+        } else {
+            QAction *a = m_main->item(name);
+            QVERIFY(a);
+            QCOMPARE(m_main->itemCaption(name), caption);
+            QCOMPARE(a->shortcut().toString(), shortcut);
+            QCOMPARE(a->statusTip(), hint);
+        }
+        QCOMPARE(m_main->handlerOf(name), handler);
+    }
+
+    // A caption's code is the first main-menu item with it.
+    void captionCodes_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("code");
+        QTest::newRow("purchase, not the pop-up's") << "خريد" << 23;
+        QTest::newRow("help menu before its item") << "راهنما" << 219;
+        QTest::newRow("two terms items share") << "شرايط استفاده از نرم افزار" << 223;
+        QTest::newRow("no item") << "هيچ" << 0;
+    }
+    void captionCodes()
+    {
+        QFETCH(QString, caption);
+        QFETCH(int, code);
+        QCOMPARE(m_main->menuCodeOfCaption(caption), code);
+    }
+
+    // Each command reaches its window with its arguments.
+    void commandsReachTheirWindows_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("F2 purchase") << "N5"
+                                     << "TBuyForm1 ShowModal1 0";
+        QTest::newRow("toolbar purchase") << "SpeedButton18"
+                                          << "TBuyForm1 ShowModal1 0";
+        QTest::newRow("pop-up purchase") << "N155"
+                                         << "TBuyForm1 ShowModal1 0";
+        QTest::newRow("return from a buyer") << "N7"
+                                             << "TBuyForm1 ShowModal1 1";
+        QTest::newRow("sale") << "N6"
+                              << "TSelForm1 ShowModal1 0";
+        QTest::newRow("return to a seller") << "N8"
+                                            << "TSelForm1 ShowModal1 1";
+        QTest::newRow("set 1")
+            << "N110"
+            << "TPayForm3 Pay 10 40 0 0 0 0 واريز به:|برداشت از:|دريافت از بانک (بانک به صندوق) 1";
+        QTest::newRow("set 11")
+            << "Payment"
+            << "TPayForm3 Pay 12 40 0 0 0 0 بابت:|برداشت از:|پرداخت هزينه از بانک(خود پرداز) 0";
+        QTest::newRow("set 13") << "N192"
+                                << "TPayForm3 Pay 17 11 1701 0 0 0 حساب بدهکار:| طرف حساب:|طلب از قبل "
+                                   "مشتري(کاهش بدهي وي/افزايش طلب وي) 1";
+        QTest::newRow("set 18") << "N198"
+                                << "TPayForm3 Pay 17 40 1701 0 0 0 حساب بدهکار:| بانک:|کاهش  موجودي بانک 0";
+        QTest::newRow("issued cheque") << "N32"
+                                       << "TCheckOutForm1 NewNotDependentCheck 0";
+        QTest::newRow("received cheque") << "N33"
+                                         << "TCheckInForm1 NewNotDependentCheck 0";
+        QTest::newRow("cash") << "SpeedButton17"
+                              << "TCatchForm1 show";
+    }
+    void commandsReachTheirWindows()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, call);
+        if (QToolButton *b = m_main->button(entry))
+            b->click();
+        else if (QAction *p = m_main->popupItem(entry))
+            p->trigger();
+        else
+            m_main->item(entry)->trigger();
+        QCOMPARE(g_calls, QStringList{call});
+    }
+
+    // Ctrl+P belongs to two entries and runs the payments once.
+    void ctrlPRunsPaymentsOnce()
+    {
+        m_main->show();
+        m_main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
+        QTest::keyClick(m_main.get(), Qt::Key_P, Qt::ControlModifier);
+        QTRY_COMPARE(g_calls, QStringList{QStringLiteral("TPayForm1 show")});
+        QTest::qWait(50);
+        QCOMPARE(g_calls.size(), 1);
+        m_main->hide();
+    }
+
+    // A window not built shows shared message 49.
+    void unbuiltWindowShowsMessage49()
+    {
+        QString shown;
+        onDialog([&](TMB *d) {
+            shown = label(d);
+            button(d, "OK")->click();
+        });
+        QVERIFY(!m_main->runHandler(QStringLiteral("N247Click")));
+        QVERIFY(!shown.isEmpty());
+    }
+
+    // The picture's pop-up follows the main menu; its last two entries stay.
+    void popupsFollowTheMenu()
+    {
+        m_main->item(QStringLiteral("N5"))->setEnabled(false);
+        m_main->item(QStringLiteral("N163"))->setVisible(false);
+        m_main->item(QStringLiteral("N200"))->setEnabled(false);
+        m_main->BuySelPopupPopup();
+        QVERIFY(!m_main->popupItem(QStringLiteral("N155"))->isEnabled());
+        QVERIFY(!m_main->popupItem(QStringLiteral("N164"))->isEnabled());
+        QVERIFY(m_main->popupItem(QStringLiteral("MenuItem1"))->isEnabled());
+        QVERIFY(m_main->popupItem(QStringLiteral("N218"))->isEnabled());
+        // The item lists' pop-up: the first three need their entry offered,
+        // the last two only enabled.
+        m_main->item(QStringLiteral("N108"))->setVisible(false);
+        m_main->item(QStringLiteral("N77"))->setEnabled(false);
+        m_main->StoragePopupPopup();
+        QVERIFY(!m_main->popupItem(QStringLiteral("MenuItem13"))->isEnabled());
+        QVERIFY(m_main->popupItem(QStringLiteral("Menu100"))->isEnabled());
+        QVERIFY(!m_main->popupItem(QStringLiteral("MenuItem18"))->isEnabled());
+        for (const char *n : {"N5", "N200", "N77"})
+            m_main->item(QString::fromLatin1(n))->setEnabled(true);
+        for (const char *n : {"N163", "N108"})
+            m_main->item(QString::fromLatin1(n))->setVisible(true);
+    }
+
+    // The chart button does nothing while its entry is forbidden.
+    void chartButtonFollowsItsEntry()
+    {
+        m_main->item(QStringLiteral("N149"))->setEnabled(false);
+        m_main->button(QStringLiteral("SpeedButton1"))->click();
+        QVERIFY(g_calls.isEmpty());
+        m_main->item(QStringLiteral("N149"))->setEnabled(true);
+        m_main->button(QStringLiteral("SpeedButton1"))->click();
+        QCOMPARE(g_calls, QStringList{QStringLiteral("TCodeForm1 show")});
+    }
+
+    // Level 2 forbids the purchase item and the reports menu.
+    void levelDisablesItsItems()
+    {
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        m_main->SetAccessLevel();
+        QVERIFY(!ApplicationTerminated());
+        QVERIFY(!m_main->item(QStringLiteral("N5"))->isEnabled());
+        QVERIFY(!m_main->button(QStringLiteral("SpeedButton18"))->isEnabled());
+        QVERIFY(m_main->item(QStringLiteral("N6"))->isEnabled());
+        QVERIFY(!m_main->item(QStringLiteral("N18"))->isEnabled());
+        for (const char *direct : {"N37", "N174", "N66", "N248"})
+            QVERIFY2(!m_main->item(QString::fromLatin1(direct))->isEnabled(), direct);
+        QVERIFY(m_main->item(QStringLiteral("N81"))->isEnabled());
+        for (const char *admin : {"N98", "N115", "N252"})
+            QVERIFY2(!m_main->item(QString::fromLatin1(admin))->isEnabled(), admin);
+        QCOMPARE(m_main->panelText(2), QStringLiteral("First Last ( Clerks )"));
+        QVERIFY(!State.UserIsAdministrator);
+        // The pop-up follows at its next opening.
+        m_main->BuySelPopupPopup();
+        QVERIFY(!m_main->popupItem(QStringLiteral("N155"))->isEnabled());
+
+        // The administrator gets everything back.
+        login(QStringLiteral("ADMIN"), QString(), 1);
+        m_main->SetAccessLevel();
+        for (const char *n : {"N5", "N18", "N37", "N98", "N115", "N252"})
+            QVERIFY2(m_main->item(QString::fromLatin1(n))->isEnabled(), n);
+        QVERIFY(m_main->button(QStringLiteral("SpeedButton18"))->isEnabled());
+        QVERIFY(State.UserIsAdministrator);
+    }
+
+    // The level's operator is refused what its forbidden item leads to; the
+    // administrator runs it.
+    void serverRefusesForbiddenOperations()
+    {
+        sql(QStringLiteral("UPDATE AccessLevel SET Access1 = '0158' WHERE AccessLevel = 2"));
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        QString message;
+        try {
+            QVariantList args{9, 999999};
+            m_dm->call(QStringLiteral("TafziliDel"), args);
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.contains(QStringLiteral("با توجه به سطح دسترسي شما")), qPrintable(message));
+        login(QStringLiteral("ADMIN"), QString(), 1);
+        QVariantList args{9, 999999};
+        m_dm->call(QStringLiteral("TafziliDel"), args);
+        sql(QStringLiteral("UPDATE AccessLevel SET Access1 = '00230096' WHERE AccessLevel = 2"));
+    }
+
+    // The options: marks from the store, each click stored, the serial
+    // entry flipping its value.
+    void optionsKeepTheirMarks()
+    {
+        Registry().deleteValue(kInfo, QStringLiteral("BoldFont"));
+        const QStringList names = Registry().valueNames(kInfo);
+        for (const QString &n : names)
+            Registry().deleteValue(kInfo, n);
+        const int before = logEntries();
+        m_main->SetAlarm();
+        QCOMPARE(logEntries() - before, 16);
+
+        QAction *bold = m_main->item(QStringLiteral("N230"));
+        QVERIFY(!bold->isChecked());
+        bold->trigger();
+        QVERIFY(Registry().readBool(kInfo, QStringLiteral("BoldFont")));
+        m_main->item(QStringLiteral("N111"))->trigger();
+        QVERIFY(Registry().readBool(kInfo, QStringLiteral("Alarm")));
+
+        m_main->N150Click();
+        QVERIFY(m_main->itemChecked(QStringLiteral("N150")));
+        QVERIFY(Registry().readBool(kInfo, QStringLiteral("Serial")));
+        m_main->N150Click();
+        QVERIFY(!m_main->itemChecked(QStringLiteral("N150")));
+        QVERIFY(!Registry().readBool(kInfo, QStringLiteral("Serial")));
+
+        bold->setChecked(false);
+        m_main->SetAlarm();
+        QVERIFY(bold->isChecked());
+        QVERIFY(m_main->itemChecked(QStringLiteral("N111")));
+    }
+
+    // The settings panel: a box per self-checking entry, clicking its entry.
+    void settingPanelMirrorsTheMenu()
+    {
+        TSettingForm1 form(m_main.get());
+        const QList<QCheckBox *> boxes =
+            form.findChild<QWidget *>(QStringLiteral("Panel1"))->findChildren<QCheckBox *>();
+        const QList<QPushButton *> buttons =
+            form.findChild<QWidget *>(QStringLiteral("Panel2"))->findChildren<QPushButton *>();
+        QCOMPARE(boxes.size(), 15); // N150 is hidden
+        QCOMPARE(buttons.size(), 7);
+        QCOMPARE(boxes.first()->objectName(), QStringLiteral("C10"));
+        QCOMPARE(boxes.first()->text(), QStringLiteral("استفاده از فونتهاي پر رنگ"));
+        const bool was = m_main->itemChecked(QStringLiteral("N230"));
+        boxes.first()->click();
+        QCOMPARE(m_main->itemChecked(QStringLiteral("N230")), !was);
+        QCOMPARE(Registry().readBool(kInfo, QStringLiteral("BoldFont")), !was);
+        saveShot(&form, "settingform1");
+    }
+
+    // The level window: marks from the level, sub-items of a chosen menu,
+    // and the saved code string.
+    void accessLevelWindow()
+    {
+        login(QStringLiteral("ADMIN"), QString(), 1);
+        m_main->SetAccessLevel();
+        TAccessLevelForm1 form(m_main.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QComboBox *combo = form.findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1"));
+        combo->setCurrentIndex(combo->findData(2));
+        form.DBLookupComboBox1Click();
+        QCOMPARE(form.codes(), QStringLiteral("00230096"));
+        QVERIFY(form.findChild<QWidget *>(QStringLiteral("Panel1"))->isEnabled());
+        QListWidgetItem *file = form.findChild<QListWidget *>(QStringLiteral("MainMenu"))->item(0);
+        QCOMPARE(file->checkState(), Qt::Checked);
+        QCOMPARE(form.findChild<QListWidget *>(QStringLiteral("MainMenu"))->item(2)->checkState(),
+                 Qt::Unchecked); // reports
+        form.MainMenuClick(file);
+        QCOMPARE(form.findChild<QListWidget *>(QStringLiteral("SubMenu1"))->item(0)->text(),
+                 QStringLiteral("خريد"));
+        QCOMPARE(form.findChild<QListWidget *>(QStringLiteral("SubMenu1"))->item(0)->checkState(),
+                 Qt::Unchecked);
+        QVERIFY(form.findChild<QListWidget *>(QStringLiteral("SubMenu1"))
+                    ->findItems(QStringLiteral("خروج"), Qt::MatchExactly)
+                    .isEmpty());
+        // Allow the purchase, forbid the sale.
+        form.findChild<QListWidget *>(QStringLiteral("SubMenu1"))->item(0)->setCheckState(Qt::Checked);
+        form.findChild<QListWidget *>(QStringLiteral("SubMenu1"))->item(1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(form.codes(), QStringLiteral("00960024"));
+        saveShot(&form, "accesslevelform1");
+        onDialog([](TMB *d) { button(d, "Yes")->click(); });
+        form.BitBtn1Click();
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec(QStringLiteral("SELECT Access1 FROM AccessLevel WHERE AccessLevel = 2")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("00960024"));
+
+        // Past a hundred codes nothing is saved.
+        for (int code = 300; code < 400; ++code)
+            form.AddOrRemove(QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0')), false);
+        bool told = false;
+        onDialog([&told](TMB *question) {
+            button(question, "Yes")->click();
+            // The message comes in a dialog of its own once the question closed.
+            onDialog([&told](TMB *d) {
+                told = true;
+                button(d, "OK")->click();
+            });
+        });
+        form.BitBtn1Click();
+        QTRY_VERIFY(told);
+        QVERIFY(q.exec(QStringLiteral("SELECT Access1 FROM AccessLevel WHERE AccessLevel = 2")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("00960024"));
+        form.close();
+        sql(QStringLiteral("UPDATE AccessLevel SET Access1 = '00230096' WHERE AccessLevel = 2"));
+    }
+
+    // The level-2 operator's main window, and its menus opened.
+    void lookOfTheMenus()
+    {
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        m_main->SetAccessLevel();
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        saveShot(m_main.get(), "mainform-level2");
+        for (const char *name : {"N3", "N17", "N18", "N89", "N79"}) {
+            QMenu *menu = m_main->menu(QString::fromLatin1(name));
+            menu->popup(m_main->mapToGlobal(QPoint(500, 60)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            saveShot(menu, QByteArray("menu-") + name);
+            menu->hide();
+        }
+        m_main->BuySelPopup->popup(m_main->mapToGlobal(QPoint(500, 200)));
+        QVERIFY(QTest::qWaitForWindowExposed(m_main->BuySelPopup));
+        saveShot(m_main->BuySelPopup, "popup-buysel");
+        m_main->BuySelPopup->hide();
+        m_main->hide();
+    }
+};
+
+QTEST_MAIN(TstMainMenu)
+#include "tst_mainmenu.moc"
