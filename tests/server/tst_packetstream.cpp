@@ -423,22 +423,34 @@ private slots:
         QCOMPARE(reply.value(QLatin1String("t")).toString(), QStringLiteral("err"));
     }
 
-    // Through the server with a small frame limit: a packet of many frames
-    // arrives whole and in order, the frame limit bounding each frame, not
-    // the packet; a row over the limit ends the reply with an error after
-    // the frames before it, and the session goes on.
+    // Through the server: a packet of several frames arrives whole and in
+    // order, the frame limit bounding each frame, not the packet (under the
+    // default limit and a small one). Under the small limit, a row over it
+    // ends the reply with an error after the frames before it, and the
+    // session goes on.
+    void longPacketArrivesInFrames_data()
+    {
+        QTest::addColumn<qint64>("frameLimit");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("default limit") << wire::kMaxFrameSize << 60000;
+        QTest::newRow("8 KiB frames") << qint64(8 * 1024) << 400;
+    }
     void longPacketArrivesInFrames()
     {
+        QFETCH(qint64, frameLimit);
+        QFETCH(int, rows);
         {
             PeriodDb db;
             QVERIFY(db.open(m_dbPath));
+            exec(db.handle(), "BEGIN");
             exec(db.handle(), "DELETE FROM Tel");
-            for (int i = 0; i < 400; ++i)
+            for (int i = 0; i < rows; ++i)
                 exec(db.handle(), "INSERT INTO Tel (Name, Tel) VALUES (?1, ?2)",
                      {QStringLiteral("نام %1").arg(i), QStringLiteral("021%1").arg(i)});
+            exec(db.handle(), "COMMIT");
         }
         WireServer server(kKey, makeServerSession);
-        server.setMaxFrameSize(8 * 1024);
+        server.setMaxFrameSize(frameLimit);
         QString error;
         QVERIFY2(server.listen(0, &error), qPrintable(error));
         WireClient client;
@@ -452,16 +464,27 @@ private slots:
         DecodedPacket packet;
         CountingReader reader(&packet);
         client.requestStream(fetchRequest("TelDSP1", {}, QCborValue()), reader);
-        QVERIFY2(reader.frames > 2, qPrintable(QString::number(reader.frames)));
+        QVERIFY2(reader.frames > 1, qPrintable(QString::number(reader.frames)));
         QCOMPARE(packet.type, QStringLiteral("packet"));
-        QCOMPARE(packet.rows.rowCount(), 400);
+        QCOMPARE(packet.rows.rowCount(), rows);
         qsizetype nameColumn = -1;
-        for (qsizetype c = 0; c < packet.columns.size(); ++c)
+        qsizetype telColumn = -1;
+        for (qsizetype c = 0; c < packet.columns.size(); ++c) {
             if (packet.columns.at(c).name == QLatin1String("Name"))
                 nameColumn = c;
-        QVERIFY(nameColumn >= 0);
-        for (int i = 0; i < 400; ++i)
+            if (packet.columns.at(c).name == QLatin1String("Tel"))
+                telColumn = c;
+        }
+        QVERIFY(nameColumn >= 0 && telColumn >= 0);
+        for (int i = 0; i < rows; ++i) {
             QCOMPARE(packet.rows.value(i, int(nameColumn)).toString(), QStringLiteral("نام %1").arg(i));
+            QCOMPARE(packet.rows.value(i, int(telColumn)).toString(), QStringLiteral("021%1").arg(i));
+        }
+        if (frameLimit == wire::kMaxFrameSize) {
+            client.close();
+            server.shutdown();
+            return;
+        }
 
         {
             PeriodDb db;

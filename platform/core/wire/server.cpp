@@ -234,6 +234,8 @@ private:
             QTcpSocket &socket = m_c.m_socket;
             for (const QByteArray &part : parts)
                 socket.write(part);
+            // Out now, not when the reply is done: the client reads it while the next is made.
+            socket.flush();
             QElapsedTimer stalled;
             stalled.start();
             qint64 unsent = socket.bytesToWrite();
