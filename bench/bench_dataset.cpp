@@ -14,6 +14,7 @@
 // the process; "warm" the best of the runs after it. The cold fetch touches
 // memory the process never had (the server's packet, the dataset's store);
 // what that costs on this machine is printed last.
+#include "bench/replybytes.h"
 #include "common/core/home.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/packetrows.h"
@@ -193,18 +194,6 @@ qint64 bareIntoVariants(const QString &dbPath)
     return ns;
 }
 
-// Takes a reply's bytes as they arrive and counts them.
-class Counter : public WireClient::BodyStream
-{
-public:
-    qsizetype take(QByteArrayView bytes, bool, QString *) override
-    {
-        size += bytes.size();
-        return bytes.size();
-    }
-    qint64 size = 0;
-};
-
 // What touching memory the process never had costs here, in microseconds
 // per 4 KiB page (a cold fetch touches its packet and store for the first
 // time).
@@ -339,26 +328,26 @@ int main(int argc, char **argv)
     Best transfer, decode;
     qint64 bodyBytes = 0;
     for (int run = 0; run < kRuns; ++run) {
-        Counter counter;
+        bench::ReplyBytes counter;
         QElapsedTimer t;
         t.start();
         conn.requestStream(request, counter);
         transfer.add(t.nsecsElapsed());
         bodyBytes = counter.size;
     }
-    QByteArray body;
-    conn.requestBody(request, [&body](const QByteArray &b, QString *) {
-        body = b;
-        body.detach();
-        return true;
-    });
+    bench::ReplyBytes kept(true);
+    conn.requestStream(request, kept);
     for (int run = 0; run < kRuns; ++run) {
         DecodedPacket packet;
+        PacketStreamReader reader(&packet);
         QElapsedTimer t;
         t.start();
-        if (!decodePacketBody(body, &packet, &error)) {
-            std::fprintf(stderr, "decode: %s\n", qPrintable(error));
-            return 1;
+        for (const QByteArray &body : std::as_const(kept.bodies)) {
+            reader.begin(body.size());
+            if (reader.take(body, true, &error) != body.size()) {
+                std::fprintf(stderr, "decode: %s\n", qPrintable(error));
+                return 1;
+            }
         }
         decode.add(t.nsecsElapsed());
     }

@@ -1,14 +1,18 @@
-// Prints the time to fetch 100 001 rows of a table provider through the
-// protocol (request, the server's packet written from the statement, the
-// socket, the reply's bytes on the client) against the bare SQLite query of
-// the same statement, as ratios, where the time goes, and the memory used.
+// Prints the time to fetch 100 001 rows (or the number given) of a table
+// provider through the protocol (request, the server's packet written from
+// the statement in frames, the socket, the reply's bytes on the client)
+// against the bare SQLite query of the same statement, as ratios, where the
+// time goes, and the memory used: the frames the server sent and the peak
+// while streaming, which stays bounded whatever the number of rows.
 //
 // The baseline steps the statement the provider runs (every column of the
 // table, ordered by its key) on a connection opened as the server opens its
 // own (no SQLite mutex) and reads every column value, keeping nothing. A
 // second line compares with stepping alone. "Cold" is the first fetch in the
 // process, "warm" the best of the runs after it.
+#include "bench/replybytes.h"
 #include "common/core/home.h"
+#include "platform/core/dataset/packetrows.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/wire/client.h"
@@ -36,7 +40,9 @@ using namespace korvalis;
 namespace {
 
 const QByteArray kKey(32, '\x44');
-constexpr int kRows = 100000;
+int g_rows = 100000;
+// The packet is built as values too, for comparison, up to this many rows.
+constexpr int kMaxValueRows = 200000;
 constexpr int kRuns = 5;
 
 // A value of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
@@ -65,7 +71,7 @@ bool fill(const QString &path)
         "INSERT INTO Customers (CID, CName, Gender, Address, TelNo, MName, ValidateNo, MoienNo, "
         "Mojudi, Code, CGID, Cvisible) VALUES (?1, ?2, 1, ?3, ?4, ?5, 0, 1101, ?6, ?7, 1, 1)",
         -1, &s, nullptr);
-    for (int i = 2; i < kRows + 2; ++i) {
+    for (int i = 2; i < g_rows + 2; ++i) {
         const QByteArray name = QStringLiteral("مشتري شماره %1").arg(i).toUtf8();
         const QByteArray address =
             QStringLiteral("تهران، خيابان %1، پلاك %2").arg(i % 300).arg(i % 97).toUtf8();
@@ -148,16 +154,21 @@ qint64 bareQuery(const QString &path, bool readValues, QByteArray *sql = nullptr
     return sum < 0 ? -1 : ns;
 }
 
-// Takes a reply's bytes as they arrive and counts them.
-class Counter : public WireClient::BodyStream
+// The server's frames of a reply, counted and dropped.
+class FrameCounter : public SessionHandler::ReplyWriter
 {
 public:
-    qsizetype take(QByteArrayView bytes, bool, QString *) override
+    void sendFrame(const QByteArrayList &parts) override
     {
-        size += bytes.size();
-        return bytes.size();
+        const qint64 size = wire::partsSize(parts);
+        ++frames;
+        bytes += size;
+        largest = std::max(largest, size);
     }
-    qint64 size = 0;
+    qint64 frameLimit() const override { return wire::kMaxFrameSize; }
+    int frames = 0;
+    qint64 bytes = 0;
+    qint64 largest = 0;
 };
 
 struct Best
@@ -191,6 +202,8 @@ QCborMap fetchRequest()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        g_rows = std::max(1, QByteArray(argv[1]).toInt());
     QTemporaryDir home;
     Home::setPath(home.path());
     QString path;
@@ -226,33 +239,40 @@ int main(int argc, char **argv)
     // no decoding), first of all so that the first run is the cold one.
     Best body;
     qint64 bytes = 0;
+    int wireFrames = 0;
     const long rssBefore = statusKiB("VmRSS:");
     long rssAfter = 0;
     for (int i = 0; i < kRuns; ++i) {
-        Counter counter;
+        bench::ReplyBytes counter;
         QElapsedTimer t;
         t.start();
         client.requestStream(fetchRequest(), counter);
         body.add(t.nsecsElapsed());
         bytes = counter.size;
+        wireFrames = counter.frames;
         if (i == 0)
             rssAfter = statusKiB("VmRSS:");
     }
+    // Nothing but the streaming has run yet: the peak so far is its peak.
+    const long peakStreaming = statusKiB("VmHWM:");
 
-    // The same, decoded into a QCborMap on the client.
+    // The same, read into the dataset's row store on the client.
     Best decoded;
     qsizetype rowCount = 0;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
-        const QCborMap packet = client.request(fetchRequest());
+        DecodedPacket packet;
+        PacketStreamReader reader(&packet);
+        client.requestStream(fetchRequest(), reader);
         decoded.add(t.nsecsElapsed());
-        rowCount = packet.value(QStringLiteral("rows")).toArray().size();
+        rowCount = packet.rows.rowCount();
     }
 
     // Where the time goes on the server: the frame written from the
     // statement, against the packet built as values and encoded.
     Best streamed, built, encoded;
+    qint64 largestFrame = 0;
     {
         TKorvalis session;
         session.UserID = 1;
@@ -260,8 +280,13 @@ int main(int argc, char **argv)
         for (int i = 0; i < kRuns; ++i) {
             QElapsedTimer t;
             t.start();
-            const QByteArrayList frame = fetchReplyFrame(session, fetchRequest());
+            FrameCounter serverFrames;
+            fetchReply(session, fetchRequest(), serverFrames);
+            largestFrame = serverFrames.largest;
             streamed.add(t.nsecsElapsed());
+            // Beyond this the packet as values takes more memory than is fair to ask.
+            if (g_rows > kMaxValueRows)
+                continue;
             t.restart();
             const Packet packet = fetchProvider(session, QStringLiteral("CustomersDSP1"), {});
             built.add(t.nsecsElapsed());
@@ -270,10 +295,8 @@ int main(int argc, char **argv)
             map.insert(QStringLiteral("t"), QStringLiteral("packet"));
             map.insert(QStringLiteral("cols"), packet.columnsCbor());
             map.insert(QStringLiteral("rows"), packet.rows);
-            const QByteArray value = wire::encodeFrame(map);
+            const QByteArray value = wire::encodeFrame(map, std::numeric_limits<qint64>::max());
             encoded.add(t.nsecsElapsed());
-            if (wire::partsSize(frame) != value.size())
-                std::fprintf(stderr, "the two packets differ in size\n");
         }
     }
 
@@ -296,15 +319,22 @@ int main(int argc, char **argv)
         "  ratio to the baseline: cold %.2fx, warm %.2fx; to stepping alone (%.1f ms): %.2fx, %.2fx\n",
         double(body.first) / double(read.best), double(body.best) / double(read.best), ms(step.best),
         double(body.first) / double(step.best), double(body.best) / double(step.best));
-    std::printf("the same decoded into a CBOR map on the client: warm %.1f ms (%.2fx)\n", ms(decoded.best),
-                double(decoded.best) / double(read.best));
-    std::printf("  on the server: frame written from the statement %.1f ms; packet built as values %.1f ms "
-                "and encoded %.1f ms\n",
-                ms(streamed.best), ms(built.best), ms(encoded.best));
-    std::printf("packet on the wire: %.1f MiB\n", bytes / 1048576.0);
-    std::printf("resident memory: %ld KiB before the first fetch, %ld KiB after it, peak %ld KiB "
-                "(client and server in one process)\n",
-                rssBefore, rssAfter, statusKiB("VmHWM:"));
+    std::printf("the same read into the dataset's row store on the client: warm %.1f ms (%.2fx)\n",
+                ms(decoded.best), double(decoded.best) / double(read.best));
+    if (g_rows > kMaxValueRows)
+        std::printf("  on the server: frames written from the statement %.1f ms (the packet is not built as "
+                    "values beyond %d rows)\n",
+                    ms(streamed.best), kMaxValueRows);
+    else
+        std::printf("  on the server: frames written from the statement %.1f ms; packet built as values %.1f "
+                    "ms and encoded %.1f ms\n",
+                    ms(streamed.best), ms(built.best), ms(encoded.best));
+    std::printf("packet on the wire: %.1f MiB in %d frames; the server's largest frame %.2f MiB\n",
+                bytes / 1048576.0, wireFrames, largestFrame / 1048576.0);
+    std::printf("resident memory: %ld KiB before the first fetch, %ld KiB after it, peak %ld KiB while "
+                "streaming (client and server in one process, the client keeping nothing); peak %ld KiB "
+                "after the packet was also read whole into the client's row store (and built as values)\n",
+                rssBefore, rssAfter, peakStreaming, statusKiB("VmHWM:"));
     client.close();
     server.shutdown();
     return 0;

@@ -173,7 +173,7 @@ constexpr Row kRows[] = {
     {313, "UpdateCheckInInfo", Area::ChequesIn, "CheckID i, CustomerId i, BankName t, CheckNum t, SHobehName t, AccNum t, Cost t, PDate i, PassDate i, Descr t, SanadShuldModify b, SanadNum i", "", Client | Unlocked},
     {314, "ModifyCheckOut", Area::ChequesOut, "CheckID i, BankNo i, Cost t, CheckNum t, PDate i, PassDate i, Descr t, MoienNo i, TafziliNo i, SanadNum i, SanadShuldModify b", "Rv i", Client | Unlocked},
     {315, "UpdateSelFactor1", Area::InvoiceCorrections, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, ResellerMoien i, ResellerCost t, CTafziliNO i, FDescr t", "Rv i", Client | Lock},
-    {317, "UpdateAghsatiSelFactor", Area::InvoiceCorrections, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, FinalPrice t, GhestNum i, GhetPrice i, Descr t, SoodMoien i, ResellerMoien i, ResellerCost t, FDescr t", "Rv i", Client | Lock},
+    {317, "UpdateAghsatiSelFactor", Area::InvoiceCorrections, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, FinalPrice t, GhestNum i, GhetPrice t, Descr t, SoodMoien i, ResellerMoien i, ResellerCost t, FDescr t", "Rv i", Client | Lock},
     {319, "UpdateBuyFactor", Area::InvoiceCorrections, "FactNum1 i, CID i, CName t, Date1 i, FactNum t, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, CTafziliNO i", "Rv i", Client | Lock},
     {316, "SaveFactMessage", Area::InvoicePrint, "Msg t", "", Client},
     {318, "GetFactMessage", Area::InvoicePrint, "", "Msg t", Client},

@@ -890,6 +890,24 @@ bool createTables(PeriodDb &db, QString *error)
     return db.exec(kTables, error);
 }
 
+bool addMissingIndexes(PeriodDb &db, QString *error)
+{
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral(
+            R"(SELECT 1 FROM "sqlite_master" WHERE "type" = 'index' AND "name" = 'AccDetail_Balance')"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const bool present = q.next();
+    q.finish();
+    if (present)
+        return true;
+    return db.exec(
+        R"(CREATE INDEX IF NOT EXISTS "AccDetail_Balance" ON "AccDetail" ("MoienNo", "TafziliNo", "SanadNum", "Cost"))",
+        error);
+}
+
 bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error)
 {
     QSqlQuery group(db.database());

@@ -31,6 +31,12 @@ const char *seedSql();
 // Creates every table and index on an empty database.
 bool createTables(PeriodDb &db, QString *error = nullptr);
 
+// Adds the indexes that period files made from older templates lack (the
+// covering index of the balances, "AccDetail_Balance"). A file that has them
+// is only looked at, not written. False with the database's message when one
+// is missing and cannot be made (a read-only or busy file).
+bool addMissingIndexes(PeriodDb &db, QString *error = nullptr);
+
 // Writes the template's rows: the fixed groups and ledger accounts, the rows
 // of seedSql() and the first administrator (user 1, level 1) whose password
 // is stored in the hashed form of GetPassword1. Runs inside the caller's

@@ -7,6 +7,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/corrections.h"
+#include "server/posting/instalments.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/purchases.h"
@@ -51,6 +52,73 @@ void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
     const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
     sales.CreateSelFactorSanad(
         SalesWriter::voucherFor(h, factNum, sanad, c.integer(u"CTafziliNO"), total, cheques));
+    p.commit();
+    c.setResult(factNum);
+}
+
+// Corrects instalment sale FactNum from the operator's working copy under the
+// same number with a new plan: the old plan goes (refused when one of its
+// instalments has been collected), the connection's pending plan is written
+// under a new AghsatID and the interest goes to SoodMoien. Serial numbers
+// are not touched. Answers FactNum.
+void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
+{
+    const int factNum = c.integer(u"FactNum");
+    const int soodMoien = c.integer(u"SoodMoien");
+    const SelFactorHeader h{.CID = c.integer(u"CID"),
+                            .CName = c.text(u"CName"),
+                            .Date1 = c.integer(u"Date1"),
+                            .TotalPrice = c.amount(u"TotalPrice"),
+                            .OtherPrices = c.amount(u"OtherPrices"),
+                            .NaghdPrice = c.amount(u"NaghdPrice"),
+                            .CheckPrice = c.amount(u"CheckPrice"),
+                            .Nesieh = c.amount(u"Nesie"),
+                            .Takhfif = c.amount(u"Takhfif"),
+                            .ResellerCost = c.amount(u"ResellerCost"),
+                            .Pre1 = false,
+                            .RMoien = c.integer(u"ResellerMoien"),
+                            .SoodAghsatMoien = soodMoien,
+                            .HesabNo = s.CashMoien,
+                            .HesabTafzili = s.CashTafzili,
+                            .Descr = c.text(u"FDescr")};
+    const qint64 finalPrice = c.amount(u"FinalPrice");
+    const qint64 ghestPrice = c.amount(u"GhetPrice");
+    const int ghestNum = c.integer(u"GhestNum");
+    const QString planDescr = c.text(u"Descr");
+
+    Posting p(s, c.operation());
+    const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
+    const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
+    SalesWriter sales(p);
+    sales.UpdateSelFactor(factNum, h);
+    InstalmentWriter plan(p);
+    const int aghsatId = plan.NewAghsat({.CID = h.CID,
+                                         .SanadNum = sanad,
+                                         .AghsatNum = ghestNum,
+                                         .Cost = h.CheckPrice,
+                                         .FinCost = finalPrice,
+                                         .GhestCost = ghestPrice,
+                                         .Descr = planDescr,
+                                         .SoodMoien = soodMoien});
+    const qint64 instalments = plan.SetAghsatDetail(aghsatId);
+    const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
+    sales.CreateSelFactorSanad({.factNum = factNum,
+                                .sanadNum = sanad,
+                                .CID = h.CID,
+                                .CTafziliNO = 0,
+                                .resellerMoien = h.RMoien,
+                                .interestMoien = soodMoien,
+                                .date = h.Date1,
+                                .cashMoien = s.CashMoien,
+                                .cashTafzili = s.CashTafzili,
+                                .salesTotal = total,
+                                .chequeTotal = cheques,
+                                .instalmentTotal = instalments,
+                                .NaghdPrice = h.NaghdPrice,
+                                .Takhfif = h.Takhfif,
+                                .OtherPrices = h.OtherPrices,
+                                .CheckPrice = h.CheckPrice,
+                                .ResellerCost = h.ResellerCost});
     p.commit();
     c.setResult(factNum);
 }
@@ -134,6 +202,7 @@ void registerInvoiceCorrections(Dispatcher &d)
 {
     Registrar r(d, Area::InvoiceCorrections);
     r.add(u"UpdateSelFactor1", ops::UpdateSelFactor1);
+    r.add(u"UpdateAghsatiSelFactor", ops::UpdateAghsatiSelFactor);
     r.add(u"DeleteFactor", ops::DeleteFactor);
     r.add(u"UpdateBuyFactor", ops::UpdateBuyFactor);
     r.add(u"DeleteBuyFactor", ops::DeleteBuyFactor);

@@ -99,8 +99,11 @@ int CorrectionWriter::DeleteSelFactor(int factNum)
                    {sanad})
             .toInt();
     // The vouchers of collected instalments would stay behind a deleted plan.
+    // An instalment paid by a cheque handed over at the sale starts with
+    // Completed equal to its Cost: that is part of the sale, not a collection.
     if (plan != 0 && queryValue(db, uR"(SELECT COUNT(*) FROM "AghsatDetail"
-                              WHERE "AghsatID" = ? AND ("SanadNum" <> 0 OR "Completed" <> 0))"_s,
+                           WHERE "AghsatID" = ? AND ("SanadNum" <> 0 OR "Delay" <> 0 OR "DelayCost" <> 0
+                                 OR "Completed" <> CASE WHEN "Checked" <> 0 THEN "Cost" ELSE 0 END))"_s,
                                 {plan})
                              .toInt() > 0)
         fail(QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")

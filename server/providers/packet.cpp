@@ -621,9 +621,20 @@ PacketRowWriter::PacketRowWriter(SqlStatement &statement, const QString &sql, co
     describeColumns(statement, sql, options, &m_columns, &m_typed);
 }
 
-bool PacketRowWriter::writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount,
-                                QString *error)
+bool PacketRowWriter::allTyped() const
 {
+    return std::all_of(m_typed.begin(), m_typed.end(), [](bool t) { return t; });
+}
+
+void PacketRowWriter::settleTypes()
+{
+    std::fill(m_typed.begin(), m_typed.end(), true);
+}
+
+bool PacketRowWriter::writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount,
+                                QString *error, qint64 maxBytes, bool *done)
+{
+    const qint64 start = out.written();
     sqlite3_stmt *s = m_statement.handle();
     const quint64 width = quint64(m_count + extension.count);
     std::vector<PacketColumnType> types(static_cast<size_t>(m_count));
@@ -679,8 +690,16 @@ bool PacketRowWriter::writeRows(wire::CborWriter &out, const RowExtension &exten
         if (extension.count > 0)
             extension.write(inputs, out);
         ++rows;
+        if (maxBytes >= 0 && out.written() - start >= maxBytes) {
+            *rowCount = rows;
+            if (done)
+                *done = false;
+            return true;
+        }
     }
     *rowCount = rows;
+    if (done)
+        *done = true;
     if (rc != SQLITE_DONE) {
         if (error)
             *error = m_statement.errorMessage();

@@ -150,9 +150,20 @@ public:
     // follow the statement's own.
     QList<PacketColumn> &columns() { return m_columns; }
 
-    // Steps the statement to its end, writing every row into `out`. False
-    // with the database's message on failure.
-    bool writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount, QString *error);
+    // Steps the statement, writing each row into `out`, to its end (*done
+    // true) or, with maxBytes >= 0, until the rows this call wrote take
+    // maxBytes or more (*done false; the next call goes on with the next
+    // row). *rowCount: the rows this call wrote. False with the database's
+    // message on failure.
+    bool writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount, QString *error,
+                   qint64 maxBytes = -1, bool *done = nullptr);
+
+    // Whether every column has its type (an expression column has it once
+    // its first non-null value was written).
+    bool allTyped() const;
+    // The columns still waiting for a first non-null value keep the type
+    // they show now (Str) for the rows still to come.
+    void settleTypes();
 
 private:
     SqlStatement &m_statement;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace korvalis {
 
@@ -103,6 +104,7 @@ void PendingBuffer::close()
 {
     m_open = false;
     m_changes.clear();
+    m_byId.clear();
     m_written.clear();
 }
 
@@ -115,11 +117,22 @@ void PendingBuffer::setFilter(const QString &column, const QVariant &value)
 
 PendingBuffer::Change *PendingBuffer::findChange(qint64 id)
 {
-    for (Change &c : m_changes) {
-        if (c.id == id)
-            return &c;
-    }
-    return nullptr;
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : &m_changes[it->second];
+}
+
+void PendingBuffer::addChange(Change c)
+{
+    m_byId[c.id] = m_changes.size();
+    m_changes.push_back(std::move(c));
+}
+
+void PendingBuffer::reindex(size_t from)
+{
+    if (from == 0)
+        m_byId.clear();
+    for (size_t i = from; i < m_changes.size(); ++i)
+        m_byId[m_changes[i].id] = i;
 }
 
 bool PendingBuffer::passesFilter(PeriodDb &db, const QVariantList &values)
@@ -250,8 +263,9 @@ qint64 PendingBuffer::append(PeriodDb &db, const QVariantMap &values)
         c.values[i] = it.value().isValid() ? it.value() : QVariant(QMetaType::fromType<std::nullptr_t>());
     }
     m_open = true;
-    m_changes.push_back(std::move(c));
-    return m_changes.back().id;
+    const qint64 id = c.id;
+    addChange(std::move(c));
+    return id;
 }
 
 void PendingBuffer::setValue(PeriodDb &db, const Row &row, const QString &column, const QVariant &value)
@@ -270,27 +284,30 @@ void PendingBuffer::setValue(PeriodDb &db, const Row &row, const QString &column
         throw std::invalid_argument("The row is not in the buffer");
     Change c{ChangeKind::Modified, row.id, row.values, row.values};
     c.values[i] = v;
-    m_changes.push_back(std::move(c));
+    addChange(std::move(c));
 }
 
 void PendingBuffer::remove(const Row &row)
 {
-    for (auto it = m_changes.begin(); it != m_changes.end(); ++it) {
-        if (it->id != row.id)
-            continue;
-        if (it->kind == ChangeKind::Inserted)
-            m_changes.erase(it);
-        else
-            it->kind = ChangeKind::Deleted;
+    if (Change *c = findChange(row.id)) {
+        if (c->kind != ChangeKind::Inserted) {
+            c->kind = ChangeKind::Deleted;
+            return;
+        }
+        const size_t at = m_byId[row.id];
+        m_byId.erase(row.id);
+        m_changes.erase(m_changes.begin() + qsizetype(at));
+        reindex(at);
         return;
     }
     if (row.id > 0)
-        m_changes.push_back(Change{ChangeKind::Deleted, row.id, {}, row.values});
+        addChange(Change{ChangeKind::Deleted, row.id, {}, row.values});
 }
 
 void PendingBuffer::cancelUpdates()
 {
     m_changes.clear();
+    m_byId.clear();
     m_written.clear();
 }
 
@@ -381,10 +398,12 @@ void PendingBuffer::apply(PeriodDb &db, const QVariant *owner)
 
 void PendingBuffer::commitUpdates()
 {
-    std::erase_if(m_changes, [this](const Change &c) {
-        return std::find(m_written.begin(), m_written.end(), c.id) != m_written.end();
-    });
+    if (m_written.empty())
+        return;
+    const std::unordered_set<qint64> written(m_written.begin(), m_written.end());
+    std::erase_if(m_changes, [&written](const Change &c) { return written.contains(c.id); });
     m_written.clear();
+    reindex();
 }
 
 Packet PendingBuffer::packet(PeriodDb &db)

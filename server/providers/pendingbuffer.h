@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace korvalis {
@@ -141,7 +142,11 @@ private:
         QVariantList original; // values as read (Modified, Deleted)
     };
 
+    // The pending change of row `id`, found through m_byId; null when none.
     Change *findChange(qint64 id);
+    void addChange(Change c);
+    // Positions of m_changes in m_byId from `from` on, after an erase.
+    void reindex(size_t from = 0);
     bool passesFilter(PeriodDb &db, const QVariantList &values);
     // Whether the row carries the pending mark.
     bool carriesMark(PeriodDb &db, const QVariantList &values);
@@ -159,7 +164,8 @@ private:
     QList<TableColumn> m_columns;
     QVariantList m_defaults;
     std::vector<Change> m_changes;
-    std::vector<qint64> m_written; // ids of the changes the last apply wrote
+    std::unordered_map<qint64, size_t> m_byId; // row id -> its change in m_changes, kept in step
+    std::vector<qint64> m_written;             // ids of the changes the last apply wrote
     qint64 m_nextInsertId = -1;
     bool m_showPending = false;
     QString m_markColumn; // empty: no row waits for a document

@@ -621,38 +621,83 @@ QCborMap packetReply(const Packet &packet, const QCborValue &id)
     return out;
 }
 
-// The reply {t:"packet", id, cols, rows} of a statement, written row by row
-// straight into its frame: the same bytes as encodeFrame(packetReply(...)),
-// in parts.
-QByteArrayList streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &query,
-                              const QCborArray &params, const QCborValue &id)
+// The head of a frame of a packet: {t:"packet", id, cols, more?, rows:[n]}
+// for the first (cols absent when `columns` is null), {t:"rows", id, more?,
+// rows:[n]} for the next ones; the rows follow it.
+QByteArray packetHead(const QCborValue &id, const QList<PacketColumn> *columns, bool more, qsizetype rowCount)
+{
+    QByteArray head;
+    wire::CborWriter w(&head);
+    w.startMap(2 + (id.isUndefined() ? 0 : 1) + (columns ? 1 : 0) + (more ? 1 : 0));
+    w.appendUtf8("t", 1);
+    if (columns)
+        w.appendUtf8("packet", 6);
+    else
+        w.appendUtf8("rows", 4);
+    if (!id.isUndefined()) {
+        w.appendUtf8("id", 2);
+        w.append(id);
+    }
+    if (columns) {
+        Packet shape;
+        shape.columns = *columns;
+        w.appendUtf8("cols", 4);
+        w.append(shape.columnsCbor());
+    }
+    if (more) {
+        w.appendUtf8("more", 4);
+        w.appendBool(true);
+    }
+    w.appendUtf8("rows", 4);
+    w.startArray(quint64(rowCount));
+    return head;
+}
+
+// The rows of a frame of a streamed packet: about this many bytes (less
+// under a small frame limit).
+constexpr qint64 kRowBytesPerFrame = 1024 * 1024;
+// The first frame may hold up to this much while an expression column still
+// waits for its first non-null value (its type goes out with the columns).
+constexpr qint64 kTypeWindowBytes = 16 * 1024 * 1024;
+
+// The reply to a fetch of a statement, written row by row into its frames as
+// the statement yields them. A packet whose rows fit into one frame's share
+// is one frame {t:"packet", id, cols, rows}, the same bytes as
+// encodeFrame(packetReply(...)); a longer one goes as that frame with
+// more:true, then frames {t:"rows", id, more?, rows}, the last without more.
+// A failure after the first frame is answered by the error frame that ends
+// the reply.
+void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &query, const QCborArray &params,
+                    const QCborValue &id, SessionHandler::ReplyWriter &out)
 {
     SqlStatement statement = preparedQuery(s, query, params);
     PacketRowWriter rows(statement, query.sql, query.options);
     CalculatedColumns calc(s, def, rows.columns());
-    wire::FrameBuilder frame;
-    qsizetype rowCount = 0;
+    const qint64 share = std::max<qint64>(1, std::min(kRowBytesPerFrame, out.frameLimit() / 4));
+    const qint64 typeWindow = std::max(share, std::min(kTypeWindowBytes, out.frameLimit() / 2));
     QString error;
-    if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error))
-        fail(error);
-    Packet shape;
-    shape.columns = rows.columns();
-    QByteArray head;
+    bool done = false;
+    qsizetype rowCount = 0;
     {
-        wire::CborWriter w(&head);
-        w.startMap(id.isUndefined() ? 3 : 4);
-        w.appendUtf8("t", 1);
-        w.appendUtf8("packet", 6);
-        if (!id.isUndefined()) {
-            w.appendUtf8("id", 2);
-            w.append(id);
+        wire::FrameBuilder frame;
+        if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
+            fail(error);
+        while (!done && !rows.allTyped() && frame.tail().written() < typeWindow) {
+            qsizetype more = 0;
+            if (!rows.writeRows(frame.tail(), calc.extension(), &more, &error, share, &done))
+                fail(error);
+            rowCount += more;
         }
-        w.appendUtf8("cols", 4);
-        w.append(shape.columnsCbor());
-        w.appendUtf8("rows", 4);
-        w.startArray(quint64(rowCount));
+        if (!done)
+            rows.settleTypes();
+        out.sendFrame(frame.finish(packetHead(id, &rows.columns(), !done, rowCount)));
     }
-    return frame.finish(head);
+    while (!done) {
+        wire::FrameBuilder frame;
+        if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
+            fail(error);
+        out.sendFrame(frame.finish(packetHead(id, nullptr, !done, rowCount)));
+    }
 }
 
 } // namespace
@@ -665,29 +710,23 @@ Packet fetchProvider(TKorvalis &s, const QString &provider, const QCborArray &pa
     return packet;
 }
 
-QByteArrayList fetchReplyFrame(TKorvalis &s, const QCborMap &request)
+void fetchReply(TKorvalis &s, const QCborMap &request, SessionHandler::ReplyWriter &out)
 {
     const QCborValue id = request.value(QLatin1String("id"));
-    QCborMap out;
-    try {
-        if (request.contains(QLatin1String("sql")))
-            fail(kCommandTextRefused);
-        const QString provider = request.value(QLatin1String("prov")).toString();
-        const QString stmt = request.value(QLatin1String("stmt")).toString();
-        const QCborArray params = request.value(QLatin1String("params")).toArray();
-        const FetchPlan plan = planFetch(s, provider, stmt);
-        if (plan.query)
-            return streamedPacket(s, *plan.def, *plan.query, params, id);
-        Packet packet = readyPacket(s, *plan.def);
-        addCalculatedFields(s, *plan.def, packet);
-        out = packetReply(packet, id);
-    } catch (const std::exception &e) {
-        out = wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()),
-                             id.isInteger() ? id.toInteger() : -1);
-        if (!out.contains(QLatin1String("id")) && !id.isUndefined())
-            out.insert(QLatin1String("id"), id);
-    }
-    return QByteArrayList{wire::encodeFrame(out, std::numeric_limits<qint64>::max())};
+    if (request.contains(QLatin1String("sql")))
+        fail(kCommandTextRefused);
+    const QString provider = request.value(QLatin1String("prov")).toString();
+    const QString stmt = request.value(QLatin1String("stmt")).toString();
+    const QCborArray params = request.value(QLatin1String("params")).toArray();
+    const FetchPlan plan = planFetch(s, provider, stmt);
+    if (plan.query)
+        return streamedPacket(s, *plan.def, *plan.query, params, id, out);
+    Packet packet = readyPacket(s, *plan.def);
+    addCalculatedFields(s, *plan.def, packet);
+    const QByteArray frame = wire::encodeFrame(packetReply(packet, id), out.frameLimit());
+    if (frame.isEmpty())
+        fail(QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(out.frameLimit()));
+    out.sendFrame({frame});
 }
 
 qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtName, const QCborArray &params)

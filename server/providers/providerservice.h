@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/wire/server.h"
 #include "server/providers/packet.h"
 
 #include <QByteArrayList>
@@ -18,6 +19,8 @@ class TKorvalis;
 //     -> {t:"ret", id, params:[{n, ty, v?}]}       ty "i", "t", "b" or "u" (untyped); v the default
 //   {t:"fetch", id, prov, stmt?, params:[{n, v}]}
 //     -> {t:"packet", id, cols:[{n, ty, sz, req, key, ro}], rows:[[...]]}
+//        a long packet: that frame with more:true, then {t:"rows", id, more?, rows:[[...]]}
+//        frames until one comes without more
 //   {t:"exec", id, prov, stmt, params:[{n, v}]}    (DSP1, DSP2, DSP3 only)
 //     -> {t:"ret", id, rows:<rows changed>}
 //   {t:"apply", id, prov, maxErrors, delta:[{op:"ins", new} | {op:"upd", old, new} | {op:"del", old}]}
@@ -40,13 +43,15 @@ class TKorvalis;
 bool isProviderRequest(QStringView type);
 QCborMap handleProviderRequest(TKorvalis &session, const QCborMap &request);
 
-// The whole frame of the answer to a {t:"fetch"} request in parts (sent one
-// after the other), together the same bytes as encodeFrame() of
-// handleProviderRequest()'s answer. Providers that run a statement have their
-// rows written into the frame as they are stepped, so no packet of values is
-// ever held (see PacketRowWriter). The frame is not checked against a size
-// limit.
-QByteArrayList fetchReplyFrame(TKorvalis &session, const QCborMap &request);
+// Answers a {t:"fetch"} request through `out`. Providers that run a
+// statement have their rows written into the reply's frames as they are
+// stepped, so no packet of values is ever held: a packet that fits into one
+// frame's share of rows (about 1 MiB) is the one frame {t:"packet", id, cols,
+// rows}, the same bytes as encodeFrame() of handleProviderRequest()'s answer;
+// a longer one is that frame with more:true, then frames {t:"rows", id,
+// more?, rows} until one comes without more. Throws std::runtime_error with
+// the message of a failure (also after frames of the reply went out).
+void fetchReply(TKorvalis &session, const QCborMap &request, SessionHandler::ReplyWriter &out);
 
 // In-process forms of the requests (they throw std::runtime_error with the
 // message the request would answer).

@@ -70,12 +70,13 @@ public:
                               wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
     }
 
-    // Data packets are written straight into their frames.
-    QByteArrayList handleEncoded(const QCborMap &request) override
+    // Data packets are written straight into their frames as rows come.
+    bool handleStreamed(const QCborMap &request, ReplyWriter &out) override
     {
-        if (request.value(QStringLiteral("t")).toString() == QLatin1String("fetch"))
-            return fetchReplyFrame(m_session, request);
-        return QByteArrayList();
+        if (request.value(QStringLiteral("t")).toString() != QLatin1String("fetch"))
+            return false;
+        fetchReply(m_session, request, out);
+        return true;
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "server/db/periodfiles.h"
+#include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/tempinvoices.h"
 #include "server/session/periodcompactor.h"
@@ -170,6 +171,10 @@ bool TKorvalis::connectDb()
         AddException(error);
         return false;
     }
+    // A file made from an older template gets the indexes it lacks; one that
+    // cannot take them now (read-only, busy) still serves, only slower.
+    if (!schema::addMissingIndexes(m_db, &error))
+        AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
     m_connectError.clear();
     m_openedPath = path;
     return true;

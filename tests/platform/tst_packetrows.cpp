@@ -1,7 +1,8 @@
 // The client's packet reader and row store: a packet read straight from its
 // bytes gives every cell exactly as the decoded packet map does, the quick
-// reader takes ordinary packets and leaves the rest, and bad bytes are
-// refused with the frame decoder's reasons.
+// reader takes ordinary packets and leaves the rest, bad bytes are refused
+// with the frame decoder's reasons, and a packet of several bodies is read
+// as one.
 
 #include "platform/core/dataset/packetrows.h"
 #include "platform/core/wire/cbor.h"
@@ -516,6 +517,109 @@ private slots:
         // 16000 rows of 200 columns would be 25 MB.
         QVERIFY2(packet.rows.memoryUsage() < 1024 * 1024,
                  qPrintable(QString::number(packet.rows.memoryUsage())));
+    }
+
+    // A packet in several bodies: the rows of each appended, the first
+    // body's "t" and columns kept, whatever the encoding of the next bodies
+    // and in pieces of any size; a next body that is not rows is refused.
+    void packetOfSeveralBodies_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("plain, whole") << "plain" << 0;
+        QTest::newRow("plain, in pieces of 3 bytes") << "plain" << 3;
+        QTest::newRow("next rows of indefinite length") << "indefinite" << 5;
+        QTest::newRow("more after the rows") << "late more" << 0;
+        QTest::newRow("next body not rows") << "wrong type" << 0;
+    }
+    void packetOfSeveralBodies()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, piece);
+        const QCborArray cols{columnEntry(QStringLiteral("c0"), QStringLiteral("i32")),
+                              columnEntry(QStringLiteral("c1"), QStringLiteral("str"), 10)};
+        QCborArray all;
+        for (int i = 0; i < 12; ++i)
+            all.append(
+                QCborArray{i, i % 4 == 0 ? QCborValue(nullptr) : QCborValue(QStringLiteral("r%1").arg(i))});
+        const QList<std::pair<int, int>> spans{{0, 5}, {5, 10}, {10, 12}};
+        QByteArrayList bodies;
+        for (qsizetype b = 0; b < spans.size(); ++b) {
+            const bool first = b == 0;
+            const bool more = b + 1 < spans.size();
+            const bool lateMore = shape == QLatin1String("late more");
+            QByteArray body;
+            CborWriter w(&body);
+            w.startMap(2 + (first ? 1 : 0) + (more ? 1 : 0));
+            w.appendText(u"t");
+            w.appendText(first ? u"packet" : shape == QLatin1String("wrong type") ? u"other" : u"rows");
+            if (first) {
+                w.appendText(u"cols");
+                w.append(cols);
+            }
+            if (more && !lateMore) {
+                w.appendText(u"more");
+                w.appendBool(true);
+            }
+            w.appendText(u"rows");
+            const bool indefinite = !first && shape == QLatin1String("indefinite");
+            if (indefinite)
+                w.appendEncoded(QByteArray(1, char(0x9f)));
+            else
+                w.startArray(quint64(spans.at(b).second - spans.at(b).first));
+            for (int r = spans.at(b).first; r < spans.at(b).second; ++r)
+                w.append(all.at(r));
+            if (indefinite)
+                w.appendEncoded(QByteArray(1, char(0xff)));
+            if (more && lateMore) {
+                w.appendText(u"more");
+                w.appendBool(true);
+            }
+            w.flush();
+            bodies.append(body);
+        }
+
+        DecodedPacket packet;
+        PacketStreamReader reader(&packet);
+        QString error;
+        bool read = true;
+        for (const QByteArray &body : std::as_const(bodies)) {
+            reader.begin(body.size());
+            const qsizetype step = piece > 0 ? piece : body.size();
+            QByteArray pending;
+            for (qsizetype pos = 0; read && pos < body.size();) {
+                const qsizetype next = std::min(pos + step, body.size());
+                pending += body.mid(pos, next - pos);
+                pos = next;
+                const qsizetype taken = reader.take(pending, pos == body.size(), &error);
+                read = taken >= 0;
+                pending.remove(0, std::max<qsizetype>(taken, 0));
+            }
+            if (!read)
+                break;
+        }
+        if (shape == QLatin1String("wrong type")) {
+            QVERIFY(!read);
+            QVERIFY2(error.contains(QLatin1String("other")), qPrintable(error));
+            return;
+        }
+        QVERIFY2(read, qPrintable(error));
+        QVERIFY(!reader.more());
+        QCOMPARE(packet.type, QStringLiteral("packet"));
+        DecodedPacket whole;
+        decodePacketMap(QCborMap{{QStringLiteral("t"), QStringLiteral("packet")},
+                                 {QStringLiteral("cols"), cols},
+                                 {QStringLiteral("rows"), all}},
+                        &whole);
+        QCOMPARE(packet.columns.size(), 2);
+        QCOMPARE(packet.rows.rowCount(), whole.rows.rowCount());
+        for (qsizetype r = 0; r < whole.rows.rowCount(); ++r)
+            for (int c = 0; c < 2; ++c)
+                QVERIFY2(sameValue(packet.rows.value(r, c), whole.rows.value(r, c)),
+                         qPrintable(QStringLiteral("row %1 column %2: %3")
+                                        .arg(r)
+                                        .arg(c)
+                                        .arg(shown(packet.rows.value(r, c)))));
     }
 };
 

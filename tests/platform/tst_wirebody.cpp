@@ -1,8 +1,9 @@
 // Replies handed to their reader undecoded (WireClient::requestBody) and
-// replies the server sends as a frame in parts (SessionHandler::
-// handleEncoded): the reply is found whatever the order of its keys, errors
+// replies the server sends as frames in parts (SessionHandler::
+// handleStreamed): the reply is found whatever the order of its keys, errors
 // and stale replies are handled as for request(), a bad body ends the
-// connection, and parts over the frame limit become an error.
+// connection, parts over the frame limit become an error, and a packet of
+// several frames is read whole (or ended by an error frame).
 
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/wire/cbor.h"
@@ -62,7 +63,41 @@ public:
         return reply;
     }
 
-    QByteArrayList handleEncoded(const QCborMap &request) override
+    bool handleStreamed(const QCborMap &request, ReplyWriter &out) override
+    {
+        const QString provider = request.value(QStringLiteral("prov")).toString();
+        if (provider == QLatin1String("FramedDSP") || provider == QLatin1String("FramedFailDSP")) {
+            // The items in three frames: the columns with the first.
+            const QCborArray rows = itemRows();
+            const qint64 id = request.value(QStringLiteral("id")).toInteger();
+            for (qsizetype from = 0; from < rows.size(); from += 10000) {
+                const bool last = from + 10000 >= rows.size();
+                QCborMap frame;
+                frame.insert(QStringLiteral("t"),
+                             from == 0 ? QStringLiteral("packet") : QStringLiteral("rows"));
+                frame.insert(QStringLiteral("id"), id);
+                if (from == 0)
+                    frame.insert(QStringLiteral("cols"), itemColumns());
+                if (!last)
+                    frame.insert(QStringLiteral("more"), true);
+                QCborArray part;
+                for (qsizetype r = from; r < std::min(from + 10000, rows.size()); ++r)
+                    part.append(rows.at(r));
+                frame.insert(QStringLiteral("rows"), part);
+                out.sendFrame(framed(QCborValue(frame).toCbor()));
+                if (provider == QLatin1String("FramedFailDSP"))
+                    throw std::runtime_error("stopped halfway");
+            }
+            return true;
+        }
+        const QByteArrayList parts = encoded(request);
+        if (parts.isEmpty())
+            return false;
+        out.sendFrame(parts);
+        return true;
+    }
+
+    QByteArrayList encoded(const QCborMap &request)
     {
         const QString what = request.value(QStringLiteral("what")).toString();
         const qint64 id = request.value(QStringLiteral("id")).toInteger();
@@ -349,6 +384,46 @@ private slots:
         QCOMPARE(items.FieldByName(QStringLiteral("ItemID")).AsInteger(), 29999);
         // Far less than a QVariant per value.
         QVERIFY2(items.memoryEstimate() < 30000 * 120, qPrintable(QString::number(items.memoryEstimate())));
+        items.Close();
+        connection.Close();
+    }
+
+    // A packet in several frames: the dataset holds every row of them; an
+    // error frame after the first frames fails the opening, and the
+    // connection goes on.
+    void datasetReadsAPacketOfSeveralFrames()
+    {
+        SocketConnection connection;
+        connection.setPort(m_server->serverPort());
+        connection.setKey(kKey);
+        connection.Open();
+        ClientDataSet items(QStringLiteral("Items"));
+        items.setRemoteServer(&connection);
+        items.setProviderName(QStringLiteral("FramedDSP"));
+        items.Open();
+        QCOMPARE(items.RecordCount(), 30000);
+        for (int i : {0, 9999, 10000, 19999, 20000, 29999}) {
+            items.setRecNo(i + 1);
+            QCOMPARE(items.FieldByName(QStringLiteral("ItemID")).Value(), QVariant(i));
+            QCOMPARE(items.FieldByName(QStringLiteral("Name")).Value(),
+                     i % 11 == 0 ? QVariant() : QVariant(QString::fromUtf8("كالا %1").arg(i)));
+            QCOMPARE(items.FieldByName(QStringLiteral("Price")).Value(),
+                     QVariant(i % 2 == 0 ? double(i) : i + 0.5));
+        }
+        items.Close();
+
+        ClientDataSet failing(QStringLiteral("Failing"));
+        failing.setRemoteServer(&connection);
+        failing.setProviderName(QStringLiteral("FramedFailDSP"));
+        try {
+            failing.Open();
+            QFAIL("no exception");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QStringLiteral("stopped halfway"));
+        }
+        QVERIFY(!failing.Active());
+        items.Open();
+        QCOMPARE(items.RecordCount(), 30000);
         items.Close();
         connection.Close();
     }

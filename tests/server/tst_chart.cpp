@@ -154,14 +154,29 @@ private slots:
         QCOMPARE(GetMoienName(db, 999999), QString());
     }
 
+    // The same balances in a file made from an older template without the
+    // covering index: the session's connection adds it.
+    void balances_data()
+    {
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("current file") << false;
+        QTest::newRow("older file") << true;
+    }
     void balances()
     {
+        QFETCH(bool, olderFile);
         // 2^53 + 1 cannot be held by a double: the texts must be exact.
         const qint64 big = 9007199254740993LL;
         voucher(1, 14050110, {{1101, 0, 1000}, {1101, 5, -400}, {1001, 0, -600}});
         voucher(2, 14050120, {{1101, 0, -250}, {1101, 5, big}, {1001, 0, 250 - big}});
         voucher(3, 14050130, {{1101, 0, 70}, {1001, 0, -70}});
+        const QString hasIndex =
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'AccDetail_Balance'");
+        if (olderFile)
+            m_f.rows(QStringLiteral("DROP INDEX AccDetail_Balance"));
+        QCOMPARE(m_f.value(hasIndex).toInt(), olderFile ? 0 : 1);
         auto c = m_f.login(1);
+        QCOMPARE(m_f.value(hasIndex).toInt(), 1);
 
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1101, 0}).toDouble(), 820.0);
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1401, 0}).toDouble(), 0.0);

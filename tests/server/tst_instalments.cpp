@@ -60,6 +60,45 @@ class TstInstalments : public QObject
                      QStringLiteral("0"), QStringLiteral("فاكتور")});
     }
 
+    // The correction of invoice 1: the same goods, 1000 in cash, 5000
+    // financed in the connection's pending plan, FinalPrice 6000.
+    QVariant correct(WireClient &c, int ghestNum)
+    {
+        return call(c, QStringLiteral("UpdateAghsatiSelFactor"),
+                    {1, 1, kParty, 14050312, QStringLiteral("6000"), QStringLiteral("0"),
+                     QStringLiteral("1000"), QStringLiteral("5000"), QStringLiteral("0"), QStringLiteral("0"),
+                     QStringLiteral("6000"), ghestNum, QStringLiteral("3000000000"),
+                     QStringLiteral("اقساط نو"), kInterest, 0, QStringLiteral("0"), QStringLiteral("اصلاح")});
+    }
+
+    // A sale of the default goods with instalment 1 paid by cheque C1 (1400)
+    // and two plain ones of 2100; answers its voucher.
+    int saleWithPlan(WireClient &c)
+    {
+        call(c, QStringLiteral("ClearSeltrashFactor"), {-1, false});
+        call(c, QStringLiteral("ClearAghsat"));
+        instalment(c, 1, QStringLiteral("1400"), true);
+        cheque(c, QStringLiteral("C1"), QStringLiteral("1400"));
+        instalment(c, 2, QStringLiteral("2100"), false);
+        instalment(c, 3, QStringLiteral("2100"), false);
+        if (sell(c, 3, QStringLiteral("2100")).toInt() != 1)
+            return 0;
+        return m_f.value(QStringLiteral("SELECT SanadNum FROM SelFactor WHERE FactNum = 1")).toInt();
+    }
+
+    QList<QVariantList> snapshot()
+    {
+        QList<QVariantList> all;
+        for (const char *sql :
+             {"SELECT * FROM SelFactor", "SELECT * FROM SelDet ORDER BY RowNum",
+              "SELECT * FROM AccDetail ORDER BY SanadNum, RowNum", "SELECT COUNT(*) FROM AccDetailTrash",
+              "SELECT * FROM StoDet ORDER BY ItemID, ItemNum", "SELECT * FROM StorageMojudi ORDER BY ItemID",
+              "SELECT * FROM CheckIn ORDER BY CheckID", "SELECT * FROM Aghsat",
+              "SELECT * FROM AghsatDetail ORDER BY GhestNo", "SELECT COUNT(*) FROM Account"})
+            all += m_f.rows(QLatin1String(sql));
+        return all;
+    }
+
     void collect(WireClient &c, int ghestNo, int kind, double cost, int delay, const QString &delayCost)
     {
         call(c, QStringLiteral("GetGhest"),
@@ -227,6 +266,88 @@ private slots:
                  (QList<QVariantList>{{2800, 0, 20, 0}}));
         QVERIFY(!serverMessage([&] { collect(*c, 7, 0, 100.0, 0, QStringLiteral("0")); }).isEmpty());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), headers);
+    }
+
+    // A correction keeps the invoice and voucher numbers, sends the old rows
+    // to the trash, takes the old plan and its cheque away and re-posts with
+    // the new plan (two plain instalments of 3000: interest 1000). A plan
+    // whose instalment was paid by cheque at the sale is not "collected".
+    void correction()
+    {
+        auto c = m_f.login(2);
+        const int sanad = saleWithPlan(*c);
+        QVERIFY(sanad > 0);
+        const int oldRows =
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = ?"), {sanad}).toInt();
+
+        QCOMPARE(call(*c, QStringLiteral("ClearSeltrashFactor"), {1, true}).toInt(), 1);
+        call(*c, QStringLiteral("ClearAghsat"));
+        instalment(*c, 1, QStringLiteral("3000"), false, 14050412);
+        instalment(*c, 2, QStringLiteral("3000"), false, 14050512);
+        QCOMPARE(correct(*c, 2).toInt(), 1);
+
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT FactNum, SanadNum, Date1, CheckPrice, SoodAghsatMoien, Descr "
+                                    "FROM SelFactor")),
+            (QList<QVariantList>{{1, sanad, 14050312, 5000, kInterest, QStringLiteral("اصلاح")}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
+        QCOMPARE(voucherRows(sanad), (QList<QVariantList>{{3, 1101, 0, 6000},
+                                                          {4, 1001, 0, 1000},
+                                                          {5, 1101, 0, -1000},
+                                                          {8, 1101, 0, 1000},
+                                                          {9, kInterest, 0, -1000},
+                                                          {11, 5101, 3, -6000}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetailTrash WHERE trashKind = 1 AND "
+                                          "SanadNum = ?"),
+                           {sanad})
+                     .toInt(),
+                 oldRows);
+        const QList<QVariantList> plans =
+            m_f.rows(QStringLiteral("SELECT AghsatID, CID, SanadNum, Cost, FinCost, AghsatNum, GhestCost, "
+                                    "Descr, SoodMoien FROM Aghsat"));
+        QCOMPARE(plans.size(), 1);
+        QCOMPARE(plans.first().mid(1), (QVariantList{1, sanad, 5000, 6000, 2, Q_INT64_C(3000000000),
+                                                     QStringLiteral("اقساط نو"), kInterest}));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT AghsatID, GhestNo, Cost, Date1, Completed FROM AghsatDetail "
+                                         "ORDER BY GhestNo")),
+                 (QList<QVariantList>{{plans.first().first(), 1, 3000, 14050412, 0},
+                                      {plans.first().first(), 2, 3000, 14050512, 0}}));
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE SanadNum = ?"), {sanad}).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Num FROM StorageMojudi WHERE ItemID = 1")).toDouble(), 7.0);
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM StoDet WHERE Descr = 'اصلاح ف ف ش1'")).toInt(), 1);
+    }
+
+    // A collected instalment or a cheque no longer in hand refuses the
+    // correction: every table as it was, the lock free, and the new plan
+    // still pending for the next try.
+    void correctionRefused_data()
+    {
+        QTest::addColumn<bool>("collectFirst");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("instalment collected") << true << QStringLiteral("has been collected");
+        QTest::newRow("cheque moved") << false << QStringLiteral("no longer in hand");
+    }
+    void correctionRefused()
+    {
+        QFETCH(bool, collectFirst);
+        QFETCH(QString, message);
+        auto c = m_f.login(2);
+        QVERIFY(saleWithPlan(*c) > 0);
+        if (collectFirst)
+            collect(*c, 2, 2, 2100.0, 0, QStringLiteral("0"));
+        else
+            m_f.rows(QStringLiteral("UPDATE CheckIn SET State = 1 WHERE CheckNum = 'C1'"));
+        call(*c, QStringLiteral("ClearSeltrashFactor"), {1, true});
+        call(*c, QStringLiteral("ClearAghsat"));
+        instalment(*c, 1, QStringLiteral("3000"), false);
+        instalment(*c, 2, QStringLiteral("3000"), false);
+        const QList<QVariantList> before = snapshot();
+        const QString got = serverMessage([&] { correct(*c, 2); });
+        QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(lockFree());
     }
 
     void nameModel()

@@ -1,9 +1,12 @@
 // A data packet written row by row straight from its statement is, byte for
 // byte, the packet built as values: for any statement over odd stored
-// values, for every provider, for the server's computed columns and for the
-// failures; and a packet over the frame limit is refused as any reply is.
+// values (written at once or in pieces), for every provider, for the
+// server's computed columns and for the failures. Through the server, a
+// packet longer than a frame arrives whole in several frames, and a row over
+// the frame limit ends the reply with an error.
 
 #include "common/core/home.h"
+#include "platform/core/dataset/packetrows.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/wire/cbor.h"
@@ -111,6 +114,65 @@ QCborMap fetchRequest(const QString &provider, const QCborArray &params, const Q
     return r;
 }
 
+// The frames of a streamed reply, kept; one over `limit` is refused as the
+// server refuses it.
+class FrameCollector : public SessionHandler::ReplyWriter
+{
+public:
+    explicit FrameCollector(qint64 limit = std::numeric_limits<qint64>::max()) : m_limit(limit) {}
+    void sendFrame(const QByteArrayList &parts) override
+    {
+        if (wire::partsSize(parts) - 4 > m_limit)
+            throw std::runtime_error("The reply exceeds the frame limit");
+        frames.append(parts.join());
+    }
+    qint64 frameLimit() const override { return m_limit; }
+    QByteArrayList frames;
+
+private:
+    qint64 m_limit;
+};
+
+// The frames the server sends for a fetch: those streamed, then the error
+// frame of a failure (with the request's id, as the server adds it).
+QByteArrayList streamedFrames(TKorvalis &session, const QCborMap &request,
+                              qint64 limit = std::numeric_limits<qint64>::max())
+{
+    FrameCollector out(limit);
+    try {
+        fetchReply(session, request, out);
+    } catch (const std::exception &e) {
+        const QCborValue id = request.value(QLatin1String("id"));
+        QCborMap err = wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()),
+                                      id.isInteger() ? id.toInteger() : -1);
+        if (!err.contains(QLatin1String("id")) && !id.isUndefined())
+            err.insert(QLatin1String("id"), id);
+        out.frames.append(wire::encodeFrame(err, std::numeric_limits<qint64>::max()));
+    }
+    return out.frames;
+}
+
+// A packet reader that counts the frames it is given.
+class CountingReader : public WireClient::BodyStream
+{
+public:
+    explicit CountingReader(DecodedPacket *packet) : m_reader(packet) {}
+    void begin(qint64 size) override
+    {
+        ++frames;
+        m_reader.begin(size);
+    }
+    qsizetype take(QByteArrayView bytes, bool last, QString *error) override
+    {
+        return m_reader.take(bytes, last, error);
+    }
+    bool more() const override { return m_reader.more(); }
+    int frames = 0;
+
+private:
+    PacketStreamReader m_reader;
+};
+
 } // namespace
 
 class TstPacketStream : public QObject
@@ -129,7 +191,9 @@ class TstPacketStream : public QObject
         if (!reply.contains(QLatin1String("id")) && !id.isUndefined())
             reply.insert(QLatin1String("id"), id);
         const QByteArray expected = wire::encodeFrame(reply, std::numeric_limits<qint64>::max());
-        const QByteArray streamed = fetchReplyFrame(session, request).join();
+        const QByteArrayList frames = streamedFrames(session, request);
+        QCOMPARE(frames.size(), 1);
+        const QByteArray streamed = frames.first();
         if (streamed != expected) {
             const QCborMap got = QCborValue::fromCbor(streamed.mid(4)).toMap();
             const QCborMap want = QCborValue::fromCbor(expected.mid(4)).toMap();
@@ -273,8 +337,27 @@ private slots:
         Packet shape;
         shape.columns = writer.columns();
         QCOMPARE(shape.columnsCbor(), packet.columnsCbor());
+
+        // Written in pieces of at least one row each: the same bytes.
+        SqlStatement third;
+        QVERIFY(third.prepare(db, sql, &error));
+        PacketRowWriter pieces(third, sql, PacketOptions{});
+        n = 0;
+        QByteArray inPieces;
+        qsizetype total = 0;
+        int calls = 0;
+        for (bool done = false; !done; ++calls) {
+            wire::CborWriter w(&inPieces);
+            qsizetype got = 0;
+            QVERIFY2(pieces.writeRows(w, extension, &got, &error, 1, &done), qPrintable(error));
+            total += got;
+        }
+        QCOMPARE(total, packet.rows.size());
+        QCOMPARE(calls, int(packet.rows.size()) + 1); // the last call finds the end
+        QCOMPARE(inPieces.toHex(), expected.toHex());
         first.finalize();
         second.finalize();
+        third.finalize();
         sqlite3_close(db);
     }
 
@@ -306,7 +389,7 @@ private slots:
         if (withRows.contains(provider)) {
             const QCborMap reply =
                 QCborValue::fromCbor(
-                    fetchReplyFrame(session, fetchRequest(provider, wideParams(*def), 1, stmt)).join().mid(4))
+                    streamedFrames(session, fetchRequest(provider, wideParams(*def), 1, stmt)).first().mid(4))
                     .toMap();
             QVERIFY2(!reply.value(QLatin1String("rows")).toArray().isEmpty(),
                      qPrintable(QCborValue(reply).toDiagnosticNotation()));
@@ -336,23 +419,38 @@ private slots:
         session.UserID = loggedIn ? 1 : 0;
         session.ProvidersExported = loggedIn;
         compareFrames(session, request);
-        const QCborMap reply = QCborValue::fromCbor(fetchReplyFrame(session, request).join().mid(4)).toMap();
+        const QCborMap reply = QCborValue::fromCbor(streamedFrames(session, request).first().mid(4)).toMap();
         QCOMPARE(reply.value(QLatin1String("t")).toString(), QStringLiteral("err"));
     }
 
-    // Through the server: a packet over the frame limit is answered with an
-    // error and the session goes on; under it, the packet arrives whole.
-    void oversizePacketRefusedAsAnyReply()
+    // Through the server: a packet of several frames arrives whole and in
+    // order, the frame limit bounding each frame, not the packet (under the
+    // default limit and a small one). Under the small limit, a row over it
+    // ends the reply with an error after the frames before it, and the
+    // session goes on.
+    void longPacketArrivesInFrames_data()
     {
+        QTest::addColumn<qint64>("frameLimit");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("default limit") << wire::kMaxFrameSize << 60000;
+        QTest::newRow("8 KiB frames") << qint64(8 * 1024) << 400;
+    }
+    void longPacketArrivesInFrames()
+    {
+        QFETCH(qint64, frameLimit);
+        QFETCH(int, rows);
         {
             PeriodDb db;
             QVERIFY(db.open(m_dbPath));
-            for (int i = 0; i < 400; ++i)
+            exec(db.handle(), "BEGIN");
+            exec(db.handle(), "DELETE FROM Tel");
+            for (int i = 0; i < rows; ++i)
                 exec(db.handle(), "INSERT INTO Tel (Name, Tel) VALUES (?1, ?2)",
                      {QStringLiteral("نام %1").arg(i), QStringLiteral("021%1").arg(i)});
+            exec(db.handle(), "COMMIT");
         }
         WireServer server(kKey, makeServerSession);
-        server.setMaxFrameSize(8 * 1024);
+        server.setMaxFrameSize(frameLimit);
         QString error;
         QVERIFY2(server.listen(0, &error), qPrintable(error));
         WireClient client;
@@ -362,13 +460,47 @@ private slots:
         client.call(QStringLiteral("ExportAll"), handshake);
         QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
         QCOMPARE(client.call(QStringLiteral("Login"), login).toInt(), 1);
+
+        DecodedPacket packet;
+        CountingReader reader(&packet);
+        client.requestStream(fetchRequest("TelDSP1", {}, QCborValue()), reader);
+        QVERIFY2(reader.frames > 1, qPrintable(QString::number(reader.frames)));
+        QCOMPARE(packet.type, QStringLiteral("packet"));
+        QCOMPARE(packet.rows.rowCount(), rows);
+        qsizetype nameColumn = -1;
+        qsizetype telColumn = -1;
+        for (qsizetype c = 0; c < packet.columns.size(); ++c) {
+            if (packet.columns.at(c).name == QLatin1String("Name"))
+                nameColumn = c;
+            if (packet.columns.at(c).name == QLatin1String("Tel"))
+                telColumn = c;
+        }
+        QVERIFY(nameColumn >= 0 && telColumn >= 0);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(packet.rows.value(i, int(nameColumn)).toString(), QStringLiteral("نام %1").arg(i));
+            QCOMPARE(packet.rows.value(i, int(telColumn)).toString(), QStringLiteral("021%1").arg(i));
+        }
+        if (frameLimit == wire::kMaxFrameSize) {
+            client.close();
+            server.shutdown();
+            return;
+        }
+
+        {
+            PeriodDb db;
+            QVERIFY(db.open(m_dbPath));
+            exec(db.handle(), "INSERT INTO Tel (Name, Tel) VALUES (?1, '1')", {QString(9000, QChar(u'x'))});
+        }
+        DecodedPacket cut;
+        CountingReader cutReader(&cut);
         try {
-            client.request(fetchRequest("TelDSP1", {}, QCborValue()));
+            client.requestStream(fetchRequest("TelDSP1", {}, QCborValue()), cutReader);
             QFAIL("no error");
         } catch (const ServerError &e) {
             QCOMPARE(e.code(), QStringLiteral("server"));
             QVERIFY2(e.message().contains(QLatin1String("exceeds")), qPrintable(e.message()));
         }
+        QVERIFY(cutReader.frames > 2);
         const QCborMap small = client.request(fetchRequest("StNameDSP1", {}, QCborValue()));
         QCOMPARE(small.value(QLatin1String("t")).toString(), QStringLiteral("packet"));
         QVERIFY(client.isConnected());

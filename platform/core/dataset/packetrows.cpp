@@ -402,6 +402,58 @@ PacketStreamReader::PacketStreamReader(DecodedPacket *packet, bool quickOnly)
     packet->rows.reset({});
 }
 
+void PacketStreamReader::begin(qint64 size)
+{
+    m_bodySize = size;
+    if (m_phase == Phase::End && m_more) {
+        // The next body of the packet: its rows follow those read.
+        m_continuing = true;
+        m_more = false;
+        m_frameType.clear();
+        m_hasType = false;
+        m_entriesLeft = 0;
+        m_phase = Phase::Head;
+    }
+}
+
+PacketStreamReader::Step PacketStreamReader::readFlag(CborReader &r, bool last, bool *flag)
+{
+    const char *start = r.position();
+    CborReader::Head value;
+    if (r.readHead(&value) && value.major == 7 && (value.info == 20 || value.info == 21)) {
+        *flag = value.info == 21;
+        return Step::Done;
+    }
+    r.setPosition(start);
+    const Step step = skipAny(r, last);
+    if (step == Step::Done)
+        *flag = QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start)).isTrue();
+    return step;
+}
+
+bool PacketStreamReader::appendWhole(const QCborMap &map)
+{
+    if (map.value(QStringLiteral("t")).toString() != QLatin1String("rows")) {
+        m_error =
+            QStringLiteral("Unexpected frame in a packet: %1").arg(map.value(QStringLiteral("t")).toString());
+        return false;
+    }
+    PacketRows &rows = m_packet->rows;
+    const QCborArray array = map.value(QStringLiteral("rows")).toArray();
+    for (const QCborValue &value : array) {
+        const qsizetype r = rows.rowCount();
+        rows.appendRow();
+        const QCborArray row = value.toArray();
+        const qsizetype n = std::min<qsizetype>(row.size(), qsizetype(m_types.size()));
+        for (qsizetype c = 0; c < n; ++c)
+            rows.setValue(r, int(c), cellValue(row.at(c), m_types[size_t(c)]));
+    }
+    m_rowsRead = quint64(rows.rowCount());
+    m_rowCount = m_rowsRead;
+    m_more = map.value(QStringLiteral("more")).isTrue();
+    return true;
+}
+
 void PacketStreamReader::failAt(const char *from, const char *end)
 {
     // What precedes `from` was read: the first fault of the body is QCborValue's first
@@ -454,18 +506,19 @@ PacketStreamReader::Step PacketStreamReader::readType(CborReader &r, bool last)
     const char *text = nullptr;
     if (r.readHead(&value) && value.major == 3 && r.readString(value.value, &text) &&
         QByteArrayView(text, qsizetype(value.value)).isValidUtf8()) {
-        m_packet->type = QString::fromUtf8(text, qsizetype(value.value));
-        m_hasType = true;
-        return Step::Done;
+        m_frameType = QString::fromUtf8(text, qsizetype(value.value));
+    } else {
+        r.setPosition(start);
+        const Step step = skipAny(r, last);
+        if (step != Step::Done)
+            return step;
+        m_frameType = QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start)).toString();
     }
-    r.setPosition(start);
-    const Step step = skipAny(r, last);
-    if (step == Step::Done) {
-        m_packet->type =
-            QCborValue::fromCbor(QByteArray::fromRawData(start, r.position() - start)).toString();
-        m_hasType = true;
-    }
-    return step;
+    // A body that continues a packet leaves the packet's own "t".
+    if (!m_continuing)
+        m_packet->type = m_frameType;
+    m_hasType = true;
+    return Step::Done;
 }
 
 // The map's entries up to the rows' array. Failed: a beginning not read on the
@@ -479,7 +532,8 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
         return notYet();
     if (map.major != 5 || map.value > quint64(m_bodySize))
         return Step::Failed;
-    bool hasCols = false;
+    // The columns of a continuing body are the packet's.
+    bool hasCols = m_continuing;
     m_hasType = false;
     for (quint64 i = 0; i < map.value; ++i) {
         const char *keyStart = r.position();
@@ -505,6 +559,10 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
             const Step step = readType(r, last);
             if (step != Step::Done)
                 return step;
+        } else if (key.major == 3 && name == "more") {
+            const Step step = readFlag(r, last, &m_more);
+            if (step != Step::Done)
+                return step;
         } else if (key.major == 3 && !hasCols && name == "cols") {
             const char *start = r.position();
             const Step step = skipAny(r, last);
@@ -522,7 +580,8 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
             if (!hasCols)
                 return Step::Failed;
             const QList<FieldType> types = columnTypes(m_packet->columns);
-            m_types.assign(types.cbegin(), types.cend());
+            if (!m_continuing)
+                m_types.assign(types.cbegin(), types.cend());
             m_entriesLeft = map.value - i - 1;
             const char *start = r.position();
             if (r.atEnd())
@@ -536,10 +595,14 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
                 // rows as they come, not for the count announced.
                 if (array.value > quint64(m_bodySize))
                     return Step::Failed;
-                m_rowCount = array.value;
-                m_packet->rows.reset(types);
-                // The texts take no more than the bytes still to come.
-                m_packet->rows.reserveText(m_bodySize - (r.position() - bodyStart));
+                if (m_continuing) {
+                    m_rowCount = m_rowsRead + array.value;
+                } else {
+                    m_rowCount = array.value;
+                    m_packet->rows.reset(types);
+                    // The texts take no more than the bytes still to come.
+                    m_packet->rows.reserveText(m_bodySize - (r.position() - bodyStart));
+                }
                 m_phase = Phase::Rows;
                 return Step::Done;
             }
@@ -548,8 +611,9 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
             const Step step = skipAny(r, last);
             if (step != Step::Done)
                 return step;
-            m_rowCount = 0;
-            m_packet->rows.reset(types);
+            m_rowCount = m_rowsRead;
+            if (!m_continuing)
+                m_packet->rows.reset(types);
             m_phase = Phase::Tail;
             return Step::Done;
         } else {
@@ -559,7 +623,8 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
         }
     }
     // The map ends without rows.
-    m_packet->rows.reset(columnTypes(m_packet->columns));
+    if (!m_continuing)
+        m_packet->rows.reset(columnTypes(m_packet->columns));
     m_phase = Phase::End;
     return Step::Done;
 }
@@ -732,7 +797,18 @@ qsizetype PacketStreamReader::take(QByteArrayView bytes, bool last, QString *err
         QCborMap map;
         if (!wire::decodeBody(QByteArray::fromRawData(begin, bytes.size()), &map, &m_error))
             return failed();
-        decodePacketMap(map, m_packet);
+        if (m_continuing) {
+            if (!appendWhole(map))
+                return failed();
+        } else {
+            decodePacketMap(map, m_packet);
+            const QList<FieldType> types = columnTypes(m_packet->columns);
+            m_types.assign(types.cbegin(), types.cend());
+            m_rowsRead = m_rowCount = quint64(m_packet->rows.rowCount());
+            m_more = map.value(QStringLiteral("more")).isTrue();
+        }
+        if (!m_more)
+            m_packet->rows.finish();
         m_phase = Phase::End;
         return bytes.size();
     }
@@ -748,7 +824,6 @@ qsizetype PacketStreamReader::take(QByteArrayView bytes, bool last, QString *err
                 return failed();
             ++m_rowsRead;
         }
-        m_packet->rows.finish();
         m_phase = Phase::Tail;
     }
     if (m_phase == Phase::Tail) {
@@ -759,8 +834,10 @@ qsizetype PacketStreamReader::take(QByteArrayView bytes, bool last, QString *err
             Step step;
             if (r.readHead(&key) && key.major == 3 && r.readString(key.value, &name) &&
                 QByteArrayView(name, qsizetype(key.value)).isValidUtf8()) {
-                step = !m_hasType && QByteArrayView(name, qsizetype(key.value)) == "t" ? readType(r, last)
-                                                                                       : skipAny(r, last);
+                const QByteArrayView entry(name, qsizetype(key.value));
+                step = !m_hasType && entry == "t" ? readType(r, last)
+                       : entry == "more"          ? readFlag(r, last, &m_more)
+                                                  : skipAny(r, last);
             } else {
                 r.setPosition(start);
                 step = skipAny(r, last);
@@ -782,6 +859,13 @@ qsizetype PacketStreamReader::take(QByteArrayView bytes, bool last, QString *err
         m_error = QStringLiteral("Undecodable frame: %1 bytes after its item").arg(r.remaining());
         return failed();
     }
+    if (m_continuing && m_frameType != QLatin1String("rows")) {
+        m_error = QStringLiteral("Unexpected frame in a packet: %1").arg(m_frameType);
+        return failed();
+    }
+    // The rows end with the packet's last body.
+    if (!m_more)
+        m_packet->rows.finish();
     return bytes.size();
 }
 

@@ -174,6 +174,11 @@ struct DecodedPacket
 // decoded by QCborValue alone. Either way every cell reads as
 // decodePacketMap() gives it, and bytes that are no valid CBOR map are
 // refused with the frame decoder's reasons.
+//
+// A packet of several frames: a body with more:true is followed by bodies
+// {t:"rows", id, more?, rows:[...]} whose rows are appended, until one comes
+// without more (see more()); the packet keeps the first body's "t" and
+// columns.
 class PacketStreamReader : public WireClient::BodyStream
 {
 public:
@@ -181,8 +186,11 @@ public:
     // reason) instead: to tell which bodies the quick reader takes.
     explicit PacketStreamReader(DecodedPacket *packet, bool quickOnly = false);
 
-    void begin(qint64 size) override { m_bodySize = size; }
+    void begin(qint64 size) override;
     qsizetype take(QByteArrayView bytes, bool last, QString *error) override;
+    // The body read last said more:true: the packet's rows go on in the
+    // next body.
+    bool more() const override { return m_more; }
 
 private:
     enum class Phase
@@ -208,6 +216,10 @@ private:
     Step readOddRow(wire::CborReader &r, qsizetype row, const char *start, bool last);
     Step skipAny(wire::CborReader &r, bool last);
     void failAt(const char *from, const char *end);
+    // A value that is CBOR true.
+    Step readFlag(wire::CborReader &r, bool last, bool *flag);
+    // The rows of a continuation body decoded whole, appended.
+    bool appendWhole(const QCborMap &map);
 
     DecodedPacket *m_packet;
     bool m_quickOnly;
@@ -219,6 +231,9 @@ private:
     quint64 m_rowsRead = 0;
     std::vector<FieldType> m_types;
     QString m_error;
+    bool m_more = false;       // the body read last said more:true
+    bool m_continuing = false; // this body continues the packet's rows
+    QString m_frameType;       // the "t" of this body
 };
 
 // A whole reply body read as PacketStreamReader reads it. False, with the

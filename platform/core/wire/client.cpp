@@ -209,6 +209,8 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read,
             if (peekReply(received.first(std::min(received.size(), kPeekRoom)), &type, &replyId, &hasId) &&
                 hasId && replyId == id && type != QLatin1String("err")) {
                 streamReply(*stream, deadline, timeoutMs);
+                if (stream->more())
+                    continue;
                 return QCborMap();
             }
         }
@@ -226,6 +228,8 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read,
                 if (!(*read)(body, &error))
                     failConnection(QStringLiteral("proto"),
                                    QStringLiteral("Bad frame from the server: %1").arg(error));
+                if (stream && stream->more())
+                    continue;
                 return QCborMap();
             }
             QCborMap reply;
@@ -250,6 +254,8 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read,
                 if (!(*read)(body, &error))
                     failConnection(QStringLiteral("proto"),
                                    QStringLiteral("Bad frame from the server: %1").arg(error));
+                if (stream && stream->more())
+                    continue;
                 return QCborMap();
             }
             return reply;

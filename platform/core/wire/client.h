@@ -84,12 +84,18 @@ public:
         // bytes after it; with `last` it must take them all), or -1 with the
         // reason for a body that is not one valid CBOR map.
         virtual qsizetype take(QByteArrayView bytes, bool last, QString *error) = 0;
+        // Asked once a body was taken whole: true when the reply goes on in
+        // another frame of the same id (a data packet of several frames),
+        // which then comes to this stream too, begin() first.
+        virtual bool more() const { return false; }
     };
 
     // Sends `request` like requestBody(), its reply read by `stream` while
     // it arrives, so that a large reply is never held whole. A reply whose
     // "t" and "id" do not stand at its beginning is taken whole first and
-    // given in one piece. Failures as for requestBody(); the rest of a reply
+    // given in one piece. While the stream says more(), the next frame of
+    // the reply goes to it as well; an error frame among them throws as an
+    // error reply does. Failures as for requestBody(); the rest of a reply
     // cut off by a timeout is dropped when it comes.
     void requestStream(QCborMap request, BodyStream &stream);
 

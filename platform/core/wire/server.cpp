@@ -5,10 +5,12 @@
 #include "platform/core/wire/value.h"
 
 #include <QCborValue>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,9 +18,11 @@ namespace korvalis {
 
 SessionHandler::~SessionHandler() = default;
 
-QByteArrayList SessionHandler::handleEncoded(const QCborMap &)
+SessionHandler::ReplyWriter::~ReplyWriter() = default;
+
+bool SessionHandler::handleStreamed(const QCborMap &, ReplyWriter &)
 {
-    return QByteArrayList();
+    return false;
 }
 
 namespace wire {
@@ -29,6 +33,10 @@ namespace {
 constexpr qint64 kMaxHelloFrame = 64 * 1024;
 // How long a closing connection waits for its last frame to go out.
 constexpr int kCloseGraceMs = 2000;
+// A reply of several frames waits while more than this is left unsent.
+constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
+// A peer that takes none of a reply for this long is given up.
+constexpr int kStalledPeerMs = 300000;
 } // namespace
 
 class Listener : public QTcpServer
@@ -94,8 +102,14 @@ private:
         if (m_closing)
             return;
         m_reader.feed(bytes);
+        // Bytes that come while a reply is being sent (its waits let the
+        // socket read) are served after it, by the loop below.
+        if (m_serving)
+            return;
         QCborMap map;
         while (!m_closing && !m_stop->load()) {
+            if (m_socket.bytesAvailable() > 0)
+                m_reader.feed(m_socket.readAll());
             FrameReader::Status status = m_handler ? checkLargeFrame() : FrameReader::Status::Frame;
             if (status == FrameReader::Status::Frame)
                 status = m_reader.next(&map);
@@ -171,41 +185,77 @@ private:
             request.insert(QStringLiteral("id"), id);
         }
         QCborMap reply;
-        QByteArrayList parts;
+        bool streamed = false;
+        m_serving = true;
         try {
-            parts = m_handler->handleEncoded(request);
-            if (parts.isEmpty())
+            Writer writer(*this);
+            streamed = m_handler->handleStreamed(request, writer);
+            if (!streamed)
                 reply = m_handler->handle(request);
         } catch (const std::exception &e) {
-            parts.clear();
+            streamed = false;
             reply = errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()));
         } catch (...) {
-            parts.clear();
+            streamed = false;
             reply = errorMap(QStringLiteral("server"), QStringLiteral("Unknown error"));
         }
-        if (!parts.isEmpty()) {
-            if (partsSize(parts) - 4 <= m_config.maxFrameSize) {
-                for (const QByteArray &part : std::as_const(parts))
-                    m_socket.write(part);
-                return;
-            }
-            parts.clear();
-        } else {
-            if (!reply.contains(QStringLiteral("id")) && !id.isUndefined())
-                reply.insert(QStringLiteral("id"), id);
-            const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
-            if (!frame.isEmpty()) {
-                m_socket.write(frame);
-                return;
-            }
+        m_serving = false;
+        if (streamed)
+            return;
+        if (!reply.contains(QStringLiteral("id")) && !id.isUndefined())
+            reply.insert(QStringLiteral("id"), id);
+        const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
+        if (!frame.isEmpty()) {
+            m_socket.write(frame);
+            return;
         }
-        QCborMap err = errorMap(
-            QStringLiteral("server"),
-            QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(m_config.maxFrameSize));
+        QCborMap err = errorMap(QStringLiteral("server"), frameLimitMessage());
         if (!id.isUndefined())
             err.insert(QStringLiteral("id"), id);
         m_socket.write(encodeFrame(err));
     }
+
+    QString frameLimitMessage() const
+    {
+        return QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(m_config.maxFrameSize);
+    }
+
+    // The frames of a streamed reply go out as they are made; the session's
+    // thread waits while the peer lags behind.
+    class Writer : public SessionHandler::ReplyWriter
+    {
+    public:
+        explicit Writer(Connection &c) : m_c(c) {}
+
+        void sendFrame(const QByteArrayList &parts) override
+        {
+            if (partsSize(parts) - 4 > m_c.m_config.maxFrameSize)
+                throw std::runtime_error(m_c.frameLimitMessage().toStdString());
+            QTcpSocket &socket = m_c.m_socket;
+            for (const QByteArray &part : parts)
+                socket.write(part);
+            // Out now, not when the reply is done: the client reads it while the next is made.
+            socket.flush();
+            QElapsedTimer stalled;
+            stalled.start();
+            qint64 unsent = socket.bytesToWrite();
+            while (unsent > kMaxUnsentBytes) {
+                if (m_c.m_stop->load() || socket.state() != QAbstractSocket::ConnectedState)
+                    throw std::runtime_error("The connection ended during the reply");
+                socket.waitForBytesWritten(1000);
+                if (socket.bytesToWrite() < unsent) {
+                    unsent = socket.bytesToWrite();
+                    stalled.restart();
+                } else if (stalled.hasExpired(kStalledPeerMs)) {
+                    throw std::runtime_error("The client stopped reading the reply");
+                }
+            }
+        }
+        qint64 frameLimit() const override { return m_c.m_config.maxFrameSize; }
+
+    private:
+        Connection &m_c;
+    };
 
     void send(const QCborMap &map) { m_socket.write(encodeFrame(map)); }
 
@@ -274,6 +324,7 @@ private:
     QByteArray m_clientNonce;
     QByteArray m_serverNonce;
     bool m_closing = false;
+    bool m_serving = false; // a request is being answered
 };
 
 class ConnectionThread : public QThread

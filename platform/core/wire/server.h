@@ -37,13 +37,29 @@ public:
     // std::exception answers {t:"err", code:"server", msg:what()} and the
     // session carries on.
     virtual QCborMap handle(const QCborMap &request) = 0;
-    // A reply the handler writes straight into its encoded form, for replies
-    // too large to build as a QCborMap first (data packets): the whole frame
-    // (the 4-byte length, then one CBOR map that carries the request's "id"),
-    // given in parts that are sent one after the other. An empty list leaves
-    // the request to handle(). Exceptions are answered as for handle(); a
-    // frame over the size limit as for any reply.
-    virtual QByteArrayList handleEncoded(const QCborMap &request);
+    // Where a handler writes a reply straight in its encoded form, frame by
+    // frame (see handleStreamed()).
+    class ReplyWriter
+    {
+    public:
+        virtual ~ReplyWriter();
+        // Sends one whole frame (the 4-byte length, then one CBOR map that
+        // carries the request's "id") given in parts, one after the other.
+        // Waits while the peer has much left unread, so that a reply of many
+        // frames holds about one frame in memory however long it is. Throws
+        // std::runtime_error for a frame over the frame limit (nothing of it
+        // is sent) and when the connection ends or the peer stops reading.
+        virtual void sendFrame(const QByteArrayList &parts) = 0;
+        // The frame limit of the connection.
+        virtual qint64 frameLimit() const = 0;
+    };
+
+    // A reply the handler writes itself, for replies too large to build as
+    // a QCborMap first (data packets): one or more frames through `out`,
+    // written while the reply is made. False (nothing sent) leaves the
+    // request to handle(). An exception is answered as for handle(), also
+    // after frames of the reply were sent: the error frame then ends it.
+    virtual bool handleStreamed(const QCborMap &request, ReplyWriter &out);
 };
 
 using SessionFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo &)>;
