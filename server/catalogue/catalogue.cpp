@@ -59,6 +59,7 @@ const StatementCatalogue &statementCatalogue()
         StatementCatalogue c;
         registerStartupStatements(c);
         registerPrintingStatements(c);
+        registerReportStatements(c);
         return c;
     }();
     return catalogue;
