@@ -6,6 +6,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/print/printwindows.h"
+#include "client/shell/reports/reportcreatorform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
@@ -88,6 +89,7 @@ int main(int argc, char *argv[])
     registerShellWindows();
     registerBackupWindows();
     registerPrintWindows();
+    registerReportWindows();
     int rc = 0;
     {
         // The data module (not connected yet) and the main window, which

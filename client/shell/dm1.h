@@ -281,6 +281,13 @@ public:
     // Declares the calculated fields of the datasets and their handlers.
     void installDisplayFields();
 
+    // ---- the warehouse notes (client/shell/reports/storedreports.cpp) ----------------
+    // The stored report "حواله انبار" (a sale) or "رسيد انبار" (a purchase) for
+    // the voucher of invoice FactNum, run at once with its date and number;
+    // nothing when no report has that title. Errors raise to the caller.
+    void PrintSelHavaleh(int FactNum);
+    void PrintBuyResid(int FactNum);
+
 private:
     ClientDataSet *make(const char *name, const char *provider, const char *dataSource);
     QVariant invoke(const QString &operation, QVariantList args);

@@ -119,6 +119,9 @@ public slots:
     void Label1Click();
     void Label2Click();
     void Label3Click();
+    // Stored report definitions (mainform_reports.cpp): receive, extract.
+    void N247Click();
+    void N248Click();
 
     // Backups and backup mode (mainform_backup.cpp), the fiscal-period
     // commands (mainform_periods.cpp), the settings file (mainform_settings.cpp).

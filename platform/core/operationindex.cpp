@@ -251,6 +251,9 @@ constexpr Row kRows[] = {
     {450, "BackUpAcc", Area::FiscalPeriods, "Folder t", "Rv t", Client},
     {451, "RestoreAcc", Area::FiscalPeriods, "FileName t", "Rv t", Client},
     {391, "MoveStoToNext", Area::YearEnd, "", "", Client},
+    // Stored report definitions: the home's reports file into the period and back.
+    {901, "ImportReports", Area::Reports, "FileName t", "Rv i", Client},
+    {902, "ExportReports", Area::Reports, "Word t", "Rv i", Client},
 };
 // clang-format on
 
@@ -426,6 +429,8 @@ QString areaName(Area area)
         return QStringLiteral("fiscal periods");
     case Area::YearEnd:
         return QStringLiteral("year end");
+    case Area::Reports:
+        return QStringLiteral("stored reports");
     }
     return QString();
 }

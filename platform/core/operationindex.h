@@ -55,10 +55,11 @@ enum class Area
     Payroll,            // payroll and attendance
     FixedAssets,        // fixed assets
     FiscalPeriods,      // fiscal periods
-    YearEnd             // year-end transfer
+    YearEnd,            // year-end transfer
+    Reports             // stored report definitions: import and export
 };
 
-inline constexpr int kAreaCount = int(Area::YearEnd) + 1;
+inline constexpr int kAreaCount = int(Area::Reports) + 1;
 
 // A short English name of the area, for logs and diagnostics.
 QString areaName(Area area);

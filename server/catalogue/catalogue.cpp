@@ -61,6 +61,7 @@ const StatementCatalogue &statementCatalogue()
         registerPrintingStatements(c);
         registerHelperStatements(c);
         registerAccessStatements(c);
+        registerReportStatements(c);
         return c;
     }();
     return catalogue;

@@ -59,5 +59,6 @@ void registerPrintingStatements(StatementCatalogue &catalogue); // phone book, c
 // The data module's lookups, checks, pickers' lists and stock valuation.
 void registerHelperStatements(StatementCatalogue &catalogue);
 void registerAccessStatements(StatementCatalogue &catalogue); // access levels
+void registerReportStatements(StatementCatalogue &catalogue); // the stored reports' menu, runner and notes
 
 } // namespace korvalis

@@ -75,6 +75,7 @@ public:
     using Authorizer = std::function<int(int action, const char *arg1, const char *arg2, const char *database,
                                          const char *trigger)>;
     void setAuthorizer(Authorizer authorizer);
+    const Authorizer &authorizer() const { return m_authorizer; }
 
 private:
     static int authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,

@@ -799,6 +799,26 @@ INSERT INTO "CheckIn" ("CheckID", "CID", "BankName", "ShobehName", "AccNum", "Ch
 INSERT INTO "CheckOut" ("CheckID", "BankNo", "CheckNum", "Cost", "PDate", "PassDate", "Date1", "CMoien",
                         "CTafzili", "Descr", "State", "SanadNum", "PSanadNum")
   VALUES (1, 0, '', 0, 0, 0, 0, 0, 0, '', 1, 0, 0);
+-- The warehouse notes of a sale and of a purchase, found by their titles: the
+-- stock movements of the vouchers between S1 and S2 dated from Date1 to Date2.
+INSERT INTO "Reports" ("ReportID", "ReportSQL", "RportTitle", "CalcFields") VALUES
+  (40, 'SELECT S."ItemName" AS "نام كالا", S."Model" AS "مدل", ABS(D."ItemNum") AS "تعداد",
+  S."Unit1" AS "واحد", N."StName" AS "انبار", D."Descr" AS "توضيحات"
+FROM "Account" A JOIN "StoDet" D ON D."SanadNum" = A."SanadNum"
+  JOIN "Storage" S ON S."ItemID" = D."ItemID" LEFT JOIN "StName" N ON N."StorageNo" = D."StorageNo"
+WHERE A."Date1" BETWEEN :Date1 AND :Date2 AND A."SanadNum" BETWEEN :S1 AND :S2
+ORDER BY A."SanadNum", D."RowNum"', 'حواله انبار', '2'),
+  (41, 'SELECT S."ItemName" AS "نام كالا", S."Model" AS "مدل", ABS(D."ItemNum") AS "تعداد",
+  S."Unit1" AS "واحد", N."StName" AS "انبار", D."Descr" AS "توضيحات"
+FROM "Account" A JOIN "StoDet" D ON D."SanadNum" = A."SanadNum"
+  JOIN "Storage" S ON S."ItemID" = D."ItemID" LEFT JOIN "StName" N ON N."StorageNo" = D."StorageNo"
+WHERE A."Date1" BETWEEN :Date1 AND :Date2 AND A."SanadNum" BETWEEN :S1 AND :S2
+ORDER BY A."SanadNum", D."RowNum"', 'رسيد انبار', '2');
+INSERT INTO "ReportParam" ("ReportID", "ParamName", "ParamCaption", "ParamType", "SQL", "ListField", "KeyField")
+  VALUES (40, 'Date1', 'از تاريخ', '3', '', '', ''), (40, 'Date2', 'تا تاريخ', '3', '', '', ''),
+         (40, 'S1', 'از سند', '1', '', '', ''), (40, 'S2', 'تا سند', '1', '', '', ''),
+         (41, 'Date1', 'از تاريخ', '3', '', '', ''), (41, 'Date2', 'تا تاريخ', '3', '', '', ''),
+         (41, 'S1', 'از سند', '1', '', '', ''), (41, 'S2', 'تا سند', '1', '', '', '');
 )SQL";
 
 struct FixedGroup

@@ -34,6 +34,7 @@ void registerPurchasePosting(Dispatcher &d);    // the purchase invoice posting,
 void registerInvoiceCorrections(Dispatcher &d); // corrections and deletions of invoices
 void registerLoans(Dispatcher &d);              // loans, their instalments, guarantees
 void registerInstalments(Dispatcher &d);        // instalment plans, instalment sales, collections
+void registerReports(Dispatcher &d);            // stored report definitions: import and export
 
 void registerTransfers(Dispatcher &d); // bank transfers and pooled payments
 void registerReturns(Dispatcher &d);   // purchase and sales returns

@@ -88,11 +88,13 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     if (s.UserID > 0 && !ServerState::IsInBackUp())
         s.ConnectDisUser(s.UserID, false);
     s.UserID = -1;
+    s.ProgrammerMode = false;
     s.SetUserNum();
 
     if (!s.MaintenancePassword.isEmpty() && userName == TKorvalis::MaintenanceUser &&
         password == s.MaintenancePassword) {
         s.UserID = 1;
+        s.ProgrammerMode = true;
         return s.UserID;
     }
 

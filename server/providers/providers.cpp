@@ -444,8 +444,22 @@ WHERE LoanName LIKE (:X) AND L.LoanID=LGH.LoanID AND Payed=false AND AghsatID=Ag
     ProviderDef levels = table("ALDSP1", "AccessLevel");
     levels.administratorApply = true;
     t << levels;
-    t << table("ReportDSP1", "Reports");
-    t << table("ReportParamDSP1", "ReportParam");
+    // Stored reports: the definitions are written in programmer mode alone;
+    // a report and a lookup list run by number for every operator.
+    ProviderDef reports = table("ReportDSP1", "Reports");
+    reports.programmerApply = true;
+    t << reports;
+    ProviderDef reportParams = table("ReportParamDSP1", "ReportParam");
+    reportParams.programmerApply = true;
+    t << reportParams;
+    ProviderDef runReport;
+    runReport.name = QStringLiteral("RunReport");
+    runReport.kind = ProviderKind::StoredReport;
+    t << runReport;
+    ProviderDef reportLookup;
+    reportLookup.name = QStringLiteral("ReportLookup");
+    reportLookup.kind = ProviderKind::ReportLookup;
+    t << reportLookup;
     ProviderDef info;
     info.name = QStringLiteral("InfoDSP");
     info.kind = ProviderKind::Memory;

@@ -41,12 +41,14 @@ struct ProviderParam
 
 enum class ProviderKind
 {
-    Query,       // fixed SQL with named parameters
-    Table,       // every row of one table; edits sent back are applied to it
-    Buffer,      // one of the session's pending-row buffers
-    Memory,      // a dataset the session holds in memory
-    VoucherRows, // the voucher rows the session collects (TKorvalis::AccDetailCatch)
-    CommandText  // a statement of the catalogue, named by the client
+    Query,        // fixed SQL with named parameters
+    Table,        // every row of one table; edits sent back are applied to it
+    Buffer,       // one of the session's pending-row buffers
+    Memory,       // a dataset the session holds in memory
+    VoucherRows,  // the voucher rows the session collects (TKorvalis::AccDetailCatch)
+    CommandText,  // a statement of the catalogue, named by the client
+    StoredReport, // the query of the stored report the parameter ReportID names
+    ReportLookup  // the list query of the lookup parameter ParamName of report ReportID
 };
 
 // Columns the server computes for every row it sends.
@@ -71,6 +73,7 @@ struct ProviderDef
     MemoryTable SessionBuffers::*memory = nullptr;   // Memory: which one
     QStringList hiddenColumns;       // Table: columns never served nor written through the provider
     bool administratorApply = false; // edits are applied for an administrator only
+    bool programmerApply = false;    // edits are applied for the maintenance login alone
 
     NamedSql parsed; // `sql` with its parameters numbered
 

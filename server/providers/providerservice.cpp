@@ -7,9 +7,11 @@
 #include "server/catalogue/catalogue.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
+#include "server/db/readonlysql.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/textsize.h"
 #include "server/dispatch/coercion.h"
+#include "server/posting/storedreports.h"
 #include "server/providers/namedsql.h"
 #include "server/providers/providers.h"
 #include "server/providers/resolver.h"
@@ -219,14 +221,19 @@ struct FetchQuery
     const QList<ProviderParam> *declared = nullptr;
     PacketOptions options;
     bool mustOnlyRead = false;
+    bool storedQuery = false; // a stored report's or lookup list's query (prepareReadOnly)
 };
 
 SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
 {
     SqlStatement statement;
     QString error;
-    if (!statement.prepare(s.db().handle(), query.parsed.sql, &error))
+    if (query.storedQuery) {
+        if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error))
+            fail(QStringLiteral("%1: %2").arg(QString::fromUtf16(kReportQueryRefused), error));
+    } else if (!statement.prepare(s.db().handle(), query.parsed.sql, &error)) {
         fail(error);
+    }
     if (query.mustOnlyRead && !statement.isReadOnly())
         fail(QStringLiteral("The statement does not only read"));
     bindParameters(s, statement, query.parsed, params,
@@ -462,6 +469,25 @@ std::vector<DeltaRow> readDelta(const QCborArray &delta)
     return rows;
 }
 
+// The queries of report definitions being saved (ReportSQL of Reports, SQL
+// of ReportParam) must each be one read-only statement; the first that is not
+// refuses the whole request.
+void checkReportQueries(TKorvalis &s, const ProviderDef &def, const std::vector<DeltaRow> &delta)
+{
+    const QString column =
+        def.table == QLatin1String("Reports") ? QStringLiteral("ReportSQL") : QStringLiteral("SQL");
+    ReportStore store(s.db());
+    for (size_t i = 0; i < delta.size(); ++i) {
+        const DeltaRow &row = delta[i];
+        if (row.op == DeltaRow::Op::Delete)
+            continue;
+        for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
+            if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+                store.checkQuery(it.value().toString(), QStringLiteral("%1 row %2").arg(def.table).arg(i));
+        }
+    }
+}
+
 QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
 {
     const QString name = request.value(QLatin1String("prov")).toString();
@@ -470,6 +496,8 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         fail(QString::fromLatin1(kUnableToResolve));
     if (def.administratorApply && !isAdministrator(s))
         fail(QStringLiteral("Administrator rights required: %1").arg(def.name));
+    if (def.programmerApply && !s.ProgrammerMode)
+        fail(QStringLiteral("Programmer mode required: %1").arg(def.name));
     checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
     const QCborValue max = request.value(QLatin1String("maxErrors"));
     const std::optional<qint64> limit =
@@ -478,6 +506,8 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         fail(QStringLiteral("maxErrors must be a whole number from -1 on"));
     const int maxErrors = int(*limit);
     const std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
+    if (def.programmerApply)
+        checkReportQueries(s, def, delta);
     PeriodDb &db = s.db();
     const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors);
     QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));
@@ -563,7 +593,33 @@ struct FetchPlan
     std::optional<FetchQuery> query;
 };
 
-FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtName)
+// The number a stored-report request gives in its parameter `name`.
+qint64 reportNumber(const QCborArray &params, QStringView name)
+{
+    const std::optional<QCborValue> v = requestValue(params, name);
+    if (!v)
+        fail(QStringLiteral("No value for parameter '%1'").arg(name));
+    std::optional<qint64> n = wire::checkedInteger(*v);
+    if (!n && v->isString())
+        n = decimalInteger(v->toString(), false);
+    if (!n)
+        fail(QStringLiteral("%1 (parameter '%2')").arg(QLatin1String(kConvertError), name));
+    return *n;
+}
+
+// A stored report runs with the values the request gives its query's
+// parameters; a value for a parameter the query lacks is an error, as it
+// would be for the window that sent it.
+void checkReportParams(const NamedSql &parsed, const QCborArray &params, const QStringList &reserved)
+{
+    for (const QCborValue &p : params) {
+        const QString n = p.toMap().value(QLatin1String("n")).toString();
+        if (!reserved.contains(n, Qt::CaseInsensitive) && parsed.indexOf(n) < 0)
+            fail(QStringLiteral("Parameter '%1' not found").arg(n));
+    }
+}
+
+FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtName, const QCborArray &params)
 {
     const CatalogueStatement *statement = namedStatement(stmtName);
     const ProviderDef &def = servedProvider(s, provider, statement);
@@ -588,6 +644,26 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
             fail(QStringLiteral("Statement %1 changes data; execute it").arg(checked.name));
         plan.query =
             FetchQuery{checked.sql, parseNamedSql(checked.sql), &checked.params, PacketOptions{}, true};
+        break;
+    }
+    case ProviderKind::StoredReport:
+    case ProviderKind::ReportLookup: {
+        ReportStore store(s.db());
+        const qint64 id = reportNumber(params, u"ReportID");
+        QStringList reserved = {QStringLiteral("ReportID")};
+        QString sql;
+        if (def.kind == ProviderKind::StoredReport) {
+            sql = store.reportSql(id);
+        } else {
+            const std::optional<QCborValue> name = requestValue(params, u"ParamName");
+            if (!name)
+                fail(QStringLiteral("No value for parameter 'ParamName'"));
+            sql = store.lookupSql(id, name->toString());
+            reserved << QStringLiteral("ParamName");
+        }
+        FetchQuery q{sql, parseNamedSql(sql), nullptr, PacketOptions{}, true, true};
+        checkReportParams(q.parsed, params, reserved);
+        plan.query = std::move(q);
         break;
     }
     case ProviderKind::Buffer:
@@ -704,7 +780,7 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
 
 Packet fetchProvider(TKorvalis &s, const QString &provider, const QCborArray &params, const QString &stmtName)
 {
-    const FetchPlan plan = planFetch(s, provider, stmtName);
+    const FetchPlan plan = planFetch(s, provider, stmtName, params);
     Packet packet = plan.query ? runQuery(s, *plan.query, params) : readyPacket(s, *plan.def);
     addCalculatedFields(s, *plan.def, packet);
     return packet;
@@ -718,7 +794,7 @@ void fetchReply(TKorvalis &s, const QCborMap &request, SessionHandler::ReplyWrit
     const QString provider = request.value(QLatin1String("prov")).toString();
     const QString stmt = request.value(QLatin1String("stmt")).toString();
     const QCborArray params = request.value(QLatin1String("params")).toArray();
-    const FetchPlan plan = planFetch(s, provider, stmt);
+    const FetchPlan plan = planFetch(s, provider, stmt, params);
     if (plan.query)
         return streamedPacket(s, *plan.def, *plan.query, params, id, out);
     Packet packet = readyPacket(s, *plan.def);

@@ -15,6 +15,8 @@ inline const QString Server = QStringLiteral("Korvalis\\Server");
 inline const QString MaintenancePrefix = QStringLiteral("MaintenancePrefix");   // empty: no maintenance login
 inline const QString FirstAdminPassword = QStringLiteral("FirstAdminPassword"); // template's administrator
 inline const QString MaxConnections = QStringLiteral("MaxConnections");         // connections served at once
+inline const QString ReportsExportWord = QStringLiteral("ReportsExportWord"); // the word that exports reports
+inline const QString ReportsExportWordDefault = QStringLiteral("VOMBLIZ");
 } // namespace ServerKeys
 
 // Process-wide state of the server, shared by every session thread.

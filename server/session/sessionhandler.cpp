@@ -41,6 +41,7 @@ Dispatcher buildDispatcher()
     registerInstalments(d);
     registerTransfers(d);
     registerReturns(d);
+    registerReports(d);
     // Before a successful login only the handshake, the login itself and the
     // few calls the login window needs are served.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });

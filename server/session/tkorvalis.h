@@ -34,6 +34,7 @@ public:
     QString MaintenancePassword; // empty when the maintenance account is off
     bool LockHeld = false;       // inside a locked posting (from the wait to the release)
     bool ProvidersExported = false;
+    bool ProgrammerMode = false; // logged in with the maintenance account (writes report definitions)
 
     // The rows pending on this connection and its in-memory datasets, which
     // the providers serve.

@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(218));
+    QCOMPARE(ops.size(), size_t(220));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,18 +45,20 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 218);
-    QCOMPARE(names.size(), 218);
+    QCOMPARE(ids.size(), 220);
+    QCOMPARE(names.size(), 220);
     QCOMPARE(lock, 47);
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
     QCOMPARE(beforeLogin, 5);
-    QCOMPARE(withResult, 93);
+    QCOMPARE(withResult, 95);
 
     // The first and last rows keep their place in the order of the index.
     QCOMPARE(ops.front().name, QStringLiteral("NewItem"));
-    QCOMPARE(ops.back().name, QStringLiteral("MoveStoToNext"));
-    QCOMPARE(ops.back().id, 391);
+    QCOMPARE(ops[217].name, QStringLiteral("MoveStoToNext"));
+    QCOMPARE(ops[217].id, 391);
+    // The stored reports' operations follow it.
+    QCOMPARE(ops.back().name, QStringLiteral("ExportReports"));
 }
 
 void TstOpIndex::areaCounts_data()
@@ -97,6 +99,7 @@ void TstOpIndex::areaCounts_data()
         {"fixed assets", Area::FixedAssets, 4, 4},
         {"fiscal periods", Area::FiscalPeriods, 8, 0},
         {"year end", Area::YearEnd, 4, 0},
+        {"stored reports", Area::Reports, 2, 0},
     };
     static_assert(std::size(rows) == size_t(kAreaCount));
     for (const auto &r : rows)

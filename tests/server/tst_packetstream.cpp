@@ -366,8 +366,12 @@ private slots:
     void everyProviderStreamsTheSameFrame_data()
     {
         QTest::addColumn<QString>("provider");
-        for (const ProviderDef &d : providerTable())
-            QTest::addRow("%s", qPrintable(d.name)) << d.name;
+        // The stored-report providers are the template's warehouse note
+        // (RunReport, below) and lists of definitions tst_storedreports makes.
+        for (const ProviderDef &d : providerTable()) {
+            if (d.kind != ProviderKind::ReportLookup)
+                QTest::addRow("%s", qPrintable(d.name)) << d.name;
+        }
     }
     void everyProviderStreamsTheSameFrame()
     {
@@ -379,7 +383,20 @@ private slots:
         QVERIFY(def);
         const QString stmt = def->kind == ProviderKind::CommandText ? QStringLiteral("DescrSize") : QString();
         for (const QCborValue &id : {QCborValue(7), QCborValue(QStringLiteral("seven")), QCborValue()}) {
-            compareFrames(session, fetchRequest(provider, wideParams(*def), id, stmt));
+            QCborArray params = wideParams(*def);
+            if (def->kind == ProviderKind::StoredReport) {
+                for (const auto &[name, value] : {std::pair{"ReportID", 40},
+                                                  {"Date1", 0},
+                                                  {"Date2", 99999999},
+                                                  {"S1", 0},
+                                                  {"S2", 99999999}}) {
+                    QCborMap entry;
+                    entry.insert(QLatin1String("n"), QLatin1String(name));
+                    entry.insert(QLatin1String("v"), value);
+                    params.append(entry);
+                }
+            }
+            compareFrames(session, fetchRequest(provider, params, id, stmt));
             if (QTest::currentTestFailed())
                 return;
         }

@@ -392,9 +392,13 @@ private slots:
             listed.append(QString::fromLatin1(provider));
         }
         // The table above covers every provider of the server, once.
+        // The stored-report providers serve the columns their definitions
+        // name (tst_storedreports).
         QStringList served;
-        for (const ProviderDef &d : providerTable())
-            served.append(d.name);
+        for (const ProviderDef &d : providerTable()) {
+            if (d.kind != ProviderKind::StoredReport && d.kind != ProviderKind::ReportLookup)
+                served.append(d.name);
+        }
         QCOMPARE(served.size(), 66);
         listed.sort();
         served.sort();

@@ -1,0 +1,75 @@
+// The main window's commands of the stored reports' definitions: receiving
+// new reports (N247) and extracting them (N248). The server moves the
+// definitions between the period and the home's reports file "Reports4.db";
+// it refuses a query that does not only read.
+
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "common/core/errorlog.h"
+#include "common/ui/tmb.h"
+
+#include <QFileDialog>
+
+namespace korvalis {
+
+namespace {
+
+// The server's refusal of a stored query starts with this text.
+const QString kQueryRefused = QStringLiteral("Report query refused");
+
+// An import or export failed: a refused query shows shared message 116; any
+// other failure the plain message, and goes on to the exception handler.
+void definitionsFailed(TMainForm &form, const std::exception &e)
+{
+    const QString message = QString::fromUtf8(e.what());
+    AddException(message);
+    if (message.contains(kQueryRefused)) {
+        MB->CreateError(116, QString());
+        return;
+    }
+    MB->ShowMessage(QStringLiteral("امكان انجام عمليات وجود ندارد"));
+    form.AppException(e);
+}
+
+void definitionsDone()
+{
+    MB->ShowMessage(QStringLiteral("عمليات با موفقيت انجام شد.\nبه منظور اعمال تغييرات از برنامه خارج شده و "
+                                   "دوباره وارد شويد"));
+}
+
+} // namespace
+
+void TMainForm::N247Click()
+{
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setWindowTitle(QStringLiteral("فايل حاوي گزارشات"));
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    try {
+        QVariantList args{OpenDialog1->selectedFiles().first()};
+        // -1: the chosen file is the home's own; nothing happens.
+        if (DM1->call(QStringLiteral("ImportReports"), args).toInt() >= 0)
+            definitionsDone();
+    } catch (const std::exception &e) {
+        definitionsFailed(*this, e);
+    }
+}
+
+void TMainForm::N248Click()
+{
+    QString word;
+    MB->ReadInfo(QString(), QStringLiteral("کلمه عبور"), QStringLiteral("STRING"), word);
+    if (word.isEmpty())
+        return;
+    try {
+        QVariantList args{word};
+        // -1: not the export word; nothing happens.
+        if (DM1->call(QStringLiteral("ExportReports"), args).toInt() >= 0)
+            definitionsDone();
+    } catch (const std::exception &e) {
+        definitionsFailed(*this, e);
+    }
+}
+
+} // namespace korvalis

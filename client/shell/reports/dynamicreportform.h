@@ -1,0 +1,126 @@
+#pragma once
+
+#include "client/shell/baseform.h"
+#include "client/shell/reports/gridprint.h"
+#include "client/shell/reports/reportvalues.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace korvalis {
+
+class ClientDataSet;
+class SocketConnection;
+
+// The stored-report runner: builds one field per parameter of a report,
+// runs the report on the server by its number (provider RunReport), shows the
+// rows with the totals of the columns CalcFields names under them, sorts by a
+// clicked title, prints and exports the grid.
+//
+// The window is made by its caller, shown by ShowReport/ShowReport2 and freed
+// by the caller afterwards.
+class TDynamicReportForm : public TBaseForm
+{
+    Q_OBJECT
+public:
+    explicit TDynamicReportForm(QWidget *parent = nullptr);
+    ~TDynamicReportForm() override;
+
+    // Runs report ReportID in the window and shows it modally. Source gives
+    // the connection the report runs on (the data module's scratch dataset);
+    // ParamSet is the scratch dataset the definition and the parameters are
+    // read through (statements ReportHeader and ReportParams; left closed).
+    // HeaderText is the first print title. Returns the dialog's result.
+    int ShowReport(ClientDataSet *Source, ClientDataSet *ParamSet, int ReportID, const QString &HeaderText);
+    // The same with pre-filled values ("Date1=...;S1=..."): the window runs
+    // the report as soon as it shows.
+    int ShowReport2(ClientDataSet *Source, ClientDataSet *ParamSet, int ReportID, const QString &HeaderText,
+                    const QString &ParamValues);
+
+    // Steps 1 to 7 of ShowReport without showing the window: reads the
+    // definition, builds the fields and fills in the pre-filled values.
+    // Throws the server's error.
+    void LoadReport(ClientDataSet *Source, ClientDataSet *ParamSet, int ReportID, const QString &HeaderText);
+
+    // What the print command hands the grid printer: the three titles
+    // (header, report title, the parameters as typed), the totalled columns
+    // (CalcFields) and the total texts in the order of its digits.
+    using PrintJob = GridPrintJob;
+    PrintJob printJob() const;
+    // The printer the print command hands the grid and the job to; while
+    // none is installed, PrintGridPages prints on the default printer (no
+    // preview), and without a printer the command only logs that.
+    using GridPrinter = std::function<void(QTableView *grid, const PrintJob &job)>;
+    static GridPrinter &gridPrinter();
+
+    // The result of the last show (the grid's model); null before it.
+    ClientDataSet *Result() const { return m_result.get(); }
+    // The total label of a column ("SUMLABEL" + digit), null when not made.
+    QLabel *sumLabel(int column) const;
+
+    QWidget *Panel1 = nullptr;      // the parameter fields and the show button
+    QPushButton *BitBtn1 = nullptr; // "مشاهده"
+    QTableView *DBGrid1 = nullptr;
+    QWidget *Panel2 = nullptr;      // the totals bar
+    QPushButton *BitBtn2 = nullptr; // "چاپ"
+    QPushButton *BitBtn3 = nullptr; // "استخراج"
+    QPushButton *BitBtn4 = nullptr; // "خروج"
+
+public slots:
+    void BitBtn1Click(); // show
+    void BitBtn2Click(); // print
+    void BitBtn3Click(); // extract to a spreadsheet
+    void BitBtn4Click(); // exit
+    void DBGrid1TitleClick(int column);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct ParamField
+    {
+        QString name;
+        QString caption;
+        ReportParamType type = ReportParamType::Text;
+        QLineEdit *edit = nullptr;  // types 1..4
+        QComboBox *combo = nullptr; // type 0: the list, its keys as item data
+        QLabel *label = nullptr;
+    };
+
+    void buildFields(ClientDataSet &params);
+    void addLookup(ParamField &field, const QString &listField, const QString &keyField);
+    void fillValues();
+    void fitColumnsAndTotal();
+    void placeSumLabels();
+    void clearFields();
+
+    int m_reportId = 0;
+    QString m_header;
+    QString m_title;
+    QString m_calcFields;
+    QString m_paramValues;
+    bool m_runAtOnce = false;
+    bool m_shown = false;
+    SocketConnection *m_connection = nullptr;
+    std::unique_ptr<ClientDataSet> m_result;
+    QList<ParamField> m_fields;
+    QList<std::pair<int, QLabel *>> m_sumLabels; // column, label, in the order of CalcFields
+};
+
+// The file the extract command writes: the main window's save dialog, titled
+// "انتخاب مسير فايل خروجي", proposing the report title; empty when cancelled.
+// Tests put a chooser of their own in its place.
+std::function<QString(QWidget *parent, const QString &proposed)> &exportFileChooser();
+
+} // namespace korvalis

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace korvalis {
+
+class PeriodDb;
+
+// Stored reports: the definitions in the tables Reports (one row per report:
+// ReportID, ReportSQL, RportTitle, CalcFields) and ReportParam (its
+// parameters: ParamName, ParamCaption, ParamType, and for a lookup parameter,
+// type 0, the list's SQL, ListField and KeyField), and the definitions file
+// "Reports4.db" in the home folder, an SQLite file holding the same two tables.
+//
+// Every query of a definition is run as written by whoever wrote it, but only
+// as one statement that reads (prepareReadOnly, server/db/readonlysql.h); a
+// query that is not is refused when it is saved or imported and never runs.
+// A refusal's message starts with kReportQueryRefused.
+
+inline constexpr char16_t kReportQueryRefused[] = u"Report query refused";
+
+// The file name of the definitions file in the home folder.
+inline constexpr char16_t kReportsFileName[] = u"Reports4.db";
+
+class ReportStore
+{
+public:
+    explicit ReportStore(PeriodDb &db) : m_db(db) {}
+
+    // The query of report `reportId`. Throws "No stored report with number N"
+    // when there is none or its query is empty.
+    QString reportSql(qint64 reportId);
+
+    // The list query of the lookup parameter `paramName` (letter case
+    // ignored) of report `reportId`. Throws when the report has no lookup
+    // parameter of that name (ParamType 0 with a query).
+    QString lookupSql(qint64 reportId, const QString &paramName);
+
+    // Throws the refusal "Report query refused: <what>: <reason>" unless
+    // `sql` (named parameters ":Name" allowed) prepares as one read-only
+    // statement on the period database. An empty query passes.
+    void checkQuery(const QString &sql, const QString &what);
+
+    // Replaces every definition of the period database by those of the
+    // SQLite file `file` (tables Reports and ReportParam) in one write
+    // transaction: all rows or none. A file that cannot be read, lacks a
+    // table, or holds a row that cannot be written or a query that is
+    // refused changes nothing and throws the reason (naming the row).
+    // Answers the number of reports imported.
+    int importFrom(const QString &file);
+
+    // Writes every definition of the period database into a new SQLite file
+    // that then replaces `file` (written beside it and renamed into place,
+    // mode 0600); a failure leaves `file` as it was and throws. Answers the
+    // number of reports exported.
+    int exportTo(const QString &file);
+
+private:
+    PeriodDb &m_db;
+};
+
+} // namespace korvalis

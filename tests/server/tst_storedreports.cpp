@@ -1,0 +1,339 @@
+// Stored reports over the socket: running a report and a lookup list by
+// number, the read-only check of every stored query (at run, at save, at
+// import), who may write definitions, and the reports file of the home.
+
+#include "platform/core/registry.h"
+#include "server/posting/storedreports.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QSqlDatabase>
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+namespace {
+
+const char *const kMaintenancePrefix = "mnt-";
+
+QCborMap param(const char *name, const QCborValue &value)
+{
+    QCborMap m;
+    m.insert(QLatin1String("n"), QLatin1String(name));
+    m.insert(QLatin1String("v"), value);
+    return m;
+}
+
+QCborMap fetch(WireClient &c, const char *provider, const QCborArray &params)
+{
+    QCborMap r;
+    r.insert(QLatin1String("t"), QLatin1String("fetch"));
+    r.insert(QLatin1String("prov"), QLatin1String(provider));
+    r.insert(QLatin1String("params"), params);
+    return c.request(r);
+}
+
+QCborMap insertRow(const QCborMap &values)
+{
+    QCborMap m;
+    m.insert(QLatin1String("op"), QLatin1String("ins"));
+    m.insert(QLatin1String("new"), values);
+    return m;
+}
+
+QCborMap apply(WireClient &c, const char *provider, const QCborArray &delta)
+{
+    QCborMap r;
+    r.insert(QLatin1String("t"), QLatin1String("apply"));
+    r.insert(QLatin1String("prov"), QLatin1String(provider));
+    r.insert(QLatin1String("maxErrors"), 0);
+    r.insert(QLatin1String("delta"), delta);
+    return c.request(r);
+}
+
+QCborMap reportRow(int id, const QString &sql)
+{
+    QCborMap m;
+    m.insert(QLatin1String("ReportID"), id);
+    m.insert(QLatin1String("ReportSQL"), sql);
+    m.insert(QLatin1String("RportTitle"), QStringLiteral("گزارش %1").arg(id));
+    m.insert(QLatin1String("CalcFields"), QString());
+    return m;
+}
+
+// Writes a definitions file: reports (id, sql) and parameter rows (id, name,
+// type, sql).
+void writeFile(const QString &path, const QList<std::pair<int, QString>> &reports,
+               const QList<std::tuple<int, QString, int, QString>> &params)
+{
+    QFile::remove(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("defs"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE Reports (ReportID INTEGER PRIMARY KEY, ReportSQL TEXT, "
+                                      "RportTitle TEXT, CalcFields TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE ReportParam (ReportID INTEGER, ParamName TEXT, "
+                                      "ParamCaption TEXT, ParamType TEXT, SQL TEXT, ListField TEXT, "
+                                      "KeyField TEXT)")));
+        for (const auto &[id, sql] : reports) {
+            q.prepare(QStringLiteral("INSERT INTO Reports VALUES (?, ?, ?, '')"));
+            q.addBindValue(id);
+            q.addBindValue(sql);
+            q.addBindValue(QStringLiteral("گزارش %1").arg(id));
+            QVERIFY(q.exec());
+        }
+        for (const auto &[id, name, type, sql] : params) {
+            q.prepare(QStringLiteral("INSERT INTO ReportParam VALUES (?, ?, ?, ?, ?, 'NicName', 'UserID')"));
+            q.addBindValue(id);
+            q.addBindValue(name);
+            q.addBindValue(name);
+            q.addBindValue(QString::number(type));
+            q.addBindValue(sql);
+            QVERIFY(q.exec());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("defs"));
+}
+
+// The report numbers a definitions file holds.
+QString fileReports(const QString &path)
+{
+    QString ids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral(
+                    "SELECT group_concat(ReportID) FROM (SELECT ReportID FROM Reports ORDER BY 1)")) &&
+                q.next())
+                ids = q.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("read"));
+    return ids;
+}
+
+} // namespace
+
+class TstStoredReports : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+
+    std::unique_ptr<WireClient> programmer()
+    {
+        auto c = m_f.connect();
+        QVariantList a{TKorvalis::MaintenanceUser, QStringLiteral("MNT-%1").arg(kWorkingDate)};
+        if (c->call(QStringLiteral("Login"), a).toInt() != 1)
+            qFatal("maintenance login refused");
+        return c;
+    }
+
+    // A report over the vouchers of one operator from a date on, with a date
+    // and a lookup parameter; vouchers 1..3 dated 1405/03/01..03.
+    void defineVoucherReport()
+    {
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES "
+                                "(1, 14050301, 2), (2, 14050302, 2), (3, 14050303, 1)"));
+        m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (100, ?, 'اسناد', '0')"),
+                 {QStringLiteral("SELECT A.SanadNum, A.Date1, O.NicName FROM Account A "
+                                 "JOIN Operators O ON O.UserID = A.UserID "
+                                 "WHERE A.Date1 >= :D1 AND A.UserID = :U ORDER BY A.SanadNum")});
+        m_f.rows(QStringLiteral("INSERT INTO ReportParam VALUES (100, 'D1', 'از تاريخ', '3', '', '', ''), "
+                                "(100, 'U', 'كاربر', '0', ?, 'NicName', 'UserID')"),
+                 {QStringLiteral("SELECT UserID, NicName FROM Operators ORDER BY UserID")});
+    }
+
+    int storageCount() { return m_f.value(QStringLiteral("SELECT COUNT(*) FROM Storage")).toInt(); }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(2, &error), qPrintable(error));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix,
+                                       QString::fromLatin1(kMaintenancePrefix)));
+    }
+
+    void init() { QVERIFY(m_f.freshDb()); }
+
+    void cleanupTestCase() { m_f.stop(); }
+
+    // An operator who is not the administrator runs a report and its lookup
+    // list by number; the values travel bound.
+    void runsReportAndLookup()
+    {
+        defineVoucherReport();
+        auto c = m_f.login(3);
+        const QCborMap packet =
+            fetch(*c, "RunReport", {param("ReportID", 100), param("D1", 14050302), param("U", 2)});
+        const QCborArray rows = packet.value(QLatin1String("rows")).toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).toArray().at(0).toInteger(), 2);
+        QCOMPARE(rows.at(0).toArray().at(2).toString(), QStringLiteral("OP2"));
+
+        const QCborArray list =
+            fetch(*c, "ReportLookup", {param("ReportID", 100), param("ParamName", QStringLiteral("u"))})
+                .value(QLatin1String("rows"))
+                .toArray();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.at(1).toArray().at(1).toString(), QStringLiteral("OP2"));
+
+        // A value for a parameter the query lacks, an unknown report, a
+        // parameter that has no list.
+        QCOMPARE(serverMessage([&] {
+                     fetch(*c, "RunReport",
+                           {param("ReportID", 100), param("D1", 0), param("U", 2), param("X", 1)});
+                 }),
+                 QStringLiteral("Parameter 'X' not found"));
+        QCOMPARE(serverMessage([&] { fetch(*c, "RunReport", {param("ReportID", 999)}); }),
+                 QStringLiteral("No stored report with number 999"));
+        QVERIFY(
+            serverMessage([&] {
+                fetch(*c, "ReportLookup", {param("ReportID", 100), param("ParamName", QStringLiteral("D1"))});
+            }).startsWith(QStringLiteral("Report 100 has no lookup parameter")));
+    }
+
+    void warehouseNotesInTemplate()
+    {
+        QCOMPARE(m_f.value(QStringLiteral("SELECT ReportID FROM Reports WHERE RportTitle = 'حواله انبار'"))
+                     .toInt(),
+                 40);
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT ReportID FROM Reports WHERE RportTitle = 'رسيد انبار'")).toInt(),
+            41);
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (7, 14050301, 1)"));
+        m_f.rows(QStringLiteral(
+            "INSERT INTO Storage (ItemID, ItemName, Model, Unit1) VALUES (5, 'پيچ', 'M8', 'عدد')"));
+        m_f.rows(QStringLiteral("INSERT INTO StoDet VALUES (7, 1, 5, 1, -12, '')"));
+        auto c = m_f.login(2);
+        const QCborArray rows = fetch(*c, "RunReport",
+                                      {param("ReportID", 40), param("Date1", 14050301),
+                                       param("Date2", 14050301), param("S1", 7), param("S2", 7)})
+                                    .value(QLatin1String("rows"))
+                                    .toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("پيچ"));
+        QCOMPARE(rows.at(0).toArray().at(2).toDouble(), 12.0);
+    }
+
+    // Queries that could write or reach past the period are refused when
+    // stored and run, and when saved; nothing changes either way.
+    void refusesQueriesThatDoNotOnlyRead_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("delete") << "DELETE FROM Storage";
+        QTest::newRow("two statements") << "SELECT 1; DELETE FROM Storage";
+        QTest::newRow("attach") << "ATTACH DATABASE 'other.db' AS other";
+        QTest::newRow("writing pragma") << "PRAGMA user_version = 7";
+        QTest::newRow("reading pragma") << "PRAGMA table_info(Storage)";
+        QTest::newRow("transaction") << "BEGIN IMMEDIATE";
+        QTest::newRow("cte insert")
+            << "WITH x(n) AS (SELECT 1) INSERT INTO StName (StorageNo, StName) SELECT 9, 'x' FROM x";
+        QTest::newRow("function not listed") << "SELECT load_extension('x')";
+    }
+
+    void refusesQueriesThatDoNotOnlyRead()
+    {
+        QFETCH(QString, sql);
+        m_f.rows(QStringLiteral("INSERT INTO Storage (ItemID, ItemName) VALUES (1, 'x')"));
+        m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (200, ?, 'بد', '')"), {sql});
+        m_f.rows(QStringLiteral("INSERT INTO ReportParam VALUES (40, 'L', 'L', '0', ?, 'a', 'a')"), {sql});
+        auto user = m_f.login(2);
+        const QString atRun = serverMessage([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); });
+        QVERIFY2(atRun.startsWith(QStringLiteral("Report query refused")), qPrintable(atRun));
+        const QString atLookup = serverMessage([&] {
+            fetch(*user, "ReportLookup", {param("ReportID", 40), param("ParamName", QStringLiteral("L"))});
+        });
+        QVERIFY2(atLookup.startsWith(QStringLiteral("Report query refused")), qPrintable(atLookup));
+        QCOMPARE(storageCount(), 1);
+        QCOMPARE(m_f.value(QStringLiteral("PRAGMA user_version")).toInt(), 0);
+
+        auto p = programmer();
+        const QString atSave =
+            serverMessage([&] { apply(*p, "ReportDSP1", {insertRow(reportRow(201, sql))}); });
+        QVERIFY2(atSave.startsWith(QStringLiteral("Report query refused")), qPrintable(atSave));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Reports WHERE ReportID = 201")).toInt(), 0);
+        QCOMPARE(storageCount(), 1);
+        // The same session still runs a sound report afterwards.
+        QCOMPARE(fetch(*p, "RunReport",
+                       {param("ReportID", 40), param("Date1", 0), param("Date2", 0), param("S1", 0),
+                        param("S2", 0)})
+                     .value(QLatin1String("t"))
+                     .toString(),
+                 QStringLiteral("packet"));
+    }
+
+    void onlyProgrammerModeWritesDefinitions()
+    {
+        const QCborArray delta{insertRow(reportRow(300, QStringLiteral("SELECT ItemName FROM Storage")))};
+        auto admin = m_f.login(1);
+        QCOMPARE(serverMessage([&] { apply(*admin, "ReportDSP1", delta); }),
+                 QStringLiteral("Programmer mode required: ReportDSP1"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Reports WHERE ReportID = 300")).toInt(), 0);
+        auto p = programmer();
+        QCOMPARE(apply(*p, "ReportDSP1", delta).value(QLatin1String("count")).toInteger(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT RportTitle FROM Reports WHERE ReportID = 300")).toString(),
+                 QStringLiteral("گزارش 300"));
+    }
+
+    // Import is all or nothing; importing the home's own file does nothing;
+    // export writes the home's file only for the export word.
+    void importAndExport()
+    {
+        const QString homeFile = Home::file(QString::fromUtf16(kReportsFileName));
+        QFile::remove(homeFile);
+        const QString chosen = Home::file(QStringLiteral("chosen.db"));
+        const QString sound = QStringLiteral("SELECT UserID, NicName FROM Operators");
+        writeFile(chosen, {{1, sound}, {2, QStringLiteral("SELECT ItemName FROM Storage")}},
+                  {{1, QStringLiteral("U"), 0, sound},
+                   {1, QStringLiteral("X"), 0, QStringLiteral("DELETE FROM Storage")}});
+        auto admin = m_f.login(1);
+        auto import = [&](const QString &file) {
+            QVariantList a{file};
+            return admin->call(QStringLiteral("ImportReports"), a).toInt();
+        };
+        const QString bad = serverMessage([&] { import(chosen); });
+        QVERIFY2(bad.contains(QStringLiteral("parameter X of report 1")), qPrintable(bad));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT group_concat(ReportID) FROM Reports")).toString(),
+                 QStringLiteral("40,41"));
+
+        writeFile(chosen, {{1, sound}, {2, QStringLiteral("SELECT ItemName FROM Storage")}},
+                  {{1, QStringLiteral("U"), 0, sound}});
+        QCOMPARE(import(chosen), 2);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT group_concat(ReportID) FROM Reports")).toString(),
+                 QStringLiteral("1,2"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM ReportParam")).toInt(), 1);
+        QVERIFY(QFile::exists(homeFile));
+        QCOMPARE(import(homeFile), -1);
+
+        // Export: a wrong word does nothing; the word writes the period's definitions.
+        m_f.rows(QStringLiteral("DELETE FROM Reports WHERE ReportID = 2"));
+        QVariantList wrong{QStringLiteral("vombliz")};
+        QCOMPARE(admin->call(QStringLiteral("ExportReports"), wrong).toInt(), -1);
+        QCOMPARE(fileReports(homeFile), QStringLiteral("1,2"));
+        QVariantList word{ServerKeys::ReportsExportWordDefault};
+        QCOMPARE(admin->call(QStringLiteral("ExportReports"), word).toInt(), 1);
+        QCOMPARE(fileReports(homeFile), QStringLiteral("1"));
+
+        // An operator who is neither administrator nor programmer cannot.
+        QCOMPARE(m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2")).size(), 0);
+        auto user = m_f.login(2);
+        QVariantList a{chosen};
+        QCOMPARE(serverMessage([&] { user->call(QStringLiteral("ImportReports"), a); }),
+                 QStringLiteral("Administrator rights required: ImportReports"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStoredReports)
+#include "tst_storedreports.moc"
