@@ -203,6 +203,7 @@ private:
 
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
+    QList<QAction *> m_reportItems; // the stored reports under N174
     QHash<QString, QToolButton *> m_buttons;
     void buildCommands();
     QHash<QString, std::function<void()>> m_commands;

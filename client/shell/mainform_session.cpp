@@ -5,6 +5,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
+#include "client/shell/reports/storedreports.h"
 #include "common/core/numbers.h"
 #include "platform/core/menucodes.h"
 #include "ui_mainform.h"
@@ -116,6 +117,13 @@ QString TMainForm::itemCaption(const QString &name) const
 }
 
 // The stored reports' menu: no stored reports yet.
-void TMainForm::CreateDynamicReportsMenu() {}
+// The stored reports under N174, after N173, made anew at each start of a
+// session (the list may have changed since the last one).
+void TMainForm::CreateDynamicReportsMenu()
+{
+    qDeleteAll(m_reportItems);
+    m_reportItems = korvalis::CreateDynamicReportsMenu(m_menus.value(QStringLiteral("N174")),
+                                                       m_items.value(QStringLiteral("N173")), *DM1);
+}
 
 } // namespace korvalis

@@ -386,7 +386,7 @@ private slots:
             shown = label(d);
             button(d, "OK")->click();
         });
-        QVERIFY(!m_main->runHandler(QStringLiteral("N247Click")));
+        QVERIFY(!m_main->runHandler(QStringLiteral("N239Click")));
         QVERIFY(!shown.isEmpty());
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/menucodes.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,9 +22,6 @@ class TDM1;
 // the business name as header (ShowStoredReport). Failures are logged and
 // leave the menu as far as it got. Answers the items made.
 QList<QAction *> CreateDynamicReportsMenu(QMenu *N174, QAction *N173, TDM1 &dm);
-
-// The first access code of the stored reports' items.
-inline constexpr int kFirstReportMenuCode = 262;
 
 // Runs stored report `reportId` in a runner made for it (header: the business
 // name), shows it modally and frees it. Errors reach the caller.
