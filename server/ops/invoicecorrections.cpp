@@ -102,23 +102,14 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
                                          .SoodMoien = soodMoien});
     const qint64 instalments = plan.SetAghsatDetail(aghsatId);
     const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
-    sales.CreateSelFactorSanad({.factNum = factNum,
-                                .sanadNum = sanad,
-                                .CID = h.CID,
-                                .CTafziliNO = 0,
-                                .resellerMoien = h.RMoien,
-                                .interestMoien = soodMoien,
-                                .date = h.Date1,
-                                .cashMoien = s.CashMoien,
-                                .cashTafzili = s.CashTafzili,
-                                .salesTotal = total,
-                                .chequeTotal = cheques,
-                                .instalmentTotal = instalments,
-                                .NaghdPrice = h.NaghdPrice,
-                                .Takhfif = h.Takhfif,
-                                .OtherPrices = h.OtherPrices,
-                                .CheckPrice = h.CheckPrice,
-                                .ResellerCost = h.ResellerCost});
+    // An instalment sale's voucher: the header's, with the plan's interest
+    // account and total and the session's cash box.
+    SaleVoucher v = SalesWriter::voucherFor(h, factNum, sanad, 0, total, cheques);
+    v.interestMoien = soodMoien;
+    v.cashMoien = s.CashMoien;
+    v.cashTafzili = s.CashTafzili;
+    v.instalmentTotal = instalments;
+    sales.CreateSelFactorSanad(v);
     p.commit();
     c.setResult(factNum);
 }
