@@ -178,6 +178,8 @@ public:
 
 public slots:
     void N150Click();
+    // A new cash box: a ledger account of group 10 by the name typed.
+    void N239Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -7,6 +7,7 @@
 
 #include "client/shell/application.h"
 #include "client/shell/baseform.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -20,6 +21,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
+
+using namespace Qt::StringLiterals;
 
 namespace korvalis {
 
@@ -418,6 +421,31 @@ void TMainForm::N150Click()
     QAction *serial = item(QStringLiteral("N150"));
     serial->setChecked(!(ok && was));
     SetBoolRegval(QStringLiteral("Serial"), serial->isChecked());
+}
+
+void TMainForm::N239Click()
+{
+    QString name;
+    if (!MB->ReadCompleteInfo(name, u"عنوان صندوق"_s, u"معرفي صندوق جديد"_s, u"STRING"_s))
+        return;
+    if (DM1->MoienNameExist(10, name)) {
+        MB->CreateError(6, QString());
+        return;
+    }
+    if (name.isEmpty()) {
+        CreateError(3);
+        return;
+    }
+    if (!CreateError(11))
+        return;
+    try {
+        QVariantList args{10, name};
+        const int moien = DM1->call(u"NewMoien"_s, args).toInt();
+        CreateError(32, QString::number(moien));
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+        CreateError(ClientMessage::CannotSave);
+    }
 }
 
 } // namespace korvalis

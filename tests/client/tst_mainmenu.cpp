@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -40,6 +41,7 @@
 
 using namespace korvalis;
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -386,8 +388,44 @@ private slots:
             shown = label(d);
             button(d, "OK")->click();
         });
-        QVERIFY(!m_main->runHandler(QStringLiteral("N239Click")));
+        QVERIFY(!m_main->runHandler(QStringLiteral("N999Click")));
         QVERIFY(!shown.isEmpty());
+    }
+
+    // A new cash box: the name typed becomes a ledger account of group 10
+    // (its number shown); the same name again is refused with shared
+    // message 6 and adds nothing.
+    void newCashBox()
+    {
+        login(QStringLiteral("ADMIN"), QString(), 1);
+        const QString name = u"صندوق دوم 'ب'"_s;
+        QStringList shown;
+        auto answer = [&](TMB *d) {
+            if (QLineEdit *e = edit(d); e && e->isVisible())
+                e->setText(name);
+            shown << label(d);
+            QPushButton *yes = button(d, "Yes");
+            (yes->isVisible() ? yes : button(d, "OK"))->click();
+        };
+        // The dialogs expected in a row: the name, question 11, the number.
+        int expected = 3;
+        std::function<void(TMB *)> chain = [&](TMB *d) {
+            answer(d);
+            if (shown.size() < expected)
+                onDialog(chain);
+        };
+        onDialog(chain);
+        QVERIFY(m_main->runHandler(QStringLiteral("N239Click")));
+        QTRY_COMPARE(shown.size(), 3);
+        QVERIFY2(shown.at(2).contains(u"شماره حساب"_s), qPrintable(shown.join(u" | "_s)));
+        QVERIFY(m_dm->MoienNameExist(10, name));
+
+        // The name again: the name, then shared message 6.
+        shown.clear();
+        expected = 2;
+        onDialog(chain);
+        QVERIFY(m_main->runHandler(QStringLiteral("N239Click")));
+        QTRY_COMPARE(shown.size(), 2);
     }
 
     // The picture's pop-up follows the main menu; its last two entries stay.
