@@ -1,6 +1,7 @@
 // The windows of the shell, made known to the window registry.
 
 #include "client/shell/access/accesslevelform1.h"
+#include "client/shell/access/modifyuserform1.h"
 #include "client/shell/access/settingform1.h"
 #include "client/shell/helpform1.h"
 #include "client/shell/login.h"
@@ -20,6 +21,7 @@ void registerShellWindows()
     r.add(QStringLiteral("TTestForm"), [](QWidget *parent) { return new TTestForm(parent); });
     r.add(QStringLiteral("TSettingForm1"), [](QWidget *parent) { return new TSettingForm1(parent); });
     r.add(QStringLiteral("TAccessLevelForm1"), [](QWidget *parent) { return new TAccessLevelForm1(parent); });
+    r.add(QStringLiteral("TModifyUserForm1"), [](QWidget *parent) { return new TModifyUserForm1(parent); });
 }
 
 } // namespace korvalis

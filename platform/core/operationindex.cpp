@@ -254,6 +254,8 @@ constexpr Row kRows[] = {
     // Stored report definitions: the home's reports file into the period and back.
     {901, "ImportReports", Area::Reports, "FileName t", "Rv i", Client},
     {902, "ExportReports", Area::Reports, "Word t", "Rv i", Client},
+    // An operator's password, hashed by the server: one's own, or anyone's by an administrator.
+    {903, "SetPassword", Area::Session, "UserID i, Password t", "", Client},
 };
 // clang-format on
 

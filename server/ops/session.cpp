@@ -5,10 +5,12 @@
 #include "common/core/jalali.h"
 #include "common/core/password.h"
 #include "platform/core/handshake.h"
+#include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/providers/providerservice.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
@@ -288,6 +290,36 @@ void AccessLevelExist(TKorvalis &s, CallArgs &c)
             .isValid());
 }
 
+// Stores an operator's password in its hashed form: one's own, or any
+// operator's when the session is an administrator's. An empty password is
+// refused: a row without one cannot log in, and that is how it stays until
+// a password is set.
+void SetPassword(TKorvalis &s, CallArgs &c)
+{
+    constexpr qsizetype kLongest = 100;
+    const qint64 userId = c.integer(u"UserID");
+    const QString password = c.text(u"Password");
+    if (userId != s.UserID && operatorAccessLevel(s) != AdministratorLevel)
+        throw std::runtime_error("Only an administrator sets another operator's password");
+    if (password.isEmpty())
+        throw std::runtime_error("The password is empty");
+    if (password.size() > kLongest)
+        throw std::runtime_error("The password is longer than 100 characters");
+    // Hashing takes a while: it is done before the write transaction.
+    const QString stored = GetPassword1(QString(), password);
+    WriteTransaction tx(s.db());
+    if (!tx.isActive())
+        throw std::runtime_error(tx.error().toStdString());
+    QSqlQuery q =
+        runSql(s.db(), uR"(UPDATE "Operators" SET "Password" = ? WHERE "UserID" = ?)"_s, {stored, userId});
+    if (q.numRowsAffected() != 1)
+        throw std::runtime_error(QStringLiteral("No operator numbered %1").arg(userId).toStdString());
+    q.finish();
+    QString error;
+    if (!tx.commit(&error))
+        throw std::runtime_error(error.toStdString());
+}
+
 } // namespace
 } // namespace ops
 
@@ -307,6 +339,7 @@ void registerSession(Dispatcher &d)
     r.add(u"IsBackUp", ops::IsBackUp);
     r.add(u"GotoBackUp", ops::GotoBackUp);
     r.add(u"AccessLevelExist", ops::AccessLevelExist);
+    r.add(u"SetPassword", ops::SetPassword);
 }
 
 } // namespace korvalis

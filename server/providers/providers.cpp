@@ -440,6 +440,9 @@ WHERE LoanName LIKE (:X) AND L.LoanID=LGH.LoanID AND Payed=false AND AghsatID=Ag
     ProviderDef operators = table("OperatorsDSP1", "Operators");
     operators.hiddenColumns = {QStringLiteral("Password")};
     operators.administratorApply = true;
+    // The server marks presence and last choices in operators' rows at any
+    // time: an edited row is found by its UserID.
+    operators.applyByKey = true;
     t << operators;
     ProviderDef levels = table("ALDSP1", "AccessLevel");
     levels.administratorApply = true;

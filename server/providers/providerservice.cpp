@@ -13,6 +13,7 @@
 #include "server/dispatch/coercion.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/namedsql.h"
+#include "server/providers/operatorrows.h"
 #include "server/providers/providers.h"
 #include "server/providers/resolver.h"
 #include "server/session/menurights.h"
@@ -505,11 +506,18 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     if (!limit)
         fail(QStringLiteral("maxErrors must be a whole number from -1 on"));
     const int maxErrors = int(*limit);
-    const std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
+    std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
     if (def.programmerApply)
         checkReportQueries(s, def, delta);
     PeriodDb &db = s.db();
-    const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors);
+    ApplyOptions options;
+    options.byKey = def.applyByKey;
+    QStringList operatorNames;
+    if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
+        delta = checkedOperatorDelta(std::move(delta), &operatorNames);
+        options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+    }
+    const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors, options);
     QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));
     out.insert(QLatin1String("count"), result.errors.size());
     QCborArray errors;

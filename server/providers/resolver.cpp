@@ -55,7 +55,8 @@ QString run(PeriodDb &db, const QString &sql, const QVariantList &binds, int *ch
     return QString();
 }
 
-QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &columns, const DeltaRow &row)
+QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &columns, const DeltaRow &row,
+                 bool byKey)
 {
     QString fault = checkValues(columns, row.newValues);
     if (fault.isEmpty())
@@ -90,10 +91,10 @@ QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &c
         if (sets.isEmpty())
             return QString();
     }
-    // The row is found by every value it had when it was read.
+    // The row is found by every value it had when it was read (or by its key).
     QStringList where;
     for (const TableColumn &c : columns) {
-        if (c.type == PacketColumnType::Blob)
+        if (c.type == PacketColumnType::Blob || (byKey && c.pkPosition == 0))
             continue;
         auto it = row.oldValues.cbegin();
         for (; it != row.oldValues.cend(); ++it) {
@@ -122,14 +123,14 @@ QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &c
 } // namespace
 
 ApplyResult applyDelta(PeriodDb &db, const QString &table, const QList<TableColumn> &columns,
-                       const std::vector<DeltaRow> &delta, int maxErrors)
+                       const std::vector<DeltaRow> &delta, int maxErrors, const ApplyOptions &options)
 {
     ApplyResult result;
     WriteTransaction tx(db);
     if (!tx.isActive())
         throw std::runtime_error(tx.error().toStdString());
     for (size_t i = 0; i < delta.size(); ++i) {
-        const QString error = applyRow(db, table, columns, delta[i]);
+        const QString error = applyRow(db, table, columns, delta[i], options.byKey);
         if (error.isEmpty())
             continue;
         result.errors.append(ApplyError{int(i), error});
@@ -137,6 +138,13 @@ ApplyResult applyDelta(PeriodDb &db, const QString &table, const QList<TableColu
             tx.rollback();
             result.rolledBack = true;
             return result;
+        }
+    }
+    if (options.check) {
+        const QString refused = options.check();
+        if (!refused.isEmpty()) {
+            tx.rollback();
+            throw std::runtime_error(refused.toStdString());
         }
     }
     QString error;

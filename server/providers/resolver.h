@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <vector>
 
 namespace korvalis {
@@ -56,7 +57,16 @@ struct ApplyResult
 // row. maxErrors -1 applies every row that can be applied and reports the
 // rest; n >= 0 rolls everything back as soon as more than n rows failed.
 // Throws std::runtime_error when the transaction cannot begin or commit.
+struct ApplyOptions
+{
+    // Modified and deleted rows are found by their primary key alone (rows
+    // whose other columns the server changes under the client).
+    bool byKey = false;
+    // Runs inside the transaction after the rows: a text it returns rolls
+    // everything back and is thrown as std::runtime_error.
+    std::function<QString()> check;
+};
 ApplyResult applyDelta(PeriodDb &db, const QString &table, const QList<TableColumn> &columns,
-                       const std::vector<DeltaRow> &delta, int maxErrors);
+                       const std::vector<DeltaRow> &delta, int maxErrors, const ApplyOptions &options = {});
 
 } // namespace korvalis

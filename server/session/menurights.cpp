@@ -21,6 +21,7 @@ constexpr const char16_t *kPartiesWindow = u"N14"; // parties, whose ledger acco
 constexpr const char16_t *kViewBackup = u"N135";   // enters and leaves backup mode
 constexpr const char16_t *kOtherOptions = u"N9";   // settings the server keeps
 constexpr const char16_t *kMakeBackup = u"N134";   // writes a backup of the period
+constexpr const char16_t *kOperators = u"N26";     // the operator window: passwords
 
 const MenuRight *findRight(QStringView name)
 {
@@ -67,6 +68,7 @@ const QList<MenuRight> &menuRights()
         {u"GotoBackUp", {kViewBackup}, true},
         // A backup copy of the whole period.
         {u"BackUpAcc", {kMakeBackup}},
+        {u"SetPassword", {kOperators}},
     };
     return table;
 }

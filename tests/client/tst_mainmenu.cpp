@@ -3,6 +3,7 @@
 // the options kept under "Korvalis\Info", with the real server program.
 
 #include "client/shell/access/accesslevelform1.h"
+#include "client/shell/access/modifyuserform1.h"
 #include "client/shell/access/settingform1.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
@@ -33,6 +34,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +132,51 @@ class TstMainMenu : public QObject
         const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
         if (!dir.isEmpty())
             w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
+    }
+
+    QVariant dbValue(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        if (!q.exec(statement) || !q.next())
+            return QVariant();
+        return q.value(0);
+    }
+
+    // The login's answer for a user name and password: the UserID, or -1.
+    int loginAnswer(const QString &user, const QString &password)
+    {
+        QVariantList args{user, password};
+        return m_dm->call(QStringLiteral("Login"), args).toInt();
+    }
+
+    // Presses confirm in the operator window; the dialogs that follow are
+    // answered with `answers` in turn ("Yes", "No", "OK") and their texts
+    // kept. A dialog past those is closed with its first button and kept too.
+    static QStringList confirm(TModifyUserForm1 &form, QStringList answers)
+    {
+        QStringList seen;
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&seen, &answers] {
+            auto *d = qobject_cast<TMB *>(QApplication::activeModalWidget());
+            QWidget *focus = QApplication::focusWidget();
+            if (!d || !d->isVisible() || !focus || !d->isAncestorOf(focus) ||
+                d->property("answered").toBool())
+                return;
+            d->setProperty("answered", true);
+            seen.append(label(d));
+            QPushButton *b = answers.isEmpty() ? nullptr : button(d, qPrintable(answers.takeFirst()));
+            if (!b)
+                b = d->findChildren<QPushButton *>().value(0);
+            QTimer::singleShot(0, b, [b, d] {
+                d->setProperty("answered", false);
+                b->click();
+            });
+        });
+        watcher.start();
+        form.BitBtn1Click();
+        watcher.stop();
+        return seen;
     }
 
     static void stand(const char *cls)
@@ -620,6 +667,220 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("00960024"));
         form.close();
         sql(QStringLiteral("UPDATE AccessLevel SET Access1 = '00230096' WHERE AccessLevel = 2"));
+    }
+
+    // The administrator's operator window: passwords typed in upper case
+    // and stored hashed, mismatches and taken names refused with nothing
+    // written, a rename keeping the password, operator 1's names kept, a
+    // new operator numbered by the server.
+    void operatorWindow()
+    {
+        sql(QStringLiteral("INSERT INTO Operators (UserID, NicName, FirstName, LastName, AccessLevel) "
+                           "VALUES (3, 'CASHIER', 'Sara', 'Karimi', 2)"));
+        login(QStringLiteral("ADMIN"), QString(), 1);
+        m_main->SetAccessLevel();
+        TModifyUserForm1 form(m_main.get());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *grid = form.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        auto *last = form.findChild<QLineEdit *>(QStringLiteral("DBEdit1"));
+        auto *first = form.findChild<QLineEdit *>(QStringLiteral("DBEdit2"));
+        auto *user = form.findChild<QLineEdit *>(QStringLiteral("DBEdit3"));
+        auto *pw = form.findChild<QLineEdit *>(QStringLiteral("Edit5"));
+        auto *again = form.findChild<QLineEdit *>(QStringLiteral("Edit6"));
+        QVERIFY(grid->isEnabled());
+        QCOMPARE(user->text(), QStringLiteral("ADMIN")); // the own row first
+        const auto pick = [&](int userId) {
+            QVERIFY(m_dm->OP->Locate(QStringLiteral("UserID"), userId));
+            QCOMPARE(grid->currentIndex().row() + 1, m_dm->OP->RecNo());
+        };
+        const auto type = [](QLineEdit *e, const QString &text) {
+            e->clear();
+            QTest::keyClicks(e, text);
+        };
+
+        pick(3);
+        QCOMPARE(last->text(), QStringLiteral("Karimi"));
+        type(pw, QStringLiteral("abc"));
+        type(again, QStringLiteral("abd"));
+        QCOMPARE(pw->text(), QStringLiteral("ABC"));
+        QCOMPARE(confirm(form, {QStringLiteral("OK")}),
+                 QStringList{QStringLiteral("كلمه هاي عبور يكسان نمي باشند")});
+        QVERIFY(pw->text().isEmpty() && again->text().isEmpty());
+        QVERIFY(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3")).isNull());
+
+        type(pw, QStringLiteral("abc"));
+        type(again, QStringLiteral("abc"));
+        QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
+        QVERIFY(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3"))
+                    .toString()
+                    .startsWith(QLatin1String("pbkdf2-sha256$")));
+        QCOMPARE(loginAnswer(QStringLiteral("CASHIER"), QStringLiteral("ABC")), 3);
+        QCOMPARE(loginAnswer(QStringLiteral("CASHIER"), QStringLiteral("ABD")), -1);
+        login(QStringLiteral("ADMIN"), QString(), 1);
+
+        // A rename keeps the password.
+        pick(3);
+        type(user, QStringLiteral("TELLER"));
+        type(first, QStringLiteral("Sarah"));
+        QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
+        QCOMPARE(
+            dbValue(QStringLiteral("SELECT NicName || ' ' || FirstName FROM Operators WHERE UserID = 3")),
+            QVariant(QStringLiteral("TELLER Sarah")));
+        QCOMPARE(loginAnswer(QStringLiteral("TELLER"), QStringLiteral("ABC")), 3);
+        login(QStringLiteral("ADMIN"), QString(), 1);
+
+        // Another operator's user name, in any letter case.
+        pick(3);
+        type(user, QStringLiteral("clerk"));
+        QCOMPARE(confirm(form, {QStringLiteral("OK")}),
+                 QStringList{QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است")});
+        QCOMPARE(dbValue(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 3")),
+                 QVariant(QStringLiteral("TELLER")));
+
+        // Operator 1: only the password could change; its names stay.
+        pick(1);
+        type(first, QStringLiteral("Someone"));
+        QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
+        QVERIFY(dbValue(QStringLiteral("SELECT FirstName FROM Operators WHERE UserID = 1")).toString() !=
+                QLatin1String("Someone"));
+
+        // A new operator: a new row of the grid, numbered by the server.
+        const int rows = m_dm->OP->RecordCount();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(m_dm->OP->RecordCount(), rows + 1);
+        QVERIFY(last->text().isEmpty());
+        type(last, QStringLiteral("Tehrani"));
+        type(first, QStringLiteral("Ali"));
+        QCOMPARE(confirm(form, {QStringLiteral("OK")}),
+                 QStringList{QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.")});
+        type(user, QStringLiteral("NEWOP"));
+        auto *level = form.findChild<QComboBox *>(QStringLiteral("DBLookupComboBox1"));
+        level->setCurrentIndex(level->findData(2));
+        type(pw, QStringLiteral("xyz"));
+        type(again, QStringLiteral("xyz"));
+        QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
+        QCOMPARE(dbValue(QStringLiteral("SELECT UserID FROM Operators WHERE NicName = 'NEWOP'")),
+                 dbValue(QStringLiteral("SELECT MAX(UserID) FROM Operators")));
+        QCOMPARE(dbValue(QStringLiteral("SELECT AccessLevel FROM Operators WHERE NicName = 'NEWOP'")).toInt(),
+                 2);
+        const int newId =
+            dbValue(QStringLiteral("SELECT UserID FROM Operators WHERE NicName = 'NEWOP'")).toInt();
+        QVERIFY(newId > 3);
+        saveShot(&form, "modifyuserform1");
+        form.close();
+        QCOMPARE(loginAnswer(QStringLiteral("NEWOP"), QStringLiteral("XYZ")), newId);
+        sql(QStringLiteral("DELETE FROM Operators WHERE UserID >= 3"));
+        login(QStringLiteral("ADMIN"), QString(), 1);
+    }
+
+    // An operator of another level sees only the own password.
+    void operatorWindowForAnOperator()
+    {
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        m_main->SetAccessLevel();
+        {
+            TModifyUserForm1 form(m_main.get());
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            for (const char *name : {"DBGrid1", "DBEdit1", "DBEdit2", "DBEdit3", "DBLookupComboBox1"})
+                QVERIFY2(!form.findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+            QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("DBEdit3"))->text(), QStringLiteral("CLERK"));
+            QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(QStringLiteral("Edit5")));
+            form.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("NEWPW"));
+            form.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("NEWPW"));
+            QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
+            saveShot(&form, "modifyuserform1-operator");
+        }
+        QCOMPARE(loginAnswer(QStringLiteral("CLERK"), QStringLiteral("NEWPW")), 2);
+        QVariantList back{2, QStringLiteral("PW")};
+        m_dm->call(QStringLiteral("SetPassword"), back);
+        QCOMPARE(loginAnswer(QStringLiteral("CLERK"), QStringLiteral("PW")), 2);
+    }
+
+    // What the server refuses whatever the client sends: another
+    // operator's password, levels, storage rights and operators' rows for
+    // anyone but an administrator; for the administrator, operator 1's
+    // names, a taken user name and an empty password.
+    void serverGuardsOperators()
+    {
+        const auto refused = [this](const std::function<void()> &action) -> QString {
+            try {
+                action();
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        const auto editOperator = [this](int userId, const char *field, const QString &value) {
+            ClientDataSet *op = m_dm->OP;
+            op->Close();
+            op->Open();
+            if (!op->Locate(QStringLiteral("UserID"), userId))
+                throw std::runtime_error("no such operator");
+            op->Edit();
+            op->FieldByName(QString::fromLatin1(field)).setAsString(value);
+            op->Post();
+            const int failed = op->ApplyUpdates(0);
+            const QString message = failed ? op->UpdateErrors().first().message : QString();
+            op->Close();
+            if (failed)
+                throw std::runtime_error(message.toStdString());
+        };
+        const QVariant clerkHash = dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2"));
+
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        QVERIFY(!refused([this] {
+                     QVariantList args{1, QStringLiteral("X")};
+                     m_dm->call(QStringLiteral("SetPassword"), args);
+                 }).isEmpty());
+        QVERIFY(!refused([&] { editOperator(2, "AccessLevel", QStringLiteral("1")); }).isEmpty());
+        QVERIFY(!refused([this] {
+                     ClientDataSet *al = m_dm->AL;
+                     al->Close();
+                     al->Open();
+                     al->Locate(QStringLiteral("AccessLevel"), 2);
+                     al->Edit();
+                     al->FieldByName(QStringLiteral("AccessName")).setAsString(QStringLiteral("Mine"));
+                     al->Post();
+                     const int failed = al->ApplyUpdates(0);
+                     al->Close();
+                     if (failed)
+                         throw std::runtime_error("refused");
+                 }).isEmpty());
+        QVERIFY(!refused([this] {
+                     ClientDataSet *st = m_dm->StorageAccess;
+                     st->Close();
+                     st->Open();
+                     st->Append();
+                     st->FieldByName(QStringLiteral("AccessLevel")).setAsInteger(2);
+                     st->FieldByName(QStringLiteral("StorageNo")).setAsInteger(1);
+                     st->Post();
+                     const int failed = st->ApplyUpdates(0);
+                     st->Close();
+                     if (failed)
+                         throw std::runtime_error("refused");
+                 }).isEmpty());
+        QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM StorageAccess")).toInt(), 0);
+        QCOMPARE(dbValue(QStringLiteral(
+                     "SELECT AccessLevel || AccessName FROM AccessLevel WHERE AccessLevel = 2")),
+                 QVariant(QStringLiteral("2Clerks")));
+        QCOMPARE(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 1")).isNull(), false);
+
+        login(QStringLiteral("ADMIN"), QString(), 1);
+        QVERIFY(refused([&] {
+                    editOperator(1, "FirstName", QStringLiteral("Other"));
+                }).contains(QLatin1String("Operator 1")));
+        QCOMPARE(refused([&] { editOperator(2, "NicName", QStringLiteral("admin")); }),
+                 QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است"));
+        QCOMPARE(dbValue(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 2")),
+                 QVariant(QStringLiteral("CLERK")));
+        QVERIFY(!refused([this] {
+                     QVariantList args{2, QString()};
+                     m_dm->call(QStringLiteral("SetPassword"), args);
+                 }).isEmpty());
+        QCOMPARE(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2")), clerkHash);
     }
 
     // The level-2 operator's main window, and its menus opened.

@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(220));
+    QCOMPARE(ops.size(), size_t(221));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,8 +45,8 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 220);
-    QCOMPARE(names.size(), 220);
+    QCOMPARE(ids.size(), 221);
+    QCOMPARE(names.size(), 221);
     QCOMPARE(lock, 47);
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
@@ -57,8 +57,9 @@ void TstOpIndex::totals()
     QCOMPARE(ops.front().name, QStringLiteral("NewItem"));
     QCOMPARE(ops[217].name, QStringLiteral("MoveStoToNext"));
     QCOMPARE(ops[217].id, 391);
-    // The stored reports' operations follow it.
-    QCOMPARE(ops.back().name, QStringLiteral("ExportReports"));
+    // The stored reports' operations follow it, then the password.
+    QCOMPARE(ops[219].name, QStringLiteral("ExportReports"));
+    QCOMPARE(ops.back().name, QStringLiteral("SetPassword"));
 }
 
 void TstOpIndex::areaCounts_data()
@@ -74,7 +75,7 @@ void TstOpIndex::areaCounts_data()
         int notClient;
     } rows[] = {
         {"server program", Area::ServerProgram, 2, 0},
-        {"session", Area::Session, 13, 5},
+        {"session", Area::Session, 14, 5},
         {"voucher core", Area::VoucherCore, 14, 3},
         {"chart and balances", Area::ChartBalances, 9, 1},
         {"server settings", Area::ServerSettings, 8, 0},

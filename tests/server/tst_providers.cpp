@@ -748,6 +748,7 @@ private slots:
         QCOMPARE(failure([&] { apply(*c, "CollQueryDSP1", 0, {}); }),
                  QStringLiteral("Unable to resolve updates"));
         QCborMap password;
+        password.insert(QLatin1String("NicName"), QLatin1String("NEWONE"));
         password.insert(QLatin1String("Password"), QLatin1String("x"));
         QCborMap op = apply(*c, "OperatorsDSP1", 0, {deltaRow("ins", {}, password)});
         QCOMPARE(

@@ -1,0 +1,105 @@
+#include "server/providers/operatorrows.h"
+
+#include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFirstOperator = 1;
+
+// The entry of `column` in a row's values, whatever its letter case.
+std::optional<QVariant> valueOf(const QVariantMap &values, QStringView column)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return std::nullopt;
+}
+
+void removeKey(QVariantMap &values, QStringView column)
+{
+    for (auto it = values.begin(); it != values.end();) {
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            it = values.erase(it);
+        else
+            ++it;
+    }
+}
+
+[[noreturn]] void refuse(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+// The user name a row writes; refused when it writes an empty one.
+void collectName(const QVariantMap &values, bool inserted, QStringList *names)
+{
+    const std::optional<QVariant> name = valueOf(values, u"NicName");
+    if (!name && !inserted)
+        return;
+    const QString text = name ? name->toString().trimmed() : QString();
+    if (text.isEmpty())
+        refuse(QStringLiteral("An operator needs a user name"));
+    names->append(name->toString());
+}
+
+} // namespace
+
+QString operatorNameTakenText()
+{
+    return QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است");
+}
+
+std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringList *names)
+{
+    names->clear();
+    for (DeltaRow &row : delta) {
+        switch (row.op) {
+        case DeltaRow::Op::Insert:
+            removeKey(row.newValues, u"UserID");
+            collectName(row.newValues, true, names);
+            break;
+        case DeltaRow::Op::Update: {
+            const std::optional<QVariant> id = valueOf(row.oldValues, u"UserID");
+            if (const std::optional<QVariant> newId = valueOf(row.newValues, u"UserID");
+                newId && (!id || newId->toLongLong() != id->toLongLong()))
+                refuse(QStringLiteral("An operator's number cannot be changed"));
+            if (id && id->toLongLong() == kFirstOperator) {
+                for (QStringView column : {u"FirstName", u"LastName", u"NicName", u"AccessLevel"}) {
+                    const std::optional<QVariant> now = valueOf(row.newValues, column);
+                    if (now && *now != valueOf(row.oldValues, column).value_or(QVariant()))
+                        refuse(QStringLiteral("Operator 1 keeps its names, user name and level"));
+                }
+            }
+            collectName(row.newValues, false, names);
+            break;
+        }
+        case DeltaRow::Op::Delete:
+            if (valueOf(row.oldValues, u"UserID").value_or(QVariant()).toLongLong() == kFirstOperator)
+                refuse(QStringLiteral("Operator 1 cannot be deleted"));
+            break;
+        }
+    }
+    return delta;
+}
+
+QString operatorNamesTaken(PeriodDb &db, const QStringList &names)
+{
+    for (const QString &name : names) {
+        const QVariant count = queryValue(
+            db, uR"(SELECT COUNT(*) FROM "Operators" WHERE "NicName" = ? COLLATE NOCASE)"_s, {name});
+        if (count.toLongLong() > 1)
+            return operatorNameTakenText();
+    }
+    return QString();
+}
+
+} // namespace korvalis
