@@ -1,7 +1,9 @@
 // The windows of the shell, made known to the window registry.
 
 #include "client/shell/access/accesslevelform1.h"
+#include "client/shell/access/moienaccessform1.h"
 #include "client/shell/access/settingform1.h"
+#include "client/shell/access/staccessform1.h"
 #include "client/shell/helpform1.h"
 #include "client/shell/login.h"
 #include "client/shell/mainform.h"
@@ -20,6 +22,8 @@ void registerShellWindows()
     r.add(QStringLiteral("TTestForm"), [](QWidget *parent) { return new TTestForm(parent); });
     r.add(QStringLiteral("TSettingForm1"), [](QWidget *parent) { return new TSettingForm1(parent); });
     r.add(QStringLiteral("TAccessLevelForm1"), [](QWidget *parent) { return new TAccessLevelForm1(parent); });
+    r.add(QStringLiteral("TMoienAccessForm1"), [](QWidget *parent) { return new TMoienAccessForm1(parent); });
+    r.add(QStringLiteral("TStAccessForm1"), [](QWidget *parent) { return new TStAccessForm1(parent); });
 }
 
 } // namespace korvalis
