@@ -71,6 +71,7 @@ bool TMoienAccessForm1::event(QEvent *event)
 void TMoienAccessForm1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
+    closeGrid();
     ClientDataSet *al = DM1->AL;
     if (!al->Active())
         al->Open();
