@@ -2,7 +2,9 @@
 
 #include "client/shell/access/accesslevelform1.h"
 #include "client/shell/access/modifyuserform1.h"
+#include "client/shell/access/moienaccessform1.h"
 #include "client/shell/access/settingform1.h"
+#include "client/shell/access/staccessform1.h"
 #include "client/shell/helpform1.h"
 #include "client/shell/login.h"
 #include "client/shell/mainform.h"
@@ -22,6 +24,8 @@ void registerShellWindows()
     r.add(QStringLiteral("TSettingForm1"), [](QWidget *parent) { return new TSettingForm1(parent); });
     r.add(QStringLiteral("TAccessLevelForm1"), [](QWidget *parent) { return new TAccessLevelForm1(parent); });
     r.add(QStringLiteral("TModifyUserForm1"), [](QWidget *parent) { return new TModifyUserForm1(parent); });
+    r.add(QStringLiteral("TMoienAccessForm1"), [](QWidget *parent) { return new TMoienAccessForm1(parent); });
+    r.add(QStringLiteral("TStAccessForm1"), [](QWidget *parent) { return new TStAccessForm1(parent); });
 }
 
 } // namespace korvalis

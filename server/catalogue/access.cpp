@@ -1,5 +1,6 @@
-// Statements of the access-level window: every write here is the
-// administrator's.
+// Statements of the access-level and hidden-accounts windows: every one
+// is the administrator's. The level they work on is the parameter "Level":
+// "A" would be the session's own level.
 
 #include "server/catalogue/catalogue.h"
 
@@ -24,6 +25,13 @@ CatalogueStatement adminWrite(const char *name, const char *sql, QList<ProviderP
         std::move(params)};
 }
 
+CatalogueStatement adminRead(const char *name, const char *sql, QList<ProviderParam> params)
+{
+    return CatalogueStatement{
+        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, true, false,
+        std::move(params)};
+}
+
 } // namespace
 
 void registerAccessStatements(StatementCatalogue &c)
@@ -32,6 +40,23 @@ void registerAccessStatements(StatementCatalogue &c)
     c.add(adminWrite("SaveAccessLevel",
                      "UPDATE AccessLevel SET Access1=:Access1, Access2=:Access2 WHERE AccessLevel=:Level",
                      {text("Access1"), text("Access2"), integer("Level")}));
+
+    // Every ledger account with its state for a level: the text :D for an
+    // account the level sees, "ندارد" for one hidden from it.
+    c.add(adminRead("MoienAccessList",
+                    "SELECT Moien AS \"کد\", MoienName AS \"عنوان\", :D AS \"دسترسي\" FROM Moien M "
+                    "WHERE NOT (Moien IN (SELECT Moien FROM MoienAccess A "
+                    "WHERE AccessLevel=:Level AND M.Moien=A.Moien)) "
+                    "UNION ALL SELECT M.Moien, M.MoienName, 'ندارد' FROM Moien M, MoienAccess A "
+                    "WHERE M.Moien=A.Moien AND A.AccessLevel=:Level",
+                    {text("D"), integer("Level")}));
+    // Hides an account from a level (hidden already: nothing changes) and
+    // shows it again.
+    c.add(adminWrite("HideMoien",
+                     "INSERT OR IGNORE INTO MoienAccess (Moien, AccessLevel) VALUES (:Moien, :Level)",
+                     {integer("Moien"), integer("Level")}));
+    c.add(adminWrite("ShowMoien", "DELETE FROM MoienAccess WHERE Moien=:Moien AND AccessLevel=:Level",
+                     {integer("Moien"), integer("Level")}));
 }
 
 } // namespace korvalis
