@@ -1,5 +1,6 @@
 #include "client/shell/access/accesslevelform1.h"
 
+#include "client/shell/access/levellist.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -105,16 +106,7 @@ void TAccessLevelForm1::showEvent(QShowEvent *event)
 
 void TAccessLevelForm1::loadLevels()
 {
-    ClientDataSet *al = DM1->AL;
-    if (!al->Active())
-        al->Open();
-    const QVariant chosen = ui->DBLookupComboBox1->currentData();
-    ui->DBLookupComboBox1->clear();
-    for (al->First(); !al->Eof(); al->Next())
-        ui->DBLookupComboBox1->addItem(field(al, "AccessName"),
-                                       al->FieldByName(QStringLiteral("AccessLevel")).Value());
-    const int at = ui->DBLookupComboBox1->findData(chosen);
-    ui->DBLookupComboBox1->setCurrentIndex(at >= 0 ? at : 0);
+    fillLevelCombo(ui->DBLookupComboBox1, ui->DBLookupComboBox1->currentData());
     DBLookupComboBox1Click();
 }
 

@@ -1,5 +1,6 @@
 #include "client/shell/access/modifyuserform1.h"
 
+#include "client/shell/access/levellist.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -120,13 +121,7 @@ bool TModifyUserForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TModifyUserForm1::FormShow()
 {
-    ClientDataSet *levels = DM1->AL;
-    if (!levels->Active())
-        levels->Open();
-    ui->DBLookupComboBox1->clear();
-    for (levels->First(); !levels->Eof(); levels->Next())
-        ui->DBLookupComboBox1->addItem(levels->FieldByName(QStringLiteral("AccessName")).AsString(),
-                                       levels->FieldByName(QStringLiteral("AccessLevel")).AsInteger());
+    fillLevelCombo(ui->DBLookupComboBox1, QVariant());
 
     m_list->setFiltered(false);
     m_list->Close();

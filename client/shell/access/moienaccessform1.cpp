@@ -1,5 +1,6 @@
 #include "client/shell/access/moienaccessform1.h"
 
+#include "client/shell/access/levellist.h"
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
@@ -72,17 +73,7 @@ void TMoienAccessForm1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
     closeGrid();
-    ClientDataSet *al = DM1->AL;
-    if (!al->Active())
-        al->Open();
-    QComboBox *combo = ui->DBLookupComboBox1;
-    const QSignalBlocker quiet(combo);
-    combo->clear();
-    for (al->First(); !al->Eof(); al->Next())
-        combo->addItem(al->FieldByName(QStringLiteral("AccessName")).AsString(),
-                       al->FieldByName(QStringLiteral("AccessLevel")).Value());
-    const int second = combo->findData(2);
-    combo->setCurrentIndex(second >= 0 ? second : 0);
+    fillLevelCombo(ui->DBLookupComboBox1, 2);
 }
 
 void TMoienAccessForm1::closeGrid()
