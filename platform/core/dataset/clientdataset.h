@@ -180,8 +180,6 @@ public:
     bool Modified() const { return m_modified; }
     // Rows in the change log (inserted, modified and deleted).
     int ChangeCount() const;
-    // Drops the change log: every record as last fetched or applied.
-    void CancelUpdates();
     // Sends the change log to the provider. maxErrors -1: the server applies
     // every change it can; n >= 0: when more than n changes fail, it applies
     // none. Changes applied leave the log; those that failed stay in it, with
