@@ -79,57 +79,6 @@ QList<QVariantList> rowsOf(ClientDataSet *ds, const char *name,
     return rows;
 }
 
-// The stock of an item over the vouchers dated up to `date`.
-double itemStock(int itemId, int date)
-{
-    const QList<QVariantList> rows =
-        rowsOf(DM1->ClientDataSet1, "YearEndItemStock", {{"Date1", date}, {"ItemID", itemId}});
-    return rows.isEmpty() ? 0.0 : rows.first().value(0).toDouble();
-}
-
-// The value of `quantity` units of an item at `date`: its purchase and
-// production receipts, newest first, then its cost price (0 for a service)
-// for what they do not cover.
-qint64 itemStockValue(int itemId, int date, double quantity)
-{
-    ProcessMessages();
-    double left = quantity;
-    double value = 0.0;
-    for (const QVariantList &row :
-         rowsOf(DM1->ClientDataSet2, "YearEndItemReceipts", {{"ItemID", itemId}, {"Date1", date}})) {
-        if (left <= 0)
-            break;
-        const double number = row.value(0).toDouble();
-        const double price = row.value(1).toDouble();
-        if (number > left) {
-            value += left * price;
-            left = 0;
-        } else {
-            value += number * price;
-            left -= number;
-        }
-    }
-    if (left > 0) {
-        const QList<QVariantList> cost = rowsOf(DM1->ClientDataSet1, "YearEndItemCost", {{"ItemID", itemId}});
-        if (!cost.isEmpty())
-            value +=
-                double(std::llround(cost.first().value(0).toDouble()) * cost.first().value(1).toInt()) * left;
-    }
-    return std::llround(value);
-}
-
-// The value of the whole stock at `date`.
-qint64 storageStockValue(int date)
-{
-    qint64 sum = 0;
-    for (const QVariantList &item : rowsOf(DM1->ClientDataSet3, "YearEndItems")) {
-        const int itemId = item.value(0).toInt();
-        sum += itemStockValue(itemId, date, itemStock(itemId, date));
-        ProcessMessages();
-    }
-    return sum;
-}
-
 } // namespace
 
 // The working date of every operator.
@@ -258,11 +207,12 @@ void TMainForm::N216Click()
 {
     if (!MB || !MB->CreateError(86, QString()))
         return;
+    // The valuation shows its own progress box.
+    const double value = double(DM1->GetStoragePriceMojudiIn(20000101));
     {
         WaitBox wait;
         QString next;
         DM1->GetNextAcc(next);
-        const double value = double(storageStockValue(20000101));
         QVariantList args{value, next};
         DM1->call(QStringLiteral("MoveAccToNext"), args);
     }
@@ -276,9 +226,9 @@ void TMainForm::N256Click()
     WaitBox wait;
     for (const QVariantList &item : rowsOf(DM1->ClientDataSet3, "YearEndItems")) {
         const int itemId = item.value(0).toInt();
-        const double quantity = itemStock(itemId, 40000000);
+        const double quantity = DM1->GetItemMojudiIn(itemId, 40000000);
         const double price =
-            quantity != 0 ? double(itemStockValue(itemId, 40000000, quantity)) / quantity : 0.0;
+            quantity != 0 ? double(DM1->GetItemPriceMojudiIn(itemId, 40000000, quantity)) / quantity : 0.0;
         execStatement("YearEndSetMidP",
                       {{"MidP10000", qint64(std::nearbyint(price * 10000))}, {"ItemID", itemId}});
         if (itemId % 10 == 0)

@@ -71,27 +71,9 @@ void registerStartupStatements(StatementCatalogue &c)
     c.add(write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
                 {integer("StartDate"), integer("EndDate")}, true));
 
-    // Stock valuation before the year end: every item, its stock at a date,
-    // its purchase and production receipts up to the date (newest first),
-    // its cost price, and the average price written into MidP.
+    // Average prices before the year end: every item (valued by the data
+    // module's stock valuation), and the average price written into MidP.
     c.add(read("YearEndItems", "SELECT ItemID FROM Storage"));
-    c.add(read("YearEndItemStock",
-               "SELECT SUM(S.ItemNum) AS Stock FROM Account A, StoDet S "
-               "WHERE A.SanadNum=S.SanadNum AND A.Date1<=:Date1 AND S.ItemID=:ItemID",
-               {integer("Date1"), integer("ItemID")}));
-    c.add(read("YearEndItemReceipts",
-               "SELECT ItemNum, UnitPrice FROM ("
-               "SELECT D.ItemID, D.UnitPrice, D.ItemNum, A.Date1, A.SanadNum FROM "
-               "(SELECT F.SanadNum, B.ItemID, B.UnitPrice, B.ItemNum FROM BuyDet B, BuyFactor F "
-               "WHERE B.ItemID=:ItemID AND B.FactNum=F.FactNum) AS D, "
-               "(SELECT SanadNum, Date1 FROM Account WHERE Date1<=:Date1) AS A WHERE A.SanadNum=D.SanadNum "
-               "UNION ALL "
-               "SELECT I.ItemID, I.UnitPrice, I.ItemNum, A.Date1, A.SanadNum FROM ConvertItem I, Account A "
-               "WHERE I.ItemID=:ItemID AND I.ItemNum>0 AND I.SanadNum=A.SanadNum AND A.Date1<=:Date1"
-               ") AS TBL1 ORDER BY Date1 DESC, SanadNum DESC",
-               {integer("ItemID"), integer("Date1")}));
-    c.add(read("YearEndItemCost", "SELECT MidBuy, Kind FROM Storage WHERE ItemID=:ItemID",
-               {integer("ItemID")}));
     // The price travels as a whole number of ten-thousandths (it is rounded
     // to four decimals), never as text.
     c.add(write("YearEndSetMidP", "UPDATE Storage SET MidP=:MidP10000/10000.0 WHERE ItemID=:ItemID",

@@ -359,7 +359,8 @@ private slots:
     }
 
     // N256: the average price of the stock on hand into MidP, 333.3333 for
-    // 1000 over 3 units (bound as a number), 0 without stock.
+    // 1000 over 3 units (bound as a number), 0 without stock; N216: the
+    // stock's worth sent with the balances.
     void averagePricesBeforeTheYearEnd()
     {
         {
@@ -391,6 +392,16 @@ private slots:
         QCOMPARE(q.value(1).toDouble(), 333.3333);
         QVERIFY(q.next());
         QCOMPARE(q.value(1).toDouble(), 0.0);
+
+        // N216: the balances carried over with the whole stock's worth (the
+        // second item has no stock).
+        ModalScript script;
+        script.box("Yes");
+        try {
+            run(script, [&] { m_main->N216Click(); });
+        } catch (const std::exception &) {
+        }
+        QCOMPARE(m_proxy->calls(QStringLiteral("MoveAccToNext")).value(0).args.value(0).toDouble(), 1000.0);
         QVERIFY(q.exec(QStringLiteral("DELETE FROM StoDet WHERE SanadNum = 90")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyDet WHERE FactNum = 90")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyFactor WHERE FactNum = 90")));
