@@ -15,15 +15,6 @@ namespace {
 
 const QString kParty = QStringLiteral("متفرقه");
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 } // namespace
 
 class TstCorrections : public QObject
@@ -115,7 +106,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void correctUnchangedThenDelete()
@@ -194,7 +185,7 @@ private slots:
         });
         QVERIFY2(got.contains(message), qPrintable(got));
         QCOMPARE(snapshot(), before);
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 };
 

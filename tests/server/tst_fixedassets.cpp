@@ -15,15 +15,6 @@ using namespace korvalis::test;
 
 namespace {
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 constexpr int kAsset = 2001;        // the asset's ledger account
 constexpr int kDepreciation = 1610; // depreciation expense
 constexpr int kBankMoien = 4001;
@@ -107,7 +98,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void assetBoughtDepreciatedAndScrapped()
@@ -228,7 +219,7 @@ private slots:
 
         QCOMPARE(serverMessage([&] { call(*c, op, args); }), message);
         QCOMPARE(before(), snapshot);
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         if (message.startsWith(u"this Record")) {
             QFile log(errorLogPath());
             QVERIFY(log.open(QIODevice::ReadOnly));

@@ -17,15 +17,6 @@ namespace {
 const QString kParty = QStringLiteral("متفرقه");
 constexpr int kInterest = 1607;
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 } // namespace
 
 class TstInstalments : public QObject
@@ -137,7 +128,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // The sale's voucher by the plan: cheques (marked instalments) and plain
@@ -347,7 +338,7 @@ private slots:
         const QString got = serverMessage([&] { correct(*c, 2); });
         QVERIFY2(got.contains(message), qPrintable(got));
         QCOMPARE(snapshot(), before);
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void nameModel()

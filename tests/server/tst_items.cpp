@@ -21,15 +21,6 @@ using namespace korvalis::test;
 
 namespace {
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 // Goods at a fractional cost price, a service, goods at a cost on the half.
 constexpr int kGoods = 1;
 constexpr int kService = 2;
@@ -124,7 +115,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // ---- the item master -------------------------------------------------------------

@@ -16,15 +16,6 @@ namespace {
 constexpr int kBankMoien = 4001;
 constexpr int kBankNo = 7;
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 } // namespace
 
 class TstLoans : public QObject
@@ -88,7 +79,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // Monthly due dates: the same day, kept inside shorter months.

@@ -12,15 +12,6 @@ using namespace korvalis::test;
 
 namespace {
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 constexpr int kBankMoien = 4001;
 constexpr int kBankNo = 3;
 constexpr int kCashTafzili = 7;
@@ -128,7 +119,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void newEmployeeNumberAndLedgerAccount_data()

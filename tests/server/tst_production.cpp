@@ -13,15 +13,6 @@ using namespace korvalis::test;
 
 namespace {
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 // Component A at cost 100, component B at cost 40, the product P, a service.
 constexpr int kA = 1;
 constexpr int kB = 2;
@@ -136,7 +127,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void formulas()

@@ -14,15 +14,6 @@ namespace {
 
 const QString kParty = QStringLiteral("متفرقه");
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 struct Settlement
 {
     QString total, other, cash, cheque, credit, discount;
@@ -125,7 +116,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // One group of goods for 1000, a discount of 100, 900 in cash.
@@ -285,7 +276,7 @@ private slots:
             return m.contains(QLatin1String("K1")) && m.contains(QLatin1String("no longer in hand"));
         };
         QVERIFY(refused(serverMessage([&] { update(*c, 1, {"600", "0", "0", "600", "0", "0"}); })));
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QVERIFY(refused(serverMessage([&] { call(*c, QStringLiteral("DelBuyFactor"), {1, false}); })));
         QVERIFY(refused(serverMessage([&] { call(*c, QStringLiteral("DeleteBuyFactor"), {1, false}); })));
         QCOMPARE(snapshot(), before);

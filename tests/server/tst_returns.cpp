@@ -20,15 +20,6 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 } // namespace
 
 class TstReturns : public QObject
@@ -171,7 +162,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void purchaseReturnRows()
@@ -272,7 +263,7 @@ private slots:
         QVERIFY(serverMessage([&] {
                     call(*c, QStringLiteral("NewBuyRejFactor"), post);
                 }).contains(u"SetBuyRejTables"));
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         call(*c, QStringLiteral("SetBuyRejTables"), {1, 1});
         QVERIFY(!serverMessage([&] {
                      call(*c, QStringLiteral("RejectBuyDet"), {1, rowNum("BuyDet", 1), 2.5});
@@ -320,7 +311,7 @@ private slots:
                           QStringLiteral("0"),
                           QStringLiteral("F-77")};
         QVERIFY(!serverMessage([&] { call(*c, QStringLiteral("NewBuyRejFactor"), post); }).isEmpty());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QCOMPARE(snapshot(), before);
         QCOMPARE(call(*c, QStringLiteral("GetBuyRejectSum")).toDouble(), 0.0); // 300 - 300
         post[0] = 1;
@@ -402,7 +393,7 @@ private slots:
                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                            QStringLiteral("0"), QStringLiteral("0")});
                  }).isEmpty());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QCOMPARE(snapshot(), before);
     }
 };

@@ -15,15 +15,6 @@ namespace {
 
 const QString kParty = QStringLiteral("متفرقه");
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 struct Settlement
 {
     QString total, other, cash, cheque, credit, discount;
@@ -99,7 +90,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // Two goods (one merged from two temporary rows, a fractional quantity),

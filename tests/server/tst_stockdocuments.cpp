@@ -13,15 +13,6 @@ using namespace korvalis::test;
 
 namespace {
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 // Goods at cost 100 (opening 10), a service (opening 5), goods at cost 50
 // (opening 0).
 constexpr int kGoods = 1;
@@ -130,7 +121,7 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // ---- opening stock ------------------------------------------------------------

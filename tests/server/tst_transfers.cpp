@@ -18,15 +18,6 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-bool lockFree()
-{
-    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
-    if (!probe.acquire(0))
-        return false;
-    probe.release();
-    return true;
-}
-
 const QString kPassed = QStringLiteral("this Record contain a Checque That has passed");
 
 } // namespace
@@ -119,7 +110,7 @@ private slots:
     {
         m_c.reset();
         QVERIFY(m_f.waitForSessions());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // Money in to the bank's account: the bank debited, the party credited
@@ -220,7 +211,7 @@ private slots:
             });
         };
         QCOMPARE(edit(1, sanad), kPassed);
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QCOMPARE(snapshot(), before);
         QVERIFY(!edit(1, sanad - 1).isEmpty());
         QVERIFY(!edit(9, sanad).isEmpty());

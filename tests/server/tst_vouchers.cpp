@@ -30,15 +30,6 @@ std::unique_ptr<NamedSemaphore> lockProbe()
     return std::make_unique<NamedSemaphore>(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
 }
 
-bool lockFree()
-{
-    auto probe = lockProbe();
-    if (!probe->acquire(0))
-        return false;
-    probe->release();
-    return true;
-}
-
 } // namespace
 
 class TstVouchers : public QObject
@@ -75,7 +66,7 @@ private slots:
         QVERIFY(m_f.waitForSessions());
         TKorvalis::LockWaitMs = 20000;
         ServerState::ServerWorkingDate = kWorkingDate;
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void manualVoucherFromScratchRows()
@@ -366,7 +357,7 @@ private slots:
         // the lock stays free.
         for (const QString &field : {QStringLiteral("L1"), QStringLiteral("L2\" = 0, \"L4"), QString()}) {
             QVERIFY(!serverMessage([&] { saveFor(field, {{1, 1001, 0, "40", "u"}}); }).isEmpty());
-            QVERIFY(lockFree());
+            QVERIFY(voucherLockFree());
         }
         QCOMPARE(m_f.rows(init), (QList<QVariantList>{{5, 3, 0}}));
         QCOMPARE(count(QStringLiteral("Account")), 4);
@@ -374,7 +365,7 @@ private slots:
         // Without open pending rows: no number, nothing written, lock free.
         call(*c, QStringLiteral("CloseDataSets"));
         QVERIFY(!call(*c, QStringLiteral("SaveSanadFor"), {QStringLiteral("L6")}).isValid());
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QCOMPARE(count(QStringLiteral("Account")), 4);
     }
 
@@ -420,7 +411,7 @@ private slots:
         {
             Posting p(s, Posting::Lock::Voucher);
             QVERIFY(s.LockHeld);
-            QVERIFY(!lockFree());
+            QVERIFY(!voucherLockFree());
             VoucherWriter v(p);
             sanad = v.NewSanadRecord();
             v.AccDetailAddRecord(sanad, 1, QString(), 250, 0, 1001);
@@ -428,7 +419,7 @@ private slots:
             v.AccDetailAddRecord(sanad, 3, QStringLiteral("y"), -250, 2, 1101);
             p.commit();
             QVERIFY(!s.LockHeld);
-            QVERIFY(lockFree());
+            QVERIFY(voucherLockFree());
         }
         QCOMPARE(sanad, 1);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT SanadNum, Date1, UserID FROM Account")),
@@ -446,7 +437,7 @@ private slots:
         } catch (const std::runtime_error &) {
         }
         QVERIFY(!s.LockHeld);
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QCOMPARE(count(QStringLiteral("Account")), 1);
         QCOMPARE(count(QStringLiteral("AccDetail")), 2);
 
@@ -456,9 +447,9 @@ private slots:
             Posting outer(s, Posting::Lock::Voucher);
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, Posting(s, Posting::Lock::Voucher));
             QVERIFY(s.LockHeld);
-            QVERIFY(!lockFree());
+            QVERIFY(!voucherLockFree());
         }
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void postingsWaitForTheLock()
@@ -491,7 +482,7 @@ private slots:
         QCOMPARE(saveCatch(*c, {{1, 1001, 0, "5", "a"}, {2, 1101, 0, "-5", "b"}}).toInt(), 1);
         QVERIFY(timer.elapsed() >= 250);
         // ...and gives back nothing it did not take: the holder still holds it.
-        QVERIFY(!lockFree());
+        QVERIFY(!voucherLockFree());
         probe->release();
         auto second = lockProbe();
         auto third = lockProbe();
@@ -511,7 +502,7 @@ private slots:
             saveCatch(*c, {{1, 1001, 0, "100", "a"}, {2, 1101, 0, "-100", "b"}, {2, 1401, 0, "3", "c"}});
         });
         QVERIFY2(message.contains(QLatin1String("UNIQUE constraint failed")), qPrintable(message));
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
         QCOMPARE(count(QStringLiteral("Account")), 1);
         QCOMPARE(count(QStringLiteral("AccDetail")), 2);
         // The rows are kept; once mended the save draws the number the failed
@@ -534,7 +525,7 @@ private slots:
         QFile log(errorLogPath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(trashMessage));
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     void heartbeatAndEndOfSessionGiveTheLockBack()
@@ -542,17 +533,17 @@ private slots:
         {
             TKorvalis s;
             QVERIFY(s.WaitForSingleObject1(1000));
-            QVERIFY(!lockFree());
+            QVERIFY(!voucherLockFree());
             {
                 // Not inside a transaction in progress.
                 WriteTransaction tx(s.db());
                 s.Revalidate();
                 QVERIFY(s.LockHeld);
-                QVERIFY(!lockFree());
+                QVERIFY(!voucherLockFree());
             }
             s.Revalidate();
             QVERIFY(!s.LockHeld);
-            QVERIFY(lockFree());
+            QVERIFY(voucherLockFree());
 
             // A second object that timed out holds nothing to give back.
             QVERIFY(s.WaitForSingleObject1(1000));
@@ -560,10 +551,10 @@ private slots:
             QVERIFY(!other.WaitForSingleObject1(100));
             QVERIFY(other.LockHeld);
             QVERIFY(!other.ReleaseSemaphore1());
-            QVERIFY(!lockFree());
+            QVERIFY(!voucherLockFree());
         }
         // The object ended while holding the lock.
-        QVERIFY(lockFree());
+        QVERIFY(voucherLockFree());
     }
 
     // Eight sessions post at once: six through pending rows (the locked

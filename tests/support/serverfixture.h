@@ -9,12 +9,14 @@
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
+#include "platform/core/namedsemaphore.h"
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "server/session/tkorvalis.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -27,6 +29,17 @@
 namespace korvalis::test {
 
 inline const QByteArray kKey(32, '\x21');
+
+// Nobody holds the voucher lock: between tests it must be free, whatever
+// the last posting did.
+inline bool voucherLockFree()
+{
+    NamedSemaphore probe(TKorvalis::voucherLockName(), TKorvalis::voucherLockGuardFile());
+    if (!probe.acquire(0))
+        return false;
+    probe.release();
+    return true;
+}
 inline constexpr int kWorkingDate = 14050315;
 
 class VoucherFixture
