@@ -14,6 +14,7 @@
 //
 //     bench_sales [sales per run, default 200] [rounds, default 5] [folder, default the temporary folder]
 
+#include "bench/postingclients.h"
 #include "bench/rounds.h"
 #include "common/core/home.h"
 #include "common/core/jalali.h"
@@ -125,58 +126,15 @@ void postSale(WireClient &c, int k)
     c.call(QStringLiteral("NewSelFactor"), sale);
 }
 
-std::unique_ptr<WireClient> session(quint16 port, int userId)
-{
-    auto c = std::make_unique<WireClient>();
-    QString error;
-    if (!c->connectToServer(QStringLiteral("127.0.0.1"), port, kKey, &error))
-        die(error);
-    QVariantList hello{kHandshakeValue};
-    c->call(QStringLiteral("ExportAll"), hello);
-    QVariantList login{QStringLiteral("OP%1").arg(userId), QStringLiteral("PW")};
-    if (c->call(QStringLiteral("Login"), login).toInt() != userId)
-        die(QStringLiteral("login of operator %1 failed").arg(userId));
-    return c;
-}
-
 // Seconds for `total` sales through the server with `clients` clients
-// posting at once. The clients connect and log in before the clock starts.
+// posting at once.
 double serverSeconds(quint16 port, int clients, int total)
 {
-    std::vector<std::thread> threads;
-    std::atomic<bool> failed{false};
-    std::latch ready(clients + 1);
-    std::latch go(1);
-    for (int s = 0; s < clients; ++s) {
-        threads.emplace_back([&, s] {
-            std::unique_ptr<WireClient> c;
-            try {
-                c = session(port, s + 2);
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                failed = true;
-            }
-            ready.count_down();
-            go.wait();
-            try {
-                for (int k = s; c && k < total; k += clients)
-                    postSale(*c, k);
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                failed = true;
-            }
-        });
+    try {
+        return double(bench::concurrentPostingNs(port, kKey, clients, total, postSale)) / 1e9;
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
     }
-    ready.arrive_and_wait();
-    QElapsedTimer t;
-    t.start();
-    go.count_down();
-    for (auto &th : threads)
-        th.join();
-    const qint64 ns = t.nsecsElapsed();
-    if (failed)
-        die(QStringLiteral("a sale failed"));
-    return double(ns) / 1e9;
 }
 
 QSqlQuery prepare(PeriodDb &db, const QString &sql)

@@ -12,6 +12,7 @@
 //     bench_vouchers [vouchers per run, default 500] [rounds, default 5] [folder, default the temporary
 //     folder]
 
+#include "bench/postingclients.h"
 #include "bench/rounds.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
@@ -77,59 +78,16 @@ void postVoucher(WireClient &c, int k)
     c.call(QStringLiteral("SaveCatchSanad"), none);
 }
 
-std::unique_ptr<WireClient> session(quint16 port, int userId)
-{
-    auto c = std::make_unique<WireClient>();
-    QString error;
-    if (!c->connectToServer(QStringLiteral("127.0.0.1"), port, kKey, &error))
-        die(error);
-    QVariantList hello{kHandshakeValue};
-    c->call(QStringLiteral("ExportAll"), hello);
-    QVariantList login{QStringLiteral("OP%1").arg(userId), QStringLiteral("PW")};
-    if (c->call(QStringLiteral("Login"), login).toInt() != userId)
-        die(QStringLiteral("login of operator %1 failed").arg(userId));
-    return c;
-}
-
 // Vouchers per second through the server with `sessions` clients posting at
-// once, `total` vouchers in all. The sessions connect and log in before the
-// clock starts.
+// once, `total` vouchers in all.
 double serverRate(quint16 port, int sessions, int total)
 {
-    std::vector<std::thread> threads;
-    std::atomic<bool> failed{false};
-    std::latch ready(sessions + 1);
-    std::latch go(1);
-    for (int s = 0; s < sessions; ++s) {
-        threads.emplace_back([&, s] {
-            std::unique_ptr<WireClient> c;
-            try {
-                c = session(port, s + 2);
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                failed = true;
-            }
-            ready.count_down();
-            go.wait();
-            try {
-                for (int k = s; c && k < total; k += sessions)
-                    postVoucher(*c, k);
-            } catch (const std::exception &e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                failed = true;
-            }
-        });
+    try {
+        const qint64 ns = bench::concurrentPostingNs(port, kKey, sessions, total, postVoucher);
+        return total * 1000.0 / double(qMax<qint64>(ns / 1000000, 1));
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
     }
-    ready.arrive_and_wait();
-    QElapsedTimer t;
-    t.start();
-    go.count_down();
-    for (auto &th : threads)
-        th.join();
-    const qint64 ms = t.elapsed();
-    if (failed)
-        die(QStringLiteral("a posting failed"));
-    return total * 1000.0 / double(qMax<qint64>(ms, 1));
 }
 
 // Vouchers per second as bare SQLite transactions on a connection set up like
