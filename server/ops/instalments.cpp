@@ -5,6 +5,7 @@
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/ops/saleheader.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
@@ -51,23 +52,8 @@ void NewAghsatiSelFactor(TKorvalis &s, CallArgs &c)
 {
     const int factNum = c.integer(u"FactNum");
     const int soodMoien = c.integer(u"SoodMoien");
-    SelFactorHeader h{.CID = c.integer(u"CID"),
-                      .CName = c.text(u"CName"),
-                      .Date1 = c.integer(u"Date1"),
-                      .TotalPrice = c.amount(u"TotalPrice"),
-                      .OtherPrices = c.amount(u"OtherPrices"),
-                      .NaghdPrice = c.amount(u"NaghdPrice"),
-                      .CheckPrice = c.amount(u"CheckPrice"),
-                      .Nesieh = c.amount(u"Nesie"),
-                      .Takhfif = c.amount(u"Takhfif"),
-                      .ResellerCost = c.amount(u"ResellerCost"),
-                      .Pre1 = false,
-                      .RMoien = c.integer(u"ResellerMoien"),
-                      .SoodAghsatMoien = soodMoien,
-                      .HesabNo = s.CashMoien,
-                      .HesabTafzili = s.CashTafzili,
-                      .Rej = false,
-                      .Descr = c.text(u"Descr")};
+    SelFactorHeader h = saleHeader(s, c, {.descr = u"Descr"});
+    h.SoodAghsatMoien = soodMoien;
     const qint64 finalPrice = c.amount(u"FinalPrice");
     const qint64 ghestPrice = c.amount(u"GhetPrice");
     const int ghestNum = c.integer(u"GhestNum");

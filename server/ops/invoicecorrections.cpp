@@ -3,9 +3,9 @@
 // and voucher numbers; a deletion undoes it and leaves the header with zero
 // amounts.
 
-#include "server/db/fixedaccounts.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/ops/saleheader.h"
 #include "server/posting/corrections.h"
 #include "server/posting/instalments.h"
 #include "server/posting/invoicebuffer.h"
@@ -25,22 +25,7 @@ namespace {
 void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
 {
     const int factNum = c.integer(u"FactNum");
-    SelFactorHeader h{.CID = c.integer(u"CID"),
-                      .CName = c.text(u"CName"),
-                      .Date1 = c.integer(u"Date1"),
-                      .TotalPrice = c.amount(u"TotalPrice"),
-                      .OtherPrices = c.amount(u"OtherPrices"),
-                      .NaghdPrice = c.amount(u"NaghdPrice"),
-                      .CheckPrice = c.amount(u"CheckPrice"),
-                      .Nesieh = c.amount(u"Nesie"),
-                      .Takhfif = c.amount(u"Takhfif"),
-                      .ResellerCost = c.amount(u"ResellerCost"),
-                      .Pre1 = false,
-                      .RMoien = c.integer(u"ResellerMoien"),
-                      .SoodAghsatMoien = FixedMoien::InstalmentInterest,
-                      .HesabNo = s.CashMoien,
-                      .HesabTafzili = s.CashTafzili,
-                      .Descr = c.text(u"FDescr")};
+    const SelFactorHeader h = saleHeader(s, c, {.descr = u"FDescr"});
     Posting p(s, c.operation());
     const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
@@ -65,22 +50,8 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
 {
     const int factNum = c.integer(u"FactNum");
     const int soodMoien = c.integer(u"SoodMoien");
-    const SelFactorHeader h{.CID = c.integer(u"CID"),
-                            .CName = c.text(u"CName"),
-                            .Date1 = c.integer(u"Date1"),
-                            .TotalPrice = c.amount(u"TotalPrice"),
-                            .OtherPrices = c.amount(u"OtherPrices"),
-                            .NaghdPrice = c.amount(u"NaghdPrice"),
-                            .CheckPrice = c.amount(u"CheckPrice"),
-                            .Nesieh = c.amount(u"Nesie"),
-                            .Takhfif = c.amount(u"Takhfif"),
-                            .ResellerCost = c.amount(u"ResellerCost"),
-                            .Pre1 = false,
-                            .RMoien = c.integer(u"ResellerMoien"),
-                            .SoodAghsatMoien = soodMoien,
-                            .HesabNo = s.CashMoien,
-                            .HesabTafzili = s.CashTafzili,
-                            .Descr = c.text(u"FDescr")};
+    SelFactorHeader h = saleHeader(s, c, {.descr = u"FDescr"});
+    h.SoodAghsatMoien = soodMoien;
     const qint64 finalPrice = c.amount(u"FinalPrice");
     const qint64 ghestPrice = c.amount(u"GhetPrice");
     const int ghestNum = c.integer(u"GhestNum");

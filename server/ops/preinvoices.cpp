@@ -3,10 +3,10 @@
 // for them.
 
 #include "common/core/numbers.h"
-#include "server/db/fixedaccounts.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/ops/saleheader.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
@@ -33,22 +33,11 @@ QString conversionText(int factNum)
 // next free number) with a voucher header reserved for its conversion.
 void NewPreSelFactor(TKorvalis &s, CallArgs &c)
 {
-    const SelFactorHeader h{.CID = c.integer(u"CID"),
-                            .CName = c.text(u"CName"),
-                            .Date1 = c.integer(u"Date1"),
-                            .TotalPrice = c.amount(u"TotalPrice"),
-                            .OtherPrices = c.amount(u"OtherPrices"),
-                            .Pre1 = true,
-                            .RMoien = 0,
-                            .SoodAghsatMoien = FixedMoien::InstalmentInterest,
-                            .HesabNo = s.CashMoien,
-                            .HesabTafzili = s.CashTafzili,
-                            .Rej = false,
-                            .Descr = QString()};
+    SelFactorHeader h = saleHeader(s, c, {.settlement = false});
+    h.Pre1 = true;
     Posting p(s, c.operation());
-    SelFactorHeader header = h;
-    header.SanadNum = VoucherWriter(p).NewSanadRecord();
-    const int factNum = SalesWriter(p).AddNewSelFactor(c.integer(u"FactNum"), header);
+    h.SanadNum = VoucherWriter(p).NewSanadRecord();
+    const int factNum = SalesWriter(p).AddNewSelFactor(c.integer(u"FactNum"), h);
     PendingBuffer &rows = s.Buffers.SelDetail;
     for (const PendingBuffer::Row &row : rows.rows(p.db()))
         rows.setValue(p.db(), row, u"FactNum"_s, factNum);
@@ -63,23 +52,7 @@ void NewPreSelFactor(TKorvalis &s, CallArgs &c)
 void SavePreSelFactor(TKorvalis &s, CallArgs &c)
 {
     const int factNum = c.integer(u"FactNum");
-    const SelFactorHeader h{.CID = c.integer(u"CID"),
-                            .CName = c.text(u"CName"),
-                            .Date1 = c.integer(u"Date1"),
-                            .TotalPrice = c.amount(u"TotalPrice"),
-                            .OtherPrices = c.amount(u"OtherPrices"),
-                            .NaghdPrice = c.amount(u"NaghdPrice"),
-                            .CheckPrice = c.amount(u"CheckPrice"),
-                            .Nesieh = c.amount(u"Nesie"),
-                            .Takhfif = c.amount(u"Takhfif"),
-                            .ResellerCost = c.amount(u"ResellerCost"),
-                            .Pre1 = false,
-                            .RMoien = c.integer(u"ResellerMoien"),
-                            .SoodAghsatMoien = FixedMoien::InstalmentInterest,
-                            .HesabNo = s.CashMoien,
-                            .HesabTafzili = s.CashTafzili,
-                            .Rej = false,
-                            .Descr = QString()};
+    const SelFactorHeader h = saleHeader(s, c);
     Posting p(s, c.operation());
     PeriodDb &db = p.db();
     // Only a pre-invoice is converted: converting a sale again would take its

@@ -1,9 +1,9 @@
 // The sales invoice: the operator's temporary invoice posted as an invoice
 // with its voucher, stock movements and received cheques.
 
-#include "server/db/fixedaccounts.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/ops/saleheader.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
@@ -19,23 +19,8 @@ namespace {
 // (else the next one); answers the number the invoice got.
 void NewSelFactor(TKorvalis &s, CallArgs &c)
 {
-    SelFactorHeader h{.CID = c.integer(u"CID"),
-                      .CName = c.text(u"CName"),
-                      .Date1 = c.integer(u"Date1"),
-                      .TotalPrice = c.amount(u"TotalPrice"),
-                      .OtherPrices = c.amount(u"OtherPrices"),
-                      .NaghdPrice = c.amount(u"NaghdPrice"),
-                      .CheckPrice = c.amount(u"CheckPrice"),
-                      .Nesieh = c.amount(u"Nesie"),
-                      .Takhfif = c.amount(u"Takhfif"),
-                      .ResellerCost = c.amount(u"ResellerCost"),
-                      .Pre1 = false,
-                      .RMoien = c.integer(u"ResellerMoien"),
-                      .SoodAghsatMoien = FixedMoien::InstalmentInterest,
-                      .HesabNo = s.CashMoien,
-                      .HesabTafzili = s.CashTafzili,
-                      .Rej = c.flag(u"Rej"),
-                      .Descr = c.text(u"Descr")};
+    SelFactorHeader h = saleHeader(s, c, {.descr = u"Descr"});
+    h.Rej = c.flag(u"Rej");
     Posting p(s, c.operation());
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);

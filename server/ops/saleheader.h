@@ -1,0 +1,36 @@
+#pragma once
+
+#include "server/posting/sales.h"
+
+#include <QStringView>
+
+namespace korvalis {
+
+struct CallArgs;
+class TKorvalis;
+
+namespace ops {
+
+// What the calls that carry a sales invoice header differ in.
+struct SaleHeaderArgs
+{
+    // Whether the call carries the settlement: NaghdPrice, CheckPrice, Nesie,
+    // Takhfif, ResellerMoien and ResellerCost. Without it they stay 0.
+    bool settlement = true;
+    // The parameter holding the invoice's description (Descr, FDescr); none
+    // leaves it empty.
+    QStringView descr = {};
+};
+
+// The header of a sale as a call carries it: CID, CName, Date1, TotalPrice,
+// OtherPrices and, with the settlement, NaghdPrice, CheckPrice, Nesieh from
+// Nesie, Takhfif, ResellerCost and RMoien from ResellerMoien; the session's
+// cash box; the instalment interest on FixedMoien::InstalmentInterest. Not a
+// pre-invoice, not a return, no voucher yet: the handler sets Pre1, Rej,
+// SoodAghsatMoien and SanadNum where its operation has them otherwise.
+// Throws std::runtime_error for money text that is not an amount.
+SelFactorHeader saleHeader(const TKorvalis &s, const CallArgs &c, const SaleHeaderArgs &args = {});
+
+} // namespace ops
+
+} // namespace korvalis
