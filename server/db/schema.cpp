@@ -7,15 +7,18 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <string>
 
 namespace korvalis::schema {
 
 namespace {
 
-// Every table of a period database. Keys are those the system relies on;
-// UNIQUE indexes guard every number drawn as "maximum plus one"; the other
+// Every table of a period database, in three parts: the tables before the
+// stored reports, the stored reports' tables (kReportTables), the rest;
+// tablesSql() joins them into one script. Keys are those the system relies
+// on; UNIQUE indexes guard every number drawn as "maximum plus one"; the other
 // indexes serve the lookups by account, voucher, date, party and item.
-const char *const kTables = R"SQL(
+const char *const kTablesBeforeReports = R"SQL(
 -- Chart of accounts -----------------------------------------------------------
 
 CREATE TABLE "Coll" (
@@ -167,7 +170,10 @@ CREATE TABLE "Messages" (
   "Message" TEXT COLLATE NOCASE,
   PRIMARY KEY ("UserID", "No")
 );
+)SQL";
 
+// The stored reports' tables; a reports definitions file holds the same.
+const char *const kReportTables = R"SQL(
 CREATE TABLE "Reports" (
   "ReportID" INTEGER PRIMARY KEY,
   "ReportSQL" TEXT COLLATE NOCASE,
@@ -185,7 +191,9 @@ CREATE TABLE "ReportParam" (
   "KeyField" TEXT COLLATE NOCASE
 );
 CREATE INDEX "ReportParam_Report" ON "ReportParam" ("ReportID");
+)SQL";
 
+const char *const kTablesAfterReports = R"SQL(
 -- Parties, banks and phone book -----------------------------------------------
 
 CREATE TABLE "Customers" (
@@ -892,7 +900,13 @@ bool run(QSqlQuery &query, QString *error)
 
 const char *tablesSql()
 {
-    return kTables;
+    static const std::string script = std::string(kTablesBeforeReports) + kReportTables + kTablesAfterReports;
+    return script.c_str();
+}
+
+const char *reportTablesSql()
+{
+    return kReportTables;
 }
 
 const char *seedSql()
@@ -907,7 +921,7 @@ QString administratorName()
 
 bool createTables(PeriodDb &db, QString *error)
 {
-    return db.exec(kTables, error);
+    return db.exec(tablesSql(), error);
 }
 
 bool addMissingIndexes(PeriodDb &db, QString *error)

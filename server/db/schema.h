@@ -22,6 +22,11 @@ inline constexpr int TableCount = 61;
 // CREATE TABLE and CREATE INDEX statements of every table, in one script.
 const char *tablesSql();
 
+// The CREATE statements of the stored reports' tables (Reports, ReportParam
+// and its index), the same text as in tablesSql(): a reports definitions file
+// is made with them.
+const char *reportTablesSql();
+
 // The fixed rows of the template other than the chart of accounts and the
 // first administrator: Init, info, the administrators' access level, the main
 // storage, the miscellaneous party and its group, and the cheque rows a

@@ -3,6 +3,7 @@
 #include "common/core/home.h"
 #include "server/db/perioddb.h"
 #include "server/db/readonlysql.h"
+#include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 #include "server/providers/namedsql.h"
 
@@ -29,26 +30,6 @@ namespace {
 const QStringList kReportColumns = {u"ReportID"_s, u"ReportSQL"_s, u"RportTitle"_s, u"CalcFields"_s};
 const QStringList kParamColumns = {u"ReportID"_s, u"ParamName"_s, u"ParamCaption"_s, u"ParamType"_s,
                                    u"SQL"_s,      u"ListField"_s, u"KeyField"_s};
-
-// The tables of a definitions file, as the period database declares them.
-const char *const kFileSchema = R"SQL(
-CREATE TABLE "Reports" (
-  "ReportID" INTEGER PRIMARY KEY,
-  "ReportSQL" TEXT COLLATE NOCASE,
-  "RportTitle" TEXT COLLATE NOCASE,
-  "CalcFields" TEXT COLLATE NOCASE
-);
-CREATE TABLE "ReportParam" (
-  "ReportID" INTEGER DEFAULT 0,
-  "ParamName" TEXT COLLATE NOCASE,
-  "ParamCaption" TEXT COLLATE NOCASE,
-  "ParamType" TEXT COLLATE NOCASE,
-  "SQL" TEXT COLLATE NOCASE,
-  "ListField" TEXT COLLATE NOCASE,
-  "KeyField" TEXT COLLATE NOCASE
-);
-CREATE INDEX "ReportParam_Report" ON "ReportParam" ("ReportID");
-)SQL";
 
 using Rows = QList<QVariantList>;
 
@@ -238,7 +219,7 @@ int ReportStore::exportTo(const QString &file)
     try {
         DefinitionsFile target(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         target.exec("BEGIN");
-        target.exec(kFileSchema);
+        target.exec(schema::reportTablesSql());
         target.write(u"Reports"_s, kReportColumns, reports);
         target.write(u"ReportParam"_s, kParamColumns, params);
         target.exec("COMMIT");
