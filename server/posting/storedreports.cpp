@@ -145,14 +145,17 @@ QString ReportStore::reportSql(qint64 reportId)
     return sql.toString();
 }
 
-QString ReportStore::lookupSql(qint64 reportId, const QString &paramName)
+QString ReportStore::lookupSql(qint64 reportId, const QString &paramName, QString *listField)
 {
-    const QVariant sql = queryValue(m_db, uR"(SELECT "SQL" FROM "ReportParam"
+    const QString where = uR"( FROM "ReportParam"
         WHERE "ReportID" = ? AND "ParamName" = ? COLLATE NOCASE AND CAST("ParamType" AS INTEGER) = 0
-        ORDER BY rowid LIMIT 1)"_s,
-                                    {qlonglong(reportId), paramName});
+        ORDER BY rowid LIMIT 1)"_s;
+    const QVariant sql = queryValue(m_db, uR"(SELECT "SQL")"_s + where, {qlonglong(reportId), paramName});
     if (!sql.isValid() || sql.toString().trimmed().isEmpty())
         fail(u"Report %1 has no lookup parameter %2"_s.arg(reportId).arg(paramName));
+    if (listField)
+        *listField =
+            queryValue(m_db, uR"(SELECT "ListField")"_s + where, {qlonglong(reportId), paramName}).toString();
     return sql.toString();
 }
 

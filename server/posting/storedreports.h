@@ -34,8 +34,9 @@ public:
 
     // The list query of the lookup parameter `paramName` (letter case
     // ignored) of report `reportId`. Throws when the report has no lookup
-    // parameter of that name (ParamType 0 with a query).
-    QString lookupSql(qint64 reportId, const QString &paramName);
+    // parameter of that name (ParamType 0 with a query). `listField`, when
+    // given, receives the parameter's ListField.
+    QString lookupSql(qint64 reportId, const QString &paramName, QString *listField = nullptr);
 
     // Throws the refusal "Report query refused: <what>: <reason>" unless
     // `sql` (named parameters ":Name" allowed) prepares as one read-only

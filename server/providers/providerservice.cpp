@@ -627,6 +627,18 @@ void checkReportParams(const NamedSql &parsed, const QCborArray &params, const Q
     }
 }
 
+// A lookup list searched by the client's lookup frame: the rows of the list
+// query whose list column is LIKE the bound parameter Pattern.
+QString listPatternSql(QString sql, const QString &listField)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql = sql.chopped(1).trimmed();
+    QString column = listField;
+    column.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QStringLiteral("SELECT * FROM (\n%1\n) WHERE \"%2\" LIKE :Pattern").arg(sql, column);
+}
+
 FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtName, const QCborArray &params)
 {
     const CatalogueStatement *statement = namedStatement(stmtName);
@@ -666,8 +678,11 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
             const std::optional<QCborValue> name = requestValue(params, u"ParamName");
             if (!name)
                 fail(QStringLiteral("No value for parameter 'ParamName'"));
-            sql = store.lookupSql(id, name->toString());
+            QString listField;
+            sql = store.lookupSql(id, name->toString(), &listField);
             reserved << QStringLiteral("ParamName");
+            if (requestValue(params, u"Pattern") && !listField.isEmpty())
+                sql = listPatternSql(sql, listField);
         }
         FetchQuery q{sql, parseNamedSql(sql), nullptr, PacketOptions{}, true, true};
         checkReportParams(q.parsed, params, reserved);

@@ -1,11 +1,12 @@
 // The stored-report runner against the real server: its fields, pre-filled
-// values, the values it sends, totals under their columns, sorting, the
-// export, the report menu and the warehouse notes.
+// values, the values it sends, totals under their columns on screen and on
+// paper, sorting, the export, the report menu and the warehouse notes.
 
 #include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
+#include "client/shell/print/generalprintform1.h"
 #include "client/shell/reports/dynamicreportform.h"
-#include "client/shell/reports/gridprint.h"
 #include "client/shell/reports/reportcreatorform.h"
 #include "client/shell/reports/storedreports.h"
 #include "common/core/errorlog.h"
@@ -23,12 +24,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -166,27 +165,77 @@ private slots:
         m_server->shutdown();
     }
 
-    // Two fields a line from the right edge; a lookup field lists its query's
-    // rows; the first field has the focus order's first place.
+    // Two fields a line from the right edge; a lookup field is a lookup frame
+    // over its query's rows with its caption 2 pixels to its right; the first
+    // field has the focus order's first place.
     void fieldsStandTwoALine()
     {
         auto form = load(1);
         const int width = form->Panel1->width();
         auto *d1 = form->Panel1->findChild<QLineEdit *>(QStringLiteral("D1"));
-        auto *u = form->Panel1->findChild<QComboBox *>(QStringLiteral("U"));
+        auto *u = form->Panel1->findChild<TDBLookupFrame1 *>(QStringLiteral("U"));
         auto *t = form->Panel1->findChild<QLineEdit *>(QStringLiteral("T"));
         QVERIFY(d1 && u && t);
+        QCOMPARE(form->lookupFrame(QStringLiteral("u")), u);
         QCOMPARE(d1->x(), width - 200);
         QCOMPARE(d1->y(), 6);
         QCOMPARE(u->x(), width - 400);
         QCOMPARE(u->y(), 6);
+        QCOMPARE(u->height(), d1->height());
         QCOMPARE(t->x(), width - 200);
         QCOMPARE(t->y(), d1->height() + 2 + 6);
         QCOMPARE(form->Panel1->height(), t->y() + t->height() + 6);
+        QCOMPARE(form->BitBtn1->y(), u->y() - 3);
         QCOMPARE(d1->text(), QStringLiteral("1405/03/15"));
-        QCOMPARE(u->count(), 2);
-        QCOMPARE(u->itemText(1), QStringLiteral("فروشنده"));
+        QCOMPARE(u->Edit1->text(), QString());
+        QLabel *caption = nullptr;
+        for (QLabel *l : form->Panel1->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == QStringLiteral("كاربر"))
+                caption = l;
+        QVERIFY(caption);
+        QCOMPARE(caption->pos(), QPoint(u->x() + u->width() + 2, u->y() + 2));
+        ClientDataSet *list = u->listDataSet();
+        QVERIFY(list && list->Active());
+        QCOMPARE(list->RecordCount(), 2);
+        QCOMPARE(u->DBLookupComboBox1->KeyField, QStringLiteral("UserID"));
+        QCOMPARE(u->DBLookupComboBox1->ListField, QStringLiteral("NicName"));
+        list->Last();
+        QCOMPARE(list->FieldByName(QStringLiteral("NicName")).AsString(), QStringLiteral("فروشنده"));
         QCOMPARE(form->windowTitle(), QStringLiteral("گزارش فروش 1"));
+    }
+
+    // The frame's own search over the report's list: typing selects the
+    // entry and its key is what the report runs with; leaving with a name
+    // that is no entry gives the key 0.
+    void lookupFrameChoosesTheKey()
+    {
+        auto form = load(1);
+        form->Panel1->findChild<QLineEdit *>(QStringLiteral("D1"))->setText(QStringLiteral("1405/03/01"));
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        TDBLookupFrame1 *u = form->lookupFrame(QStringLiteral("U"));
+        u->Edit1->setFocus();
+        QVERIFY(u->Edit1->hasFocus());
+        for (const QChar ch : QStringLiteral("فرو"))
+            QTest::sendKeyEvent(QTest::Click, u->Edit1, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QCOMPARE(u->Edit1->text(), QStringLiteral("فروشنده"));
+        QCOMPARE(u->DBLookupComboBox1->KeyValue().toLongLong(), 2);
+        form->Panel1->findChild<QLineEdit *>(QStringLiteral("T"))->setFocus();
+        QCOMPARE(u->DBLookupComboBox1->KeyValue().toLongLong(), 2);
+        form->BitBtn1Click();
+        QCOMPARE(form->Result()->RecordCount(), 2);
+        QCOMPARE(form->Result()->Fields().at(2)->AsString(), QStringLiteral("فروشنده"));
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY(form->grab().save(QStringLiteral(SCREENSHOT_DIR "/report-runner-lookup.png")));
+
+        u->Edit1->setFocus();
+        u->Edit1->setText(QStringLiteral("فرو"));
+        form->Panel1->findChild<QLineEdit *>(QStringLiteral("T"))->setFocus();
+        QCOMPARE(u->DBLookupComboBox1->KeyValue().toLongLong(), 0);
+        form->BitBtn1Click();
+        QCOMPARE(form->Result()->RecordCount(), 0);
+        form->close();
     }
 
     // Totals stand under columns 0 and 3, on screen and in the print job, in
@@ -214,18 +263,65 @@ private slots:
             QCOMPARE(label->mapTo(form.get(), QPoint(0, 0)).x(), columnLeft.x());
             QCOMPARE(label->width(), header->sectionSize(column));
         }
-        const TDynamicReportForm::PrintJob job = form->printJob();
-        QCOMPARE(job.SumColumns, QStringLiteral("03"));
-        QCOMPARE(job.SumTexts, (QStringList{QStringLiteral("9"), QStringLiteral("13,500")}));
-        QCOMPARE(job.Titles.at(1), QStringLiteral("گزارش فروش 1"));
-        QVERIFY(job.Titles.at(2).startsWith(QStringLiteral("از تاريخ1405/03/02")));
-
-        // On paper too: each total lies inside its column's x-range.
-        const QString pdf = Home::file(QStringLiteral("report.pdf"));
-        {
-            QPdfWriter writer(pdf);
-            QVERIFY(PrintGridPages(writer, form->DBGrid1, job));
+        // The grid printer gets the header, the report title and the fields
+        // as titles, font size 10 (asked for), and each total under its
+        // column, in the order of CalcFields.
+        RecordingOutput out;
+        form->PrintOutput = &out;
+        QString asked;
+        testing::onDialog([&](TMB *d) {
+            asked = testing::edit(d)->text();
+            testing::button(d, "Yes")->click();
+        });
+        form->BitBtn2Click();
+        QCOMPARE(asked, QStringLiteral("10"));
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, QStringLiteral("شركت نمونه")).size(), 1);
+        QCOMPARE(out.texts(0, QStringLiteral("گزارش فروش 1")).size(), 1);
+        QString title3;
+        for (const RecordingOutput::Item &item : std::as_const(out.pages.first()))
+            if (item.kind == RecordingOutput::Item::Text && item.text.startsWith(QStringLiteral("از تاريخ")))
+                title3 = item.text;
+        QVERIFY2(title3.startsWith(QStringLiteral("از تاريخ1405/03/02")), qPrintable(title3));
+        QVERIFY(title3.contains(QStringLiteral("شرح")));
+        for (const char *title : {"شماره", "تاريخ", "كاربر", "مبلغ", "شرح"})
+            QCOMPARE(out.texts(0, QString::fromUtf8(title)).size(), 1);
+        QCOMPARE(out.texts(0, QStringLiteral("فروشنده")).size(), 2);
+        QCOMPARE(out.texts(0, QStringLiteral("4500")).size(), 1);
+        QCOMPARE(out.texts(0, QStringLiteral("6000")).size(), 1);
+        const auto printedUnder = [&](const QString &total, const QString &title) {
+            const auto sums = out.texts(0, total);
+            const auto titles = out.texts(0, title);
+            return sums.size() == 1 && titles.size() == 1 && sums[0].box.left() == titles[0].box.left() &&
+                   sums[0].box.top() > out.texts(0, QStringLiteral("6000")).value(0).box.bottom();
+        };
+        QVERIFY(printedUnder(QStringLiteral("13,500"), QStringLiteral("مبلغ")));
+        QVERIFY(printedUnder(QStringLiteral("9"), QStringLiteral("شماره")));
+        // Column and row lines are on: a rule at the left of the amount
+        // column and one between the rows of 4500 and 6000.
+        const QRectF amount = out.texts(0, QStringLiteral("مبلغ")).value(0).box;
+        const double between = out.texts(0, QStringLiteral("6000")).value(0).box.top();
+        bool columnRule = false, rowRule = false;
+        for (const RecordingOutput::Item &item : std::as_const(out.pages.first())) {
+            if (item.kind != RecordingOutput::Item::Line)
+                continue;
+            if (item.box.left() == item.box.right() && std::abs(item.box.left() - amount.left()) < 0.01)
+                columnRule = true;
+            if (item.box.top() == item.box.bottom() && std::abs(item.box.top() - between) <= 1)
+                rowRule = true;
         }
+        QVERIFY(columnRule);
+        QVERIFY(rowRule);
+
+        // On paper too: each total ends where its column's cells end (its
+        // box is a few points wider than a cell's).
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        const QString pdf = QStringLiteral(SCREENSHOT_DIR "/report-runner.pdf");
+        PdfOutput pdfOut(pdf);
+        form->PrintOutput = &pdfOut;
+        testing::onDialog([&](TMB *d) { testing::button(d, "Yes")->click(); });
+        form->BitBtn2Click();
+        form->PrintOutput = nullptr;
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished());
@@ -245,13 +341,12 @@ private slots:
         QCOMPARE(span(QStringLiteral("6000")).size(), 1);
         const auto total3 = span(QStringLiteral("13,500")).first();
         const auto cell3 = span(QStringLiteral("6000")).first();
-        QVERIFY2(total3.second <= cell3.second + 1 && total3.second >= cell3.second - 1,
-                 qPrintable(boxes.left(2000)));
+        QVERIFY2(std::abs(total3.second - cell3.second) <= 3, qPrintable(boxes.left(2000)));
         const auto total0 = span(QStringLiteral("9")).first();
         const auto cell0 = span(QStringLiteral("4")).first();
-        QVERIFY(std::abs(total0.second - cell0.second) <= 1);
+        QVERIFY(std::abs(total0.second - cell0.second) <= 3);
+        QVERIFY(total0.first > total3.second); // column 0 at the right
 
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         QVERIFY(form->grab().save(QStringLiteral(SCREENSHOT_DIR "/report-runner.png")));
 
         // Sorting by the user's name (Persian order), then by the number again.
@@ -335,13 +430,16 @@ private slots:
         TDynamicReportForm form;
         int rows = -1;
         QString user;
+        qint64 key = -1;
         onRunner([&](TDynamicReportForm *f) {
             rows = f->Result()->RecordCount();
-            user = f->Panel1->findChild<QComboBox *>(QStringLiteral("U"))->currentText();
+            user = f->lookupFrame(QStringLiteral("U"))->Edit1->text();
+            key = f->lookupFrame(QStringLiteral("U"))->DBLookupComboBox1->KeyValue().toLongLong();
         });
         form.ShowReport2(m_dm->ClientDataSet1, m_dm->ClientDataSet3, 1, QString(),
                          QStringLiteral("d1=1405/03/01;U=فروش;T=x"));
         QCOMPARE(user, QStringLiteral("فروشنده"));
+        QCOMPARE(key, 2);
         QCOMPARE(rows, 2);
     }
 

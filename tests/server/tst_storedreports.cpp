@@ -188,6 +188,23 @@ private slots:
                 .toArray();
         QCOMPARE(list.size(), 3);
         QCOMPARE(list.at(1).toArray().at(1).toString(), QStringLiteral("OP2"));
+        // The lookup frame's search: the rows whose list column is like the
+        // pattern, in the list query's order.
+        const auto searched = [&](const QString &pattern) {
+            QStringList names;
+            const QCborArray found = fetch(*c, "ReportLookup",
+                                           {param("ReportID", 100), param("ParamName", QStringLiteral("U")),
+                                            param("Pattern", pattern)})
+                                         .value(QLatin1String("rows"))
+                                         .toArray();
+            for (const QCborValue &row : found)
+                names << row.toArray().at(1).toString();
+            return names;
+        };
+        QCOMPARE(searched(QStringLiteral("%")).size(), 3);
+        QCOMPARE(searched(QStringLiteral("op2")), QStringList{QStringLiteral("OP2")});
+        QCOMPARE(searched(QStringLiteral("%P3%")), QStringList{QStringLiteral("OP3")});
+        QCOMPARE(searched(QStringLiteral("OP")), QStringList());
 
         // A value for a parameter the query lacks, an unknown report, a
         // parameter that has no list.

@@ -1,29 +1,31 @@
 #include "client/shell/reports/dynamicreportform.h"
 
 #include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
 #include "client/shell/mainform.h"
+#include "client/shell/print/generalprintform1.h"
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
+#include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/fieldroles.h"
 #include "platform/ui/fonts.h"
 
-#include <QComboBox>
-#include <QCompleter>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 namespace korvalis {
 
@@ -38,6 +40,26 @@ QString fieldText(const QAbstractItemModel *model, int column)
 {
     const QVariant name = model->headerData(column, Qt::Horizontal, kFieldNameRole);
     return name.isValid() ? name.toString() : model->headerData(column, Qt::Horizontal).toString();
+}
+
+// The value a lookup frame gives its parameter: the chosen key, as the key
+// column's text of the list's current row when that is the chosen row (a
+// text key travels as its text); empty while nothing was chosen.
+QString lookupKey(const TDBLookupFrame1 &frame)
+{
+    const TDBLookupComboBox *combo = frame.DBLookupComboBox1;
+    const QVariant key = combo->KeyValue();
+    if (!key.isValid())
+        return QString();
+    ClientDataSet *list = combo->ListSource;
+    if (list && list->Active() && !list->IsEmpty()) {
+        if (const Field *field = list->FindField(combo->KeyField)) {
+            const QString text = field->AsString();
+            if (StrToInt1(text) == key.toLongLong())
+                return text;
+        }
+    }
+    return key.toString();
 }
 
 // Draws the columns whose texts are dates, times or plain numbers centred.
@@ -121,15 +143,17 @@ TDynamicReportForm::TDynamicReportForm(QWidget *parent) : TBaseForm(parent)
 
 TDynamicReportForm::~TDynamicReportForm() = default;
 
-TDynamicReportForm::GridPrinter &TDynamicReportForm::gridPrinter()
-{
-    static GridPrinter printer;
-    return printer;
-}
-
 QLabel *TDynamicReportForm::sumLabel(int column) const
 {
     return Panel2->findChild<QLabel *>(QStringLiteral("SUMLABEL%1").arg(column));
+}
+
+TDBLookupFrame1 *TDynamicReportForm::lookupFrame(const QString &name) const
+{
+    for (const ParamField &f : m_fields)
+        if (f.frame && f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.frame;
+    return nullptr;
 }
 
 int TDynamicReportForm::ShowReport(ClientDataSet *Source, ClientDataSet *ParamSet, int ReportID,
@@ -190,9 +214,10 @@ void TDynamicReportForm::LoadReport(ClientDataSet *Source, ClientDataSet *ParamS
 
 void TDynamicReportForm::clearFields()
 {
+    m_typing.clear();
     for (ParamField &f : m_fields) {
         delete f.edit;
-        delete f.combo;
+        delete f.frame; // with its list dataset
         delete f.label;
     }
     m_fields.clear();
@@ -203,6 +228,11 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
     clearFields();
     Panel1->setFixedWidth(width() - 8);
     const int panelWidth = Panel1->width();
+    // Every field is as tall as an edit of the panel, lookup frames too, so
+    // the fields of a line stand level.
+    QLineEdit probe;
+    probe.setFont(Panel1->font());
+    const int height = probe.sizeHint().height();
     int bottom = 0;
     int buttonTop = -1;
     QWidget *previous = nullptr;
@@ -216,13 +246,9 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
         const int left = panelWidth - kSlotWidth - kSlotWidth * ((n - 1) % 2);
         QWidget *control = nullptr;
         if (f.type == ReportParamType::Lookup) {
-            f.combo = new QComboBox(Panel1);
-            f.combo->setObjectName(f.name);
-            f.combo->setEditable(true);
-            f.combo->setInsertPolicy(QComboBox::NoInsert);
-            f.combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
-            f.combo->completer()->setFilterMode(Qt::MatchStartsWith);
-            control = f.combo;
+            f.frame = new TDBLookupFrame1(Panel1);
+            f.frame->setObjectName(f.name);
+            control = f.frame;
             addLookup(f, params.FieldByName(QStringLiteral("ListField")).AsString(),
                       params.FieldByName(QStringLiteral("KeyField")).AsString());
         } else {
@@ -249,12 +275,11 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
                 break;
             }
         }
-        const int height = control->sizeHint().height();
         const int top = ((n - 1) / 2) * (height + 2) + 6;
         control->setGeometry(left, top, kFieldWidth, height);
         f.label = new QLabel(f.caption, Panel1);
         f.label->adjustSize();
-        if (f.combo) {
+        if (f.frame) {
             f.label->move(left + kFieldWidth + 2, top + 2);
             buttonTop = top - 3;
         } else {
@@ -276,29 +301,32 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
     BitBtn1->move(8, buttonTop >= 0 ? buttonTop : (panelHeight - BitBtn1->height()) / 2);
     if (!m_fields.isEmpty()) {
         QWidget *first = m_fields.first().edit ? static_cast<QWidget *>(m_fields.first().edit)
-                                               : static_cast<QWidget *>(m_fields.first().combo);
+                                               : static_cast<QWidget *>(m_fields.first().frame->Edit1);
         first->setFocus();
     }
 }
 
 void TDynamicReportForm::addLookup(ParamField &field, const QString &listField, const QString &keyField)
 {
-    ClientDataSet list(QStringLiteral("LookupList"));
-    list.setRemoteServer(m_connection);
-    list.setProviderName(QStringLiteral("ReportLookup"));
-    list.Params().CreateParam(FieldType::Unknown, QStringLiteral("ReportID")).setAsInteger(m_reportId);
-    list.Params().CreateParam(FieldType::Unknown, QStringLiteral("ParamName")).setAsString(field.name);
-    list.Open();
-    Field *shown = list.FindField(listField);
-    Field *key = list.FindField(keyField);
-    if (!shown || !key)
+    // The list of the parameter's own query, which the server runs by the
+    // report's number and the parameter's name. The frame's search sets the
+    // first parameter: the pattern of a LIKE on the list column (every row
+    // while it is unset).
+    auto *list = new ClientDataSet(field.name + QStringLiteral("List"), field.frame);
+    list->setRemoteServer(m_connection);
+    list->setProviderName(QStringLiteral("ReportLookup"));
+    list->Params().CreateParam(FieldType::Unknown, QStringLiteral("Pattern"));
+    list->Params().CreateParam(FieldType::Unknown, QStringLiteral("ReportID")).setAsInteger(m_reportId);
+    list->Params().CreateParam(FieldType::Unknown, QStringLiteral("ParamName")).setAsString(field.name);
+    list->Open();
+    if (!list->FindField(listField) || !list->FindField(keyField))
         throw std::runtime_error(QStringLiteral("The list of %1 has no field %2")
-                                     .arg(field.name, !shown ? listField : keyField)
+                                     .arg(field.name, !list->FindField(listField) ? listField : keyField)
                                      .toStdString());
-    for (list.First(); !list.Eof(); list.Next())
-        field.combo->addItem(shown->AsString(), key->Value());
-    field.combo->setCurrentIndex(-1);
-    field.combo->setEditText(QString());
+    TDBLookupComboBox *combo = field.frame->DBLookupComboBox1;
+    combo->ListSource = list;
+    combo->KeyField = keyField;
+    combo->ListField = listField;
 }
 
 void TDynamicReportForm::fillValues()
@@ -307,29 +335,49 @@ void TDynamicReportForm::fillValues()
         for (ParamField &f : m_fields) {
             if (f.name.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
-            if (f.edit) {
+            if (f.edit)
                 f.edit->setText(value);
-            } else {
-                // Typed into the list: its search selects the first entry
-                // that starts with the text.
-                f.combo->setFocus();
-                const int found = f.combo->findText(value, Qt::MatchStartsWith);
-                f.combo->setCurrentIndex(found);
-                if (found < 0)
-                    f.combo->setEditText(value);
-            }
+            else
+                m_typing.append({f.frame, value});
         }
+    }
+    if (isActiveWindow())
+        typeLookupValues();
+}
+
+void TDynamicReportForm::typeLookupValues()
+{
+    const auto typing = std::exchange(m_typing, {});
+    for (const auto &[frame, value] : typing) {
+        QLineEdit *edit = frame->Edit1;
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->setText(value);
+        // The key going up after the last letter: the frame completes the
+        // text to the entry its search selected.
+        frame->Edit1KeyUp(edit, Qt::Key_unknown);
     }
 }
 
 void TDynamicReportForm::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
-    if (m_runAtOnce && !m_shown) {
-        m_shown = true;
-        QMetaObject::invokeMethod(BitBtn1, &QPushButton::click, Qt::QueuedConnection);
-    }
+    if (!m_shown && (m_runAtOnce || !m_typing.isEmpty()))
+        QTimer::singleShot(0, this, &TDynamicReportForm::afterShow);
     m_shown = true;
+}
+
+void TDynamicReportForm::afterShow()
+{
+    // The lookup values are typed once the window is active (a field gets
+    // the focus only then); the show button is pressed after them.
+    if (!m_typing.isEmpty() && !isActiveWindow() && ++m_activateTries < 100) {
+        activateWindow();
+        QTimer::singleShot(10, this, &TDynamicReportForm::afterShow);
+        return;
+    }
+    typeLookupValues();
+    if (m_runAtOnce)
+        BitBtn1->click();
 }
 
 void TDynamicReportForm::BitBtn1Click()
@@ -339,12 +387,10 @@ void TDynamicReportForm::BitBtn1Click()
     m_result->Params().CreateParam(FieldType::Unknown, QStringLiteral("ReportID")).setAsInteger(m_reportId);
     for (const ParamField &f : std::as_const(m_fields)) {
         Param &p = m_result->Params().CreateParam(FieldType::Unknown, f.name);
-        if (f.edit) {
+        if (f.edit)
             p.setValue(paramValue(f.type, f.edit->text()));
-        } else {
-            const int row = f.combo->currentIndex();
-            p.setValue(row >= 0 ? f.combo->itemData(row).toString() : QString());
-        }
+        else
+            p.setValue(lookupKey(*f.frame));
     }
     m_result->Open();
     DBGrid1->setFocus();
@@ -452,38 +498,40 @@ void TDynamicReportForm::DBGrid1TitleClick(int column)
     TMB::SetIndexFor(DBGrid1, column, QString(), QString());
 }
 
-TDynamicReportForm::PrintJob TDynamicReportForm::printJob() const
+QString TDynamicReportForm::printTitle3() const
 {
-    PrintJob job;
-    // The third title: each field's caption and text, in the window's order.
+    // Walked from the last field to the first: a lookup frame appends its
+    // text, an edit puts its caption and text (and a gap) before the rest.
     QString third;
     for (qsizetype i = m_fields.size() - 1; i >= 0; --i) {
         const ParamField &f = m_fields.at(i);
-        if (f.combo) {
-            third += QStringLiteral("   ") + f.combo->currentText();
+        if (f.frame) {
+            third += QStringLiteral("   ") + f.frame->Edit1->text();
         } else {
             if (!third.isEmpty())
                 third = QString(15, u' ') + third;
             third = f.caption + f.edit->text() + third;
         }
     }
-    job.SumColumns = m_calcFields;
-    // The totals in the order of the digits, so each stands under its column.
+    return third;
+}
+
+QString TDynamicReportForm::printSumTexts() const
+{
+    // In the order of CalcFields' digits, so the printer puts each total
+    // under its own column.
+    QString texts;
     for (const auto &entry : m_sumLabels)
-        job.SumTexts << entry.second->text();
-    job.Titles = {m_header, m_title, third};
-    return job;
+        texts += entry.second->text() + QLatin1Char(';');
+    return texts;
 }
 
 void TDynamicReportForm::BitBtn2Click()
 {
-    if (GridPrinter &print = gridPrinter()) {
-        print(DBGrid1, printJob());
-        return;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    if (printer.printerName().isEmpty() || !PrintGridPages(printer, DBGrid1, printJob()))
-        AddException(QStringLiteral("%1: cannot print, no printer is available").arg(m_title));
+    TGeneralPrintForm1 printer(this);
+    printer.Output = PrintOutput;
+    printer.CreateQuickRep(DBGrid1, 10, true, true, m_calcFields, printSumTexts(), m_header, m_title,
+                           printTitle3(), false);
 }
 
 namespace {

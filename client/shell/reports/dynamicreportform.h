@@ -1,7 +1,6 @@
 #pragma once
 
 #include "client/shell/baseform.h"
-#include "client/shell/reports/gridprint.h"
 #include "client/shell/reports/reportvalues.h"
 
 #include <QList>
@@ -10,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,12 +17,16 @@ class QTableView;
 namespace korvalis {
 
 class ClientDataSet;
+class ReportOutput;
 class SocketConnection;
+class TDBLookupFrame1;
 
-// The stored-report runner: builds one field per parameter of a report,
-// runs the report on the server by its number (provider RunReport), shows the
-// rows with the totals of the columns CalcFields names under them, sorts by a
-// clicked title, prints and exports the grid.
+// The stored-report runner: builds one field per parameter of a report (a
+// lookup frame over the parameter's list, provider ReportLookup, for a lookup
+// parameter), runs the report on the server by its number (provider
+// RunReport), shows the rows with the totals of the columns CalcFields names
+// under them, sorts by a clicked title, prints the grid through the grid
+// printer and exports it.
 //
 // The window is made by its caller, shown by ShowReport/ShowReport2 and freed
 // by the caller afterwards.
@@ -51,21 +53,15 @@ public:
     // Throws the server's error.
     void LoadReport(ClientDataSet *Source, ClientDataSet *ParamSet, int ReportID, const QString &HeaderText);
 
-    // What the print command hands the grid printer: the three titles
-    // (header, report title, the parameters as typed), the totalled columns
-    // (CalcFields) and the total texts in the order of its digits.
-    using PrintJob = GridPrintJob;
-    PrintJob printJob() const;
-    // The printer the print command hands the grid and the job to; while
-    // none is installed, PrintGridPages prints on the default printer (no
-    // preview), and without a printer the command only logs that.
-    using GridPrinter = std::function<void(QTableView *grid, const PrintJob &job)>;
-    static GridPrinter &gridPrinter();
+    // Where the print command's report goes; null: the printer.
+    ReportOutput *PrintOutput = nullptr;
 
     // The result of the last show (the grid's model); null before it.
     ClientDataSet *Result() const { return m_result.get(); }
     // The total label of a column ("SUMLABEL" + digit), null when not made.
     QLabel *sumLabel(int column) const;
+    // The lookup frame built for a lookup parameter; null for another name.
+    TDBLookupFrame1 *lookupFrame(const QString &name) const;
 
     QWidget *Panel1 = nullptr;      // the parameter fields and the show button
     QPushButton *BitBtn1 = nullptr; // "مشاهده"
@@ -93,14 +89,25 @@ private:
         QString name;
         QString caption;
         ReportParamType type = ReportParamType::Text;
-        QLineEdit *edit = nullptr;  // types 1..4
-        QComboBox *combo = nullptr; // type 0: the list, its keys as item data
+        QLineEdit *edit = nullptr;        // types 1..4
+        TDBLookupFrame1 *frame = nullptr; // type 0, with its list dataset
         QLabel *label = nullptr;
     };
 
     void buildFields(ClientDataSet &params);
     void addLookup(ParamField &field, const QString &listField, const QString &keyField);
     void fillValues();
+    // Types each pre-filled value of a lookup frame into its text field, so
+    // that the frame's own search selects the entry; the search runs while
+    // the field has the focus, so this waits for the window to be active.
+    void typeLookupValues();
+    // After the first show: the pre-filled lookup values, then the show
+    // button when the window runs at once.
+    void afterShow();
+    // The third print title: each field's caption and text, in the window's
+    // order, and the total texts in the order of CalcFields' digits.
+    QString printTitle3() const;
+    QString printSumTexts() const;
     void fitColumnsAndTotal();
     void placeSumLabels();
     void clearFields();
@@ -112,6 +119,8 @@ private:
     QString m_paramValues;
     bool m_runAtOnce = false;
     bool m_shown = false;
+    QList<std::pair<TDBLookupFrame1 *, QString>> m_typing; // pre-filled values of lookup frames
+    int m_activateTries = 0;
     SocketConnection *m_connection = nullptr;
     std::unique_ptr<ClientDataSet> m_result;
     QList<ParamField> m_fields;
