@@ -425,8 +425,11 @@ private slots:
             box->setFocus();
             box->setCurrentIndex(1);
             clearedForData = !check->isChecked();
-            // A click on the box for the data modem says why.
+            // A click on the box for the data modem says why (once the box
+            // really has the focus: under load the window may not be
+            // active yet).
             check->setFocus();
+            QTRY_VERIFY(check->hasFocus());
             onDialog([&](TMB *d) {
                 said = testing::label(d);
                 testing::button(d, "OK")->click();
