@@ -50,6 +50,15 @@ struct WaveInfo
     double meanLevel = 0;
 };
 
+// Little-endian field of a header, read byte by byte inside the array.
+quint32 leAt(const QByteArray &b, qsizetype at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | quint8(b.at(at + i));
+    return v;
+}
+
 WaveInfo readInfo(const QString &path)
 {
     WaveInfo w;
@@ -59,16 +68,16 @@ WaveInfo readInfo(const QString &path)
     const QByteArray b = f.readAll();
     if (b.size() < 44 || !b.startsWith("RIFF"))
         return w;
-    w.format = qFromLittleEndian<quint16>(b.constData() + 20);
-    w.channels = qFromLittleEndian<quint16>(b.constData() + 22);
-    w.rate = int(qFromLittleEndian<quint32>(b.constData() + 24));
-    w.bits = qFromLittleEndian<quint16>(b.constData() + 34);
-    const quint32 bytes = qFromLittleEndian<quint32>(b.constData() + 40);
+    w.format = leAt(b, 20, 2);
+    w.channels = leAt(b, 22, 2);
+    w.rate = int(leAt(b, 24, 4));
+    w.bits = leAt(b, 34, 2);
+    const quint32 bytes = leAt(b, 40, 4);
     if (w.bits == 16 && qint64(bytes) == b.size() - 44) {
         w.samples = bytes / 2;
         double sum = 0;
         for (qint64 i = 0; i < w.samples; ++i)
-            sum += std::abs(qint16(qFromLittleEndian<quint16>(b.constData() + 44 + 2 * i)));
+            sum += std::abs(qint16(leAt(b, 44 + 2 * i, 2)));
         w.meanLevel = w.samples ? sum / double(w.samples) : 0;
     }
     return w;

@@ -9,14 +9,17 @@ namespace {
 
 constexpr int kULawBias = 0x84;
 
+// Little-endian fields of the header, read byte by byte. The callers have
+// already checked that the bytes lie inside b; indexing keeps the reads
+// within the array's bounds where the compiler can see it.
 quint16 u16At(const QByteArray &b, qsizetype at)
 {
-    return qFromLittleEndian<quint16>(b.constData() + at);
+    return quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8);
 }
 
 quint32 u32At(const QByteArray &b, qsizetype at)
 {
-    return qFromLittleEndian<quint32>(b.constData() + at);
+    return quint32(u16At(b, at)) | quint32(u16At(b, at + 2)) << 16;
 }
 
 } // namespace
