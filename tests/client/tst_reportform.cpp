@@ -316,7 +316,9 @@ private slots:
         // On paper too: each total ends where its column's cells end (its
         // box is a few points wider than a cell's).
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        const QString pdf = QStringLiteral(SCREENSHOT_DIR "/report-runner.pdf");
+        // One file per run, so that runs side by side do not share it.
+        const QString pdf =
+            QStringLiteral(SCREENSHOT_DIR "/report-runner-%1.pdf").arg(QCoreApplication::applicationPid());
         PdfOutput pdfOut(pdf);
         form->PrintOutput = &pdfOut;
         testing::onDialog([&](TMB *d) { testing::button(d, "Yes")->click(); });
@@ -346,6 +348,7 @@ private slots:
         const auto cell0 = span(QStringLiteral("4")).first();
         QVERIFY(std::abs(total0.second - cell0.second) <= 3);
         QVERIFY(total0.first > total3.second); // column 0 at the right
+        QFile::remove(pdf);                    // kept only when a check above failed
 
         QVERIFY(form->grab().save(QStringLiteral(SCREENSHOT_DIR "/report-runner.png")));
 
