@@ -1,5 +1,7 @@
 #include "platform/core/operationindex.h"
 
+#include "platform/core/metatypes.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <string>
@@ -458,34 +460,14 @@ const OperationInfo *findOperation(QStringView name)
 
 namespace {
 
-bool isIntegral(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool fits(const QVariant &v, ArgType type)
 {
     switch (type) {
     case ArgType::Int:
     case ArgType::Int8:
-        return isIntegral(v);
+        return isIntegerMetaType(v.typeId());
     case ArgType::Float:
-        return isIntegral(v) || v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+        return isNumberMetaType(v.typeId());
     case ArgType::Text:
         return v.typeId() == QMetaType::QString;
     case ArgType::Bool:

@@ -1,5 +1,6 @@
 #include "server/dispatch/coercion.h"
 
+#include "platform/core/metatypes.h"
 #include "platform/core/wire/value.h"
 
 #include <QDateTime>
@@ -53,26 +54,6 @@ std::optional<bool> boolValue(const QCborValue &v)
             return false;
     }
     return std::nullopt;
-}
-
-bool isIntegerType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // An integer-typed QVariant as qint64 (nullopt when an unsigned value exceeds it).
@@ -154,7 +135,7 @@ std::optional<QCborValue> argumentToCbor(const QVariant &value, ArgType type)
     if (!value.isValid())
         return QCborValue(QCborValue::Null);
     const int typeId = value.metaType().id();
-    const bool integer = isIntegerType(typeId);
+    const bool integer = isIntegerMetaType(typeId);
     const bool floating = typeId == QMetaType::Double || typeId == QMetaType::Float;
     switch (type) {
     case ArgType::Int:

@@ -1,6 +1,7 @@
 #include "platform/core/dataset/field.h"
 
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/core/metatypes.h"
 
 #include <cmath>
 #include <limits>
@@ -35,28 +36,6 @@ namespace {
 bool isNullValue(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
-}
-
-bool isNumberType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 [[noreturn]] void notValid(const QVariant &value, const char *kind)
@@ -134,7 +113,7 @@ qint64 variantAsInt64(const QVariant &value)
     case QMetaType::QString:
         return textToInt64(value);
     default:
-        if (isNumberType(value.typeId()))
+        if (isNumberMetaType(value.typeId()))
             return value.toLongLong();
         notValid(value, "integer");
     }
@@ -158,7 +137,7 @@ double variantAsFloat(const QVariant &value)
     case QMetaType::QString:
         return textToFloat(value);
     default:
-        if (isNumberType(value.typeId()))
+        if (isNumberMetaType(value.typeId()))
             return value.toDouble();
         notValid(value, "floating point");
     }
@@ -178,7 +157,7 @@ bool variantAsBoolean(const QVariant &value)
             return false;
         return textToFloat(value) != 0;
     }
-    if (isNumberType(value.typeId()))
+    if (isNumberMetaType(value.typeId()))
         return value.toDouble() != 0;
     notValid(value, "Boolean");
 }
