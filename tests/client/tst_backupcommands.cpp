@@ -20,6 +20,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "tests/client/ostravelprocess.h"
+#include "tests/client/periodhome.h"
 #include "tests/client/wireproxy.h"
 #include "tests/support/dialogdriver.h"
 
@@ -170,11 +171,8 @@ private slots:
         setTerminateAction([] {});
         QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &m_dbPath,
-                                   &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
         QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
         m_proxy = std::make_unique<WireProxy>(m_server.port());
         createMB();

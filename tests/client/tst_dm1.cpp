@@ -16,6 +16,7 @@
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "tests/client/periodhome.h"
 
 #include <QCborArray>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <stdexcept>
 
 using namespace korvalis;
+using namespace testing;
 
 using Invoke = std::function<QVariant(TDM1 &)>;
 Q_DECLARE_METATYPE(Invoke)
@@ -199,11 +201,9 @@ class TstDm1 : public QObject
     {
         QString error;
         [&] {
-            QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
-                                       &m_dbPath, &error),
-                     qPrintable(error));
-            QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-            QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+            m_dbPath =
+                preparePeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &error);
+            QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
             ServerState::ServerWorkingDate = 14050315;
             const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
             QVERIFY2(!key.isEmpty(), qPrintable(error));

@@ -19,6 +19,7 @@
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "tests/client/periodhome.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -34,6 +35,7 @@
 #include <QVBoxLayout>
 
 using namespace korvalis;
+using namespace testing;
 
 namespace {
 
@@ -146,11 +148,9 @@ private slots:
         QVERIFY(Home::setPath(m_home.path()));
         QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
-                                   &m_dbPath, &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+        m_dbPath =
+            preparePeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
         ServerState::ServerWorkingDate = 14050315;
         const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
         QVERIFY2(!key.isEmpty(), qPrintable(error));

@@ -22,6 +22,7 @@
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
 #include "tests/client/ostravelprocess.h"
+#include "tests/client/periodhome.h"
 #include "tests/client/wireproxy.h"
 #include "tests/support/dialogdriver.h"
 
@@ -204,14 +205,10 @@ private slots:
         setTerminateAction([] {});
         QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        QVERIFY2(ensureFirstPeriod(kPeriodTitle, 14030101, 14031229, QString(), &m_dbPath, &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-        m_db.setDatabaseName(m_dbPath);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-        QVERIFY(m_db.open());
+        m_dbPath = preparePeriod(kPeriodTitle, 14030101, 14031229, QString(), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
+        m_db = openTestConnection(m_dbPath);
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
         // A second operator, for a login that is live elsewhere.
         sql(QStringLiteral(
                 "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel, "

@@ -20,6 +20,7 @@
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
 #include "tests/client/ostravelprocess.h"
+#include "tests/client/periodhome.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QAction>
@@ -194,15 +195,10 @@ private slots:
         setTerminateAction([] {});
         QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &m_dbPath,
-                                   &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-        m_db.setDatabaseName(m_dbPath);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-        QVERIFY(m_db.open());
+        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
+        m_db = openTestConnection(m_dbPath);
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
         sql(QStringLiteral("INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
                            "VALUES (2, 'Clerks', '00230096', '')"));
         sql(QStringLiteral(

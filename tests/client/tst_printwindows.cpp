@@ -20,6 +20,7 @@
 #include "platform/ui/reportpage.h"
 #include "server/db/template.h"
 #include "tests/client/ostravelprocess.h"
+#include "tests/client/periodhome.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QDir>
@@ -234,15 +235,10 @@ private slots:
         QApplication::setQuitOnLastWindowClosed(false);
         QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &m_dbPath,
-                                   &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-        m_db.setDatabaseName(m_dbPath);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
-        QVERIFY(m_db.open());
+        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
+        m_db = openTestConnection(m_dbPath);
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
         QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
         createMB();
         m_dm = std::make_unique<TDM1>();

@@ -20,6 +20,7 @@
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "tests/client/periodhome.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 using namespace korvalis;
+using namespace testing;
 
 class TstReportForm : public QObject
 {
@@ -114,11 +116,9 @@ private slots:
         createMB();
         State.WorkingDate = 14050315;
         QString error;
-        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"),
-                                   &m_dbPath, &error),
-                 qPrintable(error));
-        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
-        QVERIFY(DataSources().setDbq(DataSources::BackUp, m_dbPath));
+        m_dbPath =
+            preparePeriod(QStringLiteral("test"), 14050101, 14051229, QStringLiteral("secret"), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
         ServerState::ServerWorkingDate = 14050315;
         QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix,
                                        QStringLiteral("mnt-")));
