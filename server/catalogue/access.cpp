@@ -2,37 +2,11 @@
 // is the administrator's. The level they work on is the parameter "Level":
 // "A" would be the session's own level.
 
-#include "server/catalogue/catalogue.h"
+#include "server/catalogue/statementdefs.h"
 
 namespace korvalis {
 
-namespace {
-
-ProviderParam integer(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::Request};
-}
-
-ProviderParam text(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Text, {}, ParamSource::Request};
-}
-
-CatalogueStatement adminWrite(const char *name, const char *sql, QList<ProviderParam> params)
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Write, true, false,
-        std::move(params)};
-}
-
-CatalogueStatement adminRead(const char *name, const char *sql, QList<ProviderParam> params)
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, true, false,
-        std::move(params)};
-}
-
-} // namespace
+using namespace statementdefs;
 
 void registerAccessStatements(StatementCatalogue &c)
 {

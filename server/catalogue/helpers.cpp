@@ -3,28 +3,13 @@
 // a voucher, the pickers' lists) and of its stock valuation and profit
 // walks. Every typed code, name or barcode is a bound value.
 
-#include "server/catalogue/catalogue.h"
+#include "server/catalogue/statementdefs.h"
 
 namespace korvalis {
 
+using namespace statementdefs;
+
 namespace {
-
-ProviderParam integer(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::Request};
-}
-
-ProviderParam text(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Text, {}, ParamSource::Request};
-}
-
-CatalogueStatement read(const char *name, const char *sql, QList<ProviderParam> params = {})
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, false, false,
-        std::move(params)};
-}
 
 void registerLookups(StatementCatalogue &c)
 {

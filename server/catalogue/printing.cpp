@@ -1,37 +1,11 @@
 // Statements of the client's printing and look-up windows: the phone book,
 // cheque printing and the narrow sales receipt.
 
-#include "server/catalogue/catalogue.h"
+#include "server/catalogue/statementdefs.h"
 
 namespace korvalis {
 
-namespace {
-
-ProviderParam integer(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::Request};
-}
-
-ProviderParam text(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Text, {}, ParamSource::Request};
-}
-
-CatalogueStatement read(const char *name, const char *sql, QList<ProviderParam> params = {})
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, false, false,
-        std::move(params)};
-}
-
-CatalogueStatement write(const char *name, const char *sql, QList<ProviderParam> params)
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Write, false, false,
-        std::move(params)};
-}
-
-} // namespace
+using namespace statementdefs;
 
 void registerPrintingStatements(StatementCatalogue &c)
 {

@@ -2,30 +2,11 @@
 // definition and parameter fields, and the warehouse notes' lookups. None of
 // them hands out a report's query: reports run by number (RunReport).
 
-#include "server/catalogue/catalogue.h"
+#include "server/catalogue/statementdefs.h"
 
 namespace korvalis {
 
-namespace {
-
-ProviderParam integer(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::Request};
-}
-
-ProviderParam text(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Text, {}, ParamSource::Request};
-}
-
-CatalogueStatement read(const char *name, const char *sql, QList<ProviderParam> params = {})
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, false, false,
-        std::move(params)};
-}
-
-} // namespace
+using namespace statementdefs;
 
 void registerReportStatements(StatementCatalogue &c)
 {

@@ -3,53 +3,11 @@
 // start-up, and the data module's own statements on the period's info row
 // and the voucher scratch rows.
 
-#include "server/catalogue/catalogue.h"
+#include "server/catalogue/statementdefs.h"
 
 namespace korvalis {
 
-namespace {
-
-ProviderParam integer(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::Request};
-}
-
-ProviderParam text(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Text, {}, ParamSource::Request};
-}
-
-ProviderParam money(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Money, {}, ParamSource::Request};
-}
-
-// The logged-in operator's UserID, never the client's value.
-ProviderParam sessionUser(const char *name)
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, {}, ParamSource::SessionUser};
-}
-
-CatalogueStatement read(const char *name, const char *sql, QList<ProviderParam> params = {},
-                        bool beforeLogin = false)
-{
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, false, beforeLogin,
-        std::move(params)};
-}
-
-CatalogueStatement write(const char *name, const char *sql, QList<ProviderParam> params,
-                         bool administratorOnly)
-{
-    return CatalogueStatement{QString::fromLatin1(name),
-                              QString::fromUtf8(sql),
-                              CatalogueStatement::Kind::Write,
-                              administratorOnly,
-                              false,
-                              std::move(params)};
-}
-
-} // namespace
+using namespace statementdefs;
 
 void registerStartupStatements(StatementCatalogue &c)
 {

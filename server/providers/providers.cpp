@@ -1,28 +1,12 @@
 #include "server/providers/providers.h"
 
+#include "server/providers/paramdefs.h"
+
 namespace korvalis {
 
+using namespace paramdefs;
+
 namespace {
-
-ProviderParam integer(const char *name, QVariant defaultValue = {})
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Integer, defaultValue};
-}
-
-ProviderParam text(const char *name, QVariant defaultValue = {})
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Text, defaultValue};
-}
-
-ProviderParam boolean(const char *name, QVariant defaultValue = {})
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Boolean, defaultValue};
-}
-
-ProviderParam untyped(const char *name, QVariant defaultValue = {})
-{
-    return ProviderParam{QString::fromLatin1(name), ParamType::Untyped, defaultValue};
-}
 
 ProviderDef query(const char *name, const char *sql, QList<ProviderParam> params = {},
                   CalcFields calc = CalcFields::None)
