@@ -5,6 +5,7 @@
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/ops/purchasecall.h"
 #include "server/ops/saleheader.h"
 #include "server/posting/corrections.h"
 #include "server/posting/instalments.h"
@@ -98,19 +99,7 @@ void DeleteFactor(TKorvalis &s, CallArgs &c)
 void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
 {
     const int factNum = c.integer(u"FactNum1");
-    const BuyFactorHeader h{.CID = c.integer(u"CID"),
-                            .CName = c.text(u"CName"),
-                            .Date1 = c.integer(u"Date1"),
-                            .BFactNum = c.text(u"FactNum"),
-                            .TotalPrice = c.amount(u"TotalPrice"),
-                            .OtherPrices = c.amount(u"OtherPrices"),
-                            .NaghdPrice = c.amount(u"NaghdPrice"),
-                            .CheckPrice = c.amount(u"CheckPrice"),
-                            .Nesieh = c.amount(u"Nesie"),
-                            .Takhfif = c.amount(u"Takhfif"),
-                            .SanadNum = 0,
-                            .Rej = false,
-                            .Descr = QString()};
+    const BuyFactorHeader h = purchaseHeader(c, u"FactNum");
     Posting p(s, c.operation());
     CorrectionWriter undo(p);
     const bool rej = undo.GetBuyRej(factNum);
@@ -118,23 +107,7 @@ void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
     const qint64 cheques = PendingChequeWriter(p).SetCheckOutValues(sanad);
     PurchaseWriter buy(p);
     buy.UpdateBuyFactorRecord(factNum, h);
-    SerialTmpWriter serials(p);
-    serials.UpdateSerialTmpBFN(factNum);
-    serials.MoveSerialTMPToSerial();
-    buy.PostBuyFactor({.factNum = factNum,
-                       .sanadNum = sanad,
-                       .tempFactNum = factNum,
-                       .CID = h.CID,
-                       .CTafziliNO = c.integer(u"CTafziliNO"),
-                       .date = h.Date1,
-                       .bfn = h.BFactNum,
-                       .rej = rej,
-                       .cashMoien = s.CashMoien,
-                       .cashTafzili = s.CashTafzili,
-                       .chequeTotal = cheques,
-                       .OtherPrices = h.OtherPrices,
-                       .Takhfif = h.Takhfif,
-                       .NaghdPrice = h.NaghdPrice});
+    postPurchase(p, buy, s, c, h, factNum, sanad, factNum, rej, cheques);
     p.commit();
     c.setResult(factNum);
 }

@@ -5,6 +5,7 @@
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/ops/purchasecall.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/purchases.h"
@@ -37,41 +38,16 @@ int tempNumber(CallArgs &c, QStringView name)
 // number.
 void NewBuyFactor(TKorvalis &s, CallArgs &c)
 {
-    BuyFactorHeader h{.CID = c.integer(u"CID"),
-                      .CName = c.text(u"CName"),
-                      .Date1 = c.integer(u"Date1"),
-                      .BFactNum = c.text(u"BFN"),
-                      .TotalPrice = c.amount(u"TotalPrice"),
-                      .OtherPrices = c.amount(u"OtherPrices"),
-                      .NaghdPrice = c.amount(u"NaghdPrice"),
-                      .CheckPrice = c.amount(u"CheckPrice"),
-                      .Nesieh = c.amount(u"Nesie"),
-                      .Takhfif = c.amount(u"Takhfif"),
-                      .Rej = c.flag(u"Rej"),
-                      .Descr = c.text(u"Descr1")};
+    BuyFactorHeader h = purchaseHeader(c, u"BFN");
+    h.Rej = c.flag(u"Rej");
+    h.Descr = c.text(u"Descr1");
     const int temp = tempNumber(c, u"FactNum");
     Posting p(s, c.operation());
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckOutValues(h.SanadNum);
     PurchaseWriter buy(p);
     const int factNum = buy.AddNewBuyFactor(h);
-    SerialTmpWriter serials(p);
-    serials.UpdateSerialTmpBFN(factNum);
-    serials.MoveSerialTMPToSerial();
-    buy.PostBuyFactor({.factNum = factNum,
-                       .sanadNum = h.SanadNum,
-                       .tempFactNum = temp,
-                       .CID = h.CID,
-                       .CTafziliNO = c.integer(u"CTafziliNO"),
-                       .date = h.Date1,
-                       .bfn = h.BFactNum,
-                       .rej = h.Rej,
-                       .cashMoien = s.CashMoien,
-                       .cashTafzili = s.CashTafzili,
-                       .chequeTotal = cheques,
-                       .OtherPrices = h.OtherPrices,
-                       .Takhfif = h.Takhfif,
-                       .NaghdPrice = h.NaghdPrice});
+    postPurchase(p, buy, s, c, h, factNum, h.SanadNum, temp, h.Rej, cheques);
     p.commit();
     c.setResult(factNum);
 }
