@@ -103,13 +103,6 @@ class TstInstalments : public QObject
                         {sanad});
     }
 
-    qint64 voucherSum(int sanad)
-    {
-        return m_f
-            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"), {sanad})
-            .toLongLong();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -176,7 +169,7 @@ private slots:
             expected << QVariantList{8, 1101, 0, interest} << QVariantList{9, kInterest, 0, -interest};
         expected << QVariantList{11, 5101, 3, -6000};
         QCOMPARE(voucherRows(sanad), expected);
-        QCOMPARE(voucherSum(sanad), 0);
+        QCOMPARE(m_f.voucherSum(sanad), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT SoodAghsatMoien FROM SelFactor WHERE FactNum = 1")).toInt(),
                  kInterest);
         QCOMPARE(
@@ -248,7 +241,7 @@ private slots:
         QCOMPARE(m_f.value(QStringLiteral("SELECT SanadNum FROM CheckIn WHERE CheckNum = 'L1'")).toInt(),
                  late);
         for (int s : {cash, late})
-            QCOMPARE(voucherSum(s), 0);
+            QCOMPARE(m_f.voucherSum(s), 0);
 
         const int headers = m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt();
         collect(*c, 2, 2, 800.0, 20, QStringLiteral("0"));

@@ -52,13 +52,6 @@ class TstLoans : public QObject
                         {sanad});
     }
 
-    qint64 voucherSum(int sanad)
-    {
-        return m_f
-            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"), {sanad})
-            .toLongLong();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -191,7 +184,7 @@ private slots:
         QCOMPARE(
             m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckOut WHERE SanadNum = ?"), {cash}).toInt(), 0);
         for (int s : {sanad, paid, byCheque, cash})
-            QCOMPARE(voucherSum(s), 0);
+            QCOMPARE(m_f.voucherSum(s), 0);
 
         // No such instalment: refused, nothing written.
         const int headers = m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt();
@@ -231,7 +224,7 @@ private slots:
         QCOMPARE(voucherRows(old.at(2).toInt()).size(), 0);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT LoanID, GhestCost FROM LoanGhest ORDER BY AghsatID")),
                  (QList<QVariantList>{{now.first().at(0), 1500}, {now.first().at(0), 1500}}));
-        QCOMPARE(voucherSum(now.first().at(2).toInt()), 0);
+        QCOMPARE(m_f.voucherSum(now.first().at(2).toInt()), 0);
     }
 
     // Guarantees: added under the next number, rewritten, deleted.

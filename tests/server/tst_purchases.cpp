@@ -75,13 +75,6 @@ class TstPurchases : public QObject
                         {sanad});
     }
 
-    qint64 voucherSum(int sanad)
-    {
-        return m_f
-            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"), {sanad})
-            .toLongLong();
-    }
-
     QList<QVariantList> stock()
     {
         return m_f.rows(QStringLiteral("SELECT ItemID, Num FROM StorageMojudi ORDER BY ItemID"));
@@ -135,7 +128,7 @@ private slots:
                                       {6, 1001, 0, -900, QStringLiteral(" پرداخت نقدي ") + ref},
                                       {7, 1101, 0, 900, QStringLiteral(" پرداخت نقدي ") + ref},
                                       {8, 5201, 3, 1000, QStringLiteral(" ف خريد ش F-77")}}));
-        QCOMPARE(voucherSum(1), 0);
+        QCOMPARE(m_f.voucherSum(1), 0);
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT CID, CName, Date1, BFactNum, TotalPrice, OtherPrices, NaghdPrice, "
                      "CheckPrice, Nesieh, Takhfif, SanadNum, Rej, Descr FROM BuyFactor")),
@@ -176,7 +169,7 @@ private slots:
                                                       {5, 1604, 0, 50, QStringLiteral(" ") + ref},
                                                       {8, 5201, 3, 500, QStringLiteral(" ف خريد ش O'K")},
                                                       {9, 5201, 5, 300, QStringLiteral(" ف خريد ش O'K")}}));
-        QCOMPARE(voucherSum(1), 0);
+        QCOMPARE(m_f.voucherSum(1), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT CName || BFactNum FROM BuyFactor")).toString(),
                  QStringLiteral("d'OrO'K"));
         QCOMPARE(

@@ -68,13 +68,6 @@ class TstSales : public QObject
                         {sanad});
     }
 
-    qint64 voucherSum(int sanad)
-    {
-        return m_f
-            .value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"), {sanad})
-            .toLongLong();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -126,7 +119,7 @@ private slots:
         const QString first = voucherRows(sanad).first().at(4).toString();
         QCOMPARE(first.at(1).unicode(), char16_t(0x0643));
         QCOMPARE(first.at(4).unicode(), char16_t(0x064A));
-        QCOMPARE(voucherSum(sanad), 0);
+        QCOMPARE(m_f.voucherSum(sanad), 0);
 
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT CID, CName, Date1, TotalPrice, OtherPrices, NaghdPrice, CheckPrice, "
@@ -170,7 +163,7 @@ private slots:
         QCOMPARE(rows.at(5).mid(0, 4), (QVariantList{8, 1101, 0, 50}));
         QCOMPARE(rows.at(6).mid(0, 4), (QVariantList{9, 1601, 0, -50}));
         QCOMPARE(rows.at(5).at(4).toString(), QStringLiteral("سود اقساط ف فروش ش 1 ت 1405/03/10"));
-        QCOMPARE(voucherSum(1), 0);
+        QCOMPARE(m_f.voucherSum(1), 0);
     }
 
     // Goods given back to a supplier through the sales form.
@@ -200,7 +193,7 @@ private slots:
         QCOMPARE(rows.mid(1), (QList<QVariantList>{{11, 5101, 3, -225, QStringLiteral(" ف فروش ش 1")},
                                                    {13, 5101, 9, -75, QStringLiteral(" ف فروش ش 1")},
                                                    {14, 2101, 0, -100, QStringLiteral(" ف فروش ش 1")}}));
-        QCOMPARE(voucherSum(1), 0);
+        QCOMPARE(m_f.voucherSum(1), 0);
     }
 
     // A failure after the header: nothing stays, the temporary rows and the
@@ -271,7 +264,7 @@ private slots:
         const QList<QVariantList> rows = voucherRows(1);
         QCOMPARE(rows.at(0).mid(0, 4), (QVariantList{1, 1101, 0, -500}));
         QCOMPARE(rows.at(1).mid(0, 4), (QVariantList{2, 1401, 0, 500}));
-        QCOMPARE(voucherSum(1), 0);
+        QCOMPARE(m_f.voucherSum(1), 0);
         // Converted once only.
         QCOMPARE(serverMessage([&] {
                      call(*c, QStringLiteral("SavePreSelFactor"),

@@ -161,6 +161,14 @@ public:
         return r.isEmpty() ? QVariant() : r.first().value(0);
     }
 
+    // The sum of a voucher's rows: 0 for a balanced (or missing) voucher.
+    qint64 voucherSum(int sanad)
+    {
+        return value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = ?"),
+                     {sanad})
+            .toLongLong();
+    }
+
     // Writes an operator's scratch row as the voucher editor does.
     void scratchRow(int userId, int rowNum, int moien, int tafzili, qint64 cost, const QString &descr,
                     int sanad = 0)
