@@ -72,13 +72,6 @@ class TstAccessWindows : public QObject
         State.CurrentUserID = userId;
     }
 
-    static void saveShot(QWidget *w, const QByteArray &name)
-    {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
-
     template <typename T> static T *child(QWidget *w, const char *name)
     {
         return w->findChild<T *>(QLatin1String(name));

@@ -127,14 +127,6 @@ class TstMainMenu : public QObject
         State.CurrentUserID = userId;
     }
 
-    // A picture of a window, when the run asks for them (SCREENSHOT_DIR).
-    static void saveShot(QWidget *w, const QByteArray &name)
-    {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        if (!dir.isEmpty())
-            w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
-    }
-
     QVariant dbValue(const QString &statement)
     {
         QSqlQuery q(m_db);
