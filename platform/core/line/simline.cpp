@@ -1,5 +1,6 @@
 #include "platform/core/line/simline.h"
 
+#include "platform/core/line/linewave.h"
 #include "platform/core/wavefile.h"
 
 #include <QDir>
@@ -92,32 +93,8 @@ void SimRecorder::stop()
         return;
     // A quarter second of silence in the asked format; the file is replaced.
     const bool ulaw = m_format == WaveFormat::ULaw8k8Mono;
-    const quint16 bits = ulaw ? 8 : 16;
-    const quint32 rate = 8000;
-    const quint32 dataBytes = rate / 4 * (bits / 8);
-    QByteArray wav;
-    const auto u32 = [&](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    const auto u16 = [&](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    wav.append("RIFF", 4);
-    u32(36 + dataBytes);
-    wav.append("WAVEfmt ", 8);
-    u32(16);
-    u16(ulaw ? 7 : 1);
-    u16(1);
-    u32(rate);
-    u32(rate * (bits / 8));
-    u16(bits / 8);
-    u16(bits);
-    wav.append("data", 4);
-    u32(dataBytes);
+    const quint32 dataBytes = 8000 / 4 * (ulaw ? 1 : 2);
+    QByteArray wav = lineWaveHeader(ulaw, dataBytes);
     wav.append(QByteArray(int(dataBytes), ulaw ? char(0xFF) : char(0)));
     QFile f(m_file);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
