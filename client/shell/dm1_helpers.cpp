@@ -332,34 +332,39 @@ bool TDM1::UseInProduce1(int ItemID)
 
 // ---- multi-step helpers ------------------------------------------------------------------
 
-bool TDM1::GetSelFactCNameAndDate(int FactNum, QString &CName, QString &Descr, int &Date1, int &NextRow)
+namespace {
+
+// An invoice's party, date and third column (`statement`), and its next row
+// number (`statement` + "Rows"); false when there is no such invoice.
+bool invoiceHeadAndNextRow(ClientDataSet *ds, const char *statement, int FactNum, QString &CName,
+                           QString &Third, int &Date1, int &NextRow)
 {
     bool found = false;
     {
-        OneRow st(ClientDataSet1, "GetSelFactCNameAndDate", {{"FactNum", FactNum}});
+        OneRow st(ds, statement, {{"FactNum", FactNum}});
         found = st.any();
         CName = st.text(0);
         Date1 = st.integer(1);
-        Descr = st.text(2);
+        Third = st.text(2);
     }
-    OneRow rows(ClientDataSet1, "GetSelFactCNameAndDateRows", {{"FactNum", FactNum}});
+    const QByteArray rowsStatement = QByteArray(statement) + "Rows";
+    OneRow rows(ds, rowsStatement.constData(), {{"FactNum", FactNum}});
     NextRow = rows.integer0() + 1;
     return found;
 }
 
+} // namespace
+
+bool TDM1::GetSelFactCNameAndDate(int FactNum, QString &CName, QString &Descr, int &Date1, int &NextRow)
+{
+    return invoiceHeadAndNextRow(ClientDataSet1, "GetSelFactCNameAndDate", FactNum, CName, Descr, Date1,
+                                 NextRow);
+}
+
 bool TDM1::GetBuyFactCNameAndDate(int FactNum, QString &CName, QString &BFactNum, int &Date1, int &NextRow)
 {
-    bool found = false;
-    {
-        OneRow st(ClientDataSet1, "GetBuyFactCNameAndDate", {{"FactNum", FactNum}});
-        found = st.any();
-        CName = st.text(0);
-        Date1 = st.integer(1);
-        BFactNum = st.text(2);
-    }
-    OneRow rows(ClientDataSet1, "GetBuyFactCNameAndDateRows", {{"FactNum", FactNum}});
-    NextRow = rows.integer0() + 1;
-    return found;
+    return invoiceHeadAndNextRow(ClientDataSet1, "GetBuyFactCNameAndDate", FactNum, CName, BFactNum, Date1,
+                                 NextRow);
 }
 
 namespace {
