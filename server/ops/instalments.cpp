@@ -54,34 +54,14 @@ void NewAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     const int soodMoien = c.integer(u"SoodMoien");
     SelFactorHeader h = saleHeader(s, c, {.descr = u"Descr"});
     h.SoodAghsatMoien = soodMoien;
-    const qint64 finalPrice = c.amount(u"FinalPrice");
-    const qint64 ghestPrice = c.amount(u"GhetPrice");
-    const int ghestNum = c.integer(u"GhestNum");
+    const InstalmentTerms terms = instalmentTerms(c);
 
     Posting p(s, c.operation());
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);
     SalesWriter sales(p);
     const int number = sales.AddNewSelFactor(factNum, h);
-    InstalmentWriter plan(p);
-    const int aghsatId = plan.NewAghsat({.CID = h.CID,
-                                         .SanadNum = h.SanadNum,
-                                         .AghsatNum = ghestNum,
-                                         .Cost = h.CheckPrice,
-                                         .FinCost = finalPrice,
-                                         .GhestCost = ghestPrice,
-                                         .Descr = h.Descr,
-                                         .SoodMoien = soodMoien});
-    const qint64 instalments = plan.SetAghsatDetail(aghsatId);
-    const qint64 total = sales.OkSelTrash(number, h.Date1, factNum, h.SanadNum);
-    // An instalment sale's voucher: the header's, with the plan's interest
-    // account and total and the session's cash box.
-    SaleVoucher v = SalesWriter::voucherFor(h, number, h.SanadNum, 0, total, cheques);
-    v.interestMoien = soodMoien;
-    v.cashMoien = s.CashMoien;
-    v.cashTafzili = s.CashTafzili;
-    v.instalmentTotal = instalments;
-    sales.CreateSelFactorSanad(v);
+    postInstalmentSale(p, s, sales, h, terms, h.Descr, number, factNum, h.SanadNum, cheques);
     p.commit();
     c.setResult(number);
 }

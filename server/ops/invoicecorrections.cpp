@@ -53,9 +53,7 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     const int soodMoien = c.integer(u"SoodMoien");
     SelFactorHeader h = saleHeader(s, c, {.descr = u"FDescr"});
     h.SoodAghsatMoien = soodMoien;
-    const qint64 finalPrice = c.amount(u"FinalPrice");
-    const qint64 ghestPrice = c.amount(u"GhetPrice");
-    const int ghestNum = c.integer(u"GhestNum");
+    const InstalmentTerms terms = instalmentTerms(c);
     const QString planDescr = c.text(u"Descr");
 
     Posting p(s, c.operation());
@@ -63,25 +61,7 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
     SalesWriter sales(p);
     sales.UpdateSelFactor(factNum, h);
-    InstalmentWriter plan(p);
-    const int aghsatId = plan.NewAghsat({.CID = h.CID,
-                                         .SanadNum = sanad,
-                                         .AghsatNum = ghestNum,
-                                         .Cost = h.CheckPrice,
-                                         .FinCost = finalPrice,
-                                         .GhestCost = ghestPrice,
-                                         .Descr = planDescr,
-                                         .SoodMoien = soodMoien});
-    const qint64 instalments = plan.SetAghsatDetail(aghsatId);
-    const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
-    // An instalment sale's voucher: the header's, with the plan's interest
-    // account and total and the session's cash box.
-    SaleVoucher v = SalesWriter::voucherFor(h, factNum, sanad, 0, total, cheques);
-    v.interestMoien = soodMoien;
-    v.cashMoien = s.CashMoien;
-    v.cashTafzili = s.CashTafzili;
-    v.instalmentTotal = instalments;
-    sales.CreateSelFactorSanad(v);
+    postInstalmentSale(p, s, sales, h, terms, planDescr, factNum, factNum, sanad, cheques);
     p.commit();
     c.setResult(factNum);
 }

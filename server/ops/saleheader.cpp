@@ -2,6 +2,8 @@
 
 #include "server/db/fixedaccounts.h"
 #include "server/dispatch/dispatcher.h"
+#include "server/posting/instalments.h"
+#include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis::ops {
@@ -29,6 +31,38 @@ SelFactorHeader saleHeader(const TKorvalis &s, const CallArgs &c, const SaleHead
     if (!args.descr.isEmpty())
         h.Descr = c.text(args.descr);
     return h;
+}
+
+InstalmentTerms instalmentTerms(const CallArgs &c)
+{
+    InstalmentTerms t;
+    t.finalPrice = c.amount(u"FinalPrice");
+    t.ghestPrice = c.amount(u"GhetPrice");
+    t.ghestNum = c.integer(u"GhestNum");
+    return t;
+}
+
+void postInstalmentSale(Posting &p, const TKorvalis &s, SalesWriter &sales, const SelFactorHeader &h,
+                        const InstalmentTerms &terms, const QString &planDescr, int number, int tempFactNum,
+                        int sanad, qint64 chequeTotal)
+{
+    InstalmentWriter plan(p);
+    const int aghsatId = plan.NewAghsat({.CID = h.CID,
+                                         .SanadNum = sanad,
+                                         .AghsatNum = terms.ghestNum,
+                                         .Cost = h.CheckPrice,
+                                         .FinCost = terms.finalPrice,
+                                         .GhestCost = terms.ghestPrice,
+                                         .Descr = planDescr,
+                                         .SoodMoien = h.SoodAghsatMoien});
+    const qint64 instalments = plan.SetAghsatDetail(aghsatId);
+    const qint64 total = sales.OkSelTrash(number, h.Date1, tempFactNum, sanad);
+    SaleVoucher v = SalesWriter::voucherFor(h, number, sanad, 0, total, chequeTotal);
+    v.interestMoien = h.SoodAghsatMoien;
+    v.cashMoien = s.CashMoien;
+    v.cashTafzili = s.CashTafzili;
+    v.instalmentTotal = instalments;
+    sales.CreateSelFactorSanad(v);
 }
 
 } // namespace korvalis::ops

@@ -7,6 +7,7 @@
 namespace korvalis {
 
 struct CallArgs;
+class Posting;
 class TKorvalis;
 
 namespace ops {
@@ -30,6 +31,26 @@ struct SaleHeaderArgs
 // SoodAghsatMoien and SanadNum where its operation has them otherwise.
 // Throws std::runtime_error for money text that is not an amount.
 SelFactorHeader saleHeader(const TKorvalis &s, const CallArgs &c, const SaleHeaderArgs &args = {});
+
+// The terms of an instalment plan as a call carries them: FinalPrice,
+// GhetPrice (the instalment's amount) and GhestNum.
+struct InstalmentTerms
+{
+    qint64 finalPrice = 0;
+    qint64 ghestPrice = 0;
+    int ghestNum = 0;
+};
+InstalmentTerms instalmentTerms(const CallArgs &c);
+
+// The rest of an instalment sale once its header is written as invoice
+// `number` of voucher `sanad`: the plan (interest on h.SoodAghsatMoien,
+// `planDescr`) with the connection's pending instalments, the rows of the
+// operator's temporary invoice `tempFactNum`, and the voucher with the
+// plan's interest account and total, the session's cash box and the
+// received cheques' total.
+void postInstalmentSale(Posting &p, const TKorvalis &s, SalesWriter &sales, const SelFactorHeader &h,
+                        const InstalmentTerms &terms, const QString &planDescr, int number, int tempFactNum,
+                        int sanad, qint64 chequeTotal);
 
 } // namespace ops
 
