@@ -201,16 +201,13 @@ void TModifyUserForm1::dropOtherNewRow()
 bool TModifyUserForm1::nameTaken(const QString &name) const
 {
     const int current = m_list->RecNo();
-    bool taken = false;
-    for (int row = 0; row < m_list->rowCount() && !taken; ++row) {
-        if (row + 1 == current)
-            continue;
-        const QString other =
-            m_list->data(m_list->index(row, m_list->FieldByName(QStringLiteral("NicName")).Index()))
-                .toString();
-        taken = other.compare(name, Qt::CaseInsensitive) == 0;
+    const int column = m_list->FieldByName(QStringLiteral("NicName")).Index();
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        if (row + 1 != current &&
+            m_list->data(m_list->index(row, column)).toString().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
     }
-    return taken;
+    return false;
 }
 
 void TModifyUserForm1::BitBtn1Click()
