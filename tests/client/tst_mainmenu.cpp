@@ -775,7 +775,8 @@ private slots:
             for (const char *name : {"DBGrid1", "DBEdit1", "DBEdit2", "DBEdit3", "DBLookupComboBox1"})
                 QVERIFY2(!form.findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
             QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("DBEdit3"))->text(), QStringLiteral("CLERK"));
-            QTRY_COMPARE(QApplication::focusWidget(), form.findChild<QWidget *>(QStringLiteral("Edit5")));
+            // The window's focus child, also while no window manager has activated it.
+            QCOMPARE(form.focusWidget(), form.findChild<QWidget *>(QStringLiteral("Edit5")));
             form.findChild<QLineEdit *>(QStringLiteral("Edit5"))->setText(QStringLiteral("NEWPW"));
             form.findChild<QLineEdit *>(QStringLiteral("Edit6"))->setText(QStringLiteral("NEWPW"));
             QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
