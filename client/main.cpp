@@ -8,6 +8,7 @@
 #include "client/shell/print/printwindows.h"
 #include "client/shell/reports/reportcreatorform.h"
 #include "client/shell/windowregistry.h"
+#include "client/trade/windows.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
     registerBackupWindows();
     registerPrintWindows();
     registerReportWindows();
+    registerTradeWindows();
     int rc = 0;
     {
         // The data module (not connected yet) and the main window, which
