@@ -60,6 +60,17 @@ void TradeGrid::showColumns()
         });
         m_grid->setColumnHidden(c, !listed);
     }
+    // The listed columns first, in the table's order.
+    QHeaderView *header = m_grid->horizontalHeader();
+    int place = 0;
+    for (const GridColumn &g : std::as_const(m_columns)) {
+        for (int c = 0; c < columnCount(); ++c) {
+            if (fieldOf(c).compare(g.field, Qt::CaseInsensitive) == 0) {
+                header->moveSection(header->visualIndex(c), place++);
+                break;
+            }
+        }
+    }
     TMB::SetGridColumnWidths(m_grid);
 }
 
