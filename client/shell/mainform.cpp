@@ -229,7 +229,6 @@ void TMainForm::FormShow()
         return;
     TMB::SetPersian();
     placeLabels();
-    CreateDynamicReportsMenu();
     placeImage2();
     m_formShowDone = true;
 }
@@ -378,6 +377,9 @@ void TMainForm::sessionSteps(bool firstSession)
     Init1();
     if (MB)
         MB->WaitMessage(kWaitText);
+    // The stored reports are listed once logged in (the server serves them to
+    // a session only), before the rights are applied to their entries.
+    CreateDynamicReportsMenu();
     SetAccessLevel();
     LoadStorageNo();
     if (firstSession)

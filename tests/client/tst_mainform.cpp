@@ -432,6 +432,16 @@ private slots:
         State.WorkingDate = 14040115;
         for (int i = 0; i < 5; ++i)
             m_main->setPanelText(i, QString());
+        // The stored-report entries come with the session, not before it.
+        const auto reportEntries = [this] {
+            QStringList texts;
+            for (QAction *a : m_main->findChild<QMenu *>(QStringLiteral("N174"))->actions()) {
+                if (a->objectName().startsWith(QLatin1String("RPT")))
+                    texts << a->text();
+            }
+            return texts;
+        };
+        const int logBefore = logEntries();
         ModalScript script;
         script.then("korvalis::TLogin", [](QWidget *w) { typeLogin(w, QStringLiteral("admin"), QString()); })
             .then("korvalis::TMB", [](QWidget *w) {
@@ -440,6 +450,11 @@ private slots:
             });
         m_main->FormActivate();
         QVERIFY(script.finished());
+        QVERIFY2(reportEntries().contains(QStringLiteral("حواله انبار")),
+                 qPrintable(reportEntries().join(u',')));
+        QVERIFY(reportEntries().contains(QStringLiteral("رسيد انبار")));
+        // A fresh session start writes nothing into the error log.
+        QCOMPARE(logEntries() - logBefore, 0);
         QVERIFY(!ApplicationTerminated());
         QVERIFY(State.SessionStarted);
         QCOMPARE(m_proxy->calls(QStringLiteral("SetDate")).value(0).args.value(0).toInt(), 14031220);
