@@ -8,7 +8,6 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
-#include "client/shell/helpform1.h"
 #include "client/shell/splashform1.h"
 #include "client/shell/testform.h"
 #include "client/shell/windowregistry.h"
@@ -791,7 +790,7 @@ void TMainForm::N20Click()
 {
     ProcessMessages();
     Windows().use(QStringLiteral("THelpForm1"), [](QDialog &w) {
-        static_cast<THelpForm1 &>(w).HelpOn(Home::file(QStringLiteral("help/Main.HTML")));
+        QMetaObject::invokeMethod(&w, "HelpOn", Q_ARG(QString, Home::file(QStringLiteral("help/Main.HTML"))));
     });
 }
 

@@ -478,6 +478,14 @@ void TMainForm::SetBoolRegval(const QString &name, bool on)
     if (!Registry().writeBool(kInfo, name, on))
         AddException(
             QStringLiteral("Cannot write the value %1 of [%2] in %3").arg(name, kInfo, Registry().file()));
+    takePrintOptions();
+}
+
+void TMainForm::takePrintOptions()
+{
+    State.Print.columnLines = itemChecked(QStringLiteral("N251"));
+    State.Print.rowLines = itemChecked(QStringLiteral("N250"));
+    State.Print.preview = itemChecked(QStringLiteral("N238"));
 }
 
 void TMainForm::SetAlarm()
@@ -512,6 +520,7 @@ void TMainForm::SetAlarm()
         if (QAction *a = item(entry))
             a->setChecked(on);
     }
+    takePrintOptions();
 }
 
 } // namespace korvalis
