@@ -1,6 +1,7 @@
 #include "client/print/printconfigform1.h"
 
 #include "common/core/home.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 #include <QContextMenuEvent>
@@ -18,7 +19,6 @@ namespace korvalis {
 
 namespace {
 
-constexpr int kDefaultsQuestion = 114; // shared question: back to the defaults?
 const char *const kChanged = "changed";
 
 QString printSettingsFile()
@@ -170,7 +170,7 @@ void TPrintConfigForm1::BitBtn1Click()
 
 void TPrintConfigForm1::BitBtn2Click()
 {
-    if (!MB->CreateError(kDefaultsQuestion, QString()))
+    if (!MB->CreateError(SharedMessage::DefaultsQuestion, QString()))
         return;
     QFile::remove(printSettingsFile());
     reject();

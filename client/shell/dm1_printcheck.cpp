@@ -6,13 +6,12 @@
 #include "client/shell/dm1.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 namespace korvalis {
 
 namespace {
-
-constexpr int kPrintQuestion = 30; // shared question: print the given text?
 
 // Closes the scratch dataset however the print ends.
 struct ClosesAfter
@@ -34,7 +33,7 @@ void printOnLayout(ClientDataSet &bank, int date, qint64 amount, const QString &
 {
     const QString question =
         QStringLiteral("چک شماره ") + checkNum + QStringLiteral(" به مبلغ ") + IntToStr1(amount);
-    if (!MB->CreateError(kPrintQuestion, question))
+    if (!MB->CreateError(SharedMessage::PrintQuestion, question))
         return;
     auto at = [&bank](const char *name) { return bank.FieldByName(QString::fromLatin1(name)).AsInteger(); };
     TPrintCheckForm1 form;

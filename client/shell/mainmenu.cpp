@@ -11,6 +11,7 @@
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/registry.h"
 #include "ui_mainform.h"
@@ -31,9 +32,6 @@ namespace korvalis {
 namespace {
 
 const QString kInfo = QStringLiteral("Korvalis\\Info");
-
-// Shared message "this part is being designed".
-constexpr int kNotBuiltMessage = 49;
 
 enum class Kind
 {
@@ -443,7 +441,7 @@ bool TMainForm::runHandler(const QString &handler)
         return true;
     }
     if (MB)
-        MB->CreateError(kNotBuiltMessage, QString());
+        MB->CreateError(SharedMessage::NotBuilt, QString());
     return false;
 }
 

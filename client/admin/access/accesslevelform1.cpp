@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kNameRole = Qt::UserRole;
 // Client question "آيا اطلاعات ثبت شود؟".
-constexpr int kSaveQuestion = 11;
 const QString kNewLevelName = QStringLiteral("سطح دسترسي جديد");
 const QString kTooMany =
     QStringLiteral("اين سطح دسترسي بيش از %1 گزينه ممنوع دارد و ثبت نشد؛ تعدادي از گزينه ها را مجاز كنيد.");
@@ -188,7 +187,7 @@ void TAccessLevelForm1::SubMenu1Click(QListWidgetItem *entry)
 
 void TAccessLevelForm1::BitBtn1Click()
 {
-    if (!ClientCreateError(kSaveQuestion))
+    if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
     const QVariant level = ui->DBLookupComboBox1->currentData();
     if (!level.isValid())

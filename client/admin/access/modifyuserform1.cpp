@@ -24,10 +24,6 @@ namespace {
 constexpr int kFirstOperator = 1;
 // Client messages: a field left empty, the save question, a user name
 // already taken, the two passwords differ.
-constexpr int kEmptyField = 3;
-constexpr int kSaveQuestion = 11;
-constexpr int kNameTaken = 44;
-constexpr int kPasswordsDiffer = 45;
 
 // The grid's columns and their titles; the other columns stay hidden.
 const struct
@@ -216,7 +212,7 @@ void TModifyUserForm1::BitBtn1Click()
     if (m_list->FieldByName(QStringLiteral("UserID")).AsInteger() == kFirstOperator)
         loadRow();
     if (ui->Edit5->text() != ui->Edit6->text()) {
-        ClientCreateError(kPasswordsDiffer);
+        ClientCreateError(ClientMessage::PasswordsDiffer);
         ui->Edit5->clear();
         ui->Edit6->clear();
         ui->Edit5->setFocus();
@@ -224,23 +220,23 @@ void TModifyUserForm1::BitBtn1Click()
     }
     for (QLineEdit *e : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3}) {
         if (e->text().trimmed().isEmpty()) {
-            ClientCreateError(kEmptyField);
+            ClientCreateError(ClientMessage::FillEverything);
             e->setFocus();
             return;
         }
     }
     if (nameTaken(ui->DBEdit3->text())) {
-        ClientCreateError(kNameTaken);
+        ClientCreateError(ClientMessage::OperatorExists);
         ui->DBEdit3->setFocus();
         return;
     }
-    if (!ClientCreateError(kSaveQuestion))
+    if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
     try {
         save();
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
-        ClientCreateError(1);
+        ClientCreateError(ClientMessage::CannotSave);
         return;
     }
     FormShow();

@@ -15,7 +15,6 @@ namespace korvalis {
 namespace {
 
 // Client message "انبار مورد نظر هم اكنون موجود است".
-constexpr int kAlreadyListed = 60;
 
 // The grids' column titles by field name.
 class StorageTitles : public QIdentityProxyModel
@@ -143,7 +142,7 @@ void TStAccessForm1::BitBtn1Click()
         return;
     const int storage = storages->FieldByName(QStringLiteral("StorageNo")).AsInteger();
     if (rights->Locate(QStringLiteral("AccessLevel;StorageNo"), QVariantList{m_level, storage})) {
-        ClientCreateError(kAlreadyListed);
+        ClientCreateError(ClientMessage::StorageExists);
         return;
     }
     const bool added = saveGuarded(

@@ -8,6 +8,7 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
@@ -248,7 +249,7 @@ void TBackUpForm1::BitBtn2Click()
 void TBackUpForm1::backUpConfirmed()
 {
     const QString path = ui->Edit1->text();
-    if (!ClientCreateError(81, path))
+    if (!ClientCreateError(ClientMessage::CopyIntoQuestion, path))
         return;
     bool done = false;
     {
@@ -292,7 +293,7 @@ void TBackUpForm1::restoreConfirmed()
             done = true;
         } catch (const ServerError &e) {
             AddException(e.message());
-            for (int code : {73, 93}) {
+            for (int code : {SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile}) {
                 const CatalogueEntry *entry = catalogueEntry(code);
                 if (entry && e.message() == entry->text(QString()))
                     refusal = code;

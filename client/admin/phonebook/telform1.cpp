@@ -5,6 +5,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "ui_telform1.h"
 
@@ -16,12 +17,6 @@
 namespace korvalis {
 
 namespace {
-
-constexpr int kSameNumbers = 98;  // client message: both numbers are the same
-constexpr int kSaveQuestion = 11; // client question: save the entry?
-constexpr int kRowExists = 6;     // shared message: the row exists already
-constexpr int kDeleteQuestion = 7;
-constexpr int kPartyRow = 35; // shared message: change parties in their own window
 
 struct Column
 {
@@ -143,37 +138,35 @@ bool TTelForm1::eventFilter(QObject *watched, QEvent *event)
 void TTelForm1::BitBtn1Click()
 {
     ClientDataSet *scratch = DM1->ClientDataSet1;
-    try {
-        if (ui->Edit3->text() == ui->Edit4->text()) {
-            ClientCreateError(kSameNumbers);
-            ui->Edit3->setText(QStringLiteral("0"));
-        }
-        scratch->Close();
-        scratch->setCommandText(QStringLiteral("TelByName"));
-        scratch->ParamByName(QStringLiteral("Name")).setValue(textValue(ui->Edit2->text()));
-        scratch->Open();
-        const bool exists = !scratch->IsEmpty();
-        scratch->Close();
-        if (exists) {
-            MB->CreateError(kRowExists, QString());
-        } else if (ClientCreateError(kSaveQuestion)) {
-            scratch->setCommandText(QStringLiteral("TelAdd"));
+    // A failed save leaves what was typed in the fields, so nothing is lost.
+    saveGuarded(
+        [&] {
+            if (ui->Edit3->text() == ui->Edit4->text()) {
+                ClientCreateError(ClientMessage::SameNumbers);
+                ui->Edit3->setText(QStringLiteral("0"));
+            }
+            scratch->Close();
+            scratch->setCommandText(QStringLiteral("TelByName"));
             scratch->ParamByName(QStringLiteral("Name")).setValue(textValue(ui->Edit2->text()));
-            scratch->ParamByName(QStringLiteral("Tel")).setValue(textValue(ui->Edit3->text()));
-            scratch->ParamByName(QStringLiteral("Tel1")).setValue(textValue(ui->Edit4->text()));
-            scratch->ParamByName(QStringLiteral("Fax")).setValue(textValue(ui->Edit5->text()));
-            scratch->ParamByName(QStringLiteral("Address")).setValue(textValue(ui->Edit6->text()));
-            scratch->Execute();
-        }
-        clearFields();
-        ui->Edit2->setFocus();
-        scratch->Close();
-    } catch (const std::exception &e) {
-        // What was typed stays in the fields, so nothing is lost.
-        scratch->Close();
-        AddException(QString::fromUtf8(e.what()));
-        ClientCreateError(ClientMessage::CannotSave);
-    }
+            scratch->Open();
+            const bool exists = !scratch->IsEmpty();
+            scratch->Close();
+            if (exists) {
+                MB->CreateError(SharedMessage::RowExists, QString());
+            } else if (ClientCreateError(ClientMessage::SaveQuestion)) {
+                scratch->setCommandText(QStringLiteral("TelAdd"));
+                scratch->ParamByName(QStringLiteral("Name")).setValue(textValue(ui->Edit2->text()));
+                scratch->ParamByName(QStringLiteral("Tel")).setValue(textValue(ui->Edit3->text()));
+                scratch->ParamByName(QStringLiteral("Tel1")).setValue(textValue(ui->Edit4->text()));
+                scratch->ParamByName(QStringLiteral("Fax")).setValue(textValue(ui->Edit5->text()));
+                scratch->ParamByName(QStringLiteral("Address")).setValue(textValue(ui->Edit6->text()));
+                scratch->Execute();
+            }
+            clearFields();
+            ui->Edit2->setFocus();
+            scratch->Close();
+        },
+        [scratch] { scratch->Close(); });
 }
 
 void TTelForm1::DBGrid1DblClick()
@@ -184,10 +177,10 @@ void TTelForm1::DBGrid1DblClick()
         return;
     list->setRecNo(row + 1);
     if (list->FieldByName(QStringLiteral("Kind")).AsInteger() == 2) {
-        MB->CreateError(kPartyRow, QString());
+        MB->CreateError(SharedMessage::PartyRow, QString());
         return;
     }
-    if (!MB->CreateError(kDeleteQuestion, QString()))
+    if (!MB->CreateError(SharedMessage::DeleteQuestion, QString()))
         return;
     const QString name = list->FieldByName(QStringLiteral("Name")).AsString();
     ui->Edit2->setText(name);

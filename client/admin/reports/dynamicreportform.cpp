@@ -8,6 +8,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/fieldroles.h"
@@ -574,7 +575,7 @@ void TDynamicReportForm::BitBtn3Click()
     if (file.isEmpty())
         return;
     if (MB && MB->ExportToExcel(DBGrid1, file))
-        MB->CreateError(62, QString());
+        MB->CreateError(SharedMessage::Done, QString());
 }
 
 void TDynamicReportForm::BitBtn4Click()

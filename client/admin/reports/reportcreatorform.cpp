@@ -5,6 +5,7 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
@@ -213,7 +214,7 @@ bool TReportCreatorForm::apply(ClientDataSet &dataSet)
     // What the server refused is dropped: the definitions as stored.
     reload();
     if (failure.contains(kQueryRefused))
-        MB->CreateError(116, QString());
+        MB->CreateError(SharedMessage::BadFormat, QString());
     else
         MB->ShowMessage(failure);
     return false;
