@@ -1,6 +1,7 @@
 #include "client/admin/access/modifyuserform1.h"
 
 #include "client/admin/access/levellist.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -22,15 +23,8 @@ namespace korvalis {
 namespace {
 
 constexpr int kFirstOperator = 1;
-// Client messages: a field left empty, the save question, a user name
-// already taken, the two passwords differ.
-
 // The grid's columns and their titles; the other columns stay hidden.
-const struct
-{
-    const char *field;
-    const char16_t *title;
-} kColumns[] = {
+const GridColumn kColumns[] = {
     {"UserID", u"كد"},
     {"LastName", u"نام خانوادگي"},
     {"FirstName", u"نام"},
@@ -67,17 +61,8 @@ TModifyUserForm1::TModifyUserForm1(QWidget *parent)
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TModifyUserForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     m_list = DM1->OP;
-    ui->DBGrid1->setModel(m_list);
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid() && current.row() + 1 != m_list->RecNo())
-                    m_list->setRecNo(current.row() + 1);
-            });
-    connect(m_list, &ClientDataSet::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && ui->DBGrid1->currentIndex().row() != row)
-            ui->DBGrid1->setCurrentIndex(m_list->index(row, 0));
-        loadRow();
-    });
+    new GridBinding(ui->DBGrid1, m_list, QList<GridColumn>(std::begin(kColumns), std::end(kColumns)), this);
+    connect(m_list, &ClientDataSet::currentRowChanged, this, [this] { loadRow(); });
 }
 
 TModifyUserForm1::~TModifyUserForm1()
@@ -122,18 +107,7 @@ void TModifyUserForm1::FormShow()
     m_list->setFiltered(false);
     m_list->Close();
     m_list->Open();
-    for (const Field *f : m_list->Fields())
-        ui->DBGrid1->setColumnHidden(f->Index(), true);
-    QHeaderView *header = ui->DBGrid1->horizontalHeader();
-    int place = 0;
-    for (const auto &c : kColumns) {
-        Field &f = m_list->FieldByName(QString::fromLatin1(c.field));
-        f.setDisplayLabel(QString::fromUtf16(c.title));
-        ui->DBGrid1->setColumnHidden(f.Index(), false);
-        header->moveSection(header->visualIndex(f.Index()), place++);
-    }
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setStretchLastSection(true);
+    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
 
     ui->Edit5->clear();
     ui->Edit6->clear();

@@ -1,39 +1,21 @@
 #include "client/admin/access/staccessform1.h"
 
 #include "client/admin/access/levellist.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "common/ui/tmb.h"
-#include "platform/core/dataset/fieldroles.h"
 #include "ui_staccessform1.h"
 
-#include <QIdentityProxyModel>
 #include <stdexcept>
 
 namespace korvalis {
 
 namespace {
 
-// Client message "انبار مورد نظر هم اكنون موجود است".
-
-// The grids' column titles by field name.
-class StorageTitles : public QIdentityProxyModel
-{
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            const QString field =
-                QIdentityProxyModel::headerData(section, orientation, kFieldNameRole).toString();
-            if (field.compare(u"StorageNo", Qt::CaseInsensitive) == 0)
-                return QStringLiteral("شماره انبار");
-            if (field.compare(u"StName", Qt::CaseInsensitive) == 0)
-                return QStringLiteral("نام انبار");
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
-};
+// The storages and the storages of a level, as the two grids show them.
+const GridColumn kStorages[] = {{"StorageNo", u"شماره انبار"}, {"StName", u"نام انبار"}};
+const GridColumn kLevelStorages[] = {{"AccessLevel", u"سطح دسترسي"}, {"StorageNo", u"شماره انبار"}};
 
 int level(ClientDataSet &ds)
 {
@@ -45,8 +27,10 @@ int level(ClientDataSet &ds)
 TStAccessForm1::TStAccessForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::StAccessForm1>())
 {
     ui->setupUi(this);
-    follow(ui->DBGrid1, DM1->StName);
-    follow(ui->DBGrid2, DM1->StorageAccess);
+    new GridBinding(ui->DBGrid1, DM1->StName, QList<GridColumn>(std::begin(kStorages), std::end(kStorages)),
+                    this);
+    new GridBinding(ui->DBGrid2, DM1->StorageAccess,
+                    QList<GridColumn>(std::begin(kLevelStorages), std::end(kLevelStorages)), this);
     connect(ui->DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
             &TStAccessForm1::DBLookupComboBox1Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TStAccessForm1::BitBtn1Click);
@@ -59,28 +43,6 @@ TStAccessForm1::~TStAccessForm1()
 {
     if (DM1)
         closeData();
-}
-
-// Shows a dataset in a grid, the grid's current row and the dataset's
-// cursor kept on the same record.
-void TStAccessForm1::follow(QTableView *grid, ClientDataSet *ds)
-{
-    auto *titles = new StorageTitles(this);
-    titles->setSourceModel(ds);
-    grid->setModel(titles);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [ds](const QModelIndex &now) {
-                if (now.isValid() && ds->Active() && ds->State() == DataSetState::Browse)
-                    ds->setRecNo(now.row() + 1);
-            });
-    connect(ds, &ClientDataSet::currentRowChanged, this, [grid](int row) {
-        if (row < 0 || grid->currentIndex().row() == row)
-            return;
-        int column = 0;
-        while (column < grid->model()->columnCount() - 1 && grid->isColumnHidden(column))
-            ++column;
-        grid->setCurrentIndex(grid->model()->index(row, column));
-    });
 }
 
 void TStAccessForm1::closeData()

@@ -37,7 +37,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void follow(QTableView *grid, ClientDataSet *ds);
     void closeData();
 
     int m_level = 0; // the chosen level; 0 for none

@@ -1,5 +1,6 @@
 #include "client/admin/phonebook/telform1.h"
 
+#include "client/parts/grid/gridbinding.h"
 #include "client/print/generalprintform1.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
@@ -10,7 +11,6 @@
 #include "ui_telform1.h"
 
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
@@ -18,33 +18,14 @@ namespace korvalis {
 
 namespace {
 
-struct Column
-{
-    const char16_t *title;
-    int width;
-    bool centred;
-};
-// Name, Tell, Tel1, Fax, address, Kind.
-const Column kColumns[] = {{u"نام", 150, false}, {u"تلفن", 80, true},   {u"تلفن 2", 80, true},
-                           {u"فاكس", 80, true},  {u"آدرس", 180, false}, {u"نوع", 20, false}};
-
-// The list as the grid shows it: the numbers centred, the titles of the book.
-class TelList : public QIdentityProxyModel
-{
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role == Qt::TextAlignmentRole && index.column() >= 1 && index.column() <= 3)
-            return int(Qt::AlignCenter);
-        return QIdentityProxyModel::data(index, role);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 6)
-            return QString::fromUtf16(kColumns[section].title);
-        return QIdentityProxyModel::headerData(section, orientation, role);
-    }
+// The book as the grid shows it: the numbers centred.
+const GridColumn kColumns[] = {
+    {"Name", u"نام", 150},
+    {"Tell", u"تلفن", 80, ColumnFormat::Text, true, Qt::AlignCenter},
+    {"Tel1", u"تلفن 2", 80, ColumnFormat::Text, true, Qt::AlignCenter},
+    {"Fax", u"فاكس", 80, ColumnFormat::Text, true, Qt::AlignCenter},
+    {"address", u"آدرس", 180},
+    {"Kind", u"نوع", 20},
 };
 
 // A text parameter that is never null: an empty field is an empty text.
@@ -63,8 +44,8 @@ TTelForm1::TTelForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9]*")), this);
     for (QLineEdit *e : {ui->Edit3, ui->Edit4, ui->Edit5})
         e->setValidator(digits);
-    m_list = new TelList(this);
-    ui->DBGrid1->setModel(m_list);
+    new GridBinding(ui->DBGrid1, DM1->ClientDataSet3,
+                    QList<GridColumn>(std::begin(kColumns), std::end(kColumns)), this);
     ui->Edit1->installEventFilter(this);
     connect(ui->Edit1, &QLineEdit::textEdited, this, &TTelForm1::Edit1Change);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TTelForm1::BitBtn1Click);
@@ -87,10 +68,7 @@ void TTelForm1::FormShow()
     ClientDataSet *list = DM1->ClientDataSet3;
     list->Close();
     list->setCommandText(QStringLiteral("TelList"));
-    m_list->setSourceModel(list);
     list->Open();
-    for (int c = 0; c < 6; ++c)
-        ui->DBGrid1->setColumnWidth(c, kColumns[c].width);
     if (ui->PageControl1->currentIndex() == 0)
         ui->Edit1->setFocus();
     else

@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class QIdentityProxyModel;
-
 namespace Ui {
 class TelForm1;
 }
@@ -45,8 +43,6 @@ protected:
 private:
     void clearFields();
     void applySearch();
-
-    QIdentityProxyModel *m_list = nullptr;
 };
 
 } // namespace korvalis
