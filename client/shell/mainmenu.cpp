@@ -12,6 +12,7 @@
 #include "client/shell/menuicons.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/registry.h"
 #include "ui_mainform.h"
@@ -32,9 +33,6 @@ namespace korvalis {
 namespace {
 
 const QString kInfo = QStringLiteral("Korvalis\\Info");
-
-// Shared message "this part is being designed".
-constexpr int kNotBuiltMessage = 49;
 
 enum class Kind
 {
@@ -451,7 +449,7 @@ bool TMainForm::runHandler(const QString &handler)
         return true;
     }
     if (MB)
-        MB->CreateError(kNotBuiltMessage, QString());
+        MB->CreateError(SharedMessage::NotBuilt, QString());
     return false;
 }
 
@@ -486,6 +484,14 @@ void TMainForm::SetBoolRegval(const QString &name, bool on)
     if (!Registry().writeBool(kInfo, name, on))
         AddException(
             QStringLiteral("Cannot write the value %1 of [%2] in %3").arg(name, kInfo, Registry().file()));
+    takePrintOptions();
+}
+
+void TMainForm::takePrintOptions()
+{
+    State.Print.columnLines = itemChecked(QStringLiteral("N251"));
+    State.Print.rowLines = itemChecked(QStringLiteral("N250"));
+    State.Print.preview = itemChecked(QStringLiteral("N238"));
 }
 
 void TMainForm::SetAlarm()
@@ -529,6 +535,7 @@ void TMainForm::SetAlarm()
         if (QAction *a = item(entry))
             a->setChecked(on);
     }
+    takePrintOptions();
 }
 
 } // namespace korvalis
