@@ -108,12 +108,7 @@ void TGroupForm::showAnew()
 
 void TGroupForm::track(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    auto *grid = static_cast<TradeGrid *>(m_grid->model());
-    int keyColumn = -1;
-    for (int c = 0; c < grid->columnCount() && keyColumn < 0; ++c) {
-        if (grid->fieldOf(c).compare(m_setup.filterKey, Qt::CaseInsensitive) == 0)
-            keyColumn = c;
-    }
+    const int keyColumn = static_cast<TradeGrid *>(m_grid->model())->columnOf(m_setup.filterKey);
     if (keyColumn < 0)
         return;
     // A row counts once, whichever of its cells the selection names.
@@ -153,14 +148,14 @@ void TGroupForm::N2Click()
 {
     if (!current(m_setup.keyField).isValid() || !currentDeletable())
         return;
-    if (MB->CreateError(SharedMessage::DeleteWithDependents, QString()))
+    if (MB->CreateError(SharedMessage::DeleteQuestion, QString()))
         saveGuarded([this] { deleteCurrent(); });
     showAnew();
 }
 
 void TGroupForm::BitBtn5Click()
 {
-    const int currentKey = current(m_setup.filterKey).toInt();
+    const int currentKey = current(QLatin1String(m_setup.filterKey)).toInt();
     const int selected = int(m_grid->selectionModel()->selectedRows().size());
     m_chosen = chooserResult(m_setup.filterField, selected > 1 ? m_picked : QList<int>{}, currentKey);
     m_lastChosen = current(m_setup.keyField).toInt();

@@ -49,11 +49,11 @@ public slots:
 protected:
     struct Setup
     {
-        QString listStatement; // the groups, ordered by number
-        QString nextStatement; // the next free number
-        QString keyField;      // the group's number
-        QString filterField;   // the field of the chooser's terms
-        QString filterKey;     // the row's field the terms compare with
+        QString listStatement;           // the groups, ordered by number
+        QString nextStatement;           // the next free number
+        QString keyField;                // the group's number
+        QString filterField;             // the field of the chooser's terms
+        const char *filterKey = nullptr; // the row's field the terms compare with
         QList<GridColumn> columns;
     };
     explicit TGroupForm(QWidget *parent = nullptr);

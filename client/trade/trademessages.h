@@ -2,12 +2,15 @@
 
 // Codes of the client's message catalogue that the master-data windows of
 // trade show (client/shell/clientcatalogue.cpp holds the texts), and of the
-// shared catalogue (common/ui/catalogue.cpp) where named so.
+// shared catalogue (common/ui/catalogue.cpp) where named so, beside the
+// names the shell and the shared catalogue give already.
+
+#include "client/shell/clientcatalogue.h"
+#include "common/ui/sharedmessages.h"
 
 namespace korvalis {
 
 namespace ClientMessage {
-constexpr int DetailsMissing = 3; // "قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."
 constexpr int SaveNamedQuestion = 4; // "آيا اطلاعات " + name + " ثبت شود؟"
 constexpr int PartyExists = 5;       // "طرف حساب مورد نظر موجود است"
 constexpr int BankAccountExists = 7; // "حساب مورد نظر قبلاً معرفي شده است"
@@ -23,9 +26,7 @@ constexpr int CannotHideWithBalance = 110; // a balance stands: no hiding
 } // namespace ClientMessage
 
 namespace SharedMessage {
-constexpr int EnterField = 2;   // "لطفا  " + field + " را وارد نماييد. "
-constexpr int SaveQuestion = 5; // "آيا اطلاعات ثبت شود؟"
-constexpr int DeleteWithDependents = 7; // "آيا رديف انتخاب شده و کليه اسناد وابسته حذف شود؟"
+constexpr int EnterField = 2; // "لطفا  " + field + " را وارد نماييد. "
 } // namespace SharedMessage
 
 } // namespace korvalis

@@ -1,4 +1,7 @@
-// The windows of trade and inventory, made known to the window registry.
+// The trade area's windows, made known to the window registry. Each window
+// of the area adds its line here.
+
+#include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
 #include "client/trade/items/stgroupform1.h"

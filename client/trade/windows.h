@@ -2,7 +2,7 @@
 
 namespace korvalis {
 
-// Makes the trade and inventory windows known to the window registry.
+// Makes the trade area's windows known to the window registry.
 void registerTradeWindows();
 
 } // namespace korvalis

@@ -29,8 +29,8 @@ TStGroupForm1::TStGroupForm1(QWidget *parent) : TGroupForm(parent), ui(std::make
                  .nextStatement = QStringLiteral("NextStGroupNo"),
                  .keyField = kNumber,
                  .filterField = kNumber,
-                 .filterKey = kNumber,
-                 .columns = {{kNumber, QStringLiteral("كد")}, {QStringLiteral("GroupName"), kTitle}}});
+                 .filterKey = "TafziliNo",
+                 .columns = {{"TafziliNo", u"كد", 60}, {"GroupName", u"عنوان گروه", 300}}});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TStGroupForm1::BitBtn1Click);
 }
 

@@ -29,13 +29,13 @@ TBankModifyForm1::TBankModifyForm1(QWidget *parent)
 {
     ui->setupUi(this);
     new TradeGrid(ui->DBGrid1, m_banks,
-                  {{QStringLiteral("BankNo"), QStringLiteral("كد حساب")},
-                   {QStringLiteral("BankName"), QStringLiteral("نام بانك")},
-                   {QStringLiteral("ShobehName"), QStringLiteral("نام شعبه")},
-                   {QStringLiteral("AccNum"), QStringLiteral("شماره حساب")},
-                   {QStringLiteral("BankAddress"), QStringLiteral("آدرس")},
-                   {QStringLiteral("ShobehNo"), QStringLiteral("كد شعبه")}},
-                  QStringLiteral("Bvisible"));
+                  {{"BankNo", u"كد حساب"},
+                   {"BankName", u"نام بانك", 120},
+                   {"ShobehName", u"نام شعبه", 120},
+                   {"AccNum", u"شماره حساب", 120},
+                   {"BankAddress", u"آدرس", 160},
+                   {"ShobehNo", u"كد شعبه"}},
+                  "Bvisible");
     connect(m_banks, &ClientDataSet::currentRowChanged, this, [this] { loadEdits(); });
 
     m_menu = new QMenu(this);

@@ -28,14 +28,13 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
     : TGroupForm(parent), ui(std::make_unique<Ui::CustomerGroupForm1>())
 {
     ui->setupUi(this);
-    setUpGroups({.listStatement = QStringLiteral("CustGroupList"),
-                 .nextStatement = QStringLiteral("NextCustGroupNo"),
-                 .keyField = kNumber,
-                 .filterField = kColl,
-                 .filterKey = kColl,
-                 .columns = {{kNumber, QStringLiteral("كد")},
-                             {QStringLiteral("CGName"), kTitle},
-                             {QStringLiteral("DarsadTakhfif"), QStringLiteral("درصد تخفيف")}}});
+    setUpGroups(
+        {.listStatement = QStringLiteral("CustGroupList"),
+         .nextStatement = QStringLiteral("NextCustGroupNo"),
+         .keyField = kNumber,
+         .filterField = kColl,
+         .filterKey = "Coll",
+         .columns = {{"CGID", u"كد", 60}, {"CGName", u"عنوان گروه", 240}, {"DarsadTakhfif", u"درصد تخفيف"}}});
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TCustomerGroupForm1::BitBtn1Click);
     connect(ui->Edit3, &QLineEdit::editingFinished, this, [this] { TMB::CheckNum(ui->Edit3); });
 }

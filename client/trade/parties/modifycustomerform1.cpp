@@ -32,13 +32,13 @@ TModifyCustomerForm1::TModifyCustomerForm1(QWidget *parent)
     ui->setupUi(this);
     ui->ComboBox1->addItems(partyKinds());
     new TradeGrid(ui->DBGrid1, m_parties,
-                  {{QStringLiteral("Code"), QStringLiteral("كد طرف حساب")},
-                   {kName, QStringLiteral("نام و نام خانوادگي")},
-                   {QStringLiteral("TelNo"), QStringLiteral("شماره تلفن")},
-                   {QStringLiteral("Address"), QStringLiteral("آدرس")},
-                   {QStringLiteral("MName"), QStringLiteral("معرف")},
-                   {QStringLiteral("ValidateNo"), QStringLiteral("سقف اعتبار")}},
-                  QStringLiteral("Cvisible"));
+                  {{"Code", u"كد طرف حساب"},
+                   {"CName", u"نام و نام خانوادگي", 180},
+                   {"TelNo", u"شماره تلفن"},
+                   {"Address", u"آدرس", 160},
+                   {"MName", u"معرف"},
+                   {"ValidateNo", u"سقف اعتبار", 0, ColumnFormat::Money}},
+                  "Cvisible");
     connect(m_parties, &ClientDataSet::currentRowChanged, this, [this] { loadEdits(); });
 
     m_menu = new QMenu(this);
@@ -205,7 +205,7 @@ void TModifyCustomerForm1::BitBtn3Click()
             if (saveParty)
                 DM1->SaveCustomer(cid, e.Code, e.CName, quint8(e.Gender), e.Tel, e.Addr, e.Moarref, e.Cost);
         },
-        {}, ClientMessage::DetailsMissing);
+        {}, ClientMessage::FillEverything);
     if (!saved || !saveParty)
         return;
     m_parties->Close();
@@ -255,7 +255,7 @@ void TModifyCustomerForm1::PopupMenu1Popup()
 void TModifyCustomerForm1::N1Click()
 {
     const int cid = currentCid();
-    if (cid == 0 || !MB->CreateError(SharedMessage::DeleteWithDependents, QString()))
+    if (cid == 0 || !MB->CreateError(SharedMessage::DeleteQuestion, QString()))
         return;
     if (saveGuarded([cid] {
             QVariantList args{cid};

@@ -26,11 +26,11 @@ PartyCheck firstFailingNewPartyCheck(const PartyEntry &e,
 PartyCheck firstFailingSavedPartyCheck(const PartyEntry &e)
 {
     if (e.CName.isEmpty())
-        return {ClientMessage::DetailsMissing, PartyField::Name};
+        return {ClientMessage::FillEverything, PartyField::Name};
     if (e.Gender < 0)
-        return {ClientMessage::DetailsMissing, PartyField::Kind};
+        return {ClientMessage::FillEverything, PartyField::Kind};
     if (e.Addr.isEmpty())
-        return {ClientMessage::DetailsMissing, PartyField::Address};
+        return {ClientMessage::FillEverything, PartyField::Address};
     return {};
 }
 
@@ -78,13 +78,13 @@ BankCheck firstFailingNewBankCheck(const BankEntry &e, const std::function<bool(
     if (exists())
         return {ClientMessage::BankAccountExists, BankField::AccNum};
     if (e.BankName.isEmpty())
-        return {ClientMessage::DetailsMissing, BankField::BankName};
+        return {ClientMessage::FillEverything, BankField::BankName};
     if (e.ShobehName.isEmpty())
-        return {ClientMessage::DetailsMissing, BankField::ShobehName};
+        return {ClientMessage::FillEverything, BankField::ShobehName};
     if (branchNumber(e.ShobehNo) == 0)
-        return {ClientMessage::DetailsMissing, BankField::ShobehNo};
+        return {ClientMessage::FillEverything, BankField::ShobehNo};
     if (e.Addr.isEmpty())
-        return {ClientMessage::DetailsMissing, BankField::Addr};
+        return {ClientMessage::FillEverything, BankField::Addr};
     return {};
 }
 
@@ -97,7 +97,7 @@ BankCheck firstFailingBankSaveCheck(const BankEntry &e)
                                                             {&e.Addr, BankField::Addr}};
     for (const auto &[text, field] : fields) {
         if (text->isEmpty())
-            return {ClientMessage::DetailsMissing, field};
+            return {ClientMessage::FillEverything, field};
     }
     return {};
 }
