@@ -84,6 +84,10 @@ public:
     {
         m_painter.drawLine(from * m_scale, to * m_scale);
     }
+    void fillRect(const QRectF &box) override
+    {
+        m_painter.fillRect(QRectF(box.topLeft() * m_scale, box.size() * m_scale), Qt::black);
+    }
 
 private:
     QPagedPaintDevice &m_device;
@@ -219,6 +223,14 @@ void RecordingOutput::line(const QPointF &from, const QPointF &to)
     pages.last().append(item);
 }
 
+void RecordingOutput::fillRect(const QRectF &box)
+{
+    Item item;
+    item.kind = Item::Fill;
+    item.box = box;
+    pages.last().append(item);
+}
+
 QList<RecordingOutput::Item> RecordingOutput::texts(int page, const QString &text) const
 {
     QList<Item> found;
@@ -233,6 +245,15 @@ QList<RecordingOutput::Item> RecordingOutput::lines(int page) const
     QList<Item> found;
     for (const Item &item : pages.value(page))
         if (item.kind == Item::Line)
+            found.append(item);
+    return found;
+}
+
+QList<RecordingOutput::Item> RecordingOutput::fills(int page) const
+{
+    QList<Item> found;
+    for (const Item &item : pages.value(page))
+        if (item.kind == Item::Fill)
             found.append(item);
     return found;
 }

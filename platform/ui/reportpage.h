@@ -45,6 +45,8 @@ public:
     virtual void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
                       Qt::LayoutDirection direction, bool wrap) = 0;
     virtual void line(const QPointF &from, const QPointF &to) = 0;
+    // Fills a box in black (the bars of a barcode).
+    virtual void fillRect(const QRectF &box) = 0;
     void frame(const QRectF &box);
 };
 
@@ -118,7 +120,8 @@ public:
         enum Kind
         {
             Text,
-            Line
+            Line,
+            Fill
         } kind = Text;
         QRectF box; // a line: from box.topLeft() to box.bottomRight()
         QString text;
@@ -135,10 +138,12 @@ public:
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
               Qt::LayoutDirection direction, bool wrap) override;
     void line(const QPointF &from, const QPointF &to) override;
+    void fillRect(const QRectF &box) override;
 
     // The texts of a page equal to `text`, in drawing order.
     QList<Item> texts(int page, const QString &text) const;
     QList<Item> lines(int page) const;
+    QList<Item> fills(int page) const;
 };
 
 } // namespace korvalis

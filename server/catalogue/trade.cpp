@@ -49,6 +49,37 @@ void registerTradeStatements(StatementCatalogue &c)
                 "UPDATE Bank SET Bvisible=:Visible WHERE BankNo=:BankNo AND (:Visible<>0 OR "
                 "(SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo=Bank.Moien AND TafziliNo=0)=0)",
                 {boolean("Visible"), integer("BankNo")}));
+
+    // Items and barcodes. The barcode grid: every barcode, or those of one
+    // item, with the item's name and model.
+    c.add(read("BarcodeList",
+               "SELECT B.ItemID AS ItemID1, S.ItemName || ' ' || S.Model AS name1, B.BarCode, B.BarDefault "
+               "FROM BarCode B, Storage S WHERE S.ItemID=B.ItemID"));
+    c.add(read("ItemBarcodeList",
+               "SELECT DISTINCT B.ItemID AS ItemID1, S.ItemName || ' ' || S.Model AS name1, B.BarCode, "
+               "B.BarDefault FROM BarCode B, Storage S WHERE S.ItemID=B.ItemID AND S.ItemID=:ItemID",
+               {integer("ItemID")}));
+    // Gives each item that has barcodes but no default exactly one: its
+    // lowest barcode. Items with a default keep theirs.
+    c.add(write("RepairDefaultBarcodes",
+                "UPDATE BarCode SET BarDefault=1 WHERE rowid IN (SELECT (SELECT L.rowid FROM BarCode L "
+                "WHERE L.ItemID=B.ItemID ORDER BY L.BarCode LIMIT 1) FROM BarCode B GROUP BY B.ItemID "
+                "HAVING MAX(B.BarDefault)=0)",
+                {}));
+    // What a label prints beside its barcode: a row or none.
+    c.add(read("LabelItem",
+               "SELECT S.ItemName, S.Model, S.SelPrice FROM Storage S, BarCode B "
+               "WHERE B.BarCode=:Barcode AND S.ItemID=B.ItemID",
+               {text("Barcode")}));
+    // A sales or purchase row of the item (its group is then fixed): a row
+    // or none.
+    c.add(read("ItemInInvoices",
+               "SELECT ItemID FROM SelDet WHERE ItemID=:ItemID UNION ALL "
+               "SELECT ItemID FROM BuyDet WHERE ItemID=:ItemID LIMIT 1",
+               {integer("ItemID")}));
+    // The item's stock, for hiding it.
+    c.add(read("ItemStock", "SELECT COALESCE(SUM(Num), 0) AS Num FROM StorageMojudi WHERE ItemID=:ItemID",
+               {integer("ItemID")}));
 }
 
 } // namespace korvalis

@@ -28,6 +28,9 @@ constexpr const char16_t *kNewGoods = u"N15";      // new goods, with its "new g
 constexpr const char16_t *kItemGroups = u"N171";   // item groups
 constexpr const char16_t *kNewBank = u"N30";       // new bank account
 constexpr const char16_t *kBanksWindow = u"N31";   // bank accounts: change, hide, delete
+constexpr const char16_t *kItemModify = u"N16";    // items: change and hide
+constexpr const char16_t *kItemPrices = u"N142";   // items: retail and wholesale prices
+constexpr const char16_t *kSetBarcode = u"N201";   // barcodes of items
 
 const MenuRight *findRight(QStringView name)
 {
@@ -86,6 +89,12 @@ const QList<MenuRight> &menuRights()
         {u"UpdateBank", {kBanksWindow}},
         {u"stmt:SetBankVisible", {kBanksWindow}},
         {u"DeleteBank", {kBanksWindow}},
+        // Items and barcodes; NewItem stays open to every level (many
+        // windows add an item on the spot).
+        {u"apply:StorageDSP1", {kItemModify, kItemPrices}},
+        {u"SetBarCode", {kSetBarcode}},
+        {u"DelBarCode", {kSetBarcode}},
+        {u"stmt:RepairDefaultBarcodes", {kSetBarcode}},
     };
     return table;
 }

@@ -1,0 +1,107 @@
+// Barcodes and labels: the suggested barcode, the label list's range rule
+// with its limit, and, against the real server program, the repair of
+// missing default barcodes.
+
+#include "client/trade/items/barcoderules.h"
+#include "client/trade/tradedata.h"
+#include "tests/client/trade/tradefixture.h"
+
+using namespace korvalis;
+using namespace testing;
+
+class TstBarcodeWindows : public QObject
+{
+    Q_OBJECT
+
+    TradeFixture m_f;
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(&error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+
+    void suggested_data()
+    {
+        QTest::addColumn<qint64>("item");
+        QTest::addColumn<QString>("barcode");
+        QTest::newRow("padded") << qint64(42) << QStringLiteral("6160100000042");
+        QTest::newRow("seven digits") << qint64(9999999) << QStringLiteral("6160109999999");
+        QTest::newRow("eight digits unpadded") << qint64(10000000) << QStringLiteral("61601010000000");
+    }
+    void suggested()
+    {
+        QFETCH(qint64, item);
+        QFETCH(QString, barcode);
+        QCOMPARE(suggestedBarcode(item), barcode);
+    }
+
+    void range_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("tooMany");
+        const QString code = QStringLiteral("6160100000042");
+        QTest::newRow("numbers, each twice")
+            << QStringLiteral("100") << QStringLiteral("102") << qint64(2)
+            << QStringList{"100", "100", "101", "101", "102", "102"} << false;
+        QTest::newRow("barcode, empty end")
+            << code << QString() << qint64(3) << QStringList{code, code, code} << false;
+        QTest::newRow("text") << QStringLiteral("AB-77") << QStringLiteral("AB-79") << qint64(1)
+                              << QStringList{"AB-77"} << false;
+        QTest::newRow("first larger")
+            << QStringLiteral("5") << QStringLiteral("4") << qint64(1) << QStringList{} << false;
+        QTest::newRow("exactly the limit")
+            << QStringLiteral("1") << QStringLiteral("5000") << qint64(2) << QStringList{} << false;
+        QTest::newRow("barcode as end") << QStringLiteral("1") << code << qint64(1) << QStringList{} << true;
+        QTest::newRow("limit by count")
+            << QStringLiteral("1") << QStringLiteral("5001") << qint64(2) << QStringList{} << true;
+        QTest::newRow("whole 64-bit range")
+            << QStringLiteral("-9223372036854775808") << QStringLiteral("9223372036854775807") << qint64(1)
+            << QStringList{} << true;
+        QTest::newRow("one text, too many") << code << QString() << qint64(10001) << QStringList{} << true;
+        QTest::newRow("count 0") << QStringLiteral("1") << QStringLiteral("2") << qint64(0) << QStringList{}
+                                 << false;
+    }
+    void range()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(qint64, count);
+        QFETCH(QStringList, codes);
+        QFETCH(bool, tooMany);
+        const LabelRange r = labelRange(from, to, count);
+        QCOMPARE(r.tooMany, tooMany);
+        if (QByteArray(QTest::currentDataTag()) == "exactly the limit") {
+            QCOMPARE(r.codes.size(), 10000);
+            QCOMPARE(r.codes.last(), QStringLiteral("5000"));
+        } else {
+            QCOMPARE(r.codes, codes);
+        }
+    }
+
+    // Item 901 has barcodes but no default, item 902 has one: only the
+    // lowest barcode of 901 becomes a default.
+    void repairGivesOneDefaultPerItem()
+    {
+        const QString insert =
+            QStringLiteral("INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) "
+                           "VALUES (?, ?, ?, 1)");
+        for (const QVariantList &row : QList<QVariantList>{
+                 {"B2", 901, 0}, {"B1", 901, 0}, {"C2", 902, 1}, {"C1", 902, 0}, {"B3", 901, 0}})
+            QVERIFY(m_f.rows(insert, row).isEmpty());
+        QCOMPARE(statementExec(QStringLiteral("RepairDefaultBarcodes"), {}), 1);
+        const QList<QVariantList> rows =
+            m_f.rows(QStringLiteral("SELECT BarCode, BarDefault FROM BarCode WHERE ItemID IN (901, 902) "
+                                    "ORDER BY BarCode"));
+        QCOMPARE(rows, (QList<QVariantList>{{"B1", 1}, {"B2", 0}, {"B3", 0}, {"C1", 0}, {"C2", 1}}));
+        QCOMPARE(statementExec(QStringLiteral("RepairDefaultBarcodes"), {}), 0);
+    }
+};
+
+QTEST_MAIN(TstBarcodeWindows)
+#include "tst_barcodewindows.moc"
