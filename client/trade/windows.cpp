@@ -4,6 +4,8 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/items/newitemform1.h"
+#include "client/trade/items/newkhadamatform1.h"
 #include "client/trade/items/stgroupform1.h"
 #include "client/trade/parties/bankmodifyform1.h"
 #include "client/trade/parties/customergroupform1.h"
@@ -16,6 +18,8 @@ namespace korvalis {
 void registerTradeWindows()
 {
     WindowRegistry &r = Windows();
+    r.add(QStringLiteral("Tnewitemform1"), [](QWidget *parent) { return new Tnewitemform1(parent); });
+    r.add(QStringLiteral("TNewKhadamatForm1"), [](QWidget *parent) { return new TNewKhadamatForm1(parent); });
     r.add(QStringLiteral("TStGroupForm1"), [](QWidget *parent) { return new TStGroupForm1(parent); });
     r.add(QStringLiteral("TCustomerGroupForm1"),
           [](QWidget *parent) { return new TCustomerGroupForm1(parent); });

@@ -1,0 +1,95 @@
+#include "client/trade/items/itementries.h"
+
+#include "common/core/numbers.h"
+
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+constexpr int kItemExists = 2;
+constexpr int kFillEverything = 3;
+constexpr int kUnitRatioWrong = 9;
+constexpr int kBarcodeTaken = 83;
+constexpr int kTooShort = 27; // shared: "طول اطلاعات بايستي بزرگتر از " + text + " باشد."
+
+ItemCheck fail(int message, ItemField field)
+{
+    return ItemCheck{message, field, false, QString()};
+}
+
+// The checks an existing or new item of goods shares, after its own first.
+ItemCheck goodsFieldsCheck(const GoodsEntry &e, bool checkMaxNum)
+{
+    if (e.ItemName.isEmpty())
+        return fail(kFillEverything, ItemField::Name);
+    if (e.Unit1.isEmpty())
+        return fail(kFillEverything, ItemField::Unit1);
+    if (e.Unit2.isEmpty())
+        return fail(kFillEverything, ItemField::Unit2);
+    if (unitRatioWrong(e.Unit1, e.Unit2, e.Div1))
+        return fail(kUnitRatioWrong, ItemField::Div1);
+    if (e.Model.isEmpty())
+        return fail(kFillEverything, ItemField::Model);
+    if (checkMaxNum && e.MaxNum == 0)
+        return fail(kFillEverything, ItemField::MaxNum);
+    if (e.SelPrice == 0)
+        return fail(kFillEverything, ItemField::SelPrice);
+    if (e.CollSelPrice == 0)
+        return fail(kFillEverything, ItemField::CollSelPrice);
+    if (e.MinColl == 0)
+        return fail(kFillEverything, ItemField::MinColl);
+    return {};
+}
+
+} // namespace
+
+bool unitRatioWrong(const QString &unit1, const QString &unit2, const QString &ratio)
+{
+    return unit1 == unit2 && StrToInt1(ratio) != 1;
+}
+
+ItemCheck firstFailingNewGoodsCheck(const GoodsEntry &e, const std::function<bool()> &exists,
+                                    const std::function<bool()> &barcodeTaken)
+{
+    if (exists())
+        return fail(kItemExists, ItemField::Name);
+    if (ItemCheck c = goodsFieldsCheck(e, true))
+        return c;
+    if (barcodeTaken())
+        return fail(kBarcodeTaken, ItemField::BarCode);
+    if (e.BarCode.size() <= 4)
+        return ItemCheck{kTooShort, ItemField::BarCode, true, QStringLiteral("5")};
+    return {};
+}
+
+ItemCheck firstFailingNewServiceCheck(const ServiceEntry &e, const std::function<bool()> &exists,
+                                      const std::function<bool()> &codeTaken)
+{
+    if (exists())
+        return fail(kItemExists, ItemField::Name);
+    if (e.ItemName.isEmpty())
+        return fail(kFillEverything, ItemField::Name);
+    if (e.Unit.isEmpty())
+        return fail(kFillEverything, ItemField::Unit1);
+    if (e.Descr.isEmpty())
+        return fail(kFillEverything, ItemField::Model);
+    if (e.Price == 0)
+        return fail(kFillEverything, ItemField::SelPrice);
+    if (codeTaken())
+        return fail(kBarcodeTaken, ItemField::BarCode);
+    return {};
+}
+
+ItemCheck firstFailingItemChangeCheck(const GoodsEntry &e)
+{
+    return goodsFieldsCheck(e, false);
+}
+
+QString leftWholesaleMinimum(const QString &text)
+{
+    return std::lround(text.toDouble() * 10000) == 0 ? QStringLiteral("1") : text;
+}
+
+} // namespace korvalis

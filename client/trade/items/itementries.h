@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace korvalis {
+
+// What the item windows check before saving, free of widgets. Each check
+// answers the catalogue message that refuses the entry (0 when it passes)
+// and the field to focus; `shared` tells a message of the shared catalogue.
+
+enum class ItemField
+{
+    None,
+    Name,
+    Model,
+    Unit1,
+    Unit2,
+    Div1,
+    MaxNum,
+    SelPrice,
+    CollSelPrice,
+    MinColl,
+    BarCode
+};
+
+struct ItemCheck
+{
+    int message = 0;
+    ItemField field = ItemField::None;
+    bool shared = false;
+    QString text; // the message's text argument
+    explicit operator bool() const { return message != 0; }
+};
+
+struct GoodsEntry
+{
+    QString ItemName, Model, Unit1, Unit2, Div1;
+    double MaxNum = 0;
+    qint64 SelPrice = 0, CollSelPrice = 0;
+    double MinColl = 0;
+    QString BarCode;
+};
+
+// Units that are the same need a ratio whose whole part (the digits before
+// the point) is 1.
+bool unitRatioWrong(const QString &unit1, const QString &unit2, const QString &ratio);
+
+// New goods: same name and model (2); empty name, main or second unit (3);
+// the ratio (9); empty model, maximum stock, prices or wholesale minimum 0
+// (3); barcode taken (83); barcode of 4 characters or fewer (shared 27, "5").
+ItemCheck firstFailingNewGoodsCheck(const GoodsEntry &e, const std::function<bool()> &exists,
+                                    const std::function<bool()> &barcodeTaken);
+
+struct ServiceEntry
+{
+    QString ItemName, Descr, Unit;
+    qint64 Price = 0;
+    QString Code;
+};
+
+// New services: same name and description (2); empty name, unit or
+// description, price 0 (3); code taken (83). No length check of the code.
+ItemCheck firstFailingNewServiceCheck(const ServiceEntry &e, const std::function<bool()> &exists,
+                                      const std::function<bool()> &codeTaken);
+
+// An item changed in the modification window: empty name, main or second
+// unit (3); the ratio (9); empty model, retail price 0, wholesale price 0,
+// wholesale minimum 0 (3).
+ItemCheck firstFailingItemChangeCheck(const GoodsEntry &e);
+
+// The wholesale minimum once left: a value whose 10000-fold rounds to 0
+// becomes "1".
+QString leftWholesaleMinimum(const QString &text);
+
+} // namespace korvalis

@@ -1,0 +1,73 @@
+#include "client/trade/items/newkhadamatform1.h"
+
+#include "client/shell/clientcatalogue.h"
+#include "client/shell/dm1.h"
+#include "client/trade/items/newitemform1.h"
+#include "client/trade/trademessages.h"
+#include "common/ui/tmb.h"
+#include "ui_newkhadamatform1.h"
+
+namespace korvalis {
+
+TNewKhadamatForm1::TNewKhadamatForm1(QWidget *parent)
+    : TBaseForm(parent), ui(std::make_unique<Ui::newkhadamatform1>())
+{
+    ui->setupUi(this);
+    ui->ComboBox2->addItems({QStringLiteral("بسته"), QStringLiteral("عدد"), QStringLiteral("دستگاه"),
+                             QStringLiteral("كارتن"), QStringLiteral("تخته")});
+    ui->ComboBox2->setCurrentText(QStringLiteral("عدد"));
+    ui->Edit9->setLayoutDirection(Qt::LeftToRight);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TNewKhadamatForm1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    setEnterMovesFocus(true);
+}
+
+TNewKhadamatForm1::~TNewKhadamatForm1() = default;
+
+ServiceEntry TNewKhadamatForm1::entry() const
+{
+    return {ui->Edit1->text(), ui->Edit8->text(), ui->ComboBox2->currentText(), ui->Edit3->value(),
+            ui->Edit9->text()};
+}
+
+void TNewKhadamatForm1::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    prepare();
+}
+
+void TNewKhadamatForm1::prepare()
+{
+    ui->Edit9->setText(Tnewitemform1::nextSuggestedBarcode());
+    ui->Edit8->clear();
+    ui->Edit3->clear();
+    ui->Edit1->setFocus();
+}
+
+void TNewKhadamatForm1::BitBtn1Click()
+{
+    const ServiceEntry e = entry();
+    const ItemCheck failed = firstFailingNewServiceCheck(
+        e, [&] { return DM1->ItemNameExist(e.ItemName, e.Descr); },
+        [&] {
+            QVariantList args{e.Code};
+            return !e.Code.isEmpty() && DM1->call(QStringLiteral("BarCodeExist"), args).toBool();
+        });
+    if (failed) {
+        ClientCreateError(failed.message, failed.text);
+        QWidget *const fields[] = {nullptr, ui->Edit1, ui->Edit8, ui->ComboBox2, nullptr,  nullptr,
+                                   nullptr, ui->Edit3, nullptr,   nullptr,       ui->Edit9};
+        if (QWidget *w = fields[int(failed.field)])
+            w->setFocus();
+        return;
+    }
+    if (!ClientCreateError(ClientMessage::SaveNamedQuestion, e.ItemName))
+        return;
+    if (saveGuarded([&] {
+            DM1->NewItem(e.ItemName, e.Descr, e.Unit, e.Unit, 1, -1, 1000000, e.Price, e.Price, 1000000,
+                         e.Code, 0, m_moien, 0, 1);
+        }))
+        prepare();
+}
+
+} // namespace korvalis
