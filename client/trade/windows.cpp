@@ -6,6 +6,7 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/items/newitemform1.h"
 #include "client/trade/items/newkhadamatform1.h"
+#include "client/trade/items/setbarcode2.h"
 #include "client/trade/items/stgroupform1.h"
 #include "client/trade/parties/bankmodifyform1.h"
 #include "client/trade/parties/customergroupform1.h"
@@ -20,6 +21,7 @@ void registerTradeWindows()
     WindowRegistry &r = Windows();
     r.add(QStringLiteral("Tnewitemform1"), [](QWidget *parent) { return new Tnewitemform1(parent); });
     r.add(QStringLiteral("TNewKhadamatForm1"), [](QWidget *parent) { return new TNewKhadamatForm1(parent); });
+    r.add(QStringLiteral("TSetBarCode2"), [](QWidget *parent) { return new TSetBarCode2(parent); });
     r.add(QStringLiteral("TStGroupForm1"), [](QWidget *parent) { return new TStGroupForm1(parent); });
     r.add(QStringLiteral("TCustomerGroupForm1"),
           [](QWidget *parent) { return new TCustomerGroupForm1(parent); });

@@ -2,9 +2,16 @@
 // with its limit, and, against the real server program, the repair of
 // missing default barcodes.
 
+#include "client/shell/dblookupframe1.h"
 #include "client/trade/items/barcoderules.h"
+#include "client/trade/items/setbarcode2.h"
 #include "client/trade/tradedata.h"
 #include "tests/client/trade/tradefixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTableView>
 
 using namespace korvalis;
 using namespace testing;
@@ -14,6 +21,11 @@ class TstBarcodeWindows : public QObject
     Q_OBJECT
 
     TradeFixture m_f;
+
+    static QLineEdit *frame(QWidget &w, const char *name)
+    {
+        return w.findChild<TDBLookupFrame1 *>(QLatin1String(name))->Edit1;
+    }
 
 private slots:
     void initTestCase()
@@ -100,6 +112,68 @@ private slots:
                                     "ORDER BY BarCode"));
         QCOMPARE(rows, (QList<QVariantList>{{"B1", 1}, {"B2", 0}, {"B3", 0}, {"C1", 0}, {"C2", 1}}));
         QCOMPARE(statementExec(QStringLiteral("RepairDefaultBarcodes"), {}), 0);
+    }
+
+    // The window: a barcode added to an item, a new default moves only
+    // within its item, "حذف" only on a row that is not a default; a service
+    // is refused.
+    void assignBarcodes()
+    {
+        QVariantList none;
+        for (const char *name : {"Pen", "Ink"}) {
+            m_f.dm->NewItem(QString::fromLatin1(name), QStringLiteral("-"), QStringLiteral("عدد"),
+                            QStringLiteral("عدد"), 1, 1, 10, 100, 100, 1, QString::fromLatin1(name) + "-1", 1,
+                            1601, 0, 1);
+        }
+        m_f.dm->NewItem(QStringLiteral("Repair"), QStringLiteral("-"), QStringLiteral("عدد"),
+                        QStringLiteral("عدد"), 1, -1, 1000000, 100, 100, 1000000, QString(), 0, 1601, 0, 1);
+        const int pen = m_f.value(QStringLiteral("SELECT ItemID FROM Storage WHERE ItemName='Pen'")).toInt();
+        TSetBarCode2 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("1"));
+        frame(form, "DBLookupFrame12")->setText(QStringLiteral("Pen"));
+        frame(form, "DBLookupFrame13")->setText(QStringLiteral("-"));
+        form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Pen-2"));
+        form.findChild<QCheckBox *>(QStringLiteral("CheckBox1"))->setChecked(true);
+        saveShot(&form, "setbarcode2");
+        QStringList shown;
+        answer({"Yes"}, &shown);
+        form.BitBtn2Click();
+        QCOMPARE(shown, QStringList{QStringLiteral("آيا باركد Pen-2 به جنس Pen نسبت داده شود؟")});
+        QCOMPARE(m_f.rows(QStringLiteral(
+                              "SELECT BarCode, BarDefault FROM BarCode WHERE ItemID=? ORDER BY BarCode"),
+                          {pen}),
+                 (QList<QVariantList>{{"Pen-1", 0}, {"Pen-2", 1}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT BarDefault FROM BarCode WHERE BarCode='Ink-1'")).toInt(),
+                 1);
+
+        // The grid: "حذف" disabled on a default, enabled on the other.
+        QTableView *grid = form.findChild<QTableView *>(QStringLiteral("DBGrid1"));
+        const auto select = [&](const QString &barcode) {
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                for (int c = 0; c < grid->model()->columnCount(); ++c)
+                    if (grid->model()->index(r, c).data().toString() == barcode) {
+                        grid->setCurrentIndex(grid->model()->index(r, c));
+                        return true;
+                    }
+            return false;
+        };
+        QVERIFY(select(QStringLiteral("Pen-2")));
+        QVERIFY(!form.DeleteAction->isEnabled());
+        QVERIFY(select(QStringLiteral("Pen-1")));
+        QVERIFY(form.DeleteAction->isEnabled());
+        form.deleteBarcode();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM BarCode WHERE ItemID=?"), {pen}).toInt(), 1);
+
+        // A service takes no barcode.
+        frame(form, "DBLookupFrame12")->setText(QStringLiteral("Repair"));
+        form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("RP-001"));
+        shown.clear();
+        answer({"OK"}, &shown);
+        form.BitBtn2Click();
+        QCOMPARE(shown, QStringList{QStringLiteral("امکان خريد خدمات وجود ندارد.")});
+        Q_UNUSED(none);
     }
 };
 

@@ -1,0 +1,258 @@
+#include "client/trade/items/setbarcode2.h"
+
+#include "client/shell/clientcatalogue.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/tradedata.h"
+#include "client/trade/trademessages.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/ui/code128.h"
+#include "ui_setbarcode2.h"
+
+#include <QAction>
+#include <QColor>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+
+namespace korvalis {
+
+namespace {
+
+constexpr int kItemUnknownQuestion = 21;
+constexpr int kBarcodeTaken = 83;
+constexpr int kBarcodeQuestion = 95;
+constexpr int kNoServicePurchase = 33; // shared
+constexpr int kTooShort = 27;          // shared
+
+// The column of a field in a dataset's grid; -1 when it has none.
+int columnOf(const QAbstractItemModel *model, const QString &field)
+{
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal, Qt::UserRole + 1)
+                .toString()
+                .compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+// Rows of default barcodes drawn light green.
+class DefaultRows : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::BackgroundRole) {
+            const int c = columnOf(sourceModel(), QStringLiteral("BarDefault"));
+            if (c >= 0 && sourceModel()->index(index.row(), c).data(Qt::EditRole).toBool())
+                return QColor(167, 242, 170);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            const QString field =
+                sourceModel()->headerData(section, orientation, Qt::UserRole + 1).toString();
+            if (field.compare(QLatin1String("name1"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("نام جنس");
+            if (field.compare(QLatin1String("BarCode"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("بارکد");
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+};
+
+} // namespace
+
+TSetBarCode2::TSetBarCode2(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::setbarcode2>())
+{
+    ui->setupUi(this);
+    ui->Edit1->setLayoutDirection(Qt::LeftToRight);
+    TDBLookupComboBox *names = ui->DBLookupFrame12->DBLookupComboBox1;
+    names->ListSource = DM1->ItemQuery1;
+    names->KeyField = QStringLiteral("ItemName");
+    names->ListField = QStringLiteral("ItemName");
+    TDBLookupComboBox *models = ui->DBLookupFrame13->DBLookupComboBox1;
+    models->ListSource = DM1->ItemQuery2;
+    models->KeyField = QStringLiteral("ItemID");
+    models->ListField = QStringLiteral("Model");
+    ui->DBLookupFrame12->OnPanel1Exit = [this] {
+        ui->DBLookupFrame12->Panel1Exit(ui->DBLookupFrame12);
+        // A number typed where no name matches: the item of that code or
+        // barcode.
+        const QString typed = ui->DBLookupFrame12->Edit1->text();
+        if (DM1->ItemQuery1->IsEmpty() && typed.toLongLong() != 0) {
+            QString name, model;
+            int id = 0;
+            if (DM1->GetCodeOrBarCodeInfo(typed, name, model, id) && !name.isEmpty()) {
+                ui->DBLookupFrame12->Edit1->setText(name);
+                ui->DBLookupFrame13->Edit1->setText(model);
+                ui->DBLookupFrame13->Edit1->setFocus();
+            }
+        }
+    };
+    ui->DBLookupFrame13->OnPanel1Exit = [this] {
+        ui->DBLookupFrame13->Panel1Exit(ui->DBLookupFrame13);
+        DM1->ItemQuery2->Close();
+        DM1->ItemQuery2->ParamByName(QStringLiteral("ItemName")).setValue(ui->DBLookupFrame12->Edit1->text());
+        DM1->ItemQuery2->ParamByName(QStringLiteral("Model")).setValue(ui->DBLookupFrame13->Edit1->text());
+        DM1->ItemQuery2->Open();
+        showBarcodes(DM1->ItemQuery2->IsEmpty()
+                         ? 0
+                         : DM1->ItemQuery2->FieldByName(QStringLiteral("ItemID")).AsInteger());
+    };
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
+        ui->Image1->setPixmap(QPixmap::fromImage(code128Image(text, 56, 1)));
+    });
+    connect(ui->Edit2, &QLineEdit::editingFinished, this, [this] {
+        if (ui->Edit2->text().toDouble() == 0)
+            ui->Edit2->setText(QStringLiteral("1"));
+    });
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TSetBarCode2::BitBtn2Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TSetBarCode2::SpeedButton1Click);
+    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TSetBarCode2::makeDefault);
+    DeleteAction = new QAction(QStringLiteral("حذف"), this);
+    DefaultAction = new QAction(QStringLiteral("بارکد پيش فرض"), this);
+    ui->DBGrid1->addAction(DeleteAction);
+    ui->DBGrid1->addAction(DefaultAction);
+    connect(DeleteAction, &QAction::triggered, this, &TSetBarCode2::deleteBarcode);
+    connect(DefaultAction, &QAction::triggered, this, &TSetBarCode2::makeDefault);
+    setEnterMovesFocus(true);
+}
+
+TSetBarCode2::~TSetBarCode2() = default;
+
+void TSetBarCode2::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    ui->Edit2->setText(QStringLiteral("1"));
+    showBarcodes(0);
+}
+
+void TSetBarCode2::showBarcodes(int itemId)
+{
+    m_shownItem = itemId;
+    auto *old = ui->DBGrid1->model();
+    ui->DBGrid1->setModel(nullptr);
+    delete old;
+    m_list = statementDataSet(QStringLiteral("BarcodeList"),
+                              itemId ? QStringLiteral("ItemBarcodeList") : QStringLiteral("BarcodeList"));
+    if (itemId)
+        m_list->ParamByName(QStringLiteral("ItemID")).setValue(itemId);
+    m_list->Open();
+    auto *rows = new DefaultRows(this);
+    rows->setSourceModel(m_list.get());
+    ui->DBGrid1->setModel(rows);
+    for (const char *hidden : {"ItemID1", "BarDefault"})
+        ui->DBGrid1->setColumnHidden(columnOf(m_list.get(), QString::fromLatin1(hidden)), true);
+    ui->DBGrid1->resizeColumnsToContents();
+    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TSetBarCode2::currentRowChanged);
+    currentRowChanged();
+}
+
+QString TSetBarCode2::rowValue(const char *field) const
+{
+    const QModelIndex current = ui->DBGrid1->currentIndex();
+    const int c = columnOf(m_list.get(), QString::fromLatin1(field));
+    if (!current.isValid() || c < 0)
+        return QString();
+    return m_list->index(current.row(), c).data(Qt::EditRole).toString();
+}
+
+void TSetBarCode2::currentRowChanged()
+{
+    const bool row = ui->DBGrid1->currentIndex().isValid();
+    const QString isDefault = rowValue("BarDefault");
+    DeleteAction->setEnabled(row && !(isDefault == QLatin1String("1") || isDefault == QLatin1String("true")));
+    DefaultAction->setEnabled(row);
+}
+
+void TSetBarCode2::BitBtn2Click()
+{
+    const QString name = ui->DBLookupFrame12->Edit1->text();
+    const QString model = ui->DBLookupFrame13->Edit1->text();
+    const QString barcode = ui->Edit1->text();
+    ClientDataSet *item = DM1->ItemQuery2;
+    item->Close();
+    item->ParamByName(QStringLiteral("ItemName")).setValue(name);
+    item->ParamByName(QStringLiteral("Model")).setValue(model);
+    item->Open();
+    if (item->IsEmpty()) {
+        if (ClientCreateError(kItemUnknownQuestion)) {
+            Windows().show(QStringLiteral("Tnewitemform1"), [&](QDialog &w) {
+                if (auto *e = w.findChild<QLineEdit *>(QStringLiteral("Edit1")))
+                    e->setText(name);
+                if (auto *e = w.findChild<QLineEdit *>(QStringLiteral("Edit8")))
+                    e->setText(model);
+            });
+            return;
+        }
+    }
+    if (item->IsEmpty() || item->FieldByName(QStringLiteral("Kind")).AsInteger() < 1) {
+        ui->DBLookupFrame12->Edit1->setFocus();
+        MB->CreateError(kNoServicePurchase, QString());
+        return;
+    }
+    QVariantList exists{barcode};
+    if (DM1->call(QStringLiteral("BarCodeExist"), exists).toBool()) {
+        ClientCreateError(kBarcodeTaken);
+        ui->Edit1->setFocus();
+        return;
+    }
+    if (barcode.size() <= 4) {
+        MB->CreateError(kTooShort, QStringLiteral("5"));
+        ui->Edit1->setFocus();
+        return;
+    }
+    if (!ClientCreateError(kBarcodeQuestion, barcode + QStringLiteral(" به جنس ") + name))
+        return;
+    const int itemId = item->FieldByName(QStringLiteral("ItemID")).AsInteger();
+    if (saveGuarded([&] {
+            QVariantList args{barcode, itemId, ui->CheckBox1->isChecked(), ui->Edit2->text().toDouble()};
+            DM1->call(QStringLiteral("SetBarCode"), args);
+        }))
+        showBarcodes(m_shownItem);
+}
+
+void TSetBarCode2::makeDefault()
+{
+    const QString barcode = rowValue("BarCode");
+    if (barcode.isEmpty())
+        return;
+    if (!ClientCreateError(kBarcodeQuestion,
+                           barcode + QStringLiteral(" به عنوان بارکد پيش فرض به جنس ") + rowValue("name1")))
+        return;
+    const int itemId = rowValue("ItemID1").toInt();
+    if (saveGuarded([&] {
+            QVariantList args{barcode, itemId, true, ui->Edit2->text().toDouble()};
+            DM1->call(QStringLiteral("SetBarCode"), args);
+        }))
+        showBarcodes(m_shownItem);
+}
+
+void TSetBarCode2::deleteBarcode()
+{
+    if (!DeleteAction->isEnabled())
+        return;
+    const QString barcode = rowValue("BarCode");
+    if (saveGuarded([&] {
+            QVariantList args{barcode};
+            DM1->call(QStringLiteral("DelBarCode"), args);
+        }))
+        showBarcodes(m_shownItem);
+}
+
+void TSetBarCode2::SpeedButton1Click()
+{
+    if (saveGuarded([] { statementExec(QStringLiteral("RepairDefaultBarcodes"), {}); })) {
+        ClientCreateError(ClientMessage::ChangesSaved);
+        showBarcodes(m_shownItem);
+    }
+}
+
+} // namespace korvalis
