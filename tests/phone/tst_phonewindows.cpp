@@ -679,12 +679,13 @@ private slots:
 
     void callShowsInTheOnlinePanel()
     {
-        // The greeting plays while the panel shows it.
-        QVERIFY(QDir().mkpath(m_home->path() + "/Sound"));
-        QFile greeting(m_home->path() + "/Sound/Greeting1.Wav");
-        QVERIFY(greeting.open(QIODevice::WriteOnly));
-        greeting.write(QByteArray("RIFF"));
-        greeting.close();
+        // Every prompt is there (the player of this line plays until told).
+        for (const QString &name : requiredPrompts(Settings())) {
+            QVERIFY(QDir().mkpath(QFileInfo(m_home->path() + '/' + name).path()));
+            QFile prompt(m_home->path() + '/' + name);
+            QVERIFY(prompt.open(QIODevice::WriteOnly));
+            prompt.write(QByteArray("RIFF"));
+        }
         m_registry->writeInteger(Keys::Modem, "MNo1", 0);
         m_registry->writeInteger(Keys::Modem, "M1Enable", 1);
         TMainForm &w = loggedIn();

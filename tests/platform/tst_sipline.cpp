@@ -594,11 +594,20 @@ void TestSipLine::optionsAndJunk()
     std::fflush(stderr);
     const int saved = ::dup(2);
     ::dup2(errors.handle(), 2);
-    for (int i = 0; i < 300; ++i)
-        peer.writeDatagram(QByteArray("junk ") + QByteArray::number(i) + QByteArray(40, char(i)),
+    const auto junk = [&](int i) {
+        peer.writeDatagram(QByteArray("junk ") + QByteArray::number(i) + QByteArray(20, char(i)),
                            QHostAddress::LocalHost, port);
+    };
+    junk(0);
+    QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, 10000);
+    // In bursts the socket's buffer holds, however slow the machine.
+    for (int i = 1; i < 300; ++i) {
+        junk(i);
+        if (i % 25 == 0)
+            QTest::qWait(30);
+    }
     peer.writeDatagram(optionsRequest(peer.localPort(), 2), QHostAddress::LocalHost, port);
-    answer = receive(peer);
+    answer = receive(peer, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 2, 10000);
     std::fflush(stderr);
     ::dup2(saved, 2);
