@@ -474,7 +474,7 @@ void SipEngine::Impl::onQuitTimer(void *)
 void SipEngine::Impl::sendProbe()
 {
     struct sa to;
-    if (sip_transp_laddr(sip, &to, SIP_TRANSP_UDP, nullptr) != 0)
+    if (sip_transp_laddr(sip, &to, SIP_TRANSP_UDP, &laddr) != 0)
         return;
     if (sa_is_any(&to)) {
         const quint16 port = sa_port(&to);
