@@ -26,6 +26,7 @@
 #include "phone/ui/othersettingform.h"
 #include "phone/ui/simlineform.h"
 #include "phone/ui/voicesettingform.h"
+#include "platform/core/line/linewave.h"
 #include "platform/core/line/simline.h"
 #ifdef KORVALIS_HAVE_SIP
 #include "platform/sip/sipline.h"
@@ -260,6 +261,12 @@ private slots:
     {
         QFETCH(int, signal);
         QTemporaryDir home;
+        // A recording cut short by an earlier end: its header says 0 bytes.
+        QVERIFY(QDir().mkpath(home.filePath("Messages")));
+        QFile cut(home.filePath("Messages/-0912 2026-1-2 3-4-5 0.wav"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(korvalis::lineWaveHeader(false, 0) + QByteArray(16000, '\x11'));
+        cut.close();
         QProcess teldrum;
         teldrum.start(QStringLiteral(TELDRUM_PATH), {"--home", home.path()});
         QVERIFY2(teldrum.waitForStarted(), qPrintable(teldrum.errorString()));
@@ -271,6 +278,11 @@ private slots:
         }
         QVERIFY2(out.contains("Lines:"), (out + teldrum.readAllStandardError()).constData());
         QVERIFY(out.contains("Missing:       "));
+        QVERIFY2(out.contains("(1 recording(s) cut short were repaired: -0912 2026-1-2 3-4-5 0.wav)"),
+                 out.constData());
+        std::vector<std::int16_t> samples;
+        QVERIFY(korvalis::readLineWave(cut.fileName(), samples, nullptr));
+        QCOMPARE(samples.size(), size_t(8000));
         QTest::qWait(300); // the login window shows
         ::kill(pid_t(teldrum.processId()), signal);
         QVERIFY(teldrum.waitForFinished(10000));
