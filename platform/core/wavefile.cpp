@@ -31,6 +31,15 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// A little-endian field of a header, read byte by byte inside the array
+// (the callers have checked its length), which keeps every compiler's bounds
+// checks quiet.
+quint32 le32At(const QByteArray &b, qsizetype at)
+{
+    return quint32(quint8(b.at(at))) | quint32(quint8(b.at(at + 1))) << 8 |
+           quint32(quint8(b.at(at + 2))) << 16 | quint32(quint8(b.at(at + 3))) << 24;
+}
+
 // Writes all of `size` bytes at `offset`, or appends them when offset < 0.
 bool writeAll(int fd, const char *data, std::size_t size, off_t offset = -1)
 {
@@ -156,15 +165,14 @@ bool repairLineRecording(const QString &path, QString *error)
     const qint64 size = f.size();
     f.close();
     if (head.size() < kHeaderBytes || !head.startsWith("RIFF") || head.mid(8, 8) != "WAVEfmt " ||
-        qFromLittleEndian<quint32>(head.constData() + 16) != 16 || head.mid(36, 4) != "data")
+        le32At(head, 16) != 16 || head.mid(36, 4) != "data")
         return false;
-    const quint16 tag = qFromLittleEndian<quint16>(head.constData() + 20);
+    const quint32 tag = le32At(head, 20) & 0xFFFF;
     if (tag != 1 && tag != 7)
         return false;
     const qint64 data = qMin<qint64>(size - kHeaderBytes, 0xFFFFFFFFu - kHeaderBytes);
     const quint32 riff = quint32(data + 36);
-    if (qFromLittleEndian<quint32>(head.constData() + 40) == quint32(data) &&
-        qFromLittleEndian<quint32>(head.constData() + 4) == riff)
+    if (le32At(head, 40) == quint32(data) && le32At(head, 4) == riff)
         return false;
     QFile out(path);
     if (!out.open(QIODevice::ReadWrite)) {
