@@ -30,7 +30,8 @@ QSqlQuery prepared(PeriodDb &db, const QString &sql)
 
 // ---- Posting --------------------------------------------------------------------
 
-Posting::Posting(TKorvalis &session, Lock lock) : m_session(session), m_db(session.db())
+Posting::Posting(TKorvalis &session, Lock lock, Durability durability)
+    : m_session(session), m_db(session.db())
 {
     // A posting started inside another one's locked section leaves the lock
     // to the outer posting.
@@ -38,7 +39,9 @@ Posting::Posting(TKorvalis &session, Lock lock) : m_session(session), m_db(sessi
         session.WaitForSingleObject1(TKorvalis::LockWaitMs.load());
         m_locked = true;
     }
-    m_tx.emplace(m_db);
+    // The transaction sets the connection's synchronous level before BEGIN
+    // and queues for the write lock inside the server.
+    m_tx.emplace(m_db, durability);
     if (!m_tx->isActive()) {
         const QString error = m_tx->error();
         finish();

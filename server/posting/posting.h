@@ -41,12 +41,14 @@ public:
     };
 
     // Throws std::runtime_error with the reason when the transaction cannot
-    // begin (the lock is given back first).
-    explicit Posting(TKorvalis &session, Lock lock = Lock::None);
+    // begin (the lock is given back first). Durability::Scratch only for the
+    // operations that fill or empty a temporary invoice: their commit does
+    // not wait for a sync (WriteTransaction).
+    explicit Posting(TKorvalis &session, Lock lock = Lock::None, Durability durability = Durability::Synced);
     // The posting of a call: it takes the voucher lock exactly when the
     // operation index marks the operation as taking it.
-    Posting(TKorvalis &session, const OperationInfo &operation)
-        : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None)
+    Posting(TKorvalis &session, const OperationInfo &operation, Durability durability = Durability::Synced)
+        : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None, durability)
     {
     }
     ~Posting();
