@@ -4,7 +4,9 @@
 #include "server/dispatch/coercion.h"
 
 #include <QCborArray>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -86,6 +88,18 @@ qint64 CallArgs::amount(QStringView name) const
     const qint64 value = ok ? t.toLongLong(&ok) : 0;
     if (!ok)
         throw std::runtime_error(QStringLiteral("%1 is not a valid amount").arg(raw).toStdString());
+    return value;
+}
+
+double CallArgs::decimal(QStringView name) const
+{
+    const QString raw = text(name);
+    static const QRegularExpression pattern(QStringLiteral(R"(^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$)"));
+    const QString t = raw.trimmed().remove(u',');
+    bool ok = pattern.match(t).hasMatch();
+    const double value = ok ? t.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(value))
+        throw std::runtime_error(QStringLiteral("%1 is not a valid number").arg(raw).toStdString());
     return value;
 }
 

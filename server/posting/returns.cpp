@@ -196,7 +196,7 @@ struct ReturnedRow
     int StorageNo = 0;
     double ItemNum = 0;
     qint64 UnitPrice = 0;
-    qint64 MidPrice = 0;
+    double MidPrice = 0; // the cost price the row was sold at, with its fraction
     double RejNum = 0;
     QString Descr;
 };
@@ -215,7 +215,7 @@ QList<ReturnedRow> invoiceRows(PeriodDb &db, PendingBuffer &b, int factNum, cons
         out.append({cell(db, b, row, u"RowNum").toInt(), cell(db, b, row, u"ItemID").toInt(),
                     cell(db, b, row, u"StorageNo").toInt(), cell(db, b, row, u"ItemNum").toDouble(),
                     cell(db, b, row, u"UnitPrice").toLongLong(),
-                    hasMid ? cell(db, b, row, u"MidPrice").toLongLong() : 0,
+                    hasMid ? cell(db, b, row, u"MidPrice").toDouble() : 0,
                     cell(db, b, row, u"RejNum").toDouble(), cell(db, b, row, u"Descr").toString()});
     }
     return out;
@@ -434,7 +434,8 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
     stock.DeleteStoDetailAndUndo(S);
     const QString moveText = u"مرجوعي ف ف"_s + r.BFactNum;
     for (const ReturnedRow &row : rows)
-        stock.SetMidPriceAndAddMojudi(row.ItemID, row.StorageNo, moveText, S, row.MidPrice, row.RejNum);
+        stock.SetMidPriceAndAddMojudi(row.ItemID, row.StorageNo, moveText, S, roundAmount(row.MidPrice),
+                                      row.RejNum);
     const qint64 items = goodsTotal(rows);
     detail.applyUpdates(db);
     m_posting.afterCommit([&detail] {

@@ -519,7 +519,7 @@ private slots:
         sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice) "
             "VALUES (1, 1, 'متفرقه', 14050110, 7, 1000)");
         sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
-            "VALUES (1, 1, 1, 1, 2, 500, 400, 0)");
+            "VALUES (1, 1, 1, 1, 2, 500, 399.75, 0)");
         auto c = connect();
         QCOMPARE(login(*c, "ADMIN", "secret"), 1);
 
@@ -556,7 +556,7 @@ private slots:
 
         const QCborMap sales = fetch(*c, "SelItemQueryDSP1", params({{"d1", 14050101}, {"D2", 14051229}}));
         QCOMPARE(values(sales, "UP"), QVariantList{1000.0});
-        QCOMPARE(values(sales, "UM"), QVariantList{200.0});
+        QCOMPARE(values(sales, "UM"), QVariantList{200.5}); // the profit over a cost with a fraction
         QCOMPARE(column(sales, "ItemNum1").value(QLatin1String("ty")).toString(), QStringLiteral("f64"));
 
         const QCborMap found = fetch(*c, "SearchItemQueryDSP1", params({{"X", "%"}, {"Y", "%"}, {"Z", 0}}));
