@@ -33,7 +33,7 @@ void applyPendingRows(Posting &p, const PendingVoucherRows &pending, int sanadNu
                                  row.Cost,
                                  row.Descr};
         for (qsizetype i = 0; i < binds.size(); ++i)
-            q.bindValue(int(i), binds.at(i));
+            q.bindValue(int(i), boundValue(binds.at(i)));
         execOrThrow(q);
     }
 }

@@ -418,7 +418,7 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
             ("FactNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "RejNum", "Descr")
             VALUES (?, ?, ?, ?, ?, ?, ?, ?))"_s,
                {factNum, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice, row.RejNum,
-                row.Descr.isNull() ? u""_s : row.Descr});
+                row.Descr});
     }
 
     // The business's refund cheques join the voucher, with those of an

@@ -63,17 +63,10 @@ const FormSql &purchaseSql()
     return sql;
 }
 
-// An empty description is stored as empty text, so that like rows without
-// one merge.
-QString descr(const QString &text)
-{
-    return text.isNull() ? QString(u""_s) : text;
-}
-
 void addRow(Posting &p, const FormSql &sql, const InvoiceRow &row, bool withMidPrice)
 {
     const int user = p.session().UserID;
-    const QVariantList key{user, row.FactNum, row.ItemID, row.UnitPrice, row.StorageNo, descr(row.Descr)};
+    const QVariantList key{user, row.FactNum, row.ItemID, row.UnitPrice, row.StorageNo, row.Descr};
     if (queryValue(p.db(), sql.find, key).isValid()) {
         runSql(p.db(), sql.addTo, QVariantList{row.ItemNum} + key);
         return;
@@ -81,7 +74,7 @@ void addRow(Posting &p, const FormSql &sql, const InvoiceRow &row, bool withMidP
     QVariantList values{user, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice};
     if (withMidPrice)
         values.append(row.MidPrice);
-    values << descr(row.Descr) << row.FactNum;
+    values << row.Descr << row.FactNum;
     runSql(p.db(), sql.insert, values);
 }
 
