@@ -1,6 +1,7 @@
 #include "server/dispatch/dispatcher.h"
 
 #include "common/core/errorlog.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/coercion.h"
 
 #include <QCborArray>
@@ -208,7 +209,7 @@ QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
     try {
         handler(session, call);
     } catch (const std::exception &e) {
-        return errorReply(id, QStringLiteral("server"), QString::fromUtf8(e.what()));
+        return errorReply(id, QStringLiteral("server"), failureText(e));
     } catch (...) {
         return errorReply(id, QStringLiteral("server"), QStringLiteral("Unknown error in ") + op->name);
     }

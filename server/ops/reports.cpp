@@ -6,6 +6,7 @@
 #include "common/core/home.h"
 #include "platform/core/registry.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/storedreports.h"
@@ -33,7 +34,7 @@ namespace {
 void requireProgrammerOrAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.ProgrammerMode && !(s.loggedIn() && operatorAccessLevel(s) == AdministratorLevel))
-        fail(u"Administrator rights required: %1"_s.arg(operation));
+        refuse(SharedMessage::AccessDenied, u"Administrator rights required: %1"_s.arg(operation));
 }
 
 // The home's reports file (an existing file of that name in any letter case).

@@ -202,4 +202,39 @@ int LoanWriter::UpdateLoanGhest(const LoanPayment &pay)
     return sanad;
 }
 
+namespace {
+
+QVariantList guaranteeValues(const Guarantee &g)
+{
+    return {g.ZemanatName, g.Kind,        g.CtrlIO, g.CheckNum, g.Cost, g.Date1,
+            g.ReturnDate1, g.ReturnDate2, g.Descr,  g.CID,      g.CName};
+}
+
+} // namespace
+
+int LoanWriter::AddZemanat(const Guarantee &g)
+{
+    PeriodDb &db = m_posting.db();
+    const int number =
+        queryValue(db, uR"(SELECT COALESCE(MAX("ZemanatNo"), 0) + 1 FROM "Zemanat")"_s).toInt();
+    runSql(db, uR"(INSERT INTO "Zemanat" ("ZemanatNo", "ZemanatName", "Kind", "CtrlIO", "CheckNum", "Cost",
+        "Date1", "ReturnDate1", "ReturnDate2", "Descr", "CID", "Cname") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           QVariantList{number} + guaranteeValues(g));
+    return number;
+}
+
+void LoanWriter::UpdateZemanat(int zemanatNo, const Guarantee &g)
+{
+    runSql(m_posting.db(),
+           uR"(UPDATE "Zemanat" SET "ZemanatName" = ?, "Kind" = ?, "CtrlIO" = ?, "CheckNum" = ?,
+        "Cost" = ?, "Date1" = ?, "ReturnDate1" = ?, "ReturnDate2" = ?, "Descr" = ?, "CID" = ?, "Cname" = ?
+        WHERE "ZemanatNo" = ?)"_s,
+           guaranteeValues(g) + QVariantList{zemanatNo});
+}
+
+void LoanWriter::DeleteZemanat(int zemanatNo)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Zemanat" WHERE "ZemanatNo" = ?)"_s, {zemanatNo});
+}
+
 } // namespace korvalis

@@ -45,6 +45,23 @@ struct LoanPayment
     int CheckDate = 0;
 };
 
+// A guarantee given or received (a cheque, a promissory note) as the
+// guarantees window sends it.
+struct Guarantee
+{
+    QString ZemanatName;
+    int Kind = 0;
+    bool CtrlIO = false;
+    QString CheckNum;
+    qint64 Cost = 0;
+    int Date1 = 0;
+    int ReturnDate1 = 0;
+    int ReturnDate2 = 0;
+    QString Descr;
+    int CID = 0;
+    QString CName;
+};
+
 // Loans, their instalment plans and their payments, inside one posting's
 // transaction. Each method throws std::runtime_error with the reason on
 // failure; the posting then rolls back.
@@ -87,6 +104,15 @@ public:
     // and its ledger account too, unless a voucher row still uses it (a
     // payment of an instalment).
     void RemoveLoan(int loanId, int moienNo, int sanadNum);
+
+    // Guarantees: a new one under the next number (the highest ZemanatNo plus
+    // 1, drawn inside the posting's transaction, so two clients at once never
+    // draw the same), answered; one rewritten or deleted by its number (an
+    // unknown number changes nothing).
+    // Example: guarantees 1 and 4 exist; AddZemanat(g) writes and answers 5.
+    int AddZemanat(const Guarantee &g);
+    void UpdateZemanat(int zemanatNo, const Guarantee &g);
+    void DeleteZemanat(int zemanatNo);
 
 private:
     Posting &m_posting;

@@ -34,6 +34,7 @@ Posting::Posting(TKorvalis &session, Lock lock) : m_session(session), m_db(sessi
 {
     // A posting started inside another one's locked section leaves the lock
     // to the outer posting.
+    m_inVoucherLock = lock == Lock::Voucher || session.LockHeld;
     if (lock == Lock::Voucher && !session.LockHeld) {
         session.WaitForSingleObject1(TKorvalis::LockWaitMs.load());
         m_locked = true;
@@ -90,6 +91,9 @@ int VoucherWriter::GetNextSanadNum()
 
 int VoucherWriter::NewSanadRecord()
 {
+    if (!m_posting.mayDrawVoucher())
+        throw std::logic_error("A voucher number is drawn outside the voucher lock: the operation index must "
+                               "mark the operation as taking it");
     const int number = GetNextSanadNum();
     QSqlQuery q = prepared(
         m_posting.db(),

@@ -4,6 +4,7 @@
 #include "common/core/jalali.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/periodfiles.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
@@ -53,7 +54,8 @@ double stockQuantity(double value)
 void requireAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
-        fail(QStringLiteral("Administrator rights required: %1").arg(operation));
+        refuse(SharedMessage::AccessDenied,
+               QStringLiteral("Administrator rights required: %1").arg(operation));
 }
 
 void clearPeriodTransactions(Posting &p)

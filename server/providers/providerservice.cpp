@@ -8,6 +8,7 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
 #include "server/db/readonlysql.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/textsize.h"
 #include "server/dispatch/coercion.h"
@@ -78,7 +79,8 @@ const CatalogueStatement &checkedStatement(TKorvalis &s, const QString &name,
     if (!statement)
         fail(QStringLiteral("Unknown statement: %1").arg(name));
     if (statement->administratorOnly && !isAdministrator(s))
-        fail(QStringLiteral("Administrator rights required: %1").arg(statement->name));
+        refuse(SharedMessage::AccessDenied,
+               QStringLiteral("Administrator rights required: %1").arg(statement->name));
     if (statement->kind == CatalogueStatement::Kind::Write)
         checkMenuRight(s, QString(QLatin1String("stmt:") + statement->name));
     return *statement;
@@ -163,9 +165,11 @@ QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
 // take the types `declared` gives them (untyped when absent); "A" is the
 // operator's access level and a SessionUser parameter the operator's UserID,
 // whatever the request says.
-void bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql, const QCborArray &params,
-                    const QList<ProviderParam> &declared)
+// Binds the statement's parameters; answers the values bound, by name.
+QVariantMap bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql,
+                           const QCborArray &params, const QList<ProviderParam> &declared)
 {
+    QVariantMap bound;
     const auto find = [&](const QString &name) -> const ProviderParam * {
         for (const ProviderParam &p : declared) {
             if (p.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -190,7 +194,9 @@ void bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql, 
         }
         if (!statement.bind(int(i + 1), value))
             fail(statement.errorMessage());
+        bound.insert(p ? p->name : name, value);
     }
+    return bound;
 }
 
 // The columns of a table provider: every column of its table but the hidden ones.
@@ -496,7 +502,8 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     if (def.kind != ProviderKind::Table)
         fail(QString::fromLatin1(kUnableToResolve));
     if (def.administratorApply && !isAdministrator(s))
-        fail(QStringLiteral("Administrator rights required: %1").arg(def.name));
+        refuse(SharedMessage::AccessDenied,
+               QStringLiteral("Administrator rights required: %1").arg(def.name));
     if (def.programmerApply && !s.ProgrammerMode)
         fail(QStringLiteral("Programmer mode required: %1").arg(def.name));
     checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
@@ -847,7 +854,9 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     QString error;
     if (!q.prepare(db.handle(), parsed.sql, &error))
         fail(error);
-    bindParameters(s, q, parsed, params, statement.params);
+    const QVariantMap values = bindParameters(s, q, parsed, params, statement.params);
+    if (statement.check)
+        statement.check(values);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
     }
@@ -891,8 +900,7 @@ QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
             return applyRequest(s, request);
         fail(QStringLiteral("Unsupported request: %1").arg(type));
     } catch (const std::exception &e) {
-        return wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()),
-                              id.isInteger() ? id.toInteger() : -1);
+        return wire::errorMap(QStringLiteral("server"), failureText(e), id.isInteger() ? id.toInteger() : -1);
     }
 }
 

@@ -231,7 +231,7 @@ private slots:
         QTest::addColumn<bool>("otherSession");
         QTest::addColumn<QString>("message");
         const QString notAPeriod = BackupMessage::NotAPeriod;
-        QTest::newRow("level 2") << 3 << "backup" << false << "Administrator rights required: RestoreAcc";
+        QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
         QTest::newRow("another session open") << 1 << "backup" << true << BackupMessage::InUse;
         QTest::newRow("text file") << 1 << "text" << false << notAPeriod;
         QTest::newRow("other database") << 1 << "other" << false << notAPeriod;
