@@ -183,6 +183,8 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     FileHold hold(source);
     if (!hold.held())
         refuse(BackupMessage::InUse, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+    // What a killed backup into this folder left goes first.
+    removeCopyLeftovers(folder);
     PeriodDb db;
     QString error;
     if (!db.open(source, &error) || !writeCheckedCopy(db.handle(), target, &error)) {
@@ -272,6 +274,10 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
         !journalLeft && QFile::exists(incoming) &&
         std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()) == 0;
     QFile::remove(incoming);
+    // The new name is durable before the restore is acknowledged: after a
+    // power cut the folder does not come back with the old file.
+    if (replaced && !syncFolder(QFileInfo(target).absolutePath()))
+        AddException(QStringLiteral("RestoreAcc: cannot flush the folder of %1").arg(target));
     ServerState::releaseFile(target);
     if (own && !s.connectDb())
         AddException(s.connectError());
