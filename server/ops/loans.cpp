@@ -27,13 +27,10 @@ void AddNewLoanGhestDet(TKorvalis &s, CallArgs &c)
 // One plan row, written as given.
 void InsLoanGhestDet(TKorvalis &s, CallArgs &c)
 {
-    const int loanId = c.integer(u"LoanID");
-    const int aghsatId = c.integer(u"AghsatID");
-    runSql(
-        s.db(),
-        uR"(INSERT INTO "LoanGhestDet" ("LoanID", "AghsatID", "GhestCost", "DatePay") VALUES (?, ?, ?, ?))"_s,
-        {loanId, aghsatId, roundAmount(c.real(u"GhestCost")), c.integer(u"DatePay")});
-    rememberPlanRow(s, loanId, aghsatId);
+    Posting p(s, c.operation());
+    LoanWriter(p).InsLoanGhestDet(c.integer(u"LoanID"), c.integer(u"AghsatID"), c.real(u"GhestCost"),
+                                  c.integer(u"DatePay"));
+    p.commit();
 }
 
 void AddNewLoan(TKorvalis &s, CallArgs &c)

@@ -26,11 +26,6 @@ using namespace Qt::StringLiterals;
 namespace ops {
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 void requireProgrammerOrAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.ProgrammerMode && !(s.loggedIn() && operatorAccessLevel(s) == AdministratorLevel))
@@ -50,11 +45,11 @@ void replaceFile(const QString &from, const QString &to)
     const QString temporary = to + u".new"_s;
     QFile::remove(temporary);
     if (!QFile::copy(from, temporary))
-        fail(u"Cannot copy the reports file %1 to %2"_s.arg(from, temporary));
+        refuse(u"Cannot copy the reports file %1 to %2"_s.arg(from, temporary));
     Home::restrictFile(temporary);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) != 0) {
         QFile::remove(temporary);
-        fail(u"Cannot replace the reports file %1"_s.arg(to));
+        refuse(u"Cannot replace the reports file %1"_s.arg(to));
     }
 }
 
@@ -69,7 +64,7 @@ void ImportReports(TKorvalis &s, CallArgs &c)
     const QString chosen = c.text(u"FileName");
     const QFileInfo info(chosen);
     if (chosen.isEmpty() || !info.isFile())
-        fail(u"The reports file %1 does not exist"_s.arg(chosen));
+        refuse(u"The reports file %1 does not exist"_s.arg(chosen));
     const QString home = homeReportsFile();
     const QFileInfo homeInfo(home);
     if (homeInfo.exists() && homeInfo.canonicalFilePath() == info.canonicalFilePath()) {

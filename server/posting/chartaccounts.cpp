@@ -1,6 +1,7 @@
 #include "server/posting/chartaccounts.h"
 
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 
@@ -52,8 +53,7 @@ int ChartWriter::NewMoien(int coll, const QString &title)
     for (int serial = 1;; ++serial) {
         number = ComposeMoienNo(serial, coll);
         if (number <= 0)
-            throw std::runtime_error(
-                QStringLiteral("No free ledger account number in group %1").arg(coll).toStdString());
+            refuse(QStringLiteral("No free ledger account number in group %1").arg(coll));
         if (!queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"_s, {number}).isValid())
             break;
     }
@@ -82,6 +82,16 @@ void ChartWriter::DeleteTafzili(int moienNo, int tafziliNo)
 {
     runSql(m_posting.db(), uR"(DELETE FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
            {moienNo, tafziliNo});
+}
+
+void ChartWriter::DeleteColl(int coll)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
+}
+
+void ChartWriter::DeleteMoien(int moien)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
 }
 
 // ---- balances ------------------------------------------------------------------------

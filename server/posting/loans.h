@@ -86,6 +86,11 @@ public:
     // commits.
     void AddNewLoanGhestDet(int count, int firstDate, double ghestCost);
 
+    // One plan row written as given (the amount rounded to a whole amount),
+    // remembered as the connection's once the posting commits.
+    // Example: InsLoanGhestDet(3, 2, 1500.4, 14050301) writes (3, 2, 1500, 14050301).
+    void InsLoanGhestDet(int loanId, int aghsatId, double ghestCost, int datePay);
+
     // Writes voucher header, loan account (group 60, titled LoanName), loan
     // row, the voucher rows (HesabNo debit, loan account credit, LoanCost
     // rounded) and the plan rows as the loan's instalments; empties the plan.
@@ -121,9 +126,5 @@ private:
 // The next date of a loan plan: the same day of the following month, kept
 // inside the month's length (14030631 -> 14030730; 14031230 -> 14040130).
 int nextPlanDate(int date);
-
-// Remembers plan rows (LoanID, AghsatID) a connection wrote with
-// InsLoanGhestDet, so that its next plan removes them.
-void rememberPlanRow(const TKorvalis &session, int loanId, int aghsatId);
 
 } // namespace korvalis

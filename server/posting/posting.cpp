@@ -174,4 +174,11 @@ void VoucherWriter::MoveTrashToSanad(int sanadNum)
     runSql(m_posting.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {userId});
 }
 
+void VoucherWriter::AccTrashDelRecord(int sanadNum, int rowNum)
+{
+    runSql(m_posting.db(),
+           uR"(DELETE FROM "AccTrash" WHERE "sanadNum" = ? AND "RowNum" = ? AND "UserID" = ?)"_s,
+           {sanadNum, rowNum, m_posting.session().UserID});
+}
+
 } // namespace korvalis

@@ -141,6 +141,9 @@ public:
     // their row numbers, amounts and descriptions, and empties the scratch.
     void MoveTrashToSanad(int sanadNum);
 
+    // Deletes one of the operator's scratch rows (never another operator's).
+    void AccTrashDelRecord(int sanadNum, int rowNum);
+
 private:
     Posting &m_posting;
 };

@@ -1,5 +1,6 @@
 #include "server/posting/tempinvoices.h"
 
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
@@ -180,7 +181,7 @@ void TempInvoiceWriter::DelBuyTrashRow(int rowNum)
 {
     const std::optional<int> open = m_posting.session().Buffers.OpenBuyTrash;
     if (!open)
-        throw std::runtime_error("No temporary purchase invoice is open on this connection");
+        refuse(QStringLiteral("No temporary purchase invoice is open on this connection"));
     runSql(m_posting.db(),
            uR"(DELETE FROM "BuyTrash" WHERE "UserID" = ? AND "RowNum" = ? AND "FactNum" = ?)"_s,
            {m_posting.session().UserID, rowNum, *open});
@@ -244,10 +245,8 @@ void TempInvoiceWriter::borrowFactor(int factNum, int newFactNum, const QString 
             runSql(m_posting.db(), b.sql, {m_posting.session().UserID, newFactNum, factNum});
         return;
     }
-    throw std::runtime_error(
-        QStringLiteral("No invoice copy into \"%1\" from \"%2\" with the columns \"%3\" and \"%4\"")
-            .arg(target, source, targetColumns, sourceColumns)
-            .toStdString());
+    refuse(QStringLiteral("No invoice copy into \"%1\" from \"%2\" with the columns \"%3\" and \"%4\"")
+               .arg(target, source, targetColumns, sourceColumns));
 }
 
 // ---- SerialTmpWriter ------------------------------------------------------------
