@@ -276,6 +276,20 @@ private:
 
 } // namespace
 
+using namespace Qt::StringLiterals;
+
+bool bindsNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+QVariant boundValue(const QVariant &value)
+{
+    if (!bindsNull(value) && value.metaType().id() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QString(u""_s));
+    return value;
+}
+
 void throwSqlError(const QSqlQuery &query)
 {
     throw std::runtime_error(query.lastError().text().toStdString());
@@ -303,7 +317,7 @@ QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = prepareOrThrow(db, sql);
     for (const QVariant &b : binds)
-        q.addBindValue(b);
+        q.addBindValue(boundValue(b));
     execOrThrow(q);
     return q;
 }

@@ -25,7 +25,7 @@ InvoiceRow invoiceRow(const CallArgs &c, bool withMidPrice)
             .RowNum = c.integer(u"RowNum"),
             .ItemNum = c.real(u"ItemNum"),
             .UnitPrice = c.amount(u"UnitPrice"),
-            .MidPrice = withMidPrice ? c.amount(u"MidPrice") : 0,
+            .MidPrice = withMidPrice ? c.decimal(u"MidPrice") : 0,
             .Descr = c.text(u"Descr")};
 }
 

@@ -50,12 +50,18 @@ public:
     Posting(TKorvalis &session, const OperationInfo &operation, Durability durability = Durability::Synced)
         : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None, durability)
     {
+        m_drawsUnlocked = operation.writesVouchersUnlocked;
     }
     ~Posting();
     Posting(const Posting &) = delete;
     Posting &operator=(const Posting &) = delete;
 
     TKorvalis &session() { return m_session; }
+    // Whether the posting may draw a voucher number: it runs in the voucher
+    // lock's section (it asked for the lock, or started inside a posting that
+    // holds it), or the operation index marks its operation as one that
+    // writes vouchers without the lock.
+    bool mayDrawVoucher() const { return m_inVoucherLock || m_drawsUnlocked; }
     PeriodDb &db() { return m_db; }
 
     // Commits and gives the lock back. Throws std::runtime_error with the
@@ -75,6 +81,8 @@ private:
     TKorvalis &m_session;
     PeriodDb &m_db;
     bool m_locked = false;
+    bool m_inVoucherLock = false;
+    bool m_drawsUnlocked = false;
     std::optional<WriteTransaction> m_tx;
     std::vector<std::function<void()>> m_afterCommit;
     std::optional<TextSizeGuard> m_sizes;
@@ -98,7 +106,9 @@ public:
     int GetNextSanadNum();
 
     // Writes a voucher header with the next number, the session's operator
-    // and the server's working date; returns the number.
+    // and the server's working date; returns the number. A posting that may
+    // not draw one (its operation is marked neither as taking the lock nor
+    // as writing vouchers without it) throws std::logic_error.
     int NewSanadRecord();
 
     // Writes one row. Nothing when the amount is 0; an empty description
@@ -132,6 +142,9 @@ public:
     // Moves the operator's scratch rows (AccTrash) into the voucher, keeping
     // their row numbers, amounts and descriptions, and empties the scratch.
     void MoveTrashToSanad(int sanadNum);
+
+    // Deletes one of the operator's scratch rows (never another operator's).
+    void AccTrashDelRecord(int sanadNum, int rowNum);
 
 private:
     Posting &m_posting;

@@ -2,6 +2,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
 #include "server/db/template.h"
+#include "server/providers/namedsql.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -286,6 +287,31 @@ private slots:
         }
         QCOMPARE(count(), 1);
         QVERIFY(QSqlQuery(db.database()).exec("DELETE FROM Account WHERE SanadNum >= 700"));
+    }
+
+    // An empty text binds as text, whichever way it was made; NULL binds only
+    // from a value that is absent, or a NULL read back from a column.
+    void emptyTextBindsAsText()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        const QVariant nullRead = queryValue(db, QStringLiteral("SELECT NULL"));
+        const QList<QVariant> values{QVariant(QString()), QVariant(QStringLiteral("")), QVariant(), nullRead};
+        const QStringList expected{"text", "text", "null", "null"};
+        QStringList viaQuery, viaStatement;
+        for (const QVariant &v : values) {
+            viaQuery << queryValue(db, QStringLiteral("SELECT typeof(?)"), {v}).toString();
+            SqlStatement st;
+            QVERIFY(st.prepare(db.handle(), QStringLiteral("SELECT typeof(?1)")));
+            QVERIFY(st.bind(1, v));
+            QCOMPARE(st.step(), SQLITE_ROW);
+            viaStatement << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)));
+        }
+        QCOMPARE(viaQuery, expected);
+        QCOMPARE(viaStatement, expected);
+        // So a comparison with an empty text finds the row that holds it.
+        QCOMPARE(queryValue(db, QStringLiteral("SELECT '' = ?"), {QString()}).toInt(), 1);
     }
 
     // Two sessions drawing voucher numbers as "maximum plus one" at the same

@@ -156,11 +156,9 @@ class TstVoucherDurability : public QObject
             if (reversed.contains(it.key()))
                 QCOMPARE(rows.value(it.key()).size(), 8);
         }
-
-        // The operator was never logged out by the killed server; the next
-        // round logs in again at once instead of waiting for the stale
-        // presence stamp to expire.
-        QVERIFY(q.exec(QStringLiteral("UPDATE Operators SET Connected = 0")));
+        // The operator was never logged out by the killed server: the next
+        // round's server clears that mark when it starts, so the login that
+        // follows is not refused.
     }
 
     // Whether or not the kill came inside a locked posting, leave the lock as
