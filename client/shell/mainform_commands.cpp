@@ -415,8 +415,9 @@ void TMainForm::N150Click()
     if (!registry.keyExists(kInfo))
         registry.createKey(kInfo);
     bool ok = false;
+    const bool absent = !registry.valueExists(kInfo, QStringLiteral("Serial"));
     const bool was = registry.readBool(kInfo, QStringLiteral("Serial"), false, &ok);
-    if (!ok)
+    if (!ok && !absent)
         AddException(
             QStringLiteral("Cannot read the value Serial of [%1] in %2").arg(kInfo, registry.file()));
     QAction *serial = item(QStringLiteral("N150"));

@@ -794,6 +794,10 @@ INSERT INTO "StName" ("StorageNo", "StName") VALUES (1, 'انبار مرکزي')
 
 INSERT INTO "CustGroup" ("CGID", "CGName", "Coll", "DarsadTakhfif") VALUES (1, 'عمومي', 11, 0);
 
+-- Item group 0, the general group: new goods start in it and services are
+-- filed under it. It has no detail accounts (detail account 0 means none).
+INSERT INTO "StGroups" ("TafziliNo", "GroupName") VALUES (0, 'عمومي');
+
 INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo", "MoienNo",
                          "Mojudi", "Code", "CGID", "Cvisible")
   VALUES (1, 'متفرقه', 0, '', '', '', 0, 1101, 0, '', 1, 1);

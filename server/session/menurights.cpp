@@ -22,6 +22,12 @@ constexpr const char16_t *kViewBackup = u"N135";   // enters and leaves backup m
 constexpr const char16_t *kOtherOptions = u"N9";   // settings the server keeps
 constexpr const char16_t *kMakeBackup = u"N134";   // writes a backup of the period
 constexpr const char16_t *kOperators = u"N26";     // the operator window: passwords
+constexpr const char16_t *kNewParty = u"N12";      // new party, with its "new group" button
+constexpr const char16_t *kPartyGroups = u"N161";  // party groups
+constexpr const char16_t *kNewGoods = u"N15";      // new goods, with its "new group" button
+constexpr const char16_t *kItemGroups = u"N171";   // item groups
+constexpr const char16_t *kNewBank = u"N30";       // new bank account
+constexpr const char16_t *kBanksWindow = u"N31";   // bank accounts: change, hide, delete
 
 const MenuRight *findRight(QStringView name)
 {
@@ -69,6 +75,17 @@ const QList<MenuRight> &menuRights()
         // A backup copy of the whole period.
         {u"BackUpAcc", {kMakeBackup}},
         {u"SetPassword", {kOperators}},
+        // Master data of trade. NewCustomer stays open to every level: many
+        // windows add a party on the spot.
+        {u"InsertUpdateStGroup", {kItemGroups, kNewGoods}},
+        {u"InsertUpdateCustGroup", {kPartyGroups, kNewParty}},
+        {u"SaveCustomer", {kPartiesWindow}},
+        {u"DeleteCustomer", {kPartiesWindow}},
+        {u"apply:CustomersDSP1", {kPartiesWindow}},
+        {u"NewBank", {kNewBank}},
+        {u"UpdateBank", {kBanksWindow}},
+        {u"stmt:SetBankVisible", {kBanksWindow}},
+        {u"DeleteBank", {kBanksWindow}},
     };
     return table;
 }

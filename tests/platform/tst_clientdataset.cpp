@@ -713,6 +713,36 @@ private slots:
             QCOMPARE(int(g_store.requests.size()), before);
     }
 
+    // Dropping the change log leaves the records as the server holds them,
+    // an edit under way included, and sends nothing.
+    void cancelUpdates()
+    {
+        auto ds = items();
+        ds->Open();
+        Field &name = ds->FieldByName(QStringLiteral("ItemName"));
+        ds->First();
+        ds->Edit();
+        name.setAsString(QStringLiteral("Pen*"));
+        ds->Post();
+        ds->Next();
+        ds->Delete();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ItemID")).setAsInteger(9);
+        ds->Post();
+        ds->Last();
+        ds->Edit();
+        name.setAsString(QStringLiteral("half typed"));
+        QVERIFY(ds->ChangeCount() > 0);
+        ds->CancelUpdates();
+        QCOMPARE(ds->State(), DataSetState::Browse);
+        QCOMPARE(ds->ChangeCount(), 0);
+        QCOMPARE(column(*ds, QStringLiteral("ItemName")),
+                 QStringList({"Pen", "pencil", "Book", "Bag", "Pen"}));
+        std::lock_guard lock(g_store.mutex);
+        for (const QCborMap &r : std::as_const(g_store.requests))
+            QVERIFY(r.value(QStringLiteral("t")).toString() != QLatin1String("apply"));
+    }
+
     void serverFailures()
     {
         ClientDataSet ds(QStringLiteral("X"));

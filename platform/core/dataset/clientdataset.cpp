@@ -592,6 +592,17 @@ void ClientDataSet::Refresh()
     notifyDetails(true);
 }
 
+void ClientDataSet::CancelUpdates()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        Cancel();
+    m_updateErrors.clear();
+    refetch();
+    notifyDataChange(nullptr);
+    notifyDetails(true);
+}
+
 int ClientDataSet::Execute()
 {
     if (!m_connection || m_providerName.isEmpty())

@@ -186,6 +186,10 @@ public:
     // their messages in UpdateErrors(). Returns the number of failures.
     int ApplyUpdates(int maxErrors);
     const QList<UpdateError> &UpdateErrors() const { return m_updateErrors; }
+    // Drops the change log: an edit under way is cancelled and the records
+    // come back as the provider holds them (fetched again, the cursor kept
+    // on its row).
+    void CancelUpdates();
 
     // ---- master link ------------------------------------------------------------
     ClientDataSet *MasterSource() const { return m_master; }

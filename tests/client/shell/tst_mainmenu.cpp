@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -549,6 +550,22 @@ private slots:
         sql(QStringLiteral("UPDATE AccessLevel SET Access1 = '00230096' WHERE AccessLevel = 2"));
     }
 
+    // Every toolbar button shows a picture from the icon theme (the settings
+    // button has no caption, so its picture is all it shows), and the common
+    // menu entries carry one too.
+    void toolbarButtonsShowPictures()
+    {
+        const QList<QToolButton *> buttons =
+            m_main->findChildren<QToolButton *>(QRegularExpression(QStringLiteral("^SpeedButton")));
+        QVERIFY(buttons.size() >= 10);
+        for (QToolButton *b : buttons) {
+            QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+            QVERIFY2(!b->icon().pixmap(32, 32).isNull(), qPrintable(b->objectName()));
+        }
+        for (const char *entry : {"N6", "N5", "N134", "N20", "N10"})
+            QVERIFY2(!m_main->item(QString::fromLatin1(entry))->icon().isNull(), entry);
+    }
+
     // The options: marks from the store, each click stored, the serial
     // entry flipping its value.
     void optionsKeepTheirMarks()
@@ -557,9 +574,21 @@ private slots:
         const QStringList names = Registry().valueNames(kInfo);
         for (const QString &n : names)
             Registry().deleteValue(kInfo, n);
-        const int before = logEntries();
+        // A new home: the absent values start off and are written, and the
+        // error log stays empty; a value that is there but unreadable is the
+        // one error logged.
+        int before = logEntries();
         m_main->SetAlarm();
-        QCOMPARE(logEntries() - before, 16);
+        QCOMPARE(logEntries() - before, 0);
+        for (const char *v : {"Alarm", "Serial", "BKOnExit", "LastSellPrice"}) {
+            QVERIFY2(Registry().valueExists(kInfo, QString::fromLatin1(v)), v);
+            QVERIFY(!Registry().readBool(kInfo, QString::fromLatin1(v), true));
+        }
+        Registry().writeString(kInfo, QStringLiteral("Sound"), QStringLiteral("maybe"));
+        before = logEntries();
+        m_main->SetAlarm();
+        QCOMPARE(logEntries() - before, 1);
+        Registry().deleteValue(kInfo, QStringLiteral("Sound"));
 
         QAction *bold = m_main->item(QStringLiteral("N230"));
         QVERIFY(!bold->isChecked());
