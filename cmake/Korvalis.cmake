@@ -34,13 +34,24 @@ function(korvalis_library name dir)
   korvalis_strict_strings(${name})
 endfunction()
 
-# korvalis_test(tst_name LIBS lib...): one test executable from
-# tst_name.cpp in the current folder, registered with ctest. Widget tests
-# run on the offscreen platform; every test gets a private home folder.
+# korvalis_test(tst_name [SERVER] [TIMEOUT s] LIBS lib... [SOURCES file...]):
+# one test executable from tst_name.cpp in the current folder, registered
+# with ctest. Widget tests run on the offscreen platform; every test gets a
+# private home folder, TEST_OUTPUT (the build tree's test-output folder, where
+# printed pages go) and SCREENSHOT_DIR (tests/client/screens of the build
+# tree). SERVER: the test starts the application server as its own program
+# (OSTRAVEL_BIN, built first) and prepares its period with korvalis_server.
 function(korvalis_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "SERVER" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${name}.cpp ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test korvalis_test_support ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output"
+                             SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/tests/client/screens")
+  if(ARG_SERVER)
+    target_link_libraries(${name} PRIVATE korvalis_server)
+    target_compile_definitions(${name} PRIVATE OSTRAVEL_BIN="$<TARGET_FILE:ostravel>")
+    add_dependencies(${name} ostravel)
+  endif()
   korvalis_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 
 namespace korvalis {
 
@@ -90,7 +91,17 @@ bool TBaseForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         announceCaption();
+    if (event->type() == QEvent::Polish)
+        nameInputsByLabels();
     return QDialog::event(event);
+}
+
+void TBaseForm::nameInputsByLabels()
+{
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (QWidget *input = label->buddy(); input && input->accessibleName().isEmpty())
+            input->setAccessibleName(label->text().remove(QLatin1Char('&')));
+    }
 }
 
 // Enter is caught before a control or the dialog's default button acts on it.

@@ -43,6 +43,12 @@ public:
     // Sends SetMyState with the window's caption (also what activation does).
     void announceCaption();
 
+    // Every input that is a label's buddy and has no accessible name of its
+    // own takes the label's caption as its name, so that a screen reader
+    // finds a list or a grid by its label as it finds an edit (done when the
+    // window is polished, before it first shows).
+    void nameInputsByLabels();
+
 protected:
     bool event(QEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "server/session/menurights.h"
 
 #include "platform/core/menucodes.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/providers/providerservice.h"
 #include "server/session/tkorvalis.h"
@@ -55,7 +56,8 @@ void check(TKorvalis &s, const MenuRight &right)
         if (menuItemAllowed(forbidden, QStringView(item)))
             return;
     }
-    throw std::runtime_error(menuRightRefusal().toStdString());
+    refuse(SharedMessage::AccessDenied,
+           u"%1 refused: access level %2 lacks its menu item"_s.arg(QStringView(right.name)).arg(level));
 }
 
 } // namespace
@@ -101,7 +103,7 @@ const QList<MenuRight> &menuRights()
 
 QString menuRightRefusal()
 {
-    return QStringLiteral("با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد");
+    return sharedMessageText(SharedMessage::AccessDenied);
 }
 
 void checkMenuRight(TKorvalis &s, QStringView name)

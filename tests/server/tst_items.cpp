@@ -348,7 +348,7 @@ private slots:
         TKorvalis s;
         s.UserID = 2;
         {
-            Posting p(s);
+            Posting p(s, Posting::Lock::Voucher);
             const int sanad = VoucherWriter(p).NewSanadRecord();
             StockWriter w(p);
             qint64 answered = 0;

@@ -47,7 +47,7 @@ void TstOpIndex::totals()
     }
     QCOMPARE(ids.size(), 223);
     QCOMPARE(names.size(), 223);
-    QCOMPARE(lock, 47);
+    QCOMPARE(lock, 48); // the 47 of the list, and the sales return that posts
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
     QCOMPARE(beforeLogin, 5);

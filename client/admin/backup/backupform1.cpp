@@ -142,6 +142,8 @@ void TBackUpForm1::setTask(Task task)
         ui->GroupBox1->setTitle(QStringLiteral("مشاهده اطلاعات پشتيبان"));
         break;
     }
+    // The path field has no label of its own: the group's caption names it.
+    ui->Edit1->setAccessibleName(ui->GroupBox1->title().trimmed());
     setFolder(m_folder);
 }
 

@@ -2,6 +2,8 @@
 // program: what they show, what their commands write, and what the server
 // refuses an operator who is not an administrator.
 
+#include "client/admin/access/accesslevelform1.h"
+#include "client/admin/access/modifyuserform1.h"
 #include "client/admin/access/moienaccessform1.h"
 #include "client/admin/access/staccessform1.h"
 #include "client/shell/clientstate.h"
@@ -9,17 +11,19 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
+#include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -38,43 +42,17 @@ class TstAccessWindows : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QString m_dbPath;
-    OstravelProcess m_server;
-    std::unique_ptr<TDM1> m_dm;
-    QSqlDatabase m_db;
+    ClientFixture m_client;
 
-    void sql(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-    }
-
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        QStringList out;
-        if (!q.exec(statement))
-            return {q.lastError().text()};
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c).toString();
-            out << row.join(u' ');
-        }
-        return out;
-    }
-
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    QStringList rows(const QString &statement) { return m_client.rows(statement); }
     void login(const QString &user, const QString &password, int userId)
     {
-        QVariantList args{user, password};
-        QCOMPARE(m_dm->call(QStringLiteral("Login"), args).toInt(), userId);
-        State.CurrentUserID = userId;
+        QCOMPARE(m_client.login(user, password), userId);
     }
-
     template <typename T> static T *child(QWidget *w, const char *name)
     {
-        return w->findChild<T *>(QLatin1String(name));
+        return ClientFixture::child<T>(w, name);
     }
 
     // The grid's row of a ledger account; -1 when it is not listed.
@@ -89,18 +67,12 @@ class TstAccessWindows : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
-        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
-        m_db = openTestConnection(m_dbPath);
-        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+        QVERIFY2(m_client.preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, &error),
+                 qPrintable(error));
         sql(u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
             "VALUES (2, 'فروشندگان', '', ''), (3, 'انبارداران', '', '')"_s);
-        QSqlQuery q(m_db);
+        QSqlQuery q(m_client.db());
         QVERIFY(q.prepare(QStringLiteral(
             "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
             "VALUES (2, 'CLERK', ?, 'First', 'Last', 2)")));
@@ -108,20 +80,10 @@ private slots:
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         sql(u"INSERT OR REPLACE INTO StName (StorageNo, StName) VALUES (2, 'انبار شعبه'), (3, 'انبار قطعات')"_s);
 
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        createMB();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_server.port();
-        m_dm->OpenConnection();
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
     }
 
-    void cleanupTestCase()
-    {
-        m_dm.reset();
-        destroyMB();
-        m_server.stop();
-        m_db.close();
-    }
+    void cleanupTestCase() { m_client.stop(); }
 
     void init() { login(QStringLiteral("ADMIN"), QString(), 1); }
 
@@ -170,7 +132,7 @@ private slots:
         QCOMPARE(mark(b), u"ندارد"_s);
         QVERIFY(!paint(a).isValid());
         QCOMPARE(paint(b).value<QColor>(), QColor(255, 157, 157));
-        saveShot(&form, "moienaccessform1");
+        ClientFixture::screenshot(&form, "moienaccessform1");
         form.BitBtn1Click();
         QCOMPARE(rows(QStringLiteral("SELECT Moien FROM MoienAccess WHERE AccessLevel = 2 ORDER BY Moien")),
                  (QStringList{QString::number(b), QString::number(c)}));
@@ -187,6 +149,40 @@ private slots:
         QCOMPARE(mark(a), u"ندارد"_s);
         QCOMPARE(mark(b), u"دارد"_s);
         form.close();
+    }
+
+    // Every label of the access windows names its input as a screen reader
+    // reads it (the input's accessible name is the label's caption); no edit
+    // or list box is left without a name.
+    void labelsNameTheirInputs()
+    {
+        TAccessLevelForm1 levels;
+        TModifyUserForm1 operators;
+        TMoienAccessForm1 accounts;
+        TStAccessForm1 storages;
+        for (QDialog *form : std::initializer_list<QDialog *>{&levels, &operators, &accounts, &storages}) {
+            form->ensurePolished();
+            int named = 0;
+            for (QLabel *label : form->findChildren<QLabel *>()) {
+                if (!label->buddy())
+                    continue;
+                QAccessibleInterface *input = QAccessible::queryAccessibleInterface(label->buddy());
+                QVERIFY(input);
+                QCOMPARE(input->text(QAccessible::Name), label->text().remove(u'&'));
+                ++named;
+            }
+            QVERIFY2(named > 0, form->metaObject()->className());
+            for (QWidget *w : form->findChildren<QWidget *>()) {
+                if (!qobject_cast<QLineEdit *>(w) && !qobject_cast<QComboBox *>(w))
+                    continue;
+                if (qobject_cast<QComboBox *>(w->parentWidget()) || w->objectName().isEmpty())
+                    continue; // a combo box's own list and line edit
+                QAccessibleInterface *input = QAccessible::queryAccessibleInterface(w);
+                QVERIFY2(!input->text(QAccessible::Name).isEmpty(),
+                         qPrintable(QStringLiteral("%1 %2").arg(
+                             QString::fromLatin1(form->metaObject()->className()), w->objectName())));
+            }
+        }
     }
 
     // Only an administrator reads and writes hidden accounts and storage
@@ -224,7 +220,8 @@ private slots:
         } catch (const std::exception &e) {
             message = QString::fromUtf8(e.what());
         }
-        QVERIFY2(message.contains(u"Administrator"_s), qPrintable(message));
+        // Every refusal of rights reads as shared message 34.
+        QVERIFY2(message == catalogueEntry(34)->text(QString()), qPrintable(message));
         QVERIFY(!ds->Active());
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM MoienAccess")), QStringList{u"1"_s});
     }
@@ -299,7 +296,7 @@ private slots:
         QVERIFY(rights->Locate(u"StorageNo"_s, 1));
         form->BitBtn2Click();
         QCOMPARE(right->model()->rowCount(), 2);
-        saveShot(form.get(), "staccessform1");
+        ClientFixture::screenshot(form.get(), "staccessform1");
         form->BitBtn3Click();
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QCOMPARE(rows(u"SELECT AccessLevel, StorageNo FROM StorageAccess ORDER BY AccessLevel, StorageNo"_s),
@@ -338,7 +335,7 @@ private slots:
         QVERIFY(!child<QLabel>(&form, "Label2")->isVisible());
         QCOMPARE(child<QLabel>(&form, "Label3")->text(), u"مدير به كليه انبارها دسترسي دارد"_s);
         QCOMPARE(DM1->StName->RecNo(), 1);
-        saveShot(&form, "staccessform1-level1");
+        ClientFixture::screenshot(&form, "staccessform1-level1");
         combo->setCurrentIndex(combo->findData(2));
         for (const char *b : {"BitBtn1", "BitBtn2", "BitBtn3"})
             QVERIFY2(child<QPushButton>(&form, b)->isEnabled(), b);

@@ -26,6 +26,7 @@
 #include "tests/support/periodhome.h"
 #include "tests/support/wireproxy.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -209,11 +210,18 @@ private slots:
         m_proxy->clear();
     }
 
-    // The window and its progress, as the operator sees them.
+    // The window and its progress, as the operator sees them; the path field
+    // has the group's caption as its accessible name in every task.
     void screenshots()
     {
         TBackUpForm1 form;
+        form.setTask(TBackUpForm1::Task::BackUp);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form.findChild<QLineEdit *>(QStringLiteral("Edit1")))
+                     ->text(QAccessible::Name),
+                 QStringLiteral("تهيه نسخه پشتيبان در"));
         form.setTask(TBackUpForm1::Task::Restore);
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->accessibleName(),
+                 QStringLiteral("باز گرداندن اطلاعات پشتيبان از :"));
         QFile(m_user.path() + QStringLiteral("/BKDB14030615_9_5_0.db")).open(QIODevice::WriteOnly);
         choose(&form, m_user.path(), QStringLiteral("BKDB14030615_9_5_0.db"));
         form.show();

@@ -1,0 +1,175 @@
+#pragma once
+
+// What a client test needs around its windows: a private home with the
+// first period, the application server as its own program on that home, the
+// data module connected to it, and a connection of the test's own to the
+// period file to write what a case starts from and read back what the client
+// wrote. Tests built with korvalis_test(... SERVER) know OSTRAVEL_BIN.
+//
+//     ClientFixture m_client;
+//     void initTestCase()
+//     {
+//         QString error;
+//         QVERIFY2(m_client.preparePeriod(u"سال مالي 1403"_s, 14030101, 14031229, &error),
+//         qPrintable(error)); m_client.sql(u"INSERT INTO StName ..."_s);      // what every case starts from
+//         QVERIFY2(m_client.startServer(&error), qPrintable(error));
+//     }
+//     void init() { QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1); }
+
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/fonts.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/periodhome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+namespace testing {
+
+class ClientFixture
+{
+public:
+    ~ClientFixture() { stop(); }
+
+    // The home (a temporary folder), the fonts, the error log and the first
+    // period titled `title`, with the test's connection to its file. False
+    // with *error when one of them fails.
+    bool preparePeriod(const QString &title, int startDate, int endDate, QString *error,
+                       const QString &adminPassword = QString())
+    {
+        if (!korvalis::Home::setPath(m_home.path())) {
+            *error = QStringLiteral("the home %1 cannot be used").arg(m_home.path());
+            return false;
+        }
+        korvalis::installFonts();
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (!korvalis::startErrorLog(QStringLiteral("korvalis"))) {
+            *error = QStringLiteral("the error log cannot be started");
+            return false;
+        }
+        m_path = testing::preparePeriod(title, startDate, endDate, adminPassword, error);
+        if (m_path.isEmpty())
+            return false;
+        m_db = openTestConnection(m_path);
+        if (!m_db.isOpen()) {
+            *error = m_db.lastError().text();
+            return false;
+        }
+        return true;
+    }
+
+#ifdef OSTRAVEL_BIN
+    // The server program on the home, the utility form and the data module
+    // connected to the server.
+    bool startServer(QString *error)
+    {
+        if (!m_server.start(QStringLiteral(OSTRAVEL_BIN), korvalis::Home::path(), error))
+            return false;
+        korvalis::createMB();
+        m_dm = std::make_unique<korvalis::TDM1>();
+        m_dm->ServerPort = m_server.port();
+        m_dm->OpenConnection();
+        return true;
+    }
+#endif
+
+    void stop()
+    {
+        if (m_dm) {
+            m_dm.reset();
+            korvalis::destroyMB();
+        }
+        m_server.stop();
+        m_db.close();
+    }
+
+    korvalis::TDM1 &dm()
+    {
+        return *m_dm;
+    }
+    QSqlDatabase &db()
+    {
+        return m_db;
+    }
+    QString periodPath() const
+    {
+        return m_path;
+    }
+
+    // Runs a statement on the period file; false, with the error logged as a
+    // test warning, when it fails.
+    bool sql(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(statement))
+            return true;
+        qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+        return false;
+    }
+
+    // The rows of a query, each as its values joined by blanks; the error's
+    // text as the one row when it fails.
+    QStringList rows(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        QStringList out;
+        if (!q.exec(statement))
+            return {q.lastError().text()};
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+            out << row.join(QLatin1Char(' '));
+        }
+        return out;
+    }
+
+    // Logs an operator in through the server; the user id the server
+    // answers, also taken into the client state.
+    int login(const QString &user, const QString &password)
+    {
+        QVariantList args{user, password};
+        const int id = m_dm->call(QStringLiteral("Login"), args).toInt();
+        korvalis::State.CurrentUserID = id;
+        return id;
+    }
+
+    // A child widget of a window by its object name (null when none).
+    template <typename T> static T *child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(QLatin1String(name));
+    }
+
+    // A picture of a window as "<name>.png" in the build tree's screenshot
+    // folder (tests/client/screens), for a person to look at.
+    static void screenshot(QWidget *w, const QByteArray &name)
+    {
+#ifdef SCREENSHOT_DIR
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        w->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + QString::fromLatin1(name) +
+                       QStringLiteral(".png"));
+#else
+        saveShot(w, name);
+#endif
+    }
+
+private:
+    QTemporaryDir m_home;
+    QString m_path;
+    QSqlDatabase m_db;
+    OstravelProcess m_server;
+    std::unique_ptr<korvalis::TDM1> m_dm;
+};
+
+} // namespace testing
