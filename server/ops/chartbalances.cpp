@@ -5,6 +5,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/manualvouchers.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
@@ -57,8 +58,10 @@ void CollDel(TKorvalis &s, CallArgs &c)
     runSql(s.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {c.integer(u"CollNo")});
 }
 
+// Refused while a voucher row, kept or scratch row uses the account.
 void MoienDel(TKorvalis &s, CallArgs &c)
 {
+    checkMoienUnused(s.db(), c.integer(u"MNO"));
     runSql(s.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {c.integer(u"MNO")});
 }
 
