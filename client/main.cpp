@@ -1,6 +1,7 @@
 // Korvalis, the client: the desktop program every operator works in. It
 // reaches the application server Ostravel on this machine.
 
+#include "client/ledger/windows.h"
 #include "client/shell/application.h"
 #include "client/shell/backup/backupform1.h"
 #include "client/shell/dm1.h"
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
     registerBackupWindows();
     registerPrintWindows();
     registerReportWindows();
+    registerLedgerWindows();
     int rc = 0;
     {
         // The data module (not connected yet) and the main window, which
