@@ -1,5 +1,6 @@
 #include "client/ledger/vouchers/sanadviewform1.h"
 
+#include "client/ledger/ledgerreports.h"
 #include "client/ledger/vouchers/voucherentry.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -13,7 +14,9 @@
 #include "ui_sanadviewform1.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace korvalis {
 
@@ -85,6 +88,12 @@ TSanadViewForm1::TSanadViewForm1(QWidget *parent)
                 if (index.isValid() && DM1->AccountQuery1->RecNo() != index.row() + 1)
                     DM1->AccountQuery1->setRecNo(index.row() + 1);
             });
+    connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { alignTotals(); });
+    connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            [this] { alignTotals(); });
+    connect(ui->DBGrid2->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { alignTotals(); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TSanadViewForm1::BitBtn1Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TSanadViewForm1::BitBtn4Click);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TSanadViewForm1::BitBtn5Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TSanadViewForm1::DBGrid2DblClick);
@@ -146,6 +155,12 @@ void TSanadViewForm1::showEvent(QShowEvent *event)
     ui->Edit1->setText(DateToStr1(firstDayOfYear(State.WorkingDate)));
     ui->Edit2->setText(DateToStr1(State.WorkingDate));
     Panel2Click();
+}
+
+void TSanadViewForm1::resizeEvent(QResizeEvent *event)
+{
+    TBaseForm::resizeEvent(event);
+    alignTotals();
 }
 
 void TSanadViewForm1::done(int result)
@@ -220,6 +235,31 @@ void TSanadViewForm1::Panel2Click()
     ui->Label3->setText(IntToStr1(t.debit));
     ui->Label4->setText(IntToStr1(t.credit));
     ui->Label5->setText(IntToStr1(t.amount));
+    alignTotals();
+}
+
+// Each total stands under its column of the row grid, as wide as it.
+void TSanadViewForm1::alignTotals()
+{
+    ClientDataSet *rows = DM1->AccountDetailQuery1;
+    QHeaderView *header = ui->DBGrid2->horizontalHeader();
+    const QList<std::pair<QLabel *, const char *>> totals{
+        {ui->Label3, "Bed"}, {ui->Label4, "Bes"}, {ui->Label5, "Joze"}};
+    for (const auto &[label, field] : totals) {
+        Field *f = rows->FindField(QString::fromLatin1(field));
+        const int column = f ? int(rows->Fields().indexOf(f)) : -1;
+        if (column < 0 || ui->DBGrid2->isColumnHidden(column)) {
+            label->setVisible(false);
+            continue;
+        }
+        const QPoint left = ui->Panel2->mapFrom(
+            this, header->viewport()->mapTo(this, QPoint(header->sectionViewportPosition(column), 0)));
+        label->setGeometry(left.x(), 2, header->sectionSize(column), 22);
+        label->setAlignment(Qt::AlignCenter);
+        label->setVisible(true);
+    }
+    ui->Label2->adjustSize();
+    ui->Label2->move(ui->Panel2->width() - ui->Label2->width() - 4, 4);
 }
 
 int TSanadViewForm1::currentSanad() const
@@ -318,6 +358,66 @@ void TSanadViewForm1::DBGrid2DblClick()
         Windows().use(QStringLiteral("TBuyFactorRptForm1"), [purchase](QDialog &w) {
             QMetaObject::invokeMethod(&w, "ShowFactor", Q_ARG(int, purchase));
         });
+}
+
+void TSanadViewForm1::BitBtn1Click()
+{
+    printVouchers(0);
+}
+
+void TSanadViewForm1::BitBtn4Click()
+{
+    const int sanad = currentSanad();
+    if (sanad > 0)
+        printVouchers(sanad);
+}
+
+void TSanadViewForm1::printVouchers(int only)
+{
+    ClientDataSet *vouchers = DM1->AccountQuery1;
+    ClientDataSet *rows = DM1->AccountDetailQuery1;
+    if (!vouchers->Active())
+        return;
+    QList<VoucherPrint> printed;
+    const int at = vouchers->RecNo();
+    vouchers->First();
+    while (!vouchers->Eof()) {
+        const int sanad = vouchers->FieldByName(QStringLiteral("SanadNum")).AsInteger();
+        if (only <= 0 || sanad == only) {
+            VoucherPrint v;
+            v.sanadNum = sanad;
+            v.date = vouchers->FieldByName(QStringLiteral("Date11")).AsString();
+            v.userName = vouchers->FieldByName(QStringLiteral("UserName")).AsString();
+            QList<ShownRow> shown;
+            if (rows->Active()) {
+                rows->First();
+                while (!rows->Eof()) {
+                    const QString bed = rows->FieldByName(QStringLiteral("Bed")).AsString();
+                    const QString bes = rows->FieldByName(QStringLiteral("Bes")).AsString();
+                    v.rows.append({rows->FieldByName(QStringLiteral("MoienName")).AsString(),
+                                   rows->FieldByName(QStringLiteral("Descr")).AsString(), bed, bes});
+                    shown.append({bed, bes});
+                    rows->Next();
+                }
+            }
+            const VoucherTotals t = sumRows(shown);
+            v.debitTotal = IntToStr1(t.debit);
+            v.creditTotal = IntToStr1(t.credit);
+            printed.append(v);
+        }
+        vouchers->Next();
+    }
+    if (at > 0)
+        vouchers->setRecNo(at);
+    QString header, second;
+    DM1->Get12Row(header, second);
+    VoucherReport report(header, printed);
+    PrinterOutput out(MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
+    try {
+        out.print(report);
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace korvalis

@@ -39,9 +39,12 @@ public slots:
     void UpdateSanadClick();
     void ReverseSanadClick();
     void DBGrid2DblClick(); // the related invoice
+    void BitBtn1Click();    // print every voucher listed
+    void BitBtn4Click();    // print the current voucher
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void done(int result) override;
 
 private:
@@ -49,6 +52,9 @@ private:
     // The origin of the current voucher; shared message 16 when it has one.
     bool refusedByOrigin(int sanad);
     void reopenRows();
+    void alignTotals();
+    // The vouchers listed (only that one when only > 0) with their rows.
+    void printVouchers(int only);
     void bindGrids();
 
     bool m_serving = false; // a SanadView call is being served
