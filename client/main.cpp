@@ -1,14 +1,15 @@
 // Korvalis, the client: the desktop program every operator works in. It
 // reaches the application server Ostravel on this machine.
 
+#include "client/admin/windows.h"
 #include "client/ledger/windows.h"
+#include "client/parts/windows.h"
 #include "client/shell/application.h"
-#include "client/shell/backup/backupform1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
-#include "client/shell/print/printwindows.h"
-#include "client/shell/reports/reportcreatorform.h"
 #include "client/shell/windowregistry.h"
+#include "client/shell/windows.h"
+#include "client/trade/windows.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
@@ -87,11 +88,12 @@ int main(int argc, char *argv[])
     }
 
     applyApplicationLook(app);
+    // Each area makes its windows known; the main window opens them by name.
     registerShellWindows();
-    registerBackupWindows();
-    registerPrintWindows();
-    registerReportWindows();
+    registerPartsWindows();
+    registerAdminWindows();
     registerLedgerWindows();
+    registerTradeWindows();
     int rc = 0;
     {
         // The data module (not connected yet) and the main window, which

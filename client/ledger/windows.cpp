@@ -1,4 +1,5 @@
-// The treasury and ledger windows, made known to the window registry.
+// The ledger area's windows, made known to the window registry. Each window
+// of the area adds its line here.
 
 #include "client/ledger/windows.h"
 

@@ -2,7 +2,7 @@
 
 namespace korvalis {
 
-// Makes the treasury and ledger windows known to the window registry.
+// Makes the ledger area's windows known to the window registry.
 void registerLedgerWindows();
 
 } // namespace korvalis

@@ -24,10 +24,41 @@ void SendMyState(const QString &text)
     }
 }
 
+ApplicationFilter &ApplicationFilter::instance()
+{
+    static QPointer<ApplicationFilter> filter;
+    if (!filter) {
+        // A child of the application, so that it ends with it (tests make
+        // one application per process).
+        filter = new ApplicationFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+    return *filter;
+}
+
+void ApplicationFilter::setHost(QObject *host)
+{
+    instance().m_host = host;
+}
+
+bool ApplicationFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *control = static_cast<QWidget *>(watched);
+        if (auto *form = qobject_cast<TBaseForm *>(control->window());
+            form && form->keyPressed(control, static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    if (m_host && m_host != this)
+        return m_host->eventFilter(watched, event);
+    return false;
+}
+
 TBaseForm::TBaseForm(QWidget *parent) : QDialog(parent)
 {
     setLayoutDirection(Qt::RightToLeft);
     setFont(windowFont());
+    ApplicationFilter::instance();
 }
 
 void TBaseForm::announceCaption()
@@ -59,25 +90,14 @@ bool TBaseForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         announceCaption();
-    if (event->type() == QEvent::Polish && !m_filterInstalled) {
-        // Enter is caught before a control or the dialog's default button
-        // acts on it.
-        m_filterInstalled = true;
-        qApp->installEventFilter(this);
-    }
     return QDialog::event(event);
 }
 
-bool TBaseForm::eventFilter(QObject *watched, QEvent *event)
+// Enter is caught before a control or the dialog's default button acts on it.
+bool TBaseForm::keyPressed(QWidget *control, QKeyEvent *key)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        auto *w = static_cast<QWidget *>(watched);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w->window() == this &&
-            w == focusWidget() && moveFocusOnEnter(w))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && control == focusWidget() &&
+           moveFocusOnEnter(control);
 }
 
 bool TBaseForm::moveFocusOnEnter(QWidget *from)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "client/shell/clientcatalogue.h"
+
 #include <QDialog>
+#include <QPointer>
 #include <QSet>
 #include <functional>
 
@@ -12,7 +15,9 @@ namespace korvalis {
 //   is working on: its caption through SetMyState (while an operator is
 //   logged in; a failure is only logged).
 // - Enter moves the focus to the next control where the window asks for it
-//   (the whole window, or single controls), and the key goes no further.
+//   (the whole window, or single controls), and the key goes no further. The
+//   program's one application filter (ApplicationFilter) hands the key to
+//   the window its control belongs to; no window filters the application.
 // - One guarded save: saveGuarded() runs a step; when the step fails, the
 //   failure is logged, what the window holds pending on the server is undone,
 //   a catalogue message is shown and false is returned.
@@ -28,24 +33,51 @@ public:
     void setEnterMovesFocus(QWidget *control) { m_enterControls.insert(control); }
 
     // Runs `step`; on failure logs it, runs `undoPending` (its own failure is
-    // logged too), shows client message `message` (1: "امكان ثبت اطلاعات وجود
-    // ندارد") and returns false. True when the step ran through.
-    bool saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending = {},
-                     int message = 1);
+    // logged too), shows client message `message` (by default
+    // ClientMessage::CannotSave, "امكان ثبت اطلاعات وجود ندارد") and returns
+    // false. True when the step ran through.
+    // Static, so that the main window saves the same way.
+    static bool saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending = {},
+                            int message = ClientMessage::CannotSave);
 
     // Sends SetMyState with the window's caption (also what activation does).
     void announceCaption();
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ApplicationFilter;
+    // A key pressed in `control`, a control of this window with the focus:
+    // true when the window used it (Enter moving the focus).
+    bool keyPressed(QWidget *control, QKeyEvent *key);
     bool moveFocusOnEnter(QWidget *from);
 
     bool m_enterMovesFocus = false;
     QSet<QWidget *> m_enterControls;
-    bool m_filterInstalled = false;
+};
+
+// The program's one application-wide event filter, installed on the
+// application the first time a window needs it. A key pressed in a control
+// goes to the TBaseForm the control belongs to (keyPressed); then every event
+// goes to the host, the main window, whose eventFilter sees the hints, the
+// keys typed at any window and the wheel. So no window filters the whole
+// application itself, and each key is looked at by one window.
+class ApplicationFilter : public QObject
+{
+    Q_OBJECT
+public:
+    // Installs the filter on the application once.
+    static ApplicationFilter &instance();
+    // The object whose eventFilter sees every event of the program (null: none).
+    static void setHost(QObject *host);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    QPointer<QObject> m_host;
 };
 
 // Sends SetMyState with a text (the presence text the server keeps with the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/print/printoptions.h"
+
 #include <QString>
 
 namespace korvalis {
@@ -32,6 +34,8 @@ struct ClientState
     // The two blinking warnings of the main window.
     bool BankShortageAlarm = false;
     bool DueChequeAlarm = false;
+    // The print options of the main window's option items N251, N250, N238.
+    PrintOptions Print;
     // Seconds counted by the main window's timer.
     int TickCount = 0;
 };

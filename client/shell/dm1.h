@@ -287,7 +287,7 @@ public:
     // Declares the calculated fields of the datasets and their handlers.
     void installDisplayFields();
 
-    // ---- the warehouse notes (client/shell/reports/storedreports.cpp) ----------------
+    // ---- the warehouse notes (client/shell/storedreports.cpp) ----------------
     // The stored report "حواله انبار" (a sale) or "رسيد انبار" (a purchase) for
     // the voucher of invoice FactNum, run at once with its date and number;
     // nothing when no report has that title. Errors raise to the caller.

@@ -8,7 +8,6 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
-#include "client/shell/helpform1.h"
 #include "client/shell/splashform1.h"
 #include "client/shell/testform.h"
 #include "client/shell/windowregistry.h"
@@ -16,6 +15,7 @@
 #include "common/core/home.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/registry.h"
 #include "ui_mainform.h"
@@ -50,8 +50,6 @@ const QString kExitQuestion = QStringLiteral("آيا از برنامه خارج 
 const QString kOther = QStringLiteral("Korvalis\\Other");
 
 // Shared messages.
-constexpr int kNoServerAnswer = 101;
-constexpr int kInsertGuideDisc = 37;
 
 // The heartbeat runs on every 30th tick of the one-second timer.
 constexpr int kHeartbeatTicks = 30;
@@ -107,7 +105,7 @@ TMainForm::TMainForm(QWidget *parent)
     State.TickCount = 0;
     State.SessionStarted = false;
     State.DueChequeAlarm = false;
-    qApp->installEventFilter(this);
+    ApplicationFilter::setHost(this);
     KorvalisApplication::setExceptionHandler([this](const std::exception &e) { AppException(e); });
     WindowRegistry::instance().setParent(this);
     if (DM1) {
@@ -124,7 +122,7 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::~TMainForm()
 {
-    qApp->removeEventFilter(this);
+    ApplicationFilter::setHost(nullptr);
     KorvalisApplication::setExceptionHandler({});
     if (MainForm == this)
         MainForm = nullptr;
@@ -229,7 +227,6 @@ void TMainForm::FormShow()
         return;
     TMB::SetPersian();
     placeLabels();
-    CreateDynamicReportsMenu();
     placeImage2();
     m_formShowDone = true;
 }
@@ -378,6 +375,9 @@ void TMainForm::sessionSteps(bool firstSession)
     Init1();
     if (MB)
         MB->WaitMessage(kWaitText);
+    // The stored reports are listed once logged in (the server serves them to
+    // a session only), before the rights are applied to their entries.
+    CreateDynamicReportsMenu();
     SetAccessLevel();
     LoadStorageNo();
     if (firstSession)
@@ -682,7 +682,7 @@ void TMainForm::AppException(const std::exception &error)
     } catch (const std::exception &) {
         serverGone = true;
         if (MB)
-            MB->CreateError(kNoServerAnswer, QString());
+            MB->CreateError(SharedMessage::NoServerAnswer, QString());
     }
     AddException(QString::fromUtf8(error.what()));
     if (MB)
@@ -756,7 +756,7 @@ void TMainForm::N114Click()
 void TMainForm::N170Click()
 {
     if (!startProgram(QStringLiteral("PictureGuide")) && MB)
-        MB->CreateError(kInsertGuideDisc, QString());
+        MB->CreateError(SharedMessage::InsertGuideDisc, QString());
 }
 
 void TMainForm::N119Click()
@@ -791,7 +791,7 @@ void TMainForm::N20Click()
 {
     ProcessMessages();
     Windows().use(QStringLiteral("THelpForm1"), [](QDialog &w) {
-        static_cast<THelpForm1 &>(w).HelpOn(Home::file(QStringLiteral("help/Main.HTML")));
+        QMetaObject::invokeMethod(&w, "HelpOn", Q_ARG(QString, Home::file(QStringLiteral("help/Main.HTML"))));
     });
 }
 

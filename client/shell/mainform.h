@@ -167,7 +167,11 @@ public:
     bool runHandler(const QString &handler);
     void BuySelPopupPopup();
     void StoragePopupPopup();
+    // Writes an option's value under "Korvalis\Info" and takes the print
+    // options into the client state.
     void SetBoolRegval(const QString &name, bool on);
+    // State.Print from the print option items N251, N250 and N238.
+    void takePrintOptions();
     // Disables the items a code string names, each with its direct items.
     void DisableMenuItem(const QString &codes);
     // The access code of a caption: the first main-menu item, in code
@@ -220,8 +224,5 @@ private:
 
 // The program's one main window (null before it is made).
 extern TMainForm *MainForm;
-
-// Makes the windows of the shell known to the window registry.
-void registerShellWindows();
 
 } // namespace korvalis

@@ -4,20 +4,15 @@
 // backup mode on the chosen copy.
 
 #include "client/shell/application.h"
-#include "client/shell/backup/backupform1.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
-#include "common/core/home.h"
-#include "common/ui/tmb.h"
-#include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
+#include <QDialog>
 #include <QToolButton>
 
 namespace korvalis {
@@ -98,33 +93,17 @@ void TMainForm::N135Click()
         ReLogin();
         return;
     }
-    QString folder;
-    QString file;
+    bool copied = false;
     try {
         Windows().use(QStringLiteral("TBackUpForm1"), [&](QDialog &w) {
-            auto *form = qobject_cast<TBackUpForm1 *>(&w);
-            if (!form || !form->view())
-                return;
-            folder = form->pathText();
-            file = QFileInfo(form->selectedFile()).fileName();
+            QMetaObject::invokeMethod(&w, "CopyForViewing", Q_RETURN_ARG(bool, copied));
         });
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
         return;
     }
-    if (folder.isEmpty() || file.isEmpty() || !MB)
+    if (!copied)
         return;
-    if (!MB->MessageBox(QStringLiteral("آيا تمايل به مشاهده اطلاعات پشتيبان داريد؟"), QStringLiteral("تاييد"),
-                        true))
-        return;
-    const QString viewing = Home::dir(QStringLiteral("BK"));
-    if (!TBackUpForm1::CopyFilesFromTo(QDir::cleanPath(folder), viewing, this))
-        return;
-    QString error;
-    if (!DataSources().setDbq(DataSources::BackUp, QDir(viewing).filePath(file), &error)) {
-        AddException(error);
-        return;
-    }
     // The server stores the mode itself when it switches.
     QVariantList args{true};
     DM1->call(QStringLiteral("GotoBackUp"), args);

@@ -13,6 +13,7 @@
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/registry.h"
 
@@ -414,8 +415,9 @@ void TMainForm::N150Click()
     if (!registry.keyExists(kInfo))
         registry.createKey(kInfo);
     bool ok = false;
+    const bool absent = !registry.valueExists(kInfo, QStringLiteral("Serial"));
     const bool was = registry.readBool(kInfo, QStringLiteral("Serial"), false, &ok);
-    if (!ok)
+    if (!ok && !absent)
         AddException(
             QStringLiteral("Cannot read the value Serial of [%1] in %2").arg(kInfo, registry.file()));
     QAction *serial = item(QStringLiteral("N150"));
@@ -429,23 +431,20 @@ void TMainForm::N239Click()
     if (!MB->ReadCompleteInfo(name, u"عنوان صندوق"_s, u"معرفي صندوق جديد"_s, u"STRING"_s))
         return;
     if (DM1->MoienNameExist(10, name)) {
-        MB->CreateError(6, QString());
+        MB->CreateError(SharedMessage::RowExists, QString());
         return;
     }
     if (name.isEmpty()) {
-        CreateError(3);
+        CreateError(ClientMessage::FillEverything);
         return;
     }
-    if (!CreateError(11))
+    if (!CreateError(ClientMessage::SaveQuestion))
         return;
-    try {
+    TBaseForm::saveGuarded([&] {
         QVariantList args{10, name};
         const int moien = DM1->call(u"NewMoien"_s, args).toInt();
-        CreateError(32, QString::number(moien));
-    } catch (const std::exception &e) {
-        AddException(QString::fromUtf8(e.what()));
-        CreateError(ClientMessage::CannotSave);
-    }
+        CreateError(ClientMessage::AccountNumber, QString::number(moien));
+    });
 }
 
 } // namespace korvalis

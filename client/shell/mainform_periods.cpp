@@ -12,6 +12,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 #include <QAction>
@@ -91,7 +92,7 @@ void TMainForm::N137Click()
         const DateText read = StrToDate(typed);
         if (read.bad)
             MB->ShowMessage(read.message);
-        if (read.date != 0 && MB->CreateError(28, QString())) {
+        if (read.date != 0 && MB->CreateError(SharedMessage::ChangeDateQuestion, QString())) {
             QVariantList args{read.date};
             DM1->call(QStringLiteral("SetDate"), args);
             State.WorkingDate = read.date;
@@ -110,7 +111,7 @@ void TMainForm::N203Click()
         if (MB && MB->ReadCompleteInfo(title, QStringLiteral("عنوان جديد"),
                                        QStringLiteral("تغيير عنوان دوره مالي"), QStringLiteral("STRING"))) {
             execStatement("SetBankInfo", {{"Info", title}});
-            ClientCreateError(96);
+            ClientCreateError(ClientMessage::Done);
         }
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
@@ -135,12 +136,12 @@ void changePeriodDate(bool start)
                                     : QStringLiteral("تغيير تاريخ پايان دوره مالي"),
                               QStringLiteral("DATE")))
         return;
-    if (!MB->CreateError(5, QString()))
+    if (!MB->CreateError(SharedMessage::SaveQuestion, QString()))
         return;
     const int date = int(StrToInt1(typed));
     (start ? startDate : endDate) = date;
     if (startDate > endDate) {
-        MB->CreateError(102, QString());
+        MB->CreateError(SharedMessage::BadDate, QString());
         return;
     }
     execStatement("SetStartDateEndDate", {{"StartDate", startDate}, {"EndDate", endDate}});
@@ -174,15 +175,16 @@ void TMainForm::N224Click()
         !MB->ReadCompleteInfo(endText, QStringLiteral("تاريخ پايان"), QStringLiteral("تاريخ پايان دوره مالي"),
                               QStringLiteral("DATE")))
         return;
-    if (!MB->CreateError(60, QStringLiteral(" ") + title + QStringLiteral(" ") +
-                                 QStringLiteral("با تاريخ شروع:") + startText) ||
-        !MB->CreateError(61, QString()))
+    if (!MB->CreateError(SharedMessage::AddPeriodQuestion, QStringLiteral(" ") + title + QStringLiteral(" ") +
+                                                               QStringLiteral("با تاريخ شروع:") +
+                                                               startText) ||
+        !MB->CreateError(SharedMessage::AddPeriodWarning, QString()))
         return;
     QVariantList args{title, QString(), int(StrToInt1(startText)), int(StrToInt1(endText))};
     if (!DM1->call(QStringLiteral("NewAcc"), args).toBool())
         return;
     execStatement("SetNextAcc", {{"Name", args.value(1).toString()}});
-    MB->CreateError(84, QString());
+    MB->CreateError(SharedMessage::RestoredAs, QString());
     if (QAction *n224 = item(QStringLiteral("N224")))
         n224->setEnabled(false);
     if (QAction *n223 = item(QStringLiteral("N223")))
@@ -198,14 +200,14 @@ void TMainForm::N215Click()
         DM1->call(QStringLiteral("MovePrimaryData"), none);
     }
     if (MB)
-        MB->CreateError(62, QString());
+        MB->CreateError(SharedMessage::Done, QString());
 }
 
 // The balances and the stock into the next period, valued at the whole
 // stock's worth.
 void TMainForm::N216Click()
 {
-    if (!MB || !MB->CreateError(86, QString()))
+    if (!MB || !MB->CreateError(SharedMessage::CarryBalancesQuestion, QString()))
         return;
     // The valuation shows its own progress box.
     const double value = double(DM1->GetStoragePriceMojudiIn(20000101));
@@ -216,7 +218,7 @@ void TMainForm::N216Click()
         QVariantList args{value, next};
         DM1->call(QStringLiteral("MoveAccToNext"), args);
     }
-    MB->CreateError(62, QString());
+    MB->CreateError(SharedMessage::Done, QString());
 }
 
 // Every item's average price of its stock on hand into MidP (four decimals,
@@ -243,12 +245,13 @@ void TMainForm::N256Click()
 // at once.
 void TMainForm::N249Click()
 {
-    if (!ClientCreateError(118) || !ClientCreateError(118))
+    if (!ClientCreateError(ClientMessage::NextPeriodQuestion) ||
+        !ClientCreateError(ClientMessage::NextPeriodQuestion))
         return;
     QString next;
     DM1->GetNextAcc(next);
     if (next.isEmpty()) {
-        ClientCreateError(119);
+        ClientCreateError(ClientMessage::NoNextPeriod);
         return;
     }
     QVariantList args{next};
@@ -270,7 +273,7 @@ void TMainForm::N205Click()
     }
     QVariantList none;
     DM1->call(QStringLiteral("DeleteMaliInfo"), none);
-    MB->CreateError(62, QString());
+    MB->CreateError(SharedMessage::Done, QString());
 }
 
 } // namespace korvalis

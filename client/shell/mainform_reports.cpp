@@ -6,6 +6,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 #include <QFileDialog>
@@ -24,7 +25,7 @@ void definitionsFailed(TMainForm &form, const std::exception &e)
     const QString message = QString::fromUtf8(e.what());
     AddException(message);
     if (message.contains(kQueryRefused)) {
-        MB->CreateError(116, QString());
+        MB->CreateError(SharedMessage::BadFormat, QString());
         return;
     }
     MB->ShowMessage(QStringLiteral("امكان انجام عمليات وجود ندارد"));

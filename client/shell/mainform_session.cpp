@@ -5,7 +5,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
-#include "client/shell/reports/storedreports.h"
+#include "client/shell/storedreports.h"
 #include "common/core/numbers.h"
 #include "platform/core/menucodes.h"
 #include "ui_mainform.h"

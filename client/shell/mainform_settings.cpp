@@ -2,7 +2,7 @@
 // writing the options of this installation into it and reading them back.
 
 #include "client/shell/mainform.h"
-#include "client/shell/settings/settingsfile.h"
+#include "client/shell/settingsfile.h"
 #include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
 

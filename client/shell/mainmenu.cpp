@@ -9,8 +9,10 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
+#include "client/shell/menuicons.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/registry.h"
 #include "ui_mainform.h"
@@ -31,9 +33,6 @@ namespace korvalis {
 namespace {
 
 const QString kInfo = QStringLiteral("Korvalis\\Info");
-
-// Shared message "this part is being designed".
-constexpr int kNotBuiltMessage = 49;
 
 enum class Kind
 {
@@ -313,6 +312,7 @@ private:
 void TMainForm::buildMenu()
 {
     buildCommands();
+    installIconTheme();
     QAction *paymentKey = nullptr;
     for (const MenuRow &row : kMenu) {
         const QString name = QString::fromLatin1(row.name);
@@ -348,6 +348,8 @@ void TMainForm::buildMenu()
             }
         }
         action->setObjectName(name);
+        if (row.kind == Kind::Command)
+            action->setIcon(menuIcon(name));
         if (*row.shortcut) {
             const QKeySequence key(QString::fromLatin1(row.shortcut));
             // Two entries share Ctrl+P; one action holds the key so that it
@@ -374,6 +376,8 @@ void TMainForm::buildMenu()
         for (const PopupRow &row : rows) {
             QAction *action = popup->addAction(QString::fromUtf16(row.caption));
             const QString name = QString::fromLatin1(row.name);
+            if (row.follows)
+                action->setIcon(menuIcon(QString::fromLatin1(row.follows)));
             action->setObjectName(name);
             const QString handler = row.follows ? m_handlerOf.value(QString::fromLatin1(row.follows))
                                                 : QString::fromLatin1(row.handler);
@@ -406,6 +410,8 @@ void TMainForm::buildToolBar()
         auto *button = new QToolButton(ui->ToolBar2);
         button->setObjectName(name);
         button->setText(QString::fromUtf16(row.caption));
+        button->setIcon(menuIcon(name));
+        button->setIconSize(QSize(32, 32));
         const QString hint = *row.hint ? QString::fromUtf16(row.hint) : button->text();
         button->setToolTip(hint);
         button->setStatusTip(hint);
@@ -443,7 +449,7 @@ bool TMainForm::runHandler(const QString &handler)
         return true;
     }
     if (MB)
-        MB->CreateError(kNotBuiltMessage, QString());
+        MB->CreateError(SharedMessage::NotBuilt, QString());
     return false;
 }
 
@@ -478,12 +484,21 @@ void TMainForm::SetBoolRegval(const QString &name, bool on)
     if (!Registry().writeBool(kInfo, name, on))
         AddException(
             QStringLiteral("Cannot write the value %1 of [%2] in %3").arg(name, kInfo, Registry().file()));
+    takePrintOptions();
+}
+
+void TMainForm::takePrintOptions()
+{
+    State.Print.columnLines = itemChecked(QStringLiteral("N251"));
+    State.Print.rowLines = itemChecked(QStringLiteral("N250"));
+    State.Print.preview = itemChecked(QStringLiteral("N238"));
 }
 
 void TMainForm::SetAlarm()
 {
-    // The sixteen options in their order; a value that cannot be read is
-    // logged and its entry keeps its mark.
+    // The sixteen options in their order; an absent value starts off and is
+    // written; a value that cannot be read is logged and its entry keeps its
+    // mark.
     static const char *const kOrder[] = {
         "Alarm",        "CAlarm",     "Serial",       "BKOnExit",        "QuestionOnExit",
         "PriceDetail",  "Preview",    "PrintRowLine", "PrintColumnLine", "SelFrom2ItemNumCheck",
@@ -502,6 +517,14 @@ void TMainForm::SetAlarm()
             if (it.value().compare(name, Qt::CaseInsensitive) == 0)
                 entry = it.key();
         }
+        if (!registry.valueExists(kInfo, name)) {
+            // A new home: the option starts off, and is written so that the
+            // next start finds it.
+            registry.writeBool(kInfo, name, false);
+            if (QAction *a = item(entry))
+                a->setChecked(false);
+            continue;
+        }
         bool ok = false;
         const bool on = registry.readBool(kInfo, name, false, &ok);
         if (!ok) {
@@ -512,6 +535,7 @@ void TMainForm::SetAlarm()
         if (QAction *a = item(entry))
             a->setChecked(on);
     }
+    takePrintOptions();
 }
 
 } // namespace korvalis

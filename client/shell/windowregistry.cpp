@@ -1,5 +1,6 @@
 #include "client/shell/windowregistry.h"
 
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 #include <QDialog>
@@ -10,12 +11,10 @@ namespace korvalis {
 namespace {
 
 // Shared message "this part is being designed".
-constexpr int kNotBuiltMessage = 49;
-
 void notBuilt()
 {
     if (MB)
-        MB->CreateError(kNotBuiltMessage, QString());
+        MB->CreateError(SharedMessage::NotBuilt, QString());
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #pragma once
 
+#include <QDialog>
 #include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-class QDialog;
-class QWidget;
 
 namespace korvalis {
 

@@ -1,5 +1,7 @@
 #include "platform/ui/reportpage.h"
 
+#include "platform/ui/pdftextlayer.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageLayout>
@@ -155,6 +157,8 @@ bool PdfOutput::print(ReportDocument &document)
                                  ": check that its folder exists and can be written.");
     renderOnDevice(document, writer, painter);
     painter.end();
+    // Persian text reads back as typed when the file is searched or copied.
+    fixPdfTextLayer(m_fileName);
     return true;
 }
 

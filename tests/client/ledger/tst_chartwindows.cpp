@@ -15,9 +15,9 @@
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
-#include "tests/client/ostravelprocess.h"
-#include "tests/client/periodhome.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/periodhome.h"
 
 #include <QAction>
 #include <QApplication>

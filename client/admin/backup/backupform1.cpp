@@ -1,0 +1,359 @@
+#include "client/admin/backup/backupform1.h"
+
+#include "client/shell/application.h"
+#include "client/shell/clientcatalogue.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/ui/sharedmessages.h"
+#include "common/ui/tmb.h"
+#include "platform/core/datasources.h"
+#include "platform/core/registry.h"
+#include "platform/core/wire/client.h"
+#include "ui_backupform1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace korvalis {
+
+namespace {
+
+const QString kBackUpDone = QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد");
+const QString kBackUpFailed = QStringLiteral("تهيه اطلاعات پشتيبان امكان پذير نيست");
+const QString kRestoreDone = QStringLiteral("اطلاعات پشتيبان با موفقيت باز گردانده شد");
+const QString kFailed = QStringLiteral("عمليات انجام نشد");
+
+// The database files of a folder, by name.
+QStringList databaseFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Readable, QDir::Name);
+}
+
+void showText(const QString &text)
+{
+    if (MB)
+        MB->ShowMessage(text);
+}
+
+} // namespace
+
+// ---- progress ------------------------------------------------------------------------
+
+TCopyProgress::TCopyProgress(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("CopyProgress"));
+    setWindowTitle(QStringLiteral("Copying ..."));
+    setLayoutDirection(Qt::LeftToRight);
+    auto *layout = new QVBoxLayout(this);
+    Animate1 = new QLabel(this);
+    Animate1->setObjectName(QStringLiteral("Animate1"));
+    Animate1->setAlignment(Qt::AlignCenter);
+    Animate1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(32, 32));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    layout->addWidget(Animate1);
+    layout->addWidget(ProgressBar1);
+    resize(320, 110);
+}
+
+void TCopyProgress::UpdateProgress(int percent)
+{
+    if (isHidden())
+        show();
+    ProgressBar1->setValue(qBound(0, percent, 100));
+    repaint();
+    // Painted now, while the work goes on; what the operator types waits.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+ProgressGuard::ProgressGuard(QWidget *parent) : m_window(new TCopyProgress(parent))
+{
+    m_window->UpdateProgress(0);
+}
+
+ProgressGuard::~ProgressGuard()
+{
+    m_window->close();
+    delete m_window;
+}
+
+// ---- the window ----------------------------------------------------------------------
+
+TBackUpForm1::TBackUpForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::BackUpForm1>())
+{
+    ui->setupUi(this);
+    m_dirs = new QFileSystemModel(this);
+    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    m_dirs->setRootPath(QDir::rootPath());
+    ui->DirectoryListBox1->setModel(m_dirs);
+    for (int column = 1; column < m_dirs->columnCount(); ++column)
+        ui->DirectoryListBox1->hideColumn(column);
+    connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TBackUpForm1::DirectoryListBox1Change);
+    // The folders are read in the background: the chosen one is shown once
+    // its parents are there.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
+        const QSignalBlocker block(ui->DirectoryListBox1->selectionModel());
+        const QModelIndex index = m_dirs->index(m_folder);
+        ui->DirectoryListBox1->setCurrentIndex(index);
+        ui->DirectoryListBox1->scrollTo(index);
+    });
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady())
+            ui->DriveComboBox1->addItem(volume.rootPath());
+    }
+    connect(ui->DriveComboBox1, &QComboBox::activated, this,
+            [this](int index) { setFolder(ui->DriveComboBox1->itemText(index)); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TBackUpForm1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TBackUpForm1::BitBtn2Click);
+    setFolder(QDir::homePath());
+}
+
+TBackUpForm1::~TBackUpForm1() = default;
+
+void TBackUpForm1::setTask(Task task)
+{
+    m_task = task;
+    switch (task) {
+    case Task::BackUp:
+        setWindowTitle(QStringLiteral("تهيه نسخه پشتيبان"));
+        ui->GroupBox1->setTitle(QStringLiteral("تهيه نسخه پشتيبان در "));
+        break;
+    case Task::Restore:
+        setWindowTitle(QStringLiteral("باز گرداندن اطلاعات پشتيبان"));
+        ui->GroupBox1->setTitle(QStringLiteral("باز گرداندن اطلاعات پشتيبان از : "));
+        break;
+    case Task::View:
+        setWindowTitle(QStringLiteral("مشاهده اطلاعات پشتيبان"));
+        ui->GroupBox1->setTitle(QStringLiteral("مشاهده اطلاعات پشتيبان"));
+        break;
+    }
+    setFolder(m_folder);
+}
+
+void TBackUpForm1::setFolder(const QString &folder)
+{
+    m_folder = QDir::cleanPath(folder);
+    {
+        const QSignalBlocker block(ui->DirectoryListBox1->selectionModel());
+        const QModelIndex index = m_dirs->index(m_folder);
+        ui->DirectoryListBox1->setCurrentIndex(index);
+        ui->DirectoryListBox1->scrollTo(index);
+    }
+    QString path = m_folder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    // A backup goes into a folder of its working day.
+    if (m_task == Task::BackUp)
+        path += QStringLiteral("Bk%1/").arg(State.WorkingDate, 8, 10, QLatin1Char('0'));
+    ui->Edit1->setText(path);
+    fillFiles();
+}
+
+void TBackUpForm1::fillFiles()
+{
+    ui->FileListBox1->clear();
+    ui->FileListBox1->addItems(databaseFiles(m_folder));
+}
+
+QString TBackUpForm1::pathText() const
+{
+    return ui->Edit1->text();
+}
+
+QString TBackUpForm1::selectedFile() const
+{
+    const QListWidgetItem *item = ui->FileListBox1->currentItem();
+    if (!item || !item->isSelected())
+        return QString();
+    return m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + item->text();
+}
+
+void TBackUpForm1::DirectoryListBox1Change()
+{
+    const QString folder = m_dirs->filePath(ui->DirectoryListBox1->currentIndex());
+    if (!folder.isEmpty() && folder != m_folder)
+        setFolder(folder);
+}
+
+void TBackUpForm1::BackUp1()
+{
+    setTask(Task::BackUp);
+    exec();
+}
+
+void TBackUpForm1::Restore1()
+{
+    setTask(Task::Restore);
+    exec();
+}
+
+bool TBackUpForm1::view()
+{
+    setTask(Task::View);
+    return exec() == QDialog::Accepted;
+}
+
+bool TBackUpForm1::CopyForViewing()
+{
+    if (!view())
+        return false;
+    const QString folder = pathText();
+    const QString file = QFileInfo(selectedFile()).fileName();
+    if (folder.isEmpty() || file.isEmpty() || !MB)
+        return false;
+    if (!MB->MessageBox(QStringLiteral("آيا تمايل به مشاهده اطلاعات پشتيبان داريد؟"), QStringLiteral("تاييد"),
+                        true))
+        return false;
+    const QString viewing = Home::dir(QStringLiteral("BK"));
+    if (!CopyFilesFromTo(QDir::cleanPath(folder), viewing, parentWidget()))
+        return false;
+    QString error;
+    if (!DataSources().setDbq(DataSources::BackUp, QDir(viewing).filePath(file), &error)) {
+        AddException(error);
+        return false;
+    }
+    return true;
+}
+
+void TBackUpForm1::BitBtn1Click()
+{
+    if (m_task == Task::BackUp)
+        backUpConfirmed();
+    else if (m_task == Task::Restore)
+        restoreConfirmed();
+    accept();
+}
+
+void TBackUpForm1::BitBtn2Click()
+{
+    reject();
+}
+
+// The server writes the backup into the path field's folder (made when
+// missing) under a name of its own; it answers once the copy is whole.
+void TBackUpForm1::backUpConfirmed()
+{
+    const QString path = ui->Edit1->text();
+    if (!ClientCreateError(ClientMessage::CopyIntoQuestion, path))
+        return;
+    bool done = false;
+    {
+        ProgressGuard progress(this);
+        try {
+            QVariantList args{path};
+            DM1->call(QStringLiteral("BackUpAcc"), args);
+            progress.set(100);
+            done = true;
+        } catch (const std::exception &e) {
+            AddException(QString::fromUtf8(e.what()));
+        }
+    }
+    showText(done ? kBackUpDone : kBackUpFailed);
+}
+
+// The server restores the chosen file over the period (after a safety copy
+// in the file's folder); then the operator logs in again, whatever came of
+// it.
+void TBackUpForm1::restoreConfirmed()
+{
+    if (!MB)
+        return;
+    if (!MB->MessageBox(QStringLiteral("Do you want To ReStore BackUp?\nآيا اطلاعات پشتيبان برگردانده شود؟"),
+                        QStringLiteral("Question"), true))
+        return;
+    if (!MB->MessageBox(
+            QStringLiteral("if You Restore BackUp All of Your Availible Data Will Be Lose. Do You "
+                           "Want To Continue?\nبا باز گرداندن اطلاعات پشتيبان كليه اطلاعات جاري از "
+                           "بين خواهد رفت. آيا ادامه مدهيد؟"),
+            QStringLiteral("Warning"), true))
+        return;
+    int refusal = 0;
+    bool done = false;
+    {
+        ProgressGuard progress(this);
+        try {
+            QVariantList args{selectedFile()};
+            DM1->call(QStringLiteral("RestoreAcc"), args);
+            progress.set(100);
+            done = true;
+        } catch (const ServerError &e) {
+            AddException(e.message());
+            for (int code : {SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile}) {
+                const CatalogueEntry *entry = catalogueEntry(code);
+                if (entry && e.message() == entry->text(QString()))
+                    refusal = code;
+            }
+        } catch (const std::exception &e) {
+            AddException(QString::fromUtf8(e.what()));
+        }
+    }
+    if (refusal && MB)
+        MB->CreateError(refusal, QString());
+    else
+        showText(done ? kRestoreDone : kFailed);
+    if (MainForm)
+        MainForm->N138Click();
+}
+
+void TBackUpForm1::SetBackUp(bool flag)
+{
+    Registry reg;
+    const QString key = QStringLiteral("Korvalis\\Info");
+    if (!reg.keyExists(key))
+        reg.createKey(key);
+    if (!reg.writeBool(key, QStringLiteral("BackUp"), flag))
+        AddException(QStringLiteral("Cannot write the value BackUp of %1 in %2").arg(key, reg.file()));
+}
+
+bool TBackUpForm1::CopyFilesFromTo(const QString &source, const QString &target, QWidget *parent)
+{
+    bool ok = true;
+    ProgressGuard progress(parent);
+    try {
+        Home::makeDir(target);
+        const QStringList files = databaseFiles(source);
+        for (int i = 0; i < files.size(); ++i) {
+            const QString from = QDir(source).filePath(files.at(i));
+            const QString to = QDir(target).filePath(files.at(i));
+            const QString part = to + QStringLiteral(".part");
+            QFile::remove(part);
+            // A journal left beside an older copy of the same name must not
+            // be read into the new one.
+            bool copied = QFile::copy(from, part) && (!QFile::exists(to) || QFile::remove(to));
+            if (copied) {
+                QFile::remove(to + QStringLiteral("-wal"));
+                QFile::remove(to + QStringLiteral("-shm"));
+                copied = QFile::rename(part, to);
+            }
+            if (copied) {
+                Home::restrictFile(to);
+            } else {
+                QFile::remove(part);
+                AddException(QStringLiteral("Cannot copy %1 to %2").arg(from, to));
+                ok = false;
+            }
+            progress.set(int((i + 1) * 100 / files.size()));
+        }
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace korvalis

@@ -1,0 +1,95 @@
+#include "client/admin/settings/otheroptionsform1.h"
+
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "common/core/errorlog.h"
+#include "common/ui/tmb.h"
+#include "ui_otheroptionsform1.h"
+
+#include <QEvent>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+QString twoDecimals(double value)
+{
+    return QString::number(std::round(value * 100) / 100, 'f', 2);
+}
+
+} // namespace
+
+TOtherOptionsForm1::TOtherOptionsForm1(QWidget *parent)
+    : TBaseForm(parent), ui(std::make_unique<Ui::OtherOptionsForm1>())
+{
+    ui->setupUi(this);
+    setEnterMovesFocus(true);
+    for (QLineEdit *edit : {ui->Edit1, ui->Edit2}) {
+        connect(edit, &QLineEdit::textEdited, edit, [edit] { TMB::CheckFloat(edit); });
+        edit->installEventFilter(this);
+    }
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TOtherOptionsForm1::BitBtn1Click);
+}
+
+TOtherOptionsForm1::~TOtherOptionsForm1() = default;
+
+void TOtherOptionsForm1::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    FormShow();
+}
+
+void TOtherOptionsForm1::FormShow()
+{
+    QVariantList info{0, 0.0, 0.0, 0, 0};
+    DM1->call(QStringLiteral("GetOtherInfo"), info);
+    ui->SpinEdit1->setValue(info.value(0).toInt());
+    ui->Edit1->setText(twoDecimals(info.value(1).toDouble()));
+    ui->Edit2->setText(twoDecimals(info.value(2).toDouble()));
+    ui->SpinEdit2->setValue(info.value(3).toInt());
+    ui->SpinEdit3->setValue(info.value(4).toInt());
+    QVariantList none;
+    ui->Edit3->setText(DM1->call(QStringLiteral("GetVahed"), none).toString());
+    const bool a4 = DM1->call(QStringLiteral("IsPaperA4"), none).toBool();
+    ui->RadioButton1->setChecked(a4);
+    ui->RadioButton2->setChecked(!a4);
+    ui->SpinEdit1->setFocus();
+}
+
+// Leaving a percentage rounds it to two decimals.
+bool TOtherOptionsForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == ui->Edit1 || watched == ui->Edit2)) {
+        auto *edit = static_cast<QLineEdit *>(watched);
+        bool ok = false;
+        const double value = edit->text().toDouble(&ok);
+        if (ok)
+            edit->setText(twoDecimals(value));
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+void TOtherOptionsForm1::BitBtn1Click()
+{
+    bool buyOk = false;
+    bool sellOk = false;
+    const double buy = ui->Edit1->text().toDouble(&buyOk);
+    const double sell = ui->Edit2->text().toDouble(&sellOk);
+    if (!buyOk || !sellOk) {
+        if (MB)
+            MB->ShowMessage(QStringLiteral("'%1' is not a valid floating point value")
+                                .arg(buyOk ? ui->Edit2->text() : ui->Edit1->text()));
+        return;
+    }
+    QVariantList info{ui->SpinEdit1->value(), buy, sell, ui->SpinEdit2->value(), ui->SpinEdit3->value()};
+    DM1->call(QStringLiteral("SetOtherInfo"), info);
+    QVariantList unit{ui->Edit3->text()};
+    DM1->call(QStringLiteral("SetVahed"), unit);
+    QVariantList paper{ui->RadioButton1->isChecked()};
+    DM1->call(QStringLiteral("SetPaperA4"), paper);
+    State.PaperIsA4 = ui->RadioButton1->isChecked();
+    accept();
+}
+
+} // namespace korvalis

@@ -1,0 +1,74 @@
+#include "client/parts/edits/dateedit.h"
+
+#include "common/core/jalali.h"
+#include "common/ui/sharedmessages.h"
+#include "common/ui/tmb.h"
+
+#include <QFocusEvent>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+namespace korvalis {
+
+int readTypedDate(const QString &text)
+{
+    const DateText read = StringToDate(text.trimmed());
+    if (read.date <= 13000000)
+        return 0;
+    const int year = read.date / 10000;
+    const int month = read.date / 100 % 100;
+    const int day = read.date % 100;
+    if (month < 1 || month > 12 || day < 1 || day > jalaliMonthDays(year, month))
+        return 0;
+    return read.date;
+}
+
+DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
+{
+    // Digits and slashes, read left to right.
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]{0,10}")), this));
+    setLayoutDirection(Qt::LeftToRight);
+    setAlignment(Qt::AlignCenter);
+}
+
+void DateEdit::setDate(int date)
+{
+    setText(date > 0 ? DateToStr(date) : QString());
+}
+
+bool DateEdit::commit()
+{
+    if (text().trimmed().isEmpty())
+        return true;
+    const int typed = readTypedDate(text());
+    if (typed == 0) {
+        if (MB)
+            MB->CreateError(SharedMessage::BadDate, QString());
+        return false;
+    }
+    setDate(typed);
+    return true;
+}
+
+void DateEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // The message box takes the focus itself; that focus-out is not checked.
+    if (m_refusing || event->reason() == Qt::ActiveWindowFocusReason ||
+        event->reason() == Qt::PopupFocusReason)
+        return;
+    if (text().trimmed().isEmpty() || readTypedDate(text()) != 0) {
+        commit();
+        return;
+    }
+    // Refused after the focus has moved on, then brought back.
+    m_refusing = true;
+    QTimer::singleShot(0, this, [this] {
+        commit();
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+        m_refusing = false;
+    });
+}
+
+} // namespace korvalis

@@ -1,0 +1,16 @@
+// The shared windows of the parts, made known to the window registry.
+
+#include "client/parts/windows.h"
+
+#include "client/parts/chart/dynamicchartform.h"
+#include "client/shell/windowregistry.h"
+
+namespace korvalis {
+
+void registerPartsWindows()
+{
+    Windows().add(QStringLiteral("TDynamicChartForm"),
+                  [](QWidget *parent) { return new TDynamicChartForm(parent); });
+}
+
+} // namespace korvalis

@@ -1,0 +1,88 @@
+#include "client/print/printcheckform1.h"
+
+#include "common/ui/tmb.h"
+#include "platform/ui/fonts.h"
+
+namespace korvalis {
+
+ReportOutput *TPrintCheckForm1::TestOutput = nullptr;
+
+namespace {
+
+QFont tahoma(int size, bool bold)
+{
+    QFont font = mappedFont(QStringLiteral("Tahoma"), size);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+ChequeReport::ChequeReport(int pageWidth, int pageLength, QList<ChequeLabel> labels)
+    : m_labels(std::move(labels))
+{
+    m_setup.paperMm = QSizeF(pageWidth, pageLength);
+    m_setup.title = QStringLiteral("چاپ چک");
+    for (ChequeLabel &label : m_labels) {
+        const QSizeF size = reportTextSize(label.font, label.text);
+        const double width = reportToMm(size.width());
+        const double height = reportToMm(size.height());
+        label.box = QRectF(pageWidth - label.right - width, label.top - height, width, height);
+    }
+}
+
+PageSetup ChequeReport::pageSetup() const
+{
+    return m_setup;
+}
+
+int ChequeReport::render(PageCanvas &canvas)
+{
+    for (const ChequeLabel &label : std::as_const(m_labels)) {
+        const QRectF box(mmToReport(label.box.x()), mmToReport(label.box.y()),
+                         mmToReport(label.box.width()) + 1, mmToReport(label.box.height()));
+        canvas.text(box, label.text, label.font, Qt::AlignLeft | Qt::AlignTop, Qt::RightToLeft, false);
+    }
+    return 1;
+}
+
+bool TPrintCheckForm1::PrintCheck(int PageWidth, int PageLength, int Date1Right, int Date1Top, int Date2Right,
+                                  int Date2Top, int Price1Right, int Price1Top, int Price2Right,
+                                  int Price2Top, int CName1Right, int CName1Top, const QString &DateDigits,
+                                  const QString &DateWords, const QString &AmountWords,
+                                  const QString &AmountDigits, const QString &Payee)
+{
+    QString payee = Payee == QStringLiteral("متفرقه") ? QStringLiteral("حامل") : Payee;
+    if (!MB->ReadCompleteInfo(payee, QStringLiteral("گيرنده چک"), QStringLiteral("اطلاعات دقيق"),
+                              QStringLiteral("STRING")))
+        return false;
+    const QString hashes = QStringLiteral("###");
+    ChequeReport report(PageWidth, PageLength,
+                        {
+                            {QStringLiteral("Date1"), DateDigits, tahoma(8, true), Date1Right, Date1Top, {}},
+                            {QStringLiteral("Date2"), DateWords, tahoma(8, false), Date2Right, Date2Top, {}},
+                            {QStringLiteral("Price1"),
+                             hashes + AmountWords + hashes,
+                             tahoma(9, true),
+                             Price1Right,
+                             Price1Top,
+                             {}},
+                            {QStringLiteral("CName1"), payee, tahoma(9, false), CName1Right, CName1Top, {}},
+                            {QStringLiteral("Price2"),
+                             hashes + AmountDigits + hashes,
+                             tahoma(8, true),
+                             Price2Right,
+                             Price2Top,
+                             {}},
+                        });
+    m_labels = report.labels();
+    if (TestOutput) {
+        TestOutput->print(report);
+    } else {
+        PrinterOutput preview(true, false, m_parent);
+        preview.print(report);
+    }
+    return true;
+}
+
+} // namespace korvalis

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace korvalis {
+
+// Names of the shared catalogue's codes (common/ui/catalogue.cpp) that the
+// programs show through TMB::CreateError, so that no caller writes a bare
+// number. The comment gives the entry's text or what it asks.
+namespace SharedMessage {
+constexpr int Saved = 3;               // "اطلاعات ثبت شد."
+constexpr int SaveQuestion = 5;        // question: Text, save it?
+constexpr int RowExists = 6;           // the row exists already
+constexpr int DeleteQuestion = 7;      // question: delete the row and what depends on it?
+constexpr int ChangeDateQuestion = 28; // question: every operator will use the new date
+constexpr int PrintQuestion = 30;      // question: print Text?
+constexpr int PartyRow = 35;           // a party: change it in the parties' window
+constexpr int InsertGuideDisc = 37;    // put the accounting CD in and run the help again
+constexpr int NotBuilt = 49;           // "اين بخش در وضعيت طراحي مي باشد."
+constexpr int AddPeriodQuestion = 60;  // question: add fiscal period Text?
+constexpr int AddPeriodWarning = 61;   // question: a new period cannot be removed, add Text?
+constexpr int Done = 62;               // "عمليات با موفقيت انجام شد."
+constexpr int CannotDoIt = 73; // "امكان انجام عمليات مورد نظر وجود ندارد."
+constexpr int CannotOpenFile = 93;        // "امکان باز کردن فايل وجود ندارد"
+constexpr int RestoredAs = 84;            // done, the restore number: Text
+constexpr int CarryBalancesQuestion = 86; // question: carry the balances to the next period?
+constexpr int NoServerAnswer = 101;      // "پاسخي از سرويس دهنده دريافت نگرديد."
+constexpr int BadDate = 102;             // "تاريخ را صحيح وارد نمايد"
+constexpr int ReplaceFileQuestion = 106; // question: the file exists, replace it?
+constexpr int DefaultsQuestion = 114;    // question: back to the default values?
+constexpr int BadFormat = 116; // "قالب اطلاعات مورد نظر معتبر نمي باشد"
+} // namespace SharedMessage
+
+} // namespace korvalis

@@ -1,0 +1,351 @@
+// The hidden-accounts and storage-rights windows against the real server
+// program: what they show, what their commands write, and what the server
+// refuses an operator who is not an administrator.
+
+#include "client/admin/access/moienaccessform1.h"
+#include "client/admin/access/staccessform1.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "common/ui/tmb.h"
+#include "platform/core/datasources.h"
+#include "platform/ui/fonts.h"
+#include "server/db/template.h"
+#include "tests/support/dialogdriver.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/periodhome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+class TstAccessWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_dbPath;
+    OstravelProcess m_server;
+    std::unique_ptr<TDM1> m_dm;
+    QSqlDatabase m_db;
+
+    void sql(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    }
+
+    QStringList rows(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        QStringList out;
+        if (!q.exec(statement))
+            return {q.lastError().text()};
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+            out << row.join(u' ');
+        }
+        return out;
+    }
+
+    void login(const QString &user, const QString &password, int userId)
+    {
+        QVariantList args{user, password};
+        QCOMPARE(m_dm->call(QStringLiteral("Login"), args).toInt(), userId);
+        State.CurrentUserID = userId;
+    }
+
+    template <typename T> static T *child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(QLatin1String(name));
+    }
+
+    // The grid's row of a ledger account; -1 when it is not listed.
+    static int rowOf(QTableView *grid, int moien)
+    {
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (grid->model()->index(r, 0).data().toInt() == moien)
+                return r;
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        installFonts();
+        QApplication::setQuitOnLastWindowClosed(false);
+        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
+        QString error;
+        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
+        m_db = openTestConnection(m_dbPath);
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+        sql(u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+            "VALUES (2, 'فروشندگان', '', ''), (3, 'انبارداران', '', '')"_s);
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare(QStringLiteral(
+            "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+            "VALUES (2, 'CLERK', ?, 'First', 'Last', 2)")));
+        q.addBindValue(GetPassword1(QStringLiteral("CLERK"), QStringLiteral("PW")));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        sql(u"INSERT OR REPLACE INTO StName (StorageNo, StName) VALUES (2, 'انبار شعبه'), (3, 'انبار قطعات')"_s);
+
+        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
+        createMB();
+        m_dm = std::make_unique<TDM1>();
+        m_dm->ServerPort = m_server.port();
+        m_dm->OpenConnection();
+    }
+
+    void cleanupTestCase()
+    {
+        m_dm.reset();
+        destroyMB();
+        m_server.stop();
+        m_db.close();
+    }
+
+    void init() { login(QStringLiteral("ADMIN"), QString(), 1); }
+
+    // Show lists every account with its state for the chosen level, the
+    // hidden ones on light red; double clicks flip rows; Confirm writes the
+    // level's rows and no other level's.
+    void hiddenAccountsShownToggledSaved()
+    {
+        const QStringList accounts = rows(QStringLiteral("SELECT Moien FROM Moien ORDER BY Moien LIMIT 3"));
+        QCOMPARE(accounts.size(), 3);
+        const int a = accounts.at(0).toInt(), b = accounts.at(1).toInt(), c = accounts.at(2).toInt();
+        sql(QStringLiteral("DELETE FROM MoienAccess"));
+        sql(QStringLiteral("INSERT INTO MoienAccess (Moien, AccessLevel) VALUES (%1, 2), (%2, 2), (%1, 3)")
+                .arg(a)
+                .arg(c));
+
+        TMoienAccessForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *combo = child<QComboBox>(&form, "DBLookupComboBox1");
+        QCOMPARE(combo->currentData().toInt(), 2);
+        form.BitBtn3Click();
+        auto *grid = child<QTableView>(&form, "DBGrid1");
+        const int total = rows(QStringLiteral("SELECT COUNT(*) FROM Moien")).first().toInt();
+        QCOMPARE(grid->model()->rowCount(), total);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), u"کد"_s);
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), u"عنوان"_s);
+        QCOMPARE(grid->model()->headerData(2, Qt::Horizontal).toString(), u"دسترسي"_s);
+        const auto mark = [&](int moien) {
+            return grid->model()->index(rowOf(grid, moien), 2).data().toString();
+        };
+        const auto paint = [&](int moien) {
+            return grid->model()->index(rowOf(grid, moien), 1).data(Qt::BackgroundRole);
+        };
+        QCOMPARE(mark(a), u"ندارد"_s);
+        QCOMPARE(mark(b), u"دارد"_s);
+        QCOMPARE(paint(a).value<QColor>(), QColor(255, 157, 157));
+        QVERIFY(!paint(b).isValid());
+        QCOMPARE(grid->model()->index(rowOf(grid, b), 1).data().toString(),
+                 rows(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = %1").arg(b)).first());
+
+        // Show a again, hide b; c stays hidden.
+        form.DBGrid1DblClick(grid->model()->index(rowOf(grid, a), 1));
+        form.DBGrid1DblClick(grid->model()->index(rowOf(grid, b), 0));
+        QCOMPARE(mark(a), u"دارد "_s);
+        QCOMPARE(mark(b), u"ندارد"_s);
+        QVERIFY(!paint(a).isValid());
+        QCOMPARE(paint(b).value<QColor>(), QColor(255, 157, 157));
+        saveShot(&form, "moienaccessform1");
+        form.BitBtn1Click();
+        QCOMPARE(rows(QStringLiteral("SELECT Moien FROM MoienAccess WHERE AccessLevel = 2 ORDER BY Moien")),
+                 (QStringList{QString::number(b), QString::number(c)}));
+        QCOMPARE(rows(QStringLiteral("SELECT Moien FROM MoienAccess WHERE AccessLevel = 3")),
+                 QStringList{QString::number(a)});
+        QVERIFY(form.isVisible());
+
+        // Another level closes the grid; Confirm then writes nothing.
+        combo->setCurrentIndex(combo->findData(3));
+        QCOMPARE(grid->model()->rowCount(), 0);
+        form.BitBtn1Click();
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM MoienAccess")), QStringList{u"3"_s});
+        form.BitBtn3Click();
+        QCOMPARE(mark(a), u"ندارد"_s);
+        QCOMPARE(mark(b), u"دارد"_s);
+        form.close();
+    }
+
+    // Only an administrator reads and writes hidden accounts and storage
+    // rights, whatever level the request names.
+    void levelTwoIsRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("write");
+        QTest::newRow("list") << "MoienAccessList" << false;
+        QTest::newRow("hide") << "HideMoien" << true;
+        QTest::newRow("show") << "ShowMoien" << true;
+    }
+    void levelTwoIsRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, write);
+        sql(QStringLiteral("DELETE FROM MoienAccess"));
+        sql(QStringLiteral("INSERT INTO MoienAccess (Moien, AccessLevel) SELECT MIN(Moien), 2 FROM Moien"));
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        ClientDataSet *ds = DM1->ClientDataSet1;
+        ds->Close();
+        ds->setCommandText(statement);
+        ds->ParamByName(QStringLiteral("Level")).setValue(2);
+        if (write)
+            ds->ParamByName(QStringLiteral("Moien"))
+                .setValue(rows(QStringLiteral("SELECT MAX(Moien) FROM Moien")).first().toInt());
+        else
+            ds->ParamByName(QStringLiteral("D")).setValue(u"دارد"_s);
+        QString message;
+        try {
+            if (write)
+                ds->Execute();
+            else
+                ds->Open();
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.contains(u"Administrator"_s), qPrintable(message));
+        QVERIFY(!ds->Active());
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM MoienAccess")), QStringList{u"1"_s});
+    }
+
+    // The storage window of an operator who is not an administrator: its
+    // Confirm is refused by the server, logged, shown as client message 1,
+    // and nothing is written.
+    void levelTwoCannotApplyStorageRights()
+    {
+        sql(QStringLiteral("DELETE FROM StorageAccess"));
+        login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
+        TStAccessForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.BitBtn1Click();
+        QCOMPARE(DM1->StorageAccess->RecordCount(), 1);
+        QString shown;
+        onDialog([&](TMB *d) {
+            shown = label(d);
+            button(d, "OK")->click();
+        });
+        form.BitBtn3Click();
+        QCOMPARE(shown, u"امكان ثبت اطلاعات وجود ندارد"_s);
+        QVERIFY(form.isVisible());
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM StorageAccess")), QStringList{u"0"_s});
+        form.close();
+    }
+
+    // Add (message 60 for a storage already listed, the cursor moving on),
+    // remove and Confirm write exactly the level's rows; Cancel writes
+    // nothing.
+    void storageRightsAddRemoveConfirm()
+    {
+        sql(QStringLiteral("DELETE FROM StorageAccess"));
+        sql(QStringLiteral("INSERT INTO StorageAccess (AccessLevel, StorageNo) VALUES (2, 1), (3, 1)"));
+        auto form = std::make_unique<TStAccessForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *combo = child<QComboBox>(form.get(), "DBLookupComboBox1");
+        auto *left = child<QTableView>(form.get(), "DBGrid1");
+        auto *right = child<QTableView>(form.get(), "DBGrid2");
+        QCOMPARE(combo->currentData().toInt(), 2);
+        QCOMPARE(left->model()->rowCount(), 3);
+        QCOMPARE(right->model()->rowCount(), 1);
+        ClientDataSet *storages = DM1->StName;
+        ClientDataSet *rights = DM1->StorageAccess;
+
+        // Storage 1 is listed already.
+        storages->First();
+        QString shown;
+        onDialog([&](TMB *d) {
+            shown = label(d);
+            button(d, "OK")->click();
+        });
+        form->BitBtn1Click();
+        QCOMPARE(shown, u"انبار مورد نظر هم اكنون موجود است"_s);
+        QCOMPARE(right->model()->rowCount(), 1);
+
+        // Storages 2 and 3: the cursor moves on, past the last to Confirm.
+        left->setCurrentIndex(left->model()->index(1, 0));
+        QCOMPARE(storages->FieldByName(u"StorageNo"_s).AsInteger(), 2);
+        form->BitBtn1Click();
+        QCOMPARE(storages->FieldByName(u"StorageNo"_s).AsInteger(), 3);
+        QCOMPARE(left->currentIndex().row(), 2);
+        form->BitBtn1Click();
+        QCOMPARE(right->model()->rowCount(), 3);
+        QCOMPARE(right->model()->index(2, rights->Fields().indexOf(rights->FindField(u"StName"_s))).data(),
+                 QVariant(u"انبار قطعات"_s));
+        QCOMPARE(form->focusWidget(), child<QPushButton>(form.get(), "BitBtn3"));
+
+        // Remove storage 1 again.
+        QVERIFY(rights->Locate(u"StorageNo"_s, 1));
+        form->BitBtn2Click();
+        QCOMPARE(right->model()->rowCount(), 2);
+        saveShot(form.get(), "staccessform1");
+        form->BitBtn3Click();
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QCOMPARE(rows(u"SELECT AccessLevel, StorageNo FROM StorageAccess ORDER BY AccessLevel, StorageNo"_s),
+                 (QStringList{u"2 2"_s, u"2 3"_s, u"3 1"_s}));
+        form.reset();
+
+        // Cancel drops what was added.
+        form = std::make_unique<TStAccessForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        combo = child<QComboBox>(form.get(), "DBLookupComboBox1");
+        combo->setCurrentIndex(combo->findData(3));
+        QCOMPARE(child<QTableView>(form.get(), "DBGrid2")->model()->rowCount(), 1);
+        DM1->StName->Last();
+        form->BitBtn1Click();
+        QCOMPARE(child<QTableView>(form.get(), "DBGrid2")->model()->rowCount(), 2);
+        child<QPushButton>(form.get(), "BitBtn4")->click();
+        form.reset();
+        QCOMPARE(rows(u"SELECT AccessLevel, StorageNo FROM StorageAccess ORDER BY AccessLevel, StorageNo"_s),
+                 (QStringList{u"2 2"_s, u"2 3"_s, u"3 1"_s}));
+    }
+
+    // The administrators' level: nothing to edit, the label says why.
+    void levelOneDisablesTheButtons()
+    {
+        TStAccessForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *combo = child<QComboBox>(&form, "DBLookupComboBox1");
+        DM1->StName->Last();
+        combo->setCurrentIndex(combo->findData(1));
+        for (const char *b : {"BitBtn1", "BitBtn2", "BitBtn3"})
+            QVERIFY2(!child<QPushButton>(&form, b)->isEnabled(), b);
+        QVERIFY(child<QPushButton>(&form, "BitBtn4")->isEnabled());
+        QVERIFY(child<QLabel>(&form, "Label3")->isVisible());
+        QVERIFY(!child<QLabel>(&form, "Label2")->isVisible());
+        QCOMPARE(child<QLabel>(&form, "Label3")->text(), u"مدير به كليه انبارها دسترسي دارد"_s);
+        QCOMPARE(DM1->StName->RecNo(), 1);
+        saveShot(&form, "staccessform1-level1");
+        combo->setCurrentIndex(combo->findData(2));
+        for (const char *b : {"BitBtn1", "BitBtn2", "BitBtn3"})
+            QVERIFY2(child<QPushButton>(&form, b)->isEnabled(), b);
+        QVERIFY(!child<QLabel>(&form, "Label3")->isVisible());
+        form.close();
+    }
+};
+
+QTEST_MAIN(TstAccessWindows)
+#include "tst_accesswindows.moc"

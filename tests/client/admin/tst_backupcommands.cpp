@@ -1,0 +1,531 @@
+// The backup window and backup mode, and the fiscal-period commands of the
+// main window, against the real server program started by the test, through
+// a proxy that records every operation the client calls.
+
+#include "client/admin/backup/backupform1.h"
+#include "client/admin/settings/otheroptionsform1.h"
+#include "client/admin/windows.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "client/shell/login.h"
+#include "client/shell/mainform.h"
+#include "client/shell/settingsfile.h"
+#include "client/shell/windowregistry.h"
+#include "client/shell/windows.h"
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/ui/tmb.h"
+#include "platform/core/datasources.h"
+#include "platform/core/registry.h"
+#include "platform/ui/fonts.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "tests/support/dialogdriver.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/periodhome.h"
+#include "tests/support/wireproxy.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+using namespace korvalis;
+using namespace testing;
+
+namespace {
+
+// Acts on modal windows one after the other: step k acts once the active
+// modal window is of its class and the steps before it have acted.
+class ModalScript
+{
+public:
+    ~ModalScript() { qDeleteAll(m_timers); }
+    ModalScript &then(const char *className, std::function<void(QWidget *)> action)
+    {
+        const int index = m_count++;
+        auto *timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [this, index, timer, className, action] {
+            if (m_next != index)
+                return;
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->inherits(className) || !modal->isVisible())
+                return;
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus != modal && !modal->isAncestorOf(focus))
+                return;
+            timer->stop();
+            ++m_next;
+            action(modal);
+        });
+        timer->start();
+        m_timers.append(timer);
+        return *this;
+    }
+    // A utility-form box: its text is recorded, then the button is pressed.
+    ModalScript &box(const char *buttonName, QStringList *texts = nullptr)
+    {
+        return then("korvalis::TMB", [buttonName, texts](QWidget *w) {
+            auto *d = static_cast<TMB *>(w);
+            if (texts)
+                texts->append(label(d) + QLatin1Char('|') + d->windowTitle());
+            button(d, buttonName)->click();
+        });
+    }
+    ModalScript &login()
+    {
+        return then("korvalis::TLogin", [](QWidget *w) {
+            w->findChild<QLineEdit *>(QStringLiteral("Edit1"))->clear();
+            QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("Edit1")), QStringLiteral("admin"));
+            w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        });
+    }
+    bool finished() const { return m_next == m_count; }
+
+private:
+    int m_next = 0;
+    int m_count = 0;
+    QList<QTimer *> m_timers;
+};
+
+// Points the backup window at a folder and chooses a file of it.
+void choose(QWidget *w, const QString &folder, const QString &file = QString())
+{
+    auto *form = static_cast<TBackUpForm1 *>(w);
+    form->setFolder(folder);
+    if (!file.isEmpty()) {
+        auto *list = form->findChild<QListWidget *>(QStringLiteral("FileListBox1"));
+        const auto found = list->findItems(file, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        list->setCurrentItem(found.first());
+    }
+}
+
+void confirm(QWidget *w)
+{
+    w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+}
+
+QString screenDir()
+{
+    const QString dir = QDir::currentPath() + QStringLiteral("/screens");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+class TstBackupCommands : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_user; // the operator's own folders
+    QString m_dbPath;
+    OstravelProcess m_server;
+    std::unique_ptr<WireProxy> m_proxy;
+    std::unique_ptr<TDM1> m_dm;
+    std::unique_ptr<TMainForm> m_main;
+
+    void run(ModalScript &script, const std::function<void()> &command)
+    {
+        command();
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 15000);
+    }
+
+    // A backup made through the window; its path.
+    QString makeBackUp(const QString &folder)
+    {
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      choose(w, folder);
+                      confirm(w);
+                  })
+            .box("Yes")
+            .box("OK");
+        run(script, [&] { m_main->N134Click(); });
+        const QList<RecordedCall> calls = m_proxy->calls(QStringLiteral("BackUpAcc"));
+        return calls.isEmpty() ? QString() : calls.last().args.value(0).toString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        installFonts();
+        QApplication::setQuitOnLastWindowClosed(false);
+        setTerminateAction([] {});
+        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
+        QString error;
+        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
+        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
+        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
+        m_proxy = std::make_unique<WireProxy>(m_server.port());
+        createMB();
+        registerShellWindows();
+        registerAdminWindows();
+        m_dm = std::make_unique<TDM1>();
+        m_dm->ServerPort = m_proxy->port();
+        m_dm->OpenConnection();
+        m_main = std::make_unique<TMainForm>();
+        m_main->setStartOnShow(false);
+        m_main->Timer1->stop();
+        State.WorkingDate = 14030615;
+        ModalScript script;
+        script.login();
+        run(script, [&] { m_main->Login1(); });
+        QCOMPARE(State.CurrentUserID, 1);
+    }
+
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        Windows().releaseAll();
+        m_dm.reset();
+        destroyMB();
+        m_proxy.reset();
+        m_server.stop();
+    }
+
+    void init()
+    {
+        resetTermination();
+        m_proxy->clear();
+    }
+
+    // The window and its progress, as the operator sees them.
+    void screenshots()
+    {
+        TBackUpForm1 form;
+        form.setTask(TBackUpForm1::Task::Restore);
+        QFile(m_user.path() + QStringLiteral("/BKDB14030615_9_5_0.db")).open(QIODevice::WriteOnly);
+        choose(&form, m_user.path(), QStringLiteral("BKDB14030615_9_5_0.db"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(200);
+        QVERIFY(form.grab().save(screenDir() + QStringLiteral("/backupform1.png")));
+        TCopyProgress progress;
+        progress.UpdateProgress(40);
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.ProgressBar1->value(), 40);
+        QVERIFY(progress.grab().save(screenDir() + QStringLiteral("/copyprogress.png")));
+        QFile::remove(m_user.path() + QStringLiteral("/BKDB14030615_9_5_0.db"));
+    }
+
+    // N134: question 81 with the path field, the server writes the copy into
+    // the working day's folder, the progress window is gone afterwards.
+    void backUpThroughTheWindow()
+    {
+        QStringList texts;
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      choose(w, m_user.path());
+                      confirm(w);
+                  })
+            .box("Yes", &texts)
+            .box("OK", &texts);
+        run(script, [&] { m_main->N134Click(); });
+        const QString folder = m_user.path() + QStringLiteral("/Bk14030615/");
+        QCOMPARE(m_proxy->calls(QStringLiteral("BackUpAcc")).value(0).args, QVariantList{folder});
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("BKDB14030615_*.db")}, QDir::Files).size(), 1);
+        QVERIFY2(texts.value(0).contains(folder), qPrintable(texts.value(0)));
+        QVERIFY2(texts.value(1).startsWith(QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد")),
+                 qPrintable(texts.value(1)));
+        QVERIFY(QApplication::topLevelWidgets().size() > 0);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!(w->inherits("korvalis::TCopyProgress") && w->isVisible()));
+    }
+
+    // N135: the folder's databases are copied into BK/, the server switches
+    // to the chosen copy, message 48 shows at the login, the document entries
+    // are off; N135 again leaves backup mode and gives them back.
+    void viewModeAndBack()
+    {
+        QVERIFY(QDir().mkpath(m_user.path() + QStringLiteral("/view")));
+        QVERIFY(!makeBackUp(m_user.path() + QStringLiteral("/view")).isEmpty());
+        const QString folder = m_user.path() + QStringLiteral("/view/Bk14030615");
+        const QString file = QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files).value(0);
+        QVERIFY(!file.isEmpty());
+        m_proxy->clear();
+        QStringList texts;
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      choose(w, folder, file);
+                      confirm(w);
+                  })
+            .box("Yes", &texts)
+            .box("OK", &texts)
+            .login();
+        run(script, [&] { m_main->N135Click(); });
+        QVERIFY(QFileInfo::exists(Home::dir(QStringLiteral("BK")) + QLatin1Char('/') + file));
+        QCOMPARE(DataSources().dbq(DataSources::BackUp),
+                 Home::dir(QStringLiteral("BK")) + QLatin1Char('/') + file);
+        QCOMPARE(m_proxy->calls(QStringLiteral("GotoBackUp")).value(0).args, QVariantList{true});
+        QVERIFY2(
+            texts.value(1).startsWith(QStringLiteral("برنامه در حال استفاده از اطلاعات پشتيبان مي باشد")),
+            qPrintable(texts.join(QLatin1Char('\n'))));
+        for (const char *name : {"N3", "N17", "N11"})
+            QVERIFY2(!m_main->item(QString::fromLatin1(name))->isEnabled(), name);
+        for (const char *name :
+             {"SpeedButton12", "SpeedButton15", "SpeedButton17", "SpeedButton18", "SpeedButton19"})
+            QVERIFY2(!m_main->button(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY(m_main->button(QStringLiteral("SpeedButton1"))->isEnabled());
+
+        // Leaving: no question, a new login on the active period.
+        m_proxy->clear();
+        ModalScript back;
+        back.login();
+        run(back, [&] { m_main->N135Click(); });
+        QCOMPARE(m_proxy->calls(QStringLiteral("GotoBackUp")).value(0).args, QVariantList{false});
+        for (const char *name : {"N3", "N17", "N11"})
+            QVERIFY2(m_main->item(QString::fromLatin1(name))->isEnabled(), name);
+        for (const char *name :
+             {"SpeedButton12", "SpeedButton15", "SpeedButton17", "SpeedButton18", "SpeedButton19"})
+            QVERIFY2(m_main->button(QString::fromLatin1(name))->isEnabled(), name);
+    }
+
+    // N221 of a file that is no period database: message 93, the period
+    // stays; then the change of user logs in again.
+    void restoreOfATextFileIsRefused()
+    {
+        const QString text = m_user.path() + QStringLiteral("/notes.db");
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a database") > 0);
+        f.close();
+        QStringList texts;
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      choose(w, m_user.path(), QStringLiteral("notes.db"));
+                      confirm(w);
+                  })
+            .box("Yes", &texts)
+            .box("Yes", &texts)
+            .box("OK", &texts)
+            .login();
+        run(script, [&] { m_main->N221Click(); });
+        QCOMPARE(m_proxy->calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
+        QVERIFY2(texts.value(2).startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
+        QCOMPARE(State.CurrentUserID, 1);
+    }
+
+    // N224 answered "خير" in any of its boxes, or No to question 60 or 61,
+    // creates nothing.
+    void nextPeriodCancelled_data()
+    {
+        QTest::addColumn<int>("answered");
+        for (int k = 0; k < 5; ++k)
+            QTest::addRow("no at box %d", k + 1) << k;
+    }
+    void nextPeriodCancelled()
+    {
+        QFETCH(int, answered);
+        ModalScript script;
+        const QStringList typed{QStringLiteral("دوره 1404"), QStringLiteral("1404/01/01"),
+                                QStringLiteral("1404/12/29")};
+        for (int k = 0; k <= answered; ++k) {
+            script.then("korvalis::TMB", [k, answered, typed](QWidget *w) {
+                auto *d = static_cast<TMB *>(w);
+                if (k < 3 && edit(d)) {
+                    edit(d)->setText(typed.at(k));
+                }
+                button(d, k == answered ? "No" : "Yes")->click();
+            });
+        }
+        run(script, [&] { m_main->N224Click(); });
+        QVERIFY(m_proxy->calls(QStringLiteral("NewAcc")).isEmpty());
+    }
+
+    // N256: the average price of the stock on hand into MidP, 333.3333 for
+    // 1000 over 3 units (bound as a number), 0 without stock; N216: the
+    // stock's worth sent with the balances.
+    void averagePricesBeforeTheYearEnd()
+    {
+        {
+            PeriodDb db;
+            QVERIFY(db.open(m_dbPath));
+            QSqlQuery q(db.database());
+            for (const char *sql :
+                 {"INSERT INTO Storage (ItemID, Kind, MidBuy, MidP) VALUES (1, 1, 0, 7), (2, 1, 50, 7)",
+                  "INSERT INTO Account (SanadNum, Date1, UserID) VALUES (90, 14030301, 1)",
+                  "INSERT INTO BuyFactor (FactNum, SanadNum, Rej) VALUES (90, 90, 0)",
+                  "INSERT INTO BuyDet (FactNum, RowNum, ItemID, ItemNum, UnitPrice) VALUES (90, 1, 1, 1, "
+                  "334), "
+                  "(90, 2, 1, 2, 333)",
+                  "INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum) VALUES (90, 1, 1, 1, "
+                  "3)"})
+                QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
+        }
+        // Without a next period the carrying over fails after the prices.
+        try {
+            m_main->N256Click();
+        } catch (const std::exception &) {
+        }
+        QCOMPARE(m_proxy->calls(QStringLiteral("MoveStoToNext")).size(), 1);
+        PeriodDb db;
+        QVERIFY(db.open(m_dbPath));
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT ItemID, MidP FROM Storage ORDER BY ItemID")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 333.3333);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toDouble(), 0.0);
+
+        // N216: the balances carried over with the whole stock's worth (the
+        // second item has no stock).
+        ModalScript script;
+        script.box("Yes");
+        try {
+            run(script, [&] { m_main->N216Click(); });
+        } catch (const std::exception &) {
+        }
+        QCOMPARE(m_proxy->calls(QStringLiteral("MoveAccToNext")).value(0).args.value(0).toDouble(), 1000.0);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM StoDet WHERE SanadNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyDet WHERE FactNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyFactor WHERE FactNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Account WHERE SanadNum = 90")));
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM Storage")));
+    }
+
+    // The settings file carries every value with its type letter; read back,
+    // each value is what it was. A line that is no number of its type makes
+    // the import write nothing.
+    void settingsFileRoundTrip()
+    {
+        Registry reg;
+        const QString info = QStringLiteral("Korvalis\\Info");
+        const QString factor = QStringLiteral("Korvalis\\Factor");
+        QVERIFY(reg.writeString(info, QStringLiteral("ServerName"), QStringLiteral("سرور")));
+        QVERIFY(reg.writeBool(info, QStringLiteral("BackUp"), true));
+        QVERIFY(reg.writeInteger(factor, QStringLiteral("Copies"), 3));
+        QVERIFY(reg.writeString(factor, QStringLiteral("Margin"), QStringLiteral("2.5")));
+        const QString file = m_user.path() + QStringLiteral("/Korvalis Setting.Ini");
+        QString error;
+        QVERIFY2(exportSettings(file, &error), qPrintable(error));
+        {
+            QSettings ini(file, QSettings::IniFormat);
+            QCOMPARE(ini.value(QStringLiteral("Info/SServerName")).toString(), QStringLiteral("سرور"));
+            QCOMPARE(ini.value(QStringLiteral("Info/OBackUp")).toString(), QStringLiteral("1"));
+            QCOMPARE(ini.value(QStringLiteral("Factor/ICopies")).toString(), QStringLiteral("3"));
+            QCOMPARE(ini.value(QStringLiteral("Factor/FMargin")).toString(), QStringLiteral("2.5"));
+        }
+        QVERIFY(reg.writeString(info, QStringLiteral("ServerName"), QString()));
+        QVERIFY(reg.writeBool(info, QStringLiteral("BackUp"), false));
+        QVERIFY(reg.writeInteger(factor, QStringLiteral("Copies"), 1));
+        QVERIFY2(importSettings(file, &error), qPrintable(error));
+        QCOMPARE(reg.readString(info, QStringLiteral("ServerName")), QStringLiteral("سرور"));
+        QCOMPARE(reg.readBool(info, QStringLiteral("BackUp")), true);
+        QCOMPARE(reg.readInteger(factor, QStringLiteral("Copies")), 3);
+        // Exported again, every line keeps its letter.
+        const QString again = m_user.path() + QStringLiteral("/again.ini");
+        QVERIFY(exportSettings(again, &error));
+        QSettings first(file, QSettings::IniFormat);
+        QSettings second(again, QSettings::IniFormat);
+        QCOMPARE(second.allKeys(), first.allKeys());
+
+        // A bad line anywhere: nothing is written.
+        {
+            QSettings ini(file, QSettings::IniFormat);
+            ini.setValue(QStringLiteral("Info/SServerName"), QStringLiteral("other"));
+            ini.setValue(QStringLiteral("Other/IPort"), QStringLiteral("abc"));
+        }
+        QVERIFY(!importSettings(file, &error));
+        QVERIFY2(error.contains(QLatin1String("IPort")), qPrintable(error));
+        QCOMPARE(reg.readString(info, QStringLiteral("ServerName")), QStringLiteral("سرور"));
+
+        // A server location hides the backup menu at the next session.
+        m_main->SetBackUp();
+        QVERIFY(!m_main->item(QStringLiteral("N133"))->isVisible());
+        QVERIFY(reg.writeString(info, QStringLiteral("ServerName"), QString()));
+        QVERIFY(reg.writeBool(info, QStringLiteral("BackUp"), false));
+        m_main->SetBackUp();
+        QVERIFY(m_main->item(QStringLiteral("N133"))->isVisible());
+    }
+
+    // Other options: a percentage that is no number gets a message and
+    // nothing is sent; otherwise every option goes to the server.
+    void otherOptions()
+    {
+        TOtherOptionsForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *buy = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        buy->setText(QStringLiteral("."));
+        QStringList texts;
+        ModalScript script;
+        script.box("OK", &texts);
+        run(script, [&] { form.BitBtn1Click(); });
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(m_proxy->calls(QStringLiteral("SetOtherInfo")).isEmpty());
+
+        buy->setText(QStringLiteral("12.5"));
+        form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("7"));
+        form.findChild<QSpinBox *>(QStringLiteral("SpinEdit1"))->setValue(6);
+        form.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->setChecked(true);
+        form.BitBtn1Click();
+        const QVariantList sent = m_proxy->calls(QStringLiteral("SetOtherInfo")).value(0).args;
+        QCOMPARE(sent.value(0).toInt(), 6);
+        QCOMPARE(sent.value(1).toDouble(), 12.5);
+        QCOMPARE(sent.value(2).toDouble(), 7.0);
+        QCOMPARE(m_proxy->calls(QStringLiteral("SetPaperA4")).value(0).args, QVariantList{true});
+        QVERIFY(State.PaperIsA4);
+    }
+
+    // N249 asks question 118 twice; without a next period message 119.
+    void switchWithoutNextPeriod()
+    {
+        QStringList texts;
+        ModalScript script;
+        script.box("Yes", &texts).box("Yes", &texts).box("OK", &texts);
+        run(script, [&] { m_main->N249Click(); });
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts.at(0), texts.at(1));
+        QVERIFY(m_proxy->calls(QStringLiteral("SetActiveAcc")).isEmpty());
+    }
+
+    // N205 asks eleven times as operator 1 (the first No ends it) and
+    // nothing as another operator.
+    void deleteFinancialDataAsks()
+    {
+        QStringList captions;
+        ModalScript script;
+        for (int k = 0; k < 10; ++k)
+            script.box("Yes", &captions);
+        script.box("No", &captions);
+        run(script, [&] { m_main->N205Click(); });
+        QCOMPARE(captions.size(), 11);
+        QVERIFY(captions.first().endsWith(QStringLiteral("|توجه")));
+        QVERIFY(captions.last().endsWith(QStringLiteral("|اخطار10")));
+        QVERIFY(m_proxy->calls(QStringLiteral("DeleteMaliInfo")).isEmpty());
+
+        State.CurrentUserID = 2;
+        m_main->N205Click();
+        State.CurrentUserID = 1;
+        QVERIFY(m_proxy->calls(QStringLiteral("DeleteMaliInfo")).isEmpty());
+    }
+};
+
+QTEST_MAIN(TstBackupCommands)
+#include "tst_backupcommands.moc"

@@ -1,0 +1,98 @@
+// The shared typed edits and the grid binding's formats, without a server.
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "common/ui/tmb.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace korvalis;
+using namespace testing;
+
+class TstEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { createMB(); }
+    void cleanupTestCase() { destroyMB(); }
+
+    void readsTypedDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("date");
+        QTest::newRow("short year") << "85/5/12" << 13850512;
+        QTest::newRow("whole") << "1405/06/31" << 14050631;
+        QTest::newRow("leap year's last day") << "1403/12/30" << 14031230;
+        QTest::newRow("common year has no 30 Esfand") << "1404/12/30" << 0;
+        QTest::newRow("autumn month has 30 days") << "1405/07/31" << 0;
+        QTest::newRow("month 13") << "1405/13/01" << 0;
+        QTest::newRow("month 0") << "1405/00/00" << 0;
+        QTest::newRow("not a date") << "abc" << 0;
+        QTest::newRow("empty") << "" << 0;
+    }
+    void readsTypedDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, date);
+        QCOMPARE(readTypedDate(text), date);
+    }
+
+    // An impossible date shows shared message 102 and stays; a good one is
+    // completed.
+    void dateEditRefusesImpossibleDate()
+    {
+        DateEdit edit;
+        edit.setText(QStringLiteral("1404/12/30"));
+        QString shown;
+        onDialog([&](TMB *d) {
+            shown = label(d);
+            button(d, "OK")->click();
+        });
+        QVERIFY(!edit.commit());
+        QCOMPARE(shown, QStringLiteral("تاريخ را صحيح وارد نمايد"));
+        QCOMPARE(edit.date(), 0);
+
+        edit.setText(QStringLiteral("5/1/1"));
+        QVERIFY(edit.commit());
+        QCOMPARE(edit.text(), QStringLiteral("1305/01/01"));
+        QCOMPARE(edit.date(), 13050101);
+    }
+
+    void moneyAndQuantity()
+    {
+        MoneyEdit money;
+        money.setValue(1250000);
+        QCOMPARE(money.text(), QStringLiteral("1,250,000"));
+        QCOMPARE(money.value(), Q_INT64_C(1250000));
+        QuantityEdit quantity;
+        quantity.setValue(2.5);
+        QCOMPARE(quantity.value(), 2.5);
+        QCOMPARE(quantity.text(), QStringLiteral("2.5"));
+    }
+
+    void columnFormats_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("money") << QVariant(qint64(-1234567)) << int(ColumnFormat::Money) << "-1,234,567";
+        QTest::newRow("quantity") << QVariant(3.0) << int(ColumnFormat::Quantity) << "3";
+        QTest::newRow("date") << QVariant(14050315) << int(ColumnFormat::Date) << "1405/03/15";
+        QTest::newRow("null money") << QVariant() << int(ColumnFormat::Money) << "";
+        QTest::newRow("text") << QVariant(QStringLiteral("x")) << int(ColumnFormat::Text) << "x";
+    }
+    void columnFormats()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QCOMPARE(formatColumnValue(value, ColumnFormat(format)), text);
+    }
+};
+
+QTEST_MAIN(TstEdits)
+#include "tst_edits.moc"

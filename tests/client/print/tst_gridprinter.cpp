@@ -1,0 +1,356 @@
+// The grid printer: layout rules on a recording page, and the same report
+// written as PDF into the build tree's test-output/ (turned to PNG when
+// pdftoppm is there, for a look).
+
+#include "client/print/generalprintform1.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/fonts.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace korvalis;
+using namespace testing;
+
+namespace {
+
+// A right-to-left window with a grid of `columns` columns (titles "C0",
+// "C1", ...) and `rows` rows, each column 100 pixels wide.
+struct GridWindow
+{
+    QWidget window;
+    QTableView *grid;
+    QStandardItemModel model;
+
+    GridWindow(int columns, int rows)
+    {
+        window.setLayoutDirection(Qt::RightToLeft);
+        grid = new QTableView(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        model.setColumnCount(columns);
+        for (int c = 0; c < columns; ++c)
+            model.setHeaderData(c, Qt::Horizontal, QStringLiteral("C%1").arg(c));
+        for (int r = 0; r < rows; ++r) {
+            QList<QStandardItem *> items;
+            for (int c = 0; c < columns; ++c)
+                items.append(new QStandardItem(QStringLiteral("%1-%2").arg(r).arg(c)));
+            model.appendRow(items);
+        }
+        grid->setModel(&model);
+        for (int c = 0; c < columns; ++c)
+            grid->setColumnWidth(c, 100);
+    }
+};
+
+GridPrintOptions plain()
+{
+    GridPrintOptions o;
+    o.title1 = QStringLiteral("فروشگاه نمونه");
+    o.title2 = QStringLiteral("دفترچه تلفن");
+    return o;
+}
+
+RecordingOutput record(GridPicture picture, const GridPrintOptions &options)
+{
+    GridReport report(std::move(picture), options);
+    RecordingOutput out;
+    out.print(report);
+    return out;
+}
+
+QString outputDir()
+{
+    const QString dir = QStringLiteral(TEST_OUTPUT);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+class TestGridPrinter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        installFonts();
+        createMB();
+    }
+    void cleanupTestCase() { destroyMB(); }
+
+    // The size typed in the size box is held between 6 and 14; No prints
+    // nothing.
+    void fontSizeFromTheBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<int>("printedAt");
+        QTest::newRow("20") << "20" << true << 14;
+        QTest::newRow("3") << "3" << true << 6;
+        QTest::newRow("9") << "9" << true << 9;
+        QTest::newRow("no") << "12" << false << 0;
+    }
+    void fontSizeFromTheBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, yes);
+        QFETCH(int, printedAt);
+        GridWindow w(3, 2);
+        RecordingOutput out;
+        TGeneralPrintForm1 printer;
+        printer.Output = &out;
+        onDialog([&](TMB *d) {
+            edit(d)->setText(typed);
+            button(d, yes ? "Yes" : "No")->click();
+        });
+        printer.CreateQuickRep(w.grid, 10, false, false, {}, {}, "t1", "t2", {}, false);
+        QCOMPARE(printer.printedFontSize(), printedAt);
+        QCOMPARE(out.pages.isEmpty(), !yes);
+        if (yes)
+            QCOMPARE(out.texts(0, "0-0").value(0).font.pointSize(), printedAt);
+    }
+
+    // More than ten visible columns turn the page; hidden ones do not count
+    // and take no space.
+    void orientation_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("hidden");
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("10") << 10 << 0 << false;
+        QTest::newRow("11") << 11 << 0 << true;
+        QTest::newRow("12, one hidden") << 12 << 1 << true;
+        QTest::newRow("11, one hidden") << 11 << 1 << false;
+    }
+    void orientation()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, hidden);
+        QFETCH(bool, landscape);
+        GridWindow w(columns, 1);
+        for (int c = 0; c < hidden; ++c)
+            w.grid->setColumnHidden(c, true);
+        const RecordingOutput out = record(takeGrid(w.grid), plain());
+        QCOMPARE(out.setup.landscape, landscape);
+        const QSizeF paper = out.setup.paperSize();
+        QCOMPARE(paper.width() > paper.height(), landscape);
+        QVERIFY(out.texts(0, "C0").isEmpty() == (hidden > 0));
+    }
+
+    // The printed columns share the band in proportion to their screen
+    // widths, the grid's last column at the left; a hidden one takes no space.
+    void columnsShareTheBand()
+    {
+        GridWindow w(4, 1);
+        w.grid->setColumnWidth(0, 200);
+        w.grid->setColumnHidden(2, true);
+        GridReport report(takeGrid(w.grid), plain());
+        const auto &cells = report.cells();
+        QCOMPARE(cells.size(), 3);
+        QCOMPARE(cells[0].column, 3);
+        QCOMPARE(cells[1].column, 1);
+        QCOMPARE(cells[2].column, 0);
+        QCOMPARE(cells[0].left, 1.0);
+        QCOMPARE(cells[1].left, cells[0].left + cells[0].width + 2);
+        // Column 0 is twice as wide on screen and on paper (within a unit of
+        // the truncation).
+        QVERIFY(qAbs((cells[2].width + 2) - 2 * (cells[1].width + 2)) <= 1.0);
+        const double band = mmToReport(190);
+        QVERIFY(cells[2].left + cells[2].width <= band);
+        QVERIFY(cells[2].left + cells[2].width > band - 6);
+    }
+
+    // A total's text is picked by the position of its column's digit in
+    // SumColumns, not by the column index.
+    void totalsStandUnderTheirColumns()
+    {
+        GridWindow w(7, 2);
+        GridPrintOptions o = plain();
+        o.sumColumns = QStringLiteral("53");
+        o.sumTexts = QStringLiteral("A;B;");
+        GridReport report(takeGrid(w.grid), o);
+        RecordingOutput out;
+        out.print(report);
+        const auto a = out.texts(0, "A");
+        const auto b = out.texts(0, "B");
+        QCOMPARE(a.size(), 1);
+        QCOMPARE(b.size(), 1);
+        const auto c5 = out.texts(0, "C5").value(0);
+        const auto c3 = out.texts(0, "C3").value(0);
+        QCOMPARE(a[0].box.left(), c5.box.left());
+        QCOMPARE(b[0].box.left(), c3.box.left());
+        QCOMPARE(a[0].box.width(), c5.box.width() + 3);
+        QVERIFY(a[0].box.top() > out.texts(0, "1-5").value(0).box.bottom());
+    }
+
+    // Empty titles print nothing and the ones below move up.
+    void emptyTitlesMoveTheOthersUp()
+    {
+        GridWindow w(2, 1);
+        GridPrintOptions o = plain();
+        o.title3 = QStringLiteral("از 1403/01/01");
+        const RecordingOutput all = record(takeGrid(w.grid), o);
+        o.title1.clear();
+        const RecordingOutput shifted = record(takeGrid(w.grid), o);
+        const double top = mmToReport(10);
+        QCOMPARE(all.texts(0, o.title2).value(0).box.top() > top, true);
+        QCOMPARE(shifted.texts(0, o.title2).value(0).box.top(), top);
+        QVERIFY(shifted.texts(0, "C0").value(0).box.top() < all.texts(0, "C0").value(0).box.top());
+        QCOMPARE(shifted.texts(0, QString()).size(), 0);
+    }
+
+    // Rules follow the two options; with both off only the page frame, the
+    // header's and the summary's top lines and the framed footer are drawn.
+    // Column rules stand at the cells' left edges in a right-to-left report,
+    // at their right edges in a left-to-right one.
+    void rulesFollowTheOptions_data()
+    {
+        QTest::addColumn<bool>("columnLines");
+        QTest::addColumn<bool>("rowLines");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::addColumn<int>("lines");
+        // frame 4 + header top 1 + summary top 1 + footer frame 4
+        QTest::newRow("none") << false << false << true << 10;
+        // + two band sides for header and 3 rows, + 3 row bottoms
+        QTest::newRow("rows") << false << true << true << 10 + 8 + 3;
+        // + band sides, + 2 column rules in header and each of 3 rows
+        QTest::newRow("columns rtl") << true << false << true << 10 + 8 + 8;
+        QTest::newRow("columns ltr") << true << false << false << 10 + 8 + 8;
+    }
+    void rulesFollowTheOptions()
+    {
+        QFETCH(bool, columnLines);
+        QFETCH(bool, rowLines);
+        QFETCH(bool, rightToLeft);
+        QFETCH(int, lines);
+        GridWindow w(3, 3);
+        w.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        GridPrintOptions o = plain();
+        o.columnLines = columnLines;
+        o.rowLines = rowLines;
+        GridReport report(takeGrid(w.grid), o);
+        RecordingOutput out;
+        out.print(report);
+        QCOMPARE(out.lines(0).size(), lines);
+        if (columnLines) {
+            const auto cell = [&](int c) { return out.texts(0, QStringLiteral("0-%1").arg(c)).value(0).box; };
+            int onEdges = 0;
+            for (const auto &line : out.lines(0)) {
+                const double x = line.box.left();
+                if (line.box.left() != line.box.right())
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    if (x == (rightToLeft ? cell(c).left() : cell(c).right()))
+                        ++onEdges;
+            }
+            // Rules at every printed column but the grid's last (rtl) or
+            // first (ltr): header and three rows.
+            QCOMPARE(onEdges, 2 * 4);
+        }
+        for (const auto &text : out.pages[0])
+            if (text.kind == RecordingOutput::Item::Text)
+                QCOMPARE(text.direction, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+
+    // Without column rules a row is as tall as its tallest cell, and every
+    // cell of the row takes that height; with them the cells keep one line.
+    void rowTakesItsTallestCell()
+    {
+        GridWindow w(3, 2);
+        w.model.item(0, 1)->setText(QStringLiteral("متن بلند ").repeated(20));
+        for (bool columnLines : {false, true}) {
+            GridPrintOptions o = plain();
+            o.columnLines = columnLines;
+            const RecordingOutput out = record(takeGrid(w.grid), o);
+            const auto tall = out.texts(0, "0-0").value(0).box;
+            const auto next = out.texts(0, "1-0").value(0).box;
+            const auto single = out.texts(0, "1-2").value(0).box;
+            QCOMPARE(out.texts(0, "0-2").value(0).box.height(), tall.height());
+            if (columnLines)
+                QCOMPARE(tall.height(), single.height());
+            else
+                QVERIFY(tall.height() > 2 * single.height());
+            QCOMPARE(next.top(), tall.bottom() + 1);
+        }
+    }
+
+    // A long grid runs over pages, titles and column titles on each; the
+    // PDF has as many pages as the recording and keeps the orientation.
+    void pdfPages_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("portrait") << 6 << "grid-portrait";
+        QTest::newRow("landscape") << 12 << "grid-landscape";
+    }
+    void pdfPages()
+    {
+        QFETCH(int, columns);
+        QFETCH(QString, name);
+        GridWindow w(columns, 90);
+        w.model.item(0, 0)->setText(QStringLiteral("علی رضایی"));
+        w.model.item(1, 0)->setText(QStringLiteral("دفتر مرکزی فروش و پخش کالای شهر تهران خیابان انقلاب"));
+        GridPrintOptions o = plain();
+        o.columnLines = true;
+        o.rowLines = true;
+        o.title3 = QStringLiteral("از 1403/01/01 تا 1403/12/29");
+        o.sumColumns = QStringLiteral("1");
+        o.sumTexts = QStringLiteral("جمع: 1,234,567");
+        GridReport report(takeGrid(w.grid), o);
+        RecordingOutput out;
+        out.print(report);
+        QVERIFY(out.pages.size() > 1);
+        for (int p = 0; p < out.pages.size(); ++p) {
+            QCOMPARE(out.texts(p, o.title1).size(), 1);
+            QCOMPARE(out.texts(p, "C0").size(), 1);
+            QCOMPARE(out.texts(p, QString::number(p + 1)).size(), 1);
+        }
+        const QString file = outputDir() + QLatin1Char('/') + name + QStringLiteral(".pdf");
+        QFile::remove(file);
+        PdfOutput pdf(file);
+        QVERIFY(pdf.print(report));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {file});
+        if (!info.waitForFinished(20000) || info.exitCode() != 0)
+            QSKIP("pdfinfo is not installed");
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(out.pages.size()))),
+                 qPrintable(text));
+        // Page size in points: A4 is 595 x 842.
+        const bool wide = columns > 10;
+        QVERIFY2(text.contains(wide ? QStringLiteral("842") : QStringLiteral("595")), qPrintable(text));
+        QRegularExpression size(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)"));
+        const auto m = size.match(text);
+        QVERIFY(m.hasMatch());
+        QCOMPARE(m.captured(1).toDouble() > m.captured(2).toDouble(), wide);
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                           QStringLiteral("1"), file, outputDir() + QLatin1Char('/') + name});
+    }
+
+    // A PDF into a folder that does not exist fails with the file's name.
+    void pdfIntoAMissingFolderFails()
+    {
+        GridWindow w(2, 1);
+        GridReport report(takeGrid(w.grid), plain());
+        PdfOutput pdf(QStringLiteral("/nonexistent-folder/x.pdf"));
+        try {
+            pdf.print(report);
+            QFAIL("no error");
+        } catch (const std::runtime_error &e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains("/nonexistent-folder/x.pdf"));
+        }
+    }
+};
+
+QTEST_MAIN(TestGridPrinter)
+#include "tst_gridprinter.moc"
