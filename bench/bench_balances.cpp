@@ -329,6 +329,7 @@ int main(int argc, char *argv[])
     bench::printLoad("before timing");
     std::printf("  %-40s %13s %13s\n", "per call (median of rounds)", "server", "bare SQL");
     const int calls = int(accounts.size());
+    constexpr double kBalanceGoal = 1.25;
     qint64 sink = 0;
     bench::printComparison("GetMandeh, one detail account",
                            bench::alternate(
@@ -343,7 +344,7 @@ int main(int argc, char *argv[])
                                    for (const Account &a : accounts)
                                        sink += bare.one(kMandeh, {a.moien, a.tafzili});
                                }),
-                           calls);
+                           calls, kBalanceGoal);
     bench::printComparison("GetMandehTO, one detail account, mid-year",
                            bench::alternate(
                                rounds,
@@ -355,7 +356,7 @@ int main(int argc, char *argv[])
                                    for (const Account &a : accounts)
                                        sink += bare.one(kMandehTO, {a.moien, a.tafzili, kMidYear});
                                }),
-                           calls);
+                           calls, kBalanceGoal);
     bench::printComparison("GetCollMandehTo, one group, mid-year",
                            bench::alternate(
                                rounds,
@@ -370,7 +371,7 @@ int main(int argc, char *argv[])
                                    for (int g = 0; g < kGroups; ++g)
                                        sink += bare.one(kCollMandehTo, {91 + g, kMidYear});
                                }),
-                           kGroups);
+                           kGroups, kBalanceGoal);
     std::printf("  %-40s %13s %13s\n", "whole book (median of rounds)", "server", "other");
     const auto trialThroughServer = [&] {
         for (const Account &a : accounts)

@@ -24,6 +24,7 @@
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
@@ -366,8 +367,11 @@ int main(int argc, char **argv)
                 ms(read.best));
     std::printf("fetch into a ClientDataSet: cold %.1f ms, warm %.1f ms (best of %d)\n", ms(fetch.first),
                 ms(fetch.best), kRuns - 1);
-    std::printf("ratio to the baseline:      cold %.2fx, warm %.2fx (target under 3x)\n",
-                double(fetch.first) / double(read.best), double(fetch.best) / double(read.best));
+    const double coldRatio = double(fetch.first) / double(read.best);
+    const double warmRatio = double(fetch.best) / double(read.best);
+    std::printf("ratio to the baseline:      cold %.2fx (goal <= 1.60x %s), warm %.2fx (goal <= 1.25x %s)\n",
+                coldRatio, coldRatio <= 1.6 ? "met" : "MISSED", warmRatio,
+                warmRatio <= 1.25 ? "met" : "MISSED");
     std::printf("ratio to stepping alone (%.1f ms, no value read): cold %.2fx, warm %.2fx\n", ms(step.best),
                 double(fetch.first) / double(step.best), double(fetch.best) / double(step.best));
     std::printf("for reference, the rows read into one QVariant per value: %.1f ms (fetch %.2fx that)\n",
@@ -389,5 +393,6 @@ int main(int argc, char **argv)
 
     conn.Close();
     server.shutdown();
+    PeriodCompactor::instance().shutdown(); // no job left on the folder about to go
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "server/providers/providerservice.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -337,5 +338,8 @@ int main(int argc, char **argv)
                 rssBefore, rssAfter, peakStreaming, statusKiB("VmHWM:"));
     client.close();
     server.shutdown();
+    // The last session queued its file for compaction: stop that job (and
+    // the compactor) before the folder is removed under it.
+    PeriodCompactor::instance().shutdown();
     return 0;
 }

@@ -1,16 +1,21 @@
 // Prints the time to post a cash sales invoice of 10 rows through the server
 // (the protocol, the operator's temporary rows, then the locked posting of
 // header, invoice rows, stock and voucher), with one client and with 8
-// clients at once, against a bare SQLite transaction writing the same rows
-// with the same durability settings (WAL, synchronous=FULL, BEGIN IMMEDIATE)
-// in the same run and on the same disk: the SelFactor header, 10 SelDet rows,
-// 10 StoDet rows, 10 StorageMojudi updates, the Account header and the
-// voucher's AccDetail rows. A sale is sent as the sales window sends it:
-// ClearSeltrashFactor and the 10 NewSelDetTrash calls in one batch (one round
-// trip; each call is still its own transaction on the server), then
-// NewSelFactor; one line shows the rows sent one call at a time. Server and
-// bare runs alternate, round by round; the ratio is printed as its median and
-// minimum over the rounds, with the machine's load.
+// clients at once, against two bare sides on one SQLite connection in the
+// same run and on the same disk, with the server's durability settings (WAL,
+// BEGIN IMMEDIATE, synchronous=FULL for the sale):
+//   - one transaction writing the sale's rows: the SelFactor header, 10 SelDet
+//     rows, 10 StoDet rows, 10 StorageMojudi updates, the Account header and
+//     the voucher's AccDetail rows;
+//   - the same after ten one-row commits of the temporary rows into SelTrash
+//     (at synchronous=NORMAL, as the server commits them), the sale's
+//     transaction deleting them.
+// A sale is sent as the sales window sends it: ClearSeltrashFactor and the 10
+// NewSelDetTrash calls in one batch (one round trip; each call is still its
+// own transaction on the server), then NewSelFactor; one line shows the rows
+// sent one call at a time. The three sides run in rotating order, round by
+// round; each ratio is printed as its median and minimum over the rounds,
+// with its goal and the machine's load.
 //
 //     bench_sales [sales per run, default 200] [rounds, default 5] [folder, default the temporary folder]
 
@@ -165,8 +170,10 @@ int nextNumber(QSqlQuery &q)
 // Seconds for `total` sales as bare SQLite transactions on a connection set
 // up like the server's: the numbers drawn inside the transaction, then the
 // rows the server's posting leaves (prices, costs and accounts known to the
-// caller, as a client holding them would have them).
-double bareSeconds(const QString &path, int total)
+// caller, as a client holding them would have them). With `scratch`, each
+// sale is preceded by ten one-row commits of its temporary rows, which the
+// sale's transaction deletes.
+double bareSeconds(const QString &path, int total, bool scratch)
 {
     PeriodDb db;
     QString error;
@@ -197,6 +204,12 @@ double bareSeconds(const QString &path, int total)
     QSqlQuery accDetail = prepare(
         db, QStringLiteral("INSERT INTO \"AccDetail\" (\"SanadNum\", \"RowNum\", \"MoienNo\", \"TafziliNo\", "
                            "\"Cost\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
+    QSqlQuery trashRow = prepare(
+        db, QStringLiteral("INSERT INTO \"SelTrash\" (\"UserID\", \"RowNum\", \"ItemID\", \"StorageNo\", "
+                           "\"ItemNum\", \"UnitPrice\", \"MidPrice\", \"RejNum\", \"Descr\", \"FactNum\") "
+                           "VALUES (2, ?, ?, 1, ?, ?, 0, 0, '', -1)"));
+    QSqlQuery dropTrash =
+        prepare(db, QStringLiteral("DELETE FROM \"SelTrash\" WHERE \"UserID\" = 2 AND \"FactNum\" = -1"));
     QSqlQuery partyQuery =
         prepare(db, QStringLiteral("SELECT \"MoienNo\" FROM \"Customers\" WHERE \"CID\" = ?"));
     run(partyQuery, {kCustomer});
@@ -209,9 +222,19 @@ double bareSeconds(const QString &path, int total)
     QElapsedTimer t;
     t.start();
     for (int k = 0; k < total; ++k) {
+        for (int r = 0; scratch && r < kRows; ++r) {
+            WriteTransaction row(db, Durability::Scratch);
+            if (!row.isActive())
+                die(row.error());
+            run(trashRow, {r, itemOf(r), quantityOf(k, r), priceOf(r)});
+            if (!row.commit(&error))
+                die(error);
+        }
         WriteTransaction tx(db);
         if (!tx.isActive())
             die(tx.error());
+        if (scratch)
+            run(dropTrash, {});
         const int sanad = nextNumber(nextSanad);
         const int fact = nextNumber(nextFact);
         const qint64 sum = totalOf(k);
@@ -346,26 +369,35 @@ int main(int argc, char *argv[])
     // Warm up both paths (file growth, statement caches) and show that a sale
     // leaves the same rows on both sides.
     serverSeconds(port, 1, 20);
-    bareSeconds(bareDb, 20);
+    bareSeconds(bareDb, 20, true);
     std::printf("Posting a cash sales invoice of %d rows (%d sales per run, %d rounds, files in %s)\n", kRows,
                 total, rounds, qPrintable(dir.path()));
     std::printf("  rows of one sale, server: %s\n", qPrintable(rowsPerSale(serverDb)));
     std::printf("  rows of one sale, bare:   %s\n", qPrintable(rowsPerSale(bareDb)));
     bench::printLoad("before");
     std::printf("  %-40s %13s %13s\n", "per sale (median of rounds)", "server", "bare SQLite");
-    const auto side = [&](int clients) {
-        return [&, clients] { return serverSeconds(port, clients, total); };
+    const auto bare = [&] { return bareSeconds(bareDb, total, false); };
+    const auto bareScratch = [&] { return bareSeconds(bareDb, total, true); };
+    // Server, bare, bare with the temporary rows' commits: rotating rounds.
+    const auto measure = [&](int clients) {
+        const std::vector<std::vector<double>> s = bench::rotateTimed(
+            rounds, {[&] { return serverSeconds(port, clients, total); }, bare, bareScratch});
+        return std::pair{bench::Comparison{s[0], s[1]}, bench::Comparison{s[0], s[2]}};
     };
-    const auto bare = [&] { return bareSeconds(bareDb, total); };
-    const bench::Comparison one = bench::alternateTimed(rounds, side(1), bare);
-    bench::printComparison("1 client, rows sent together", one, total);
-    const bench::Comparison eight = bench::alternateTimed(rounds, side(kClients), bare);
-    bench::printComparison("8 clients, rows sent together", eight, total);
+    constexpr double kGoal = 2.0;
+    const auto [one, oneScratch] = measure(1);
+    bench::printComparison("1 client / one bare transaction", one, total, kGoal);
+    bench::printComparison("1 client / bare with 10 temporary commits", oneScratch, total);
+    const auto [eight, eightScratch] = measure(kClients);
+    bench::printComparison("8 clients / one bare transaction", eight, total, kGoal);
+    bench::printComparison("8 clients / bare with 10 temporary commits", eightScratch, total);
     g_pipelined = false;
-    const bench::Comparison single = bench::alternateTimed(rounds, side(1), bare);
-    bench::printComparison("1 client, one call at a time", single, total);
-    std::printf("  sales per second (median): server 1 client %.0f, 8 clients %.0f; bare %.0f\n",
-                total / bench::median(one.a), total / bench::median(eight.a), total / bench::median(one.b));
+    const bench::Comparison single = measure(1).first;
+    bench::printComparison("1 client, one call at a time / bare", single, total);
+    std::printf("  sales per second (median): server 1 client %.0f, 8 clients %.0f; bare %.0f, with the "
+                "temporary commits %.0f\n",
+                total / bench::median(one.a), total / bench::median(eight.a), total / bench::median(one.b),
+                total / bench::median(oneScratch.b));
     bench::printLoad("after");
     server.shutdown();
     return 0;

@@ -199,10 +199,11 @@ int main(int argc, char *argv[])
         return [&, sessions] { return total / serverRate(port, sessions, total); };
     };
     const auto bare = [&] { return total / bareRate(bareDb, total); };
+    constexpr double kGoal = 1.8;
     bench::printComparison("1 session, rows sent together", bench::alternateTimed(rounds, side(1), bare),
-                           total);
+                           total, kGoal);
     bench::printComparison("8 sessions, rows sent together",
-                           bench::alternateTimed(rounds, side(kSessions), bare), total);
+                           bench::alternateTimed(rounds, side(kSessions), bare), total, kGoal);
     g_pipelined = false;
     bench::printComparison("1 session, one call at a time", bench::alternateTimed(rounds, side(1), bare),
                            total);

@@ -80,13 +80,17 @@ inline Comparison alternate(int rounds, const std::function<void()> &sideA,
 }
 
 // One line: the label, A's and B's median time per unit (ms), and the ratio
-// A/B as median and minimum over the rounds.
-inline void printComparison(const char *label, const Comparison &c, double units = 1)
+// A/B as median and minimum over the rounds; with a goal (the largest ratio
+// allowed), the goal and whether the median meets it.
+inline void printComparison(const char *label, const Comparison &c, double units = 1, double goal = 0)
 {
     const std::vector<double> r = c.ratios();
-    std::printf("  %-40s %10.3f ms %10.3f ms   ratio median %5.2fx  min %5.2fx\n", label,
+    std::printf("  %-40s %10.3f ms %10.3f ms   ratio median %5.2fx  min %5.2fx", label,
                 median(c.a) * 1000 / units, median(c.b) * 1000 / units, median(r),
                 r.empty() ? 0 : *std::min_element(r.begin(), r.end()));
+    if (goal > 0)
+        std::printf("   goal <= %.2fx %s", goal, median(r) <= goal ? "met" : "MISSED");
+    std::printf("\n");
 }
 
 // The same for sides that time themselves (setting up outside the clock):
@@ -105,6 +109,22 @@ inline Comparison alternateTimed(int rounds, const std::function<double()> &side
         }
     }
     return c;
+}
+
+// Rounds of several sides that time themselves: each round runs every side
+// once, the first side of a round rotating from round to round. The seconds
+// of side i are result[i], round by round.
+inline std::vector<std::vector<double>> rotateTimed(int rounds,
+                                                    const std::vector<std::function<double()>> &sides)
+{
+    std::vector<std::vector<double>> seconds(sides.size());
+    for (int i = 0; i < rounds; ++i) {
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t side = (k + size_t(i)) % sides.size();
+            seconds[side].push_back(sides[side]());
+        }
+    }
+    return seconds;
 }
 
 } // namespace bench

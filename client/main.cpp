@@ -6,6 +6,7 @@
 #include "client/parts/windows.h"
 #include "client/shell/application.h"
 #include "client/shell/dm1.h"
+#include "client/shell/helppages.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
@@ -76,6 +77,8 @@ int main(int argc, char *argv[])
     QFile log(Home::file(QStringLiteral("Log.Txt")));
     if (!log.exists() && log.open(QIODevice::WriteOnly))
         log.close();
+    // The help pages the program ships, for the pages the home lacks.
+    installHelpPages();
 
     quint16 port = 0;
     if (parser.isSet(QStringLiteral("port"))) {

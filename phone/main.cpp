@@ -1,15 +1,19 @@
 // Teldrum, the telephone answering program: its main window, operators and
 // settings over its own database in the home folder.
 
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
 #include "phone/core/dm1.h"
+#include "phone/core/prompts.h"
 #include "phone/core/settings.h"
 #include "phone/ui/mainform.h"
 #include "phone/ui/simlineform.h"
 #include "platform/core/datasources.h"
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
+#include "platform/core/stopsignals.h"
+#include "platform/core/wavefile.h"
 #include "platform/ui/fonts.h"
 #ifdef KORVALIS_HAVE_SIP
 #include "platform/sip/sipline.h"
@@ -59,6 +63,9 @@ int main(int argc, char *argv[])
             QStringLiteral("needs a desktop display (DISPLAY or WAYLAND_DISPLAY is not set): start it "
                            "in a desktop session, or under xvfb-run"));
     QApplication app(argc, argv);
+    // From here on SIGTERM and SIGINT wait for the main window, which ends the
+    // call and leaves the line in order.
+    StopSignals stop;
     QCoreApplication::setApplicationName(QStringLiteral("teldrum"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("تلفن گويا"));
 
@@ -107,6 +114,26 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("Prompts:       %1, %2, %3")
                   .arg(Home::file(QStringLiteral("Sound")), Home::file(QStringLiteral("Snd")),
                        Home::file(QStringLiteral("Error"))));
+    const QStringList missing = missingPrompts(InitRegValues(registry));
+    if (!missing.isEmpty())
+        printLine(QStringLiteral("Missing:       %1 prompt file(s): %2. Callers hear the rest; make "
+                                 "placeholders with scripts/make-prompts %3")
+                      .arg(missing.size())
+                      .arg(missing.join(QStringLiteral(", ")), Home::path()));
+
+    // Recordings cut short by a kill, a crash or a power cut get the sizes of
+    // the samples they hold.
+    const QString messages = Home::dir(QStringLiteral("Messages"));
+    QStringList repairErrors;
+    const QStringList repaired = repairLineRecordings(messages, &repairErrors);
+    printLine(QStringLiteral("Messages:      %1%2")
+                  .arg(messages, repaired.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(" (%1 recording(s) cut short were repaired: %2)")
+                                           .arg(repaired.size())
+                                           .arg(repaired.join(QStringLiteral(", ")))));
+    for (const QString &e : repairErrors)
+        AddException(QStringLiteral("A recording cut short cannot be repaired: ") + e);
 
     const bool simulated = parser.isSet(QStringLiteral("sim-line"));
     SimLine simLine(simulated ? SimLine::standardDevices() : QList<SimLine::Device>{});
@@ -140,9 +167,12 @@ int main(int argc, char *argv[])
         MB->CentreOver = &window;
         QObject::connect(&window, &TMainForm::programEnd, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
+        window.endOn(stop);
         window.show();
-        if (window.FormShow())
+        if (window.FormShow() && !window.ending())
             rc = app.exec();
+        // Every way out ends here: the call ends (BYE), its recording is
+        // finished and the line unregisters, within a few seconds.
         line.close();
     }
     destroyMB();

@@ -10,9 +10,11 @@
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/server.h"
 #include "platform/ui/sound.h"
+#include "server/db/periodfiles.h"
 #include "server/db/template.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverlimits.h"
+#include "server/session/serverstart.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -170,9 +172,18 @@ int main(int argc, char *argv[])
     ServerState::ServerWorkingDate = ReadDate();
     ServerState::ActiveUserCount = 0;
 
-    if (!ensureDatabase(&error))
+    if (!ensureDatabase(&error)) {
+        // A full disk is said as such: no file or setting is at fault then.
+        const QString full = diskFullReason(Home::file(QStringLiteral("DB")));
+        if (!full.isEmpty())
+            return failWith(error + QStringLiteral(". ") + full +
+                            QStringLiteral(": make room on it and start the server again"));
         return failWith(error +
                         QStringLiteral(" (fix the file or the DBQ line of %1)").arg(DataSources().file()));
+    }
+
+    for (const QString &failure : prepareFilesForStart())
+        AddException(failure);
 
     const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
     if (key.isEmpty())

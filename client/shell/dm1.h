@@ -112,6 +112,12 @@ public:
     void NewBank(const QString &BankName, const QString &SHobehName, int ShobehNo, const QString &AccNum,
                  const QString &Addr);
     bool BankExist(const QString &BankName, const QString &SHobehName, const QString &AccNum);
+    // The party's permanent save: its row and its ledger account's name.
+    void SaveCustomer(int CID, const QString &Code, const QString &CName, quint8 Gender,
+                      const QString &TelText, const QString &Addr, const QString &Moarref, qint64 Cost);
+    // Deletes a bank account without voucher rows or issued cheques; the
+    // server refuses any other with its reason.
+    void DeleteBank(int BankNo);
     bool CheckInExist(const QString &BankName, const QString &SHobehName, const QString &CheckNum);
     int AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
                    const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,

@@ -90,6 +90,18 @@ bool TDM1::BankExist(const QString &BankName, const QString &SHobehName, const Q
     return yes(invoke(QStringLiteral("BankExist"), {BankName, SHobehName, AccNum}));
 }
 
+void TDM1::SaveCustomer(int CID, const QString &Code, const QString &CName, quint8 Gender,
+                        const QString &TelText, const QString &Addr, const QString &Moarref, qint64 Cost)
+{
+    invoke(QStringLiteral("SaveCustomer"),
+           {CID, Code, CName, int(Gender), TelText, Addr, Moarref, amount(Cost)});
+}
+
+void TDM1::DeleteBank(int BankNo)
+{
+    invoke(QStringLiteral("DeleteBank"), {BankNo});
+}
+
 bool TDM1::CheckInExist(const QString &BankName, const QString &SHobehName, const QString &CheckNum)
 {
     return yes(invoke(QStringLiteral("CheckInExist"), {BankName, SHobehName, CheckNum}));

@@ -8,6 +8,7 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/helppages.h"
 #include "client/shell/splashform1.h"
 #include "client/shell/testform.h"
 #include "client/shell/windowregistry.h"
@@ -623,6 +624,12 @@ bool TMainForm::Msg1(QObject *receiver, QEvent *event)
             if (!mainActive)
                 N114Click();
             break;
+        case Qt::Key_F1:
+            // In the main window F1 is the help entry's own key; in another
+            // window it opens that window's page.
+            if (!mainActive && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier)
+                showHelpPage(helpPageFor(QApplication::activeWindow()));
+            break;
         case Qt::Key_F8:
             if (QToolButton *phoneBook = button(QStringLiteral("SpeedButton11")))
                 phoneBook->click();
@@ -790,9 +797,13 @@ void TMainForm::N138Click()
 void TMainForm::N20Click()
 {
     ProcessMessages();
-    Windows().use(QStringLiteral("THelpForm1"), [](QDialog &w) {
-        QMetaObject::invokeMethod(&w, "HelpOn", Q_ARG(QString, Home::file(QStringLiteral("help/Main.HTML"))));
-    });
+    showHelpPage(helpStartPage());
+}
+
+void TMainForm::showHelpPage(const QString &page)
+{
+    Windows().use(QStringLiteral("THelpForm1"),
+                  [page](QDialog &w) { QMetaObject::invokeMethod(&w, "HelpOn", Q_ARG(QString, page)); });
 }
 
 void TMainForm::N22Click()

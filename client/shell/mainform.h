@@ -112,6 +112,8 @@ public slots:
     void N134Click();
     void N138Click();
     void N20Click();
+    // Shows a help page in the help window.
+    void showHelpPage(const QString &page);
     void N170Click();
     void N22Click();
     void N258Click();

@@ -7,6 +7,7 @@
 #include "phone/core/wavefiles.h"
 #include "platform/core/line/line.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <limits>
 
@@ -77,16 +78,25 @@ QString spokenBalance(qint64 value, QLatin1String bed, QLatin1String bes)
     return spokenSize(value) + (value > 0 ? bed : bes);
 }
 
-// Only these characters of a caller id or the keys go into a file name.
-QString nameSafe(const QString &text)
+// Only these characters of a caller id or the keys go into a file name, and
+// at most `limit` of them: a file name has at most 255 bytes, and a caller id
+// of any length must leave room for the rest of a recording's name.
+QString nameSafe(const QString &text, qsizetype limit)
 {
     QString out;
     for (const QChar c : text) {
+        if (out.size() == limit)
+            break;
         if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#')
             out += c;
     }
     return out;
 }
+
+// The longest keys and caller id of a recording's name: ample for any real
+// number, and the whole name stays far below the limit.
+constexpr qsizetype kNameCodeChars = 32;
+constexpr qsizetype kNameCallerChars = 64;
 
 } // namespace
 
@@ -151,6 +161,7 @@ void TAckMenu::LineConnected()
 
 void TAckMenu::LineDisconnected()
 {
+    ++m_playSerial;
     m_caller.clear();
     if (State >= 0)
         m_line.hangUp();
@@ -376,6 +387,7 @@ QChar TAckMenu::PopDigit()
 
 void TAckMenu::QueuePrompt(const QString &text)
 {
+    ++m_playSerial;
     if (!Prompts.isEmpty() && !Prompts.endsWith(u';'))
         Prompts += u';';
     Prompts += text;
@@ -386,7 +398,7 @@ void TAckMenu::QueuePrompt(const QString &text)
     LastActivity = m_ticks;
 }
 
-QStringList TAckMenu::chunkFiles(const QString &chunk) const
+QStringList TAckMenu::chunkFiles(const QString &chunk)
 {
     QStringList files;
     QString folder;
@@ -405,13 +417,24 @@ QStringList TAckMenu::chunkFiles(const QString &chunk) const
         const QString base = name.mid(qMax(name.lastIndexOf(u'\\'), name.lastIndexOf(u'/')) + 1);
         if (!base.contains(u'.'))
             name += QLatin1String(".wav");
-        files << waveFile(name);
+        const QString file = waveFile(name);
+        if (QFileInfo(file).isFile()) {
+            files << file;
+        } else if (!m_missingReported.contains(file)) {
+            // A missing word is left out of its list, never the whole list;
+            // said once a run.
+            m_missingReported.insert(file);
+            emit problem(QStringLiteral("The prompt file %1 is missing; it is skipped (scripts/make-prompts "
+                                        "makes placeholders)")
+                             .arg(file));
+        }
     }
     return files;
 }
 
 void TAckMenu::PlayNext()
 {
+    const quint64 serial = ++m_playSerial;
     if (!connectedCall())
         return;
     Playing = false;
@@ -425,21 +448,35 @@ void TAckMenu::PlayNext()
             finishGoodbye();
         return;
     }
-    QString chunk;
-    const qsizetype semi = Prompts.indexOf(u';');
-    if (semi >= 0) {
-        chunk = Prompts.left(semi);
-        Prompts = Prompts.mid(semi + 1);
-    } else {
-        chunk = Prompts;
-        Prompts.clear();
-    }
     m_line.player().stop();
     LastActivity = m_ticks;
-    if (chunk.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
-        chunk.chop(4);
-    const QStringList files = chunkFiles(chunk);
-    Playing = m_line.player().play(files);
+    while (!Prompts.isEmpty()) {
+        QString chunk;
+        const qsizetype semi = Prompts.indexOf(u';');
+        if (semi >= 0) {
+            chunk = Prompts.left(semi);
+            Prompts = Prompts.mid(semi + 1);
+        } else {
+            chunk = Prompts;
+            Prompts.clear();
+        }
+        if (chunk.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive))
+            chunk.chop(4);
+        const QStringList files = chunkFiles(chunk);
+        if (!files.isEmpty()) {
+            Playing = m_line.player().play(files);
+            return;
+        }
+    }
+    // Nothing of the list is there: it ends at once, as a list that played,
+    // on the event loop (the state that queued it has not finished yet).
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == m_playSerial)
+                PlayNext();
+        },
+        Qt::QueuedConnection);
 }
 
 void TAckMenu::setCode(const QString &text)
@@ -570,7 +607,7 @@ void TAckMenu::startRecording()
     const QDate d = now.date();
     const QTime t = now.time();
     const QString name = QStringLiteral("%1-%2 %3-%4-%5 %6-%7-%8 %9.wav")
-                             .arg(nameSafe(m_code), nameSafe(m_caller))
+                             .arg(nameSafe(m_code, kNameCodeChars), nameSafe(m_caller, kNameCallerChars))
                              .arg(d.year())
                              .arg(d.month())
                              .arg(d.day())

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -130,7 +131,8 @@ private:
     void logCall(const QString &code, bool kind);
 
     bool connectedCall() const;
-    QStringList chunkFiles(const QString &chunk) const;
+    // The files of one chunk of a prompt list that are there.
+    QStringList chunkFiles(const QString &chunk);
 
     TDM1 &m_dm;
     korvalis::ILine &m_line;
@@ -154,6 +156,8 @@ private:
     bool m_goodbye = false;   // the goodbye plays; the call ends at its end
     qint64 m_goodbyeTick = 0; // when the goodbye began
     bool m_waitOperator = false;
+    quint64 m_playSerial = 0;        // a list that ended at once belongs to this one
+    QSet<QString> m_missingReported; // prompt files found missing this run
     enum class Recording
     {
         None,

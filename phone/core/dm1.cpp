@@ -403,6 +403,22 @@ TDM1::Save TDM1::ModifyOperator(const Operator &change, const QString &newPasswo
     const bool passwordChanged = !newPassword.isEmpty();
     if ((levelChanged || (passwordChanged && !self)) && !isSupervisor())
         return Save::NotAllowed;
+    if (levelChanged && stored.AccessLevel == Supervisor) {
+        // The last supervisor stays one: without a supervisor no one could
+        // change the settings or the operators again.
+        QSqlQuery others(m_db);
+        others.prepare(QStringLiteral(
+            "SELECT COUNT(*) FROM \"Operators\" WHERE \"AccessLevel\" = ? AND \"UserID\" <> ?"));
+        others.addBindValue(int(Supervisor));
+        others.addBindValue(change.UserID);
+        if (!others.exec() || !others.next()) {
+            if (error)
+                *error = others.lastError().text();
+            return Save::Failed;
+        }
+        if (others.value(0).toInt() == 0)
+            return Save::LastSupervisor;
+    }
     if (result.NicName.isEmpty()) {
         if (error)
             *error = QStringLiteral("an operator needs an operator name");

@@ -98,10 +98,11 @@ public:
     enum class Save
     {
         Saved,
-        DuplicateName, // another operator has the operator name
-        NotAllowed,    // the logged-in operator may not make this change
-        NeedPassword,  // a renamed operator needs a new password
-        Failed,        // the database refused; nothing was written
+        DuplicateName,  // another operator has the operator name
+        NotAllowed,     // the logged-in operator may not make this change
+        NeedPassword,   // a renamed operator needs a new password
+        LastSupervisor, // the only supervisor would become an operator
+        Failed,         // the database refused; nothing was written
     };
 
     // Adds an operator (UserID the highest plus one, Gender true, Connected
@@ -112,8 +113,9 @@ public:
     // Changes the operator `change.UserID`: names (never those of operator 1),
     // level, and the password when `newPassword` is not empty; an empty one
     // keeps the stored password. Changing another operator's password or
-    // anyone's level takes a supervisor. A new operator name needs a new
-    // password, since the stored form belongs to the name.
+    // anyone's level takes a supervisor, and the last supervisor keeps the
+    // level. A new operator name needs a new password, since the stored
+    // form belongs to the name.
     Save ModifyOperator(const Operator &change, const QString &newPassword, QString *error = nullptr);
 
     // ---- call log ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "phone/core/ackmenu.h"
 #include "phone/core/dm1.h"
 #include "phone/core/messages.h"
+#include "phone/core/prompts.h"
 #include "phone/core/utility.h"
 #include "phone/ui/aboutform.h"
 #include "phone/ui/backupform1.h"
@@ -21,6 +22,7 @@
 #include "phone/ui/voicesettingform.h"
 #include "platform/core/line/line.h"
 #include "platform/core/registry.h"
+#include "platform/core/stopsignals.h"
 #include "platform/ui/fonts.h"
 #include "ui_mainform.h"
 
@@ -30,6 +32,7 @@
 #include <QMessageBox>
 #include <QTime>
 #include <QTimer>
+#include <cstdio>
 
 namespace teldrum {
 
@@ -172,6 +175,14 @@ bool TMainForm::FormShow()
             return false;
     }
     applyLoginState();
+    // Missing prompts show until a fault of the line takes their place.
+    if (const QStringList missing = missingPrompts(m_settings); !missing.isEmpty()) {
+        m_panels[3]->setText(
+            QStringLiteral("%1 prompt file(s) missing: %2%3")
+                .arg(missing.size())
+                .arg(missing.first(), missing.size() > 1 ? QStringLiteral(" ...") : QString()));
+        m_panels[3]->setToolTip(missing.join(u'\n'));
+    }
     InitializeSetting();
     showOperator();
     return true;
@@ -263,6 +274,7 @@ bool TMainForm::Login1()
 void TMainForm::ReLogin()
 {
     if (!Login1()) {
+        m_ending = true;
         emit programEnd();
         return;
     }
@@ -348,7 +360,22 @@ void TMainForm::SpeedButton5Click()
 
 void TMainForm::SpeedButton7Click()
 {
+    m_ending = true;
     emit programEnd();
+}
+
+void TMainForm::endOn(korvalis::StopSignals &stop)
+{
+    connect(&stop, &korvalis::StopSignals::stopRequested, this, [this](int number) {
+        const QString text = QStringLiteral("signal %1: the program ends").arg(number);
+        m_panels[3]->setText(text);
+        std::fputs(qPrintable(QStringLiteral("teldrum: ") + text + QLatin1Char('\n')), stdout);
+        std::fflush(stdout);
+        SpeedButton7Click();
+        // A modal window (the login, a settings window, a message) ends its
+        // own loop too, and none opens after, so the program goes on to its end.
+        QCoreApplication::exit(0);
+    });
 }
 
 } // namespace teldrum

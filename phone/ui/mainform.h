@@ -18,6 +18,7 @@ class MainForm;
 namespace korvalis {
 class ILine;
 class Registry;
+class StopSignals;
 } // namespace korvalis
 
 namespace teldrum {
@@ -65,6 +66,13 @@ public:
     // Connects the line as the settings say: closed when answering is off,
     // else opened on the chosen device; message 45 when it cannot be opened.
     void InitializeSetting();
+
+    // SIGTERM and SIGINT (a logout, a shutdown, Ctrl+C), caught by `stop`,
+    // end the program as the exit button does, whatever window is open:
+    // programEnd(), and every event loop (a modal window's too) ends.
+    void endOn(korvalis::StopSignals &stop);
+    // Whether the program is to end (exit, a stop signal, a cancelled login).
+    bool ending() const { return m_ending; }
 
 signals:
     // Every second, after the clock moved on (the voice menu's idle check).
@@ -117,6 +125,7 @@ private:
     QMenu *m_helpMenu = nullptr;
     std::unique_ptr<TAckMenu> m_menu;
     TOpratorCallForm *m_operatorForm = nullptr;
+    bool m_ending = false;
 
 public:
     // The menu commands, named as the window's components.

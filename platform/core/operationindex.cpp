@@ -88,7 +88,7 @@ constexpr Row kRows[] = {
     {52, "GetSelRejectSum", Area::Returns, "", "Rv f", 0},
     {53, "SetSelRejTables", Area::Returns, "FactNum i, SanadNum i", "", 0},
     {54, "RejectSelDet", Area::Returns, "FactNum i, RowNum i, RejNum f", "", 0},
-    {55, "NewSelRejFactor", Area::Returns, "CID i, CName t, BFactNum t, Date1 i, TotalPrice t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, OtherPrices t, RCost t", "", 0},
+    {55, "NewSelRejFactor", Area::Returns, "CID i, CName t, BFactNum t, Date1 i, TotalPrice t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, OtherPrices t, RCost t", "", Lock},
     {56, "RejectCheckIn", Area::Returns, "CheckID i", "", 0},
     {57, "DirectRejectCheckOut", Area::ChequesOut, "CheckID i", "", Client | Lock},
     {58, "NewPreSelFactor", Area::PreInvoices, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t", "Rv i", Client | Lock},
@@ -261,6 +261,9 @@ constexpr Row kRows[] = {
     // The document a voucher belongs to, and a saved voucher's rows loaded as the operator's scratch rows.
     {904, "VoucherOrigin", Area::VoucherCore, "SanadNum i", "Rv i", Client},
     {905, "AccTrashLoadSanad", Area::VoucherCore, "SanadNum i", "", Client},
+    // A party's permanent save with its ledger account's name, and a bank account's deletion.
+    {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
+    {921, "DeleteBank", Area::PartiesBanks, "BankNo i", "", Client},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "platform/sip/sipengine.h"
 
 #include "platform/core/line/linewave.h"
+#include "platform/core/wavefile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -25,6 +26,7 @@ constexpr int kFrameMs = 20;
 constexpr int kPcmu = 0;
 constexpr int kPcma = 8;
 const char kAllow[] = "Allow: INVITE, ACK, BYE, CANCEL, INFO, OPTIONS\r\n";
+const char kAccept[] = "Accept: application/sdp, application/dtmf-relay, application/dtmf\r\n";
 
 qint64 steadyMs()
 {
@@ -49,6 +51,29 @@ enum Command
 
 } // namespace
 
+QString sipInfoValue(const QString &body, bool dtmfRelay)
+{
+    if (!dtmfRelay)
+        return body.trimmed();
+    static const QRegularExpression signal(QStringLiteral("^\\s*Signal\\s*=[ \\t]*([^\\r\\n]*)"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = signal.match(body);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+char sipInfoKey(const QString &value)
+{
+    if (value == QLatin1String("10"))
+        return '*';
+    if (value == QLatin1String("11"))
+        return '#';
+    if (value.size() != 1)
+        return 0;
+    const char c = value.at(0).toUpper().toLatin1();
+    return std::strchr("0123456789*#ABCD", c) && c ? c : 0;
+}
+
 struct SipEngine::Impl
 {
     struct Call
@@ -64,6 +89,7 @@ struct SipEngine::Impl
         int pt = kPcmu;
         int televPt = -1;
         int activeEvent = -1;
+        bool strangeInfoLogged = false; // a SIP INFO that carried no key
         bool answered = false;
         bool established = false;
         quint64 txStart = 0;
@@ -89,6 +115,19 @@ struct SipEngine::Impl
     std::unique_ptr<Call> call;
     quint64 lastCall = 0;
     QByteArray contactUser;
+    struct sip_lsnr *lsnr = nullptr;
+
+    // Datagrams on the SIP port that are no SIP message: counted and reported
+    // at most once every junkIntervalMs, never one line each. The filter sits
+    // on the transport's socket, which the stack hands out only with a
+    // message received: the line sends itself one (probeId) at start.
+    struct udp_helper *junkFilter = nullptr;
+    QByteArray probeId;
+    struct tmr junkTmr;
+    quint64 junkPending = 0;
+    qint64 junkReportedMs = -1;
+    QString junkFrom;
+    std::atomic<int> junkIntervalMs{60000};
 
     std::vector<std::int16_t> prompt;
     size_t promptPos = 0;
@@ -97,9 +136,8 @@ struct SipEngine::Impl
 
     // Shared with the threads that start and stop recordings.
     mutable std::mutex recMutex;
-    std::FILE *rec = nullptr;
-    bool recULaw = false;
-    quint32 recBytes = 0;
+    WaveRecording rec;
+    bool recFailed = false; // the file refused samples; reported once
 
     std::atomic<qint64> lastMediaMs{-1};
     std::atomic<quint16> mediaPort{0};
@@ -143,6 +181,12 @@ struct SipEngine::Impl
     static void onRegister(int err, const struct sip_msg *msg, void *arg);
     static void onSipExit(void *arg);
     static void onQuitTimer(void *arg);
+    static bool onRequest(const struct sip_msg *msg, void *arg);
+    static bool onDatagram(struct sa *src, struct mbuf *mb, void *arg);
+    static void onJunkTimer(void *arg);
+    void sendProbe();
+    void junk(const struct sa *src);
+    void reportJunk();
 
     bool chooseCodec(Call &c) const;
     void digit(Call &c, int code);
@@ -251,27 +295,8 @@ void SipEngine::stopPlaying()
 bool SipEngine::startRecording(const QString &file, bool ulaw, QString *error)
 {
     const std::lock_guard lock(d->recMutex);
-    if (d->rec) {
-        std::fclose(d->rec);
-        d->rec = nullptr;
-    }
-    std::FILE *f = std::fopen(QFile::encodeName(file).constData(), "wb");
-    if (!f) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(file, errorText(errno));
-        return false;
-    }
-    const QByteArray header = lineWaveHeader(ulaw, 0);
-    if (std::fwrite(header.constData(), 1, size_t(header.size()), f) != size_t(header.size())) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(file, errorText(errno));
-        std::fclose(f);
-        return false;
-    }
-    d->rec = f;
-    d->recULaw = ulaw;
-    d->recBytes = 0;
-    return true;
+    d->recFailed = false;
+    return d->rec.open(file, ulaw, error);
 }
 
 void SipEngine::stopRecording()
@@ -282,7 +307,7 @@ void SipEngine::stopRecording()
 bool SipEngine::recording() const
 {
     const std::lock_guard lock(d->recMutex);
-    return d->rec != nullptr;
+    return d->rec.isOpen();
 }
 
 qint64 SipEngine::msSinceMedia() const
@@ -294,6 +319,11 @@ qint64 SipEngine::msSinceMedia() const
 quint16 SipEngine::mediaPort() const
 {
     return d->mediaPort.load();
+}
+
+void SipEngine::setJunkReportInterval(int ms)
+{
+    d->junkIntervalMs = ms;
 }
 
 // ---- the agent's thread ------------------------------------------------------------
@@ -308,8 +338,11 @@ void SipEngine::Impl::run(std::promise<QString> *started)
     // The stack's own diagnostics stay quiet; faults reach the program as events.
     dbg_init(DBG_EMERG, DBG_NONE);
     tmr_init(&quitTmr);
+    tmr_init(&junkTmr);
     const QString failure = setUp();
     if (!failure.isEmpty()) {
+        mem_deref(lsnr);
+        lsnr = nullptr;
         mem_deref(sock);
         mem_deref(sip);
         mem_deref(dnsc);
@@ -338,7 +371,12 @@ void SipEngine::Impl::run(std::promise<QString> *started)
     }
     endCall();
     tmr_cancel(&quitTmr);
+    tmr_cancel(&junkTmr);
+    if (junkPending > 0)
+        reportJunk();
     reg = static_cast<struct sipreg *>(mem_deref(reg));
+    junkFilter = static_cast<struct udp_helper *>(mem_deref(junkFilter));
+    lsnr = static_cast<struct sip_lsnr *>(mem_deref(lsnr));
     sock = static_cast<struct sipsess_sock *>(mem_deref(sock));
     if (sip)
         sip_close(sip, true);
@@ -386,9 +424,13 @@ QString SipEngine::Impl::setUp()
                                                 : account.localAddress)
             .arg(account.localPort)
             .arg(errorText(err));
-    err = sipsess_listen(&sock, sip, 32, onConnect, this);
+    // OPTIONS (and the probe) first; calls go to the session layer.
+    err = sip_listen(&lsnr, sip, true, onRequest, this);
+    if (!err)
+        err = sipsess_listen(&sock, sip, 32, onConnect, this);
     if (err)
         return QStringLiteral("the SIP line cannot take calls: %1").arg(errorText(err));
+    sendProbe();
 
     contactUser = account.user.isEmpty() ? QByteArrayLiteral("teldrum") : account.user.toUtf8();
     if (!account.server.isEmpty()) {
@@ -429,6 +471,108 @@ void SipEngine::Impl::onQuitTimer(void *)
     re_cancel();
 }
 
+void SipEngine::Impl::sendProbe()
+{
+    struct sa to;
+    if (sip_transp_laddr(sip, &to, SIP_TRANSP_UDP, &laddr) != 0)
+        return;
+    if (sa_is_any(&to)) {
+        const quint16 port = sa_port(&to);
+        sa_set_str(&to, "127.0.0.1", port);
+    }
+    probeId = "teldrum-probe-" + QByteArray::number(quint64(rand_u64()), 16);
+    const QByteArray text = "OPTIONS sip:probe@127.0.0.1 SIP/2.0\r\n"
+                            "Via: SIP/2.0/UDP 127.0.0.1:9;branch=z9hG4bK" +
+                            probeId +
+                            "\r\n"
+                            "From: <sip:probe@127.0.0.1>;tag=probe\r\n"
+                            "To: <sip:probe@127.0.0.1>\r\n"
+                            "Call-ID: " +
+                            probeId +
+                            "\r\n"
+                            "CSeq: 1 OPTIONS\r\n"
+                            "Max-Forwards: 1\r\n"
+                            "Content-Length: 0\r\n\r\n";
+    struct mbuf *mb = mbuf_alloc(size_t(text.size()));
+    if (!mb)
+        return;
+    mbuf_write_mem(mb, reinterpret_cast<const std::uint8_t *>(text.constData()), size_t(text.size()));
+    mb->pos = 0;
+    udp_send_anon(&to, mb);
+    mem_deref(mb);
+}
+
+bool SipEngine::Impl::onRequest(const struct sip_msg *msg, void *arg)
+{
+    auto *d = static_cast<Impl *>(arg);
+    if (pl_strcmp(&msg->met, "OPTIONS") != 0)
+        return false;
+    if (!d->probeId.isEmpty() && pl_strcmp(&msg->callid, d->probeId.constData()) == 0) {
+        // The line's own message: it shows the transport's socket, where the
+        // filter of datagrams that are no SIP goes. No answer.
+        if (!d->junkFilter && msg->tp == SIP_TRANSP_UDP && msg->sock)
+            udp_register_helper(&d->junkFilter, static_cast<struct udp_sock *>(msg->sock), 0, nullptr,
+                                onDatagram, d);
+        return true;
+    }
+    sip_replyf(d->sip, msg, 200, "OK", "%s%sContent-Length: 0\r\n\r\n", kAllow, kAccept);
+    return true;
+}
+
+bool SipEngine::Impl::onDatagram(struct sa *src, struct mbuf *mb, void *arg)
+{
+    // Keep-alives (line ends only) are the stack's.
+    const std::uint8_t *p = mbuf_buf(mb);
+    const size_t n = mbuf_get_left(mb);
+    bool keepAlive = true;
+    for (size_t i = 0; i < n && keepAlive; ++i)
+        keepAlive = p[i] == '\r' || p[i] == '\n';
+    if (keepAlive)
+        return false;
+    const size_t pos = mb->pos;
+    struct sip_msg *decoded = nullptr;
+    const int err = sip_msg_decode(&decoded, mb);
+    mem_deref(decoded);
+    mb->pos = pos;
+    if (!err)
+        return false;
+    static_cast<Impl *>(arg)->junk(src);
+    return true; // dropped here, before the stack prints a line for it
+}
+
+void SipEngine::Impl::junk(const struct sa *src)
+{
+    ++junkPending;
+    char from[64] = "";
+    re_snprintf(from, sizeof from, "%J", src);
+    junkFrom = QString::fromLatin1(from);
+    const qint64 now = steadyMs();
+    const qint64 interval = junkIntervalMs.load();
+    if (junkReportedMs < 0 || now - junkReportedMs >= interval)
+        reportJunk();
+    else if (!tmr_isrunning(&junkTmr))
+        tmr_start(&junkTmr, quint64(junkReportedMs + interval - now), onJunkTimer, this);
+}
+
+void SipEngine::Impl::onJunkTimer(void *arg)
+{
+    auto *d = static_cast<Impl *>(arg);
+    if (d->junkPending > 0)
+        d->reportJunk();
+}
+
+void SipEngine::Impl::reportJunk()
+{
+    const quint64 count = junkPending;
+    junkPending = 0;
+    junkReportedMs = steadyMs();
+    events.problem(QStringLiteral("%1 datagram(s) on SIP port %2 that are no SIP message were ignored (the "
+                                  "last from %3)")
+                       .arg(count)
+                       .arg(account.localPort)
+                       .arg(junkFrom));
+}
+
 void SipEngine::Impl::endCall()
 {
     promptPlaying = false;
@@ -450,34 +594,19 @@ void SipEngine::Impl::endCall()
 void SipEngine::Impl::finishRecording()
 {
     const std::lock_guard lock(recMutex);
-    if (!rec)
-        return;
-    const QByteArray header = lineWaveHeader(recULaw, recBytes);
-    std::fseek(rec, 0, SEEK_SET);
-    std::fwrite(header.constData(), 1, size_t(header.size()), rec);
-    std::fclose(rec);
-    rec = nullptr;
+    rec.finish();
 }
 
 void SipEngine::Impl::writeRecording(const std::int16_t *samples, size_t count)
 {
-    const std::lock_guard lock(recMutex);
-    if (!rec)
-        return;
-    if (recULaw) {
-        std::vector<std::uint8_t> bytes(count);
-        for (size_t i = 0; i < count; ++i)
-            bytes[i] = linearToULaw(samples[i]);
-        recBytes += quint32(std::fwrite(bytes.data(), 1, count, rec));
-    } else {
-        std::vector<char> bytes(count * 2);
-        for (size_t i = 0; i < count; ++i) {
-            const auto v = quint16(samples[i]);
-            bytes[2 * i] = char(v & 0xFF);
-            bytes[2 * i + 1] = char(v >> 8);
-        }
-        recBytes += quint32(std::fwrite(bytes.data(), 1, bytes.size(), rec));
+    QString error;
+    {
+        const std::lock_guard lock(recMutex);
+        if (!rec.isOpen() || rec.write(samples, count, &error) || recFailed)
+            return;
+        recFailed = true;
     }
+    events.problem(QStringLiteral("the message cannot be recorded further: %1").arg(error));
 }
 
 bool SipEngine::Impl::chooseCodec(Call &c) const
@@ -598,24 +727,26 @@ void SipEngine::Impl::onInfo(struct sip *sip, const struct sip_msg *msg, void *a
     auto *d = static_cast<Impl *>(arg);
     const QString body = QString::fromUtf8(reinterpret_cast<const char *>(mbuf_buf(msg->mb)),
                                            qsizetype(mbuf_get_left(msg->mb)));
-    QChar key;
+    QString value;
     if (msg_ctype_cmp(&msg->ctyp, "application", "dtmf-relay")) {
-        static const QRegularExpression signal(QStringLiteral("Signal\\s*=\\s*([0-9*#A-Da-d])"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = signal.match(body);
-        if (m.hasMatch())
-            key = m.captured(1).at(0).toUpper();
+        value = sipInfoValue(body, true);
     } else if (msg_ctype_cmp(&msg->ctyp, "application", "dtmf")) {
-        const QString t = body.trimmed();
-        if (!t.isEmpty())
-            key = t.at(0).toUpper();
+        value = sipInfoValue(body, false);
     } else {
         sip_reply(sip, msg, 415, "Unsupported Media Type");
         return;
     }
     sip_reply(sip, msg, 200, "OK");
-    if (d->call && d->call->established && !key.isNull() && QStringLiteral("0123456789*#ABCD").contains(key))
-        d->events.digit(d->call->id, char(key.toLatin1()));
+    Call *c = d->call.get();
+    if (!c || !c->established)
+        return;
+    if (const char key = sipInfoKey(value)) {
+        d->events.digit(c->id, key);
+    } else if (!c->strangeInfoLogged) {
+        c->strangeInfoLogged = true;
+        d->events.problem(QStringLiteral("a SIP INFO of the call carried \"%1\", which is no key: ignored")
+                              .arg(value.left(40)));
+    }
 }
 
 void SipEngine::Impl::onClose(int err, const struct sip_msg *msg, void *arg)

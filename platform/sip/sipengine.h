@@ -16,6 +16,14 @@ namespace korvalis {
 // from any thread; its events are called on the agent's thread, so the
 // receiver hands them on (SipLine posts them to the event loop). Calls are
 // numbered; a command for a call that has ended is ignored.
+// The value of a key in a SIP INFO body: the whole value after "Signal="
+// of an application/dtmf-relay body, or the whole application/dtmf body.
+QString sipInfoValue(const QString &body, bool dtmfRelay);
+// The key of such a value: '0'-'9', '*', '#', 'A'-'D' (letters in either
+// case), and "10" and "11" for '*' and '#' as the common dtmf-relay peers
+// send them; 0 for any other value (a hook flash "16", a longer text).
+char sipInfoKey(const QString &value);
+
 class SipEngine
 {
 public:
@@ -28,7 +36,8 @@ public:
         // cancelled or failed; `reason` is empty for a plain hang-up.
         std::function<void(quint64 call, const QString &reason)> closed;
         std::function<void(quint64 serial)> playDone;
-        // A fault outside a call (registration refused or lost).
+        // A fault outside the program's requests: registration refused or
+        // lost, a SIP INFO without a key, datagrams that are no SIP.
         std::function<void(const QString &text)> problem;
         std::function<void(const QString &text)> registered;
     };
@@ -54,8 +63,9 @@ public:
     void play(quint64 serial, std::vector<std::int16_t> samples);
     void stopPlaying();
 
-    // Recording of what the caller says, written while RTP arrives: the file
-    // is created at once and finished (its header's sizes) by stopRecording().
+    // Recording of what the caller says, written to the file as RTP arrives
+    // (WaveRecording: its header up to date within a second); stopRecording()
+    // finishes it.
     bool startRecording(const QString &file, bool ulaw, QString *error);
     void stopRecording();
     bool recording() const;
@@ -66,6 +76,10 @@ public:
 
     // The local RTP port of the call (tests).
     quint16 mediaPort() const;
+
+    // Datagrams on the SIP port that are no SIP message are reported as a
+    // problem at most once in this time, with their count (default a minute).
+    void setJunkReportInterval(int ms);
 
     struct Impl;
 

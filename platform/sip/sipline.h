@@ -87,6 +87,10 @@ public:
     void setMediaTimeout(int ms) { m_mediaTimeout = ms; }
     int mediaTimeout() const { return m_mediaTimeout; }
 
+    // Datagrams on the SIP port that are no SIP message come as one line
+    // fault with their count at most once in this time (default a minute).
+    void setJunkReportInterval(int ms) { m_engine.setJunkReportInterval(ms); }
+
     // The local RTP port of the current call (tests).
     quint16 mediaPort() const { return m_engine.mediaPort(); }
 

@@ -63,6 +63,7 @@ const StatementCatalogue &statementCatalogue()
         registerAccessStatements(c);
         registerReportStatements(c);
         registerLedgerStatements(c);
+        registerTradeStatements(c);
         return c;
     }();
     return catalogue;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariantMap>
+#include <functional>
 
 namespace korvalis {
 
@@ -29,6 +31,10 @@ struct CatalogueStatement
     bool administratorOnly = false; // runs only for an operator of the administrators' level
     bool beforeLogin = false;       // served before the login: start-up needs it
     QList<ProviderParam> params;    // one per named parameter of `sql` but "A"
+    // A write's own rule on its values (by parameter name, as bound), run
+    // before the statement: it throws a Refusal to refuse the call, which
+    // then changes nothing.
+    std::function<void(const QVariantMap &values)> check;
 
     const ProviderParam *param(QStringView name) const;
 };
@@ -61,5 +67,6 @@ void registerHelperStatements(StatementCatalogue &catalogue);
 void registerAccessStatements(StatementCatalogue &catalogue); // access levels
 void registerReportStatements(StatementCatalogue &catalogue); // the stored reports' menu, runner and notes
 void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
+void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 
 } // namespace korvalis

@@ -4,10 +4,12 @@
 // and the voucher scratch rows.
 
 #include "server/catalogue/statementdefs.h"
+#include "server/db/refusal.h"
 
 namespace korvalis {
 
 using namespace statementdefs;
+using namespace Qt::StringLiterals;
 
 void registerStartupStatements(StatementCatalogue &c)
 {
@@ -26,8 +28,19 @@ void registerStartupStatements(StatementCatalogue &c)
     c.add(write("SetBankInfo", "UPDATE info SET info=:Info", {text("Info")}, true));
     c.add(read("GetNextAcc", "SELECT NextAcc FROM info"));
     c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", {text("Name")}, true));
-    c.add(write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
-                {integer("StartDate"), integer("EndDate")}, true));
+    // A period never starts after it ends.
+    CatalogueStatement dates =
+        write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
+              {integer("StartDate"), integer("EndDate")}, true);
+    dates.check = [](const QVariantMap &v) {
+        const qint64 start = v.value(u"StartDate"_s).toLongLong();
+        const qint64 end = v.value(u"EndDate"_s).toLongLong();
+        if (start > end)
+            refuse(SharedMessage::WrongDate, u"SetStartDateEndDate refused: the period would start on %1, "
+                                             u"after its end on %2"_s.arg(start)
+                                                 .arg(end));
+    };
+    c.add(std::move(dates));
 
     // Average prices before the year end: every item (valued by the data
     // module's stock valuation), and the average price written into MidP.

@@ -13,9 +13,13 @@ using namespace paramdefs;
 inline CatalogueStatement read(const char *name, const char *sql, QList<ProviderParam> params = {},
                                bool beforeLogin = false)
 {
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, false, beforeLogin,
-        std::move(params)};
+    return CatalogueStatement{QString::fromLatin1(name),
+                              QString::fromUtf8(sql),
+                              CatalogueStatement::Kind::Read,
+                              false,
+                              beforeLogin,
+                              std::move(params),
+                              {}};
 }
 
 inline CatalogueStatement write(const char *name, const char *sql, QList<ProviderParam> params,
@@ -26,14 +30,19 @@ inline CatalogueStatement write(const char *name, const char *sql, QList<Provide
                               CatalogueStatement::Kind::Write,
                               administratorOnly,
                               false,
-                              std::move(params)};
+                              std::move(params),
+                              {}};
 }
 
 inline CatalogueStatement adminRead(const char *name, const char *sql, QList<ProviderParam> params)
 {
-    return CatalogueStatement{
-        QString::fromLatin1(name), QString::fromUtf8(sql), CatalogueStatement::Kind::Read, true, false,
-        std::move(params)};
+    return CatalogueStatement{QString::fromLatin1(name),
+                              QString::fromUtf8(sql),
+                              CatalogueStatement::Kind::Read,
+                              true,
+                              false,
+                              std::move(params),
+                              {}};
 }
 
 inline CatalogueStatement adminWrite(const char *name, const char *sql, QList<ProviderParam> params)

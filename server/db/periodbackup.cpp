@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <cstdio>
@@ -76,9 +79,31 @@ bool syncPath(const QString &path, int flags)
     return ok;
 }
 
+// The temporary copies this server is writing now, which a removal of
+// leftovers must leave alone.
+QMutex g_copiesMutex;
+QSet<QString> g_copiesInProgress;
+
+struct CopyInProgress
+{
+    explicit CopyInProgress(const QString &file) : path(QDir::cleanPath(QFileInfo(file).absoluteFilePath()))
+    {
+        QMutexLocker lock(&g_copiesMutex);
+        g_copiesInProgress.insert(path);
+    }
+    ~CopyInProgress()
+    {
+        QMutexLocker lock(&g_copiesMutex);
+        g_copiesInProgress.remove(path);
+    }
+    QString path;
+};
+
+} // namespace
+
 // Nobody is connected to a copy: the presence marks of the operators who
 // worked when it was taken would refuse their logins on it.
-bool clearPresence(const QString &file, QString *error)
+bool clearPresenceMarks(const QString &file, QString *error)
 {
     sqlite3 *db = nullptr;
     const bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE,
@@ -91,14 +116,18 @@ bool clearPresence(const QString &file, QString *error)
     return ok;
 }
 
+namespace {
+
 // VACUUM INTO a temporary file beside the target, check, flush, rename.
 bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
 {
     const QFileInfo info(target);
     const QString temp = info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".tmp-") +
                          QUuid::createUuid().toString(QUuid::Id128);
+    const CopyInProgress inProgress(temp);
     const auto fail = [&](const QString &reason) {
         QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
         *error = QStringLiteral("Cannot write %1: %2").arg(target, reason);
         return false;
     };
@@ -113,7 +142,7 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
         return fail(sqliteError(source));
     Home::restrictFile(temp);
     QString reason;
-    if (!clearPresence(temp, &reason))
+    if (!clearPresenceMarks(temp, &reason))
         return fail(reason);
     if (!isPeriodDatabase(temp, &reason))
         return fail(reason);
@@ -122,7 +151,7 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
     // rename(2) replaces an existing file of that name in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(QStringLiteral("cannot rename %1").arg(temp));
-    syncPath(info.absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncFolder(info.absolutePath());
     return true;
 }
 
@@ -177,6 +206,29 @@ bool writeCheckedCopyOfFile(const QString &source, const QString &target, QStrin
         return false;
     }
     return copyThroughTemp(reader.handle(), target, error);
+}
+
+QStringList removeCopyLeftovers(const QString &folder)
+{
+    static const QRegularExpression copy(QStringLiteral(
+        R"(^(BKDB|AccRestored)\d{8}_\d{1,2}_\d{1,2}_\d{1,2}\.db\.tmp-[0-9a-f]{32}(-journal|-wal|-shm)?$)"));
+    QStringList removed;
+    QMutexLocker lock(&g_copiesMutex);
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch m = copy.match(name);
+        if (!m.hasMatch())
+            continue;
+        const QString path = QDir::cleanPath(QFileInfo(QDir(folder).filePath(name)).absoluteFilePath());
+        const QString copyPath = path.left(path.size() - m.capturedLength(2));
+        if (!g_copiesInProgress.contains(copyPath) && QFile::remove(path))
+            removed.append(name);
+    }
+    return removed;
+}
+
+bool syncFolder(const QString &folder)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 
 } // namespace korvalis

@@ -40,4 +40,19 @@ bool writeCheckedCopy(sqlite3 *source, const QString &target, QString *error);
 // for a restore), read without locks or side files.
 bool writeCheckedCopyOfFile(const QString &source, const QString &target, QString *error);
 
+// Clears every operator's presence mark in the period file `file`: nobody
+// works in a copy, and no session survives a restart of the server.
+bool clearPresenceMarks(const QString &file, QString *error);
+
+// Removes from `folder` the temporary copies a killed backup (or a restore's
+// safety copy) left: files named as a copy in the making,
+// "BKDB14050315_9_5_0.db.tmp-" or "AccRestored…" followed by 32 hex digits,
+// with their journals ("-journal", "-wal", "-shm"); nothing else, and never a
+// copy this server is writing at the moment. Answers the names removed.
+QStringList removeCopyLeftovers(const QString &folder);
+
+// Makes the renames and removals done in `folder` durable (fsync of the
+// folder); false when the folder cannot be flushed.
+bool syncFolder(const QString &folder);
+
 } // namespace korvalis

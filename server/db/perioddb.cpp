@@ -3,14 +3,23 @@
 #include "common/core/home.h"
 #include "server/db/sqlfunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <thread>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -97,18 +106,26 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
                                QByteArray::number(CacheKiB) + ";";
     if (!exec(pragmas.constData(), &reason))
         return fail(reason);
+    m_durability = Durability::Synced;
     if (!registerSqlFunctions(m_handle, &reason))
         return fail(reason);
     if (m_authorizer)
         sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
+    m_statements = std::make_shared<StatementCache>(m_handle);
+    const QString canonical = QFileInfo(file).canonicalFilePath();
+    m_writeQueue = WriteQueue::of(canonical.isEmpty() ? file : canonical);
     return true;
 }
 
 void PeriodDb::close()
 {
-    for (sqlite3_stmt *stmt : std::as_const(m_statements))
-        sqlite3_finalize(stmt);
-    m_statements.clear();
+    // Every statement is finalized before the connection closes, those still
+    // in use included: SQLite does not close a connection with statements.
+    if (m_statements)
+        m_statements->close();
+    m_statements.reset();
+    m_writeQueue.reset();
+    m_durability = Durability::Synced;
     if (m_handle)
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
     m_handle = nullptr;
@@ -147,34 +164,106 @@ bool PeriodDb::exec(const char *sql, QString *error)
     return true;
 }
 
-sqlite3_stmt *PeriodDb::cachedStatement(const char *sql)
+bool PeriodDb::setDurability(Durability level, QString *error)
 {
-    Q_ASSERT_X(!m_thread || m_thread == QThread::currentThread(), "PeriodDb::cachedStatement",
-               "a connection is used only by the thread that opened it");
-    if (!m_handle)
-        throw std::runtime_error("The period database is not open");
-    const QByteArray key = QByteArray::fromRawData(sql, qsizetype(qstrlen(sql)));
-    if (sqlite3_stmt *stmt = m_statements.value(key))
-        return stmt;
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v3(m_handle, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throw std::runtime_error(sqlite3_errmsg(m_handle));
+    if (level == m_durability)
+        return true;
+    if (!exec(level == Durability::Scratch ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", error))
+        return false;
+    m_durability = level;
+    return true;
+}
+
+// ---- StatementCache -------------------------------------------------------------
+
+sqlite3_stmt *StatementCache::take(const QString &sql, QString *error)
+{
+    if (!m_handle) {
+        *error = QStringLiteral("The period database is not open");
+        return nullptr;
     }
-    m_statements.insert(QByteArray(sql), stmt);
+    if (const auto it = m_idle.find(sql); it != m_idle.end()) {
+        sqlite3_stmt *stmt = it.value();
+        m_idle.erase(it);
+        return stmt;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const void *tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(m_handle, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))),
+                                        SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    const qsizetype used = tail ? static_cast<const QChar *>(tail) - sql.constData() : sql.size();
+    if (!stmt || !QStringView(sql).mid(used).trimmed().isEmpty()) {
+        *error = stmt ? QStringLiteral("Unable to execute multiple statements at a time")
+                      : QStringLiteral("No query");
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
     return stmt;
 }
 
-CachedStatement::CachedStatement(PeriodDb &db, const char *sql)
-    : m_db(db.handle()), m_stmt(db.cachedStatement(sql))
+void StatementCache::giveBack(const QString &sql, sqlite3_stmt *stmt)
 {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!m_handle || m_idle.contains(sql)) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    if (m_idle.size() >= MaxKept) {
+        for (sqlite3_stmt *idle : std::as_const(m_idle))
+            sqlite3_finalize(idle);
+        m_idle.clear();
+    }
+    m_idle.insert(sql, stmt);
 }
 
-CachedStatement::~CachedStatement()
+void StatementCache::close()
 {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    for (StatementLease *lease : std::as_const(m_leases)) {
+        sqlite3_finalize(lease->m_stmt);
+        lease->m_stmt = nullptr;
+    }
+    m_leases.clear();
+    for (sqlite3_stmt *idle : std::as_const(m_idle))
+        sqlite3_finalize(idle);
+    m_idle.clear();
+    m_handle = nullptr;
 }
+
+StatementLease::StatementLease(std::shared_ptr<StatementCache> cache, const QString &sql)
+    : m_cache(std::move(cache)), m_sql(sql)
+{
+    if (!m_cache) {
+        m_error = QStringLiteral("The period database is not open");
+        return;
+    }
+    m_stmt = m_cache->take(m_sql, &m_error);
+    if (m_stmt)
+        m_cache->m_leases.insert(this);
+}
+
+StatementLease::~StatementLease()
+{
+    if (!m_stmt)
+        return;
+    m_cache->m_leases.remove(this);
+    m_cache->giveBack(m_sql, m_stmt);
+}
+
+CachedStatement::CachedStatement(PeriodDb &db, const char *sql)
+    : m_db(db.handle()), m_lease(db.statements(), QString::fromUtf8(sql)), m_stmt(m_lease.stmt())
+{
+    if (!m_stmt)
+        throw std::runtime_error(m_lease.error().toStdString());
+}
+
+// The lease resets the statement and gives it back.
+CachedStatement::~CachedStatement() = default;
 
 void CachedStatement::fail() const
 {
@@ -227,11 +316,47 @@ QString PeriodDb::sqliteMessage() const
     return m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
 }
 
-WriteTransaction::WriteTransaction(PeriodDb &db) : m_db(db)
+// ---- WriteTransaction -------------------------------------------------------------
+
+WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(db), m_durability(durability)
 {
-    QString reason;
-    if (!db.exec("BEGIN IMMEDIATE", &reason)) {
+    const auto fail = [&](const QString &reason) {
         m_error = QStringLiteral("Cannot begin a write transaction on %1: %2").arg(db.path(), reason);
+        end();
+    };
+    if (!db.handle()) {
+        fail(QStringLiteral("the database is not open"));
+        return;
+    }
+    // A transaction inside another of the same connection fails at once,
+    // before it would wait in the queue behind its own connection.
+    if (!sqlite3_get_autocommit(db.handle())) {
+        fail(QStringLiteral("cannot start a transaction within a transaction"));
+        return;
+    }
+    // SQLite refuses the level inside a transaction: set before BEGIN.
+    QString reason;
+    if (!db.setDurability(durability, &reason)) {
+        fail(reason);
+        return;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    if (!db.writeQueue()->acquire(PeriodDb::BusyTimeoutMs)) {
+        fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
+        return;
+    }
+    m_queue = db.writeQueue();
+    // What is left of the wait, for a writer outside the queue (another
+    // process, a statement outside a transaction).
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    sqlite3_busy_timeout(db.handle(), int(qMax<qint64>(1, PeriodDb::BusyTimeoutMs - waited)));
+    const bool begun = db.exec("BEGIN IMMEDIATE", &reason);
+    sqlite3_busy_timeout(db.handle(), PeriodDb::BusyTimeoutMs);
+    if (!begun) {
+        fail(reason);
         return;
     }
     m_active = true;
@@ -260,6 +385,9 @@ bool WriteTransaction::commit(QString *error)
         return false;
     }
     m_active = false;
+    if (m_durability == Durability::Scratch)
+        WalSyncTimer::noteUnsynced(m_db.path());
+    end();
     return true;
 }
 
@@ -271,6 +399,200 @@ void WriteTransaction::rollback()
     // A failed statement may have ended the transaction already.
     if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
         m_db.exec("ROLLBACK");
+    end();
+}
+
+void WriteTransaction::end()
+{
+    if (m_queue) {
+        m_queue->release();
+        m_queue.reset();
+    }
+    // Whatever became of the transaction, the connection goes on at FULL:
+    // only a Scratch transaction itself commits without a sync.
+    if (m_db.handle())
+        m_db.setDurability(Durability::Synced);
+}
+
+// ---- WriteQueue -------------------------------------------------------------------
+
+struct WriteQueue::State
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<quint64> waiting; // tickets, in the order the writers came
+    quint64 nextTicket = 0;
+    bool held = false;
+};
+
+WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
+
+WriteQueue::~WriteQueue() = default;
+
+std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<WriteQueue>> queues;
+    const std::lock_guard lock(mutex);
+    std::shared_ptr<WriteQueue> queue = queues.value(path).lock();
+    if (queue)
+        return queue;
+    queues.removeIf([](const auto &entry) { return entry.value().expired(); });
+    queue = std::make_shared<WriteQueue>();
+    queues.insert(path, queue);
+    return queue;
+}
+
+bool WriteQueue::acquire(int timeoutMs)
+{
+    State &s = *m_state;
+    std::unique_lock lock(s.mutex);
+    if (!s.held && s.waiting.empty()) {
+        s.held = true;
+        return true;
+    }
+    const quint64 ticket = s.nextTicket++;
+    s.waiting.push_back(ticket);
+    const bool head = s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                         [&] { return !s.held && s.waiting.front() == ticket; });
+    if (!head) {
+        s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), ticket));
+        lock.unlock();
+        s.changed.notify_all(); // the writer behind may be at the head now
+        return false;
+    }
+    s.waiting.pop_front();
+    s.held = true;
+    return true;
+}
+
+int WriteQueue::waiting() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return int(m_state->waiting.size());
+}
+
+void WriteQueue::release()
+{
+    State &s = *m_state;
+    {
+        const std::lock_guard lock(s.mutex);
+        s.held = false;
+    }
+    s.changed.notify_all();
+}
+
+// ---- WalSyncTimer -----------------------------------------------------------------
+
+namespace {
+
+// The thread of the WAL timer, started with the first Scratch commit.
+class WalSyncer
+{
+public:
+    static WalSyncer &instance()
+    {
+        static WalSyncer syncer;
+        return syncer;
+    }
+
+    ~WalSyncer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        syncNow();
+    }
+
+    void note(const QString &path)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_pending.isEmpty())
+            m_firstPending = std::chrono::steady_clock::now();
+        m_pending.insert(path);
+        if (!m_thread.joinable() && !m_stopping)
+            m_thread = std::thread([this] { run(); });
+        m_changed.notify_all();
+    }
+
+    void syncNow()
+    {
+        QSet<QString> files;
+        {
+            const std::lock_guard lock(m_mutex);
+            files = std::exchange(m_pending, {});
+        }
+        syncFiles(files);
+    }
+
+    quint64 count() const { return m_count.load(); }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stopping || !m_pending.isEmpty(); });
+            if (m_stopping)
+                return;
+            // About a second after the first unsynced commit: every commit
+            // of that second goes with one sync.
+            m_changed.wait_until(lock, m_firstPending + std::chrono::seconds(1), [&] { return m_stopping; });
+            if (m_stopping)
+                return;
+            const QSet<QString> files = std::exchange(m_pending, {});
+            lock.unlock();
+            syncFiles(files);
+            lock.lock();
+        }
+    }
+
+    // fdatasync of each WAL file through a descriptor of our own: Linux syncs
+    // the file's data whichever descriptor asks. SQLite locks the database
+    // and its -shm file, never the -wal file, so opening and closing it here
+    // drops none of SQLite's POSIX locks. A file that is gone was
+    // checkpointed and removed by its last connection, which synced it.
+    void syncFiles(const QSet<QString> &files)
+    {
+        for (const QString &path : files) {
+            const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
+            const int fd = ::open(wal.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (::fdatasync(fd) == 0)
+                ++m_count;
+            ::close(fd);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QSet<QString> m_pending;
+    std::chrono::steady_clock::time_point m_firstPending;
+    std::thread m_thread;
+    bool m_stopping = false;
+    std::atomic<quint64> m_count{0};
+};
+
+} // namespace
+
+void WalSyncTimer::noteUnsynced(const QString &path)
+{
+    WalSyncer::instance().note(path);
+}
+
+void WalSyncTimer::syncNow()
+{
+    WalSyncer::instance().syncNow();
+}
+
+quint64 WalSyncTimer::syncCount()
+{
+    return WalSyncer::instance().count();
 }
 
 } // namespace korvalis

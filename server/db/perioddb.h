@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -12,9 +13,87 @@ class QThread;
 
 namespace korvalis {
 
+class StatementLease;
+class WriteQueue;
+
+// The statements one connection keeps prepared, keyed by their SQL text: a
+// statement is prepared the first time its text runs and kept until the
+// connection closes, so a statement that runs on every call is parsed once.
+// A statement is taken for one use (StatementLease) and given back reset with
+// its bindings cleared: a statement left stepping would keep its read
+// snapshot, and the next BEGIN IMMEDIATE of the connection would then fail as
+// "database is locked" as soon as another connection has written. A text
+// that is in use already is prepared once more for the second use. At most
+// MaxKept statements are kept; past that the idle ones are finalized.
+class StatementCache
+{
+public:
+    static constexpr int MaxKept = 200;
+
+    explicit StatementCache(sqlite3 *handle) : m_handle(handle) {}
+    ~StatementCache() { close(); }
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    // Finalizes every statement, those in use included (their leases are
+    // left without one); later takes fail. Called before the connection
+    // closes.
+    void close();
+
+    // The number of statements kept idle.
+    qsizetype idleCount() const { return m_idle.size(); }
+
+private:
+    friend class StatementLease;
+    sqlite3_stmt *take(const QString &sql, QString *error);
+    void giveBack(const QString &sql, sqlite3_stmt *stmt);
+
+    sqlite3 *m_handle;
+    QHash<QString, sqlite3_stmt *> m_idle;
+    QSet<StatementLease *> m_leases;
+};
+
+// One use of a statement of a connection's cache: taken (or prepared) at
+// construction, reset with its bindings cleared and given back at
+// destruction. stmt() is null when the statement could not be prepared
+// (error() says why) or the connection has closed since.
+class StatementLease
+{
+public:
+    StatementLease(std::shared_ptr<StatementCache> cache, const QString &sql);
+    ~StatementLease();
+    StatementLease(const StatementLease &) = delete;
+    StatementLease &operator=(const StatementLease &) = delete;
+
+    sqlite3_stmt *stmt() const { return m_stmt; }
+    QString error() const { return m_error; }
+    QString sql() const { return m_sql; }
+
+private:
+    friend class StatementCache;
+    std::shared_ptr<StatementCache> m_cache;
+    QString m_sql;
+    QString m_error;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// How durable a write transaction's commit is.
+enum class Durability
+{
+    // synchronous=FULL: the commit syncs the WAL file (and with it every
+    // earlier commit of the period) before it returns. Every posting and
+    // every other write.
+    Synced,
+    // synchronous=NORMAL: the commit returns without a sync. Only for the
+    // edits of temporary invoices: the next synced commit of the period, or
+    // the WAL timer within about a second, syncs it (see WalSyncTimer).
+    Scratch,
+};
+
 // One connection to a period database (or the template while it is built).
 //
-// Every connection is set up the same way: WAL journal, synchronous=FULL,
+// Every connection is set up the same way: WAL journal, synchronous=FULL
+// (NORMAL only inside a Scratch write transaction),
 // foreign keys enforced, a busy wait of 20 seconds, a page cache of
 // CacheKiB (pages are taken as they are read, so a small file costs no
 // more than before), and the SQL helper functions Format, Str, Int and
@@ -62,11 +141,18 @@ public:
     // Runs one or more statements without results (schema scripts, PRAGMAs).
     bool exec(const char *sql, QString *error = nullptr);
 
-    // The statement of `sql` prepared once on this connection and kept until
-    // it closes (statements that run on every call); use it through
-    // CachedStatement. Throws std::runtime_error with the database's message
-    // when it cannot be prepared.
-    sqlite3_stmt *cachedStatement(const char *sql);
+    // The statements this connection keeps prepared (null while closed).
+    const std::shared_ptr<StatementCache> &statements() const { return m_statements; }
+
+    // The in-process queue of the writers of this file (null while closed).
+    const std::shared_ptr<WriteQueue> &writeQueue() const { return m_writeQueue; }
+
+    // Sets PRAGMA synchronous (FULL for Synced, NORMAL for Scratch) unless the
+    // connection is at that level already. SQLite refuses the change inside a
+    // transaction: call it before BEGIN. False with the reason on failure
+    // (the level stays what it was).
+    bool setDurability(Durability level, QString *error = nullptr);
+    Durability durability() const { return m_durability; }
 
     // The SQLite authorizer of this connection: called while a statement is
     // prepared with the action code and its arguments (sqlite3_set_authorizer);
@@ -88,12 +174,15 @@ private:
     sqlite3 *m_handle = nullptr;
     QThread *m_thread = nullptr;
     Authorizer m_authorizer;
-    QHash<QByteArray, sqlite3_stmt *> m_statements;
+    std::shared_ptr<StatementCache> m_statements;
+    std::shared_ptr<WriteQueue> m_writeQueue;
+    Durability m_durability = Durability::Synced;
 };
 
-// One use of a statement the connection keeps prepared: binds, steps, reads;
-// reset with its bindings cleared when it goes out of scope, so that no read
-// stays open. Failures throw std::runtime_error with the database's message.
+// One use of a statement the connection keeps prepared (StatementCache):
+// binds, steps, reads; reset with its bindings cleared when it goes out of
+// scope, so that no read stays open. Failures throw std::runtime_error with
+// the database's message.
 //
 //     CachedStatement q(db, "SELECT SUM(\"Cost\") FROM \"AccDetail\" WHERE \"MoienNo\" = ?");
 //     q.bind(1, moien);
@@ -115,6 +204,7 @@ public:
 private:
     [[noreturn]] void fail() const;
     sqlite3 *m_db;
+    StatementLease m_lease;
     sqlite3_stmt *m_stmt;
 };
 
@@ -128,12 +218,17 @@ private:
 //     ... statements ...
 //     if (!tx.commit(&error)) return fail(error);
 //
-// Beginning waits up to the connection's busy timeout for another writer. A
-// transaction cannot be nested in another on the same connection.
+// Writers of one file queue for its write lock inside the server (WriteQueue:
+// every connection of a period is in this process) and take it in the order
+// they came, instead of polling SQLite's lock; beginning waits at most the
+// connection's busy timeout in all, and fails after it as "database is
+// locked". The connection's synchronous level is set for `durability` before
+// BEGIN and is FULL again once the transaction has ended, committed or not.
+// A transaction cannot be nested in another on the same connection.
 class WriteTransaction
 {
 public:
-    explicit WriteTransaction(PeriodDb &db);
+    explicit WriteTransaction(PeriodDb &db, Durability durability = Durability::Synced);
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction &) = delete;
     WriteTransaction &operator=(const WriteTransaction &) = delete;
@@ -151,9 +246,60 @@ public:
     void rollback();
 
 private:
+    // Gives the queue back and puts the connection back at FULL.
+    void end();
+
     PeriodDb &m_db;
+    Durability m_durability;
     bool m_active = false;
+    std::shared_ptr<WriteQueue> m_queue; // while this transaction holds its place
     QString m_error;
+};
+
+// The in-process queue of the writers of one period file, shared by every
+// connection of the server to that file: first come, first served, a wait
+// bounded by its deadline. A transaction holds its place from before BEGIN
+// IMMEDIATE until after COMMIT or ROLLBACK, so SQLite's own lock is free
+// whenever a writer reaches the head (writers of other processes, and
+// statements outside a WriteTransaction, still meet SQLite's busy wait).
+class WriteQueue
+{
+public:
+    // The queue of the file `path` (an absolute path), created on first use.
+    static std::shared_ptr<WriteQueue> of(const QString &path);
+
+    // Waits for the head of the queue for at most `timeoutMs`; false when the
+    // time ran out (the caller has then left the queue).
+    bool acquire(int timeoutMs);
+    void release();
+    // The writers waiting now.
+    int waiting() const;
+
+    WriteQueue();
+    ~WriteQueue();
+    WriteQueue(const WriteQueue &) = delete;
+    WriteQueue &operator=(const WriteQueue &) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// Syncs the WAL files of the periods whose Scratch commits are not yet on
+// disk: at most once a second per file, about a second after the first such
+// commit, so a power cut loses at most about a second of temporary-invoice
+// edits. A synced commit of the period in the meantime syncs them too; the
+// timer does not know and syncs once more, which costs one fdatasync. The
+// pending files are synced when the program ends.
+class WalSyncTimer
+{
+public:
+    // A Scratch commit on the period file `path` has not been synced.
+    static void noteUnsynced(const QString &path);
+    // Syncs every pending file now (tests, the end of the program).
+    static void syncNow();
+    // How many WAL syncs the timer has made (tests).
+    static quint64 syncCount();
 };
 
 } // namespace korvalis

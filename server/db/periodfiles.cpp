@@ -4,8 +4,11 @@
 #include "server/db/template.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <sys/statvfs.h>
 
 namespace korvalis {
 
@@ -111,6 +114,37 @@ QString nextFreePeriodFile()
         if (!QFileInfo::exists(Home::findNoCase(folder, name)))
             return folder + QLatin1Char('/') + name;
     }
+}
+
+QStringList removePeriodLeftovers()
+{
+    static const QRegularExpression leftover(
+        QStringLiteral(
+            R"(^(KORVALIS\d+\.db\.restore(\.tmp-[0-9a-f]{32})?|\.new-period-[A-Za-z0-9]{6})(-journal|-wal|-shm)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QDir folder(periodFolder());
+    QStringList removed;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            removed.append(name);
+    }
+    return removed;
+}
+
+QString diskFullReason(const QString &folder)
+{
+    constexpr quint64 kLittleRoom = 1024 * 1024;
+    // The folder may not exist yet: the nearest one that does is on the same disk.
+    QString existing = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo(existing).isDir() && existing != QDir::rootPath())
+        existing = QFileInfo(existing).absolutePath();
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(existing).constData(), &fs) != 0)
+        return QString();
+    const quint64 free = quint64(fs.f_bavail) * quint64(fs.f_frsize);
+    if (free >= kLittleRoom)
+        return QString();
+    return QStringLiteral("The disk holding %1 is full (%2 KiB free)").arg(folder).arg(free / 1024);
 }
 
 } // namespace korvalis

@@ -40,4 +40,18 @@ bool samePeriodFile(const QString &a, const QString &b);
 // number free in DB/.
 QString nextFreePeriodFile();
 
+// Removes from DB/ what a killed restore or new period left: the incoming
+// copy of a restore ("KORVALIS1.db.restore", and the temporary file it was
+// written through, ".restore.tmp-" and 32 hex digits) and the hidden file a
+// new period is made in (".new-period-" and six letters or digits), each
+// with its journals; nothing else. Only while no restore or new period is
+// under way (the server's start). Answers the names removed.
+QStringList removePeriodLeftovers();
+
+// When the file system holding `folder` has (almost) no room left (less
+// than a mebibyte free), the sentence that says so for an error message:
+// "The disk holding /home/u/.local/share/korvalis/DB is full (12 KiB free)";
+// otherwise an empty text.
+QString diskFullReason(const QString &folder);
+
 } // namespace korvalis

@@ -390,7 +390,7 @@ CREATE TABLE "SelDet" (
   "StorageNo" INTEGER DEFAULT 0,
   "ItemNum" REAL DEFAULT 0,
   "UnitPrice" INTEGER DEFAULT 0,
-  "MidPrice" INTEGER DEFAULT 0,
+  "MidPrice" REAL DEFAULT 0,
   "RejNum" REAL DEFAULT 0,
   "Descr" TEXT(100) COLLATE NOCASE,
   "PosPrice" INTEGER DEFAULT 0
@@ -419,7 +419,7 @@ CREATE TABLE "SelTrash" (
   "StorageNo" INTEGER DEFAULT 0,
   "ItemNum" REAL DEFAULT 0,
   "UnitPrice" INTEGER DEFAULT 0,
-  "MidPrice" INTEGER DEFAULT 0,
+  "MidPrice" REAL DEFAULT 0,
   "RejNum" REAL DEFAULT 0,
   "Descr" TEXT(100) COLLATE NOCASE,
   "FactNum" INTEGER DEFAULT 0
@@ -802,6 +802,10 @@ INSERT INTO "AccessLevel" ("AccessLevel", "AccessName", "Access1", "Access2") VA
 INSERT INTO "StName" ("StorageNo", "StName") VALUES (1, 'انبار مرکزي');
 
 INSERT INTO "CustGroup" ("CGID", "CGName", "Coll", "DarsadTakhfif") VALUES (1, 'عمومي', 11, 0);
+
+-- Item group 0, the general group: new goods start in it and services are
+-- filed under it. It has no detail accounts (detail account 0 means none).
+INSERT INTO "StGroups" ("TafziliNo", "GroupName") VALUES (0, 'عمومي');
 
 INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo", "MoienNo",
                          "Mojudi", "Code", "CGID", "Cvisible")

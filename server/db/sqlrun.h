@@ -13,6 +13,18 @@ namespace korvalis {
 
 [[noreturn]] void throwSqlError(const QSqlQuery &query);
 
+// The value a statement binds for `value`: a text binds as text, an empty
+// one included (the SQLite driver of Qt binds a null QString as NULL, so an
+// empty text from a caller would never equal ''); NULL only for a value that
+// is absent: an invalid QVariant or a null one (as a query reads a NULL
+// column). Example: boundValue(QVariant(QString())) holds "", while
+// boundValue(QVariant()) and boundValue(QVariant(QMetaType::fromType<QString>()))
+// bind NULL.
+QVariant boundValue(const QVariant &value);
+
+// Whether `value` binds as NULL (see boundValue).
+bool bindsNull(const QVariant &value);
+
 // Executes a prepared query (throws on failure).
 void execOrThrow(QSqlQuery &query);
 

@@ -1,8 +1,10 @@
 #include "server/db/template.h"
 
 #include "common/core/home.h"
+#include "server/db/periodbackup.h"
 #include "server/db/perioddb.h"
 #include "server/db/schema.h"
+#include "server/db/sqlrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,16 +34,6 @@ void removeDatabaseFiles(const QString &file)
 {
     for (const char *suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(file + QLatin1String(suffix));
-}
-
-// Makes a completed rename or link in a folder durable.
-void syncFolder(const QString &dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // Folders are created when missing; an existing folder keeps the permissions
@@ -129,7 +121,7 @@ bool writeInfo(const QString &file, const QString &title, int startDate, int end
         QSqlQuery update(db.database());
         update.prepare(
             QStringLiteral("UPDATE \"info\" SET \"info\" = ?, \"StartDate\" = ?, \"EndDate\" = ?"));
-        update.addBindValue(title);
+        update.addBindValue(boundValue(title));
         update.addBindValue(startDate);
         update.addBindValue(endDate);
         bool ok = update.exec();
@@ -137,7 +129,7 @@ bool writeInfo(const QString &file, const QString &title, int startDate, int end
             QSqlQuery insert(db.database());
             insert.prepare(QStringLiteral("INSERT INTO \"info\" (\"info\", \"StartDate\", \"EndDate\", "
                                           "\"NextAcc\") VALUES (?, ?, ?, '')"));
-            insert.addBindValue(title);
+            insert.addBindValue(boundValue(title));
             insert.addBindValue(startDate);
             insert.addBindValue(endDate);
             ok = insert.exec();

@@ -1,10 +1,13 @@
 #include "server/dispatch/dispatcher.h"
 
 #include "common/core/errorlog.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/coercion.h"
 
 #include <QCborArray>
+#include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -86,6 +89,18 @@ qint64 CallArgs::amount(QStringView name) const
     const qint64 value = ok ? t.toLongLong(&ok) : 0;
     if (!ok)
         throw std::runtime_error(QStringLiteral("%1 is not a valid amount").arg(raw).toStdString());
+    return value;
+}
+
+double CallArgs::decimal(QStringView name) const
+{
+    const QString raw = text(name);
+    static const QRegularExpression pattern(QStringLiteral(R"(^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$)"));
+    const QString t = raw.trimmed().remove(u',');
+    bool ok = pattern.match(t).hasMatch();
+    const double value = ok ? t.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(value))
+        throw std::runtime_error(QStringLiteral("%1 is not a valid number").arg(raw).toStdString());
     return value;
 }
 
@@ -194,7 +209,7 @@ QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
     try {
         handler(session, call);
     } catch (const std::exception &e) {
-        return errorReply(id, QStringLiteral("server"), QString::fromUtf8(e.what()));
+        return errorReply(id, QStringLiteral("server"), failureText(e));
     } catch (...) {
         return errorReply(id, QStringLiteral("server"), QStringLiteral("Unknown error in ") + op->name);
     }

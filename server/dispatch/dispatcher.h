@@ -48,6 +48,11 @@ struct CallArgs
     // std::runtime_error "<text> is not a valid amount" for any other text
     // ("abc", "1.5", out of range).
     qint64 amount(QStringView name) const;
+    // A text parameter that carries a decimal number with a fraction (a mean
+    // cost price: "1275.5", "1,275.25", "-3", "1.5e3"). Throws
+    // std::runtime_error "<text> is not a valid number" for any other text
+    // ("12x", "", "nan", "1e999").
+    double decimal(QStringView name) const;
 
     // Writes an out or in-out parameter.
     void setOut(QStringView name, const QVariant &value);

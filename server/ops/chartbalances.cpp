@@ -55,20 +55,25 @@ void NewMoien(TKorvalis &s, CallArgs &c)
 // before every call (menurights.h).
 void CollDel(TKorvalis &s, CallArgs &c)
 {
-    runSql(s.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {c.integer(u"CollNo")});
+    Posting p(s, c.operation());
+    ChartWriter(p).DeleteColl(c.integer(u"CollNo"));
+    p.commit();
 }
 
 // Refused while a voucher row, kept or scratch row uses the account.
 void MoienDel(TKorvalis &s, CallArgs &c)
 {
-    checkMoienUnused(s.db(), c.integer(u"MNO"));
-    runSql(s.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {c.integer(u"MNO")});
+    Posting p(s, c.operation());
+    checkMoienUnused(p.db(), c.integer(u"MNO"));
+    ChartWriter(p).DeleteMoien(c.integer(u"MNO"));
+    p.commit();
 }
 
 void TafziliDel(TKorvalis &s, CallArgs &c)
 {
-    runSql(s.db(), uR"(DELETE FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
-           {c.integer(u"MNO"), c.integer(u"TNO")});
+    Posting p(s, c.operation());
+    ChartWriter(p).DeleteTafzili(c.integer(u"MNO"), c.integer(u"TNO"));
+    p.commit();
 }
 
 void GetMandeh(TKorvalis &s, CallArgs &c)

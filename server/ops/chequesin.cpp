@@ -142,7 +142,7 @@ void SelectCC(TKorvalis &s, CallArgs &c)
 
 void InsertToCheckCtrl(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s);
+    Posting p(s, c.operation());
     ChequeWriter(p).InsertToCheckCtrl(c.integer(u"CheckID"), c.integer(u"SanadNum"), c.text(u"Descr"),
                                       c.flag(u"CheckIO"), c.integer(u"D1"));
     p.commit();

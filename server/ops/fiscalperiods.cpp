@@ -7,6 +7,7 @@
 #include "platform/core/registry.h"
 #include "server/db/periodbackup.h"
 #include "server/db/periodfiles.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
@@ -39,7 +40,7 @@ QString periodFile(const QString &given)
     QString error;
     const QString path = resolvePeriodFile(given, &error);
     if (path.isEmpty())
-        throw std::runtime_error(error.toStdString());
+        refuse(error);
     return path;
 }
 
@@ -110,7 +111,7 @@ void SetActiveAcc(TKorvalis &s, CallArgs &c)
         const QString error = s.connectError();
         s.ActiveAccPath = before;
         s.connectDb();
-        throw std::runtime_error(error.toStdString());
+        refuse(error);
     }
     QString error;
     if (!DataSources().setDbq(DataSources::Main, path, &error))
@@ -129,15 +130,14 @@ void SetDefaultAcc(TKorvalis &, CallArgs &c)
     const QString path = given.isEmpty() ? QString() : periodFile(given);
     Registry reg;
     if (!reg.writeString(ServerKeys::Other, kDefaultAcc, path))
-        throw std::runtime_error(
-            QStringLiteral("Cannot store the default period in %1").arg(reg.file()).toStdString());
+        refuse(QStringLiteral("Cannot store the default period in %1").arg(reg.file()));
 }
 
 // A refusal the client shows as it stands; the detail goes to the error log.
-[[noreturn]] void refuse(const QString &shown, const QString &detail)
+[[noreturn]] void refuseShown(const QString &shown, const QString &detail)
 {
     AddException(detail);
-    throw std::runtime_error(shown.toStdString());
+    refuse(shown);
 }
 
 // A period file counted as open for the length of one operation, so that no
@@ -170,24 +170,23 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     checkMenuRight(s, u"BackUpAcc");
     QString folder = QDir::cleanPath(c.text(u"Folder").trimmed());
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        throw std::runtime_error(QStringLiteral("The backup folder must be a full path: \"%1\"")
-                                     .arg(c.text(u"Folder"))
-                                     .toStdString());
+        refuse(QStringLiteral("The backup folder must be a full path: \"%1\"").arg(c.text(u"Folder")));
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        throw std::runtime_error(
-            QStringLiteral("Cannot create the backup folder %1").arg(folder).toStdString());
+        refuse(QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString source = periodFile(s.ActiveAccPath);
     const QString target =
         folder + QLatin1Char('/') +
         backupFileName(QStringLiteral("BKDB"), ServerState::ServerWorkingDate.load(), QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
-        refuse(BackupMessage::InUse, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+        refuse(SharedMessage::NotPossible, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+    // What a killed backup into this folder left goes first.
+    removeCopyLeftovers(folder);
     PeriodDb db;
     QString error;
     if (!db.open(source, &error) || !writeCheckedCopy(db.handle(), target, &error)) {
         AddException(error);
-        throw std::runtime_error(error.toStdString());
+        refuse(error);
     }
     c.setResult(target);
 }
@@ -197,7 +196,7 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
 QString restoreSource(const QString &given)
 {
     const auto refuseFile = [&](const QString &reason) {
-        refuse(BackupMessage::NotAPeriod, QStringLiteral("RestoreAcc: %1: %2").arg(given, reason));
+        refuse(SharedMessage::CannotOpenFile, QStringLiteral("RestoreAcc: %1: %2").arg(given, reason));
     };
     const QFileInfo named(given);
     if (given.isEmpty() || !named.isAbsolute())
@@ -234,12 +233,13 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     QString error;
     const QString target = resolvePeriodFile(s.ActiveAccPath, &error);
     if (target.isEmpty())
-        refuse(BackupMessage::InUse, QStringLiteral("RestoreAcc: %1").arg(error));
+        refuse(SharedMessage::NotPossible, QStringLiteral("RestoreAcc: %1").arg(error));
     const bool own = s.isConnected() && samePeriodFile(s.db().path(), target);
 
     FileHold hold(target);
     if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
-        refuse(BackupMessage::InUse, QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
+        refuse(SharedMessage::NotPossible,
+               QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
     struct Reservation
     {
         QString path;
@@ -252,13 +252,14 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     {
         PeriodDb db;
         if (!db.open(target, &error) || !writeCheckedCopy(db.handle(), safety, &error))
-            refuse(QStringLiteral("Cannot make the safety copy before the restore: %1").arg(error), error);
+            refuseShown(QStringLiteral("Cannot make the safety copy before the restore: %1").arg(error),
+                        error);
     }
     // The backup, whole and checked, beside the period file.
     const QString incoming = target + QStringLiteral(".restore");
     if (!writeCheckedCopyOfFile(source, incoming, &error)) {
         QFile::remove(incoming);
-        refuse(QStringLiteral("Cannot read the backup: %1").arg(error), error);
+        refuseShown(QStringLiteral("Cannot read the backup: %1").arg(error), error);
     }
 
     if (own) {
@@ -272,15 +273,19 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
         !journalLeft && QFile::exists(incoming) &&
         std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()) == 0;
     QFile::remove(incoming);
+    // The new name is durable before the restore is acknowledged: after a
+    // power cut the folder does not come back with the old file.
+    if (replaced && !syncFolder(QFileInfo(target).absolutePath()))
+        AddException(QStringLiteral("RestoreAcc: cannot flush the folder of %1").arg(target));
     ServerState::releaseFile(target);
     if (own && !s.connectDb())
         AddException(s.connectError());
     if (!replaced)
-        refuse(journalLeft ? BackupMessage::InUse
-                           : QStringLiteral("The restore could not replace %1").arg(target),
-               QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
-                   .arg(target, journalLeft ? QStringLiteral("another program still has it open")
-                                            : QStringLiteral("rename failed")));
+        refuseShown(journalLeft ? BackupMessage::InUse
+                                : QStringLiteral("The restore could not replace %1").arg(target),
+                    QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
+                        .arg(target, journalLeft ? QStringLiteral("another program still has it open")
+                                                 : QStringLiteral("rename failed")));
     c.setResult(safety);
 }
 

@@ -5,6 +5,7 @@
 #include "server/posting/fixedassets.h"
 
 #include "common/core/numbers.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
@@ -28,8 +29,7 @@ qint64 wholeAmount(const CallArgs &c, QStringView name)
     // 2^63: the first value beyond the range of an amount.
     constexpr double limit = 9223372036854775808.0;
     if (!std::isfinite(value) || value >= limit || value < -limit)
-        throw std::runtime_error(
-            QStringLiteral("%1 is not a valid amount for %2").arg(value).arg(name).toStdString());
+        refuse(QStringLiteral("%1 is not a valid amount for %2").arg(value).arg(name));
     return roundAmount(value);
 }
 

@@ -25,16 +25,20 @@ InvoiceRow invoiceRow(const CallArgs &c, bool withMidPrice)
             .RowNum = c.integer(u"RowNum"),
             .ItemNum = c.real(u"ItemNum"),
             .UnitPrice = c.amount(u"UnitPrice"),
-            .MidPrice = withMidPrice ? c.amount(u"MidPrice") : 0,
+            .MidPrice = withMidPrice ? c.decimal(u"MidPrice") : 0,
             .Descr = c.text(u"Descr")};
 }
 
 // ---- temporary invoices ----
+// These operations only fill or empty a temporary invoice: they commit
+// without a sync (Durability::Scratch). A power cut may lose the last second
+// of such edits, never a posted document: a posting's synced commit syncs
+// every earlier commit of the period with it.
 
 void NewSelDetTrash(TKorvalis &s, CallArgs &c)
 {
     const InvoiceRow row = invoiceRow(c, true);
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     TempInvoiceWriter(p).NewSelDetTrash(row);
     p.commit();
 }
@@ -42,28 +46,28 @@ void NewSelDetTrash(TKorvalis &s, CallArgs &c)
 void NewBuyDetTrash(TKorvalis &s, CallArgs &c)
 {
     const InvoiceRow row = invoiceRow(c, false);
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     TempInvoiceWriter(p).NewBuyDetTrash(row);
     p.commit();
 }
 
 void DelSelTrashRow(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     TempInvoiceWriter(p).DelSelTrashRow(c.integer(u"FactNum"), c.integer(u"RowNum"));
     p.commit();
 }
 
 void DelBuyTrashRow(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     TempInvoiceWriter(p).DelBuyTrashRow(c.integer(u"RowNum"));
     p.commit();
 }
 
 void ClearSeltrashFactor(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     const int rv = TempInvoiceWriter(p).ClearSeltrashFactor(c.integer(u"FactNum"), c.flag(u"DeleteDetails"));
     p.commit();
     c.setResult(rv);
@@ -71,7 +75,7 @@ void ClearSeltrashFactor(TKorvalis &s, CallArgs &c)
 
 void ClearBuytrashFactor(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     const int rv = TempInvoiceWriter(p).ClearBuytrashFactor(c.integer(u"FactNum"), c.flag(u"DeleteDetails"));
     p.commit();
     c.setResult(rv);
@@ -79,7 +83,7 @@ void ClearBuytrashFactor(TKorvalis &s, CallArgs &c)
 
 void SaveFactCname(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     TempInvoiceWriter(p).SaveFactCname(c.text(u"CName"), c.integer(u"FactNum"), c.flag(u"BuyOrSel"),
                                        c.flag(u"InsOrDel"));
     p.commit();
@@ -87,7 +91,7 @@ void SaveFactCname(TKorvalis &s, CallArgs &c)
 
 void borrowFactor(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
+    Posting p(s, c.operation(), Durability::Scratch);
     TempInvoiceWriter(p).borrowFactor(c.integer(u"FactNum"), c.integer(u"NewFactNum"), c.text(u"S1"),
                                       c.text(u"S2"), c.text(u"MP1"), c.text(u"MP2"));
     p.commit();

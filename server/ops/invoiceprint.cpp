@@ -2,6 +2,7 @@
 // "Korvalis\Factor", and the lookups from a voucher to its invoice.
 
 #include "platform/core/registry.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -37,8 +38,7 @@ const QStringView kFlags[] = {u"UnitPrice", u"TotalPrice", u"Takhfif", u"Check",
 void stored(const Registry &reg, bool ok)
 {
     if (!ok)
-        throw std::runtime_error(
-            QStringLiteral("Cannot store the setting in %1").arg(reg.file()).toStdString());
+        refuse(QStringLiteral("Cannot store the setting in %1").arg(reg.file()));
 }
 
 void SetFactorProperties(TKorvalis &, CallArgs &c)
@@ -65,7 +65,7 @@ void GetFactorProperties(TKorvalis &, CallArgs &c)
         bool ok = false;
         const bool value = reg.readBool(kFactorKey, f.toString(), false, &ok);
         if (!ok)
-            throw std::runtime_error(QStringLiteral("Invalid data type for '%1'").arg(f).toStdString());
+            refuse(QStringLiteral("Invalid data type for '%1'").arg(f));
         c.setOut(f, value);
     }
 }

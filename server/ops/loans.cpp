@@ -27,13 +27,10 @@ void AddNewLoanGhestDet(TKorvalis &s, CallArgs &c)
 // One plan row, written as given.
 void InsLoanGhestDet(TKorvalis &s, CallArgs &c)
 {
-    const int loanId = c.integer(u"LoanID");
-    const int aghsatId = c.integer(u"AghsatID");
-    runSql(
-        s.db(),
-        uR"(INSERT INTO "LoanGhestDet" ("LoanID", "AghsatID", "GhestCost", "DatePay") VALUES (?, ?, ?, ?))"_s,
-        {loanId, aghsatId, roundAmount(c.real(u"GhestCost")), c.integer(u"DatePay")});
-    rememberPlanRow(s, loanId, aghsatId);
+    Posting p(s, c.operation());
+    LoanWriter(p).InsLoanGhestDet(c.integer(u"LoanID"), c.integer(u"AghsatID"), c.real(u"GhestCost"),
+                                  c.integer(u"DatePay"));
+    p.commit();
 }
 
 void AddNewLoan(TKorvalis &s, CallArgs &c)
@@ -99,39 +96,29 @@ void DeleteLoan(TKorvalis &s, CallArgs &c)
 // nothing.
 void AddNewZemanat(TKorvalis &s, CallArgs &c)
 {
-    PeriodDb &db = s.db();
     const int dui = c.integer(u"DUI");
-    if (dui == 1) {
-        runSql(db, uR"(DELETE FROM "Zemanat" WHERE "ZemanatNo" = ?)"_s, {c.integer(u"Zemanatno")});
+    if (dui < 1 || dui > 3)
         return;
-    }
-    if (dui != 2 && dui != 3)
-        return;
-    const QVariantList values{c.text(u"ZemanatName"),
-                              c.integer(u"Kind"),
-                              c.flag(u"CtrlIO"),
-                              c.text(u"CheckNum"),
-                              roundAmount(c.real(u"Cost")),
-                              c.integer(u"Date1"),
-                              c.integer(u"ReturnDate1"),
-                              c.integer(u"ReturnDate2"),
-                              c.text(u"Descr"),
-                              c.integer(u"CID"),
-                              c.text(u"CName")};
-    if (dui == 2) {
-        runSql(
-            db,
-            uR"(UPDATE "Zemanat" SET "ZemanatName" = ?, "Kind" = ?, "CtrlIO" = ?, "CheckNum" = ?, "Cost" = ?,
-"Date1" = ?, "ReturnDate1" = ?, "ReturnDate2" = ?, "Descr" = ?, "CID" = ?, "Cname" = ? WHERE "ZemanatNo" = ?)"_s,
-            values + QVariantList{c.integer(u"Zemanatno")});
-        return;
-    }
-    const int number = queryValue(db, uR"(SELECT MAX("ZemanatNo") FROM "Zemanat")"_s).toInt() + 1;
-    runSql(
-        db,
-        uR"(INSERT INTO "Zemanat" ("ZemanatNo", "ZemanatName", "Kind", "CtrlIO", "CheckNum", "Cost", "Date1",
-"ReturnDate1", "ReturnDate2", "Descr", "CID", "Cname") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-        QVariantList{number} + values);
+    const Guarantee g{.ZemanatName = c.text(u"ZemanatName"),
+                      .Kind = c.integer(u"Kind"),
+                      .CtrlIO = c.flag(u"CtrlIO"),
+                      .CheckNum = c.text(u"CheckNum"),
+                      .Cost = roundAmount(c.real(u"Cost")),
+                      .Date1 = c.integer(u"Date1"),
+                      .ReturnDate1 = c.integer(u"ReturnDate1"),
+                      .ReturnDate2 = c.integer(u"ReturnDate2"),
+                      .Descr = c.text(u"Descr"),
+                      .CID = c.integer(u"CID"),
+                      .CName = c.text(u"CName")};
+    Posting p(s, c.operation());
+    LoanWriter w(p);
+    if (dui == 1)
+        w.DeleteZemanat(c.integer(u"Zemanatno"));
+    else if (dui == 2)
+        w.UpdateZemanat(c.integer(u"Zemanatno"), g);
+    else
+        w.AddZemanat(g);
+    p.commit();
 }
 
 } // namespace

@@ -53,6 +53,22 @@ void UpdateCustomers(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
+// The party's details and its ledger account's name, in one transaction.
+void SaveCustomer(TKorvalis &s, CallArgs &c)
+{
+    const PartyChange party{.cid = c.integer(u"CID"),
+                            .name = c.text(u"CName"),
+                            .gender = c.integer(u"Gender"),
+                            .tel = c.text(u"Tel"),
+                            .address = c.text(u"Addr"),
+                            .introducer = c.text(u"Moarref"),
+                            .credit = c.amount(u"Cost"),
+                            .code = c.text(u"Code")};
+    Posting p(s, c.operation());
+    PartyWriter(p).SaveCustomer(party);
+    p.commit();
+}
+
 // A party with voucher rows stays, without an error.
 void DeleteCustomer(TKorvalis &s, CallArgs &c)
 {
@@ -155,6 +171,14 @@ void UpdateBank(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
+// Refused, deleting nothing, while vouchers or issued cheques use the bank.
+void DeleteBank(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    PartyWriter(p).DeleteBank(c.integer(u"BankNo"));
+    p.commit();
+}
+
 // The balance of the bank's ledger account on its main detail account.
 void GetBankMojudi(TKorvalis &s, CallArgs &c)
 {
@@ -183,6 +207,8 @@ void registerPartiesBanks(Dispatcher &d)
     r.add(u"NewBank", ops::NewBank);
     r.add(u"UpdateBank", ops::UpdateBank);
     r.add(u"GetBankMojudi", ops::GetBankMojudi);
+    r.add(u"SaveCustomer", ops::SaveCustomer);
+    r.add(u"DeleteBank", ops::DeleteBank);
 }
 
 } // namespace korvalis

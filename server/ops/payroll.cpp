@@ -4,6 +4,7 @@
 
 #include "server/posting/payroll.h"
 
+#include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
@@ -43,8 +44,7 @@ int dateText(const CallArgs &c, QStringView name)
 {
     const qint64 date = c.amount(name);
     if (date < 0 || date > std::numeric_limits<int>::max())
-        throw std::runtime_error(
-            QStringLiteral("%1 is not a valid date for %2").arg(c.text(name), name).toStdString());
+        refuse(QStringLiteral("%1 is not a valid date for %2").arg(c.text(name), name));
     return int(date);
 }
 

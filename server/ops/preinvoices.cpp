@@ -3,6 +3,7 @@
 // for them.
 
 #include "common/core/numbers.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -60,10 +61,9 @@ void SavePreSelFactor(TKorvalis &s, CallArgs &c)
     const QVariant pre =
         queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!pre.isValid())
-        throw std::runtime_error(QStringLiteral("Pre-invoice %1 does not exist").arg(factNum).toStdString());
+        refuse(QStringLiteral("Pre-invoice %1 does not exist").arg(factNum));
     if (!pre.toBool())
-        throw std::runtime_error(
-            QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum).toStdString());
+        refuse(QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum));
     SalesWriter sales(p);
     const int sanad = sales.UpdateSelFactor(factNum, h);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);

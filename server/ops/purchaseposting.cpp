@@ -2,6 +2,7 @@
 // invoice with its voucher, stock movements and issued cheques; the item
 // lookup of the purchase window.
 
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -29,8 +30,7 @@ int tempNumber(CallArgs &c, QStringView name)
     bool ok = false;
     const int n = c.text(name).trimmed().toInt(&ok);
     if (!ok)
-        throw std::runtime_error(
-            QStringLiteral("%1 is not an invoice number: %2").arg(name, c.text(name)).toStdString());
+        refuse(QStringLiteral("%1 is not an invoice number: %2").arg(name, c.text(name)));
     return n;
 }
 

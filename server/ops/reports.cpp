@@ -6,6 +6,7 @@
 #include "common/core/home.h"
 #include "platform/core/registry.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/storedreports.h"
@@ -25,15 +26,10 @@ using namespace Qt::StringLiterals;
 namespace ops {
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 void requireProgrammerOrAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.ProgrammerMode && !(s.loggedIn() && operatorAccessLevel(s) == AdministratorLevel))
-        fail(u"Administrator rights required: %1"_s.arg(operation));
+        refuse(SharedMessage::AccessDenied, u"Administrator rights required: %1"_s.arg(operation));
 }
 
 // The home's reports file (an existing file of that name in any letter case).
@@ -49,11 +45,11 @@ void replaceFile(const QString &from, const QString &to)
     const QString temporary = to + u".new"_s;
     QFile::remove(temporary);
     if (!QFile::copy(from, temporary))
-        fail(u"Cannot copy the reports file %1 to %2"_s.arg(from, temporary));
+        refuse(u"Cannot copy the reports file %1 to %2"_s.arg(from, temporary));
     Home::restrictFile(temporary);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) != 0) {
         QFile::remove(temporary);
-        fail(u"Cannot replace the reports file %1"_s.arg(to));
+        refuse(u"Cannot replace the reports file %1"_s.arg(to));
     }
 }
 
@@ -68,7 +64,7 @@ void ImportReports(TKorvalis &s, CallArgs &c)
     const QString chosen = c.text(u"FileName");
     const QFileInfo info(chosen);
     if (chosen.isEmpty() || !info.isFile())
-        fail(u"The reports file %1 does not exist"_s.arg(chosen));
+        refuse(u"The reports file %1 does not exist"_s.arg(chosen));
     const QString home = homeReportsFile();
     const QFileInfo homeInfo(home);
     if (homeInfo.exists() && homeInfo.canonicalFilePath() == info.canonicalFilePath()) {

@@ -80,8 +80,8 @@ void ClearSelRejFactor(TKorvalis &s, CallArgs &c)
     c.setResult(factNum);
 }
 
-// A sales return draws a voucher number, so it waits for the voucher lock
-// like every posting that does.
+// A sales return draws a voucher number; the index has it wait for the
+// voucher lock like every posting that does.
 void NewSelRejFactor(TKorvalis &s, CallArgs &c)
 {
     SelReturn r;
@@ -96,7 +96,7 @@ void NewSelRejFactor(TKorvalis &s, CallArgs &c)
     r.Takhfif = c.amount(u"Takhfif");
     r.OtherPrices = c.amount(u"OtherPrices");
     c.amount(u"RCost"); // checked as an amount; a sales return keeps no such figure
-    Posting p(s, Posting::Lock::Voucher);
+    Posting p(s, c.operation());
     ReturnWriter(p).NewSelRejFactor(r);
     p.commit();
 }

@@ -2,9 +2,12 @@
 // "Korvalis\Other", and the connection's active cash box.
 
 #include "platform/core/registry.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/posting/operators.h"
+#include "server/posting/posting.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
@@ -32,8 +35,7 @@ Registry otherKey()
 void stored(const Registry &reg, bool ok)
 {
     if (!ok)
-        throw std::runtime_error(
-            QStringLiteral("Cannot store the setting in %1").arg(reg.file()).toStdString());
+        refuse(QStringLiteral("Cannot store the setting in %1").arg(reg.file()));
 }
 
 QString moienName(TKorvalis &s, int moien)
@@ -109,8 +111,9 @@ void SetHesabNo(TKorvalis &s, CallArgs &c)
 {
     s.CashMoien = c.integer(u"MoienNo");
     s.CashTafzili = c.integer(u"TafziliNo");
-    runSql(s.db(), uR"(UPDATE "Operators" SET "LastHesab" = ?, "LastTafzili" = ? WHERE "UserID" = ?)"_s,
-           {s.CashMoien, s.CashTafzili, s.UserID});
+    Posting p(s, c.operation());
+    OperatorWriter(p).SetLastHesab(s.CashMoien, s.CashTafzili);
+    p.commit();
 }
 
 void LoadHesabNo(TKorvalis &s, CallArgs &c)

@@ -7,9 +7,12 @@
 #include "platform/core/handshake.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/posting/operators.h"
+#include "server/posting/posting.h"
 #include "server/providers/providerservice.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
@@ -123,7 +126,7 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     {
         WriteTransaction tx(s.db());
         if (!tx.isActive())
-            throw std::runtime_error(tx.error().toStdString());
+            refuse(tx.error());
         const bool active = s.Connected(userId);
         if (!active && passwordOk) {
             s.UserID = userId;
@@ -137,7 +140,7 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
         QString error;
         if (!tx.commit(&error)) {
             s.UserID = -1;
-            throw std::runtime_error(error.toStdString());
+            refuse(error);
         }
     }
     if (marked)
@@ -184,8 +187,9 @@ void Revalidate(TKorvalis &s, CallArgs &)
 void SetMyState(TKorvalis &s, CallArgs &c)
 {
     try {
-        runSql(s.db(), uR"(UPDATE "Operators" SET "UseMessage" = ? WHERE "UserID" = ?)"_s,
-               {c.text(u"Text"), s.UserID});
+        Posting p(s, c.operation());
+        OperatorWriter(p).SetUseMessage(c.text(u"Text"));
+        p.commit();
     } catch (const std::exception &) {
     }
 }
@@ -225,26 +229,11 @@ void NextDay(TKorvalis &, CallArgs &c)
 // Leaves a message for the operator of that name; false when there is none.
 void NewMessage(TKorvalis &s, CallArgs &c)
 {
-    PeriodDb &db = s.db();
-    WriteTransaction tx(db);
-    if (!tx.isActive())
-        throw std::runtime_error(tx.error().toStdString());
-    const QVariant recipient = queryValue(db, uR"(SELECT "UserID" FROM "Operators" WHERE "NicName" = ?)"_s,
-                                          {c.text(u"NicName").toUpper()});
-    c.setResult(recipient.isValid());
-    if (!recipient.isValid() || recipient.toInt() == 0)
-        return;
-    const int next =
-        queryValue(db, uR"(SELECT COALESCE(MAX("No"), 0) + 1 FROM "Messages" WHERE "UserID" = ?)"_s,
-                   {recipient})
-            .toInt();
-    runSql(
-        db,
-        uR"(INSERT INTO "Messages" ("UserID", "No", "Date1", "Sender", "Message") VALUES (?, ?, ?, ?, ?))"_s,
-        {recipient.toInt(), next, c.integer(u"Date1"), s.UserID, c.text(u"Message1")});
-    QString error;
-    if (!tx.commit(&error))
-        throw std::runtime_error(error.toStdString());
+    Posting p(s, c.operation());
+    const bool known =
+        OperatorWriter(p).NewMessage(c.text(u"NicName"), c.integer(u"Date1"), c.text(u"Message1"));
+    p.commit();
+    c.setResult(known);
 }
 
 // Messages are not read back: an empty sender and message, nothing else.
@@ -279,7 +268,7 @@ void GotoBackUp(TKorvalis &s, CallArgs &c)
         const QString error = s.connectError();
         ServerState::SetBackUp(before);
         s.connectDb();
-        throw std::runtime_error(error.toStdString());
+        refuse(error);
     }
 }
 
@@ -300,24 +289,16 @@ void SetPassword(TKorvalis &s, CallArgs &c)
     const qint64 userId = c.integer(u"UserID");
     const QString password = c.text(u"Password");
     if (userId != s.UserID && operatorAccessLevel(s) != AdministratorLevel)
-        throw std::runtime_error("Only an administrator sets another operator's password");
+        refuse(QStringLiteral("Only an administrator sets another operator's password"));
     if (password.isEmpty())
-        throw std::runtime_error("The password is empty");
+        refuse(QStringLiteral("The password is empty"));
     if (password.size() > kLongest)
-        throw std::runtime_error("The password is longer than 100 characters");
+        refuse(QStringLiteral("The password is longer than 100 characters"));
     // Hashing takes a while: it is done before the write transaction.
     const QString stored = GetPassword1(QString(), password);
-    WriteTransaction tx(s.db());
-    if (!tx.isActive())
-        throw std::runtime_error(tx.error().toStdString());
-    QSqlQuery q =
-        runSql(s.db(), uR"(UPDATE "Operators" SET "Password" = ? WHERE "UserID" = ?)"_s, {stored, userId});
-    if (q.numRowsAffected() != 1)
-        throw std::runtime_error(QStringLiteral("No operator numbered %1").arg(userId).toStdString());
-    q.finish();
-    QString error;
-    if (!tx.commit(&error))
-        throw std::runtime_error(error.toStdString());
+    Posting p(s, c.operation());
+    OperatorWriter(p).SetPassword(int(userId), stored);
+    p.commit();
 }
 
 } // namespace

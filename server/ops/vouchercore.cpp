@@ -2,10 +2,12 @@
 // from the operator's scratch rows, its correction, deletion and reversal,
 // the pending rows of the opening-balance windows, and small queries.
 
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/manualvouchers.h"
+#include "server/posting/pendingvouchers.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
@@ -18,39 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace ops {
 namespace {
-
-// Writes the pending rows: those waiting for a voucher (SanadNum -1) into
-// `sanadNum`, any other as it was collected. Rows keep the row numbers,
-// amounts and descriptions they were given.
-void applyPendingRows(Posting &p, const PendingVoucherRows &pending, int sanadNum)
-{
-    QSqlQuery q = prepareOrThrow(p.db(), uR"(INSERT INTO "AccDetail"
-        ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);
-    for (const PendingRow &row : pending.rows()) {
-        const QVariantList binds{row.SanadNum == -1 ? sanadNum : row.SanadNum,
-                                 row.RowNum,
-                                 row.MoienNo,
-                                 row.TafziliNo,
-                                 row.Cost,
-                                 row.Descr};
-        for (qsizetype i = 0; i < binds.size(); ++i)
-            q.bindValue(int(i), binds.at(i));
-        execOrThrow(q);
-    }
-}
-
-// The columns of Init that hold the opening vouchers: of cash and bank
-// balances, of party balances and of stock.
-QString openingColumn(const QString &fieldName)
-{
-    for (const char *column : {"L2", "L4", "L6"}) {
-        if (fieldName.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(column);
-    }
-    throw std::runtime_error(QStringLiteral("%1 is not a column of an opening voucher (L2, L4 or L6)")
-                                 .arg(fieldName)
-                                 .toStdString());
-}
 
 // Posts the operator's scratch rows as a new voucher; rows that do not
 // balance are refused and nothing changes.
@@ -96,8 +65,9 @@ void DeleteSanad(TKorvalis &s, CallArgs &c)
 // Only the operator's own scratch rows.
 void AccTrashDelRecord(TKorvalis &s, CallArgs &c)
 {
-    runSql(s.db(), uR"(DELETE FROM "AccTrash" WHERE "sanadNum" = ? AND "RowNum" = ? AND "UserID" = ?)"_s,
-           {c.integer(u"SanadNum"), c.integer(u"RowNum"), s.UserID});
+    Posting p(s, c.operation());
+    VoucherWriter(p).AccTrashDelRecord(c.integer(u"SanadNum"), c.integer(u"RowNum"));
+    p.commit();
 }
 
 // Refused as a correction is.
@@ -149,7 +119,7 @@ void AccDetailCatchAddRecord(TKorvalis &s, CallArgs &c)
     if (cost == 0)
         return;
     if (!s.AccDetailCatch.isOpen())
-        throw std::runtime_error("Cannot perform this operation on a closed dataset");
+        refuse(QStringLiteral("Cannot perform this operation on a closed dataset"));
     PendingRow row;
     row.RowNum = c.integer(u"RowNum");
     row.SanadNum = c.integer(u"SanadNum");
@@ -174,7 +144,7 @@ void SaveCatchSanad(TKorvalis &s, CallArgs &c)
         return;
     Posting p(s, c.operation());
     const int sanad = VoucherWriter(p).NewSanadRecord();
-    applyPendingRows(p, s.AccDetailCatch, sanad);
+    PendingVoucherWriter(p).ApplyRows(s.AccDetailCatch, sanad);
     p.commit();
     s.closeDataSets();
     c.setResult(sanad);
@@ -182,26 +152,14 @@ void SaveCatchSanad(TKorvalis &s, CallArgs &c)
 
 void SaveSanadFor(TKorvalis &s, CallArgs &c)
 {
-    const QString column = openingColumn(c.text(u"FieldName"));
+    const QString fieldName = c.text(u"FieldName");
+    PendingVoucherWriter::OpeningColumn(fieldName); // refused before anything else
     if (!s.AccDetailCatch.isOpen())
         return;
     Posting p(s, c.operation());
-    VoucherWriter v(p);
-    // The column is one of three fixed names, never the caller's text.
-    const QVariant stored = queryValue(p.db(), uR"(SELECT "%1" FROM "Init" LIMIT 1)"_s.arg(column));
-    if (!stored.isValid())
-        throw std::runtime_error("The Init table has no row");
-    int sanad = stored.toInt() - 1;
-    // The opening voucher of the kind is written once and rewritten in
-    // place under the same number on every later save.
-    if (sanad < 0)
-        sanad = v.NewSanadRecord();
-    else
-        v.DeleteSanadDetail(sanad);
-    applyPendingRows(p, s.AccDetailCatch, sanad);
+    const int sanad = PendingVoucherWriter(p).SaveSanadFor(fieldName, s.AccDetailCatch);
     // Long saves keep the operator counted as active.
     s.stampPresence();
-    runSql(p.db(), uR"(UPDATE "Init" SET "%1" = ?)"_s.arg(column), {sanad + 1});
     p.commit();
     s.closeDataSets();
     c.setResult(sanad);

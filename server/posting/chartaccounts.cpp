@@ -1,24 +1,16 @@
 #include "server/posting/chartaccounts.h"
 
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <limits>
 #include <stdexcept>
 
 namespace korvalis {
 
-namespace {
-
-QSqlQuery run(PeriodDb &db, const QString &sql, const QVariantList &binds)
-{
-    return runSql(db, sql, binds);
-}
-
-} // namespace
+using namespace Qt::StringLiterals;
 
 int ComposeMoienNo(int serial, int coll)
 {
@@ -31,8 +23,7 @@ int ComposeMoienNo(int serial, int coll)
 
 QString GetMoienName(PeriodDb &db, int moien)
 {
-    QSqlQuery q = run(db, QStringLiteral("SELECT \"MoienName\" FROM \"Moien\" WHERE \"Moien\" = ?"), {moien});
-    return q.next() ? q.value(0).toString() : QString();
+    return queryValue(db, uR"(SELECT "MoienName" FROM "Moien" WHERE "Moien" = ?)"_s, {moien}).toString();
 }
 
 // ---- ChartWriter ------------------------------------------------------------------
@@ -41,74 +32,66 @@ ChartWriter::ChartWriter(Posting &posting) : m_posting(posting) {}
 
 int ChartWriter::GetNextColl()
 {
-    QSqlQuery q = run(m_posting.db(),
-                      QStringLiteral("SELECT COALESCE(MIN(\"Coll\"), 0) + 1 FROM \"Coll\" "
-                                     "WHERE NOT (\"Coll\" + 1 IN (SELECT \"Coll\" FROM \"Coll\"))"),
-                      {});
-    q.next();
-    return q.value(0).toInt();
+    return queryValue(m_posting.db(), uR"(SELECT COALESCE(MIN("Coll"), 0) + 1 FROM "Coll"
+        WHERE NOT ("Coll" + 1 IN (SELECT "Coll" FROM "Coll")))"_s)
+        .toInt();
 }
 
 int ChartWriter::NewCollRecord(const QString &title, int kind, int code)
 {
     const int number = GetNextColl();
-    run(m_posting.db(),
-        QStringLiteral(
-            "INSERT INTO \"Coll\" (\"Coll\", \"CollName\", \"Kind\", \"Code\", \"CollCode\", \"cvisible\") "
-            "VALUES (?, ?, ?, ?, ?, 1)"),
-        {number, title, kind, code, QString::number(number)});
+    runSql(m_posting.db(), uR"(INSERT INTO "Coll" ("Coll", "CollName", "Kind", "Code", "CollCode", "cvisible")
+        VALUES (?, ?, ?, ?, ?, 1))"_s,
+           {number, title, kind, code, QString::number(number)});
     return number;
 }
 
 int ChartWriter::NewMoien(int coll, const QString &title)
 {
     PeriodDb &db = m_posting.db();
-    QSqlQuery exists(db.database());
-    if (!exists.prepare(QStringLiteral("SELECT 1 FROM \"Moien\" WHERE \"Moien\" = ?")))
-        throwSqlError(exists);
     int number = 0;
     for (int serial = 1;; ++serial) {
         number = ComposeMoienNo(serial, coll);
         if (number <= 0)
-            throw std::runtime_error(
-                QStringLiteral("No free ledger account number in group %1").arg(coll).toStdString());
-        exists.bindValue(0, number);
-        if (!exists.exec())
-            throwSqlError(exists);
-        const bool taken = exists.next();
-        exists.finish();
-        if (!taken)
+            refuse(QStringLiteral("No free ledger account number in group %1").arg(coll));
+        if (!queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"_s, {number}).isValid())
             break;
     }
-    run(db,
-        QStringLiteral(
-            "INSERT INTO \"Moien\" (\"Moien\", \"Coll\", \"MoienName\", \"MoienCode\", \"mvisible\") "
-            "VALUES (?, ?, ?, ?, 1)"),
-        {number, coll, title, QString::number(number)});
+    runSql(db, uR"(INSERT INTO "Moien" ("Moien", "Coll", "MoienName", "MoienCode", "mvisible")
+        VALUES (?, ?, ?, ?, 1))"_s,
+           {number, coll, title, QString::number(number)});
     return number;
 }
 
 void ChartWriter::NewTafzili(int moienNo, int tafziliNo, const QString &title, const QString &code)
 {
-    run(m_posting.db(),
-        QStringLiteral(
-            "INSERT INTO \"Tafzili\" (\"MoienNo\", \"TafziliNo\", \"TafziliName\", \"TafziliCode\", "
-            "\"Tvisible\") VALUES (?, ?, ?, ?, 1)"),
-        {moienNo, tafziliNo, title, code});
+    runSql(m_posting.db(),
+           uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode", "Tvisible")
+        VALUES (?, ?, ?, ?, 1))"_s,
+           {moienNo, tafziliNo, title, code});
 }
 
 void ChartWriter::UpdateTafzili(int moienNo, int tafziliNo, const QString &title)
 {
-    run(m_posting.db(),
-        QStringLiteral(
-            "UPDATE \"Tafzili\" SET \"TafziliName\" = ? WHERE \"MoienNo\" = ? AND \"TafziliNo\" = ?"),
-        {title, moienNo, tafziliNo});
+    runSql(m_posting.db(),
+           uR"(UPDATE "Tafzili" SET "TafziliName" = ? WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
+           {title, moienNo, tafziliNo});
 }
 
 void ChartWriter::DeleteTafzili(int moienNo, int tafziliNo)
 {
-    run(m_posting.db(), QStringLiteral("DELETE FROM \"Tafzili\" WHERE \"MoienNo\" = ? AND \"TafziliNo\" = ?"),
-        {moienNo, tafziliNo});
+    runSql(m_posting.db(), uR"(DELETE FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
+           {moienNo, tafziliNo});
+}
+
+void ChartWriter::DeleteColl(int coll)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
+}
+
+void ChartWriter::DeleteMoien(int moien)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
 }
 
 // ---- balances ------------------------------------------------------------------------

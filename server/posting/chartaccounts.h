@@ -41,6 +41,11 @@ public:
     void UpdateTafzili(int moienNo, int tafziliNo, const QString &title);
     void DeleteTafzili(int moienNo, int tafziliNo);
 
+    // A group or ledger account deleted by its number; a deletion the
+    // database refuses (an account still in use) fails with its message.
+    void DeleteColl(int coll);
+    void DeleteMoien(int moien);
+
 private:
     Posting &m_posting;
 };

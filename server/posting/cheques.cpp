@@ -1,6 +1,7 @@
 #include "server/posting/cheques.h"
 
 #include "common/core/jalali.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/parties.h"
@@ -17,11 +18,6 @@ namespace korvalis {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
 
 // A stored received cheque as a movement reads it.
 struct StoredCheckIn
@@ -63,7 +59,7 @@ StoredCheckIn readCheckIn(PeriodDb &db, int checkId)
     q.addBindValue(checkId);
     execOrThrow(q);
     if (!q.next())
-        fail(u"There is no received cheque %1"_s.arg(checkId));
+        refuse(u"There is no received cheque %1"_s.arg(checkId));
     return {checkId,
             q.value(0).toString(),
             q.value(1).toLongLong(),
@@ -81,7 +77,7 @@ StoredCheckOut readCheckOut(PeriodDb &db, int checkId)
     q.addBindValue(checkId);
     execOrThrow(q);
     if (!q.next())
-        fail(u"There is no issued cheque %1"_s.arg(checkId));
+        refuse(u"There is no issued cheque %1"_s.arg(checkId));
     return {checkId,
             q.value(0).toString(),
             q.value(1).toLongLong(),
@@ -99,7 +95,7 @@ void requireState(const QString &what, int checkId, int state, std::initializer_
     for (int s : from)
         if (s == state)
             return;
-    fail(u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
+    refuse(u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
 }
 
 // Refuses the undoing of a voucher written by another operator.
@@ -108,7 +104,7 @@ void requireOwnVoucher(Posting &p, int sanadNum, const QString &message)
     const int writer =
         queryValue(p.db(), uR"(SELECT "UserID" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum}).toInt();
     if (writer != p.session().UserID)
-        fail(message);
+        refuse(message);
 }
 
 int workingDate()
@@ -127,7 +123,7 @@ void twoRows(VoucherWriter &v, int sanad, const QString &descr, int moien1, int 
 void requirePositive(qint64 cost)
 {
     if (cost <= 0)
-        fail(u"A cheque of %1 cannot be registered: its amount must be above 0"_s.arg(cost));
+        refuse(u"A cheque of %1 cannot be registered: its amount must be above 0"_s.arg(cost));
 }
 
 // The ledger account of a party; refuses an unknown party.
@@ -135,7 +131,7 @@ int partyMoien(PeriodDb &db, int cid)
 {
     const int moien = GetCustomerMoien(db, cid);
     if (moien <= 0)
-        fail(u"There is no party %1"_s.arg(cid));
+        refuse(u"There is no party %1"_s.arg(cid));
     return moien;
 }
 
@@ -237,7 +233,7 @@ QString BankWarning(PeriodDb &db, int date, int days)
 IssuedChequeInfo TelCheckInfo(PeriodDb &db, int sanadNum, const QString &table)
 {
     if (table.compare(u"CheckOut"_s, Qt::CaseInsensitive) != 0)
-        fail(
+        refuse(
             u"The cheque of a transfer is looked up among the issued cheques (CheckOut), not in \"%1\""_s.arg(
                 table));
     QSqlQuery q = prepareOrThrow(
@@ -345,7 +341,7 @@ void ChequeWriter::UnpassCheckIn(int checkId)
                               kChequesInCollection, -c.Cost, prefix, prefix})
                       .toInt();
         if (deposit <= 0)
-            fail(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(
+            refuse(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(
                 checkId));
     }
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
@@ -386,7 +382,7 @@ void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, 
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
-        fail(u"Voucher %1 is not the registration voucher of cheque %2"_s.arg(sanadNum).arg(checkId));
+        refuse(u"Voucher %1 is not the registration voucher of cheque %2"_s.arg(sanadNum).arg(checkId));
     runSql(db, uR"(UPDATE "CheckIn" SET "CID" = ?, "BankName" = ?, "CheckNum" = ?, "ShobehName" = ?,
         "AccNum" = ?, "Cost" = ?, "PDate" = ?, "PassDate" = ?, "Descr" = ? WHERE "CheckID" = ?)"_s,
            {cheque.CID, cheque.BankName, cheque.CheckNum, cheque.ShobehName, cheque.AccNum, cheque.Cost,
@@ -465,7 +461,7 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
-        fail(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
+        refuse(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
     runSql(db,
            uR"(UPDATE "CheckOut" SET "BankNo" = ?, "Cost" = ?, "CheckNum" = ?, "PDate" = ?, "PassDate" = ?,
         "Descr" = ?, "CMoien" = ?, "CTafzili" = ? WHERE "CheckID" = ?)"_s,
@@ -488,7 +484,7 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
     PeriodDb &db = m_posting.db();
     const bool received = table.compare(u"CheckIn"_s, Qt::CaseInsensitive) == 0;
     if (!received && table.compare(u"CheckOut"_s, Qt::CaseInsensitive) != 0)
-        fail(u"\"%1\" is not a table of cheques (CheckIn or CheckOut)"_s.arg(table));
+        refuse(u"\"%1\" is not a table of cheques (CheckIn or CheckOut)"_s.arg(table));
     int state = 0, own = 0;
     if (received) {
         const StoredCheckIn c = readCheckIn(db, checkId);
@@ -516,7 +512,7 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
                      refs(uR"(SELECT COUNT(*) FROM "LoanGhest" WHERE "SanadNum" = ?)"_s) == 0 &&
                      refs(uR"(SELECT COUNT(*) FROM "Havaleh" WHERE "SanadNum" = ?)"_s) == 0;
     if (!ownVoucher)
-        fail(
+        refuse(
             u"Cheque %1 cannot be deleted with voucher %2: the voucher is not the cheque's own"_s.arg(checkId)
                 .arg(sanadNum));
     VoucherWriter v(m_posting);

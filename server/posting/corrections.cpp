@@ -1,6 +1,7 @@
 #include "server/posting/corrections.h"
 
 #include "common/core/numbers.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
@@ -14,11 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 } // namespace
 
 CorrectionWriter::CorrectionWriter(Posting &posting) : m_posting(posting) {}
@@ -28,7 +24,7 @@ int CorrectionWriter::GetSelSanadNum(int factNum)
     const QVariant v =
         queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!v.isValid())
-        fail(QStringLiteral("Sales invoice %1 does not exist").arg(factNum));
+        refuse(QStringLiteral("Sales invoice %1 does not exist").arg(factNum));
     return v.toInt();
 }
 
@@ -37,7 +33,7 @@ int CorrectionWriter::GetBuySanadNum(int factNum)
     const QVariant v =
         queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!v.isValid())
-        fail(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return v.toInt();
 }
 
@@ -46,7 +42,7 @@ bool CorrectionWriter::GetBuyRej(int factNum)
     const QVariant v =
         queryValue(m_posting.db(), uR"(SELECT "Rej" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!v.isValid())
-        fail(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return v.toBool();
 }
 
@@ -59,10 +55,10 @@ void CorrectionWriter::deleteCheques(bool received, int sanadNum, int factNum)
                                           uR"(" WHERE "SanadNum" = ? AND "State" <> 0 LIMIT 1)"_s,
                                       {sanadNum});
     if (moved.isValid())
-        fail(QStringLiteral("Invoice %1 cannot be changed or deleted: its cheque %2 is no longer in hand "
-                            "(cleared, deposited, endorsed, given back or bounced)")
-                 .arg(factNum)
-                 .arg(moved.toString()));
+        refuse(QStringLiteral("Invoice %1 cannot be changed or deleted: its cheque %2 is no longer in hand "
+                              "(cleared, deposited, endorsed, given back or bounced)")
+                   .arg(factNum)
+                   .arg(moved.toString()));
     runSql(db, uR"(DELETE FROM ")"_s + table + uR"(" WHERE "SanadNum" = ?)"_s, {sanadNum});
 }
 
@@ -106,8 +102,8 @@ int CorrectionWriter::DeleteSelFactor(int factNum)
                                  OR "Completed" <> CASE WHEN "Checked" <> 0 THEN "Cost" ELSE 0 END))"_s,
                                 {plan})
                              .toInt() > 0)
-        fail(QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
-                 .arg(factNum));
+        refuse(QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
+                   .arg(factNum));
     reverseSaleStock(factNum, sanad, u"اصلاح ف ف ش"_s + QString::number(factNum));
     VoucherWriter w(m_posting);
     w.SendSanadToTrash(sanad, 1);
@@ -126,7 +122,8 @@ void CorrectionWriter::DeleteFactor(int factNum, int sanadNum)
     // The voucher named by the caller must be the invoice's own: any other
     // would lose its rows to this deletion.
     if (GetSelSanadNum(factNum) != sanadNum)
-        fail(QStringLiteral("Voucher %1 is not the voucher of sales invoice %2").arg(sanadNum).arg(factNum));
+        refuse(
+            QStringLiteral("Voucher %1 is not the voucher of sales invoice %2").arg(sanadNum).arg(factNum));
     reverseSaleStock(factNum, sanadNum, u"حذف ف ف ش"_s + QString::number(factNum));
     VoucherWriter w(m_posting);
     w.SendSanadToTrash(sanadNum, 1);

@@ -1,6 +1,7 @@
 #include "server/posting/fixedassets.h"
 
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
@@ -90,10 +91,7 @@ void requireAsset(PeriodDb &db, int propNo, int sanadNum)
     if (!queryValue(db, uR"(SELECT 1 FROM "ConstProperty" WHERE "PropNO" = ? AND "SanadNum" = ?)"_s,
                     {propNo, sanadNum})
              .isValid())
-        throw std::runtime_error(QStringLiteral("There is no fixed asset %1 with voucher %2")
-                                     .arg(propNo)
-                                     .arg(sanadNum)
-                                     .toStdString());
+        refuse(QStringLiteral("There is no fixed asset %1 with voucher %2").arg(propNo).arg(sanadNum));
 }
 
 } // namespace
@@ -159,11 +157,10 @@ void FixedAssetWriter::Deletedest(int propNo, int destNo, int sanadNum)
                     uR"(SELECT 1 FROM "Destroy" WHERE "PropNo" = ? AND "DestNo" = ? AND "SanadNum" = ?)"_s,
                     {propNo, destNo, sanadNum})
              .isValid())
-        throw std::runtime_error(QStringLiteral("There is no change %1 of fixed asset %2 with voucher %3")
-                                     .arg(destNo)
-                                     .arg(propNo)
-                                     .arg(sanadNum)
-                                     .toStdString());
+        refuse(QStringLiteral("There is no change %1 of fixed asset %2 with voucher %3")
+                   .arg(destNo)
+                   .arg(propNo)
+                   .arg(sanadNum));
     clearVoucher(sanadNum);
     runSql(m_posting.db(), uR"(DELETE FROM "Destroy" WHERE "DestNo" = ? AND "PropNo" = ?)"_s,
            {destNo, propNo});

@@ -2,6 +2,7 @@
 
 #include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
@@ -117,10 +118,7 @@ int InstalmentWriter::GetGhest(const InstalmentCollection &g)
     if (!queryValue(db, uR"(SELECT 1 FROM "AghsatDetail" WHERE "AghsatID" = ? AND "GhestNo" = ?)"_s,
                     {g.AghsatID, g.GhestNo})
              .isValid())
-        throw std::runtime_error(QStringLiteral("Instalment %1 of plan %2 does not exist")
-                                     .arg(g.GhestNo)
-                                     .arg(g.AghsatID)
-                                     .toStdString());
+        refuse(QStringLiteral("Instalment %1 of plan %2 does not exist").arg(g.GhestNo).arg(g.AghsatID));
     const qint64 amount = roundAmount(g.Cost);
     int sanad = 0;
     if (g.GetKind != 2) {

@@ -3,6 +3,7 @@
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/payrollcheques.h"
@@ -70,11 +71,17 @@ int nextPlanDate(int date)
     return year * 10000 + month * 100 + day;
 }
 
+namespace {
+
+// Remembers a plan row (LoanID, AghsatID) the connection wrote, so that its
+// next plan removes it.
 void rememberPlanRow(const TKorvalis &session, int loanId, int aghsatId)
 {
     std::lock_guard guard(g_planMutex);
     g_planRows[&session].emplace_back(loanId, aghsatId);
 }
+
+} // namespace
 
 LoanWriter::LoanWriter(Posting &posting) : m_posting(posting) {}
 
@@ -104,6 +111,16 @@ void LoanWriter::AddNewLoanGhestDet(int count, int firstDate, double ghestCost)
     }
     const TKorvalis *session = &m_posting.session();
     m_posting.afterCommit([session, written] { setPlanRows(*session, written); });
+}
+
+void LoanWriter::InsLoanGhestDet(int loanId, int aghsatId, double ghestCost, int datePay)
+{
+    runSql(
+        m_posting.db(),
+        uR"(INSERT INTO "LoanGhestDet" ("LoanID", "AghsatID", "GhestCost", "DatePay") VALUES (?, ?, ?, ?))"_s,
+        {loanId, aghsatId, roundAmount(ghestCost), datePay});
+    const TKorvalis *session = &m_posting.session();
+    m_posting.afterCommit([session, loanId, aghsatId] { rememberPlanRow(*session, loanId, aghsatId); });
 }
 
 void LoanWriter::RemoveLoan(int loanId, int moienNo, int sanadNum)
@@ -169,8 +186,7 @@ int LoanWriter::UpdateLoanGhest(const LoanPayment &pay)
     if (!queryValue(db, uR"(SELECT 1 FROM "LoanGhest" WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
                     {pay.LoanID, pay.AghsatID})
              .isValid())
-        throw std::runtime_error(
-            QStringLiteral("Loan %1 has no instalment %2").arg(pay.LoanID).arg(pay.AghsatID).toStdString());
+        refuse(QStringLiteral("Loan %1 has no instalment %2").arg(pay.LoanID).arg(pay.AghsatID));
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     const qint64 ghest = roundAmount(pay.Ghest);
@@ -200,6 +216,41 @@ int LoanWriter::UpdateLoanGhest(const LoanPayment &pay)
         {pay.PayDate, sanad, pay.Delay, roundAmount(pay.DelayCost), pay.Descr, roundAmount(pay.Completed),
          pay.LoanID, pay.AghsatID});
     return sanad;
+}
+
+namespace {
+
+QVariantList guaranteeValues(const Guarantee &g)
+{
+    return {g.ZemanatName, g.Kind,        g.CtrlIO, g.CheckNum, g.Cost, g.Date1,
+            g.ReturnDate1, g.ReturnDate2, g.Descr,  g.CID,      g.CName};
+}
+
+} // namespace
+
+int LoanWriter::AddZemanat(const Guarantee &g)
+{
+    PeriodDb &db = m_posting.db();
+    const int number =
+        queryValue(db, uR"(SELECT COALESCE(MAX("ZemanatNo"), 0) + 1 FROM "Zemanat")"_s).toInt();
+    runSql(db, uR"(INSERT INTO "Zemanat" ("ZemanatNo", "ZemanatName", "Kind", "CtrlIO", "CheckNum", "Cost",
+        "Date1", "ReturnDate1", "ReturnDate2", "Descr", "CID", "Cname") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
+           QVariantList{number} + guaranteeValues(g));
+    return number;
+}
+
+void LoanWriter::UpdateZemanat(int zemanatNo, const Guarantee &g)
+{
+    runSql(m_posting.db(),
+           uR"(UPDATE "Zemanat" SET "ZemanatName" = ?, "Kind" = ?, "CtrlIO" = ?, "CheckNum" = ?,
+        "Cost" = ?, "Date1" = ?, "ReturnDate1" = ?, "ReturnDate2" = ?, "Descr" = ?, "CID" = ?, "Cname" = ?
+        WHERE "ZemanatNo" = ?)"_s,
+           guaranteeValues(g) + QVariantList{zemanatNo});
+}
+
+void LoanWriter::DeleteZemanat(int zemanatNo)
+{
+    runSql(m_posting.db(), uR"(DELETE FROM "Zemanat" WHERE "ZemanatNo" = ?)"_s, {zemanatNo});
 }
 
 } // namespace korvalis

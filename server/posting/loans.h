@@ -45,6 +45,23 @@ struct LoanPayment
     int CheckDate = 0;
 };
 
+// A guarantee given or received (a cheque, a promissory note) as the
+// guarantees window sends it.
+struct Guarantee
+{
+    QString ZemanatName;
+    int Kind = 0;
+    bool CtrlIO = false;
+    QString CheckNum;
+    qint64 Cost = 0;
+    int Date1 = 0;
+    int ReturnDate1 = 0;
+    int ReturnDate2 = 0;
+    QString Descr;
+    int CID = 0;
+    QString CName;
+};
+
 // Loans, their instalment plans and their payments, inside one posting's
 // transaction. Each method throws std::runtime_error with the reason on
 // failure; the posting then rolls back.
@@ -69,6 +86,11 @@ public:
     // commits.
     void AddNewLoanGhestDet(int count, int firstDate, double ghestCost);
 
+    // One plan row written as given (the amount rounded to a whole amount),
+    // remembered as the connection's once the posting commits.
+    // Example: InsLoanGhestDet(3, 2, 1500.4, 14050301) writes (3, 2, 1500, 14050301).
+    void InsLoanGhestDet(int loanId, int aghsatId, double ghestCost, int datePay);
+
     // Writes voucher header, loan account (group 60, titled LoanName), loan
     // row, the voucher rows (HesabNo debit, loan account credit, LoanCost
     // rounded) and the plan rows as the loan's instalments; empties the plan.
@@ -88,6 +110,15 @@ public:
     // payment of an instalment).
     void RemoveLoan(int loanId, int moienNo, int sanadNum);
 
+    // Guarantees: a new one under the next number (the highest ZemanatNo plus
+    // 1, drawn inside the posting's transaction, so two clients at once never
+    // draw the same), answered; one rewritten or deleted by its number (an
+    // unknown number changes nothing).
+    // Example: guarantees 1 and 4 exist; AddZemanat(g) writes and answers 5.
+    int AddZemanat(const Guarantee &g);
+    void UpdateZemanat(int zemanatNo, const Guarantee &g);
+    void DeleteZemanat(int zemanatNo);
+
 private:
     Posting &m_posting;
 };
@@ -95,9 +126,5 @@ private:
 // The next date of a loan plan: the same day of the following month, kept
 // inside the month's length (14030631 -> 14030730; 14031230 -> 14040130).
 int nextPlanDate(int date);
-
-// Remembers plan rows (LoanID, AghsatID) a connection wrote with
-// InsLoanGhestDet, so that its next plan removes them.
-void rememberPlanRow(const TKorvalis &session, int loanId, int aghsatId);
 
 } // namespace korvalis

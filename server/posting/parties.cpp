@@ -1,5 +1,6 @@
 #include "server/posting/parties.h"
 
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/posting.h"
@@ -88,6 +89,19 @@ void PartyWriter::UpdateCustomers(const PartyChange &party)
             party.cid});
 }
 
+void PartyWriter::SaveCustomer(const PartyChange &party)
+{
+    PeriodDb &db = m_posting.db();
+    const int moien = GetCustomerMoien(db, party.cid);
+    if (moien == 0)
+        throw std::runtime_error(QStringLiteral("Party %1 does not exist").arg(party.cid).toStdString());
+    runSql(db, uR"(UPDATE "Customers" SET "Code" = ?, "CName" = ?, "Gender" = ?, "TelNo" = ?, "Address" = ?,
+                                  "MName" = ?, "ValidateNo" = ? WHERE "CID" = ?)"_s,
+           {party.code, party.name, party.gender, party.tel, party.address, party.introducer, party.credit,
+            party.cid});
+    runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {party.name, moien});
+}
+
 bool PartyWriter::DeleteCustomer(int cid)
 {
     PeriodDb &db = m_posting.db();
@@ -121,10 +135,8 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         // removing the group would leave them under a group that is gone.
         if (coll != 0 &&
             queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? LIMIT 1)"_s, {coll}).isValid())
-            throw std::runtime_error(
-                QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
-                    .arg(cgid)
-                    .toStdString());
+            refuse(QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
+                       .arg(cgid));
         runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
         runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
         return;
@@ -170,6 +182,25 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
             l.date2Top, l.date2Right, l.price1Top, l.price1Right, l.price2Top, l.price2Right, l.name1Top,
             l.name1Right, bankNo});
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {bankName + accNum, moienNo});
+}
+
+void PartyWriter::DeleteBank(int bankNo)
+{
+    PeriodDb &db = m_posting.db();
+    const QVariant moien = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
+    if (!moien.isValid())
+        throw std::runtime_error(QStringLiteral("Bank account %1 does not exist").arg(bankNo).toStdString());
+    if (queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "MoienNo" = ? LIMIT 1)"_s, {moien}).isValid())
+        throw std::runtime_error(
+            QStringLiteral("Bank account %1 cannot be deleted: voucher rows use its ledger account %2")
+                .arg(bankNo)
+                .arg(moien.toInt())
+                .toStdString());
+    if (queryValue(db, uR"(SELECT 1 FROM "CheckOut" WHERE "BankNo" = ? LIMIT 1)"_s, {bankNo}).isValid())
+        throw std::runtime_error(QStringLiteral("Bank account %1 cannot be deleted: issued cheques name it")
+                                     .arg(bankNo)
+                                     .toStdString());
+    runSql(db, uR"(DELETE FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
 }
 
 } // namespace korvalis

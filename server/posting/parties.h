@@ -79,6 +79,11 @@ public:
     // Changes the party's details; its ledger account keeps its name.
     void UpdateCustomers(const PartyChange &party);
 
+    // Changes the party's details and renames its ledger account to the new
+    // name: both or neither. Party 2 renamed "Reza" leaves its row and its
+    // account 1201 both named "Reza". Throws for an unknown party.
+    void SaveCustomer(const PartyChange &party);
+
     // Deletes the party and its ledger account only when no voucher row uses
     // the account; answers whether it did.
     bool DeleteCustomer(int cid);
@@ -102,6 +107,12 @@ public:
     // account `moienNo` to the new name followed by the account number.
     void UpdateBank(int bankNo, const QString &bankName, const QString &branch, const QString &branchNo,
                     const QString &accNum, const QString &address, const BankLayout &layout, int moienNo);
+
+    // Deletes the bank account row when its ledger account has no voucher
+    // row and no issued cheque names the bank; the ledger account stays in
+    // the chart. Throws with the reason otherwise (and for an unknown bank),
+    // deleting nothing: clearing an issued cheque posts to its bank's account.
+    void DeleteBank(int bankNo);
 
 private:
     Posting &m_posting;

@@ -2,6 +2,7 @@
 
 #include "platform/core/wire/value.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/payrollcheques.h"
@@ -38,7 +39,7 @@ qint64 MonthlyPay::net() const
     for (qint64 v : {OtherSub, Bimeh, Maliat, PrePay})
         overflow = overflow || qSubOverflow(sum, v, &sum);
     if (overflow)
-        throw std::runtime_error("The net pay is beyond the range of an amount");
+        refuse(QStringLiteral("The net pay is beyond the range of an amount"));
     return sum;
 }
 
@@ -117,13 +118,11 @@ void PayrollWriter::DeletePersPay(int pid, int datePay)
     PaymentCheques cheques(m_posting);
     for (int sanad : vouchers) {
         if (cheques.CheckOutPassed(sanad))
-            throw std::runtime_error(
-                QStringLiteral("The pay of employee %1 for %2 cannot be deleted: a cheque of "
-                               "its voucher %3 has been cleared, returned or bounced")
-                    .arg(pid)
-                    .arg(datePay)
-                    .arg(sanad)
-                    .toStdString());
+            refuse(QStringLiteral("The pay of employee %1 for %2 cannot be deleted: a cheque of "
+                                  "its voucher %3 has been cleared, returned or bounced")
+                       .arg(pid)
+                       .arg(datePay)
+                       .arg(sanad));
     }
     VoucherWriter v(m_posting);
     for (int sanad : vouchers) {
@@ -144,9 +143,7 @@ void PayrollWriter::NewPersFree(int pid, int date1, int date2, const QString &de
 int PayrollWriter::NewPrePay(const Advance &a)
 {
     if (a.Cost <= 0)
-        throw std::runtime_error(QStringLiteral("An advance of %1 cannot be paid: the amount must be above 0")
-                                     .arg(a.Cost)
-                                     .toStdString());
+        refuse(QStringLiteral("An advance of %1 cannot be paid: the amount must be above 0").arg(a.Cost));
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     payRows(sanad, u"بابت برداشت حقوق "_s + GetMonth(a.Date1) + u' ' + a.Payment.PName, a.Cost, a.Payment);
     runSql(m_posting.db(), uR"(INSERT INTO "PrePersPay" ("PID", "Date1", "Date2", "Cost", "Descr", "SanadNum")

@@ -1,6 +1,7 @@
 #include "server/posting/payrollcheques.h"
 
 #include "common/core/errorlog.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 
@@ -27,10 +28,8 @@ PaymentCheques::PaymentCheques(Posting &posting) : m_posting(posting) {}
 int PaymentCheques::AddCheckOut(const IssuedCheque &cheque)
 {
     if (cheque.Cost <= 0)
-        throw std::runtime_error(
-            QStringLiteral("A cheque of %1 cannot be issued: the amount paid by cheque must be above 0")
-                .arg(cheque.Cost)
-                .toStdString());
+        refuse(QStringLiteral("A cheque of %1 cannot be issued: the amount paid by cheque must be above 0")
+                   .arg(cheque.Cost));
     runSql(m_posting.db(), uR"(INSERT INTO "CheckOut"
         ("BankNo", "Cost", "CheckNum", "PDate", "PassDate", "Descr", "CMoien", "CTafzili", "SanadNum", "State")
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0))"_s,
@@ -54,7 +53,7 @@ void PaymentCheques::DeleteOpenCheckOuts(int sanadNum)
                    {sanadNum})
             .isValid()) {
         AddException(PassedMessage);
-        throw std::runtime_error(PassedMessage.toStdString());
+        refuse(PassedMessage);
     }
 }
 

@@ -41,19 +41,27 @@ public:
     };
 
     // Throws std::runtime_error with the reason when the transaction cannot
-    // begin (the lock is given back first).
-    explicit Posting(TKorvalis &session, Lock lock = Lock::None);
+    // begin (the lock is given back first). Durability::Scratch only for the
+    // operations that fill or empty a temporary invoice: their commit does
+    // not wait for a sync (WriteTransaction).
+    explicit Posting(TKorvalis &session, Lock lock = Lock::None, Durability durability = Durability::Synced);
     // The posting of a call: it takes the voucher lock exactly when the
     // operation index marks the operation as taking it.
-    Posting(TKorvalis &session, const OperationInfo &operation)
-        : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None)
+    Posting(TKorvalis &session, const OperationInfo &operation, Durability durability = Durability::Synced)
+        : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None, durability)
     {
+        m_drawsUnlocked = operation.writesVouchersUnlocked;
     }
     ~Posting();
     Posting(const Posting &) = delete;
     Posting &operator=(const Posting &) = delete;
 
     TKorvalis &session() { return m_session; }
+    // Whether the posting may draw a voucher number: it runs in the voucher
+    // lock's section (it asked for the lock, or started inside a posting that
+    // holds it), or the operation index marks its operation as one that
+    // writes vouchers without the lock.
+    bool mayDrawVoucher() const { return m_inVoucherLock || m_drawsUnlocked; }
     PeriodDb &db() { return m_db; }
 
     // Commits and gives the lock back. Throws std::runtime_error with the
@@ -73,6 +81,8 @@ private:
     TKorvalis &m_session;
     PeriodDb &m_db;
     bool m_locked = false;
+    bool m_inVoucherLock = false;
+    bool m_drawsUnlocked = false;
     std::optional<WriteTransaction> m_tx;
     std::vector<std::function<void()>> m_afterCommit;
     std::optional<TextSizeGuard> m_sizes;
@@ -96,7 +106,9 @@ public:
     int GetNextSanadNum();
 
     // Writes a voucher header with the next number, the session's operator
-    // and the server's working date; returns the number.
+    // and the server's working date; returns the number. A posting that may
+    // not draw one (its operation is marked neither as taking the lock nor
+    // as writing vouchers without it) throws std::logic_error.
     int NewSanadRecord();
 
     // Writes one row. Nothing when the amount is 0; an empty description
@@ -130,6 +142,9 @@ public:
     // Moves the operator's scratch rows (AccTrash) into the voucher, keeping
     // their row numbers, amounts and descriptions, and empties the scratch.
     void MoveTrashToSanad(int sanadNum);
+
+    // Deletes one of the operator's scratch rows (never another operator's).
+    void AccTrashDelRecord(int sanadNum, int rowNum);
 
 private:
     Posting &m_posting;

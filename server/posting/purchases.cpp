@@ -3,6 +3,7 @@
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
@@ -48,8 +49,7 @@ int PurchaseWriter::UpdateBuyFactorRecord(int factNum, const BuyFactorHeader &h)
                          {h.CID, h.Date1, h.CName, h.BFactNum, h.TotalPrice, h.OtherPrices, h.NaghdPrice,
                           h.CheckPrice, h.Nesieh, h.Takhfif, factNum});
     if (q.numRowsAffected() != 1)
-        throw std::runtime_error(
-            QStringLiteral("Purchase invoice %1 does not exist").arg(factNum).toStdString());
+        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return factNum;
 }
 

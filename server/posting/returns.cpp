@@ -2,6 +2,7 @@
 
 #include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/cheques.h"
 #include "server/posting/invoicebuffer.h"
@@ -27,11 +28,6 @@ const QString kSanadNum = QStringLiteral("SanadNum");
 const QString kFactNum = QStringLiteral("FactNum");
 const QString kRejNum = QStringLiteral("RejNum");
 const QString kState = QStringLiteral("State");
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
 
 QVariant cell(PeriodDb &db, PendingBuffer &b, const PendingBuffer::Row &row, QStringView column)
 {
@@ -74,11 +70,11 @@ void rejectRow(PeriodDb &db, PendingBuffer &b, int factNum, int rowNum, double r
             continue;
         const double quantity = cell(db, b, row, u"ItemNum").toDouble();
         if (!(rejNum >= 0 && rejNum <= quantity))
-            fail(QStringLiteral("Row %1 of invoice %2: %3 cannot be returned (the row holds %4)")
-                     .arg(rowNum)
-                     .arg(factNum)
-                     .arg(rejNum)
-                     .arg(quantity));
+            refuse(QStringLiteral("Row %1 of invoice %2: %3 cannot be returned (the row holds %4)")
+                       .arg(rowNum)
+                       .arg(factNum)
+                       .arg(rejNum)
+                       .arg(quantity));
         b.setValue(db, row, kRejNum, rejNum);
         return;
     }
@@ -95,10 +91,10 @@ void rejectCheque(PeriodDb &db, PendingBuffer &b, int checkId)
         if (state == ChequeState::Returned)
             return;
         if (state != ChequeState::InHand)
-            fail(QStringLiteral("Cheque %1 cannot be given back: its state is %2 (%3)")
-                     .arg(checkId)
-                     .arg(state)
-                     .arg(chequeStateName(state)));
+            refuse(QStringLiteral("Cheque %1 cannot be given back: its state is %2 (%3)")
+                       .arg(checkId)
+                       .arg(state)
+                       .arg(chequeStateName(state)));
         b.setValue(db, row, kState, ChequeState::Returned);
         return;
     }
@@ -196,7 +192,7 @@ struct ReturnedRow
     int StorageNo = 0;
     double ItemNum = 0;
     qint64 UnitPrice = 0;
-    qint64 MidPrice = 0;
+    double MidPrice = 0; // the cost price the row was sold at, with its fraction
     double RejNum = 0;
     QString Descr;
 };
@@ -206,16 +202,16 @@ struct ReturnedRow
 QList<ReturnedRow> invoiceRows(PeriodDb &db, PendingBuffer &b, int factNum, const QString &prepare)
 {
     if (!b.isOpen() || !b.filtered() || b.filterValue().toInt() != factNum)
-        fail(QStringLiteral("Invoice %1 is not prepared for a return: call %2 first")
-                 .arg(factNum)
-                 .arg(prepare));
+        refuse(QStringLiteral("Invoice %1 is not prepared for a return: call %2 first")
+                   .arg(factNum)
+                   .arg(prepare));
     const bool hasMid = b.columnIndex(db, u"MidPrice") >= 0;
     QList<ReturnedRow> out;
     for (const PendingBuffer::Row &row : b.rows(db)) {
         out.append({cell(db, b, row, u"RowNum").toInt(), cell(db, b, row, u"ItemID").toInt(),
                     cell(db, b, row, u"StorageNo").toInt(), cell(db, b, row, u"ItemNum").toDouble(),
                     cell(db, b, row, u"UnitPrice").toLongLong(),
-                    hasMid ? cell(db, b, row, u"MidPrice").toLongLong() : 0,
+                    hasMid ? cell(db, b, row, u"MidPrice").toDouble() : 0,
                     cell(db, b, row, u"RejNum").toDouble(), cell(db, b, row, u"Descr").toString()});
     }
     return out;
@@ -266,7 +262,7 @@ int partyMoien(PeriodDb &db, int cid)
 {
     const int moien = GetCustomerMoien(db, cid);
     if (moien == 0)
-        fail(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
+        refuse(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
     return moien;
 }
 
@@ -291,7 +287,7 @@ int ReturnWriter::NewBuyRejFactor(const BuyReturn &r)
     PeriodDb &db = m_posting.db();
     TKorvalis &s = m_posting.session();
     if (!queryValue(db, uR"(SELECT "FactNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {r.FactNum}).isValid())
-        fail(QStringLiteral("Purchase invoice %1 does not exist").arg(r.FactNum));
+        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(r.FactNum));
     const QList<ReturnedRow> rows = invoiceRows(db, s.Buffers.BuyDetail, r.FactNum, u"SetBuyRejTables"_s);
     const int P = partyMoien(db, r.CID);
     VoucherWriter v(m_posting);
@@ -326,10 +322,10 @@ int ReturnWriter::NewBuyRejFactor(const BuyReturn &r)
     for (const ReturnedRow &row : rows) {
         if (row.UnitPrice < std::numeric_limits<qint32>::min() ||
             row.UnitPrice > std::numeric_limits<qint32>::max())
-            fail(QStringLiteral("Row %1 of invoice %2: the unit price %3 is out of range")
-                     .arg(row.RowNum)
-                     .arg(r.FactNum)
-                     .arg(row.UnitPrice));
+            refuse(QStringLiteral("Row %1 of invoice %2: the unit price %3 is out of range")
+                       .arg(row.RowNum)
+                       .arg(r.FactNum)
+                       .arg(row.UnitPrice));
         stock.ReSetMidPriceAndSubMojudi(row.ItemID, row.StorageNo, moveText, S, row.UnitPrice, row.RejNum);
     }
     const qint64 items = goodsTotal(rows);
@@ -388,7 +384,7 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
     const int factNum = detail.filterValue().toInt();
     if (!detail.isOpen() || !detail.filtered() ||
         !queryValue(db, uR"(SELECT "FactNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).isValid())
-        fail(QStringLiteral("No sales invoice is prepared for a return: call SetSelRejTables first"));
+        refuse(QStringLiteral("No sales invoice is prepared for a return: call SetSelRejTables first"));
     const QList<ReturnedRow> rows = invoiceRows(db, detail, factNum, u"SetSelRejTables"_s);
     const int P = partyMoien(db, r.CID);
     VoucherWriter v(m_posting);
@@ -418,7 +414,7 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
             ("FactNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "RejNum", "Descr")
             VALUES (?, ?, ?, ?, ?, ?, ?, ?))"_s,
                {factNum, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice, row.RejNum,
-                row.Descr.isNull() ? u""_s : row.Descr});
+                row.Descr});
     }
 
     // The business's refund cheques join the voucher, with those of an
@@ -434,7 +430,8 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
     stock.DeleteStoDetailAndUndo(S);
     const QString moveText = u"مرجوعي ف ف"_s + r.BFactNum;
     for (const ReturnedRow &row : rows)
-        stock.SetMidPriceAndAddMojudi(row.ItemID, row.StorageNo, moveText, S, row.MidPrice, row.RejNum);
+        stock.SetMidPriceAndAddMojudi(row.ItemID, row.StorageNo, moveText, S, roundAmount(row.MidPrice),
+                                      row.RejNum);
     const qint64 items = goodsTotal(rows);
     detail.applyUpdates(db);
     m_posting.afterCommit([&detail] {

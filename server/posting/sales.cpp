@@ -3,6 +3,7 @@
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
@@ -126,8 +127,7 @@ void SalesWriter::CreateSelFactorSanad(const SaleVoucher &v)
     PeriodDb &db = m_posting.db();
     QSqlQuery h = runSql(db, uR"(SELECT "Rej", "CName" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {v.factNum});
     if (!h.next())
-        throw std::runtime_error(
-            QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum).toStdString());
+        refuse(QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum));
     const bool rej = h.value(0).toBool();
     const QString name = h.value(1).toString();
     h.finish();

@@ -2,6 +2,7 @@
 
 #include "common/core/numbers.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
@@ -26,11 +27,6 @@ constexpr int kConversionMoien = 1601;
 // The storage the opening stock is entered for.
 constexpr int kOpeningStorage = 1;
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 } // namespace
 
 QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db)
@@ -39,7 +35,7 @@ QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db)
     const qsizetype storage = buffer.columnIndex(db, u"StorageNo");
     const qsizetype quantity = buffer.columnIndex(db, u"ItemNum");
     if (item < 0 || storage < 0 || quantity < 0)
-        fail(QStringLiteral("%1 has no ItemID, StorageNo or ItemNum").arg(buffer.table()));
+        refuse(QStringLiteral("%1 has no ItemID, StorageNo or ItemNum").arg(buffer.table()));
     QList<StockLine> lines;
     for (const PendingBuffer::Row &row : buffer.rows(db)) {
         if (row.id >= 0)
@@ -61,11 +57,11 @@ StockDocumentWriter::StockDocumentWriter(Posting &posting) : m_posting(posting) 
 int StockDocumentWriter::SaveItemSanad(const QString &initColumn)
 {
     if (initColumn.compare(u"L6", Qt::CaseInsensitive) != 0)
-        fail(QStringLiteral("%1 is not the column of the opening stock (L6)").arg(initColumn));
+        refuse(QStringLiteral("%1 is not the column of the opening stock (L6)").arg(initColumn));
     PeriodDb &db = m_posting.db();
     const QVariant stored = queryValue(db, uR"(SELECT "L6" FROM "Init" LIMIT 1)"_s);
     if (!stored.isValid())
-        fail(QStringLiteral("The Init table has no row"));
+        refuse(QStringLiteral("The Init table has no row"));
     StockWriter stock(m_posting);
     int sanad = stored.toInt() - 1;
     // What the voucher held before, per item: the figures move by the
@@ -199,7 +195,7 @@ int StockDocumentWriter::OkConvert(int sanadNum, int userId)
         sanad = voucher.NewSanadRecord();
     } else {
         if (!queryValue(db, uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanad}).isValid())
-            fail(QStringLiteral("Voucher %1 does not exist").arg(sanad));
+            refuse(QStringLiteral("Voucher %1 does not exist").arg(sanad));
         voucher.DeleteSanadDetail(sanad);
         runSql(db, uR"(DELETE FROM "ConvertItem" WHERE "SanadNum" = ?)"_s, {sanad});
         stock.DeleteStoDetailAndUndo(sanad);

@@ -2,6 +2,7 @@
 
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/posting.h"
@@ -18,11 +19,6 @@ namespace {
 // The ledger accounts under which every item group has a detail account of
 // its own number, in the order they are written and deleted.
 constexpr int kGroupAccounts[] = {FixedMoien::Purchases, FixedMoien::Sales, FixedMoien::InstalmentInterest};
-
-[[noreturn]] void refuse(const QString &reason)
-{
-    throw std::runtime_error(reason.toStdString());
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/core/numbers.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
@@ -20,7 +21,7 @@ namespace {
 void requireFinite(double quantity)
 {
     if (!std::isfinite(quantity))
-        throw std::runtime_error(QStringLiteral("%1 is not a valid quantity").arg(quantity).toStdString());
+        refuse(QStringLiteral("%1 is not a valid quantity").arg(quantity));
 }
 
 // MidBuy and Kind of an item; no row for an unknown item.

@@ -3,6 +3,7 @@
 #include "common/core/home.h"
 #include "server/db/perioddb.h"
 #include "server/db/readonlysql.h"
+#include "server/db/refusal.h"
 #include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 #include "server/providers/namedsql.h"
@@ -19,11 +20,6 @@ namespace korvalis {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
 
 // The columns of the two tables, in the order the file and the period
 // database hold them.
@@ -65,7 +61,7 @@ public:
         if (rc != SQLITE_OK) {
             const QString why =
                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-            fail(u"Cannot open the reports file %1: %2"_s.arg(file, why));
+            refuse(u"Cannot open the reports file %1: %2"_s.arg(file, why));
         }
         sqlite3_busy_timeout(m_db, 5000);
     }
@@ -78,7 +74,7 @@ public:
         SqlStatement q;
         QString error;
         if (!q.prepare(m_db, selectSql(table, columns), &error))
-            fail(u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, error));
+            refuse(u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, error));
         Rows rows;
         int rc;
         while ((rc = q.step()) == SQLITE_ROW) {
@@ -88,7 +84,7 @@ public:
             rows << row;
         }
         if (rc != SQLITE_DONE)
-            fail(u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, q.errorMessage()));
+            refuse(u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, q.errorMessage()));
         return rows;
     }
 
@@ -98,7 +94,7 @@ public:
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
             const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
             sqlite3_free(message);
-            fail(u"Cannot write the reports file: %1"_s.arg(why));
+            refuse(u"Cannot write the reports file: %1"_s.arg(why));
         }
     }
 
@@ -107,13 +103,13 @@ public:
         SqlStatement q;
         QString error;
         if (!q.prepare(m_db, insertSql(table, columns), &error))
-            fail(u"Cannot write the reports file: %1"_s.arg(error));
+            refuse(u"Cannot write the reports file: %1"_s.arg(error));
         for (const QVariantList &row : rows) {
             q.reset();
             for (int c = 0; c < row.size(); ++c)
                 q.bind(c + 1, row.at(c));
             if (q.step() != SQLITE_DONE)
-                fail(u"Cannot write the reports file (%1): %2"_s.arg(table, q.errorMessage()));
+                refuse(u"Cannot write the reports file (%1): %2"_s.arg(table, q.errorMessage()));
         }
     }
 
@@ -141,7 +137,7 @@ QString ReportStore::reportSql(qint64 reportId)
     const QVariant sql = queryValue(m_db, uR"(SELECT "ReportSQL" FROM "Reports" WHERE "ReportID" = ?)"_s,
                                     {qlonglong(reportId)});
     if (!sql.isValid() || sql.toString().trimmed().isEmpty())
-        fail(u"No stored report with number %1"_s.arg(reportId));
+        refuse(u"No stored report with number %1"_s.arg(reportId));
     return sql.toString();
 }
 
@@ -152,7 +148,7 @@ QString ReportStore::lookupSql(qint64 reportId, const QString &paramName, QStrin
         ORDER BY rowid LIMIT 1)"_s;
     const QVariant sql = queryValue(m_db, uR"(SELECT "SQL")"_s + where, {qlonglong(reportId), paramName});
     if (!sql.isValid() || sql.toString().trimmed().isEmpty())
-        fail(u"Report %1 has no lookup parameter %2"_s.arg(reportId).arg(paramName));
+        refuse(u"Report %1 has no lookup parameter %2"_s.arg(reportId).arg(paramName));
     if (listField)
         *listField =
             queryValue(m_db, uR"(SELECT "ListField")"_s + where, {qlonglong(reportId), paramName}).toString();
@@ -166,13 +162,13 @@ void ReportStore::checkQuery(const QString &sql, const QString &what)
     SqlStatement statement;
     QString error;
     if (!prepareReadOnly(statement, m_db, parseNamedSql(sql).sql, &error))
-        fail(u"%1: %2: %3"_s.arg(QString::fromUtf16(kReportQueryRefused), what, error));
+        refuse(u"%1: %2: %3"_s.arg(QString::fromUtf16(kReportQueryRefused), what, error));
 }
 
 int ReportStore::importFrom(const QString &file)
 {
     if (!QFile::exists(file))
-        fail(u"The reports file %1 does not exist"_s.arg(file));
+        refuse(u"The reports file %1 does not exist"_s.arg(file));
     Rows reports;
     Rows params;
     {
@@ -183,7 +179,7 @@ int ReportStore::importFrom(const QString &file)
 
     WriteTransaction tx(m_db);
     if (!tx.isActive())
-        fail(tx.error());
+        refuse(tx.error());
     runSql(m_db, uR"(DELETE FROM "ReportParam")"_s);
     runSql(m_db, uR"(DELETE FROM "Reports")"_s);
     const QString insertReport = insertSql(u"Reports"_s, kReportColumns);
@@ -192,7 +188,7 @@ int ReportStore::importFrom(const QString &file)
         try {
             runSql(m_db, insertReport, row);
         } catch (const std::exception &e) {
-            fail(u"Cannot import %1: %2"_s.arg(what, QString::fromUtf8(e.what())));
+            refuse(u"Cannot import %1: %2"_s.arg(what, QString::fromUtf8(e.what())));
         }
         checkQuery(row.at(1).toString(), what);
     }
@@ -202,13 +198,13 @@ int ReportStore::importFrom(const QString &file)
         try {
             runSql(m_db, insertParam, row);
         } catch (const std::exception &e) {
-            fail(u"Cannot import %1: %2"_s.arg(what, QString::fromUtf8(e.what())));
+            refuse(u"Cannot import %1: %2"_s.arg(what, QString::fromUtf8(e.what())));
         }
         checkQuery(row.at(4).toString(), what);
     }
     QString error;
     if (!tx.commit(&error))
-        fail(error);
+        refuse(error);
     return int(reports.size());
 }
 
@@ -233,7 +229,7 @@ int ReportStore::exportTo(const QString &file)
     Home::restrictFile(temporary);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(temporary);
-        fail(u"Cannot replace the reports file %1"_s.arg(file));
+        refuse(u"Cannot replace the reports file %1"_s.arg(file));
     }
     return int(reports.size());
 }

@@ -1,5 +1,6 @@
 #include "server/posting/tempinvoices.h"
 
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
@@ -63,17 +64,10 @@ const FormSql &purchaseSql()
     return sql;
 }
 
-// An empty description is stored as empty text, so that like rows without
-// one merge.
-QString descr(const QString &text)
-{
-    return text.isNull() ? QString(u""_s) : text;
-}
-
 void addRow(Posting &p, const FormSql &sql, const InvoiceRow &row, bool withMidPrice)
 {
     const int user = p.session().UserID;
-    const QVariantList key{user, row.FactNum, row.ItemID, row.UnitPrice, row.StorageNo, descr(row.Descr)};
+    const QVariantList key{user, row.FactNum, row.ItemID, row.UnitPrice, row.StorageNo, row.Descr};
     if (queryValue(p.db(), sql.find, key).isValid()) {
         runSql(p.db(), sql.addTo, QVariantList{row.ItemNum} + key);
         return;
@@ -81,7 +75,7 @@ void addRow(Posting &p, const FormSql &sql, const InvoiceRow &row, bool withMidP
     QVariantList values{user, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice};
     if (withMidPrice)
         values.append(row.MidPrice);
-    values << descr(row.Descr) << row.FactNum;
+    values << row.Descr << row.FactNum;
     runSql(p.db(), sql.insert, values);
 }
 
@@ -187,7 +181,7 @@ void TempInvoiceWriter::DelBuyTrashRow(int rowNum)
 {
     const std::optional<int> open = m_posting.session().Buffers.OpenBuyTrash;
     if (!open)
-        throw std::runtime_error("No temporary purchase invoice is open on this connection");
+        refuse(QStringLiteral("No temporary purchase invoice is open on this connection"));
     runSql(m_posting.db(),
            uR"(DELETE FROM "BuyTrash" WHERE "UserID" = ? AND "RowNum" = ? AND "FactNum" = ?)"_s,
            {m_posting.session().UserID, rowNum, *open});
@@ -251,10 +245,8 @@ void TempInvoiceWriter::borrowFactor(int factNum, int newFactNum, const QString 
             runSql(m_posting.db(), b.sql, {m_posting.session().UserID, newFactNum, factNum});
         return;
     }
-    throw std::runtime_error(
-        QStringLiteral("No invoice copy into \"%1\" from \"%2\" with the columns \"%3\" and \"%4\"")
-            .arg(target, source, targetColumns, sourceColumns)
-            .toStdString());
+    refuse(QStringLiteral("No invoice copy into \"%1\" from \"%2\" with the columns \"%3\" and \"%4\"")
+               .arg(target, source, targetColumns, sourceColumns));
 }
 
 // ---- SerialTmpWriter ------------------------------------------------------------

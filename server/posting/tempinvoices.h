@@ -27,7 +27,7 @@ struct InvoiceRow
     int RowNum = 0;
     double ItemNum = 0;
     qint64 UnitPrice = 0;
-    qint64 MidPrice = 0;
+    double MidPrice = 0; // the cost price per unit, with its fraction
     QString Descr;
 };
 

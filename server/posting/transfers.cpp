@@ -1,6 +1,7 @@
 #include "server/posting/transfers.h"
 
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/parties.h"
@@ -16,11 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 } // namespace
 
 TransferWriter::TransferWriter(Posting &posting) : m_posting(posting) {}
@@ -34,7 +30,7 @@ int TransferWriter::partyMoien(int cid)
 {
     const int moien = GetCustomerMoien(m_posting.db(), cid);
     if (moien == 0)
-        fail(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
+        refuse(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
     return moien;
 }
 
@@ -83,7 +79,7 @@ int transferVoucher(PeriodDb &db, int hno)
 {
     const QVariant s = queryValue(db, uR"(SELECT "SanadNum" FROM "Havaleh" WHERE "HNO" = ?)"_s, {hno});
     if (!s.isValid())
-        fail(QStringLiteral("Transfer %1 does not exist").arg(hno));
+        refuse(QStringLiteral("Transfer %1 does not exist").arg(hno));
     return s.toInt();
 }
 
@@ -118,10 +114,10 @@ int TransferWriter::UpdateHavaleh(int hno, const Transfer &t, bool incoming, int
     PeriodDb &db = m_posting.db();
     const int current = transferVoucher(db, hno);
     if (current != sanadNum1)
-        fail(QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
-                 .arg(sanadNum1)
-                 .arg(hno)
-                 .arg(current));
+        refuse(QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
+                   .arg(sanadNum1)
+                   .arg(hno)
+                   .arg(current));
     // An outgoing transfer's cheque goes with its rows, whichever way the
     // transfer now runs, so no outstanding cheque is left without its voucher.
     clearVoucher(sanadNum1);
@@ -148,7 +144,7 @@ int TransferWriter::paymentVoucher(int sanadNum)
         return VoucherWriter(m_posting).NewSanadRecord();
     if (!queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum})
              .isValid())
-        fail(QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
+        refuse(QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
     clearVoucher(sanadNum);
     return sanadNum;
 }

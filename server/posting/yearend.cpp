@@ -4,6 +4,7 @@
 #include "common/core/jalali.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/periodfiles.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
@@ -25,11 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 // The opening voucher of a new period.
 constexpr int kOpeningVoucher = 1;
 
@@ -38,7 +34,7 @@ qint64 wholeAmount(double value, const QString &what)
 {
     const double r = roundHalfEven(value);
     if (!std::isfinite(r) || r >= 9.2e18 || r <= -9.2e18)
-        fail(QStringLiteral("%1 is not a valid amount: %2").arg(what).arg(value));
+        refuse(QStringLiteral("%1 is not a valid amount: %2").arg(what).arg(value));
     return qint64(r);
 }
 
@@ -53,7 +49,8 @@ double stockQuantity(double value)
 void requireAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
-        fail(QStringLiteral("Administrator rights required: %1").arg(operation));
+        refuse(SharedMessage::AccessDenied,
+               QStringLiteral("Administrator rights required: %1").arg(operation));
 }
 
 void clearPeriodTransactions(Posting &p)
@@ -211,11 +208,12 @@ QString YearEndTransfer::nextPeriodOf(TKorvalis &s)
 {
     const QString named = queryValue(s.db(), uR"(SELECT "NextAcc" FROM "info")"_s).toString();
     if (named.trimmed().isEmpty())
-        fail(QStringLiteral("The period %1 names no next period (info.NextAcc is empty)").arg(s.db().path()));
+        refuse(
+            QStringLiteral("The period %1 names no next period (info.NextAcc is empty)").arg(s.db().path()));
     QString error;
     const QString path = resolvePeriodFile(named, &error);
     if (path.isEmpty())
-        fail(QStringLiteral("The next period of %1 cannot be used: %2").arg(s.db().path(), error));
+        refuse(QStringLiteral("The next period of %1 cannot be used: %2").arg(s.db().path(), error));
     return path;
 }
 
@@ -234,11 +232,11 @@ void YearEndTransfer::begin(const QString &nextPeriod)
     QString error;
     const QString path = resolvePeriodFile(nextPeriod, &error);
     if (path.isEmpty())
-        fail(error);
+        refuse(error);
     if (samePeriodFile(path, m_active.path()))
-        fail(QStringLiteral("The next period %1 is the period being closed").arg(path));
+        refuse(QStringLiteral("The next period %1 is the period being closed").arg(path));
     if (!m_next.open(path, &error))
-        fail(error);
+        refuse(error);
     // While the step runs, no session that lets the file go compacts it.
     m_registered = path;
     ServerState::fileOpened(path);
@@ -246,14 +244,14 @@ void YearEndTransfer::begin(const QString &nextPeriod)
     // One consistent reading of the closing period for the whole step.
     if (m_active.handle() && sqlite3_get_autocommit(m_active.handle())) {
         if (!m_active.exec("BEGIN", &error))
-            fail(QStringLiteral("Cannot read %1: %2").arg(m_active.path(), error));
+            refuse(QStringLiteral("Cannot read %1: %2").arg(m_active.path(), error));
         m_snapshot = true;
         // The snapshot starts with the first read.
         queryValue(m_active, uR"(SELECT COUNT(*) FROM "info")"_s);
     }
     m_tx.emplace(m_next);
     if (!m_tx->isActive())
-        fail(m_tx->error());
+        refuse(m_tx->error());
 }
 
 YearEndTransfer::~YearEndTransfer()
@@ -277,7 +275,7 @@ void YearEndTransfer::commit()
 {
     QString error;
     if (!m_tx->commit(&error))
-        fail(error);
+        refuse(error);
 }
 
 void YearEndTransfer::copyRows(const QString &select, const QString &insert, const QStringList &binds)
@@ -290,7 +288,7 @@ void YearEndTransfer::copyRows(const QString &select, const QString &insert, con
     for (const QString &name : binds) {
         const int i = source.record().indexOf(name);
         if (i < 0)
-            fail(QStringLiteral("%1 has no column %2").arg(select, name));
+            refuse(QStringLiteral("%1 has no column %2").arg(select, name));
         columns.append(i);
     }
     QSqlQuery target = prepareOrThrow(m_next, insert);
@@ -320,9 +318,10 @@ void YearEndTransfer::ensureOpeningVoucher()
     // An ordinary voucher posted in the next period under number 1 would
     // lose its rows to the opening voucher.
     if (header.value(0).toInt() != date || header.value(1).toInt() != AdministratorUserId)
-        fail(QStringLiteral("Voucher 1 of the next period %1 is an ordinary voucher (dated %2); the opening "
-                            "voucher needs that number")
-                 .arg(m_next.path(), DateToStr1(header.value(0).toInt())));
+        refuse(
+            QStringLiteral("Voucher 1 of the next period %1 is an ordinary voucher (dated %2); the opening "
+                           "voucher needs that number")
+                .arg(m_next.path(), DateToStr1(header.value(0).toInt())));
 }
 
 void YearEndTransfer::copyPrimaryData()
@@ -489,8 +488,8 @@ void YearEndTransfer::carryStockCosts()
     while (items.next()) {
         const QVariant mean = items.value(1);
         if (mean.isNull())
-            fail(QStringLiteral("Item %1 of %2 has no mean cost (MidP)")
-                     .arg(items.value(0).toString(), m_active.path()));
+            refuse(QStringLiteral("Item %1 of %2 has no mean cost (MidP)")
+                       .arg(items.value(0).toString(), m_active.path()));
         const double value = mean.toDouble();
         price.bindValue(0, value);
         price.bindValue(1, value);

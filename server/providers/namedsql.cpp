@@ -1,6 +1,7 @@
 #include "server/providers/namedsql.h"
 
 #include "platform/core/wire/value.h"
+#include "server/db/sqlrun.h"
 
 #include <QDateTime>
 #include <limits>
@@ -188,7 +189,7 @@ int SqlStatement::parameterCount() const
 bool SqlStatement::bind(int index, const QVariant &value)
 {
     int rc = SQLITE_OK;
-    if (!value.isValid() || value.isNull()) {
+    if (bindsNull(value)) {
         rc = sqlite3_bind_null(m_stmt, index);
     } else {
         switch (value.metaType().id()) {

@@ -1,6 +1,7 @@
 #include "server/providers/operatorrows.h"
 
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 
 #include <optional>
@@ -32,11 +33,6 @@ void removeKey(QVariantMap &values, QStringView column)
         else
             ++it;
     }
-}
-
-[[noreturn]] void refuse(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
 }
 
 // The user name a row writes; refused when it writes an empty one.

@@ -8,6 +8,7 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
 #include "server/db/readonlysql.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/textsize.h"
 #include "server/dispatch/coercion.h"
@@ -32,11 +33,6 @@ namespace korvalis {
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw std::runtime_error(message.toStdString());
-}
-
 QString notExported(const QString &name)
 {
     return QStringLiteral("Provider not exported: %1").arg(name);
@@ -57,10 +53,10 @@ const ProviderDef &servedProvider(TKorvalis &s, const QString &name,
 {
     const ProviderDef *def = findProvider(name);
     if (!def)
-        fail(notExported(name));
+        refuse(notExported(name));
     const bool exported = s.ProvidersExported && s.loggedIn();
     if (!exported && !(def->kind == ProviderKind::CommandText && statement && statement->beforeLogin))
-        fail(notExported(name));
+        refuse(notExported(name));
     return *def;
 }
 
@@ -74,11 +70,12 @@ const CatalogueStatement &checkedStatement(TKorvalis &s, const QString &name,
                                            const CatalogueStatement *statement)
 {
     if (name.isEmpty())
-        fail(QStringLiteral("No statement named"));
+        refuse(QStringLiteral("No statement named"));
     if (!statement)
-        fail(QStringLiteral("Unknown statement: %1").arg(name));
+        refuse(QStringLiteral("Unknown statement: %1").arg(name));
     if (statement->administratorOnly && !isAdministrator(s))
-        fail(QStringLiteral("Administrator rights required: %1").arg(statement->name));
+        refuse(SharedMessage::AccessDenied,
+               QStringLiteral("Administrator rights required: %1").arg(statement->name));
     if (statement->kind == CatalogueStatement::Kind::Write)
         checkMenuRight(s, QString(QLatin1String("stmt:") + statement->name));
     return *statement;
@@ -139,18 +136,18 @@ QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
             if (const auto n = decimalInteger(v.toString(), type == ParamType::Money))
                 return qlonglong(*n);
         }
-        fail(refused);
+        refuse(refused);
     }
     case ParamType::Boolean: {
         const auto b = coerceArgument(v, ArgType::Bool);
         if (!b)
-            fail(refused);
+            refuse(refused);
         return *b;
     }
     case ParamType::Text: {
         const auto t = coerceArgument(v, ArgType::Text);
         if (!t)
-            fail(refused);
+            refuse(refused);
         return *t;
     }
     case ParamType::Untyped:
@@ -163,9 +160,11 @@ QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
 // take the types `declared` gives them (untyped when absent); "A" is the
 // operator's access level and a SessionUser parameter the operator's UserID,
 // whatever the request says.
-void bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql, const QCborArray &params,
-                    const QList<ProviderParam> &declared)
+// Binds the statement's parameters; answers the values bound, by name.
+QVariantMap bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql,
+                           const QCborArray &params, const QList<ProviderParam> &declared)
 {
+    QVariantMap bound;
     const auto find = [&](const QString &name) -> const ProviderParam * {
         for (const ProviderParam &p : declared) {
             if (p.name.compare(name, Qt::CaseInsensitive) == 0)
@@ -185,12 +184,14 @@ void bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql, 
             const QString shown = p ? p->name : name;
             const std::optional<QCborValue> given = requestValue(params, name);
             if (!given)
-                fail(QStringLiteral("No value for parameter '%1'").arg(shown));
+                refuse(QStringLiteral("No value for parameter '%1'").arg(shown));
             value = typedValue(*given, p ? p->type : ParamType::Untyped, shown);
         }
         if (!statement.bind(int(i + 1), value))
-            fail(statement.errorMessage());
+            refuse(statement.errorMessage());
+        bound.insert(p ? p->name : name, value);
     }
+    return bound;
 }
 
 // The columns of a table provider: every column of its table but the hidden ones.
@@ -199,7 +200,7 @@ QList<TableColumn> servedColumns(PeriodDb &db, const ProviderDef &def)
     QString error;
     QList<TableColumn> columns = tableColumns(db.handle(), def.table, &error);
     if (columns.isEmpty())
-        fail(error.isEmpty() ? QStringLiteral("no such table: %1").arg(def.table) : error);
+        refuse(error.isEmpty() ? QStringLiteral("no such table: %1").arg(def.table) : error);
     columns.removeIf(
         [&](const TableColumn &c) { return def.hiddenColumns.contains(c.name, Qt::CaseInsensitive); });
     return columns;
@@ -231,12 +232,12 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
     QString error;
     if (query.storedQuery) {
         if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error))
-            fail(QStringLiteral("%1: %2").arg(QString::fromUtf16(kReportQueryRefused), error));
+            refuse(QStringLiteral("%1: %2").arg(QString::fromUtf16(kReportQueryRefused), error));
     } else if (!statement.prepare(s.db().handle(), query.parsed.sql, &error)) {
-        fail(error);
+        refuse(error);
     }
     if (query.mustOnlyRead && !statement.isReadOnly())
-        fail(QStringLiteral("The statement does not only read"));
+        refuse(QStringLiteral("The statement does not only read"));
     bindParameters(s, statement, query.parsed, params,
                    query.declared ? *query.declared : QList<ProviderParam>());
     return statement;
@@ -248,7 +249,7 @@ Packet runQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
     Packet packet;
     QString error;
     if (!readPacket(statement, query.sql, query.options, &packet, &error))
-        fail(error);
+        refuse(error);
     return packet;
 }
 
@@ -321,7 +322,7 @@ public:
             if (!m_barcode.prepare(s.db().handle(),
                                    QStringLiteral("SELECT BarCode FROM BarCode WHERE ItemID=?1 LIMIT 1"),
                                    &error))
-                fail(error);
+                refuse(error);
         }
         columns = shape.columns;
     }
@@ -351,7 +352,7 @@ public:
             if (rc == SQLITE_ROW)
                 found = QCborValue(m_barcode.value(0).toString());
             else if (rc != SQLITE_DONE)
-                fail(m_barcode.errorMessage());
+                refuse(m_barcode.errorMessage());
             it = m_byItem.insert(id, found);
         }
         return {*it};
@@ -462,7 +463,7 @@ std::vector<DeltaRow> readDelta(const QCborArray &delta)
         else if (op == QLatin1String("del"))
             row.op = DeltaRow::Op::Delete;
         else
-            fail(QStringLiteral("Delta row %1 has no operation ins, upd or del").arg(i));
+            refuse(QStringLiteral("Delta row %1 has no operation ins, upd or del").arg(i));
         row.newValues = toMap(m.value(QLatin1String("new")));
         row.oldValues = toMap(m.value(QLatin1String("old")));
         rows.push_back(std::move(row));
@@ -494,17 +495,18 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     const QString name = request.value(QLatin1String("prov")).toString();
     const ProviderDef &def = servedProvider(s, name);
     if (def.kind != ProviderKind::Table)
-        fail(QString::fromLatin1(kUnableToResolve));
+        refuse(QString::fromLatin1(kUnableToResolve));
     if (def.administratorApply && !isAdministrator(s))
-        fail(QStringLiteral("Administrator rights required: %1").arg(def.name));
+        refuse(SharedMessage::AccessDenied,
+               QStringLiteral("Administrator rights required: %1").arg(def.name));
     if (def.programmerApply && !s.ProgrammerMode)
-        fail(QStringLiteral("Programmer mode required: %1").arg(def.name));
+        refuse(QStringLiteral("Programmer mode required: %1").arg(def.name));
     checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
     const QCborValue max = request.value(QLatin1String("maxErrors"));
     const std::optional<qint64> limit =
         max.isUndefined() ? qint64(0) : wire::checkedInteger(max, -1, std::numeric_limits<int>::max());
     if (!limit)
-        fail(QStringLiteral("maxErrors must be a whole number from -1 on"));
+        refuse(QStringLiteral("maxErrors must be a whole number from -1 on"));
     const int maxErrors = int(*limit);
     std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
     if (def.programmerApply)
@@ -581,13 +583,13 @@ int operatorAccessLevel(TKorvalis &s)
     QString error;
     if (!q.prepare(s.db().handle(), QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID=?1"),
                    &error))
-        fail(error);
+        refuse(error);
     q.bind(1, s.UserID);
     const int rc = q.step();
     if (rc == SQLITE_ROW)
         return q.value(0).toInt();
     if (rc != SQLITE_DONE)
-        fail(q.errorMessage());
+        refuse(q.errorMessage());
     return 0;
 }
 
@@ -606,12 +608,12 @@ qint64 reportNumber(const QCborArray &params, QStringView name)
 {
     const std::optional<QCborValue> v = requestValue(params, name);
     if (!v)
-        fail(QStringLiteral("No value for parameter '%1'").arg(name));
+        refuse(QStringLiteral("No value for parameter '%1'").arg(name));
     std::optional<qint64> n = wire::checkedInteger(*v);
     if (!n && v->isString())
         n = decimalInteger(v->toString(), false);
     if (!n)
-        fail(QStringLiteral("%1 (parameter '%2')").arg(QLatin1String(kConvertError), name));
+        refuse(QStringLiteral("%1 (parameter '%2')").arg(QLatin1String(kConvertError), name));
     return *n;
 }
 
@@ -623,7 +625,7 @@ void checkReportParams(const NamedSql &parsed, const QCborArray &params, const Q
     for (const QCborValue &p : params) {
         const QString n = p.toMap().value(QLatin1String("n")).toString();
         if (!reserved.contains(n, Qt::CaseInsensitive) && parsed.indexOf(n) < 0)
-            fail(QStringLiteral("Parameter '%1' not found").arg(n));
+            refuse(QStringLiteral("Parameter '%1' not found").arg(n));
     }
 }
 
@@ -644,7 +646,7 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
     const CatalogueStatement *statement = namedStatement(stmtName);
     const ProviderDef &def = servedProvider(s, provider, statement);
     if (def.kind != ProviderKind::CommandText && !stmtName.isEmpty())
-        fail(kCommandTextRefused);
+        refuse(kCommandTextRefused);
     FetchPlan plan;
     plan.def = &def;
     switch (def.kind) {
@@ -661,7 +663,7 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
     case ProviderKind::CommandText: {
         const CatalogueStatement &checked = checkedStatement(s, stmtName, statement);
         if (checked.kind != CatalogueStatement::Kind::Read)
-            fail(QStringLiteral("Statement %1 changes data; execute it").arg(checked.name));
+            refuse(QStringLiteral("Statement %1 changes data; execute it").arg(checked.name));
         plan.query =
             FetchQuery{checked.sql, parseNamedSql(checked.sql), &checked.params, PacketOptions{}, true};
         break;
@@ -677,7 +679,7 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
         } else {
             const std::optional<QCborValue> name = requestValue(params, u"ParamName");
             if (!name)
-                fail(QStringLiteral("No value for parameter 'ParamName'"));
+                refuse(QStringLiteral("No value for parameter 'ParamName'"));
             QString listField;
             sql = store.lookupSql(id, name->toString(), &listField);
             reserved << QStringLiteral("ParamName");
@@ -780,11 +782,11 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
-            fail(error);
+            refuse(error);
         while (!done && !rows.allTyped() && frame.tail().written() < typeWindow) {
             qsizetype more = 0;
             if (!rows.writeRows(frame.tail(), calc.extension(), &more, &error, share, &done))
-                fail(error);
+                refuse(error);
             rowCount += more;
         }
         if (!done)
@@ -794,7 +796,7 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     while (!done) {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
-            fail(error);
+            refuse(error);
         out.sendFrame(frame.finish(packetHead(id, nullptr, !done, rowCount)));
     }
 }
@@ -813,7 +815,7 @@ void fetchReply(TKorvalis &s, const QCborMap &request, SessionHandler::ReplyWrit
 {
     const QCborValue id = request.value(QLatin1String("id"));
     if (request.contains(QLatin1String("sql")))
-        fail(kCommandTextRefused);
+        refuse(kCommandTextRefused);
     const QString provider = request.value(QLatin1String("prov")).toString();
     const QString stmt = request.value(QLatin1String("stmt")).toString();
     const QCborArray params = request.value(QLatin1String("params")).toArray();
@@ -824,7 +826,7 @@ void fetchReply(TKorvalis &s, const QCborMap &request, SessionHandler::ReplyWrit
     addCalculatedFields(s, *plan.def, packet);
     const QByteArray frame = wire::encodeFrame(packetReply(packet, id), out.frameLimit());
     if (frame.isEmpty())
-        fail(QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(out.frameLimit()));
+        refuse(QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(out.frameLimit()));
     out.sendFrame({frame});
 }
 
@@ -833,32 +835,34 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     const CatalogueStatement *found = namedStatement(stmtName);
     const ProviderDef &def = servedProvider(s, provider, found);
     if (def.kind != ProviderKind::CommandText)
-        fail(kCommandTextRefused);
+        refuse(kCommandTextRefused);
     const CatalogueStatement &statement = checkedStatement(s, stmtName, found);
     if (statement.kind != CatalogueStatement::Kind::Write)
-        fail(QStringLiteral("Statement %1 returns rows; fetch it").arg(statement.name));
+        refuse(QStringLiteral("Statement %1 returns rows; fetch it").arg(statement.name));
     PeriodDb &db = s.db();
     WriteTransaction tx(db);
     if (!tx.isActive())
-        fail(tx.error());
+        refuse(tx.error());
     TextSizeGuard sizes(db.handle());
     const NamedSql parsed = parseNamedSql(statement.sql);
     SqlStatement q;
     QString error;
     if (!q.prepare(db.handle(), parsed.sql, &error))
-        fail(error);
-    bindParameters(s, q, parsed, params, statement.params);
+        refuse(error);
+    const QVariantMap values = bindParameters(s, q, parsed, params, statement.params);
+    if (statement.check)
+        statement.check(values);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
-        fail(q.errorMessage());
+        refuse(q.errorMessage());
     const qint64 changes = sqlite3_changes64(db.handle());
     q.finalize();
     if (const QString fault = sizes.fault(); !fault.isEmpty())
-        fail(fault);
+        refuse(fault);
     if (!tx.commit(&error))
-        fail(error);
+        refuse(error);
     return changes;
 }
 
@@ -873,7 +877,7 @@ QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
     const QCborValue id = request.value(QLatin1String("id"));
     try {
         if (request.contains(QLatin1String("sql")))
-            fail(kCommandTextRefused);
+            refuse(kCommandTextRefused);
         const QString provider = request.value(QLatin1String("prov")).toString();
         const QString stmt = request.value(QLatin1String("stmt")).toString();
         const QCborArray params = request.value(QLatin1String("params")).toArray();
@@ -889,10 +893,9 @@ QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
         }
         if (type == QLatin1String("apply"))
             return applyRequest(s, request);
-        fail(QStringLiteral("Unsupported request: %1").arg(type));
+        refuse(QStringLiteral("Unsupported request: %1").arg(type));
     } catch (const std::exception &e) {
-        return wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()),
-                              id.isInteger() ? id.toInteger() : -1);
+        return wire::errorMap(QStringLiteral("server"), failureText(e), id.isInteger() ? id.toInteger() : -1);
     }
 }
 

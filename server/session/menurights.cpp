@@ -1,6 +1,7 @@
 #include "server/session/menurights.h"
 
 #include "platform/core/menucodes.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/providers/providerservice.h"
 #include "server/session/tkorvalis.h"
@@ -27,6 +28,12 @@ constexpr const char16_t *kVoucherViewer = u"N81"; // the vouchers, whose correc
 constexpr const char16_t *kNewLedger = u"N49";     // a new ledger account
 constexpr const char16_t *kNewCashBox = u"N239";   // a new cash box: a ledger account of group 10
 constexpr const char16_t *kNewDetail = u"N146";    // a new detail account
+constexpr const char16_t *kNewParty = u"N12";      // new party, with its "new group" button
+constexpr const char16_t *kPartyGroups = u"N161";  // party groups
+constexpr const char16_t *kNewGoods = u"N15";      // new goods, with its "new group" button
+constexpr const char16_t *kItemGroups = u"N171";   // item groups
+constexpr const char16_t *kNewBank = u"N30";       // new bank account
+constexpr const char16_t *kBanksWindow = u"N31";   // bank accounts: change, hide, delete
 
 const MenuRight *findRight(QStringView name)
 {
@@ -51,7 +58,8 @@ void check(TKorvalis &s, const MenuRight &right)
         if (menuItemAllowed(forbidden, QStringView(item)))
             return;
     }
-    throw std::runtime_error(menuRightRefusal().toStdString());
+    refuse(SharedMessage::AccessDenied,
+           u"%1 refused: access level %2 lacks its menu item"_s.arg(QStringView(right.name)).arg(level));
 }
 
 } // namespace
@@ -83,13 +91,24 @@ const QList<MenuRight> &menuRights()
         {u"stmt:AccDetailCatchAddRecord", {kVoucherEditor, kVoucherViewer}},
         {u"NewMoien", {kNewLedger, kNewCashBox}},
         {u"stmt:NewTafzili", {kNewDetail}},
+        // Master data of trade. NewCustomer stays open to every level: many
+        // windows add a party on the spot.
+        {u"InsertUpdateStGroup", {kItemGroups, kNewGoods}},
+        {u"InsertUpdateCustGroup", {kPartyGroups, kNewParty}},
+        {u"SaveCustomer", {kPartiesWindow}},
+        {u"DeleteCustomer", {kPartiesWindow}},
+        {u"apply:CustomersDSP1", {kPartiesWindow}},
+        {u"NewBank", {kNewBank}},
+        {u"UpdateBank", {kBanksWindow}},
+        {u"stmt:SetBankVisible", {kBanksWindow}},
+        {u"DeleteBank", {kBanksWindow}},
     };
     return table;
 }
 
 QString menuRightRefusal()
 {
-    return QStringLiteral("با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد");
+    return sharedMessageText(SharedMessage::AccessDenied);
 }
 
 void checkMenuRight(TKorvalis &s, QStringView name)

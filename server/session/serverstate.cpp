@@ -4,6 +4,7 @@
 #include "common/core/home.h"
 #include "platform/core/registry.h"
 #include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
 #include "server/session/periodcompactor.h"
 
 #include <QFileInfo>
@@ -179,7 +180,7 @@ void ServerState::SetInfo(const QString &file, const QString &info)
 {
     onFile(file, [&](QSqlQuery &q) {
         q.prepare(QStringLiteral("UPDATE \"info\" SET \"info\" = ?"));
-        q.addBindValue(info);
+        q.addBindValue(boundValue(info));
         return q.exec();
     });
 }

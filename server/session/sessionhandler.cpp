@@ -2,6 +2,7 @@
 
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/value.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/providers/providerservice.h"
@@ -60,7 +61,7 @@ public:
                 checkCallMenuRight(m_session, request.value(QStringLiteral("op")).toString());
             } catch (const std::exception &e) {
                 return wire::errorMap(
-                    QStringLiteral("server"), QString::fromUtf8(e.what()),
+                    QStringLiteral("server"), failureText(e),
                     wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
             }
             return serverDispatcher().call(m_session, request);

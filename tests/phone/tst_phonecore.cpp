@@ -6,20 +6,27 @@
 #include "phone/core/dm1.h"
 #include "phone/core/messages.h"
 #include "phone/core/operatorchecks.h"
+#include "phone/core/prompts.h"
 #include "phone/core/settings.h"
 #include "phone/core/utility.h"
 #include "phone/core/wavefiles.h"
 #include "platform/core/datasources.h"
+#include "platform/core/line/linewave.h"
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
+#include "platform/core/wavefile.h"
+#include "recordpattern.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 using namespace teldrum;
@@ -428,6 +435,25 @@ private slots:
         QCOMPARE(fresh.ModifyOperator(ops[1], "P"), Save::NotAllowed);
     }
 
+    // The last supervisor cannot be made an operator, by another supervisor
+    // or by himself; with a second supervisor he can.
+    void lastSupervisorStays()
+    {
+        TDM1 &dm = supervisor();
+        Operator admin = dm.operators().at(0);
+        admin.AccessLevel = OperatorLevel;
+        QCOMPARE(dm.ModifyOperator(admin, QString()), Save::LastSupervisor);
+        QCOMPARE(dm.operators().at(0).AccessLevel, int(Supervisor));
+        QCOMPARE(dm.AddOperator(newOperator("BOSS", Supervisor), "B"), Save::Saved);
+        QCOMPARE(dm.LoginUser("BOSS", "B"), 2);
+        QCOMPARE(dm.ModifyOperator(admin, QString()), Save::Saved);
+        Operator boss = dm.operators().at(1);
+        boss.AccessLevel = OperatorLevel;
+        QCOMPARE(dm.ModifyOperator(boss, QString()), Save::LastSupervisor);
+        QCOMPARE(dm.operators().at(1).AccessLevel, int(Supervisor));
+        QVERIFY(dm.isSupervisor());
+    }
+
     void changingAnOperator()
     {
         TDM1 &dm = supervisor();
@@ -599,6 +625,58 @@ private slots:
         QVERIFY(waveFile("").isEmpty());
     }
 
+    // An empty home misses every prompt; a file in any letter case counts.
+    void missingPromptsOfAHome()
+    {
+        Settings settings;
+        const QStringList all = requiredPrompts(settings);
+        QCOMPARE(missingPrompts(settings), all);
+        QVERIFY(all.contains("Sound/Greeting1.Wav"));
+        QVERIFY(all.contains("Snd/5.wav"));
+        QVERIFY(all.contains("Snd/1000000000_1.Wav"));
+        QVERIFY(QDir().mkpath(m_home->path() + "/sound"));
+        QFile f(m_home->path() + "/sound/GREETING1.WAV");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(!missingPrompts(settings).contains("Sound/Greeting1.Wav"));
+        settings.About = QStringLiteral(".\\Sound\\About.Wav");
+        QVERIFY(missingPrompts(settings).contains("Sound/About.Wav"));
+    }
+
+    // scripts/make-prompts gives a home every prompt in the line's format,
+    // and a second run keeps what is there (a recorded prompt stays).
+    void makePromptsFillsAHome()
+    {
+        if (QStandardPaths::findExecutable("espeak-ng").isEmpty() ||
+            QStandardPaths::findExecutable("sox").isEmpty())
+            QSKIP("espeak-ng and sox are not installed: run scripts/setup");
+        QVERIFY(QDir().mkpath(m_home->path() + "/Sound"));
+        QFile recorded(m_home->path() + "/Sound/Bye.Wav");
+        QVERIFY(recorded.open(QIODevice::WriteOnly));
+        recorded.write("recorded by the business");
+        recorded.close();
+        QProcess make;
+        make.start(QStringLiteral(MAKE_PROMPTS_PATH), {m_home->path()});
+        QVERIFY(make.waitForFinished(240000));
+        QVERIFY2(make.exitCode() == 0, make.readAllStandardError().constData());
+        Settings settings;
+        QCOMPARE(missingPrompts(settings), QStringList());
+        for (const QString &name : requiredPrompts(settings)) {
+            if (name == "Sound/Bye.Wav")
+                continue;
+            std::vector<std::int16_t> samples;
+            QString error;
+            QVERIFY2(korvalis::readLineWave(waveFile(name), samples, &error), qPrintable(error));
+            QVERIFY2(samples.size() >= 400, qPrintable(name));
+        }
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(recorded.readAll(), QByteArray("recorded by the business"));
+        recorded.close();
+        make.start(QStringLiteral(MAKE_PROMPTS_PATH), {m_home->path()});
+        QVERIFY(make.waitForFinished(60000));
+        QVERIFY2(make.readAllStandardOutput().contains("make-prompts: 0 file(s) made"), "files made again");
+    }
+
     void autostartEntry()
     {
         QTemporaryDir config;
@@ -617,6 +695,60 @@ private slots:
         QVERIFY(!QFileInfo::exists(entry));
         QVERIFY(setAutostart(false, QString(), {})); // nothing to remove
         qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    // ---- recordings ------------------------------------------------------------------------
+
+    void recordingKilledMidMessage_data()
+    {
+        QTest::addColumn<bool>("ulaw");
+        QTest::newRow("16-bit PCM") << false;
+        QTest::newRow("mu-law") << true;
+    }
+
+    // A recorder killed by SIGKILL in the middle of a message leaves a file
+    // that plays back every sample up to the last second as it stands, and
+    // every sample written once repaired; a second repair finds nothing to do.
+    void recordingKilledMidMessage()
+    {
+        QFETCH(bool, ulaw);
+        const QString file = m_home->filePath("Messages/-0912 2026-1-2 3-4-5 0.wav");
+        QVERIFY(QDir().mkpath(m_home->filePath("Messages")));
+        QProcess child;
+        child.start(QStringLiteral(RECORDCHILD_PATH), {file, ulaw ? "ulaw" : "pcm"});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        // About 2.5 s of samples, then the kill.
+        qint64 written = 0;
+        QDeadlineTimer deadline(30000);
+        while (written < 20000 && !deadline.hasExpired()) {
+            child.waitForReadyRead(1000);
+            while (child.canReadLine())
+                written = child.readLine().trimmed().toLongLong();
+        }
+        QVERIFY2(written >= 20000, child.readAllStandardError().constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const auto expected = [ulaw](qint64 i) {
+            const std::int16_t s = recordedSample(i);
+            return ulaw ? korvalis::uLawToLinear(korvalis::linearToULaw(s)) : s;
+        };
+        const auto check = [&](qint64 atLeast) {
+            std::vector<std::int16_t> samples;
+            QString error;
+            QVERIFY2(korvalis::readLineWave(file, samples, &error), qPrintable(error));
+            QVERIFY2(qint64(samples.size()) >= atLeast,
+                     qPrintable(QString("%1 samples of %2").arg(samples.size()).arg(atLeast)));
+            for (qint64 i = 0; i < qint64(samples.size()); ++i)
+                if (samples[size_t(i)] != expected(i))
+                    QFAIL(qPrintable(QString("sample %1 differs").arg(i)));
+        };
+        check(written - 8000); // as it stands: all but the last second
+        QVERIFY(korvalis::repairLineRecording(file));
+        check(written); // repaired: everything written
+        QVERIFY(!korvalis::repairLineRecording(file));
+        QCOMPARE(korvalis::repairLineRecordings(m_home->filePath("Messages")), QStringList());
     }
 
     // ---- the line --------------------------------------------------------------------------

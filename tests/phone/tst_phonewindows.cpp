@@ -10,6 +10,7 @@
 #include "phone/core/ackmenu.h"
 #include "phone/core/autostart.h"
 #include "phone/core/dm1.h"
+#include "phone/core/prompts.h"
 #include "phone/core/settings.h"
 #include "phone/ui/aboutform.h"
 #include "phone/ui/backupform1.h"
@@ -25,6 +26,7 @@
 #include "phone/ui/othersettingform.h"
 #include "phone/ui/simlineform.h"
 #include "phone/ui/voicesettingform.h"
+#include "platform/core/line/linewave.h"
 #include "platform/core/line/simline.h"
 #ifdef KORVALIS_HAVE_SIP
 #include "platform/sip/sipline.h"
@@ -45,6 +47,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -52,6 +55,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -226,7 +230,11 @@ private slots:
         QCOMPARE(w.statusPanel(1)->text(), korvalis::DateToStr(w.Today));
         QCOMPARE(w.statusPanel(2)->text(), m_dm->DisplayName());
         QVERIFY(!w.statusPanel(0)->text().isEmpty());
-        QVERIFY(w.statusPanel(3)->text().isEmpty());
+        // A home without prompts says so.
+        const QString missing = w.statusPanel(3)->text();
+        QVERIFY2(missing.startsWith(QString::number(requiredPrompts(w.settings()).size()) +
+                                    " prompt file(s) missing: Sound/Greeting1.Wav ..."),
+                 qPrintable(missing));
         QCOMPARE(w.settings().Greeting, QString(".\\Sound\\Greeting1.Wav"));
         for (const char *b : {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButton4", "SpeedButton5",
                               "SpeedButton6", "SpeedButton7"})
@@ -237,6 +245,52 @@ private slots:
         QSignalSpy ticks(&w, &TMainForm::ticked);
         QVERIFY(ticks.wait(1500));
         QCOMPARE(w.TickCount, ticks.last().at(0).toLongLong());
+    }
+
+    void stopSignalEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    // The program itself, stopped by a logout, a shutdown or Ctrl+C while its
+    // login window is open: it ends at once and in order, exit code 0, and
+    // says why on its output.
+    void stopSignalEndsTheProgram()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        // A recording cut short by an earlier end: its header says 0 bytes.
+        QVERIFY(QDir().mkpath(home.filePath("Messages")));
+        QFile cut(home.filePath("Messages/-0912 2026-1-2 3-4-5 0.wav"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(korvalis::lineWaveHeader(false, 0) + QByteArray(16000, '\x11'));
+        cut.close();
+        QProcess teldrum;
+        teldrum.start(QStringLiteral(TELDRUM_PATH), {"--home", home.path()});
+        QVERIFY2(teldrum.waitForStarted(), qPrintable(teldrum.errorString()));
+        QByteArray out;
+        QDeadlineTimer started(60000);
+        while (!out.contains("Lines:") && !started.hasExpired() && teldrum.state() == QProcess::Running) {
+            teldrum.waitForReadyRead(500);
+            out += teldrum.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("Lines:"), (out + teldrum.readAllStandardError()).constData());
+        QVERIFY(out.contains("Missing:       "));
+        QVERIFY2(out.contains("(1 recording(s) cut short were repaired: -0912 2026-1-2 3-4-5 0.wav)"),
+                 out.constData());
+        std::vector<std::int16_t> samples;
+        QVERIFY(korvalis::readLineWave(cut.fileName(), samples, nullptr));
+        QCOMPARE(samples.size(), size_t(8000));
+        QTest::qWait(300); // the login window shows
+        ::kill(pid_t(teldrum.processId()), signal);
+        QVERIFY(teldrum.waitForFinished(10000));
+        out += teldrum.readAllStandardOutput();
+        QCOMPARE(teldrum.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(teldrum.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("signal %1: the program ends").arg(signal).toUtf8()),
+                 out.constData());
     }
 
     void wrongPasswordSaysSoAndStays()
@@ -398,6 +452,29 @@ private slots:
         QVERIFY(!firstNamesOpen);
         QCOMPARE(m_dm->LoginUser("ALI", "NEWPW"), 2);
         QCOMPARE(m_dm->operators().at(1).AccessLevel, int(OperatorLevel));
+    }
+
+    // The only supervisor made an operator in the details window: refused
+    // with the message of a change that cannot be saved.
+    void lastSupervisorIsNotDemoted()
+    {
+        TMainForm &w = loggedIn();
+        QString said;
+        onModal<TModifyUserForm1>([&](TModifyUserForm1 *f) {
+            child<QComboBox>(f, "ComboBox1")->setCurrentIndex(OperatorLevel);
+            onDialog([&](TMB *d) {
+                onDialog([&](TMB *box) {
+                    said = testing::label(box);
+                    testing::button(box, "OK")->click();
+                });
+                testing::button(d, "Yes")->click();
+            });
+            click(f, "BitBtn1");
+            click(f, "BitBtn2");
+        });
+        w.N6->trigger();
+        QCOMPARE(said, QString("امکان ثبت اطلاعات وجود ندارد."));
+        QCOMPARE(m_dm->operators().at(0).AccessLevel, int(Supervisor));
     }
 
     // ---- settings windows ----------------------------------------------------------------
@@ -614,6 +691,13 @@ private slots:
 
     void callShowsInTheOnlinePanel()
     {
+        // Every prompt is there (the player of this line plays until told).
+        for (const QString &name : requiredPrompts(Settings())) {
+            QVERIFY(QDir().mkpath(QFileInfo(m_home->path() + '/' + name).path()));
+            QFile prompt(m_home->path() + '/' + name);
+            QVERIFY(prompt.open(QIODevice::WriteOnly));
+            prompt.write(QByteArray("RIFF"));
+        }
         m_registry->writeInteger(Keys::Modem, "MNo1", 0);
         m_registry->writeInteger(Keys::Modem, "M1Enable", 1);
         TMainForm &w = loggedIn();

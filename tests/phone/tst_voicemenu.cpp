@@ -232,8 +232,8 @@ void TstVoiceMenu::init()
 
 void TstVoiceMenu::calls_data()
 {
-    QTest::addColumn<QString>(
-        "options"); // P price, M stock, B balance, O operator, A about, F answer fails, D no db
+    QTest::addColumn<QString>("options"); // P price, M stock, B balance, O operator, A about, F answer
+                                          // fails, D no db, X the greeting and the word 5 missing
     QTest::addColumn<QString>("caller");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("expected");
@@ -307,6 +307,18 @@ void TstVoiceMenu::calls_data()
                        bye,
                        hangUp}
         << QStringList{"55:1:-------------"};
+
+    // Without Sound/Greeting1.Wav and Snd/5.wav: the menu follows at once,
+    // and 25 is said as "twenty-and".
+    QTest::newRow("a missing greeting and number word are skipped, not the list")
+        << "PX"
+        << "0912"
+        << "keys 1|keys 25*|done|keys *|keys 0|done"
+        << QStringList{answer,  menu, stop,
+                       codKala, stop, play({"CodeKalaIs", "20_1", "Delay", "PriceIs", num(0), "RialIs"}),
+                       codKala, stop, menu,
+                       stop,    bye,  hangUp}
+        << QStringList{"25:1:0912"};
 
     QTest::newRow("balance with last movements, then * back to the menu")
         << "B"
@@ -430,6 +442,20 @@ void TstVoiceMenu::calls_data()
                        hangUp}
         << QStringList{};
 
+    const QString longCaller = QString(QStringLiteral("0912345678")).repeated(30);
+    QTest::newRow("a caller id of 300 digits is shortened in the recording's name")
+        << "" << longCaller << "done|keys 6|done|hangup"
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       play({"beep"}),
+                       "record Messages/-" + longCaller.left(64) + " 2026-1-2 3-4-5 0.wav",
+                       "stop recording",
+                       "caller hangs up",
+                       hangUp}
+        << QStringList{};
+
     QTest::newRow("a key during the beep starts the recording and is in its name")
         << ""
         << "0912"
@@ -480,6 +506,22 @@ void TstVoiceMenu::calls()
     m_dm.Close();
     QString error;
     QVERIFY2(m_dm.Connect(QString(), &error), qPrintable(error));
+    const QStringList hidden{Home::path() + QStringLiteral("/Sound/Greeting1.Wav"),
+                             Home::path() + QStringLiteral("/Snd/5.wav")};
+    struct Restore
+    {
+        QStringList files;
+        ~Restore()
+        {
+            for (const QString &f : files)
+                QFile::rename(f + QStringLiteral(".away"), f);
+        }
+    } restore;
+    if (options.contains(u'X')) {
+        for (const QString &f : hidden)
+            QVERIFY(QFile::rename(f, f + QStringLiteral(".away")));
+        restore.files = hidden;
+    }
 
     Settings settings;
     settings.Greeting = kDefaultGreeting;
@@ -552,6 +594,11 @@ void TstVoiceMenu::calls()
     QCOMPARE(lineErrors.size(), options.contains(u'F') ? 1 : 0);
     if (options.contains(u'D'))
         QVERIFY(!problems.isEmpty());
+    if (options.contains(u'X')) {
+        QCOMPARE(problems.size(), 2); // each missing file said once
+        QVERIFY2(problems.at(1).first().toString().contains(QLatin1String("Snd/5.wav")),
+                 qPrintable(problems.at(1).first().toString()));
+    }
     if (options.contains(u'O'))
         QCOMPARE(desk.rang, QStringList{caller});
     for (const QString &e : line.journal()) {

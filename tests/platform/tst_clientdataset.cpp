@@ -713,44 +713,34 @@ private slots:
             QCOMPARE(int(g_store.requests.size()), before);
     }
 
-    // The same changes dropped instead: the rows are those fetched, in
-    // their order, nothing is sent and nothing is left to apply.
+    // Dropping the change log leaves the records as the server holds them,
+    // an edit under way included, and sends nothing.
     void cancelUpdates()
     {
         auto ds = items();
         ds->Open();
-        const QStringList fetched = column(*ds, QStringLiteral("ItemName"));
         Field &name = ds->FieldByName(QStringLiteral("ItemName"));
         ds->First();
         ds->Edit();
         name.setAsString(QStringLiteral("Pen*"));
-        ds->Next();
-        ds->Delete();
-        ds->Edit();
-        name.setAsString(QStringLiteral("Book*"));
         ds->Post();
-        ds->Last();
+        ds->Next();
         ds->Delete();
         ds->Append();
         ds->FieldByName(QStringLiteral("ItemID")).setAsInteger(9);
-        name.setAsString(QStringLiteral("New"));
         ds->Post();
+        ds->Last();
         ds->Edit();
-        name.setAsString(QStringLiteral("Editing"));
-        const int requests = int(g_store.requests.size());
+        name.setAsString(QStringLiteral("half typed"));
+        QVERIFY(ds->ChangeCount() > 0);
         ds->CancelUpdates();
         QCOMPARE(ds->State(), DataSetState::Browse);
         QCOMPARE(ds->ChangeCount(), 0);
-        QCOMPARE(column(*ds, QStringLiteral("ItemName")), fetched);
-        QCOMPARE(int(g_store.requests.size()), requests);
-        QCOMPARE(ds->ApplyUpdates(-1), 0);
-        QCOMPARE(int(g_store.requests.size()), requests);
-        // A record put back is edited and applied as any other.
-        ds->Last();
-        ds->Edit();
-        name.setAsString(QStringLiteral("Last*"));
-        ds->Post();
-        QCOMPARE(ds->ChangeCount(), 1);
+        QCOMPARE(column(*ds, QStringLiteral("ItemName")),
+                 QStringList({"Pen", "pencil", "Book", "Bag", "Pen"}));
+        std::lock_guard lock(g_store.mutex);
+        for (const QCborMap &r : std::as_const(g_store.requests))
+            QVERIFY(r.value(QStringLiteral("t")).toString() != QLatin1String("apply"));
     }
 
     void serverFailures()

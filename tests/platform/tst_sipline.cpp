@@ -7,14 +7,20 @@
 #include "platform/sip/sipline.h"
 #endif
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QUdpSocket>
 #include <QtEndian>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
 
 using namespace korvalis;
 
@@ -83,6 +89,16 @@ WaveInfo readInfo(const QString &path)
     return w;
 }
 
+// The data size that a wave file's header gives.
+qint64 headerDataBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray b = f.read(44);
+    return b.size() == 44 ? qint64(leAt(b, 40, 4)) : -1;
+}
+
 } // namespace
 
 class TestSipLine : public QObject
@@ -100,6 +116,10 @@ private slots:
     void portInUse();
     void registration_data();
     void registration();
+    void infoKeys_data();
+    void infoKeys();
+    void optionsAndJunk();
+    void closeEndsCallAndUnregisters();
 
 private:
     QTemporaryDir m_dir;
@@ -180,6 +200,19 @@ void TestSipLine::portInUse()
 }
 void TestSipLine::registration_data() {}
 void TestSipLine::registration()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+void TestSipLine::infoKeys_data() {}
+void TestSipLine::infoKeys()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+void TestSipLine::optionsAndJunk()
+{
+    QSKIP("built without libre (Debian libre-dev)");
+}
+void TestSipLine::closeEndsCallAndUnregisters()
 {
     QSKIP("built without libre (Debian libre-dev)");
 }
@@ -297,6 +330,9 @@ void TestSipLine::call()
     if (!callerHangsUp) {
         // The line ends the call once the prompts are over and the keys in.
         QTRY_VERIFY_WITH_TIMEOUT(done == 1 && keys.size() == 3, 10000);
+        // While it records, the file's header counts the samples within a
+        // second: a kill now would leave a recording that plays.
+        QTRY_VERIFY_WITH_TIMEOUT(headerDataBytes(recording) >= 8000, 5000);
         QTest::qWait(300);
         line.recorder().stop();
         line.hangUp();
@@ -472,6 +508,174 @@ void TestSipLine::registration()
         QVERIFY(!text.contains(QLatin1String("s3cret")));
         QVERIFY(line.isOpen());
     }
+}
+
+void TestSipLine::infoKeys_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("relay");
+    QTest::addColumn<int>("key");
+    QTest::newRow("relay 5") << "Signal=5\r\nDuration=160\r\n" << true << int('5');
+    QTest::newRow("relay blanks and case") << "signal = d\r\n" << true << int('D');
+    QTest::newRow("relay star") << "Signal=*\r\n" << true << int('*');
+    QTest::newRow("relay 10 is star") << "Signal=10\r\nDuration=160\r\n" << true << int('*');
+    QTest::newRow("relay 11 is hash") << "Signal=11\r\n" << true << int('#');
+    QTest::newRow("relay 16, a hook flash, is no key") << "Signal=16\r\nDuration=160\r\n" << true << 0;
+    QTest::newRow("relay 1x is no key") << "Signal=1x\r\n" << true << 0;
+    QTest::newRow("relay without a signal") << "Duration=160\r\n" << true << 0;
+    QTest::newRow("relay E is no key") << "Signal=E\r\n" << true << 0;
+    QTest::newRow("dtmf 7") << "7\r\n" << false << int('7');
+    QTest::newRow("dtmf 11") << "11" << false << int('#');
+    QTest::newRow("dtmf 16") << "16" << false << 0;
+    QTest::newRow("dtmf empty") << "" << false << 0;
+}
+
+// A SIP INFO key is its whole value: a hook flash or any other value is no
+// key, never the first character of it.
+void TestSipLine::infoKeys()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, relay);
+    QFETCH(int, key);
+    QCOMPARE(int(sipInfoKey(sipInfoValue(body, relay))), key);
+}
+
+namespace {
+
+QByteArray optionsRequest(quint16 from, int n)
+{
+    return QStringLiteral("OPTIONS sip:teldrum@127.0.0.1 SIP/2.0\r\n"
+                          "Via: SIP/2.0/UDP 127.0.0.1:%1;branch=z9hG4bKopt%2\r\n"
+                          "From: <sip:peer@127.0.0.1>;tag=p%2\r\n"
+                          "To: <sip:teldrum@127.0.0.1>\r\n"
+                          "Call-ID: options-%2@127.0.0.1\r\n"
+                          "CSeq: 1 OPTIONS\r\n"
+                          "Max-Forwards: 70\r\n"
+                          "Content-Length: 0\r\n\r\n")
+        .arg(from)
+        .arg(n)
+        .toLatin1();
+}
+
+QByteArray receive(QUdpSocket &s, int ms = 5000)
+{
+    if (!s.hasPendingDatagrams() && !s.waitForReadyRead(ms))
+        return {};
+    QByteArray d(int(s.pendingDatagramSize()), '\0');
+    s.readDatagram(d.data(), d.size());
+    return d;
+}
+
+} // namespace
+
+// OPTIONS is answered 200 with the methods and bodies the line takes, before
+// and after a flood of datagrams that are no SIP; the flood comes as one
+// fault at once and one with the count after the interval, and the SIP
+// stack writes nothing for it.
+void TestSipLine::optionsAndJunk()
+{
+    const quint16 port = freePort();
+    SipLine line({loopbackAccount(port)});
+    line.setJunkReportInterval(700);
+    QSignalSpy faults(&line, &ILine::lineFault);
+    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+
+    peer.writeDatagram(optionsRequest(peer.localPort(), 1), QHostAddress::LocalHost, port);
+    QByteArray answer = receive(peer);
+    QVERIFY2(answer.startsWith("SIP/2.0 200 OK"), answer.constData());
+    QVERIFY(answer.contains("Allow: INVITE, ACK, BYE, CANCEL, INFO, OPTIONS"));
+    QVERIFY(answer.contains("Accept: application/sdp"));
+
+    // The SIP stack's own complaints would go to the standard error.
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(errors.handle(), 2);
+    const auto junk = [&](int i) {
+        peer.writeDatagram(QByteArray("junk ") + QByteArray::number(i) + QByteArray(20, char(i)),
+                           QHostAddress::LocalHost, port);
+    };
+    junk(0);
+    QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 1, 10000);
+    // In bursts the socket's buffer holds, however slow the machine.
+    for (int i = 1; i < 300; ++i) {
+        junk(i);
+        if (i % 25 == 0)
+            QTest::qWait(30);
+    }
+    peer.writeDatagram(optionsRequest(peer.localPort(), 2), QHostAddress::LocalHost, port);
+    answer = receive(peer, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(faults.size(), 2, 10000);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    QVERIFY2(answer.startsWith("SIP/2.0 200 OK"), answer.constData());
+    QVERIFY(answer.contains("options-2@"));
+    const QByteArray written = errors.readAll();
+    QVERIFY2(written.isEmpty(), written.left(300).constData());
+    QVERIFY2(faults.at(0).first().toString().startsWith(QLatin1String("1 datagram")),
+             qPrintable(faults.at(0).first().toString()));
+    QVERIFY2(faults.at(1).first().toString().startsWith(QLatin1String("299 datagram")),
+             qPrintable(faults.at(1).first().toString()));
+    QTest::qWait(1000);
+    QCOMPARE(faults.size(), 2);
+}
+
+// Closing the line (the program's end, by its exit button or a stop signal)
+// ends the call with BYE, finishes the recording and unregisters the account,
+// all within a few seconds, even when the registrar does not answer.
+void TestSipLine::closeEndsCallAndUnregisters()
+{
+    QUdpSocket registrar;
+    QVERIFY(registrar.bind(QHostAddress::LocalHost, 0));
+    SipAccount account = loopbackAccount(freePort());
+    account.server = QStringLiteral("127.0.0.1:%1").arg(registrar.localPort());
+    const QString recording = m_dir.filePath(QStringLiteral("closing.wav"));
+    QFile::remove(recording);
+    auto line = std::make_unique<SipLine>(QList<SipAccount>{account});
+    line->setRingInterval(50);
+    QSignalSpy news(line.get(), &ILine::lineStatus);
+    QVERIFY2(line->open(0), qPrintable(line->lastErrorText()));
+    const QByteArray first = receive(registrar);
+    QVERIFY2(first.startsWith("REGISTER"), first.constData());
+    registrar.writeDatagram(reply(first, "200 OK", "Contact: <sip:teldrum@127.0.0.1>;expires=600\r\n"),
+                            QHostAddress::LocalHost, account.localPort);
+    QTRY_COMPARE_WITH_TIMEOUT(news.size(), 1, 5000);
+
+    bool connected = false;
+    connect(line.get(), &ILine::ring, this, [&](int count) {
+        if (count == 3)
+            line->answer();
+    });
+    connect(line.get(), &ILine::connected, this, [&] {
+        connected = true;
+        QVERIFY(line->recorder().start(recording, WaveFormat::Pcm8k16Mono));
+    });
+    QProcess caller;
+    startCaller(caller, account.localPort, {QStringLiteral("--timeout"), QStringLiteral("20000")});
+    QTRY_VERIFY_WITH_TIMEOUT(connected, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(headerDataBytes(recording) >= 8000, 5000);
+
+    QElapsedTimer closing;
+    closing.start();
+    line->close();
+    QVERIFY2(closing.elapsed() < 4000, qPrintable(QString::number(closing.elapsed())));
+    QVERIFY(caller.waitForFinished(5000));
+    QCOMPARE(callerReport(caller).value(QStringLiteral("bye-received")), 1);
+    QCOMPARE(headerDataBytes(recording), QFileInfo(recording).size() - 44);
+
+    QByteArray unregister;
+    while (unregister.isEmpty()) {
+        const QByteArray d = receive(registrar, 3000);
+        if (d.isEmpty())
+            break;
+        if (d.startsWith("REGISTER") && (d.contains("Expires: 0\r\n") || d.contains("expires=0")))
+            unregister = d;
+    }
+    QVERIFY2(!unregister.isEmpty(), "no REGISTER with Expires: 0");
 }
 
 #endif

@@ -536,6 +536,52 @@ private slots:
         serverStillServes();
     }
 
+    // Peers without the key holding more connections than the cap never keep
+    // a client with the key out: the oldest of them give way.
+    void peersWithoutKeyLeaveRoom()
+    {
+        std::vector<std::unique_ptr<RawPeer>> idle;
+        for (int i = 0; i < WireServer::kDefaultMaxConnections + 20; ++i) {
+            idle.push_back(std::make_unique<RawPeer>());
+            QVERIFY(idle.back()->connect(m_server->serverPort(), false));
+        }
+        serverStillServes();
+        // Half a handshake is no proof either.
+        RawPeer half;
+        QVERIFY(half.connect(m_server->serverPort(), false));
+        WireClient client;
+        connectClient(client);
+        QTRY_VERIFY(m_server->sessionCount() <= WireServer::kMaxUnprovenConnections + 1);
+        QVariantList args{5};
+        QCOMPARE(client.call("Echo", args), QVariant(5));
+    }
+
+    // A frame begun must arrive whole within the frame timeout; between
+    // frames a session may be idle.
+    void frameBegunMustFinish()
+    {
+        m_server->setFrameTimeout(300);
+        RawPeer idle;
+        QVERIFY(idle.connect(m_server->serverPort(), true));
+        RawPeer stalled;
+        QVERIFY(stalled.connect(m_server->serverPort(), true));
+        stalled.socket.write(frameHeader(100) + QByteArray(10, '\xa1'));
+        stalled.socket.flush();
+        const QCborMap reply = stalled.next();
+        QVERIFY2(reply.value("msg").toString().contains("not finished"),
+                 qPrintable(reply.value("msg").toString()));
+        QVERIFY(stalled.closedByServer());
+        QTest::qWait(400);
+        QCOMPARE(idle.socket.state(), QAbstractSocket::ConnectedState);
+        QCborMap call;
+        call.insert(QStringLiteral("t"), QStringLiteral("call"));
+        call.insert(QStringLiteral("id"), 1);
+        call.insert(QStringLiteral("op"), QStringLiteral("Echo"));
+        call.insert(QStringLiteral("args"), QCborArray{9});
+        idle.socket.write(korvalis::wire::encodeFrame(call));
+        QCOMPARE(idle.next().value("t").toString(), QString("ret"));
+    }
+
     void oversizeRequestsAndRepliesFromTheClient()
     {
         m_server->setMaxFrameSize(4096);

@@ -97,6 +97,28 @@ private slots:
         QCOMPARE(reader.next(&m), FrameReader::Status::Error);
     }
 
+    // -2^64, the lowest integer CBOR has, is refused like every integer
+    // beyond 64 bits (QCborValue alone reads it as 0); the same bytes inside
+    // a byte string stay as they are.
+    void integerBelowSixtyFourBitsIsNoZero()
+    {
+        const QByteArray minus = QByteArray::fromHex("3bffffffffffffffff");
+        const QByteArray body = QByteArray::fromHex("a3617464") + "call" + QByteArray::fromHex("626964") +
+                                minus + QByteArray::fromHex("646172677382") + minus +
+                                QByteArray::fromHex("49") + minus;
+        FrameReader reader;
+        reader.feed(header(quint32(body.size())) + body);
+        QCborMap m;
+        QCOMPARE(reader.next(&m), FrameReader::Status::Frame);
+        const QCborValue id = m.value(QStringLiteral("id"));
+        QVERIFY(!id.isInteger());
+        QCOMPARE(id.toDouble(), -18446744073709551616.0);
+        QVERIFY(!korvalis::wire::checkedInteger(id));
+        const QCborArray args = m.value(QStringLiteral("args")).toArray();
+        QVERIFY(!korvalis::wire::checkedInteger(args.at(0)));
+        QCOMPARE(args.at(1).toByteArray(), minus);
+    }
+
     void encodeRefusesOversize()
     {
         const QCborMap m = sample(100);

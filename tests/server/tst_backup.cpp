@@ -231,7 +231,7 @@ private slots:
         QTest::addColumn<bool>("otherSession");
         QTest::addColumn<QString>("message");
         const QString notAPeriod = BackupMessage::NotAPeriod;
-        QTest::newRow("level 2") << 3 << "backup" << false << "Administrator rights required: RestoreAcc";
+        QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
         QTest::newRow("another session open") << 1 << "backup" << true << BackupMessage::InUse;
         QTest::newRow("text file") << 1 << "text" << false << notAPeriod;
         QTest::newRow("other database") << 1 << "other" << false << notAPeriod;
@@ -290,8 +290,21 @@ private slots:
     {
         auto c = m_f.login(1);
         QCOMPARE(post(*c, 100).toInt(), 1);
+        // What a killed backup into the folder left goes before the next
+        // backup there; a file that only looks alike stays.
+        QVERIFY(QDir().mkpath(folder(QStringLiteral("Bk"))));
+        const QString hex = QStringLiteral("0123456789abcdef0123456789abcdef");
+        const QString leftover = folder(QStringLiteral("Bk/BKDB14050315_9_5_0.db.tmp-")) + hex;
+        const QString alike = folder(QStringLiteral("Bk/BKDB14050315_9_5_0.db.tmp-")) + hex.left(8);
+        for (const QString &f : {leftover, leftover + QStringLiteral("-journal"), alike}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
         const QString backup =
             call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(!QFile::exists(leftover + QStringLiteral("-journal")));
+        QVERIFY(QFile::exists(alike));
         QCOMPARE(post(*c, 7).toInt(), 2);
 
         QString safety;

@@ -1,5 +1,7 @@
 // Argument coercion by type letter and the dispatcher's call / ret / err replies.
 #include "common/core/errorlog.h"
+#include "common/ui/catalogue.h"
+#include "server/db/refusal.h"
 #include "server/dispatch/coercion.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/session/tkorvalis.h"
@@ -62,6 +64,7 @@ private slots:
     void gate();
     void registration();
     void loggedFailure();
+    void refusalAnswersSharedMessage();
 
 private:
     Dispatcher m_dispatcher;
@@ -536,6 +539,36 @@ void TstDispatch::loggedFailure()
     const QByteArray text = log.readAll();
     QVERIFY(text.contains("disk full"));
     QVERIFY(!text.contains("not logged"));
+}
+
+// A refusal with a shared message answers that message's text, the same
+// text the client's catalogue holds, and logs its detail; one without
+// answers its detail and logs nothing.
+void TstDispatch::refusalAnswersSharedMessage()
+{
+    for (const int message : {SharedMessage::AccessDenied, SharedMessage::WrongDate,
+                              SharedMessage::NotPossible, SharedMessage::CannotOpenFile})
+        QCOMPARE(sharedMessageText(message), catalogueEntry(message)->text(QString()));
+
+    Dispatcher d;
+    Registrar r(d, Area::VoucherCore);
+    r.add(u"SaveTrashSanad", [](TKorvalis &, CallArgs &) {
+        refuse(SharedMessage::AccessDenied, QStringLiteral("SaveTrashSanad refused to level 4"));
+    });
+    r.add(u"DeleteSanad",
+          [](TKorvalis &, CallArgs &) { refuse(QStringLiteral("Voucher 9 does not exist")); });
+    TKorvalis session;
+    QFile::remove(errorLogPath());
+    const auto answer = [&](const QString &op, const QCborArray &args) {
+        return d.call(session, callRequest(op, args)).value(QLatin1String("msg")).toString();
+    };
+    QCOMPARE(answer(QStringLiteral("SaveTrashSanad"), {}), catalogueEntry(34)->text(QString()));
+    QCOMPARE(answer(QStringLiteral("DeleteSanad"), {9}), QStringLiteral("Voucher 9 does not exist"));
+    QFile log(errorLogPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("SaveTrashSanad refused to level 4"));
+    QVERIFY(!text.contains("Voucher 9"));
 }
 
 QTEST_APPLESS_MAIN(TstDispatch)

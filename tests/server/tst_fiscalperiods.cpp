@@ -3,6 +3,7 @@
 // period, and the paths a client may name.
 
 #include "platform/core/registry.h"
+#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
@@ -112,8 +113,7 @@ private slots:
     {
         auto c = m_f.login(3);
         QVariantList a{QStringLiteral("x"), QString(), 14060101, 14061229};
-        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("NewAcc"), a); }),
-                 QStringLiteral("Administrator rights required: NewAcc"));
+        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("NewAcc"), a); }), menuRightRefusal());
         QVERIFY(!QFileInfo::exists(dbDir() + QStringLiteral("/KORVALIS2.db")));
     }
 

@@ -226,7 +226,9 @@ private slots:
     void itemGroups()
     {
         auto c = m_f.login(2);
-        const QString group = QStringLiteral("SELECT TafziliNo, GroupName FROM StGroups");
+        // Group 0, the general group, stands in every period.
+        const QString group =
+            QStringLiteral("SELECT TafziliNo, GroupName FROM StGroups WHERE TafziliNo <> 0");
         const QString details =
             QStringLiteral("SELECT MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible "
                            "FROM Tafzili WHERE TafziliNo = 7 ORDER BY MoienNo");
@@ -346,7 +348,7 @@ private slots:
         TKorvalis s;
         s.UserID = 2;
         {
-            Posting p(s);
+            Posting p(s, Posting::Lock::Voucher);
             const int sanad = VoucherWriter(p).NewSanadRecord();
             StockWriter w(p);
             qint64 answered = 0;

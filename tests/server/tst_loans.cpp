@@ -8,6 +8,10 @@
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace korvalis;
 using namespace korvalis::test;
 
@@ -56,7 +60,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_f.start(2, &error), qPrintable(error));
+        QVERIFY2(m_f.start(9, &error), qPrintable(error));
     }
     void cleanupTestCase() { m_f.stop(); }
     void init()
@@ -249,6 +253,31 @@ private slots:
         z(2, 9, QString(), 0);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT ZemanatNo, ZemanatName, Cost FROM Zemanat")),
                  (QList<QVariantList>{{2, QStringLiteral("پيش پرداخت دوم"), 300}}));
+    }
+
+    // Eight clients adding guarantees at once each get a number of their own.
+    void guaranteesOfEightClientsAtOnce()
+    {
+        constexpr int kEach = 5;
+        std::atomic<int> refused = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                auto c = m_f.login(t + 2);
+                for (int i = 0; i < kEach; ++i) {
+                    const QString m = serverMessage([&] {
+                        call(*c, QStringLiteral("AddNewZemanat"),
+                             {0, QStringLiteral("G%1-%2").arg(t).arg(i), 1, false, QString(), 100.0, 14050101,
+                              0, 0, QString(), 1, 3, QString()});
+                    });
+                    refused += m.isEmpty() ? 0 : 1;
+                }
+            });
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(refused.load(), 0);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT COUNT(*), MIN(ZemanatNo), MAX(ZemanatNo) FROM Zemanat")),
+                 (QList<QVariantList>{{8 * kEach, 1, 8 * kEach}}));
     }
 };
 

@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(223));
+    QCOMPARE(ops.size(), size_t(225));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,9 +45,9 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 223);
-    QCOMPARE(names.size(), 223);
-    QCOMPARE(lock, 47);
+    QCOMPARE(ids.size(), 225);
+    QCOMPARE(names.size(), 225);
+    QCOMPARE(lock, 48); // the 47 of the list, and the sales return that posts
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
     QCOMPARE(beforeLogin, 5);
@@ -57,11 +57,13 @@ void TstOpIndex::totals()
     QCOMPARE(ops.front().name, QStringLiteral("NewItem"));
     QCOMPARE(ops[217].name, QStringLiteral("MoveStoToNext"));
     QCOMPARE(ops[217].id, 391);
-    // The stored reports' operations follow it, then the password and the
-    // voucher editor's and viewer's own two.
+    // The stored reports' operations follow it, then the password, the
+    // voucher editor's and viewer's own two, the party's permanent save and
+    // the bank account's deletion.
     QCOMPARE(ops[219].name, QStringLiteral("ExportReports"));
     QCOMPARE(ops[220].name, QStringLiteral("SetPassword"));
-    QCOMPARE(ops.back().name, QStringLiteral("AccTrashLoadSanad"));
+    QCOMPARE(ops[222].name, QStringLiteral("AccTrashLoadSanad"));
+    QCOMPARE(ops.back().name, QStringLiteral("DeleteBank"));
 }
 
 void TstOpIndex::areaCounts_data()
@@ -86,7 +88,7 @@ void TstOpIndex::areaCounts_data()
         {"purchase posting", Area::PurchasePosting, 2, 0},
         {"invoice corrections", Area::InvoiceCorrections, 6, 1},
         {"pre-invoices", Area::PreInvoices, 2, 0},
-        {"parties and banks", Area::PartiesBanks, 15, 1},
+        {"parties and banks", Area::PartiesBanks, 17, 1},
         {"invoice print", Area::InvoicePrint, 8, 2},
         {"received cheques", Area::ChequesIn, 18, 1},
         {"issued cheques", Area::ChequesOut, 11, 0},
@@ -170,6 +172,9 @@ void TstOpIndex::signatures_data()
     QTest::newRow("NewCustomer") << "NewCustomer" << 4 << "tcttttti"
                                  << "Rv i"
                                  << "CName";
+    QTest::newRow("SaveCustomer: Gender 8-bit, Cost money text") << "SaveCustomer" << 920 << "ittctttt"
+                                                                 << ""
+                                                                 << "CID";
     QTest::newRow("GetFactorProperties") << "GetFactorProperties" << 73 << "otototobobobobobobobobobot"
                                          << ""
                                          << "FirstRow";

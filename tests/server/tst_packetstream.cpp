@@ -224,7 +224,8 @@ private slots:
         PeriodDb db;
         QVERIFY(db.open(m_dbPath));
         sqlite3 *h = db.handle();
-        exec(h, "INSERT INTO StGroups (TafziliNo, GroupName) VALUES (?1, ?2)", {0, QStringLiteral("عمومي")});
+        exec(h, "INSERT OR REPLACE INTO StGroups (TafziliNo, GroupName) VALUES (?1, ?2)",
+             {0, QStringLiteral("عمومي")});
         exec(h, "INSERT INTO StGroups (TafziliNo, GroupName) VALUES (?1, ?2)", {7, kBadUtf8});
         exec(h,
              "INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Unit2, Div1, Num, PNum, SelPrice, "

@@ -3,6 +3,7 @@
 // that leave used accounts alone, quoted names, balances up to an invoice.
 
 #include "platform/core/registry.h"
+#include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
@@ -39,6 +40,39 @@ class TstParties : public QObject
         return call(c, QStringLiteral("NewCustomer"),
                     {name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"), cost,
                      QStringLiteral("C1"), 3})
+            .toInt();
+    }
+
+    // A catalogue statement through the command-text provider: the rows of a
+    // read, the number of changed rows of a write.
+    static QCborMap statement(WireClient &c, const char *type, const char *name,
+                              std::initializer_list<std::pair<const char *, QCborValue>> params = {})
+    {
+        QCborArray a;
+        for (const auto &[n, v] : params)
+            a.append(QCborMap{{QStringLiteral("n"), QString::fromLatin1(n)}, {QStringLiteral("v"), v}});
+        return c.request(QCborMap{{QStringLiteral("t"), QString::fromLatin1(type)},
+                                  {QStringLiteral("prov"), QStringLiteral("DSP1")},
+                                  {QStringLiteral("stmt"), QString::fromLatin1(name)},
+                                  {QStringLiteral("params"), a}});
+    }
+    static QVariant first(WireClient &c, const char *name,
+                          std::initializer_list<std::pair<const char *, QCborValue>> params = {})
+    {
+        const QCborArray rows = statement(c, "fetch", name, params).value(QStringLiteral("rows")).toArray();
+        return rows.isEmpty() ? QVariant() : rows.first().toArray().first().toVariant();
+    }
+    static qint64 changes(WireClient &c, const char *name,
+                          std::initializer_list<std::pair<const char *, QCborValue>> params)
+    {
+        return statement(c, "exec", name, params).value(QStringLiteral("rows")).toInteger();
+    }
+
+    int bankWithAccount(WireClient &c)
+    {
+        return call(c, QStringLiteral("NewBank"),
+                    {QStringLiteral("B1"), QStringLiteral("Br"), 12, QStringLiteral("AC-9"),
+                     QStringLiteral("Addr")})
             .toInt();
     }
 
@@ -124,6 +158,92 @@ private slots:
                  (QList<QVariantList>{{QStringLiteral("خرده"), 78}}));
     }
 
+    // The permanent save renames the party and its ledger account together;
+    // when the account cannot be renamed, the party keeps its old row too.
+    void saveCustomerRenamesBoth()
+    {
+        auto c = m_f.login(1);
+        const int coll = group(*c);
+        newCustomer(*c, QStringLiteral("الف"));
+        const int moien = coll * 100 + 1;
+        const QVariantList save{2,
+                                QStringLiteral("15"),
+                                QStringLiteral("A'B"),
+                                2,
+                                QStringLiteral("09"),
+                                QStringLiteral("x"),
+                                QStringLiteral("y"),
+                                QStringLiteral("2500000000")};
+        call(*c, QStringLiteral("SaveCustomer"), save);
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT Code, CName, Gender, TelNo, Address, MName, ValidateNo, "
+                                    "MoienNo, CGID FROM Customers WHERE CID = 2")),
+            (QList<QVariantList>{{QStringLiteral("15"), QStringLiteral("A'B"), 2, QStringLiteral("09"),
+                                  QStringLiteral("x"), QStringLiteral("y"), qint64(2500000000), moien, 3}}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien}).toString(),
+                 QStringLiteral("A'B"));
+
+        m_f.rows(QStringLiteral("CREATE TRIGGER NoRename BEFORE UPDATE ON Moien BEGIN "
+                                "SELECT RAISE(ABORT, 'ledger locked'); END"));
+        QVariantList again = save;
+        again[2] = QStringLiteral("ج");
+        QVERIFY(serverMessage([&] {
+                    call(*c, QStringLiteral("SaveCustomer"), again);
+                }).contains(QLatin1String("ledger locked")));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT CName FROM Customers WHERE CID = 2")).toString(),
+                 QStringLiteral("A'B"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien}).toString(),
+                 QStringLiteral("A'B"));
+        QVERIFY(!serverMessage([&] {
+                     call(*c, QStringLiteral("SaveCustomer"), {99, "", "n", 0, "", "", "", "0"});
+                 }).isEmpty());
+    }
+
+    // Party groups number on from the highest, whatever gaps lie below.
+    void partyGroupStatements()
+    {
+        auto c = m_f.login(1);
+        QCOMPARE(first(*c, "NextCustGroupNo").toInt(), 2);
+        const int coll = group(*c);
+        call(*c, QStringLiteral("InsertUpdateCustGroup"), {4, QStringLiteral("بدهكاران"), 11, false, 0});
+        QCOMPARE(first(*c, "NextCustGroupNo").toInt(), 5);
+        QVERIFY(!first(*c, "CollHasMoien", {{"Coll", coll}}).isValid());
+        newCustomer(*c, QStringLiteral("الف"));
+        QCOMPARE(first(*c, "CollHasMoien", {{"Coll", coll}}).toInt(), coll * 100 + 1);
+        const QCborArray list =
+            statement(*c, "fetch", "CustGroupList").value(QStringLiteral("rows")).toArray();
+        QCOMPARE(list.size(), 3);
+        QCOMPARE(list.at(2).toArray().at(0).toInteger(), 4);
+        QCOMPARE(list.at(2).toArray().at(4).toInteger(), 11);
+        QCOMPARE(first(*c, "MoienVoucherRows", {{"MoienNo", coll * 100 + 1}}).toInt(), 0);
+        voucher(1, {{coll * 100 + 1, 500}, {1001, -500}});
+        QCOMPARE(first(*c, "MoienVoucherRows", {{"MoienNo", coll * 100 + 1}}).toInt(), 1);
+    }
+
+    // The next item group is free under every ledger account whose detail
+    // accounts are groups, 5101 among them.
+    void itemGroupNumbers()
+    {
+        auto c = m_f.login(1);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT TafziliNo, GroupName FROM StGroups")),
+                 (QList<QVariantList>{{0, QStringLiteral("عمومي")}}));
+        QCOMPARE(first(*c, "NextStGroupNo").toInt(), 1);
+        m_f.rows(QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode) "
+                                "VALUES (1502, 7, 'x', '7')"));
+        QCOMPARE(first(*c, "NextStGroupNo").toInt(), 8);
+        m_f.rows(QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode) "
+                                "VALUES (5101, 8, 'x', '8')"));
+        QCOMPARE(first(*c, "NextStGroupNo").toInt(), 9);
+        call(*c, QStringLiteral("InsertUpdateStGroup"), {9, QStringLiteral("Tools"), false});
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT MoienNo FROM Tafzili WHERE TafziliNo = 9 ORDER BY MoienNo")),
+                 (QList<QVariantList>{{1601}, {5101}, {5201}}));
+        QCOMPARE(first(*c, "NextStGroupNo").toInt(), 10);
+        QVERIFY(!first(*c, "StGroupUsed", {{"TafziliNo", 9}}).isValid());
+        m_f.rows(QStringLiteral(
+            "INSERT INTO Storage (ItemID, ItemName, TafziliNo, SVisible) VALUES (4, 'i', 9, 1)"));
+        QCOMPARE(first(*c, "StGroupUsed", {{"TafziliNo", 9}}).toInt(), 4);
+    }
+
     void depositSubAccountOnce()
     {
         auto c = m_f.login(1);
@@ -179,6 +299,104 @@ private slots:
             (QList<QVariantList>{{QStringLiteral("صادرات"), QStringLiteral("9"), 1, 11, 12}}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = 4001")).toString(),
                  QStringLiteral("صادرات9"));
+    }
+
+    // A hide mark is stored at once, and only at a zero balance.
+    void bankVisibility()
+    {
+        auto c = m_f.login(1);
+        QCOMPARE(bankWithAccount(*c), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = 4001")).toString(),
+                 QStringLiteral("B1AC-9"));
+        voucher(1, {{4001, 300}, {1001, -300}});
+        QCOMPARE(changes(*c, "SetBankVisible", {{"Visible", false}, {"BankNo", 1}}), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 1);
+        voucher(2, {{4001, -300}, {1001, 300}});
+        QCOMPARE(changes(*c, "SetBankVisible", {{"Visible", false}, {"BankNo", 1}}), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 0);
+        QCOMPARE(changes(*c, "SetBankVisible", {{"Visible", true}, {"BankNo", 1}}), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 1);
+    }
+
+    // A bank account goes only while nothing uses it; its ledger account
+    // stays in the chart either way.
+    void deleteBank_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("unused") << QString() << QString();
+        QTest::newRow("uncleared issued cheque")
+            << "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, State) VALUES (2, 1, '5', 100, 0)"
+            << "issued cheques";
+        QTest::newRow("voucher row") << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
+                                        "VALUES (1, 1, 4001, 0, 0)"
+                                     << "voucher rows";
+    }
+    void deleteBank()
+    {
+        QFETCH(QString, use);
+        QFETCH(QString, refusal);
+        auto c = m_f.login(1);
+        bankWithAccount(*c);
+        if (!use.isEmpty())
+            m_f.rows(use);
+        QCOMPARE(first(*c, "BankInUse", {{"Moien", 4001}, {"BankNo", 1}}).isValid(), !use.isEmpty());
+        const QString message = serverMessage([&] { call(*c, QStringLiteral("DeleteBank"), {1}); });
+        QVERIFY2(refusal.isEmpty() ? message.isEmpty() : message.contains(refusal), qPrintable(message));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), use.isEmpty() ? 0 : 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 4001")).toInt(), 1);
+    }
+
+    // The master-data changes need their menu items; a new party does not.
+    void menuRights_data()
+    {
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("bank window") << "0156" << QStringList{"UpdateBank", "DeleteBank", "SetBankVisible"};
+        QTest::newRow("parties window") << "0143" << QStringList{"SaveCustomer", "DeleteCustomer"};
+        QTest::newRow("party groups, new party still allowed") << "0144" << QStringList{};
+        QTest::newRow("party groups and new party") << "01440142" << QStringList{"InsertUpdateCustGroup"};
+        QTest::newRow("item groups and new goods") << "01470146" << QStringList{"InsertUpdateStGroup"};
+        QTest::newRow("new bank") << "0155" << QStringList{"NewBank"};
+    }
+    void menuRights()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(QStringList, refused);
+        m_f.rows(QStringLiteral("INSERT INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+                                "VALUES (2, 'فروش', ?, '')"),
+                 {forbidden});
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2"));
+        auto c = m_f.login(2);
+        const auto check = [&](const QString &name, const std::function<void()> &f) {
+            const QString message = serverMessage(f);
+            if (refused.contains(name))
+                QVERIFY2(message == menuRightRefusal(), qPrintable(name + ": " + message));
+            else
+                QVERIFY2(message != menuRightRefusal(), qPrintable(name + ": " + message));
+        };
+        check("NewCustomer", [&] { newCustomer(*c, QStringLiteral("الف")); });
+        check("SaveCustomer", [&] {
+            call(*c, QStringLiteral("SaveCustomer"), {2, "", "n", 0, "", "", "", "0"});
+        });
+        check("DeleteCustomer", [&] { call(*c, QStringLiteral("DeleteCustomer"), {99}); });
+        check("InsertUpdateCustGroup", [&] { group(*c); });
+        check("InsertUpdateStGroup", [&] {
+            call(*c, QStringLiteral("InsertUpdateStGroup"), {5, QStringLiteral("g"), false});
+        });
+        check("NewBank", [&] { bankWithAccount(*c); });
+        QVariantList upd{1,
+                         QStringLiteral("b"),
+                         QStringLiteral("s"),
+                         QStringLiteral("1"),
+                         QStringLiteral("a"),
+                         QStringLiteral("d")};
+        for (int i = 1; i <= 12; ++i)
+            upd << i;
+        upd << 4001;
+        check("UpdateBank", [&] { c->call(QStringLiteral("UpdateBank"), upd); });
+        check("SetBankVisible", [&] { changes(*c, "SetBankVisible", {{"Visible", true}, {"BankNo", 1}}); });
+        check("DeleteBank", [&] { call(*c, QStringLiteral("DeleteBank"), {99}); });
     }
 
     void balanceUpToAnInvoice()

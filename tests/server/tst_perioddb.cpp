@@ -1,12 +1,16 @@
 #include "common/core/home.h"
 #include "server/db/perioddb.h"
+#include "server/db/sqlrun.h"
 #include "server/db/template.h"
+#include "server/providers/namedsql.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -285,6 +289,31 @@ private slots:
         QVERIFY(QSqlQuery(db.database()).exec("DELETE FROM Account WHERE SanadNum >= 700"));
     }
 
+    // An empty text binds as text, whichever way it was made; NULL binds only
+    // from a value that is absent, or a NULL read back from a column.
+    void emptyTextBindsAsText()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        const QVariant nullRead = queryValue(db, QStringLiteral("SELECT NULL"));
+        const QList<QVariant> values{QVariant(QString()), QVariant(QStringLiteral("")), QVariant(), nullRead};
+        const QStringList expected{"text", "text", "null", "null"};
+        QStringList viaQuery, viaStatement;
+        for (const QVariant &v : values) {
+            viaQuery << queryValue(db, QStringLiteral("SELECT typeof(?)"), {v}).toString();
+            SqlStatement st;
+            QVERIFY(st.prepare(db.handle(), QStringLiteral("SELECT typeof(?1)")));
+            QVERIFY(st.bind(1, v));
+            QCOMPARE(st.step(), SQLITE_ROW);
+            viaStatement << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(st.handle(), 0)));
+        }
+        QCOMPARE(viaQuery, expected);
+        QCOMPARE(viaStatement, expected);
+        // So a comparison with an empty text finds the row that holds it.
+        QCOMPARE(queryValue(db, QStringLiteral("SELECT '' = ?"), {QString()}).toInt(), 1);
+    }
+
     // Two sessions drawing voucher numbers as "maximum plus one" at the same
     // time: every voucher is written once, none is lost.
     void concurrentWritersDrawDistinctNumbers()
@@ -347,6 +376,185 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2 * perThread);
         QVERIFY(q.exec("DELETE FROM AccDetail") && q.exec("DELETE FROM Account"));
+    }
+
+    // A statement runs prepared once per connection and text; the query of a
+    // text already in use gets a statement of its own.
+    void statementsKeptPerText()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        const QString sql = "SELECT Moien FROM Moien WHERE Moien >= ? ORDER BY Moien";
+        QCOMPARE(db.statements()->idleCount(), 0);
+        QCOMPARE(queryValue(db, sql, {1001}).toInt(), 1001);
+        QCOMPARE(db.statements()->idleCount(), 1);
+        {
+            QSqlQuery outer = runSql(db, sql, {1001});
+            QVERIFY(outer.next());
+            QSqlQuery inner = runSql(db, sql, {1101});
+            QVERIFY(inner.next());
+            QVERIFY(inner.value(0).toInt() >= 1101);
+            QVERIFY(outer.next()); // the outer read goes on from its own row
+            QVERIFY(outer.value(0).toInt() > 1001);
+            QCOMPARE(db.statements()->idleCount(), 0);
+        }
+        QCOMPARE(db.statements()->idleCount(), 1); // the second statement of the text went
+        // The same query object runs again with other values.
+        QSqlQuery q = prepareOrThrow(db, "SELECT ? + 1");
+        for (int i = 0; i < 3; ++i) {
+            q.addBindValue(i);
+            execOrThrow(q);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), i + 1);
+        }
+    }
+
+    // A read that stopped before its last row keeps no snapshot once its
+    // query is gone: another connection's write is seen, and a write
+    // transaction begins at once (a statement left stepping makes BEGIN
+    // IMMEDIATE fail as "database is locked" after another connection wrote).
+    void readLeftOpenKeepsNoSnapshot()
+    {
+        PeriodDb a, b;
+        QVERIFY(a.open(m_period));
+        QVERIFY(b.open(m_period));
+        const QString count = "SELECT count(*) FROM Account WHERE SanadNum >= 900";
+        QCOMPARE(queryValue(a, count).toInt(), 0);
+        {
+            QSqlQuery q = runSql(a, "SELECT Moien FROM Moien ORDER BY Moien");
+            QVERIFY(q.next());
+        }
+        QVERIFY(queryValue(a, "SELECT Moien FROM Moien ORDER BY Moien").isValid()); // reads one row of many
+        runSql(b, "INSERT INTO Account (SanadNum) VALUES (900)");
+        QCOMPARE(queryValue(a, count).toInt(), 1);
+        {
+            QSqlQuery q = runSql(a, "SELECT Moien FROM Moien ORDER BY Moien");
+            QVERIFY(q.next());
+        }
+        runSql(b, "INSERT INTO Account (SanadNum) VALUES (901)");
+        WriteTransaction tx(a);
+        QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+        runSql(a, "DELETE FROM Account WHERE SanadNum >= 900");
+        QVERIFY(tx.commit());
+    }
+
+    // A query that outlives its connection reads nothing and closes nothing
+    // twice; the connection closes all the same.
+    void queryOutlivesConnection()
+    {
+        QSqlQuery q;
+        {
+            PeriodDb db;
+            QVERIFY(db.open(m_period));
+            q = runSql(db, "SELECT Moien FROM Moien ORDER BY Moien");
+            QVERIFY(q.next());
+            db.close();
+            QCOMPARE(connectionsOfOurs(), QStringList());
+            QVERIFY(!q.next());
+        }
+        q = QSqlQuery();
+    }
+
+    // The values a statement reads and binds are those of Qt's own driver.
+    void valuesAsQtReadsThem_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("int") << QVariant(7);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("int64") << QVariant(qint64(1) << 40);
+        QTest::newRow("double") << QVariant(2.5);
+        QTest::newRow("text") << QVariant(QString("خرید"));
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("null") << QVariant();
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x00\x02", 3));
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 400)));
+        QTest::newRow("date") << QVariant(QDate(2026, 3, 1));
+    }
+
+    void valuesAsQtReadsThem()
+    {
+        QFETCH(QVariant, value);
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        const QString sql = "SELECT typeof(?) AS Kind, ?, 1.0 * 3, NULL";
+        QSqlQuery qt(db.database());
+        QVERIFY(qt.prepare(sql));
+        qt.addBindValue(value);
+        qt.addBindValue(value);
+        QVERIFY2(qt.exec() && qt.next(), qPrintable(qt.lastError().text()));
+        QSqlQuery kept = runSql(db, sql, {value, value});
+        QVERIFY(kept.next());
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(kept.value(i), qt.value(i));
+            QCOMPARE(kept.value(i).typeId(), qt.value(i).typeId());
+            QCOMPARE(kept.isNull(i), qt.isNull(i));
+        }
+        QCOMPARE(kept.record().fieldName(0), qt.record().fieldName(0));
+        QVERIFY(!kept.next());
+    }
+
+    // Failures name the reason, as the database gives it.
+    void statementFailures_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("binds");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no table") << "SELECT x FROM NoSuchTable" << QVariantList() << "no such table";
+        QTest::newRow("two statements") << "SELECT 1; SELECT 2" << QVariantList() << "multiple statements";
+        QTest::newRow("too few values") << "SELECT ?, ?" << QVariantList{1} << "Parameter count mismatch";
+        QTest::newRow("constraint") << "INSERT INTO Moien (Moien, MoienName) VALUES (1001, 'x')"
+                                    << QVariantList() << "UNIQUE constraint failed";
+    }
+
+    void statementFailures()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, binds);
+        QFETCH(QString, reason);
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        for (int attempt = 0; attempt < 2; ++attempt) { // the kept statement fails the same way again
+            try {
+                runSql(db, sql, binds);
+                QFAIL("no failure");
+            } catch (const std::runtime_error &e) {
+                QVERIFY2(QString::fromStdString(e.what()).contains(reason), e.what());
+            }
+        }
+        QCOMPARE(queryValue(db, "SELECT 5").toInt(), 5);
+    }
+
+    // Writers of one file wait in the server's queue and are served in the
+    // order they came; a wait that runs out leaves the queue.
+    void writeQueueServesInOrder()
+    {
+        const std::shared_ptr<WriteQueue> queue = WriteQueue::of("/nowhere/queue-test.db");
+        QCOMPARE(WriteQueue::of("/nowhere/queue-test.db"), queue);
+        QVERIFY(queue->acquire(1000));
+        QVERIFY(!queue->acquire(0));
+        std::mutex orderMutex;
+        QList<int> order;
+        std::vector<std::thread> writers;
+        for (int i = 0; i < 4; ++i) {
+            writers.emplace_back([&, i] {
+                if (!queue->acquire(60000))
+                    return;
+                {
+                    std::lock_guard lock(orderMutex);
+                    order << i;
+                }
+                queue->release();
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(queue->waiting(), i + 1, 10000);
+        }
+        queue->release();
+        for (std::thread &t : writers)
+            t.join();
+        QCOMPARE(order, (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(queue->waiting(), 0);
+        QVERIFY(queue->acquire(0));
+        queue->release();
     }
 
     void authorizerHook()

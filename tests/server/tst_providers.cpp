@@ -10,6 +10,7 @@
 #include "platform/core/wire/server.h"
 #include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/providers/namedsql.h"
@@ -519,7 +520,7 @@ private slots:
         sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice) "
             "VALUES (1, 1, 'متفرقه', 14050110, 7, 1000)");
         sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
-            "VALUES (1, 1, 1, 1, 2, 500, 400, 0)");
+            "VALUES (1, 1, 1, 1, 2, 500, 399.75, 0)");
         auto c = connect();
         QCOMPARE(login(*c, "ADMIN", "secret"), 1);
 
@@ -556,7 +557,7 @@ private slots:
 
         const QCborMap sales = fetch(*c, "SelItemQueryDSP1", params({{"d1", 14050101}, {"D2", 14051229}}));
         QCOMPARE(values(sales, "UP"), QVariantList{1000.0});
-        QCOMPARE(values(sales, "UM"), QVariantList{200.0});
+        QCOMPARE(values(sales, "UM"), QVariantList{200.5}); // the profit over a cost with a fraction
         QCOMPARE(column(sales, "ItemNum1").value(QLatin1String("ty")).toString(), QStringLiteral("f64"));
 
         const QCborMap found = fetch(*c, "SearchItemQueryDSP1", params({{"X", "%"}, {"Y", "%"}, {"Z", 0}}));
@@ -762,10 +763,8 @@ private slots:
         QCOMPARE(login(*c, "ALI", "PW2"), 2);
         QCborMap level;
         level.insert(QLatin1String("AccessLevel"), 9);
-        QCOMPARE(failure([&] { apply(*c, "ALDSP1", 0, {deltaRow("ins", {}, level)}); }),
-                 QStringLiteral("Administrator rights required: ALDSP1"));
-        QCOMPARE(failure([&] { apply(*c, "OperatorsDSP1", 0, {}); }),
-                 QStringLiteral("Administrator rights required: OperatorsDSP1"));
+        QCOMPARE(failure([&] { apply(*c, "ALDSP1", 0, {deltaRow("ins", {}, level)}); }), menuRightRefusal());
+        QCOMPARE(failure([&] { apply(*c, "OperatorsDSP1", 0, {}); }), menuRightRefusal());
         QCOMPARE(sql("SELECT count(*) FROM AccessLevel WHERE AccessLevel = 9").toInt(), 0);
     }
 
@@ -923,7 +922,7 @@ private slots:
         QCOMPARE(failure([&] {
                      request(*c, "exec", "DSP1", params({{"Name", "next.db"}}), "SetNextAcc");
                  }),
-                 QStringLiteral("Administrator rights required: SetNextAcc"));
+                 menuRightRefusal());
         c.reset();
         cleanup();
 
@@ -936,6 +935,19 @@ private slots:
         QCOMPARE(values(fetch(*admin, "DSP1", {}, "GetNextAcc"), "NextAcc"), QVariantList{"next.db"});
         QCOMPARE(failure([&] { request(*admin, "exec", "DSP1", {}, "SetNextAcc"); }),
                  QStringLiteral("No value for parameter 'Name'"));
+        // A period never starts after it ends: refused with the date message,
+        // the period's dates left as they were.
+        const QVariantList dates = {sql("SELECT StartDate FROM info"), sql("SELECT EndDate FROM info")};
+        QCOMPARE(failure([&] {
+                     request(*admin, "exec", "DSP1", params({{"StartDate", 14051229}, {"EndDate", 14050101}}),
+                             "SetStartDateEndDate");
+                 }),
+                 sharedMessageText(SharedMessage::WrongDate));
+        QCOMPARE((QVariantList{sql("SELECT StartDate FROM info"), sql("SELECT EndDate FROM info")}), dates);
+        request(*admin, "exec", "DSP1", params({{"StartDate", 14050101}, {"EndDate", 14050101}}),
+                "SetStartDateEndDate");
+        QCOMPARE(sql("SELECT EndDate FROM info").toInt(), 14050101);
+        sql("UPDATE info SET StartDate = ?, EndDate = ?", dates);
         sql("UPDATE info SET NextAcc = ''");
         sql("DELETE FROM AccTrash");
     }
@@ -1071,6 +1083,7 @@ private slots:
                                                           CatalogueStatement::Kind::Read,
                                                           false,
                                                           false,
+                                                          {},
                                                           {}}));
         auto c2 = connect();
         QCOMPARE(login(*c2, "ALI", "PW2"), 2);

@@ -274,6 +274,69 @@ private slots:
                  }),
                  QStringLiteral("Invoice 1 is not a pre-invoice"));
     }
+
+    void fractionalCostPrice_data()
+    {
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("cost price column declared as a fraction") << false;
+        // Period files made before kept the column as a whole number; SQLite
+        // stores the fraction given all the same.
+        QTest::newRow("older file, column declared whole") << true;
+    }
+    // The cost price the window sends is a mean cost with a fraction: it is
+    // kept in the temporary rows, the buffer, the saved rows and their copy
+    // back into a temporary invoice; a text that is no number is refused.
+    void fractionalCostPrice()
+    {
+        QFETCH(bool, olderFile);
+        if (olderFile) {
+            m_f.rows(QStringLiteral("DROP TABLE SelTrash"));
+            m_f.rows(QStringLiteral(
+                "CREATE TABLE SelTrash (UserID INTEGER DEFAULT 0, RowNum SMALLINT DEFAULT 0, ItemID INTEGER "
+                "DEFAULT 0, StorageNo INTEGER DEFAULT 0, ItemNum REAL DEFAULT 0, UnitPrice INTEGER DEFAULT "
+                "0, "
+                "MidPrice INTEGER DEFAULT 0, RejNum REAL DEFAULT 0, Descr TEXT(100) COLLATE NOCASE, FactNum "
+                "INTEGER DEFAULT 0)"));
+            m_f.rows(QStringLiteral("DROP TABLE SelDet"));
+            m_f.rows(QStringLiteral(
+                "CREATE TABLE SelDet (FactNum INTEGER DEFAULT 0, RowNum SMALLINT DEFAULT 0, ItemID INTEGER "
+                "DEFAULT 0, StorageNo INTEGER DEFAULT 0, ItemNum REAL DEFAULT 0, UnitPrice INTEGER DEFAULT "
+                "0, "
+                "MidPrice INTEGER DEFAULT 0, RejNum REAL DEFAULT 0, Descr TEXT(100) COLLATE NOCASE, PosPrice "
+                "INTEGER DEFAULT 0)"));
+        }
+        auto c = m_f.login(2);
+        const auto trashRow = [&](const QString &midPrice) {
+            call(*c, QStringLiteral("NewSelDetTrash"),
+                 {-1, 1, 1, 1, 1.0, QStringLiteral("100"), midPrice, QString()});
+        };
+        trashRow(QStringLiteral("1275.5"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MidPrice FROM SelTrash WHERE FactNum = -1")).toDouble(),
+                 1275.5);
+        QCOMPARE(serverMessage([&] { trashRow(QStringLiteral("12x")); }),
+                 QStringLiteral("12x is not a valid number"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 1);
+
+        QCOMPARE(call(*c, QStringLiteral("ClearSelFactor"), {-1}).toInt(), 1);
+        call(*c, QStringLiteral("NewSelDet"),
+             {-1, 1, 1, 1, 2.0, QStringLiteral("1500"), QStringLiteral("1,275.25"), QString()});
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("NewSelDet"),
+                          {-1, 2, 1, 2, 1.0, QStringLiteral("300"), QStringLiteral("12x"), QString()});
+                 }),
+                 QStringLiteral("12x is not a valid number"));
+        QCOMPARE(call(*c, QStringLiteral("NewPreSelFactor"),
+                      {1, 1, kParty, 14050310, QStringLiteral("3000"), QStringLiteral("0")})
+                     .toInt(),
+                 1);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, MidPrice FROM SelDet WHERE FactNum = 1")),
+                 (QList<QVariantList>{{1, 1275.25}}));
+
+        // Opened for a correction, the saved row comes back with its cost.
+        QCOMPARE(call(*c, QStringLiteral("ClearSeltrashFactor"), {1, false}).toInt(), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MidPrice FROM SelTrash WHERE FactNum = 1")).toDouble(),
+                 1275.25);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSales)

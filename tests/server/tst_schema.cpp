@@ -153,11 +153,11 @@ private slots:
             "OtherPrices money, NaghdPrice money, CheckPrice money, Nesieh money, Takhfif money, "
             "Rej bool, Descr text(100), BFactNum text(10)");
         row("SelDet", "FactNum int, RowNum small, ItemID int, StorageNo int, ItemNum float, UnitPrice money, "
-                      "MidPrice money, RejNum float, Descr text(100), PosPrice int");
+                      "MidPrice float, RejNum float, Descr text(100), PosPrice int");
         row("BuyDet", "FactNum int, RowNum small, ItemID int, StorageNo int, ItemNum float, UnitPrice money, "
                       "RejNum float, Descr text(100), temp float");
         row("SelTrash", "UserID int, RowNum small, ItemID int, StorageNo int, ItemNum float, "
-                        "UnitPrice money, MidPrice money, RejNum float, Descr text(100), FactNum int");
+                        "UnitPrice money, MidPrice float, RejNum float, Descr text(100), FactNum int");
         row("BuyTrash", "UserID int, RowNum small, ItemID int, StorageNo int, ItemNum float, "
                         "UnitPrice money, RejNum float, Descr text(100), FactNum int");
         row("FactCName", "FactNum int, CName text, BuyOrSel bool");

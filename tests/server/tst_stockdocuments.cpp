@@ -189,14 +189,19 @@ private slots:
         QTest::addColumn<QVariant>("moved");       // the journal row; invalid: none
         QTest::addColumn<QString>("descr");
         QTest::addColumn<int>("firstMoien");
-        QTest::addColumn<qint64>("cost"); // row 1; 0: no voucher rows
+        QTest::addColumn<qint64>("cost");      // row 1; 0: no voucher rows
+        QTest::addColumn<QString>("rowDescr"); // the counted rows' description
 
+        const QString shelf = QStringLiteral("قفسه 1");
         QTest::newRow("equal count moves nothing")
-            << QList<double>{6, 4} << QVariant() << QString() << 0 << qint64(0);
+            << QList<double>{6, 4} << QVariant() << QString() << 0 << qint64(0) << shelf;
         QTest::newRow("shortage") << QList<double>{4, 3} << QVariant(-3.0) << QString() << 5101
-                                  << qint64(-300);
+                                  << qint64(-300) << shelf;
+        // An empty description is a value like any other: the rows merge.
+        QTest::newRow("shortage, rows without description")
+            << QList<double>{4, 3} << QVariant(-3.0) << QString() << 5101 << qint64(-300) << QString();
         QTest::newRow("surplus") << QList<double>{12} << QVariant(2.0) << QStringLiteral("انبارگرداني")
-                                 << 5401 << qint64(200);
+                                 << 5401 << qint64(200) << shelf;
     }
     void stockTaking()
     {
@@ -205,10 +210,12 @@ private slots:
         QFETCH(QString, descr);
         QFETCH(int, firstMoien);
         QFETCH(qint64, cost);
+        QFETCH(QString, rowDescr);
         setStock(kGoods, 2, 10);
         auto c = m_f.login(2);
+        int rowNum = 0;
         for (double n : counts)
-            call(*c, QStringLiteral("NewSTG"), {7, kGoods, 2, 1, n, QStringLiteral("قفسه 1")});
+            call(*c, QStringLiteral("NewSTG"), {7, kGoods, 2, ++rowNum, n, rowDescr});
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM STGardani WHERE STGID = 7")).toInt(), 1);
 
         call(*c, QStringLiteral("NewMasterSTG"), {2, 7, 14050320, QStringLiteral("x"), 8101});

@@ -4,6 +4,7 @@
 
 #include "platform/core/registry.h"
 #include "server/posting/storedreports.h"
+#include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
@@ -347,8 +348,7 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2")).size(), 0);
         auto user = m_f.login(2);
         QVariantList a{chosen};
-        QCOMPARE(serverMessage([&] { user->call(QStringLiteral("ImportReports"), a); }),
-                 QStringLiteral("Administrator rights required: ImportReports"));
+        QCOMPARE(serverMessage([&] { user->call(QStringLiteral("ImportReports"), a); }), menuRightRefusal());
     }
 };
 

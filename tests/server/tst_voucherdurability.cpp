@@ -3,7 +3,9 @@
 // each kill the file is opened again: every voucher the client saw
 // acknowledged is there whole, no voucher is there in part, the numbers have
 // no gap and the file passes its integrity check. Each restart must also find
-// the voucher lock free although the killed server left it taken.
+// the voucher lock free although the killed server left it taken. A sale
+// whose rows were typed as temporary rows (committed without a sync) is
+// there after a kill right after its answer, and its temporary rows gone.
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -92,6 +94,21 @@ class TstVoucherDurability : public QObject
         return 0;
     }
 
+    // Starts the server and logs `c` in as the administrator.
+    void startAndLogIn(QProcess &server, WireClient &c)
+    {
+        const quint16 port = startServer(server);
+        QVERIFY2(port != 0, "the server did not start");
+        QString error;
+        const QByteArray key = loadServerKey(serverKeyPath(), &error);
+        QVERIFY2(!key.isEmpty(), qPrintable(error));
+        QVERIFY2(c.connectToServer(QStringLiteral("127.0.0.1"), port, key, &error), qPrintable(error));
+        QVariantList hello{kHandshakeValue};
+        c.call(QStringLiteral("ExportAll"), hello);
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        QCOMPARE(c.call(QStringLiteral("Login"), login).toInt(), 1);
+    }
+
     // The whole file after a kill. `acknowledged`: voucher number -> attempt;
     // `reversed`: numbers whose reversal was acknowledged.
     void verify(const QHash<int, int> &acknowledged, const QSet<int> &reversed)
@@ -139,11 +156,9 @@ class TstVoucherDurability : public QObject
             if (reversed.contains(it.key()))
                 QCOMPARE(rows.value(it.key()).size(), 8);
         }
-
-        // The operator was never logged out by the killed server; the next
-        // round logs in again at once instead of waiting for the stale
-        // presence stamp to expire.
-        QVERIFY(q.exec(QStringLiteral("UPDATE Operators SET Connected = 0")));
+        // The operator was never logged out by the killed server: the next
+        // round's server clears that mark when it starts, so the login that
+        // follows is not refused.
     }
 
     // Whether or not the kill came inside a locked posting, leave the lock as
@@ -175,18 +190,10 @@ private slots:
         int attempt = 0;
         for (int round = 0; round < 6; ++round) {
             QProcess server;
-            const quint16 port = startServer(server);
-            QVERIFY2(port != 0, "the server did not start");
-            QString error;
-            const QByteArray key = loadServerKey(serverKeyPath(), &error);
-            QVERIFY2(!key.isEmpty(), qPrintable(error));
-
             WireClient c;
-            QVERIFY2(c.connectToServer(QStringLiteral("127.0.0.1"), port, key, &error), qPrintable(error));
-            QVariantList hello{kHandshakeValue};
-            c.call(QStringLiteral("ExportAll"), hello);
-            QVariantList login{QStringLiteral("ADMIN"), kPassword};
-            QCOMPARE(c.call(QStringLiteral("Login"), login).toInt(), 1);
+            startAndLogIn(server, c);
+            if (QTest::currentTestFailed())
+                return;
 
             const auto post = [&](int k) {
                 QVariantList none;
@@ -234,6 +241,86 @@ private slots:
             leaveLockTaken();
         }
         QVERIFY(acknowledged.size() > 6);
+    }
+
+    void killedAfterSale()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        QProcess server;
+        WireClient c;
+        startAndLogIn(server, c);
+        if (QTest::currentTestFailed())
+            return;
+        QString error;
+        const QString file = DataSources().dbq(DataSources::Main);
+        {
+            PeriodDb db;
+            QVERIFY2(db.open(file, &error), qPrintable(error));
+            QSqlQuery q(db.database());
+            QVERIFY2(
+                q.exec(QStringLiteral(
+                    "INSERT OR IGNORE INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, "
+                    "TafziliNo, SVisible) VALUES (1, 'پيچ', 'M6', 'عدد', 1, 40, 1502, 3, 1), "
+                    "(2, 'مهره', 'M6', 'عدد', 1, 25, 1502, 3, 1)")),
+                qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(QStringLiteral("INSERT OR REPLACE INTO StorageMojudi (ItemID, StorageNo, Num) "
+                                          "VALUES (1, 1, 100), (2, 1, 100)")));
+        }
+        QVariantList open{-1, false};
+        c.call(QStringLiteral("ClearSeltrashFactor"), open);
+        qint64 total = 0;
+        for (int i = 0; i < 10; ++i) {
+            total += 100 + i;
+            QVariantList row{-1,       1 + i % 2, 1, 0, 1.0, QString::number(100 + i), QStringLiteral("0"),
+                             QString()};
+            c.call(QStringLiteral("NewSelDetTrash"), row);
+        }
+        const QString t = QString::number(total);
+        QVariantList sale{-1,
+                          1,
+                          QStringLiteral("متفرقه"),
+                          14050310,
+                          t,
+                          QStringLiteral("0"),
+                          t,
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          QStringLiteral("0"),
+                          0,
+                          QStringLiteral("0"),
+                          false,
+                          0,
+                          QStringLiteral("killed"),
+                          -1};
+        const int factNum = c.call(QStringLiteral("NewSelFactor"), sale).toInt();
+        ::kill(pid_t(server.processId()), SIGKILL);
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::CrashExit);
+
+        PeriodDb db;
+        QVERIFY2(db.open(file, &error), qPrintable(error));
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+        QVERIFY(q.exec(
+            QStringLiteral("SELECT TotalPrice, SanadNum FROM SelFactor WHERE FactNum = %1").arg(factNum)));
+        QVERIFY2(q.next(), "the sale is lost");
+        QCOMPARE(q.value(0).toLongLong(), total);
+        const int sanad = q.value(1).toInt();
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM SelDet WHERE FactNum = %1").arg(factNum)) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 10);
+        QVERIFY(q.exec(QStringLiteral(
+                           "SELECT COUNT(*), COALESCE(SUM(Cost), 0) FROM AccDetail WHERE SanadNum = %1")
+                           .arg(sanad)) &&
+                q.next());
+        QVERIFY(q.value(0).toInt() > 0);
+        QCOMPARE(q.value(1).toLongLong(), 0);
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE UserID = 1")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        // The killed server left the operator present and the lock taken.
+        QVERIFY(q.exec(QStringLiteral("UPDATE Operators SET Connected = 0")));
     }
 };
 

@@ -450,6 +450,14 @@ private slots:
             QVERIFY(!voucherLockFree());
         }
         QVERIFY(voucherLockFree());
+
+        // A voucher number is drawn in the lock's section only: a handler the
+        // index does not mark as locking fails rather than write Account.
+        {
+            Posting p(s);
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, VoucherWriter(p).NewSanadRecord());
+        }
+        QCOMPARE(count(QStringLiteral("Account")), 1);
     }
 
     void postingsWaitForTheLock()

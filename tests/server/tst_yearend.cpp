@@ -5,6 +5,7 @@
 // cost spread's search.
 
 #include "server/posting/yearend.h"
+#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
@@ -295,8 +296,7 @@ private slots:
                                                              {QStringLiteral("MoveStoToNext"), {}},
                                                              {QStringLiteral("DeleteMaliInfo"), {}}};
         for (const auto &[op, args] : ops)
-            QCOMPARE(serverMessage([&] { call(*c, op, args); }),
-                     QStringLiteral("Administrator rights required: %1").arg(op));
+            QCOMPARE(serverMessage([&] { call(*c, op, args); }), menuRightRefusal());
         QCOMPARE(dump(next), before);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), rows);
     }

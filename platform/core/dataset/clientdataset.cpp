@@ -117,7 +117,6 @@ struct ClientDataSet::Record
 struct ClientDataSet::DeletedRow
 {
     QList<QVariant> values;
-    size_t position = 0; // its index among the live records when it was deleted
 };
 
 // Brackets a model reset. Left by an exception, it empties the view (the
@@ -588,6 +587,17 @@ void ClientDataSet::Refresh()
     checkBrowseMode();
     if (ChangeCount() > 0)
         throw DataSetError(QStringLiteral("Must apply updates before refreshing data"));
+    refetch();
+    notifyDataChange(nullptr);
+    notifyDetails(true);
+}
+
+void ClientDataSet::CancelUpdates()
+{
+    checkActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert)
+        Cancel();
+    m_updateErrors.clear();
     refetch();
     notifyDataChange(nullptr);
     notifyDetails(true);
@@ -1143,8 +1153,7 @@ void ClientDataSet::Delete()
     Record *record = currentRecord();
     if (record->status != RecordStatus::Inserted)
         m_deleted.push_back(
-            {record->status == RecordStatus::Modified ? record->more->original : recordValues(record),
-             size_t(std::find(m_records.begin(), m_records.end(), record) - m_records.begin())});
+            {record->status == RecordStatus::Modified ? record->more->original : recordValues(record)});
     const int old = m_cursor;
     removeViewRow(m_cursor);
     std::erase(m_records, record);
@@ -1281,41 +1290,6 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     for (auto it = appliedDeletes.rbegin(); it != appliedDeletes.rend(); ++it)
         m_deleted.erase(m_deleted.begin() + qsizetype(*it));
     return count;
-}
-
-void ClientDataSet::CancelUpdates()
-{
-    checkActive();
-    Cancel();
-    m_updateErrors.clear();
-    Record *keep = currentRecord();
-    if (keep && keep->status == RecordStatus::Inserted)
-        keep = nullptr;
-    std::erase_if(m_records, [](Record *r) { return r->status == RecordStatus::Inserted; });
-    for (Record *r : m_records) {
-        if (r->status != RecordStatus::Modified)
-            continue;
-        r->more->values = r->more->original;
-        r->more->original.clear();
-        r->status = RecordStatus::Unchanged;
-        r->calcValid = false;
-    }
-    // Later deletions were counted among fewer records: put them back last
-    // first.
-    for (auto it = m_deleted.rbegin(); it != m_deleted.rend(); ++it) {
-        m_madeRecords.push_back(std::make_unique<Record>());
-        Record *record = m_madeRecords.back().get();
-        record->extra().values = std::move(it->values);
-        const size_t at = std::min(it->position, m_records.size());
-        m_records.insert(m_records.begin() + qsizetype(at), record);
-    }
-    m_deleted.clear();
-    std::erase_if(m_madeRecords, [this](const auto &r) { return r->status == RecordStatus::Inserted; });
-    const int old = m_cursor;
-    resetView(keep, m_cursor);
-    m_bof = m_view.isEmpty();
-    m_eof = m_view.isEmpty();
-    afterMove(old);
 }
 
 // ---- master link ------------------------------------------------------------------

@@ -185,12 +185,11 @@ public:
     // none. Changes applied leave the log; those that failed stay in it, with
     // their messages in UpdateErrors(). Returns the number of failures.
     int ApplyUpdates(int maxErrors);
-    // Drops the change log: a record being edited is cancelled, modified
-    // records take back their values as last fetched or applied, appended
-    // and inserted records go, deleted records come back in their places.
-    // Nothing is sent to the server.
-    void CancelUpdates();
     const QList<UpdateError> &UpdateErrors() const { return m_updateErrors; }
+    // Drops the change log: an edit under way is cancelled and the records
+    // come back as the provider holds them (fetched again, the cursor kept
+    // on its row).
+    void CancelUpdates();
 
     // ---- master link ------------------------------------------------------------
     ClientDataSet *MasterSource() const { return m_master; }

@@ -682,6 +682,12 @@ bool PacketStreamReader::readCell(CborReader &r, qsizetype row, int column)
     switch (h.major) {
     case 0:
     case 1: {
+        if (h.major == 1 && h.value == std::numeric_limits<quint64>::max()) {
+            // -2^64, which QCborValue alone reads as 0: the double of that
+            // value, as the frame decoder gives it (decodeBody).
+            rows.setValue(row, column, cellValue(QCborValue(-18446744073709551616.0), type));
+            return true;
+        }
         if (h.value > quint64(std::numeric_limits<qint64>::max()))
             return readAnyCell(r, row, column, start);
         const qint64 integer = h.major == 0 ? qint64(h.value) : -1 - qint64(h.value);

@@ -1,9 +1,12 @@
 #include "platform/core/wire/frame.h"
 
+#include "platform/core/wire/cbor.h"
+
 #include <QCborValue>
 #include <QIODevice>
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace korvalis::wire {
 
@@ -34,8 +37,80 @@ QCborMap errorMap(const QString &code, const QString &message, qint64 id)
     return m;
 }
 
-bool decodeBody(const QByteArray &body, QCborMap *map, QString *error)
+namespace {
+
+// The head of the negative integer -2^64, which QCborValue reads as 0.
+constexpr char kMinusTwoTo64[] = "\x3b\xff\xff\xff\xff\xff\xff\xff\xff";
+// The same number as a double, as QCborValue reads its neighbours below
+// -2^63: a value that the checked readers of integers refuse.
+constexpr char kMinusTwoTo64Double[] = "\xfb\xc3\xf0\x00\x00\x00\x00\x00\x00";
+
+// Collects the offsets of the items -2^64 in one item and those nested in
+// it; false for bytes that are not read here (indefinite lengths and the
+// like).
+bool findMinusTwoTo64(CborReader &r, const char *begin, int depth, QList<qsizetype> *offsets)
 {
+    if (depth > 512)
+        return false;
+    const char *at = r.position();
+    CborReader::Head h;
+    if (!r.readHead(&h))
+        return false;
+    switch (h.major) {
+    case 1:
+        if (h.info == 27 && h.value == std::numeric_limits<quint64>::max())
+            offsets->append(at - begin);
+        return true;
+    case 2:
+    case 3: {
+        const char *data = nullptr;
+        return r.readString(h.value, &data);
+    }
+    case 4:
+    case 5: {
+        if (h.value > quint64(r.remaining()))
+            return false;
+        const quint64 items = h.major == 5 ? h.value * 2 : h.value;
+        for (quint64 i = 0; i < items; ++i) {
+            if (!findMinusTwoTo64(r, begin, depth + 1, offsets))
+                return false;
+        }
+        return true;
+    }
+    case 6:
+        return findMinusTwoTo64(r, begin, depth + 1, offsets);
+    default:
+        return true;
+    }
+}
+
+// The body with every integer -2^64 written as the double of that value, so
+// that it is refused as out of range like every other integer beyond 64
+// bits instead of being read as 0; false when such an integer stands where
+// this reader cannot find it.
+bool mendMinusTwoTo64(QByteArray *body)
+{
+    const QByteArrayView pattern(kMinusTwoTo64, 9);
+    if (!QByteArrayView(*body).contains(pattern))
+        return true;
+    CborReader r(*body);
+    QList<qsizetype> offsets;
+    if (!findMinusTwoTo64(r, body->constData(), 0, &offsets))
+        return false;
+    for (const qsizetype at : offsets)
+        body->replace(at, 9, kMinusTwoTo64Double, 9);
+    return true;
+}
+
+} // namespace
+
+bool decodeBody(const QByteArray &received, QCborMap *map, QString *error)
+{
+    QByteArray body = received;
+    if (!mendMinusTwoTo64(&body)) {
+        *error = QStringLiteral("Undecodable frame: an integer beyond the 64-bit range");
+        return false;
+    }
     QCborParserError parserError;
     const QCborValue value = QCborValue::fromCbor(body, &parserError);
     if (parserError.error != QCborError::NoError) {

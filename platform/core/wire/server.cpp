@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,8 +57,9 @@ private:
 class Connection
 {
 public:
-    Connection(const WireServer::Config &config, SessionInfo info, const std::atomic<bool> *stop)
-        : m_config(config), m_info(std::move(info)), m_stop(stop),
+    Connection(const WireServer::Config &config, SessionInfo info, const std::atomic<bool> *stop,
+               std::atomic<bool> *proven)
+        : m_config(config), m_info(std::move(info)), m_stop(stop), m_proven(proven),
           m_reader(std::min(kMaxHelloFrame, config.maxFrameSize))
     {
     }
@@ -77,6 +79,11 @@ public:
             fatal(QStringLiteral("No hello within %1 ms").arg(m_config.helloTimeoutMs));
         });
         m_helloTimer.start(m_config.helloTimeoutMs);
+        m_frameTimer.setSingleShot(true);
+        QObject::connect(&m_frameTimer, &QTimer::timeout, [this] {
+            fatal(QStringLiteral("A frame was begun and not finished within %1 ms")
+                      .arg(m_config.frameTimeoutMs));
+        });
         return true;
     }
 
@@ -85,6 +92,7 @@ public:
     void finish()
     {
         m_helloTimer.stop();
+        m_frameTimer.stop();
         m_closeTimer.stop();
         if (m_socket.state() != QAbstractSocket::UnconnectedState) {
             m_socket.disconnectFromHost();
@@ -125,6 +133,14 @@ private:
                 serve(map);
             else
                 handshake(map);
+        }
+        // A session is timed from the first byte of a frame to its last;
+        // between frames it may wait.
+        if (m_handler && !m_closing) {
+            if (m_reader.pending() == 0)
+                m_frameTimer.stop();
+            else if (!m_frameTimer.isActive())
+                m_frameTimer.start(m_config.frameTimeoutMs);
         }
     }
 
@@ -168,6 +184,7 @@ private:
             return fatal(failure, QStringLiteral("server"));
         }
         m_reader.setMaxSize(m_config.maxFrameSize);
+        m_proven->store(true);
         send(QCborMap{{QStringLiteral("t"), QStringLiteral("ready")}});
     }
 
@@ -266,6 +283,7 @@ private:
             return;
         m_closing = true;
         m_helloTimer.stop();
+        m_frameTimer.stop();
         send(errorMap(code, message));
         m_socket.readAll();
         m_socket.disconnectFromHost();
@@ -316,9 +334,11 @@ private:
     WireServer::Config m_config;
     SessionInfo m_info;
     const std::atomic<bool> *m_stop;
+    std::atomic<bool> *m_proven; // set once the peer has proven the key
     QTcpSocket m_socket;
     FrameReader m_reader;
     QTimer m_helloTimer;
+    QTimer m_frameTimer;
     QTimer m_closeTimer;
     std::unique_ptr<SessionHandler> m_handler;
     QByteArray m_clientNonce;
@@ -343,13 +363,16 @@ public:
         quit();
     }
 
+    // Still waiting for its peer to prove the key (and not told to stop).
+    bool unproven() const { return !m_proven.load() && !m_stop.load() && !isFinished(); }
+
 protected:
     void run() override
     {
         {
             SessionInfo info;
             info.serial = m_serial;
-            Connection connection(m_config, info, &m_stop);
+            Connection connection(m_config, info, &m_stop, &m_proven);
             // A stop requested before exec() makes exec() return at once.
             if (connection.start(m_descriptor) && !m_stop)
                 exec();
@@ -364,13 +387,19 @@ private:
     quint64 m_serial;
     std::atomic<int> *m_sessions;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_proven{false};
 };
 
 } // namespace wire
 
 WireServer::WireServer(const QByteArray &key, SessionFactory factory, QObject *parent)
-    : QObject(parent), m_config{key,   std::move(factory),    wire::kMaxFrameSize, wire::kMaxCallFrameSize,
-                                10000, kDefaultMaxConnections}
+    : QObject(parent), m_config{key,
+                                std::move(factory),
+                                wire::kMaxFrameSize,
+                                wire::kMaxCallFrameSize,
+                                kDefaultHelloTimeoutMs,
+                                kDefaultMaxConnections,
+                                kDefaultFrameTimeoutMs}
 {
 }
 
@@ -407,6 +436,12 @@ void WireServer::setHelloTimeout(int ms)
 {
     std::lock_guard lock(m_mutex);
     m_config.helloTimeoutMs = ms;
+}
+
+void WireServer::setFrameTimeout(int ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_config.frameTimeoutMs = ms;
 }
 
 bool WireServer::isListening() const
@@ -457,7 +492,24 @@ bool WireServer::listen(quint16 port, QString *error)
 void WireServer::accept(qintptr descriptor)
 {
     std::lock_guard lock(m_mutex);
-    if (m_sessions.load() >= m_config.maxConnections) {
+    // Peers that have not proven the key have little room: at their limit,
+    // or when the cap is reached, the oldest of them gives way to the
+    // newcomer. Only when every connection has proven the key is a
+    // newcomer refused.
+    const int unprovenLimit = std::clamp(m_config.maxConnections / 4, 1, kMaxUnprovenConnections);
+    int unproven = 0;
+    wire::ConnectionThread *oldest = nullptr;
+    for (const auto &c : m_connections) {
+        if (c->unproven()) {
+            ++unproven;
+            if (!oldest)
+                oldest = c.get();
+        }
+    }
+    const bool full = m_sessions.load() >= m_config.maxConnections;
+    if (oldest && (unproven >= unprovenLimit || full))
+        oldest->requestStop();
+    else if (full) {
         // Refused on the accepting thread: a short frame into the empty
         // socket buffer, then the descriptor is closed.
         const QByteArray frame = wire::encodeFrame(

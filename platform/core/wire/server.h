@@ -72,10 +72,17 @@ class ConnectionThread;
 // The server end of the protocol. Listens on 127.0.0.1 only; accepts on a
 // thread of its own (so a busy or blocked main thread never holds clients
 // up) and gives every connection its own thread:
-//  - the handshake (keyproof.h) must be done within the hello timeout: each
-//    side proves it holds the installation key without sending it; anything
-//    else gets {t:"err", code:"proto"} and the connection closes. The
-//    session's handler is made only after the client's proof;
+//  - the handshake (keyproof.h) must be done within the hello timeout (a
+//    few seconds): each side proves it holds the installation key without
+//    sending it; anything else gets {t:"err", code:"proto"} and the
+//    connection closes. The session's handler is made only after the
+//    client's proof;
+//  - connections that have not proven the key yet are few at a time (a
+//    quarter of the cap, at most kMaxUnprovenConnections): when one more
+//    comes, the oldest of them is closed, so peers without the key that
+//    hold connections open never keep a client with the key out;
+//  - a frame, once begun, must arrive whole within the frame timeout; a
+//    session may stay idle between frames as long as it likes;
 //  - each later frame is a request for the connection's SessionHandler;
 //  - a frame over the size limit, or one that cannot be decoded, gets
 //    {t:"err", code:"proto"} and the connection closes. A request frame is
@@ -98,11 +105,17 @@ public:
     // The limit of a request frame other than "apply" (default 4 MiB).
     void setMaxCallFrameSize(qint64 bytes);
     void setHelloTimeout(int ms);
+    // How long a frame may take from its first byte to its last (default
+    // kDefaultFrameTimeoutMs).
+    void setFrameTimeout(int ms);
     // Connections served at once (default kDefaultMaxConnections).
     void setMaxConnections(int connections);
     int maxConnections() const;
 
     static constexpr int kDefaultMaxConnections = 200;
+    static constexpr int kMaxUnprovenConnections = 32;
+    static constexpr int kDefaultHelloTimeoutMs = 3000;
+    static constexpr int kDefaultFrameTimeoutMs = 120000;
 
     // Starts listening on 127.0.0.1 at `port` (0: any free port).
     bool listen(quint16 port, QString *error = nullptr);
@@ -126,6 +139,7 @@ public:
         qint64 maxCallFrameSize;
         int helloTimeoutMs;
         int maxConnections;
+        int frameTimeoutMs;
     };
 
 private:

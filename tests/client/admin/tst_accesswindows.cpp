@@ -9,6 +9,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
+#include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/ui/fonts.h"
@@ -224,7 +225,8 @@ private slots:
         } catch (const std::exception &e) {
             message = QString::fromUtf8(e.what());
         }
-        QVERIFY2(message.contains(u"Administrator"_s), qPrintable(message));
+        // Every refusal of rights reads as shared message 34.
+        QVERIFY2(message == catalogueEntry(34)->text(QString()), qPrintable(message));
         QVERIFY(!ds->Active());
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM MoienAccess")), QStringList{u"1"_s});
     }

@@ -421,6 +421,15 @@ private slots:
         GridReport report(takeGrid(grid(form)), {});
         PdfOutput pdf(outputDir() + QStringLiteral("/phonebook.pdf"));
         QVERIFY(pdf.print(report));
+        // The printed list is searchable: its Persian reads back as typed.
+        const QString text = pdfText(outputDir() + QStringLiteral("/phonebook.pdf"));
+        if (!text.isEmpty()) {
+            QVERIFY2(text.contains(QStringLiteral("نام")) && text.contains(QStringLiteral("آدرس")),
+                     qPrintable(text));
+            QVERIFY2(!text.contains(
+                         QRegularExpression(QStringLiteral("[\\x{FB50}-\\x{FDFF}\\x{FE70}-\\x{FEFF}]"))),
+                     qPrintable(text));
+        }
         form.close();
     }
 

@@ -456,6 +456,16 @@ private slots:
             << Invoke([](TDM1 &d) { return d.NewCustomer("Ali", 1, "021", "Addr", "M", -250, "C9", 3); })
             << "NewCustomer" << QVariantList{"Ali", 1, "021", "Addr", "M", "-250", "C9", 3} << QVariant(17)
             << QVariant(17);
+        QTest::newRow("SaveCustomer, party first, cost as text") << Invoke([](TDM1 &d) {
+            d.SaveCustomer(4, "15", "Ali", 2, "021", "Addr", "M", 1500000);
+            return QVariant();
+        }) << "SaveCustomer" << QVariantList{4, "15", "Ali", 2, "021", "Addr", "M", "1500000"}
+                                                                 << QVariant() << QVariant();
+        QTest::newRow("DeleteBank") << Invoke([](TDM1 &d) {
+            d.DeleteBank(3);
+            return QVariant();
+        }) << "DeleteBank" << QVariantList{3}
+                                    << QVariant() << QVariant();
         QTest::newRow("NewItem, prices as text, quantities as floats") << Invoke([](TDM1 &d) {
             d.NewItem("Pen", "M1", "pcs", "box", 12, 1, 100, 9223372036854775807LL, 1500, 2, "123", 1, 1501,
                       4, 0);

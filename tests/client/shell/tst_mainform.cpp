@@ -8,6 +8,7 @@
 #include "client/shell/baseform.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/helppages.h"
 #include "client/shell/login.h"
 #include "client/shell/mainform.h"
 #include "client/shell/termsform1.h"
@@ -735,6 +736,33 @@ private slots:
         file.close();
         help.navigate(page);
         QCOMPARE(browser->toPlainText(), QStringLiteral("راهنماي برنامه"));
+    }
+
+    // The shipped pages land in the home's help/ once; an edited page stays
+    // as the user left it; a window's page is found by its class.
+    void helpPagesInstalled()
+    {
+        QDir(Home::file(QStringLiteral("help"))).removeRecursively();
+        QVERIFY(installHelpPages() > 10);
+        QVERIFY(QFile::exists(helpStartPage()));
+        const QString backUpPage = Home::file(QStringLiteral("help/TBackUpForm1.html"));
+        QVERIFY(QFile::exists(backUpPage));
+        QFile edited(helpStartPage());
+        QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        edited.write("<p>edited</p>");
+        edited.close();
+        QVERIFY(QFile::remove(backUpPage));
+        QCOMPARE(installHelpPages(), 1);
+        QVERIFY(QFile::exists(backUpPage));
+        QFile kept(helpStartPage());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("<p>edited</p>"));
+
+        THelpForm1 help;
+        QCOMPARE(helpPageFor(&help), Home::file(QStringLiteral("help/THelpForm1.html")));
+        QWidget plain;
+        QCOMPARE(helpPageFor(&plain), helpStartPage());
+        QCOMPARE(helpPageFor(nullptr), helpStartPage());
     }
 
     // The server gone: a failed heartbeat is only logged; an unhandled error

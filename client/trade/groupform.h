@@ -1,0 +1,93 @@
+#pragma once
+
+#include "client/shell/baseform.h"
+#include "client/trade/choosers.h"
+#include "client/trade/tradegrid.h"
+
+#include <QList>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTableView;
+
+namespace korvalis {
+
+class ClientDataSet;
+
+// What the item-group and party-group windows share: a list of groups
+// (DBGrid1, multi-selection) shown in one of two modes. In edit mode the
+// entry panel Panel1 adds and changes groups and the pop-up items N1
+// "تغيير" and N2 "حذف" work on the current row; in choose mode Panel2's
+// BitBtn5 "تاييد" answers the chosen groups and BitBtn4 "انصراف" cancels.
+// Each showing takes the next group number and reloads the list.
+class TGroupForm : public TBaseForm
+{
+    Q_OBJECT
+public:
+    // Shows the window modally in edit mode.
+    Q_INVOKABLE void AddRemove();
+    // Shows the window modally in choose mode; on "تاييد" fills `result`
+    // with the chosen groups' filter text and numbers and answers true.
+    bool choose(ChooserResult &result);
+    // choose(), the filter text into `filter` and the numbers into
+    // `numbers`; both stay as passed when the operator cancels.
+    bool choose(QString &filter, QList<int> *numbers);
+
+    // The number the entry stores a new group under.
+    int nextNumber() const { return m_next; }
+    // The current row's value of a field (0 or empty for none).
+    QVariant current(const QString &field) const;
+
+public slots:
+    void N1Click(); // "تغيير": the current group into the entry
+    void N2Click(); // "حذف", after shared message 7
+    void BitBtn5Click();
+    void PopupMenu1Popup(); // enables N2 for a group that may go
+
+protected:
+    struct Setup
+    {
+        QString listStatement;           // the groups, ordered by number
+        QString nextStatement;           // the next free number
+        QString keyField;                // the group's number
+        QString filterField;             // the field of the chooser's terms
+        const char *filterKey = nullptr; // the row's field the terms compare with
+        QList<GridColumn> columns;
+    };
+    explicit TGroupForm(QWidget *parent = nullptr);
+    ~TGroupForm() override;
+    // Binds the widgets the .ui made (after setupUi).
+    void setUpGroups(const Setup &setup);
+
+    // The window as on showing: next number, list reloaded, entry emptied.
+    void showAnew();
+    // The entry panel for a new group (the number is nextNumber()).
+    virtual void clearEntry() = 0;
+    // The current group into the entry panel.
+    virtual void loadEntry() = 0;
+    virtual bool currentDeletable() = 0;
+    virtual void deleteCurrent() = 0;
+    virtual QWidget *titleEdit() const = 0;
+
+    int m_number = 0; // the group the entry holds
+    ChooserResult m_chosen;
+    int m_lastChosen = 0; // the current group when the chooser last confirmed
+
+private:
+    void showIn(bool choose);
+    void track(const QItemSelection &selected, const QItemSelection &deselected);
+
+    Setup m_setup;
+    std::unique_ptr<ClientDataSet> m_list;
+    QTableView *m_grid = nullptr;
+    QMenu *m_menu = nullptr;
+    QAction *m_change = nullptr;
+    QAction *m_delete = nullptr;
+    bool m_chooseMode = false;
+    int m_next = 1;
+    QList<int> m_picked; // keys of the selected rows, in selection order
+};
+
+} // namespace korvalis

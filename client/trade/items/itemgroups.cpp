@@ -1,0 +1,17 @@
+#include "client/trade/items/itemgroups.h"
+
+#include "client/trade/trademessages.h"
+
+namespace korvalis {
+
+int firstFailingStGroupCheck(const StGroupEntry &e)
+{
+    return e.GroupName.isEmpty() ? SharedMessage::EnterField : 0;
+}
+
+bool stGroupDeletable(int tafziliNo, bool usedByAnItem)
+{
+    return tafziliNo != 0 && !usedByAnItem;
+}
+
+} // namespace korvalis

@@ -1,0 +1,111 @@
+#include "client/trade/parties/newcustomerform1.h"
+
+#include "client/shell/clientcatalogue.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/tradedata.h"
+#include "client/trade/trademessages.h"
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "ui_newcustomerform1.h"
+
+namespace korvalis {
+
+Tnewcustomerform1::Tnewcustomerform1(QWidget *parent)
+    : TBaseForm(parent), ui(std::make_unique<Ui::newcustomerform1>())
+{
+    ui->setupUi(this);
+    ui->ComboBox1->addItems(partyKinds());
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tnewcustomerform1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &Tnewcustomerform1::SpeedButton1Click);
+    connect(ui->Edit6, &QLineEdit::textEdited, this, [this] { TMB::SetNum(ui->Edit6); });
+    setEnterMovesFocus(true);
+}
+
+Tnewcustomerform1::~Tnewcustomerform1() = default;
+
+PartyEntry Tnewcustomerform1::entry() const
+{
+    return {.Code = ui->Edit1->text(),
+            .CName = ui->Edit2->text(),
+            .Gender = ui->ComboBox1->currentIndex(),
+            .Tel = ui->Edit3->text(),
+            .Addr = ui->Edit4->text(),
+            .Moarref = ui->Edit5->text(),
+            .Cost = StrToInt1(ui->Edit6->text()),
+            .CGID = ui->DBLookupComboBox1->currentData().toInt()};
+}
+
+void Tnewcustomerform1::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    reset();
+}
+
+void Tnewcustomerform1::closeEvent(QCloseEvent *event)
+{
+    reset();
+    ui->DBLookupComboBox1->clear();
+    TBaseForm::closeEvent(event);
+}
+
+void Tnewcustomerform1::reset()
+{
+    for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6})
+        e->clear();
+    ui->ComboBox1->setCurrentIndex(-1);
+    ui->Edit1->setText(QString::number(DM1->NextCId()));
+    fillGroups(1);
+    ui->Edit1->setFocus();
+}
+
+void Tnewcustomerform1::fillGroups(int select)
+{
+    QComboBox *groups = ui->DBLookupComboBox1;
+    groups->clear();
+    auto list = statementDataSet(QStringLiteral("CustGroupList"), QStringLiteral("CustGroupList"));
+    list->Open();
+    for (list->First(); !list->Eof(); list->Next())
+        groups->addItem(list->FieldByName(QStringLiteral("CGName")).AsString(),
+                        list->FieldByName(QStringLiteral("CGID")).AsInteger());
+    groups->setCurrentIndex(groups->findData(select));
+}
+
+void Tnewcustomerform1::focus(PartyField field)
+{
+    QWidget *const fields[] = {nullptr, ui->Edit1, ui->Edit2, ui->ComboBox1, ui->Edit4};
+    if (QWidget *w = fields[int(field)])
+        w->setFocus();
+}
+
+void Tnewcustomerform1::BitBtn1Click()
+{
+    const PartyEntry e = entry();
+    const PartyCheck failed = firstFailingNewPartyCheck(
+        e, [](const QString &code) { return DM1->CustomerCodeExist(code); },
+        [](const QString &name) { return DM1->CustomerNameExist(name); });
+    if (failed) {
+        ClientCreateError(failed.message);
+        focus(failed.field);
+        return;
+    }
+    if (!ClientCreateError(ClientMessage::SaveNamedQuestion, e.CName))
+        return;
+    if (saveGuarded([&] {
+            DM1->NewCustomer(e.CName, quint8(e.Gender), e.Tel, e.Addr, e.Moarref, e.Cost, e.Code, e.CGID);
+        }))
+        reset();
+}
+
+void Tnewcustomerform1::SpeedButton1Click()
+{
+    const int chosen = ui->DBLookupComboBox1->currentData().toInt();
+    ui->DBLookupComboBox1->clear();
+    Windows().use(QStringLiteral("TCustomerGroupForm1"),
+                  [](QDialog &w) { QMetaObject::invokeMethod(&w, "AddRemove"); });
+    fillGroups(chosen);
+}
+
+} // namespace korvalis

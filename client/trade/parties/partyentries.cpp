@@ -1,0 +1,120 @@
+#include "client/trade/parties/partyentries.h"
+
+#include "client/trade/trademessages.h"
+#include "common/core/numbers.h"
+
+#include <limits>
+
+namespace korvalis {
+
+QList<QString> partyKinds()
+{
+    return {QStringLiteral("مرد"), QStringLiteral("زن"), QStringLiteral("شركت"), QStringLiteral("خنثي")};
+}
+
+PartyCheck firstFailingNewPartyCheck(const PartyEntry &e,
+                                     const std::function<bool(const QString &)> &codeExists,
+                                     const std::function<bool(const QString &)> &nameExists)
+{
+    if (codeExists(e.Code))
+        return {ClientMessage::PartyCodeExists, PartyField::Code};
+    if (nameExists(e.CName))
+        return {ClientMessage::PartyExists, PartyField::Name};
+    return firstFailingSavedPartyCheck(e);
+}
+
+PartyCheck firstFailingSavedPartyCheck(const PartyEntry &e)
+{
+    if (e.CName.isEmpty())
+        return {ClientMessage::FillEverything, PartyField::Name};
+    if (e.Gender < 0)
+        return {ClientMessage::FillEverything, PartyField::Kind};
+    if (e.Addr.isEmpty())
+        return {ClientMessage::FillEverything, PartyField::Address};
+    return {};
+}
+
+HideShowItems hideShowItems(bool visible, qint64 balance)
+{
+    if (!visible)
+        return {false, true};
+    return {balance == 0, false};
+}
+
+int custGroupCode(bool debtor)
+{
+    return debtor ? 11 : 21;
+}
+
+int firstFailingCustGroupCheck(const CustGroupEntry &e)
+{
+    return e.CGName.isEmpty() ? SharedMessage::EnterField : 0;
+}
+
+int discountPercent(const QString &typed)
+{
+    bool ok = false;
+    const qint64 v = StrToInt1(typed, &ok);
+    return ok && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+}
+
+QList<QString> bankNameSuggestions()
+{
+    return {QStringLiteral("ملي"),          QStringLiteral("صادرات"),
+            QStringLiteral("ملت"),          QStringLiteral("تجارت"),
+            QStringLiteral("سپه"),          QStringLiteral("كشاورزي"),
+            QStringLiteral("رفاه كارگران"), QStringLiteral("قرضالحسنه بسيجيان")};
+}
+
+int branchNumber(const QString &typed)
+{
+    bool ok = false;
+    const qint64 v = StrToInt1(typed, &ok);
+    return ok && v > std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+}
+
+BankCheck firstFailingNewBankCheck(const BankEntry &e, const std::function<bool()> &exists)
+{
+    if (exists())
+        return {ClientMessage::BankAccountExists, BankField::AccNum};
+    if (e.BankName.isEmpty())
+        return {ClientMessage::FillEverything, BankField::BankName};
+    if (e.ShobehName.isEmpty())
+        return {ClientMessage::FillEverything, BankField::ShobehName};
+    if (branchNumber(e.ShobehNo) == 0)
+        return {ClientMessage::FillEverything, BankField::ShobehNo};
+    if (e.Addr.isEmpty())
+        return {ClientMessage::FillEverything, BankField::Addr};
+    return {};
+}
+
+BankCheck firstFailingBankSaveCheck(const BankEntry &e)
+{
+    const std::pair<const QString *, BankField> fields[] = {{&e.BankName, BankField::BankName},
+                                                            {&e.ShobehName, BankField::ShobehName},
+                                                            {&e.ShobehNo, BankField::ShobehNo},
+                                                            {&e.AccNum, BankField::AccNum},
+                                                            {&e.Addr, BankField::Addr}};
+    for (const auto &[text, field] : fields) {
+        if (text->isEmpty())
+            return {ClientMessage::FillEverything, field};
+    }
+    return {};
+}
+
+std::optional<QList<int>> bankLayout(const QList<QString> &typed)
+{
+    if (typed.size() != 12)
+        return std::nullopt;
+    QList<int> values;
+    for (const QString &t : typed) {
+        bool ok = false;
+        const int v = t.trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+        values.append(v);
+    }
+    return values;
+}
+
+} // namespace korvalis

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace korvalis {
+
+class ClientDataSet;
+
+using StatementParams = QList<QPair<QString, QVariant>>;
+
+// A dataset of the window's own over a catalogue statement (command-text
+// provider DSP1 of the data module's connection), not yet open.
+std::unique_ptr<ClientDataSet> statementDataSet(const QString &name, const QString &statement,
+                                                QObject *parent = nullptr);
+
+// Runs a read statement and answers the first column of its first row;
+// invalid when it returns no row.
+QVariant statementValue(const QString &statement, const StatementParams &params = {});
+
+// Runs a write statement; the number of rows it changed.
+int statementExec(const QString &statement, const StatementParams &params);
+
+} // namespace korvalis

@@ -1,0 +1,58 @@
+#include "server/db/refusal.h"
+
+#include "common/core/errorlog.h"
+
+namespace korvalis {
+
+namespace {
+
+std::string answerText(int message, const QString &detail)
+{
+    const QString shared = sharedMessageText(message);
+    return (shared.isEmpty() ? detail : shared).toStdString();
+}
+
+} // namespace
+
+Refusal::Refusal(const QString &detail) : std::runtime_error(detail.toStdString()), m_detail(detail) {}
+
+Refusal::Refusal(int message, const QString &detail)
+    : std::runtime_error(answerText(message, detail)),
+      m_message(sharedMessageText(message).isEmpty() ? 0 : message), m_detail(detail)
+{
+}
+
+QString sharedMessageText(int message)
+{
+    switch (message) {
+    case SharedMessage::AccessDenied:
+        return QStringLiteral("با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد");
+    case SharedMessage::NotPossible:
+        return QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد.");
+    case SharedMessage::CannotOpenFile:
+        return QStringLiteral("امکان باز کردن فايل وجود ندارد");
+    case SharedMessage::WrongDate:
+        return QStringLiteral("تاريخ را صحيح وارد نمايد");
+    default:
+        return QString();
+    }
+}
+
+QString failureText(const std::exception &e)
+{
+    if (const auto *refusal = dynamic_cast<const Refusal *>(&e); refusal && refusal->message() != 0)
+        AddException(refusal->detail());
+    return QString::fromUtf8(e.what());
+}
+
+void refuse(const QString &detail)
+{
+    throw Refusal(detail);
+}
+
+void refuse(int message, const QString &detail)
+{
+    throw Refusal(message, detail);
+}
+
+} // namespace korvalis

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace korvalis {
+
+// A call the server refuses: a rule of the business, a right the operator
+// lacks, a value it cannot take. Every refusal of the server's operations is
+// one of these, thrown through refuse():
+//
+//     if (startDate > endDate)
+//         refuse(SharedMessage::WrongDate, u"Fiscal period starts after it ends: %1 > %2"_s.arg(...));
+//     refuse(u"Invoice %1 is not a pre-invoice"_s.arg(factNum));
+//
+// what() is what the caller is answered with: the text of the shared message
+// when the refusal names one (the client shows the same message whichever
+// operation was refused), else the detail itself. The detail of a refusal
+// with a shared message goes to the server's error log instead, so the log
+// says which operation and which value.
+class Refusal : public std::runtime_error
+{
+public:
+    explicit Refusal(const QString &detail);
+    Refusal(int message, const QString &detail);
+
+    int message() const { return m_message; } // 0: none, the detail is the answer
+    const QString &detail() const { return m_detail; }
+
+private:
+    int m_message = 0;
+    QString m_detail;
+};
+
+// The shared messages the server answers with, by their numbers in the
+// shared message catalogue.
+namespace SharedMessage {
+inline constexpr int AccessDenied = 34;   // the operator's level does not allow it
+inline constexpr int NotPossible = 73;    // the operation cannot be done now (a file in use)
+inline constexpr int CannotOpenFile = 93; // the file cannot be opened as a period
+inline constexpr int WrongDate = 102;     // a date (or range of dates) that is not valid
+} // namespace SharedMessage
+
+// The text of shared message `message` as the catalogue holds it; empty for a
+// number the server does not answer with.
+QString sharedMessageText(int message);
+
+// The text a failed call answers with: what() of the exception. A refusal
+// with a shared message writes its detail to the error log first.
+QString failureText(const std::exception &e);
+
+[[noreturn]] void refuse(const QString &detail);
+[[noreturn]] void refuse(int message, const QString &detail);
+
+} // namespace korvalis

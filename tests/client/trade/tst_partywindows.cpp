@@ -1,0 +1,476 @@
+// Parties, party groups and bank accounts on the client: the checks of the
+// windows in their order, the hide and show items and the party-group
+// chooser's filter text without widgets; then the windows against the real
+// server program, rows read back from the period file.
+
+#include "client/trade/choosers.h"
+#include "client/trade/parties/bankmodifyform1.h"
+#include "client/trade/parties/customergroupform1.h"
+#include "client/trade/parties/modifycustomerform1.h"
+#include "client/trade/parties/newbankform1.h"
+#include "client/trade/parties/newcustomerform1.h"
+#include "client/trade/parties/partyentries.h"
+#include "tests/client/trade/tradefixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace korvalis;
+using namespace testing;
+
+Q_DECLARE_METATYPE(PartyField)
+Q_DECLARE_METATYPE(BankField)
+
+class TstPartyWindows : public QObject
+{
+    Q_OBJECT
+
+    TradeFixture m_f;
+
+    template <typename T> static T *child(QWidget &w, const char *name)
+    {
+        return w.findChild<T *>(QLatin1String(name));
+    }
+    static void type(QWidget &w, const char *edit, const QString &text)
+    {
+        child<QLineEdit>(w, edit)->setText(text);
+    }
+    // Puts a grid's cursor on the row whose column `column` holds `value`.
+    static bool goTo(QWidget &w, int column, const QVariant &value)
+    {
+        auto *grid = child<QTableView>(w, "DBGrid1");
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QModelIndex i = grid->model()->index(r, column);
+            if (i.data(Qt::EditRole) == value) {
+                grid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+                return true;
+            }
+        }
+        return false;
+    }
+    // The grid column of a field.
+    static int column(QWidget &w, const QString &field)
+    {
+        auto *grid = child<QTableView>(w, "DBGrid1");
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (grid->model()
+                    ->headerData(c, Qt::Horizontal, Qt::UserRole + 1)
+                    .toString()
+                    .compare(field, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(&error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+
+    // The checks stop at the first failure; the server's lookups are asked
+    // only as far as the order reaches.
+    void newPartyChecks_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("message");
+        QTest::addColumn<PartyField>("field");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("code taken, before everything else")
+            << "15"
+            << "" << -1 << "" << 85 << PartyField::Code << QStringList{"code"};
+        QTest::newRow("name taken") << "16"
+                                    << "Ali" << 0 << "X" << 5 << PartyField::Name
+                                    << QStringList{"code", "name"};
+        QTest::newRow("empty name") << "16"
+                                    << "" << 0 << "X" << 3 << PartyField::Name << QStringList{"code", "name"};
+        QTest::newRow("no kind") << "16"
+                                 << "Reza" << -1 << "X" << 3 << PartyField::Kind
+                                 << QStringList{"code", "name"};
+        QTest::newRow("empty address")
+            << "16"
+            << "Reza" << 2 << "" << 3 << PartyField::Address << QStringList{"code", "name"};
+        QTest::newRow("all well") << "16"
+                                  << "Reza" << 2 << "X" << 0 << PartyField::None
+                                  << QStringList{"code", "name"};
+    }
+    void newPartyChecks()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(QString, address);
+        QFETCH(int, message);
+        QFETCH(PartyField, field);
+        QFETCH(QStringList, asked);
+        QStringList lookups;
+        PartyEntry e;
+        e.Code = code;
+        e.CName = name;
+        e.Gender = kind;
+        e.Addr = address;
+        const PartyCheck c = firstFailingNewPartyCheck(
+            e,
+            [&](const QString &v) {
+                lookups << "code";
+                return v == QLatin1String("15");
+            },
+            [&](const QString &v) {
+                lookups << "name";
+                return v == QLatin1String("Ali");
+            });
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.field, field);
+        QCOMPARE(lookups, asked);
+    }
+
+    void hideAndShowItems_data()
+    {
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("show");
+        QTest::newRow("visible, zero balance") << true << qint64(0) << true << false;
+        QTest::newRow("visible, debit balance") << true << qint64(5) << false << false;
+        QTest::newRow("visible, credit balance") << true << qint64(-5) << false << false;
+        QTest::newRow("hidden") << false << qint64(0) << false << true;
+    }
+    void hideAndShowItems()
+    {
+        QFETCH(bool, visible);
+        QFETCH(qint64, balance);
+        QFETCH(bool, hide);
+        QFETCH(bool, show);
+        const HideShowItems items = hideShowItems(visible, balance);
+        QCOMPARE(items.hide, hide);
+        QCOMPARE(items.show, show);
+    }
+
+    // The chooser answers the terms in the order the rows were picked, or the
+    // current row alone.
+    void chooserFilter()
+    {
+        const ChooserResult three = chooserResult(QStringLiteral("Coll"), {1105, 1102, 1107}, 1101);
+        QCOMPARE(three.filter, QStringLiteral("Coll=1105 OR Coll=1102 OR Coll=1107"));
+        QCOMPARE(three.numbers, (QList<int>{1105, 1102, 1107}));
+        const ChooserResult none = chooserResult(QStringLiteral("Coll"), {}, 1101);
+        QCOMPARE(none.filter, QStringLiteral("Coll=1101"));
+        QCOMPARE(none.numbers, QList<int>{1101});
+    }
+
+    void partyGroupEntry()
+    {
+        QCOMPARE(custGroupCode(true), 11);
+        QCOMPARE(custGroupCode(false), 21);
+        CustGroupEntry group;
+        QCOMPARE(firstFailingCustGroupCheck(group), 2);
+        group.CGName = QStringLiteral("عمده");
+        QCOMPARE(firstFailingCustGroupCheck(group), 0);
+        QCOMPARE(discountPercent(QStringLiteral("12")), 12);
+        QCOMPARE(discountPercent(QString()), 0);
+    }
+
+    void newBankChecks_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("entry"); // bank, branch, branch code, account, address
+        QTest::addColumn<int>("message");
+        QTest::addColumn<BankField>("field");
+        const QStringList good{"B1", "Br", "12", "AC-9", "Addr"};
+        QTest::newRow("exists, on the account number") << true << good << 7 << BankField::AccNum;
+        QTest::newRow("all well") << false << good << 0 << BankField::None;
+        QTest::newRow("no bank name")
+            << false << QStringList{"", "Br", "12", "AC-9", "Addr"} << 3 << BankField::BankName;
+        QTest::newRow("no branch") << false << QStringList{"B1", "", "12", "AC-9", "Addr"} << 3
+                                   << BankField::ShobehName;
+        QTest::newRow("branch code 0")
+            << false << QStringList{"B1", "Br", "0", "AC-9", "Addr"} << 3 << BankField::ShobehNo;
+        QTest::newRow("branch code of letters")
+            << false << QStringList{"B1", "Br", "abc", "AC-9", "Addr"} << 3 << BankField::ShobehNo;
+        QTest::newRow("branch code beyond 32 bits")
+            << false << QStringList{"B1", "Br", "99999999999", "AC-9", "Addr"} << 3 << BankField::ShobehNo;
+        QTest::newRow("no account number is no fault")
+            << false << QStringList{"B1", "Br", "12", "", "Addr"} << 0 << BankField::None;
+        QTest::newRow("no address") << false << QStringList{"B1", "Br", "12", "AC-9", ""} << 3
+                                    << BankField::Addr;
+    }
+    void newBankChecks()
+    {
+        QFETCH(bool, exists);
+        QFETCH(QStringList, entry);
+        QFETCH(int, message);
+        QFETCH(BankField, field);
+        const BankEntry e{entry[0], entry[1], entry[2], entry[3], entry[4]};
+        const BankCheck c = firstFailingNewBankCheck(e, [&] { return exists; });
+        QCOMPARE(c.message, message);
+        QCOMPARE(c.field, field);
+    }
+
+    void bankSaveChecks()
+    {
+        QCOMPARE(firstFailingBankSaveCheck({"B", "S", "1", "A", "D"}).message, 0);
+        QCOMPARE(firstFailingBankSaveCheck({"B", "S", "1", "", "D"}).field, BankField::AccNum);
+        QCOMPARE(firstFailingBankSaveCheck({"B", "", "", "", ""}).field, BankField::ShobehName);
+    }
+
+    // A new party: its ledger account under its group's account, named after
+    // it; a code or name already there is refused, the code first.
+    void newParty()
+    {
+        Tnewcustomerform1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), QStringLiteral("2"));
+        QCOMPARE(child<QComboBox>(form, "DBLookupComboBox1")->currentData().toInt(), 1);
+        const auto fill = [&](const QString &code, const QString &name) {
+            type(form, "Edit1", code);
+            type(form, "Edit2", name);
+            child<QComboBox>(form, "ComboBox1")->setCurrentIndex(0);
+            type(form, "Edit4", QStringLiteral("X"));
+        };
+        fill(QStringLiteral("15"), QStringLiteral("Ali"));
+        saveShot(&form, "newcustomerform1");
+        QStringList shown;
+        answer({"Yes"}, &shown);
+        form.BitBtn1Click();
+        QCOMPARE(shown, QStringList{QStringLiteral("آيا اطلاعات Ali ثبت شود؟")});
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT C.Code, C.Gender, C.Address, C.CGID, C.Cvisible, M.Coll, "
+                                         "M.MoienName FROM Customers C JOIN Moien M ON M.Moien = C.MoienNo "
+                                         "WHERE C.CName = 'Ali'")),
+                 (QList<QVariantList>{
+                     {QStringLiteral("15"), 0, QStringLiteral("X"), 1, 1, 11, QStringLiteral("Ali")}}));
+        // Reset for the next party.
+        QCOMPARE(child<QLineEdit>(form, "Edit2")->text(), QString());
+        QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), QStringLiteral("3"));
+
+        shown.clear();
+        fill(QStringLiteral("15"), QString());
+        answer({"OK"}, &shown);
+        form.BitBtn1Click();
+        fill(QStringLiteral("16"), QStringLiteral("A'B"));
+        answer({"Yes"});
+        form.BitBtn1Click();
+        fill(QStringLiteral("17"), QStringLiteral("A'B"));
+        answer({"OK"}, &shown);
+        form.BitBtn1Click();
+        QCOMPARE(shown, (QStringList{QStringLiteral("کد مورد نظر هم اکنون موجود است"),
+                                     QStringLiteral("طرف حساب مورد نظر موجود است")}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CName = 'A''B'")).toInt(), 1);
+        form.close();
+    }
+
+    // "ثبت دائم" renames the party and its ledger account together, or
+    // neither; a hide mark at a zero balance is stored with it, "انصراف"
+    // drops it.
+    void changeParty()
+    {
+        const int cid = m_f.value(QStringLiteral("SELECT CID FROM Customers WHERE CName = 'Ali'")).toInt();
+        QVERIFY(cid > 1);
+        TModifyCustomerForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit2")->text(), QStringLiteral("Ali"));
+        type(form, "DBEdit2", QStringLiteral("Reza"));
+        saveShot(&form, "modifycustomerform1");
+        QStringList shown;
+        answer({"Yes", "OK"}, &shown);
+        form.BitBtn3Click();
+        QCOMPARE(shown.value(1), QStringLiteral("تغييرات مورد نظر ثبت شد"));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT C.CName, M.MoienName FROM Customers C JOIN Moien M "
+                                         "ON M.Moien = C.MoienNo WHERE C.CID = ?"),
+                          {cid}),
+                 (QList<QVariantList>{{QStringLiteral("Reza"), QStringLiteral("Reza")}}));
+
+        // The ledger account cannot be renamed: message 3, neither changes.
+        m_f.rows(QStringLiteral("CREATE TRIGGER NoRename BEFORE UPDATE ON Moien BEGIN "
+                                "SELECT RAISE(ABORT, 'locked'); END"));
+        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        type(form, "DBEdit2", QStringLiteral("Hasan"));
+        shown.clear();
+        answer({"Yes", "OK"}, &shown);
+        form.BitBtn3Click();
+        m_f.rows(QStringLiteral("DROP TRIGGER NoRename"));
+        QCOMPARE(shown.value(1), QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT C.CName, M.MoienName FROM Customers C JOIN Moien M "
+                                         "ON M.Moien = C.MoienNo WHERE C.CID = ?"),
+                          {cid}),
+                 (QList<QVariantList>{{QStringLiteral("Reza"), QStringLiteral("Reza")}}));
+
+        // Hidden, then dropped by "انصراف"; hidden again and stored.
+        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        form.PopupMenu1Popup();
+        QVERIFY(form.findChild<QAction *>(QStringLiteral("N5"))->isEnabled());
+        form.N5Click();
+        answer({"Yes"});
+        form.BitBtn4Click();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 1);
+        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        form.N5Click();
+        form.PopupMenu1Popup();
+        QVERIFY(form.findChild<QAction *>(QStringLiteral("N7"))->isEnabled());
+        answer({"Yes", "OK"});
+        form.BitBtn3Click();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 0);
+        form.close();
+    }
+
+    // Groups number on from the highest; a debtor group's account has code
+    // 11; three picked groups give three terms in the order picked.
+    void partyGroups()
+    {
+        m_f.rows(QStringLiteral("INSERT INTO Coll (Coll, CollName, Kind, Code, CollCode) VALUES "
+                                "(91, 'g5', 0, 21, '91'), (92, 'g7', 0, 21, '92')"));
+        m_f.rows(QStringLiteral("INSERT INTO CustGroup (CGID, CGName, Coll, DarsadTakhfif) VALUES "
+                                "(5, 'g5', 91, 0), (7, 'g7', 92, 0)"));
+        TCustomerGroupForm1 form;
+        int next = 0;
+        whenShown(form, [&] {
+            next = form.nextNumber();
+            type(form, "Edit1", QStringLiteral("Debtors"));
+            child<QWidget>(form, "RadioButton1")->setProperty("checked", true);
+            type(form, "Edit3", QStringLiteral("4"));
+            answer({"Yes"});
+            form.BitBtn1Click();
+            saveShot(&form, "customergroupform1");
+            form.reject();
+        });
+        form.AddRemove();
+        QCOMPARE(next, 8);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT G.CGName, G.DarsadTakhfif, C.Code FROM CustGroup G "
+                                         "JOIN Coll C ON C.Coll = G.Coll WHERE G.CGID = 8")),
+                 (QList<QVariantList>{{QStringLiteral("Debtors"), 4, 11}}));
+
+        const QVariant coll2 = m_f.value(QStringLiteral("SELECT Coll FROM CustGroup WHERE CGID = 1"));
+        whenShown(form, [&] {
+            auto *grid = child<QTableView>(form, "DBGrid1");
+            const int key = column(form, QStringLiteral("CGID"));
+            for (const auto &[cgid, how] :
+                 {std::pair{5, QItemSelectionModel::ClearAndSelect},
+                  std::pair{1, QItemSelectionModel::Select}, std::pair{7, QItemSelectionModel::Select}}) {
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    if (grid->model()->index(r, key).data(Qt::EditRole).toInt() == cgid)
+                        grid->selectionModel()->setCurrentIndex(grid->model()->index(r, key),
+                                                                how | QItemSelectionModel::Rows);
+            }
+            form.BitBtn5Click();
+        });
+        QString filter;
+        QList<int> colls;
+        QVERIFY(form.SelectColl(filter, &colls));
+        QCOMPARE(colls, (QList<int>{91, coll2.toInt(), 92}));
+        QCOMPARE(filter, QStringLiteral("Coll=91 OR Coll=%1 OR Coll=92").arg(coll2.toInt()));
+    }
+
+    // A new bank account and its ledger account; the same again is refused,
+    // as is a branch code that is no number.
+    void newBank()
+    {
+        Tnewbankform1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto fill = [&](const QString &branchNo) {
+            child<QComboBox>(form, "ComboBox1")->setEditText(QStringLiteral("B1"));
+            type(form, "Edit1", QStringLiteral("Br"));
+            type(form, "Edit2", branchNo);
+            type(form, "Edit3", QStringLiteral("AC-9"));
+            type(form, "Edit4", QStringLiteral("Addr"));
+        };
+        fill(QStringLiteral("12"));
+        saveShot(&form, "newbankform1");
+        answer({"Yes"});
+        form.BitBtn1Click();
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT B.ShobehNo, M.Coll, M.MoienName FROM Bank B JOIN Moien M "
+                                         "ON M.Moien = B.Moien")),
+                 (QList<QVariantList>{{QStringLiteral("12"), 40, QStringLiteral("B1AC-9")}}));
+        QStringList shown;
+        for (const QString &branch : {QStringLiteral("12"), QStringLiteral("0"), QStringLiteral("abc")}) {
+            fill(branch);
+            if (branch != QLatin1String("12"))
+                type(form, "Edit3", QStringLiteral("AC-10"));
+            answer({"OK"}, &shown);
+            form.BitBtn1Click();
+        }
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("حساب مورد نظر قبلاً معرفي شده است"),
+                              QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."),
+                              QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.")}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
+        form.close();
+    }
+
+    // A rename renames the ledger account; a layout value that is no whole
+    // number stores nothing; a hide is in the period file at once; a bank
+    // with an issued cheque is not deleted; a deleted bank's account stays.
+    void changeBank()
+    {
+        TBankModifyForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit1")->text(), QStringLiteral("B1"));
+        type(form, "DBEdit1", QStringLiteral("B2"));
+        type(form, "DBEdit10", QStringLiteral("170"));
+        saveShot(&form, "bankmodifyform1");
+        answer({"Yes"});
+        form.BitBtn2Click();
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT B.BankName, B.Length, M.MoienName FROM Bank B JOIN Moien M "
+                                         "ON M.Moien = B.Moien")),
+                 (QList<QVariantList>{{QStringLiteral("B2"), 170, QStringLiteral("B2AC-9")}}));
+
+        type(form, "DBEdit1", QStringLiteral("B3"));
+        type(form, "DBEdit11", QStringLiteral("1x"));
+        QStringList shown;
+        answer({"Yes", "OK"}, &shown);
+        form.BitBtn2Click();
+        QCOMPARE(shown.value(1), QStringLiteral("امكان ثبت اطلاعات وجود ندارد"));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT BankName FROM Bank")).toString(), QStringLiteral("B2"));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit11")->text(), QStringLiteral("1x"));
+
+        form.PopupMenu1Popup();
+        QVERIFY(form.findChild<QAction *>(QStringLiteral("N1"))->isEnabled());
+        form.N1Click();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 0);
+        form.N3Click();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 1);
+
+        m_f.rows(QStringLiteral("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, State) "
+                                "VALUES (2, 1, '5', 100, 0)"));
+        form.PopupMenu1Popup();
+        QVERIFY(!form.findChild<QAction *>(QStringLiteral("N4"))->isEnabled());
+        answer({"Yes", "OK"});
+        form.N4Click();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
+        m_f.rows(QStringLiteral("DELETE FROM CheckOut WHERE CheckID = 2"));
+        const int moien = m_f.value(QStringLiteral("SELECT Moien FROM Bank")).toInt();
+        form.PopupMenu1Popup();
+        QVERIFY(form.findChild<QAction *>(QStringLiteral("N4"))->isEnabled());
+        answer({"Yes"});
+        form.N4Click();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = ?"), {moien}).toInt(), 1);
+        form.close();
+    }
+
+    void bankLayoutIsWholeNumbers()
+    {
+        QList<QString> typed;
+        for (int i = 1; i <= 12; ++i)
+            typed << QString::number(i * 10);
+        QCOMPARE(bankLayout(typed).value(), (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
+        typed[3] = QStringLiteral("1x");
+        QVERIFY(!bankLayout(typed));
+        typed[3] = QString();
+        QVERIFY(!bankLayout(typed));
+    }
+};
+
+QTEST_MAIN(TstPartyWindows)
+#include "tst_partywindows.moc"
