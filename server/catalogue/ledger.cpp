@@ -35,7 +35,7 @@ void registerLedgerStatements(StatementCatalogue &c)
     // bank account or detail account names is not deleted; a detail account
     // that a voucher row, a kept row, an issued cheque or an item names is
     // not deleted. A row found means "in use".
-    c.add(read("CollHasMoien", "SELECT Moien FROM Moien WHERE Coll=:Coll LIMIT 1", {integer("Coll")}));
+    // (A group's ledger accounts: CollHasMoien of the trade statements.)
     c.add(
         read("MoienInUse",
              "SELECT 1 FROM Customers WHERE MoienNo=:Moien UNION ALL SELECT 1 FROM Loan WHERE MoienNo=:Moien "
