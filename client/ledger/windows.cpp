@@ -3,10 +3,30 @@
 
 #include "client/ledger/windows.h"
 
+#include "client/ledger/chart/codeform1.h"
+#include "client/ledger/chart/newmoienform1.h"
+#include "client/ledger/chart/newtafziliform1.h"
+#include "client/ledger/chart/selectmoienform1.h"
+#include "client/ledger/chart/selecttafziliform1.h"
+#include "client/ledger/vouchers/accform1.h"
+#include "client/ledger/vouchers/sanadviewform1.h"
+#include "client/ledger/vouchers/selectsanadform1.h"
 #include "client/shell/windowregistry.h"
 
 namespace korvalis {
 
-void registerLedgerWindows() {}
+void registerLedgerWindows()
+{
+    WindowRegistry &r = Windows();
+    r.add(QStringLiteral("TAccForm1"), [](QWidget *parent) { return new TAccForm1(parent); });
+    r.add(QStringLiteral("TSelectSanadForm1"), [](QWidget *parent) { return new TSelectSanadForm1(parent); });
+    r.add(QStringLiteral("TSanadViewForm1"), [](QWidget *parent) { return new TSanadViewForm1(parent); });
+    r.add(QStringLiteral("TCodeForm1"), [](QWidget *parent) { return new TCodeForm1(parent); });
+    r.add(QStringLiteral("TNewMoienForm1"), [](QWidget *parent) { return new TNewMoienForm1(parent); });
+    r.add(QStringLiteral("TNewTafziliForm1"), [](QWidget *parent) { return new TNewTafziliForm1(parent); });
+    r.add(QStringLiteral("TSelectMoienForm1"), [](QWidget *parent) { return new TSelectMoienForm1(parent); });
+    r.add(QStringLiteral("TSelectTafziliForm1"),
+          [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
+}
 
 } // namespace korvalis

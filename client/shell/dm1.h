@@ -144,6 +144,12 @@ public:
                              int CheckDate, int CTafziliNO);
     qint64 GetBankMojudi(int BankNo);
     qint64 GetMandeh(int MoienNum, int Tafzili);
+    // The document the voucher belongs to (platform/core/voucherorigin.h),
+    // 0 for a manual voucher.
+    int VoucherOrigin(int SanadNum);
+    // The voucher's rows become the operator's scratch rows, for the
+    // voucher editor to correct (one transaction on the server).
+    void AccTrashLoadSanad(int SanadNum);
     qint64 CustomerCharge(int CID);
     bool MoienIsBank(int MoienNo);
     void PassCheckIn(int CheckID, int BankMoien, const QString &Desr);

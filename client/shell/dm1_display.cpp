@@ -287,7 +287,7 @@ void TDM1::installDisplayFields()
     // Keheh in these two words.
     const auto balance = [](ClientDataSet &d) {
         const qint64 s = A(d, "expr1002");
-        set(d, "S1", s > 0 ? G(s) + QStringLiteral(" بدهکار") : G(-s) + QStringLiteral(" بستانکار"));
+        set(d, "S1", balanceText(s, BalanceWords::Keheh));
     };
     declare(CollMoienQuery1, {{"S1", T, 25}}, balance);
     declare(BedBesQuery1, {{"S1", T, 25}}, balance);
@@ -420,8 +420,7 @@ void TDM1::installDisplayFields()
              {"ACCName", T, 100}},
             [this](ClientDataSet &d) {
                 const qint64 c0 = roundAmount(F(d, "Cost00"));
-                set(d, "Cost0",
-                    c0 > 0 ? G(c0) + QStringLiteral(" بدهكار") : G(-c0) + QStringLiteral(" بستانكار"));
+                set(d, "Cost0", balanceText(c0));
                 set(d, "Cost1", G(roundAmount(F(d, "Cost11"))));
                 set(d, "Cost2", G(-roundAmount(F(d, "Cost22"))));
                 const qint64 t = c0 + roundAmount(F(d, "Cost11")) + roundAmount(F(d, "Cost22"));

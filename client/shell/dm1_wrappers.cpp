@@ -191,6 +191,16 @@ qint64 TDM1::GetMandeh(int MoienNo, int TafziliNo)
     return balance(invoke(QStringLiteral("GetMandeh"), {MoienNo, TafziliNo}));
 }
 
+int TDM1::VoucherOrigin(int SanadNum)
+{
+    return integer(invoke(QStringLiteral("VoucherOrigin"), {SanadNum}));
+}
+
+void TDM1::AccTrashLoadSanad(int SanadNum)
+{
+    invoke(QStringLiteral("AccTrashLoadSanad"), {SanadNum});
+}
+
 qint64 TDM1::CustomerCharge(int CID)
 {
     return balance(invoke(QStringLiteral("CustomerCharge"), {CID}));

@@ -9,6 +9,7 @@
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
+#include "platform/ui/pdftextlayer.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -106,6 +107,7 @@ void TMainForm::PrintFactor(int FactNum)
         throw std::runtime_error("The printer cannot start a document: check that a printer is set up.");
     PrintFactorOn(canvas, printer, FactNum);
     canvas.end();
+    fixPdfTextLayer(printer);
 }
 
 void TMainForm::PrintConfig(QWidget *Form)

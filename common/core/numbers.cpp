@@ -306,6 +306,15 @@ QString IntToStr1(qint64 value)
     return groupedDigits(magnitude(value), value < 0);
 }
 
+QString balanceText(qint64 amount, BalanceWords words)
+{
+    const bool keheh = words == BalanceWords::Keheh;
+    if (amount > 0)
+        return IntToStr1(amount) + (keheh ? QStringLiteral(" بدهکار") : QStringLiteral(" بدهكار"));
+    return groupedDigits(magnitude(amount), false) +
+           (keheh ? QStringLiteral(" بستانکار") : QStringLiteral(" بستانكار"));
+}
+
 QString IntToStr2(double value)
 {
     return IntToStr1(roundAmount(value));

@@ -40,6 +40,17 @@ QString DeCodeNum(const QString &text);
 // for a negative value ("1,234,567", "-1,234", "0"). Right for every int64.
 QString IntToStr1(qint64 value);
 
+// The balance text of a signed amount (debit positive): IntToStr1 of it, a
+// blank and "بدهكار" when it is positive, else IntToStr1 of its absolute
+// value, a blank and "بستانكار" (0 is "0 بستانكار"). Some lists write the
+// two words with the Persian keheh ("بدهکار", "بستانکار"): BalanceWords::Keheh.
+enum class BalanceWords
+{
+    Kaf,
+    Keheh
+};
+QString balanceText(qint64 amount, BalanceWords words = BalanceWords::Kaf);
+
 // IntToStr1 of roundAmount(value).
 QString IntToStr2(double value);
 

@@ -258,6 +258,9 @@ constexpr Row kRows[] = {
     {902, "ExportReports", Area::Reports, "Word t", "Rv i", Client},
     // An operator's password, hashed by the server: one's own, or anyone's by an administrator.
     {903, "SetPassword", Area::Session, "UserID i, Password t", "", Client},
+    // The document a voucher belongs to, and a saved voucher's rows loaded as the operator's scratch rows.
+    {904, "VoucherOrigin", Area::VoucherCore, "SanadNum i", "Rv i", Client},
+    {905, "AccTrashLoadSanad", Area::VoucherCore, "SanadNum i", "", Client},
     // A party's permanent save with its ledger account's name, and a bank account's deletion.
     {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
     {921, "DeleteBank", Area::PartiesBanks, "BankNo i", "", Client},

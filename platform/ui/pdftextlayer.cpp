@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
 #include <map>
@@ -313,6 +314,12 @@ void fixPdfTextLayer(const QString &fileName)
     if (!outFile.open(QIODevice::WriteOnly) || outFile.write(fixed) != fixed.size() || !outFile.commit())
         throw std::runtime_error("Cannot write the PDF file " + fileName.toStdString() + ": " +
                                  outFile.errorString().toStdString());
+}
+
+void fixPdfTextLayer(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        fixPdfTextLayer(printer.outputFileName());
 }
 
 } // namespace korvalis

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QPrinter;
+
 namespace korvalis {
 
 // Persian and Arabic letters are drawn in their joined shapes (initial,
@@ -24,6 +26,11 @@ QByteArray withLogicalTextLayer(const QByteArray &pdf);
 // Rewrites the file in place (through a temporary file renamed over it).
 // Throws std::runtime_error naming the file when it cannot be read or written.
 void fixPdfTextLayer(const QString &fileName);
+
+// After a document printed to a printer set to write a PDF file (the print
+// dialog's "print to file"): rewrites that file as above. Does nothing for a
+// real printer.
+void fixPdfTextLayer(const QPrinter &printer);
 
 // One CMap stream's text with its presentation forms replaced; exposed for
 // tests.

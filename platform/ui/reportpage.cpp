@@ -179,6 +179,7 @@ bool PrinterOutput::print(ReportDocument &document)
             throw std::runtime_error("The printer cannot start a document.");
         renderOnDevice(document, *target, painter);
         painter.end();
+        fixPdfTextLayer(*target);
     };
     if (m_preview) {
         QPrintPreviewDialog preview(&printer, m_parent);

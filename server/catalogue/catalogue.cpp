@@ -62,6 +62,7 @@ const StatementCatalogue &statementCatalogue()
         registerHelperStatements(c);
         registerAccessStatements(c);
         registerReportStatements(c);
+        registerLedgerStatements(c);
         registerTradeStatements(c);
         return c;
     }();

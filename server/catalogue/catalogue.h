@@ -66,6 +66,7 @@ void registerPrintingStatements(StatementCatalogue &catalogue); // phone book, c
 void registerHelperStatements(StatementCatalogue &catalogue);
 void registerAccessStatements(StatementCatalogue &catalogue); // access levels
 void registerReportStatements(StatementCatalogue &catalogue); // the stored reports' menu, runner and notes
+void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 
 } // namespace korvalis

@@ -14,6 +14,7 @@ namespace korvalis {
 namespace FixedColl {
 inline constexpr int Cash = 10;            // cash boxes; with Banks, the cash and bank accounts
 inline constexpr int Parties = 11;         // debtors and creditors
+inline constexpr int Expenses = 12;        // expenses, the transfer windows' expense payments
 inline constexpr int Employees = 13;       // ledger accounts of new employees
 inline constexpr int ChequesReceived = 14; // received cheques
 inline constexpr int Stock = 15;           // stock of goods

@@ -13,9 +13,10 @@ namespace korvalis::schema {
 
 namespace {
 
-// Every table of a period database, in three parts: the tables before the
-// stored reports, the stored reports' tables (kReportTables), the rest;
-// tablesSql() joins them into one script. Keys are those the system relies
+// Every table of a period database, in parts: the tables before the voucher
+// editor's scratch rows, those (kAccTrashTable), the tables up to the stored
+// reports, the stored reports' tables (kReportTables), the rest; tablesSql()
+// joins them into one script. Keys are those the system relies
 // on; UNIQUE indexes guard every number drawn as "maximum plus one"; the other
 // indexes serve the lookups by account, voucher, date, party and item.
 const char *const kTablesBeforeReports = R"SQL(
@@ -83,17 +84,25 @@ CREATE TABLE "AccDetailTrash" (
 );
 CREATE INDEX "AccDetailTrash_Row" ON "AccDetailTrash" ("SanadNum", "RowNum");
 
+)SQL";
+
+// The voucher editor's scratch rows, also the shape an older file's table
+// is rebuilt into (widenOlderColumns).
+const char *const kAccTrashTable = R"SQL(
 CREATE TABLE "AccTrash" (
   "UserID" INTEGER NOT NULL,
   "RowNum" INTEGER NOT NULL,
   "MoienNo" INTEGER,
   "TafziliNo" INTEGER DEFAULT 0,
   "Cost" INTEGER DEFAULT 0,
-  "Descr" TEXT(50) COLLATE NOCASE,
+  "Descr" TEXT(255) COLLATE NOCASE,
   "sanadNum" INTEGER DEFAULT 0,
   CONSTRAINT "PK_AccDetailTrash" PRIMARY KEY ("UserID", "RowNum"),
   CONSTRAINT "FK_AccDetailTrash_Moien" FOREIGN KEY ("MoienNo") REFERENCES "Moien" ("Moien")
 );
+)SQL";
+
+const char *const kTablesAfterScratch = R"SQL(
 
 -- The period's own records ----------------------------------------------------
 
@@ -852,6 +861,7 @@ struct FixedLedger
 const FixedGroup kGroups[] = {
     {FixedColl::Cash, CollKind::Permanent, "صندوق"},
     {FixedColl::Parties, CollKind::Permanent, "بدهكاران و بستانكاران"},
+    {FixedColl::Expenses, CollKind::Income, "هزينه ها"},
     {FixedColl::Employees, CollKind::Permanent, "كاركنان"},
     {FixedColl::ChequesReceived, CollKind::Permanent, "اسناد دريافتني"},
     {FixedColl::Stock, CollKind::Trade, "موجودي كالا"},
@@ -904,7 +914,8 @@ bool run(QSqlQuery &query, QString *error)
 
 const char *tablesSql()
 {
-    static const std::string script = std::string(kTablesBeforeReports) + kReportTables + kTablesAfterReports;
+    static const std::string script = std::string(kTablesBeforeReports) + kAccTrashTable +
+                                      kTablesAfterScratch + kReportTables + kTablesAfterReports;
     return script.c_str();
 }
 
@@ -944,6 +955,37 @@ bool addMissingIndexes(PeriodDb &db, QString *error)
     return db.exec(
         R"(CREATE INDEX IF NOT EXISTS "AccDetail_Balance" ON "AccDetail" ("MoienNo", "TafziliNo", "SanadNum", "Cost"))",
         error);
+}
+
+bool widenOlderColumns(PeriodDb &db, QString *error)
+{
+    QSqlQuery q(db.database());
+    if (!q.exec(
+            QStringLiteral(R"(SELECT "type" FROM pragma_table_info('AccTrash') WHERE "name" = 'Descr')"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const bool narrow = q.next() && q.value(0).toString().compare(u"TEXT(50)", Qt::CaseInsensitive) == 0;
+    q.finish();
+    if (!narrow)
+        return true;
+    // SQLite changes a declared type only by copying the table: the rows
+    // move into a table of the template's shape, which takes the old name.
+    const std::string rebuild =
+        "BEGIN IMMEDIATE;\n" +
+        QString::fromUtf8(kAccTrashTable)
+            .replace(QStringLiteral("\"AccTrash\""), QStringLiteral("\"AccTrash_wide\""))
+            .toStdString() +
+        R"(INSERT INTO "AccTrash_wide" ("UserID", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr", "sanadNum")
+  SELECT "UserID", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr", "sanadNum" FROM "AccTrash";
+DROP TABLE "AccTrash";
+ALTER TABLE "AccTrash_wide" RENAME TO "AccTrash";
+COMMIT;)";
+    if (db.exec(rebuild.c_str(), error))
+        return true;
+    db.exec("ROLLBACK");
+    return false;
 }
 
 bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error)

@@ -42,6 +42,13 @@ bool createTables(PeriodDb &db, QString *error = nullptr);
 // is missing and cannot be made (a read-only or busy file).
 bool addMissingIndexes(PeriodDb &db, QString *error = nullptr);
 
+// Widens the columns that older templates made narrower than the template
+// does now: the voucher editor's scratch description (AccTrash.Descr, 50
+// then, 255 as AccDetail.Descr now), its rows kept. A file that has them is
+// only looked at, not written. False with the database's message when the
+// change cannot be made (a read-only or busy file); nothing changes then.
+bool widenOlderColumns(PeriodDb &db, QString *error = nullptr);
+
 // Writes the template's rows: the fixed groups and ledger accounts, the rows
 // of seedSql() and the first administrator (user 1, level 1) whose password
 // is stored in the hashed form of GetPassword1. Runs inside the caller's

@@ -5,6 +5,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/manualvouchers.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
@@ -59,9 +60,11 @@ void CollDel(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
+// Refused while a voucher row, kept or scratch row uses the account.
 void MoienDel(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
+    checkMoienUnused(p.db(), c.integer(u"MNO"));
     ChartWriter(p).DeleteMoien(c.integer(u"MNO"));
     p.commit();
 }

@@ -6,6 +6,7 @@
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/posting/manualvouchers.h"
 #include "server/posting/pendingvouchers.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
@@ -32,12 +33,14 @@ void SaveTrashSanad(TKorvalis &s, CallArgs &c)
 }
 
 // Replaces the rows of a voucher by the operator's scratch rows (refused,
-// changing nothing, when they do not balance); the old rows are kept in the
-// trash as a correction.
+// changing nothing, when they do not balance, or when the voucher is a
+// document's or has rows and the operator is no administrator); the old
+// rows are kept in the trash as a correction.
 void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
+    checkManualVoucherChange(s, sanad);
     VoucherWriter v(p);
     v.CheckTrashBalance();
     v.SendSanadToTrash(sanad, 1);
@@ -47,10 +50,12 @@ void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
     s.closeDataSets();
 }
 
+// Refused as a correction is; an empty voucher without document passes.
 void DeleteSanad(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
+    checkManualVoucherChange(s, sanad);
     VoucherWriter v(p);
     v.SendSanadToTrash(sanad, 0);
     v.DeleteSanadDetail(sanad);
@@ -65,10 +70,29 @@ void AccTrashDelRecord(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
+// Refused as a correction is.
 void SanadReverse(TKorvalis &s, CallArgs &c)
 {
+    const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
-    VoucherWriter(p).UndoSanad(c.integer(u"SanadNum"), VoucherWriter::ReversalDescription);
+    checkManualVoucherChange(s, sanad);
+    VoucherWriter(p).UndoSanad(sanad, VoucherWriter::ReversalDescription);
+    p.commit();
+}
+
+// The document the voucher belongs to (platform/core/voucherorigin.h), 0
+// for a manual voucher.
+void VoucherOrigin(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(korvalis::VoucherOrigin(s.db(), c.integer(u"SanadNum")));
+}
+
+// The rows of a saved voucher become the operator's scratch rows, in one
+// transaction, for the voucher editor to correct them.
+void AccTrashLoadSanad(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    LoadSanadIntoTrash(p, c.integer(u"SanadNum"));
     p.commit();
 }
 
@@ -187,6 +211,8 @@ void registerVoucherCore(Dispatcher &d)
     r.add(u"GetSanadUserID", ops::GetSanadUserID);
     r.add(u"GiveSanadNumGetMoienNo", ops::GiveSanadNumGetMoienNo);
     r.add(u"GetMoienFromACCDetail", ops::GetMoienFromACCDetail);
+    r.add(u"VoucherOrigin", ops::VoucherOrigin);
+    r.add(u"AccTrashLoadSanad", ops::AccTrashLoadSanad);
 }
 
 } // namespace korvalis

@@ -23,6 +23,11 @@ constexpr const char16_t *kViewBackup = u"N135";   // enters and leaves backup m
 constexpr const char16_t *kOtherOptions = u"N9";   // settings the server keeps
 constexpr const char16_t *kMakeBackup = u"N134";   // writes a backup of the period
 constexpr const char16_t *kOperators = u"N26";     // the operator window: passwords
+constexpr const char16_t *kVoucherEditor = u"N47"; // a new manual voucher
+constexpr const char16_t *kVoucherViewer = u"N81"; // the vouchers, whose correction opens the editor
+constexpr const char16_t *kNewLedger = u"N49";     // a new ledger account
+constexpr const char16_t *kNewCashBox = u"N239";   // a new cash box: a ledger account of group 10
+constexpr const char16_t *kNewDetail = u"N146";    // a new detail account
 constexpr const char16_t *kNewParty = u"N12";      // new party, with its "new group" button
 constexpr const char16_t *kPartyGroups = u"N161";  // party groups
 constexpr const char16_t *kNewGoods = u"N15";      // new goods, with its "new group" button
@@ -80,6 +85,15 @@ const QList<MenuRight> &menuRights()
         // A backup copy of the whole period.
         {u"BackUpAcc", {kMakeBackup}},
         {u"SetPassword", {kOperators}},
+        // The voucher editor's scratch rows and its new voucher; deleting,
+        // correcting and reversing a voucher with rows is the
+        // administrators' alone (checked by the operations themselves).
+        {u"SaveTrashSanad", {kVoucherEditor}},
+        {u"AccTrashDelRecord", {kVoucherEditor, kVoucherViewer}},
+        {u"AccTrashLoadSanad", {kVoucherEditor, kVoucherViewer}},
+        {u"stmt:AccDetailCatchAddRecord", {kVoucherEditor, kVoucherViewer}},
+        {u"NewMoien", {kNewLedger, kNewCashBox}},
+        {u"stmt:NewTafzili", {kNewDetail}},
         // Master data of trade. NewCustomer stays open to every level: many
         // windows add a party on the spot.
         {u"InsertUpdateStGroup", {kItemGroups, kNewGoods}},

@@ -175,6 +175,8 @@ bool TKorvalis::connectDb()
     // cannot take them now (read-only, busy) still serves, only slower.
     if (!schema::addMissingIndexes(m_db, &error))
         AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
+    if (!schema::widenOlderColumns(m_db, &error))
+        AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
     m_connectError.clear();
     m_openedPath = path;
     return true;

@@ -114,6 +114,28 @@ private slots:
         QVERIFY(ok);
     }
 
+    // Debit positive; 0 and credits in the credit word; both spellings.
+    void balanceTexts_data()
+    {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<bool>("keheh");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("debit") << qint64(1234567) << false << QString::fromUtf8("1,234,567 بدهكار");
+        QTest::newRow("credit") << qint64(-1500) << false << QString::fromUtf8("1,500 بستانكار");
+        QTest::newRow("zero") << qint64(0) << false << QString::fromUtf8("0 بستانكار");
+        QTest::newRow("debit, keheh") << qint64(7) << true << QString::fromUtf8("7 بدهکار");
+        QTest::newRow("credit, keheh") << qint64(-7000) << true << QString::fromUtf8("7,000 بستانکار");
+        QTest::newRow("int64 min") << kMin << false
+                                   << QString::fromUtf8("9,223,372,036,854,775,808 بستانكار");
+    }
+    void balanceTexts()
+    {
+        QFETCH(qint64, amount);
+        QFETCH(bool, keheh);
+        QFETCH(QString, text);
+        QCOMPARE(balanceText(amount, keheh ? BalanceWords::Keheh : BalanceWords::Kaf), text);
+    }
+
     void encodeRefusesOtherTexts_data()
     {
         QTest::addColumn<QString>("text");

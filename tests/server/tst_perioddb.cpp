@@ -478,10 +478,12 @@ private slots:
         PeriodDb db;
         QVERIFY(db.open(m_period));
         const QString sql = "SELECT typeof(?) AS Kind, ?, 1.0 * 3, NULL";
+        // runSql binds a null text as an empty text (boundValue), never as
+        // NULL; Qt's driver is given the same value to compare.
         QSqlQuery qt(db.database());
         QVERIFY(qt.prepare(sql));
-        qt.addBindValue(value);
-        qt.addBindValue(value);
+        qt.addBindValue(boundValue(value));
+        qt.addBindValue(boundValue(value));
         QVERIFY2(qt.exec() && qt.next(), qPrintable(qt.lastError().text()));
         QSqlQuery kept = runSql(db, sql, {value, value});
         QVERIFY(kept.next());

@@ -978,11 +978,11 @@ private slots:
                              << 0LL;
         QTest::newRow("text row number")
             << QCborValue(5) << QCborValue("1x") << QCborValue("x") << bad.arg("RowNum") << 0LL;
-        QTest::newRow("too long") << QCborValue(5) << QCborValue(1) << QCborValue(QString(80, u'ش'))
-                                  << QStringLiteral("Field 'Descr' is too long: 80 characters, at most 50")
+        QTest::newRow("too long") << QCborValue(5) << QCborValue(1) << QCborValue(QString(256, u'ش'))
+                                  << QStringLiteral("Field 'Descr' is too long: 256 characters, at most 255")
                                   << 0LL;
         QTest::newRow("as long as allowed")
-            << QCborValue(5) << QCborValue(1) << QCborValue(QString(50, u'ش')) << QString() << 5LL;
+            << QCborValue(5) << QCborValue(1) << QCborValue(QString(255, u'ش')) << QString() << 5LL;
     }
     void catalogueParametersTyped()
     {

@@ -102,7 +102,7 @@ private slots:
         row("AccDetail", "SanadNum int, RowNum int, MoienNo int, TafziliNo int, Cost money, Descr text(255)");
         row("AccDetailTrash", "SanadNum int, RowNum int, MoienNo int, TafziliNo int, Cost money, "
                               "Descr text(255), Date1 int, Time1 datetime, trashKind int, UserID int");
-        row("AccTrash", "UserID int, RowNum int, MoienNo int, TafziliNo int, Cost money, Descr text(50), "
+        row("AccTrash", "UserID int, RowNum int, MoienNo int, TafziliNo int, Cost money, Descr text(255), "
                         "sanadNum int");
         row("info", "info text, StartDate int, EndDate int, NextAcc text");
         row("Init", "L1 int, L2 int, L3 int, L4 int, L5 int, L6 int, L7 int, L8 int, L9 int, L10 int, "
@@ -396,7 +396,7 @@ private slots:
         for (int m : {1001, 1401, 1402, 1501, 1502, 1601, 1603, 1604, 1605, 1607,
                       1701, 1702, 1801, 5101, 5201, 5301, 5302, 5401, 5402, 6101})
             QTest::addRow("ledger %d", m) << m << m / 100;
-        for (int c : {10, 11, 13, 15, 40, 51, 52, 53, 54, 60})
+        for (int c : {10, 11, 12, 13, 15, 40, 51, 52, 53, 54, 60})
             QTest::addRow("group %d", c) << c << 0;
     }
 

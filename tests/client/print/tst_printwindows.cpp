@@ -17,6 +17,7 @@
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/pdftextlayer.h"
 #include "platform/ui/reportpage.h"
 #include "server/db/template.h"
 #include "tests/support/dialogdriver.h"
@@ -552,9 +553,15 @@ private slots:
             QPainter painter(&writer);
             TMainForm::PrintFactorOn(painter, writer, factNum);
         }
+        // As PrintFactor does after a print to a PDF file.
+        fixPdfTextLayer(file);
         const QString text = pdfText(file);
         if (text.isEmpty())
             QSKIP("pdftotext is not installed");
+        // Searchable: the headings read back as typed.
+        for (const QString &heading :
+             {QStringLiteral("شرح"), QStringLiteral("مقدار"), QStringLiteral("مبلغ")})
+            QVERIFY2(text.contains(heading), qPrintable(text));
         const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(text.contains(QStringLiteral("Thanks for your purchase")), qPrintable(text));
         QVERIFY2(text.contains(QString::number(factNum)), qPrintable(text));

@@ -505,6 +505,14 @@ private slots:
             return QVariant();
         }) << "CreateNewHavalehIn" << QVariantList{4, "70", 14030101, "D", "B", "S", 1101, 0, 2}
                                                                      << QVariant() << QVariant();
+        QTest::newRow("VoucherOrigin")
+            << Invoke([](TDM1 &d) { return QVariant(d.VoucherOrigin(12)); }) << "VoucherOrigin"
+            << QVariantList{12} << QVariant(2001) << QVariant(2001);
+        QTest::newRow("AccTrashLoadSanad") << Invoke([](TDM1 &d) {
+            d.AccTrashLoadSanad(7);
+            return QVariant();
+        }) << "AccTrashLoadSanad" << QVariantList{7}
+                                           << QVariant() << QVariant();
         QTest::newRow("NewPrePay cost as 64-bit text") << Invoke([](TDM1 &d) {
             return QVariant(d.NewPrePay(1, 14030101, 14030101, 5000000000LL, 1001, 0, 8101, "N", "D", "", 0));
         }) << "NewPrePay" << QVariantList{1, 14030101, 14030101, "5000000000", 1001, 0, 8101, "N", "D", "", 0}

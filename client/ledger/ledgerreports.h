@@ -1,0 +1,74 @@
+#pragma once
+
+// The ledger's printed layouts over plain data: the vouchers (one band per
+// voucher with its rows and totals) and the chart of accounts (a band per
+// group, its ledger accounts under it, their detail accounts under them).
+// A4 portrait; the page number at the foot of every page.
+
+#include "platform/ui/reportpage.h"
+
+#include <QList>
+#include <QString>
+
+namespace korvalis {
+
+struct VoucherPrintRow
+{
+    QString moienName, descr, bed, bes;
+};
+
+struct VoucherPrint
+{
+    int sanadNum = 0;
+    QString date, userName;
+    QList<VoucherPrintRow> rows;
+    QString debitTotal, creditTotal;
+};
+
+// The vouchers' report: "سند حسابداري" under the business's header line, then
+// per voucher its number, date and operator, the column titles, its rows
+// and "مبلغ کل:" with its debit and credit totals and "محل امضاء مديران:".
+class VoucherReport : public ReportDocument
+{
+public:
+    VoucherReport(QString header, QList<VoucherPrint> vouchers);
+    PageSetup pageSetup() const override;
+    int render(PageCanvas &canvas) override;
+
+private:
+    QString m_header;
+    QList<VoucherPrint> m_vouchers;
+};
+
+struct ChartPrintDetail
+{
+    QString title, code;
+};
+struct ChartPrintLedger
+{
+    QString code, title;
+    QList<ChartPrintDetail> details;
+};
+struct ChartPrintGroup
+{
+    QString code, title;
+    QList<ChartPrintLedger> ledgers;
+};
+
+// The chart's report: the business name and the column titles "عنوان حساب "
+// and "شماره حساب " on every page; each group's code and title, under it each
+// ledger account's, under that each detail account's title and code (a
+// ledger account without detail accounts has no detail band).
+class ChartReport : public ReportDocument
+{
+public:
+    ChartReport(QString businessName, QList<ChartPrintGroup> groups);
+    PageSetup pageSetup() const override;
+    int render(PageCanvas &canvas) override;
+
+private:
+    QString m_name;
+    QList<ChartPrintGroup> m_groups;
+};
+
+} // namespace korvalis

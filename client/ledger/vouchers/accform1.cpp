@@ -1,0 +1,353 @@
+#include "client/ledger/vouchers/accform1.h"
+
+#include "client/ledger/vouchers/voucherentry.h"
+#include "client/shell/clientcatalogue.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "ui_accform1.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QMenu>
+
+namespace korvalis {
+
+namespace {
+
+// Client messages of the editor.
+constexpr int kMissingData = 3; // "قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."
+constexpr int kSaveQuestion = 11;    // "آيا اطلاعات ثبت شود؟"
+constexpr int kVoucherQuestion = 30; // "آيا سند وارد شده ثبت شود؟"
+constexpr int kUnbalanced = 31;      // debits and credits differ
+
+// The grid's columns: field, title (the others hidden).
+struct Column
+{
+    const char *field;
+    const char16_t *title;
+};
+constexpr Column kColumns[] = {{"MoienNo", u"شماره حساب"},
+                               {"MoienName", u"عنوان حساب"},
+                               {"Bed", u"بدهكار"},
+                               {"Bes", u"بستانكار"},
+                               {"Descr", u"شرح"}};
+
+void bindColumns(QTableView *grid, ClientDataSet *ds)
+{
+    QHeaderView *header = grid->horizontalHeader();
+    for (int c = 0; c < ds->columnCount(); ++c)
+        grid->setColumnHidden(c, true);
+    int visual = 0;
+    for (const Column &col : kColumns) {
+        Field *f = ds->FindField(QString::fromLatin1(col.field));
+        if (!f)
+            continue;
+        const int logical = int(ds->Fields().indexOf(f));
+        f->setDisplayLabel(QString::fromUtf16(col.title));
+        grid->setColumnHidden(logical, false);
+        header->moveSection(header->visualIndex(logical), visual++);
+    }
+}
+
+QVariant callServer(const QString &op, QVariantList args)
+{
+    return DM1->call(op, args);
+}
+
+} // namespace
+
+TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::AccForm1>())
+{
+    ui->setupUi(this);
+    setEnterMovesFocus(true);
+    m_rows = new ClientDataSet(QStringLiteral("AccTrashRows"), this);
+    m_rows->setRemoteServer(&DM1->DCom1);
+    m_rows->setProviderName(QStringLiteral("DSP1"));
+    m_rows->setCommandText(QStringLiteral("AccTrashRows"));
+    ui->DBGrid1->setModel(m_rows);
+
+    TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
+    group->KeyField = QStringLiteral("Coll");
+    group->ListField = QStringLiteral("CollName");
+    TDBLookupComboBox *ledger = ui->DBLookupFrame11->DBLookupComboBox1;
+    ledger->KeyField = QStringLiteral("Moien");
+    ledger->ListField = QStringLiteral("MoienName");
+    ui->DBLookupFrame12->OnPanel1Exit = [this] {
+        ui->DBLookupFrame12->Panel1Exit(ui->DBLookupFrame12->Panel1);
+        DM1->SetCollCode(ui->DBLookupFrame12->Panel1);
+    };
+    ui->DBLookupFrame11->OnPanel1Exit = [this] { DBLookupFrame11Exit(); };
+    ui->DBLookupFrame11->Edit1->installEventFilter(this);
+    ui->BitBtn1->installEventFilter(this);
+
+    for (QLineEdit *amount : {ui->Edit3, ui->Edit4})
+        connect(amount, &QLineEdit::textEdited, this, [amount] { TMB::SetNum(amount); });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TAccForm1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TAccForm1::BitBtn2Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TAccForm1::DBGrid1DblClick);
+
+    m_popup = new QMenu(this);
+    QAction *n1 = m_popup->addAction(QStringLiteral("وضعيت گردش يك حساب"));
+    n1->setObjectName(QStringLiteral("N1"));
+    QAction *n3 = m_popup->addAction(QStringLiteral("طرف حساب جديد"));
+    n3->setObjectName(QStringLiteral("N3"));
+    QAction *n4 = m_popup->addAction(QStringLiteral("حساب معين جديد"));
+    n4->setObjectName(QStringLiteral("N4"));
+    connect(m_popup, &QMenu::aboutToShow, this, [n1, n3] {
+        n1->setEnabled(MainForm && MainForm->itemOffered(QStringLiteral("N83")));
+        n3->setEnabled(MainForm && MainForm->itemOffered(QStringLiteral("N12")));
+    });
+    connect(n1, &QAction::triggered, this, [] {
+        Windows().use(QStringLiteral("TAccRoundRptForm1"),
+                      [](QDialog &w) { QMetaObject::invokeMethod(&w, "SHowReportFor", Q_ARG(int, 0)); });
+        DM1->CollQuery1->Close();
+        DM1->CollQuery1->Open();
+        DM1->MoienQuery2->Close();
+        DM1->MoienQuery2->Open();
+    });
+    connect(n3, &QAction::triggered, this, [this] {
+        Windows().show(QStringLiteral("Tnewcustomerform1"));
+        SendMyState(windowTitle());
+    });
+    connect(n4, &QAction::triggered, this, [] { Windows().show(QStringLiteral("TNewMoienForm1")); });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { m_popup->popup(QCursor::pos()); });
+}
+
+TAccForm1::~TAccForm1() = default;
+
+void TAccForm1::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    FormShow();
+}
+
+void TAccForm1::SetDBGridQuery()
+{
+    m_rows->Close();
+    m_rows->Open();
+    bindColumns(ui->DBGrid1, m_rows);
+}
+
+void TAccForm1::SetRowNum()
+{
+    MaxRowNum = 0;
+    ClientDataSet *ds = DM1->ClientDataSet1;
+    ds->Close();
+    ds->setCommandText(QStringLiteral("AccTrashMaxRowNum"));
+    ds->Open();
+    if (!ds->IsEmpty())
+        MaxRowNum = ds->Fields().value(0)->AsInteger();
+    ds->Close();
+}
+
+void TAccForm1::FormShow()
+{
+    SetDBGridQuery();
+    SetSum();
+    ui->Edit2->setMaxLength(DM1->DescrSize > 0 ? DM1->DescrSize : 255);
+    ui->DBLookupFrame12->DBLookupComboBox1->ListSource = DM1->CollQuery1;
+    ui->DBLookupFrame11->DBLookupComboBox1->ListSource = DM1->MoienQuery2;
+    DM1->CollQuery1->Close();
+    DM1->CollQuery1->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
+    DM1->CollQuery1->Open();
+    ui->Shape1->setVisible(false);
+    if (UpdateMode) {
+        setWindowTitle(QStringLiteral("تصحيح سند حسابداري"));
+        DM1->AccTrashLoadSanad(UpdateSanadNum);
+        SetDBGridQuery();
+        SetSum();
+    } else {
+        setWindowTitle(QStringLiteral("صدور سند حسابداري"));
+    }
+    ui->Edit2->clear();
+    ClearRow();
+}
+
+void TAccForm1::ClearRow()
+{
+    ui->Edit3->setText(QStringLiteral("0"));
+    ui->Edit4->setText(QStringLiteral("0"));
+    ui->DBLookupFrame11->Edit1->clear();
+    SetDBGridQuery();
+    ui->DBLookupFrame12->setFocus();
+    SetRowNum();
+    ui->Label5->setText(QString::number(DM1->GetNextSanadNum()));
+}
+
+void TAccForm1::DBLookupFrame11Enter()
+{
+    ClientDataSet *ledgers = DM1->MoienQuery2;
+    ledgers->Close();
+    ledgers->ParamByName(QStringLiteral("Coll"))
+        .setValue(ui->DBLookupFrame12->DBLookupComboBox1->KeyValue().toLongLong());
+    ledgers->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
+    ledgers->Open();
+}
+
+void TAccForm1::DBLookupFrame11Exit()
+{
+    TDBLookupFrame1 *frame = ui->DBLookupFrame11;
+    frame->Panel1Exit(frame->Panel1);
+    DM1->SetMoienCode(frame->Panel1, int(ui->DBLookupFrame12->DBLookupComboBox1->KeyValue().toLongLong()));
+    const int moien = int(frame->DBLookupComboBox1->KeyValue().toLongLong());
+    RowTafzili = moien > 0 ? DM1->SelectTafzili(moien) : 0;
+}
+
+bool TAccForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        if (watched == ui->DBLookupFrame11->Edit1)
+            DBLookupFrame11Enter();
+        else if (watched == ui->BitBtn1)
+            BitBtn1Enter();
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+void TAccForm1::BitBtn1Enter()
+{
+    const RowAmounts a = normaliseAmounts(StrToInt1(ui->Edit3->text()), StrToInt1(ui->Edit4->text()));
+    ui->Edit3->setText(IntToStr1(a.debit));
+    ui->Edit4->setText(IntToStr1(a.credit));
+}
+
+void TAccForm1::BitBtn1Click()
+{
+    ClientDataSet *ledgers = DM1->MoienQuery2;
+    VoucherRowEntry entry;
+    entry.debit = StrToInt1(ui->Edit3->text());
+    entry.credit = StrToInt1(ui->Edit4->text());
+    entry.ledgerListOpen = ledgers->Active() && !ledgers->IsEmpty();
+    if (entry.ledgerListOpen)
+        entry.ledgerTitle = ledgers->FieldByName(QStringLiteral("MoienName")).AsString();
+    entry.typedLedger = ui->DBLookupFrame11->Edit1->text();
+    switch (rowStep(entry)) {
+    case RowStep::GoToConfirm:
+        ui->BitBtn2->setFocus();
+        return;
+    case RowStep::NeedLedger:
+        ClientCreateError(kMissingData);
+        ui->DBLookupFrame11->setFocus();
+        return;
+    case RowStep::Ask:
+        break;
+    }
+    if (!ClientCreateError(kSaveQuestion))
+        return;
+    const int moien = ledgers->FieldByName(QStringLiteral("Moien")).AsInteger();
+    const qint64 cost = entry.debit - entry.credit;
+    if (!saveGuarded([&] {
+            DM1->AccDetailCatchAddRecord(UpdateSanadNum, MaxRowNum + 1, double(cost), moien, RowTafzili,
+                                         ui->Edit2->text());
+        }))
+        return;
+    ClearRow();
+    SetSum();
+}
+
+void TAccForm1::SetSum()
+{
+    QList<ShownRow> shown;
+    if (m_rows->Active()) {
+        ui->DBGrid1->setUpdatesEnabled(false);
+        const int at = m_rows->RecNo();
+        m_rows->First();
+        while (!m_rows->Eof()) {
+            shown.append({m_rows->FieldByName(QStringLiteral("Bed")).AsString(),
+                          m_rows->FieldByName(QStringLiteral("Bes")).AsString()});
+            m_rows->Next();
+        }
+        if (at > 0)
+            m_rows->setRecNo(at);
+        ui->DBGrid1->setUpdatesEnabled(true);
+    }
+    const VoucherTotals t = sumRows(shown);
+    ui->Label10->setText(IntToStr1(t.debit));
+    ui->Label11->setText(IntToStr1(t.credit));
+    ui->Shape1->setVisible(true);
+    ui->Shape1->setStyleSheet(t.balanced() ? QStringLiteral("background: lime")
+                                           : QStringLiteral("background: red"));
+}
+
+void TAccForm1::BitBtn2Click()
+{
+    SetSum();
+    QList<ShownRow> shown;
+    m_rows->First();
+    while (!m_rows->Eof()) {
+        shown.append({m_rows->FieldByName(QStringLiteral("Bed")).AsString(),
+                      m_rows->FieldByName(QStringLiteral("Bes")).AsString()});
+        m_rows->Next();
+    }
+    if (!sumRows(shown).confirmable()) {
+        ClientCreateError(kUnbalanced);
+        return;
+    }
+    if (!ClientCreateError(kVoucherQuestion))
+        return;
+    if (UpdateMode) {
+        if (!saveGuarded([this] { callServer(QStringLiteral("SaveUpdateSanad"), {UpdateSanadNum}); }))
+            return;
+        UpdateMode = false;
+        FormShow();
+        accept();
+        return;
+    }
+    if (saveGuarded([] { callServer(QStringLiteral("SaveTrashSanad"), {}); }))
+        FormShow();
+}
+
+void TAccForm1::DBGrid1DblClick(const QModelIndex &index)
+{
+    if (!m_rows->Active() || !index.isValid())
+        return;
+    m_rows->setRecNo(index.row() + 1);
+    const int moien = m_rows->FieldByName(QStringLiteral("MoienNo")).AsInteger();
+    QString group, title;
+    DM1->GetMoienCollName(moien, group);
+    DM1->GetMoienName(moien, title);
+    ui->DBLookupFrame12->Edit1->setText(group);
+    ui->DBLookupFrame11->Edit1->setText(title);
+    ui->Edit3->setText(m_rows->FieldByName(QStringLiteral("Bed")).AsString());
+    ui->Edit4->setText(m_rows->FieldByName(QStringLiteral("Bes")).AsString());
+    ui->Edit2->setText(m_rows->FieldByName(QStringLiteral("Descr")).AsString());
+    ui->DBLookupFrame12->setFocus();
+    callServer(QStringLiteral("AccTrashDelRecord"),
+               {m_rows->FieldByName(QStringLiteral("SanadNum")).AsInteger(),
+                m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()});
+    try {
+        SetDBGridQuery();
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    SetSum();
+}
+
+void TAccForm1::closeLists()
+{
+    m_rows->Close();
+    DM1->CollQuery1->Close();
+    DM1->MoienQuery2->Close();
+}
+
+void TAccForm1::done(int result)
+{
+    if (!UpdateMode) {
+        try {
+            callServer(QStringLiteral("CloseDataSets"), {});
+        } catch (const std::exception &e) {
+            AddException(QString::fromUtf8(e.what()));
+        }
+    }
+    closeLists();
+    TBaseForm::done(result);
+}
+
+} // namespace korvalis

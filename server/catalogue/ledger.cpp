@@ -1,0 +1,85 @@
+// Statements of the ledger windows: the voucher editor's scratch rows, the
+// chart window's guards, the new detail account, and the voucher chooser.
+// The operator of the scratch rows is always the session's own.
+
+#include "server/catalogue/statementdefs.h"
+
+namespace korvalis {
+
+using namespace statementdefs;
+
+void registerLedgerStatements(StatementCatalogue &c)
+{
+    // The voucher editor's grid: the operator's scratch rows in the order
+    // they were entered, each amount on its own side as grouped text (the
+    // other side empty), titled by the ledger account, a hyphen and the
+    // detail account where the row has one. A row whose detail account is
+    // gone still shows, under its ledger account's title.
+    c.add(read(
+        "AccTrashRows",
+        "SELECT D.sanadNum AS SanadNum, D.RowNum, D.MoienNo, D.TafziliNo, "
+        "Format((D.Cost+abs(D.Cost))/2, '#,###') AS Bed, Format((abs(D.Cost)-D.Cost)/2, '#,###') AS Bes, "
+        "D.Descr, CASE WHEN T.TafziliName IS NULL THEN M.MoienName "
+        "ELSE M.MoienName || '-' || T.TafziliName END AS MoienName "
+        "FROM AccTrash D JOIN Moien M ON M.Moien=D.MoienNo "
+        "LEFT JOIN Tafzili T ON D.TafziliNo<>0 AND T.MoienNo=D.MoienNo AND T.TafziliNo=D.TafziliNo "
+        "WHERE D.UserID=:UserID ORDER BY D.RowNum",
+        {sessionUser("UserID")}));
+    // The operator's highest scratch row number (NULL for none).
+    c.add(read("AccTrashMaxRowNum",
+               "SELECT CAST(Max(RowNum) AS INTEGER) AS MaxRowNum FROM AccTrash WHERE UserID=:UserID",
+               {sessionUser("UserID")}));
+
+    // The chart window's guards: a group with ledger accounts is not
+    // deleted; a ledger account that a party, loan, employee, fixed asset,
+    // bank account or detail account names is not deleted; a detail account
+    // that a voucher row, a kept row, an issued cheque or an item names is
+    // not deleted. A row found means "in use".
+    // (A group's ledger accounts: CollHasMoien of the trade statements.)
+    c.add(
+        read("MoienInUse",
+             "SELECT 1 FROM Customers WHERE MoienNo=:Moien UNION ALL SELECT 1 FROM Loan WHERE MoienNo=:Moien "
+             "UNION ALL SELECT 1 FROM Personel WHERE MoienNo=:Moien "
+             "UNION ALL SELECT 1 FROM ConstProperty WHERE MoienNO=:Moien "
+             "UNION ALL SELECT 1 FROM Bank WHERE Moien=:Moien UNION ALL SELECT 1 FROM Tafzili WHERE "
+             "MoienNo=:Moien "
+             "LIMIT 1",
+             {integer("Moien")}));
+    c.add(read("TafziliInUse",
+               "SELECT 1 FROM AccDetail WHERE TafziliNo=:TafziliNo AND MoienNo=:MoienNo "
+               "UNION ALL SELECT 1 FROM AccDetailTrash WHERE TafziliNo=:TafziliNo AND MoienNo=:MoienNo "
+               "UNION ALL SELECT 1 FROM CheckOut WHERE CTafzili=:TafziliNo AND CMoien=:MoienNo "
+               "UNION ALL SELECT 1 FROM Storage WHERE TafziliNo=:TafziliNo AND MoienNo=:MoienNo LIMIT 1",
+               {integer("TafziliNo"), integer("MoienNo")}));
+
+    // The new detail account window: the ledger account's detail accounts,
+    // and a new one numbered one above its highest (1 for the first), its
+    // code that number as text, visible; number and row in one statement.
+    c.add(read(
+        "TafziliOfMoien",
+        "SELECT MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible FROM Tafzili WHERE MoienNo=:MoienNo "
+        "ORDER BY TafziliNo",
+        {integer("MoienNo")}));
+    c.add(write("NewTafzili",
+                "INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+                "SELECT :MoienNo, N, :TafziliName, CAST(N AS TEXT), 1 FROM "
+                "(SELECT COALESCE(Max(TafziliNo), 0) + 1 AS N FROM Tafzili WHERE MoienNo=:MoienNo)",
+                {integer("MoienNo"), text("TafziliName")}));
+
+    // The voucher chooser: the latest TopCount vouchers of exactly RowCount
+    // rows, newest first, with a debit row in group DebitColl and a row in
+    // group OtherColl (each test left out for 0); the amount is the sum of
+    // the absolute amounts over RowCount.
+    c.add(read("SelectSanad",
+               "SELECT A.SanadNum, Format(A.Date1, '####/##/##') AS Date11, "
+               "Sum(Abs(D1.Cost))/:RowCount AS Cost, Count(*) AS RowCount1 FROM Account A, AccDetail D1 "
+               "WHERE (:DebitColl=0 OR A.SanadNum IN (SELECT D.SanadNum FROM AccDetail D, Moien M "
+               "WHERE D.SanadNum=A.SanadNum AND D.MoienNo=M.Moien AND M.Coll=:DebitColl AND D.Cost>0)) "
+               "AND (:OtherColl=0 OR A.SanadNum IN (SELECT D.SanadNum FROM AccDetail D, Moien M "
+               "WHERE D.SanadNum=A.SanadNum AND D.MoienNo=M.Moien AND M.Coll=:OtherColl)) "
+               "AND A.SanadNum=D1.SanadNum GROUP BY A.SanadNum, A.Date1 HAVING Count(*)=:RowCount "
+               "ORDER BY A.SanadNum DESC LIMIT :TopCount",
+               {integer("RowCount"), integer("DebitColl"), integer("OtherColl"), integer("TopCount")}));
+}
+
+} // namespace korvalis

@@ -1,0 +1,44 @@
+#pragma once
+
+namespace korvalis {
+
+class PeriodDb;
+class Posting;
+class TKorvalis;
+
+// The document a voucher belongs to (platform/core/voucherorigin.h): the
+// code of the first document table that names the voucher, probed in this
+// order: purchase, sale, purchase return, sale return (their SanadNum),
+// received and issued cheques (SanadNum), transfers, the clearing of
+// received and issued cheques (PSanadNum), the sale of received cheques
+// (SelSanadNum), the opening checklist (a step of Init holds the number
+// plus one), salary payments and salary prepayments. 0 when none names it.
+// Example: a voucher of a purchase that also booked an issued cheque is
+// 1000, the first probe that finds it.
+int VoucherOrigin(PeriodDb &db, int sanadNum);
+
+// The check before a voucher is deleted, corrected or reversed by hand
+// (DeleteSanad, SaveUpdateSanad, SanadReverse). Throws std::runtime_error
+// with the text of shared message 34 when the voucher has rows and the
+// session's operator is not of the administrators' level, and with shared
+// message 16 naming the document when it has an origin. A voucher without
+// rows and without origin passes for every operator (the transfer list
+// deletes the emptied voucher of a transfer that way).
+void checkManualVoucherChange(TKorvalis &session, int sanadNum);
+
+// Replaces the session operator's scratch rows (AccTrash) by the rows of a
+// saved voucher, with their own row numbers, amounts and descriptions and
+// the voucher's number, inside the posting's transaction: the voucher
+// editor then corrects them. Nothing else of the voucher changes; a number
+// without rows leaves the operator without scratch rows.
+void LoadSanadIntoTrash(Posting &posting, int sanadNum);
+
+// The check before a ledger account is deleted (MoienDel): throws
+// std::runtime_error with the text of shared message 81 when a voucher row
+// (AccDetail), a kept row of a changed voucher (AccDetailTrash) or a
+// scratch row of the voucher editor (AccTrash) uses it. An account whose
+// postings net to zero still carries its rows, and every report would drop
+// them with the account.
+void checkMoienUnused(PeriodDb &db, int moien);
+
+} // namespace korvalis

@@ -1,0 +1,91 @@
+// The ledger's printed layouts: what each band draws, page breaks with the
+// page number on every page, and the PDF the printer output writes.
+
+#include "client/ledger/ledgerreports.h"
+#include "platform/ui/fonts.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvalis;
+using namespace Qt::StringLiterals;
+
+class TstLedgerReports : public QObject
+{
+    Q_OBJECT
+
+    // Where the PDFs go: SCREENSHOT_DIR when the run names one.
+    QString pdfPath(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        return (dir.isEmpty() ? m_tmp.path() : dir) + u'/' + name;
+    }
+    QTemporaryDir m_tmp;
+
+private slots:
+    void initTestCase() { installFonts(); }
+
+    void vouchers()
+    {
+        QList<VoucherPrint> vouchers;
+        for (int n = 1; n <= 30; ++n) {
+            VoucherPrint v{n,
+                           u"1405/03/%1"_s.arg(n % 28 + 1, 2, 10, QChar(u'0')),
+                           u"مدير سيستم"_s,
+                           {},
+                           u"1,500"_s,
+                           u"1,500"_s};
+            v.rows = {
+                {u"صندوق"_s, u"دريافت نقدي بابت فروش"_s, u"1,500"_s, QString()},
+                {u"بدهكاران و بستانكاران-علي رضايي"_s, u"دريافت نقدي بابت فروش"_s, QString(), u"1,500"_s}};
+            vouchers.append(v);
+        }
+        VoucherReport report(u"فروشگاه نمونه"_s, vouchers);
+        RecordingOutput out;
+        QVERIFY(out.print(report));
+        QVERIFY(out.pages.size() > 1);
+        QCOMPARE(out.texts(0, u"سند حسابداري"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"شماره سند 1"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"مبلغ کل:"_s).isEmpty(), false);
+        // Totals stand in the columns of their amounts.
+        const auto debitTitle = out.texts(0, u"بدهكار"_s).first().box;
+        const auto creditTitle = out.texts(0, u"بستانكار"_s).first().box;
+        const auto totals = out.texts(0, u"1,500"_s);
+        QVERIFY(totals.size() >= 4);
+        QCOMPARE(totals.at(0).box.left(), debitTitle.left());
+        QCOMPARE(totals.at(1).box.left(), creditTitle.left());
+        QVERIFY(debitTitle.left() > creditTitle.left()); // right to left
+        for (int p = 0; p < out.pages.size(); ++p)
+            QCOMPARE(out.texts(p, QString::number(p + 1)).size(), 1);
+        PdfOutput pdf(pdfPath(u"accrptform11.pdf"_s));
+        QVERIFY(pdf.print(report));
+        QVERIFY(QFile(pdfPath(u"accrptform11.pdf"_s)).size() > 1000);
+    }
+
+    void chart()
+    {
+        QList<ChartPrintGroup> groups{
+            {u"10"_s, u"صندوق"_s, {{u"1001"_s, u"صندوق"_s, {}}}},
+            {u"11"_s,
+             u"بدهكاران و بستانكاران"_s,
+             {{u"1101"_s, u"متفرقه"_s, {{u"علي رضايي"_s, u"1"_s}, {u"زهرا احمدي"_s, u"2"_s}}}}},
+            {u"12"_s, u"هزينه ها"_s, {}}};
+        ChartReport report(u"فروشگاه نمونه"_s, groups);
+        RecordingOutput out;
+        QVERIFY(out.print(report));
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"عنوان حساب "_s).size(), 1);
+        QCOMPARE(out.texts(0, u"شماره حساب "_s).size(), 1);
+        const auto group = out.texts(0, u"بدهكاران و بستانكاران"_s).first().box;
+        const auto ledger = out.texts(0, u"متفرقه"_s).first().box;
+        const auto detail = out.texts(0, u"علي رضايي"_s).first().box;
+        QVERIFY(group.top() < ledger.top() && ledger.top() < detail.top());
+        QVERIFY(group.right() > ledger.right() && ledger.right() > detail.right()); // indented leftwards
+        PdfOutput pdf(pdfPath(u"accrptform41.pdf"_s));
+        QVERIFY(pdf.print(report));
+    }
+};
+
+QTEST_MAIN(TstLedgerReports)
+#include "tst_ledgerreports.moc"

@@ -1,0 +1,357 @@
+// The voucher editor against the real server program: a row's two sides
+// netted, rows written as the operator's scratch rows, the voucher confirmed
+// from them, unbalanced or empty vouchers refused, and the rows found again
+// by a new window.
+
+#include "client/ledger/vouchers/accform1.h"
+#include "client/ledger/vouchers/sanadviewform1.h"
+#include "client/ledger/vouchers/selectsanadform1.h"
+#include "client/ledger/windows.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/fonts.h"
+#include "tests/support/dialogdriver.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/periodhome.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+class TstVoucherWindows : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    OstravelProcess m_server;
+    std::unique_ptr<TDM1> m_dm;
+    QSqlDatabase m_db;
+
+    void sql(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+    }
+
+    QStringList rows(const QString &statement)
+    {
+        QSqlQuery q(m_db);
+        QStringList out;
+        if (!q.exec(statement))
+            return {q.lastError().text()};
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c).toString();
+            out << row.join(u' ');
+        }
+        return out;
+    }
+
+    template <typename T> static T *child(QWidget &w, const char *name)
+    {
+        T *c = w.findChild<T *>(QLatin1String(name));
+        if (!c)
+            qFatal("no %s", name);
+        return c;
+    }
+    static QString text(QWidget &w, const char *name)
+    {
+        if (auto *l = w.findChild<QLabel *>(QLatin1String(name)))
+            return l->text();
+        return child<QLineEdit>(w, name)->text();
+    }
+
+    // Chooses group and ledger account as the operator does, then types the
+    // amounts and the description.
+    static void enterRow(TAccForm1 &form, int coll, int moien, const QString &debit, const QString &credit,
+                         const QString &descr)
+    {
+        child<TDBLookupFrame1>(form, "DBLookupFrame12")->DBLookupComboBox1->setKeyValue(coll);
+        form.DBLookupFrame11Enter();
+        ClientDataSet *ledgers = DM1->MoienQuery2;
+        QVERIFY(ledgers->Locate(u"Moien"_s, moien));
+        child<TDBLookupFrame1>(form, "DBLookupFrame11")
+            ->Edit1->setText(ledgers->FieldByName(u"MoienName"_s).AsString());
+        child<QLineEdit>(form, "Edit3")->setText(debit);
+        child<QLineEdit>(form, "Edit4")->setText(credit);
+        child<QLineEdit>(form, "Edit2")->setText(descr);
+    }
+
+    // Answers the next question of the catalogue with Yes; the text shown.
+    static void answer(QString *shown, const char *buttonName = "Yes")
+    {
+        onDialog([shown, buttonName](TMB *d) {
+            if (shown)
+                *shown = label(d);
+            if (QPushButton *b = button(d, buttonName))
+                b->click();
+            else
+                button(d, "OK")->click();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        installFonts();
+        QApplication::setQuitOnLastWindowClosed(false);
+        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
+        QString error;
+        const QString path = preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, QString(), &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        m_db = openTestConnection(path);
+        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+        sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (1205, 12, 'اجاره', '1205', 1)"_s);
+        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
+        createMB();
+        m_dm = std::make_unique<TDM1>();
+        m_dm->ServerPort = m_server.port();
+        m_dm->OpenConnection();
+        QVariantList args{u"ADMIN"_s, QString()};
+        QCOMPARE(m_dm->call(u"Login"_s, args).toInt(), 1);
+        State.CurrentUserID = 1;
+        State.UserAccessLevel = 1;
+        State.WorkingDate = 14050315;
+        registerLedgerWindows();
+    }
+
+    void cleanupTestCase()
+    {
+        Windows().releaseAll();
+        m_dm.reset();
+        destroyMB();
+        m_server.stop();
+        m_db.close();
+    }
+
+    void init() { sql(u"DELETE FROM AccTrash"_s); }
+
+    // 500/200 becomes 300/0 and a scratch row of the operator; a second row
+    // balances it; "تاييد" writes the voucher and leaves no scratch rows.
+    void rowsThenVoucher()
+    {
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        enterRow(form, 10, 1001, u"500"_s, u"200"_s, u"d"_s);
+        form.BitBtn1Enter();
+        QCOMPARE(text(form, "Edit3"), u"300"_s);
+        QCOMPARE(text(form, "Edit4"), u"0"_s);
+        QString shown;
+        answer(&shown);
+        form.BitBtn1Click();
+        QCOMPARE(shown, u"آيا اطلاعات ثبت شود؟"_s);
+        QCOMPARE(rows(u"SELECT UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum FROM AccTrash"_s),
+                 QStringList{u"1 1 1001 0 300 d 0"_s});
+        QCOMPARE(child<QTableView>(form, "DBGrid1")->model()->rowCount(), 1);
+
+        enterRow(form, 12, 1205, u"0"_s, u"300"_s, u"d"_s);
+        form.BitBtn1Enter();
+        answer(nullptr);
+        form.BitBtn1Click();
+        QCOMPARE(text(form, "Label10"), u"300"_s);
+        QCOMPARE(text(form, "Label11"), u"300"_s);
+        saveShot(&form, "accform1");
+
+        const QString next = text(form, "Label5");
+        answer(&shown);
+        form.BitBtn2Click();
+        QCOMPARE(shown, u"آيا سند وارد شده ثبت شود؟"_s);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum = %1 ORDER BY RowNum"_s.arg(next)),
+                 (QStringList{u"1001 300"_s, u"1205 -300"_s}));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
+        QVERIFY(form.isVisible());
+        QCOMPARE(text(form, "Label5"), QString::number(next.toInt() + 1));
+        form.close();
+    }
+
+    // An empty or unbalanced voucher: client message 31, nothing saved.
+    void unbalancedRefused_data()
+    {
+        QTest::addColumn<QStringList>("costs");
+        QTest::newRow("empty") << QStringList{};
+        QTest::newRow("300/200") << QStringList{u"300"_s, u"-200"_s};
+    }
+    void unbalancedRefused()
+    {
+        QFETCH(QStringList, costs);
+        int row = 0;
+        for (const QString &c : costs)
+            sql(u"INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
+                "VALUES (1, %1, 1001, 0, %2, 'x', 0)"_s.arg(++row)
+                    .arg(c));
+        const QStringList vouchers = rows(u"SELECT COUNT(*) FROM Account"_s);
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString shown;
+        answer(&shown, "OK");
+        form.BitBtn2Click();
+        QCOMPARE(shown, u"مقادير بدهكار و بستانكار يكسان نمي باشد\nامكان ثبت سند وجود ندارد"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), vouchers);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{QString::number(costs.size())});
+        form.close();
+    }
+
+    // Rows left in the scratch table are the start of the next window's
+    // voucher, with the same totals; a row taken back leaves the table and
+    // fills the entry row.
+    void rowsSurviveAndComeBack()
+    {
+        sql(u"INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) VALUES "
+            "(1, 1, 1001, 0, 1200, 'a', 0), (1, 2, 1205, 0, -700, 'b', 0), (2, 1, 1001, 0, 9, 'other', 0)"_s);
+        auto form = std::make_unique<TAccForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(child<QTableView>(*form, "DBGrid1")->model()->rowCount(), 2);
+        QCOMPARE(text(*form, "Label10"), u"1,200"_s);
+        QCOMPARE(text(*form, "Label11"), u"700"_s);
+        form->close();
+        form = std::make_unique<TAccForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(text(*form, "Label10"), u"1,200"_s);
+        form->DBGrid1DblClick(child<QTableView>(*form, "DBGrid1")->model()->index(1, 0));
+        QCOMPARE(text(*form, "Edit4"), u"700"_s);
+        QCOMPARE(text(*form, "Edit2"), u"b"_s);
+        QCOMPARE(rows(u"SELECT UserID, RowNum FROM AccTrash ORDER BY UserID, RowNum"_s),
+                 (QStringList{u"1 1"_s, u"2 1"_s}));
+        QCOMPARE(text(*form, "Label11"), u"0"_s);
+        form->close();
+    }
+    // A voucher written by a sales invoice: shared message 16 names the
+    // document, and nothing changes.
+    void viewerRefusesDocumentVoucher()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (50, 14050310, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(50, 1, 1001, 0, 800, 's'), (50, 2, 1205, 0, -800, 's')"_s);
+        sql(u"INSERT INTO SelFactor (FactNum, SanadNum) VALUES (5, 50)"_s);
+        auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
+        QVERIFY(viewer);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->SanadView(50);
+        QCOMPARE(text(*viewer, "Label3"), u"800"_s);
+        QCOMPARE(text(*viewer, "Label4"), u"800"_s);
+        QCOMPARE(text(*viewer, "Label5"), u"1,600"_s);
+        const QString expected = u"اين سند وابسته به فاكتور فروش مي باشد.\nامكان اعمال تغييرات وجود ندارد."_s;
+        for (void (TSanadViewForm1::*command)() :
+             {&TSanadViewForm1::DeleteSanadClick, &TSanadViewForm1::UpdateSanadClick,
+              &TSanadViewForm1::ReverseSanadClick}) {
+            QString shown;
+            answer(&shown, "OK");
+            (viewer->*command)();
+            QCOMPARE(shown, expected);
+        }
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 50"_s), QStringList{u"2"_s});
+        viewer->close();
+    }
+
+    // A manual voucher: reversed once (rows 202 and 203 appended), refused
+    // the second time with message 17, deleted to a header without rows.
+    // SanadView while the viewer is open switches it: one window.
+    void viewerReversesAndDeletes()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (51, 14050311, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(51, 1, 1001, 0, 500, 'm'), (51, 2, 1205, 0, -500, 'm')"_s);
+        auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->SanadView(50);
+        viewer->SanadView(51);
+        QCOMPARE(DM1->AccountQuery1->FieldByName(u"SanadNum"_s).AsInteger(), 51);
+        int viewers = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            viewers += qobject_cast<TSanadViewForm1 *>(w) != nullptr;
+        QCOMPARE(viewers, 1);
+
+        QString shown;
+        answer(&shown);
+        viewer->ReverseSanadClick();
+        QCOMPARE(shown, u"آيا معكوس سند شماره 51 صادر شود؟"_s);
+        QCOMPARE(rows(u"SELECT RowNum, MoienNo, Cost FROM AccDetail WHERE SanadNum = 51 ORDER BY RowNum"_s),
+                 (QStringList{u"1 1001 500"_s, u"2 1205 -500"_s, u"202 1001 -500"_s, u"203 1205 500"_s}));
+        answer(&shown, "OK");
+        viewer->ReverseSanadClick();
+        QCOMPARE(shown, u"سند معكوس قبلا صادر شده است"_s);
+
+        answer(&shown);
+        viewer->DeleteSanadClick();
+        QCOMPARE(shown, u"آيا سند شماره 51 حذف شود؟"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 51"_s), QStringList{u"0"_s});
+        QCOMPARE(DM1->AccountQuery1->RecordCount(), 1);
+        QCOMPARE(text(*viewer, "Label3"), u"0"_s);
+        QCOMPARE(text(*viewer, "Label4"), u"0"_s);
+        saveShot(viewer, "sanadviewform1");
+        viewer->close();
+    }
+    // The chooser lists only vouchers of two rows, newest first, and takes
+    // one written with an issued cheque only where the window allows it.
+    void chooser()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (60, 14050312, 1), (61, 14050313, 1), "
+            "(62, 14050313, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(60, 1, 1205, 0, 400, 'c'), (60, 2, 1001, 0, -400, 'c'), "
+            "(61, 1, 1205, 0, 900, 'q'), (61, 2, 1801, 0, -900, 'q'), "
+            "(62, 1, 1205, 0, 10, 't'), (62, 2, 1001, 0, -5, 't'), (62, 3, 1001, 0, -5, 't')"_s);
+        sql(u"INSERT INTO CheckOut (CheckID, SanadNum, Cost) VALUES (70, 61, 900)"_s);
+        const auto choose = [this](int sanad, bool allow, QStringList *listed) {
+            QTimer::singleShot(50, [sanad, listed] {
+                auto *chooser = qobject_cast<TSelectSanadForm1 *>(QApplication::activeModalWidget());
+                QVERIFY(chooser);
+                auto *grid = chooser->findChild<QTableView *>(u"DBGrid1"_s);
+                for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                    const QString number = grid->model()->index(r, 0).data().toString();
+                    *listed << number + u'/' + grid->model()->index(r, 3).data().toString();
+                    if (number.toInt() == sanad)
+                        grid->setCurrentIndex(grid->model()->index(r, 0));
+                }
+                chooser->BitBtn1Click();
+            });
+            int result = -2;
+            Windows().use(u"TSelectSanadForm1"_s, [&](QDialog &w) {
+                result = static_cast<TSelectSanadForm1 &>(w).getSanadNum(12, 0, 2, 50, allow);
+            });
+            return result;
+        };
+        QStringList listed;
+        QCOMPARE(choose(60, false, &listed), 60);
+        QCOMPARE(listed.first(), u"61/2"_s);
+        QVERIFY(!listed.join(u' ').contains(u"62/"_s));
+        for (const QString &l : listed)
+            QVERIFY2(l.endsWith(u"/2"_s), qPrintable(l));
+        listed.clear();
+        QCOMPARE(choose(61, true, &listed), 61);
+        QString shown;
+        answer(&shown, "OK");
+        listed.clear();
+        QCOMPARE(choose(61, false, &listed), -1);
+        QCOMPARE(shown, u"اين سند وابسته به چكهاي پرداختي مي باشد.\nامكان اعمال تغييرات وجود ندارد."_s);
+    }
+};
+
+QTEST_MAIN(TstVoucherWindows)
+#include "tst_voucherwindows.moc"
