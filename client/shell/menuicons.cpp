@@ -13,8 +13,8 @@ struct IconRow
     const char *icon;
 };
 
-// Toolbar buttons first, then menu entries; names of the freedesktop icon
-// naming specification, so any complete theme draws them.
+// Toolbar buttons first, then menu entries; the standard freedesktop icon
+// names, which any complete theme draws.
 const IconRow kIcons[] = {
     {"SpeedButton19", "x-office-spreadsheet"},
     {"SpeedButton18", "list-add"},
