@@ -81,7 +81,7 @@ void Tnewitemform1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
     ui->Edit9->setText(nextSuggestedBarcode());
-    fillGroups(0);
+    fillGroupList(ui->DBLookupComboBox1, 0);
     ui->Edit1->setFocus();
 }
 
@@ -99,13 +99,12 @@ void Tnewitemform1::reset()
     ui->Edit7->clear();
     ui->Edit8->setText(QStringLiteral("-"));
     ui->Edit9->setText(nextSuggestedBarcode());
-    fillGroups(0);
+    fillGroupList(ui->DBLookupComboBox1, 0);
     ui->Edit1->setFocus();
 }
 
-void Tnewitemform1::fillGroups(int select)
+void Tnewitemform1::fillGroupList(QComboBox *groups, int select)
 {
-    QComboBox *groups = ui->DBLookupComboBox1;
     groups->clear();
     auto list = statementDataSet(QStringLiteral("StGroupList"), QStringLiteral("StGroupList"));
     list->Open();
@@ -189,7 +188,7 @@ void Tnewitemform1::SpeedButton1Click()
     ui->DBLookupComboBox1->clear();
     Windows().use(QStringLiteral("TStGroupForm1"),
                   [](QDialog &w) { QMetaObject::invokeMethod(&w, "AddRemove"); });
-    fillGroups(chosen);
+    fillGroupList(ui->DBLookupComboBox1, chosen);
 }
 
 } // namespace korvalis
