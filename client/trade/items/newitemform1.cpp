@@ -80,6 +80,7 @@ GoodsEntry Tnewitemform1::entry() const
 void Tnewitemform1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
+    offerServices();
     ui->Edit9->setText(nextSuggestedBarcode());
     fillGroupList(ui->DBLookupComboBox1, 0);
     ui->Edit1->setFocus();
@@ -91,8 +92,16 @@ void Tnewitemform1::closeEvent(QCloseEvent *event)
     reset();
 }
 
+// The services button follows the main menu's "معرفي خدمات" (N152), that
+// is the operator's access level.
+void Tnewitemform1::offerServices()
+{
+    ui->BitBtn3->setEnabled(DM1->MenuItemEnabled(QStringLiteral("N152")));
+}
+
 void Tnewitemform1::reset()
 {
+    offerServices();
     for (QLineEdit *e : {ui->Edit5, ui->Edit2, ui->Edit6, ui->Edit4})
         e->setText(QStringLiteral("1"));
     ui->Edit3->clear();

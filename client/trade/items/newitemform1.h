@@ -47,6 +47,7 @@ protected:
 private:
     void focus(ItemField field);
     void drawBarcode();
+    void offerServices();
 };
 
 } // namespace korvalis
