@@ -1,8 +1,8 @@
 #include "client/ledger/chart/codeform1.h"
 
 #include "client/ledger/chart/chartguards.h"
-#include "client/ledger/ledgerreports.h"
 #include "client/ledger/menubuttoncolumn.h"
+#include "client/print/ledgerreports.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"

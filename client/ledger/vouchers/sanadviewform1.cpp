@@ -1,7 +1,7 @@
 #include "client/ledger/vouchers/sanadviewform1.h"
 
-#include "client/ledger/ledgerreports.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/print/ledgerreports.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
