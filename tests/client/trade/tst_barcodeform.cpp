@@ -27,10 +27,7 @@ class TstBarcodeForm : public QObject
 
     ClientFixture m_client;
 
-    static QLineEdit *edit(TBarcodeForm &form, const char *name)
-    {
-        return ClientFixture::child<QLineEdit>(&form, name);
-    }
+    static QLineEdit *edit(TBarcodeForm &form, const char *name) { return child<QLineEdit>(&form, name); }
     static void fillSheet(TBarcodeForm &form)
     {
         const std::pair<const char *, const char *> values[] = {
@@ -104,8 +101,8 @@ private slots:
             QCOMPARE(edit(form, "Edit11")->text(), QString());
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, form.sheetSettings());
             fillSheet(form);
-            ClientFixture::child<QComboBox>(&form, "ComboBox1")->setCurrentIndex(2);
-            ClientFixture::child<QCheckBox>(&form, "CheckBox2")->setChecked(true);
+            child<QComboBox>(&form, "ComboBox1")->setCurrentIndex(2);
+            child<QCheckBox>(&form, "CheckBox2")->setChecked(true);
             RecordingOutput out;
             QVERIFY(form.printTo(out));
         }
@@ -117,8 +114,8 @@ private slots:
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QCOMPARE(edit(form, "Edit11")->text(), QStringLiteral("5"));
-            QCOMPARE(ClientFixture::child<QComboBox>(&form, "ComboBox1")->currentIndex(), 2);
-            QVERIFY(ClientFixture::child<QCheckBox>(&form, "CheckBox2")->isChecked());
+            QCOMPARE(child<QComboBox>(&form, "ComboBox1")->currentIndex(), 2);
+            QVERIFY(child<QCheckBox>(&form, "CheckBox2")->isChecked());
             QCOMPARE(form.sheetSettings().paperMm, QSizeF(297, 420));
         }
         QVERIFY(
@@ -127,7 +124,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(edit(form, "Edit1")->text(), QStringLiteral("3"));
-        QVERIFY(!ClientFixture::child<QCheckBox>(&form, "CheckBox2")->isChecked());
+        QVERIFY(!child<QCheckBox>(&form, "CheckBox2")->isChecked());
     }
 
     // Each label: the business name, "name model" and the price line of

@@ -66,7 +66,7 @@ private slots:
             return offered;
         };
         Tnewitemform1 form;
-        auto *services = ClientFixture::child<QPushButton>(&form, "BitBtn3");
+        auto *services = child<QPushButton>(&form, "BitBtn3");
         QVERIFY(services->isEnabled()); // the design value before the first showing
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -90,7 +90,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&services));
         services.SpeedButton1Click();
         QCOMPARE(services.moien(), 1601);
-        QVERIFY(!ClientFixture::child<QLabel>(&services, "Label7")->text().isEmpty());
+        QVERIFY(!child<QLabel>(&services, "Label7")->text().isEmpty());
 
         TItemModifyForm1 modify;
         modify.show();

@@ -5,11 +5,10 @@
 #include "client/trade/items/itemmodifyform1.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "tests/support/clientfixture.h"
-#include "tests/support/dialogdriver.h"
+#include "tests/support/modalscript.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 
 using namespace korvalis;
@@ -17,26 +16,13 @@ using namespace testing;
 
 namespace {
 
-// Answers the next message dialogs in turn with the buttons named, and
-// collects their texts.
-void answer(const QStringList &buttons, QStringList *texts, QPointer<TMB> previous = {})
+// The texts of the message boxes a script answered, without their titles.
+QStringList withoutTitles(const QStringList &texts)
 {
-    if (buttons.isEmpty())
-        return;
-    auto *timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        auto *d = qobject_cast<TMB *>(QApplication::activeModalWidget());
-        QWidget *focus = QApplication::focusWidget();
-        if (!d || !d->isVisible() || (previous && previous == d) || !focus || !d->isAncestorOf(focus))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *texts << label(d);
-        answer(buttons.mid(1), texts, QPointer<TMB>(d));
-        button(d, buttons.first().toLatin1().constData())->click();
-    });
-    timer->start();
+    QStringList out;
+    for (const QString &t : texts)
+        out << t.section(QLatin1Char('|'), 0, 0);
+    return out;
 }
 
 // Replaces an edit's text the way typing does (textEdited follows).
@@ -93,20 +79,19 @@ private slots:
     void hideByStock_data()
     {
         QTest::addColumn<int>("item");
-        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QByteArray>("button");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("visible");
         QTest::newRow("0.00001 hides")
-            << 1 << QStringList{"Yes"} << QStringLiteral("آيا رديف انتخاب شده و کليه اسناد وابسته حذف شود؟")
+            << 1 << QByteArray("Yes") << QStringLiteral("آيا رديف انتخاب شده و کليه اسناد وابسته حذف شود؟")
             << "0";
         QTest::newRow("0.00002 stays")
-            << 2 << QStringList{"OK"} << QStringLiteral("رديف اطلاعاتي مورد نظر داراي موجودي مي باشد.")
-            << "1";
+            << 2 << QByteArray("OK") << QStringLiteral("رديف اطلاعاتي مورد نظر داراي موجودي مي باشد.") << "1";
     }
     void hideByStock()
     {
         QFETCH(int, item);
-        QFETCH(QStringList, buttons);
+        QFETCH(QByteArray, button);
         QFETCH(QString, shown);
         QFETCH(QString, visible);
         TItemModifyForm1 form;
@@ -115,9 +100,10 @@ private slots:
         ClientDataSet *items = m_client.dm().StorageT;
         QVERIFY(items->Locate(QStringLiteral("ItemID"), item));
         QStringList texts;
-        answer(buttons, &texts);
+        ModalScript script;
+        script.box(button.constData(), &texts);
         form.N2Click();
-        QCOMPARE(texts, QStringList{shown});
+        QCOMPARE(withoutTitles(texts), QStringList{shown});
         QCOMPARE(column(item, "SVisible"), visible);
         QCOMPARE(items->Locate(QStringLiteral("ItemID"), item), visible == QLatin1String("1"));
         QCOMPARE(items->ChangeCount(), 0);
@@ -133,16 +119,16 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ClientDataSet *items = m_client.dm().StorageT;
-        auto *groups = ClientFixture::child<QComboBox>(&form, "DBLookupComboBox1");
+        auto *groups = child<QComboBox>(&form, "DBLookupComboBox1");
         QVERIFY(items->Locate(QStringLiteral("ItemID"), 3));
         QVERIFY(!groups->isEnabled());
         QVERIFY(items->Locate(QStringLiteral("ItemID"), 2));
         QVERIFY(groups->isEnabled());
-        QVERIFY(ClientFixture::child<QWidget>(&form, "DBEdit9")->isEnabled());
+        QVERIFY(child<QWidget>(&form, "DBEdit9")->isEnabled());
         QVERIFY(items->Locate(QStringLiteral("ItemID"), 4));
-        QVERIFY(!ClientFixture::child<QWidget>(&form, "DBEdit9")->isEnabled());
-        QCOMPARE(ClientFixture::child<QLabel>(&form, "Label8")->text(), QStringLiteral("مبلغ:"));
-        QVERIFY(!ClientFixture::child<QLabel>(&form, "Label16")->text().isEmpty());
+        QVERIFY(!child<QWidget>(&form, "DBEdit9")->isEnabled());
+        QCOMPARE(child<QLabel>(&form, "Label8")->text(), QStringLiteral("مبلغ:"));
+        QVERIFY(!child<QLabel>(&form, "Label16")->text().isEmpty());
         ClientFixture::screenshot(&form, "itemmodifyform1");
     }
 
@@ -154,17 +140,18 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ClientDataSet *items = m_client.dm().StorageT;
-        auto *name = ClientFixture::child<QLineEdit>(&form, "DBEdit1");
-        auto *model = ClientFixture::child<QLineEdit>(&form, "DBEdit2");
+        auto *name = child<QLineEdit>(&form, "DBEdit1");
+        auto *model = child<QLineEdit>(&form, "DBEdit2");
         QVERIFY(items->Locate(QStringLiteral("ItemID"), 2));
         retype(name, QString());
         QVERIFY(items->Locate(QStringLiteral("ItemID"), 1)); // the empty name is posted unchecked
         retype(model, QStringLiteral("A2"));
 
         QStringList texts;
-        answer({"Yes", "OK"}, &texts);
+        ModalScript first;
+        first.box("Yes", &texts).box("OK", &texts);
         form.BitBtn3Click();
-        QCOMPARE(texts,
+        QCOMPARE(withoutTitles(texts),
                  (QStringList{QStringLiteral("آيا كليه تغييرات انجام شده ثبت شود؟"),
                               QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.")}));
         QCOMPARE(items->FieldByName(QStringLiteral("ItemID")).AsInteger(), 2);
@@ -174,9 +161,10 @@ private slots:
 
         retype(name, QStringLiteral("دفتر2"));
         texts.clear();
-        answer({"Yes", "OK"}, &texts);
+        ModalScript second;
+        second.box("Yes", &texts).box("OK", &texts);
         form.BitBtn3Click();
-        QCOMPARE(texts.value(1), QStringLiteral("تغييرات مورد نظر ثبت شد"));
+        QCOMPARE(withoutTitles(texts).value(1), QStringLiteral("تغييرات مورد نظر ثبت شد"));
         QCOMPARE(column(2, "ItemName"), QStringLiteral("دفتر2"));
         QCOMPARE(column(1, "Model"), QStringLiteral("A2"));
         QCOMPARE(items->ChangeCount(), 0);
