@@ -8,6 +8,9 @@
 #include "client/ledger/chart/newtafziliform1.h"
 #include "client/ledger/chart/selectmoienform1.h"
 #include "client/ledger/chart/selecttafziliform1.h"
+#include "client/ledger/cheques/checkinform1.h"
+#include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/printpayform.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -27,6 +30,9 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TSelectMoienForm1"), [](QWidget *parent) { return new TSelectMoienForm1(parent); });
     r.add(QStringLiteral("TSelectTafziliForm1"),
           [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
+    r.add(QStringLiteral("TCheckInForm1"), [](QWidget *parent) { return new TCheckInForm1(parent); });
+    r.add(QStringLiteral("TCheckOutForm1"), [](QWidget *parent) { return new TCheckOutForm1(parent); });
+    r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
 }
 
 } // namespace korvalis
