@@ -10,6 +10,7 @@
 #include "client/ledger/chart/selecttafziliform1.h"
 #include "client/ledger/cheques/checkinform1.h"
 #include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/passcheckform1.h"
 #include "client/ledger/cheques/printpayform.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
@@ -32,6 +33,7 @@ void registerLedgerWindows()
           [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
     r.add(QStringLiteral("TCheckInForm1"), [](QWidget *parent) { return new TCheckInForm1(parent); });
     r.add(QStringLiteral("TCheckOutForm1"), [](QWidget *parent) { return new TCheckOutForm1(parent); });
+    r.add(QStringLiteral("TPassCheckForm1"), [](QWidget *parent) { return new TPassCheckForm1(parent); });
     r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
 }
 

@@ -3,6 +3,7 @@
 // rounding, and the printed slips' bodies character by character.
 
 #include "client/ledger/cheques/chequeentry.h"
+#include "client/ledger/cheques/chequeregister.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/print/payslipreport.h"
 #include "platform/ui/fonts.h"
@@ -145,6 +146,100 @@ private slots:
         QVERIFY(!chequeMode(D::Issued, M::Opening).offersLeaf);
         QVERIFY(!chequeMode(D::Received, M::Dependent).staysOpen &&
                 chequeMode(D::Received, M::Opening).staysOpen);
+    }
+
+    // The register's context menu, as one table: direction, state, the
+    // operator's menu rights and whether the entry voucher is the cheque's
+    // own give the enabled items.
+    void registerMenu_data()
+    {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("rights");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("received in hand, own")
+            << true << 0 << true << true << u"N3 N5 N6 N8 N11 N12 N15 N16 N19 N21"_s;
+        QTest::newRow("received in hand, invoice's")
+            << true << 0 << true << false << u"N3 N5 N6 N8 N11 N12 N15 N16 N19"_s;
+        QTest::newRow("received in hand, no rights")
+            << true << 0 << false << true << u"N5 N11 N15 N16 N19 N21"_s;
+        QTest::newRow("received in collection")
+            << true << -1 << true << true << u"N3 N5 N6 N8 N11 N12 N15 N17 N19"_s;
+        QTest::newRow("received cleared") << true << 1 << true << true << u"N1 N3 N6 N12 N19"_s;
+        QTest::newRow("received endorsed") << true << 2 << true << true << u"N3 N6 N9 N12 N19"_s;
+        QTest::newRow("received endorsed, no rights") << true << 2 << false << true << u"N19"_s;
+        QTest::newRow("issued outstanding, own")
+            << false << 0 << true << true << u"N3 N5 N6 N9 N11 N12 N14 N19 N21"_s;
+        QTest::newRow("issued cleared") << false << 1 << true << true << u"N1 N3 N6 N12 N19"_s;
+        QTest::newRow("issued bounced") << false << 4 << true << true << u"N3 N6 N12 N19"_s;
+    }
+    void registerMenu()
+    {
+        QFETCH(bool, received);
+        QFETCH(int, state);
+        QFETCH(bool, rights);
+        QFETCH(bool, own);
+        QFETCH(QString, enabled);
+        const QSet<QString> on =
+            enabledRegisterItems({true, received, state, own}, [rights](const QString &) { return rights; });
+        QStringList names(on.cbegin(), on.cend());
+        std::sort(names.begin(), names.end(),
+                  [](const QString &a, const QString &b) { return a.mid(1).toInt() < b.mid(1).toInt(); });
+        QCOMPARE(names.join(u' '), enabled);
+        // A closed list offers only the history.
+        QCOMPARE(
+            enabledRegisterItems({false, received, state, own}, [](const QString &) { return true; }).size(),
+            received && state == 2 ? 2 : 1);
+    }
+
+    // The filter box: states joined by "or", the texts as typed (quotes
+    // included), an amount of 0 left out.
+    void registerFilter_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("cleared or endorsed: cleared") << u"cleared endorsed"_s << 1 << u"PN"_s << true;
+        QTest::newRow("cleared or endorsed: endorsed") << u"cleared endorsed"_s << 2 << u"PN"_s << true;
+        QTest::newRow("cleared or endorsed: in hand") << u"cleared endorsed"_s << 0 << u"PN"_s << false;
+        QTest::newRow("returned takes 3 and 4") << u"returned"_s << 4 << u"PN"_s << true;
+        QTest::newRow("name begins with") << u"name=P"_s << 0 << u"PN"_s << true;
+        QTest::newRow("other name") << u"name=R"_s << 0 << u"PN"_s << false;
+        QTest::newRow("a quote in the name") << u"name=O'B"_s << 0 << u"O'Brien"_s << true;
+        QTest::newRow("cleared of one party only") << u"cleared name=R"_s << 1 << u"PN"_s << false;
+    }
+    void registerFilter()
+    {
+        QFETCH(QString, set);
+        QFETCH(int, state);
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        RegisterFilter f;
+        for (const QString &part : set.split(u' ')) {
+            f.returned |= part == u"returned"_s;
+            f.cleared |= part == u"cleared"_s;
+            f.endorsed |= part == u"endorsed"_s;
+            if (part.startsWith(u"name="_s))
+                f.name = part.mid(5);
+        }
+        QCOMPARE(filterAccepts(f, state, name, u"ملت B"_s, u"12"_s, 500), accepted);
+        f.amount = 500;
+        f.accNum = u"12"_s;
+        QCOMPARE(filterAccepts(f, state, name, u"ملت B"_s, u"12"_s, 500), accepted);
+        f.amount = 501;
+        QVERIFY(!filterAccepts(f, state, name, u"ملت B"_s, u"12"_s, 500));
+    }
+
+    // The printed list's header: 39 blanks between the two dates.
+    void registerTexts()
+    {
+        QCOMPARE(registerHeaderLine(u"1402/01/01"_s, u"1402/12/29"_s),
+                 u"از تاريخ: 1402/01/01                                       تا تاريخ:1402/12/29"_s);
+        QCOMPARE(stateRanges(true, true).S1, -1);
+        QCOMPARE(stateRanges(true, true).S3, -100);
+        QCOMPARE(stateRanges(false, false).S4, 10);
     }
 
     // The bodies as the slips print them, compared character by character.

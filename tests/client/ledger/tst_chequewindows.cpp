@@ -4,6 +4,7 @@
 
 #include "client/ledger/cheques/checkinform1.h"
 #include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/passcheckform1.h"
 #include "client/ledger/cheques/printpayform.h"
 #include "client/ledger/windows.h"
 #include "client/parts/edits/dateedit.h"
@@ -14,6 +15,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "common/core/password.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
@@ -26,6 +28,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -110,8 +117,40 @@ class TstChequeWindows : public QObject
     Q_OBJECT
 
     ClientFixture m_client;
-    int m_pn = 0, m_r = 0, m_pnMoien = 0, m_rMoien = 0, m_bank1 = 0, m_bank2 = 0;
-    RecordingOutput m_leaves, m_slips;
+    int m_pn = 0, m_r = 0, m_pnMoien = 0, m_rMoien = 0, m_bank1 = 0, m_bank2 = 0, m_bankMoien = 0;
+    RecordingOutput m_leaves, m_slips, m_lists;
+
+    // The register over all cheques of a direction, on the row of a number.
+    static void listAll(TPassCheckForm1 &form, bool received, bool collectable = false)
+    {
+        child<QRadioButton>(&form, received ? "RadioButton1" : "RadioButton2")->setChecked(true);
+        child<QRadioButton>(&form, collectable ? "RadioButton4" : "RadioButton3")->setChecked(true);
+        child<DateEdit>(&form, "Edit1")->setDate(14020101);
+        child<DateEdit>(&form, "Edit2")->setDate(14021229);
+        form.BitBtn1Click();
+    }
+    static void onRow(const QString &number) { QVERIFY(DM1->PassCheck->Locate(u"CheckNum"_s, number)); }
+    QStringList listed()
+    {
+        QStringList numbers;
+        ClientDataSet *list = DM1->PassCheck;
+        for (list->First(); !list->Eof(); list->Next())
+            numbers << list->FieldByName(u"CheckNum"_s).AsString() + u':' +
+                           list->FieldByName(u"State"_s).AsString();
+        numbers.sort();
+        return numbers;
+    }
+    QString cheque(const QString &number)
+    {
+        return rows(u"SELECT State, PSanadNum, BHesabNo FROM CheckIn WHERE CheckNum='%1'"_s.arg(number))
+            .value(0);
+    }
+    qint64 balance(int moien)
+    {
+        return rows(u"SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo=%1"_s.arg(moien))
+            .value(0)
+            .toLongLong();
+    }
 
     void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
     QStringList rows(const QString &statement) { return m_client.rows(statement); }
@@ -178,6 +217,17 @@ private slots:
     {
         QString error;
         QVERIFY2(m_client.preparePeriod(u"سال مالي 1402"_s, 14020101, 14021229, &error), qPrintable(error));
+        // Operators 7 and 8, who clear and deposit cheques.
+        for (int id : {7, 8}) {
+            QSqlQuery q(m_client.db());
+            QVERIFY(q.prepare(
+                u"INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+                "VALUES (?, ?, ?, 'O', 'P', 1)"_s));
+            q.addBindValue(id);
+            q.addBindValue(u"OP%1"_s.arg(id));
+            q.addBindValue(GetPassword1(u"OP%1"_s.arg(id), u"PW"_s));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
         State.UserAccessLevel = 1;
@@ -193,6 +243,8 @@ private slots:
         DM1->NewBank(u"BK2"_s, u"S2"_s, 2, u"222"_s, QString());
         m_bank1 = value(u"SELECT BankNo FROM Bank WHERE AccNum='111'"_s);
         m_bank2 = value(u"SELECT BankNo FROM Bank WHERE AccNum='222'"_s);
+        DM1->NewBank(u"BKX"_s, u"S3"_s, 3, u"123"_s, QString());
+        m_bankMoien = value(u"SELECT Moien FROM Bank WHERE AccNum='123'"_s);
         QVERIFY(m_pnMoien > 0 && m_rMoien > 0 && m_bank1 > 0 && m_bank2 > 0);
         sql(u"UPDATE Bank SET Length=175, Width=80, Date1Right=20, Date1Top=12, Date2Right=60, Date2Top=20, "
             "Price1Right=60, Price1Top=35, Price2Right=20, Price2Top=50, CName1Right=60, CName1Top=28 "
@@ -493,6 +545,192 @@ private slots:
         PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/payslip_received.pdf"));
         PaySlipReport report(slip);
         QVERIFY(pdf.print(report));
+    }
+
+    // Deposit, clearing from collection with an empty account box,
+    // cancelling both, each only by the operator who wrote its voucher.
+    void registerDepositClearCancel()
+    {
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        const int e =
+            DM1->AddCheckIn(m_pn, u"ملت"_s, u"77"_s, u"B"_s, u"A"_s, 2000000, 14020315, 14020501, u"D"_s, 0);
+        const qint64 inHand = balance(1401), inCollection = balance(1402);
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, true);
+        onRow(u"77"_s);
+        form.PopupMenu1Popup();
+        QVERIFY(form.menuItem("N16")->isEnabled() && !form.menuItem("N17")->isEnabled());
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        frame->Edit1->setText(u"BKX123"_s);
+        form.DBLookupFrame11Exit();
+        QCOMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
+        {
+            Answers answers{{"Yes"}};
+            form.N16Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك به حساب BKX123 گذاشته شود؟"_s});
+        }
+        const int v1 = cheque(u"77"_s).split(u' ').value(1).toInt();
+        QCOMPARE(cheque(u"77"_s), u"-1 %1 %2"_s.arg(v1).arg(m_bankMoien));
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(v1)),
+            (QStringList{u"1402 2000000 بابت  گذاشتن چك شماره 77 به حساب BKX123"_s,
+                         u"1401 -2000000 بابت  گذاشتن چك شماره 77 به حساب BKX123"_s}));
+        const QString log =
+            u"SELECT descr, SanadNum, CheckIO FROM CheckCtrl WHERE CheckID=(SELECT CheckID FROM CheckIn "
+            "WHERE CheckNum='77') ORDER BY row"_s;
+        QCOMPARE(rows(log), QStringList{u"گذاشتن چك به حساب  BKX123 %1 1"_s.arg(e)});
+
+        // Clearing from collection: no account needed, 1402 credited.
+        frame->Edit1->clear();
+        onRow(u"77"_s);
+        {
+            Answers answers{{"Yes"}, {"Yes"}, {"Yes"}};
+            form.BitBtn2Click();
+            QVERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
+        }
+        const int v2 = cheque(u"77"_s).split(u' ').value(1).toInt();
+        QVERIFY(v2 > v1);
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(v2)),
+            (QStringList{u"%1 2000000  بابت وصول چك شماره 77"_s.arg(m_bankMoien),
+                         u"1402 -2000000  بابت وصول چك شماره 77"_s}));
+        QCOMPARE(rows(log).value(1), u"وصول چك %1 1"_s.arg(v2));
+
+        // Operator 8 may not cancel it.
+        QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"OK"}};
+            form.N1Click();
+            QCOMPARE(answers.shown, QStringList{u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s});
+        }
+        QCOMPARE(cheque(u"77"_s).left(2), u"1 "_s);
+
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"Yes"}};
+            form.N1Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا از وصول چك 77 منصرف شده ايد؟"_s});
+        }
+        QCOMPARE(cheque(u"77"_s).left(3), u"-1 "_s);
+        // Described with the server's working date.
+        const QStringList reversal = rows(
+            u"SELECT RowNum, Descr FROM AccDetail WHERE SanadNum=%1 AND RowNum>200 ORDER BY RowNum"_s.arg(
+                v2));
+        QCOMPARE(reversal.size(), 2);
+        QVERIFY(reversal.at(0).startsWith(u"202 انصراف از وصول چك 77 در1"_s));
+        QVERIFY(reversal.at(1).startsWith(u"203 انصراف از وصول چك 77 در1"_s));
+
+        // Then the deposit, by its operator only.
+        QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"OK"}};
+            form.N17Click();
+            QCOMPARE(answers.shown,
+                     QStringList{u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s});
+        }
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"Yes"}};
+            form.N17Click();
+            QVERIFY(answers.allUsed());
+        }
+        QCOMPARE(cheque(u"77"_s).left(2), u"0 "_s);
+        QCOMPARE(balance(1401), inHand);
+        QCOMPARE(balance(1402), inCollection);
+        QCOMPARE(rows(log).size(), 4);
+        ClientFixture::screenshot(&form, "passcheckform1");
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
+    }
+
+    // "چكهاي قابل وصول" lists received cheques in hand or in collection and
+    // issued ones outstanding; an issued cheque comes back (state 4).
+    void registerListsAndReturn()
+    {
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, true, true);
+        for (const QString &row : listed())
+            QVERIFY2(row.endsWith(u":0"_s) || row.endsWith(u":-1"_s), qPrintable(row));
+        QVERIFY(!listed().contains(u"0099:1"_s));
+        listAll(form, true, false);
+        QVERIFY(listed().contains(u"0099:1"_s));
+        listAll(form, false, true);
+        QVERIFY(listed().contains(u"5001:0"_s));
+        onRow(u"5001"_s);
+        const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
+        {
+            Answers answers{{"Yes"}};
+            form.N9Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 5001 مرجوع شده است؟"_s});
+        }
+        QCOMPARE(rows(u"SELECT State FROM CheckOut WHERE CheckID=%1"_s.arg(id)), QStringList{u"4"_s});
+        QCOMPARE(rows(u"SELECT descr, CheckIO FROM CheckCtrl WHERE CheckID=%1 AND CheckIO=0"_s.arg(id)),
+                 QStringList{u"برگشت چك 0"_s});
+        QVERIFY(!listed().contains(u"5001:4"_s));
+    }
+
+    // Deletion is offered for a cheque whose voucher is its own; a voucher
+    // with another row on it (an invoice's) is not offered, and the server
+    // refuses it too.
+    void registerDeletion()
+    {
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, false);
+        onRow(u"7001"_s);
+        const int s = DM1->PassCheck->FieldByName(u"SanadNum"_s).AsInteger();
+        form.PopupMenu1Popup();
+        QVERIFY(form.menuItem("N21")->isEnabled());
+        {
+            Answers answers{{"Yes"}};
+            form.N21Click();
+            QVERIFY(answers.allUsed());
+        }
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='7001'"_s), QStringList{u"0"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum=%1"_s.arg(s)), QStringList{u"0"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetailTrash WHERE SanadNum=%1"_s.arg(s)),
+                 QStringList{u"2"_s});
+
+        listAll(form, true);
+        onRow(u"8801"_s);
+        const int foreign = DM1->PassCheck->FieldByName(u"SanadNum"_s).AsInteger();
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES (%1, 3, 1001, 0, 0, 'x')"_s
+                .arg(foreign));
+        form.PopupMenu1Popup();
+        QVERIFY(!form.menuItem("N21")->isEnabled());
+        QVERIFY(form.menuItem("N5")->isEnabled());
+        const QStringList before = rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s);
+        QVariantList args{DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger(), u"CheckIn"_s, foreign};
+        QVERIFY_THROWS_EXCEPTION(std::exception, DM1->call(u"Deletecheck"_s, args));
+        QCOMPARE(rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s), before);
+    }
+
+    // The printed list: its header line, the title by direction, the sum
+    // under the amount, and the receipt-date column back afterwards.
+    void registerPrinted()
+    {
+        TPassCheckForm1 form;
+        TPassCheckForm1::TestOutput = &m_lists;
+        const auto reset = qScopeGuard([] { TPassCheckForm1::TestOutput = nullptr; });
+        showAndWait(form);
+        listAll(form, true);
+        form.BitBtn5Click();
+        QVERIFY(!m_lists.pages.isEmpty());
+        const QString header = u"از تاريخ: 1402/01/01"_s + QString(39, u' ') + u"تا تاريخ:1402/12/29"_s;
+        QCOMPARE(m_lists.texts(0, header).size(), 1);
+        QCOMPARE(m_lists.texts(0, u"گزارش چكهاي دريافتي"_s).size(), 1);
+        QCOMPARE(m_lists.texts(0, child<QLineEdit>(&form, "Edit5")->text()).size(), 1);
+        QCOMPARE(m_lists.texts(0, u"تاريخ دريافت/پرداخت"_s).size(), 0);
+        QCOMPARE(m_lists.texts(0, u"پرداخت كننده"_s).size(), 1);
+        QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+        PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/chequeregister.pdf"));
+        TPassCheckForm1::TestOutput = &pdf;
+        form.BitBtn5Click();
     }
 };
 
