@@ -12,6 +12,9 @@
 #include "client/ledger/cheques/checkoutform1.h"
 #include "client/ledger/cheques/passcheckform1.h"
 #include "client/ledger/cheques/printpayform.h"
+#include "client/ledger/cheques/rejectcheckform1.h"
+#include "client/ledger/cheques/rejectcheckoutform1.h"
+#include "client/ledger/cheques/selcheckform1.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -34,6 +37,10 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TCheckInForm1"), [](QWidget *parent) { return new TCheckInForm1(parent); });
     r.add(QStringLiteral("TCheckOutForm1"), [](QWidget *parent) { return new TCheckOutForm1(parent); });
     r.add(QStringLiteral("TPassCheckForm1"), [](QWidget *parent) { return new TPassCheckForm1(parent); });
+    r.add(QStringLiteral("TSelCheckForm1"), [](QWidget *parent) { return new TSelCheckForm1(parent); });
+    r.add(QStringLiteral("TRejectCheckForm1"), [](QWidget *parent) { return new TRejectCheckForm1(parent); });
+    r.add(QStringLiteral("TRejectCheckOutForm1"),
+          [](QWidget *parent) { return new TRejectCheckOutForm1(parent); });
     r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
 }
 

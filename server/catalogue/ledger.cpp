@@ -94,11 +94,11 @@ void registerLedgerStatements(StatementCatalogue &c)
              "CH.Cost, CH.Descr, CH.SanadNum, C.CID, CH.State FROM CheckIn CH, Customers C "
              "WHERE CH.CheckID=:CheckID AND CH.CID=C.CID",
              {integer("CheckID")}));
-    // A cheque's collecting account and last clearing or deposit voucher as
-    // the server holds them now (Received 1: CheckIn, else CheckOut).
+    // A cheque's collecting account, last clearing or deposit voucher and
+    // entry voucher as the server holds them now (Received 1: CheckIn, else CheckOut).
     c.add(read("ChequeNow",
-               "SELECT BHesabNo, PSanadNum FROM CheckIn WHERE :Received=1 AND CheckID=:CheckID "
-               "UNION ALL SELECT 0, PSanadNum FROM CheckOut WHERE :Received=0 AND CheckID=:CheckID",
+               "SELECT BHesabNo, PSanadNum, SanadNum FROM CheckIn WHERE :Received=1 AND CheckID=:CheckID "
+               "UNION ALL SELECT 0, PSanadNum, SanadNum FROM CheckOut WHERE :Received=0 AND CheckID=:CheckID",
                {integer("Received"), integer("CheckID")}));
     // Whether a voucher is its cheque's own (1) or not (0): the cheque
     // register offers deletion, and the corrections a new amount or party,

@@ -54,6 +54,22 @@ int GetSanadNumOfCheckIn(const QString &CheckNum)
     return firstValue(QStringLiteral("GetSanadNum"), {{"CheckNum", CheckNum}});
 }
 
+int ChequeEntryVoucher(int CheckID, bool received)
+{
+    ClientDataSet *ds = DM1->ClientDataSet3;
+    struct Closes
+    {
+        ClientDataSet *ds;
+        ~Closes() { ds->Close(); }
+    } closes{ds};
+    ds->Close();
+    ds->setCommandText(QStringLiteral("ChequeNow"));
+    ds->ParamByName(QStringLiteral("CheckID")).setValue(CheckID);
+    ds->ParamByName(QStringLiteral("Received")).setValue(received ? 1 : 0);
+    ds->Open();
+    return ds->IsEmpty() ? 0 : ds->FieldByName(QStringLiteral("SanadNum")).AsInteger();
+}
+
 bool ChequeOwnsVoucher(int SanadNum, bool issued)
 {
     return firstValue(QStringLiteral("ChequeOwnVoucher"),

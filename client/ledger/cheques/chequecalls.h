@@ -19,6 +19,8 @@ int NaghdiOrAmaniCustomer(int CID, bool Naghdi);
 int GetCustomerMoien(int CID);
 // The voucher of the latest received cheque with that number (0 for none).
 int GetSanadNumOfCheckIn(const QString &CheckNum);
+// A cheque's entry voucher (received: CheckIn, else CheckOut); 0 for none.
+int ChequeEntryVoucher(int CheckID, bool received);
 // The voucher is the cheque's own: its two rows, no invoice and no other
 // document on it (for an issued cheque neither a fixed asset, a write-off,
 // a loan instalment nor a transfer). The server applies the same

@@ -41,7 +41,8 @@ void leavePartyBox(TDBLookupFrame1 *frame, QLineEdit *balance, QPushButton *newP
     }
     const bool known = DM1->CustomerQuery1->Active() && !DM1->CustomerQuery1->IsEmpty();
     balance->setVisible(known || dependent);
-    newParty->setVisible(!known && !dependent);
+    if (newParty)
+        newParty->setVisible(!known && !dependent);
     balance->setText(balanceOf(frame));
 }
 

@@ -61,6 +61,13 @@ bool filterAccepts(const RegisterFilter &f, int state, const QString &name, cons
     return f.amount == 0 || cost == f.amount;
 }
 
+bool chooserAccepts(const QString &number, const QString &bank, qint64 amount, const QString &rowNumber,
+                    const QString &rowBank, qint64 rowCost)
+{
+    return rowNumber.startsWith(number, Qt::CaseInsensitive) &&
+           rowBank.startsWith(bank, Qt::CaseInsensitive) && (amount == 0 || rowCost == amount);
+}
+
 QString registerHeaderLine(const QString &fromDate, const QString &toDate)
 {
     return QStringLiteral("از تاريخ: ") + fromDate + QString(39, QLatin1Char(' ')) +

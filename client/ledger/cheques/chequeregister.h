@@ -55,6 +55,12 @@ struct RegisterFilter
 bool filterAccepts(const RegisterFilter &filter, int state, const QString &name, const QString &nameBank,
                    const QString &accNum, qint64 cost);
 
+// The choosers' search (endorsement and return lists): the cheque number
+// and the bank name begin with the boxes' texts; an amount other than 0
+// must equal the cheque's.
+bool chooserAccepts(const QString &number, const QString &bank, qint64 amount, const QString &rowNumber,
+                    const QString &rowBank, qint64 rowCost);
+
 // The printed list's header line and title.
 QString registerHeaderLine(const QString &fromDate, const QString &toDate);
 QString registerTitle(bool received);

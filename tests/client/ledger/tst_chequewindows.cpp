@@ -6,6 +6,9 @@
 #include "client/ledger/cheques/checkoutform1.h"
 #include "client/ledger/cheques/passcheckform1.h"
 #include "client/ledger/cheques/printpayform.h"
+#include "client/ledger/cheques/rejectcheckform1.h"
+#include "client/ledger/cheques/rejectcheckoutform1.h"
+#include "client/ledger/cheques/selcheckform1.h"
 #include "client/ledger/windows.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
@@ -731,6 +734,65 @@ private slots:
         PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/chequeregister.pdf"));
         TPassCheckForm1::TestOutput = &pdf;
         form.BitBtn5Click();
+    }
+
+    // Endorsement and its return: the voucher rows, the state, the log;
+    // a cheque without a due date is not offered.
+    void endorseAndReturn()
+    {
+        const int qn = DM1->NewCustomer(u"QN"_s, 1, QString(), QString(), QString(), 0, u"109"_s, 1);
+        const int qnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(qn));
+        DM1->AddCheckIn(m_pn, u"ملت"_s, u"88"_s, u"B"_s, u"A"_s, 300000, 14020315, 14020601, u"D"_s, 0);
+        DM1->AddCheckIn(m_pn, u"ملت"_s, u"89"_s, u"B"_s, u"A"_s, 100, 14020315, 0, u"D"_s, 0);
+        const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='88'"_s);
+        TSelCheckForm1 form;
+        child<QLineEdit>(&form, "Edit2")->setText(u"8"_s);
+        showAndWait(form);
+        QCOMPARE(form.list()->RecordCount(), 2); // 88 and 8801, not 89 without a due date
+        child<QLineEdit>(&form, "Edit2")->setText(u"88"_s);
+        child<MoneyEdit>(&form, "Edit3")->setValue(300000);
+        QCOMPARE(form.list()->RecordCount(), 1);
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        frame->Edit1->setText(u"QN"_s);
+        form.DBLookupFrame11Exit();
+        ClientFixture::screenshot(&form, "selcheckform1");
+        {
+            Answers answers{{"Yes"}};
+            form.BitBtn1Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 به QN فروخته شده است؟"_s});
+        }
+        QCOMPARE(rows(u"SELECT State, SelCID FROM CheckIn WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"2 %1"_s.arg(qn)});
+        const int sold = value(u"SELECT SelSanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sold)),
+            (QStringList{u"%1 300000 بابت فروش چك شماره 88"_s.arg(qnMoien),
+                         u"1401 -300000 بابت فروش چك شماره 88"_s}));
+        QCOMPARE(form.list()->RecordCount(), 0);
+
+        TRejectCheckForm1 back;
+        showAndWait(back);
+        QVERIFY(back.list()->Locate(u"CheckID"_s, id));
+        ClientFixture::screenshot(&back, "rejectcheckform1");
+        {
+            Answers answers{{"Yes"}};
+            back.BitBtn1Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 مرجوع شده است؟"_s});
+        }
+        QCOMPARE(rows(u"SELECT State FROM CheckIn WHERE CheckID=%1"_s.arg(id)), QStringList{u"0"_s});
+        const int entry = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        QCOMPARE(
+            rows(
+                u"SELECT descr, SanadNum, CheckIO FROM CheckCtrl WHERE CheckID=%1 AND CheckIO=1 ORDER BY row"_s
+                    .arg(id)),
+            (QStringList{u"فروش چك به  QN %1 1"_s.arg(entry), u"برگشت چك %1 1"_s.arg(entry)}));
+
+        TRejectCheckOutForm1 out;
+        showAndWait(out);
+        ClientFixture::screenshot(&out, "rejectcheckoutform1");
+        QVERIFY(!out.list()->Locate(u"CheckNum"_s, u"5001"_s) ||
+                out.list()->FieldByName(u"CheckID"_s).AsInteger() !=
+                    value(u"SELECT CheckID FROM CheckOut WHERE CheckNum='5001' AND State=4"_s));
     }
 };
 
