@@ -10,11 +10,13 @@
 #include "client/ledger/chart/selecttafziliform1.h"
 #include "client/ledger/cheques/checkinform1.h"
 #include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/checkoutmodifyform1.h"
 #include "client/ledger/cheques/passcheckform1.h"
 #include "client/ledger/cheques/printpayform.h"
 #include "client/ledger/cheques/rejectcheckform1.h"
 #include "client/ledger/cheques/rejectcheckoutform1.h"
 #include "client/ledger/cheques/selcheckform1.h"
+#include "client/ledger/cheques/showcheckctrl.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -41,6 +43,9 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TRejectCheckForm1"), [](QWidget *parent) { return new TRejectCheckForm1(parent); });
     r.add(QStringLiteral("TRejectCheckOutForm1"),
           [](QWidget *parent) { return new TRejectCheckOutForm1(parent); });
+    r.add(QStringLiteral("TCheckOutModifyForm1"),
+          [](QWidget *parent) { return new TCheckOutModifyForm1(parent); });
+    r.add(QStringLiteral("TShowCheckCtrl"), [](QWidget *parent) { return new TShowCheckCtrl(parent); });
     r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
 }
 

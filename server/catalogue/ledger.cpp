@@ -94,6 +94,17 @@ void registerLedgerStatements(StatementCatalogue &c)
              "CH.Cost, CH.Descr, CH.SanadNum, C.CID, CH.State FROM CheckIn CH, Customers C "
              "WHERE CH.CheckID=:CheckID AND CH.CID=C.CID",
              {integer("CheckID")}));
+    // An issued cheque as its correction shows it, with its state.
+    c.add(read("CheckOutForCorrection",
+               "SELECT CMoien, BankNo, CheckNum, PassDate, Cost, Descr, SanadNum, State FROM CheckOut "
+               "WHERE CheckID=:CheckID",
+               {integer("CheckID")}));
+    // A cheque's control log, of one direction only (CheckIO 1 received,
+    // 0 issued): a received and an issued cheque may share an id.
+    c.add(read("CheckIO",
+               "SELECT Format(dateflow, '####/##/##') AS [تاريخ], descr AS [شرح] FROM CheckCtrl "
+               "WHERE CheckIO=:CheckIO AND CheckID=:CheckID",
+               {integer("CheckIO"), integer("CheckID")}));
     // A cheque's collecting account, last clearing or deposit voucher and
     // entry voucher as the server holds them now (Received 1: CheckIn, else CheckOut).
     c.add(read("ChequeNow",

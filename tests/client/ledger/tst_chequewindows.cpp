@@ -4,11 +4,13 @@
 
 #include "client/ledger/cheques/checkinform1.h"
 #include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/checkoutmodifyform1.h"
 #include "client/ledger/cheques/passcheckform1.h"
 #include "client/ledger/cheques/printpayform.h"
 #include "client/ledger/cheques/rejectcheckform1.h"
 #include "client/ledger/cheques/rejectcheckoutform1.h"
 #include "client/ledger/cheques/selcheckform1.h"
+#include "client/ledger/cheques/showcheckctrl.h"
 #include "client/ledger/windows.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
@@ -28,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -793,6 +796,106 @@ private slots:
         QVERIFY(!out.list()->Locate(u"CheckNum"_s, u"5001"_s) ||
                 out.list()->FieldByName(u"CheckID"_s).AsInteger() !=
                     value(u"SELECT CheckID FROM CheckOut WHERE CheckNum='5001' AND State=4"_s));
+    }
+
+    // Corrections: an opening cheque's new amount keeps 1701 (unchanged
+    // bank and number ask message 10 before 4); a cheque whose voucher is
+    // not its own keeps party, amount and voucher.
+    void receivedCorrections()
+    {
+        DM1->AddInitCheckIn(m_pn, u"ملت"_s, u"91"_s, u"B"_s, u"A"_s, 1000, 14020315, 14020401, u"D"_s);
+        const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='91'"_s);
+        const int s = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        auto *form = qobject_cast<TCheckInForm1 *>(Windows().resident(u"TCheckInForm1"_s));
+        QVERIFY(form);
+        QStringList shown;
+        QTimer::singleShot(0, form, [&] {
+            QTRY_VERIFY(form->isVisible());
+            QVERIFY(!child<MoneyEdit>(form, "Edit6")->isReadOnly());
+            child<MoneyEdit>(form, "Edit6")->setValue(1500);
+            ClientFixture::screenshot(form, "checkinform1_correction");
+            Answers answers{{"Yes"}, {"Yes"}, {"No"}};
+            form->BitBtn1Click();
+            shown = answers.shown;
+        });
+        form->Modify_Check(id);
+        QCOMPARE(shown.value(0), u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s);
+        QCOMPARE(shown.value(1), u"آيا اطلاعات  چك شماره 91 ثبت شود؟"_s);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+                 (QStringList{u"1701 -1500"_s, u"1401 1500"_s}));
+
+        // "8801": its voucher carries a third row (registerDeletion).
+        const int other = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='8801'"_s);
+        const int os = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(other));
+        const QStringList voucher =
+            rows(u"SELECT * FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(os));
+        QTimer::singleShot(0, form, [&] {
+            QTRY_VERIFY(form->isVisible());
+            QVERIFY(child<MoneyEdit>(form, "Edit6")->isReadOnly());
+            QVERIFY(child<TDBLookupFrame1>(form, "DBLookupFrame11")->Edit1->isReadOnly());
+            child<QLineEdit>(form, "Edit7")->setText(u"E"_s);
+            Answers answers{{"Yes"}, {"Yes"}, {"No"}};
+            form->BitBtn1Click();
+        });
+        form->Modify_Check(other);
+        QCOMPARE(rows(u"SELECT CID, Cost, Descr FROM CheckIn WHERE CheckID=%1"_s.arg(other)),
+                 QStringList{u"%1 2500 E"_s.arg(m_pn)});
+        QCOMPARE(rows(u"SELECT * FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(os)), voucher);
+        QVERIFY(!child<MoneyEdit>(form, "Edit6")->isReadOnly());
+    }
+
+    // An issued opening cheque corrected: 1701 kept, detail account 0.
+    void issuedCorrection()
+    {
+        DM1->AddInitCheckOut(m_bank1, 400, u"7101"_s, 14020315, 14020401, u"D"_s, m_r);
+        const int id = value(u"SELECT CheckID FROM CheckOut WHERE CheckNum='7101'"_s);
+        const int s = value(u"SELECT SanadNum FROM CheckOut WHERE CheckID=%1"_s.arg(id));
+        TCheckOutModifyForm1 form;
+        QVERIFY(form.load(id));
+        showAndWait(form);
+        QVERIFY(child<QGroupBox>(&form, "GroupBox1")->isEnabled());
+        QCOMPARE(child<QLineEdit>(&form, "Edit3")->text(), u"7101"_s);
+        child<MoneyEdit>(&form, "Edit5")->setValue(450);
+        ClientFixture::screenshot(&form, "checkoutmodifyform1");
+        {
+            Answers answers{{"Yes"}, {"Yes"}};
+            form.BitBtn1Click();
+            QCOMPARE(answers.shown.value(0), u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s);
+        }
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        form.save();
+        QCOMPARE(
+            rows(
+                u"SELECT MoienNo, TafziliNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+            (QStringList{u"1701 0 450"_s, u"1801 0 -450"_s}));
+        QCOMPARE(rows(u"SELECT CMoien, CTafzili, Cost FROM CheckOut WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"%1 0 450"_s.arg(m_rMoien)});
+    }
+
+    // The history of a received cheque never shows the issued cheque's
+    // entries of the same id.
+    void history()
+    {
+        const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='0099'"_s);
+        sql(u"INSERT INTO CheckCtrl (CheckID, row, descr, SanadNum, CheckIO, dateflow) "
+            "VALUES (%1, 9001, 'issued', 1, 0, 14020320)"_s.arg(id));
+        TShowCheckCtrl form;
+        form.CheckID = id;
+        form.CheckNum = u"0099"_s;
+        form.CheckIO = true;
+        showAndWait(form);
+        QStringList texts;
+        for (int r = 0; r < form.log()->rowCount(); ++r)
+            texts << form.log()->index(r, 0).data().toString() + u' ' +
+                         form.log()->index(r, 1).data().toString();
+        QCOMPARE(texts, QStringList{u"1402/03/15 وصول چك"_s});
+        ClientFixture::screenshot(&form, "showcheckctrl");
+        form.CheckIO = false;
+        form.FormShow();
+        QStringList issued;
+        for (int r = 0; r < form.log()->rowCount(); ++r)
+            issued << form.log()->index(r, 1).data().toString();
+        QVERIFY(issued.contains(u"issued"_s));
     }
 };
 
