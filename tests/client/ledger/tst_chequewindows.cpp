@@ -161,13 +161,6 @@ class TstChequeWindows : public QObject
     void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
     QStringList rows(const QString &statement) { return m_client.rows(statement); }
     int value(const QString &statement) { return rows(statement).value(0).toInt(); }
-    template <typename T> static T *child(QWidget *w, const char *name)
-    {
-        T *c = ClientFixture::child<T>(w, name);
-        if (!c)
-            qFatal("no %s", name);
-        return c;
-    }
     static double sum(const char *operation)
     {
         QVariantList none;
