@@ -8,6 +8,8 @@
 #include "client/ledger/chart/newtafziliform1.h"
 #include "client/ledger/chart/selectmoienform1.h"
 #include "client/ledger/chart/selecttafziliform1.h"
+#include "client/ledger/reports/accroundrptform1.h"
+#include "client/ledger/reports/amaniornaghdiform1.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -27,6 +29,9 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TSelectMoienForm1"), [](QWidget *parent) { return new TSelectMoienForm1(parent); });
     r.add(QStringLiteral("TSelectTafziliForm1"),
           [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
+    r.add(QStringLiteral("TAccRoundRptForm1"), [](QWidget *parent) { return new TAccRoundRptForm1(parent); });
+    r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
+          [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
 }
 
 } // namespace korvalis

@@ -1,5 +1,6 @@
 #include "client/parts/report/reportform.h"
 
+#include "client/parts/chart/dynamicchartform.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/report/totalsbar.h"
 #include "client/print/generalprintform1.h"
@@ -105,6 +106,13 @@ void TReportForm::bindGrid(ClientDataSet *dataSet, QList<GridColumn> columns,
 {
     m_binding = new GridBinding(DBGrid1, dataSet, std::move(columns), this);
     m_sortPairs = std::move(sortPairs);
+    const auto hide = [this] {
+        for (const char *field : std::as_const(m_hidden))
+            if (const int c = m_binding->columnOf(field); c >= 0)
+                DBGrid1->setColumnHidden(c, true);
+    };
+    connect(m_binding, &QAbstractItemModel::modelReset, this, hide);
+    connect(m_binding, &QAbstractItemModel::layoutChanged, this, hide);
     TMB::artgrid(DBGrid1); // F0FBFF as the old programs stored it (blue, green, red)
 }
 
@@ -185,6 +193,41 @@ std::function<void()> TReportForm::stepper()
     };
 }
 
+bool TReportForm::readRange(QLineEdit *fromEdit, QLineEdit *toEdit, int &from, int &to)
+{
+    from = MB->StrToDate(fromEdit);
+    if (from == 0) {
+        fromEdit->setFocus();
+        return false;
+    }
+    to = MB->StrToDate(toEdit);
+    if (to == 0) {
+        toEdit->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TReportForm::showChart(const QString &sql1, const QString &sql2, const QVariantMap &params,
+                            const QString &title1, const QString &title2, int fromMonth, int toMonth)
+{
+    try {
+        TDynamicChartForm chart(this);
+        chart.Params = params;
+        chart.ShowModal = ShowCharts;
+        chart.ShowChart(sql1, sql2, windowTitle(), title1, title2, fromMonth, toMonth, 100);
+        LastChart.clear();
+        for (int series = 1; series <= (sql2.isEmpty() ? 1 : 2); ++series) {
+            QList<qint64> values;
+            for (const TDynamicChartForm::Bar &bar : chart.series(series))
+                values << bar.value;
+            LastChart << values;
+        }
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+}
+
 void TReportForm::exportGrid()
 {
     QString file = ExportFile;
@@ -241,6 +284,14 @@ void TReportForm::headerLines(QString &first, QString &second)
     second.clear();
     if (DM1)
         DM1->Get12Row(first, second);
+}
+
+void TReportForm::hideColumn(const char *field)
+{
+    if (!m_hidden.contains(field))
+        m_hidden << field;
+    if (const int c = m_binding ? m_binding->columnOf(field) : -1; c >= 0)
+        DBGrid1->setColumnHidden(c, true);
 }
 
 void TReportForm::clearSort()

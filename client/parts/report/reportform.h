@@ -8,6 +8,7 @@
 #include <functional>
 
 class QGridLayout;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -57,6 +58,11 @@ public:
     // window's save dialog.
     QString ExportFile;
 
+    // False keeps chart windows hidden (tests read LastChart then).
+    bool ShowCharts = true;
+    // The values of the last chart, one list per series.
+    QList<QList<qint64>> LastChart;
+
     GridBinding *binding() const { return m_binding; }
 
     // While a report runs: the grid does not paint and the busy indicator
@@ -97,6 +103,16 @@ protected:
     // stays alive on a long report.
     static std::function<void()> stepper();
 
+    // Reads a date range from two edits, the from date first; an invalid
+    // date shows the date message and takes the focus. False then.
+    static bool readRange(QLineEdit *fromEdit, QLineEdit *toEdit, int &from, int &to);
+
+    // The monthly chart of one or two named statements taking D1 and D2
+    // (and `params`), months from `fromMonth` to `toMonth` (yyyymm), titled
+    // with the caption; a failure is logged.
+    void showChart(const QString &sql1, const QString &sql2, const QVariantMap &params, const QString &title1,
+                   const QString &title2, int fromMonth, int toMonth);
+
     // Exports the grid: the file named after the caption, shared message 62
     // when written.
     void exportGrid();
@@ -110,6 +126,9 @@ protected:
     // logged) when the server cannot give them.
     static void headerLines(QString &first, QString &second);
 
+    // Hides a grid column from now on, also after the dataset reopens.
+    void hideColumn(const char *field);
+
     // Resets the title fonts and the order of the grid's dataset.
     void clearSort();
 
@@ -121,6 +140,7 @@ private:
     QGridLayout *m_top;
     GridBinding *m_binding = nullptr;
     QList<report::SortPair> m_sortPairs;
+    QList<const char *> m_hidden;
     QList<std::pair<QAction *, report::DrillDown>> m_drillDowns;
     QHash<QObject *, QPushButton *> m_runOnLeaving;
     int m_busy = 0;

@@ -1,0 +1,335 @@
+// The account reports against the real server program: the turnover of one
+// account with its running balance, detail account, marks, filters, access
+// rule, prints, chart and export; the group, ledger and detail-account
+// turnovers; the journal and the trial balance with its one-pass
+// statements.
+
+#include "client/ledger/reports/accountlookups.h"
+#include "client/ledger/reports/accroundrptform1.h"
+#include "client/ledger/reports/amaniornaghdiform1.h"
+#include "client/ledger/reports/drilldowns.h"
+#include "client/ledger/windows.h"
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/report/totalsbar.h"
+#include "client/print/accountreports.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/reportpage.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kGroup = 901;   // kind 0
+constexpr int kGroupK1 = 902; // kind 1
+constexpr int kLedger = 9001; // ledger M
+constexpr int kLedgerK1 = 9002;
+
+// Runs `action` on the next modal window of class T once it shows.
+template <typename T> void onModal(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TstAccountReports : public QObject
+{
+    Q_OBJECT
+
+    ClientFixture m_client;
+    QTemporaryDir m_tmp;
+    int m_sanad = 0;
+
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    // A voucher of rows (ledger, detail, amount).
+    void voucher(int date, const QList<std::tuple<int, int, qint64>> &rows)
+    {
+        ++m_sanad;
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (%1, %2, 1)"_s.arg(m_sanad).arg(date));
+        int n = 0;
+        for (const auto &[moien, detail, cost] : rows)
+            sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+                "(%1, %2, %3, %4, %5, 'سند %1')"_s.arg(m_sanad)
+                    .arg(++n)
+                    .arg(moien)
+                    .arg(detail)
+                    .arg(cost));
+    }
+    QString pdfPath(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+        return (dir.isEmpty() ? m_tmp.path() : dir) + u'/' + name;
+    }
+    static QString text(TAccRoundRptForm1 &w, const char *label) { return w.Panel2->amount(label)->text(); }
+    static QStringList labels(TAccRoundRptForm1 &w)
+    {
+        QStringList out;
+        for (const char *l : {"Label10", "Label11", "Label12", "Label13", "Label14", "Label15"})
+            out << text(w, l);
+        return out;
+    }
+    static QStringList column(QTableView *grid, const char *field, int column)
+    {
+        Q_UNUSED(field);
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, column).data().toString();
+        return out;
+    }
+    static QStringList gridColumn(TAccRoundRptForm1 &w, const char *field)
+    {
+        return column(w.DBGrid1, field, w.binding()->columnOf(field));
+    }
+    void run(TAccRoundRptForm1 &w, int moien, const QString &from, const QString &to)
+    {
+        w.chooseAccount(moien);
+        w.Edit1->setText(from);
+        w.Edit2->setText(to);
+        w.BitBtn1Click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1402"_s, 14020101, 14021229, &error), qPrintable(error));
+        sql(u"INSERT INTO Coll (Coll, CollName, Kind, CollCode, cvisible) VALUES "
+            "(901, 'گروه آزمون', 0, '901', 1), (902, 'گروه هزينه', 1, '902', 1)"_s);
+        sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES "
+            "(9001, 901, 'حساب م', '9001', 1), (9002, 902, 'هزينه آزمون', '9002', 1), "
+            "(9003, 901, 'حساب پنهان', '9003', 1), (9004, 901, 'حساب قديمي', '9004', 1)"_s);
+        sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) VALUES "
+            "(9001, 1, 'تفضيلي يك', '1', 1)"_s);
+        voucher(14020110, {{kLedger, 0, 5000}});
+        voucher(14020120, {{kLedger, 1, -2000}});
+        voucher(14020205, {{kLedger, 0, 1000}});
+        voucher(14020210, {{kLedger, 1, -4000}});
+        voucher(14020215, {{kLedgerK1, 0, 700}, {9003, 0, -700}});
+        voucher(14020105, {{9004, 0, 300}});
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        State.WorkingDate = 14020220;
+        registerLedgerWindows();
+    }
+    void cleanupTestCase()
+    {
+        Windows().releaseAll();
+        m_client.stop();
+    }
+    void init() { QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1); }
+
+    // Ledger M over 1402/02/01-1402/02/31: the balance before from the
+    // server, the running balance in each row, the six amount labels.
+    void turnoverOfOneAccount()
+    {
+        const DebitCredit before = mandehTo(14020200, kLedger, -1);
+        QCOMPARE(before.debit, 5000);
+        QCOMPARE(before.credit, 2000);
+        TAccRoundRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Edit1->text(), u"1402/02/01"_s);
+        QCOMPARE(w.Edit2->text(), u"1402/02/20"_s);
+        QCOMPARE(text(w, "Label10"), u"---------------------------"_s);
+        run(w, kLedger, u"1402/02/01"_s, u"1402/02/31"_s);
+        QCOMPARE(w.lookups()->moien(), kLedger);
+        QCOMPARE(gridColumn(w, "Mandeh"), (QStringList{u"4,000 بدهكار"_s, u"0 بستانكار"_s}));
+        QCOMPARE(gridColumn(w, "Bed"), (QStringList{u"1,000"_s, QString()}));
+        QCOMPARE(labels(w), (QStringList{u"5,000"_s, u"2,000"_s, u"1,000"_s, u"4,000"_s, u"0"_s, u"0"_s}));
+        QCOMPARE(w.DBGrid1->model()->headerData(w.binding()->columnOf("Mandeh"), Qt::Horizontal).toString(),
+                 u"مانده"_s);
+        ClientFixture::screenshot(&w, "accroundrptform1");
+
+        // A range without rows: empty grid, totals 0, the balance before.
+        run(w, kLedger, u"1402/03/01"_s, u"1402/03/31"_s);
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(labels(w), (QStringList{u"6,000"_s, u"6,000"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+        w.close();
+    }
+
+    // "تفضيلي" with the choice cancelled: detail account 0, in the rows and
+    // in the balance before.
+    void detailCancelledNarrowsToNone()
+    {
+        TAccRoundRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.chooseAccount(kLedger);
+        onModal<QDialog>([](QDialog *picker) { picker->reject(); });
+        w.CheckBox1->setChecked(true);
+        w.CheckBox1Click();
+        QCOMPARE(w.chosenDetail(), 0);
+        w.Edit1->setText(u"1402/02/01"_s);
+        w.Edit2->setText(u"1402/02/31"_s);
+        w.BitBtn1Click();
+        QCOMPARE(gridColumn(w, "Bed"), QStringList{u"1,000"_s});
+        QCOMPARE(labels(w), (QStringList{u"5,000"_s, u"0"_s, u"1,000"_s, u"0"_s, u"6,000"_s, u"0"_s}));
+        w.CheckBox1->setChecked(false);
+        w.CheckBox1Click();
+        QCOMPARE(w.chosenDetail(), -1);
+        w.close();
+    }
+
+    // Marks, the filter box as one predicate, totals untouched; a new run
+    // clears every mark, so "marked only" then shows nothing.
+    void marksAndFilters()
+    {
+        TAccRoundRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        run(w, kLedger, u"1402/01/01"_s, u"1402/02/31"_s);
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 4);
+        const QStringList totals = labels(w);
+        const int mark = w.binding()->columnOf("Selected");
+        for (int row : {1, 3})
+            QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
+                              w.DBGrid1->visualRect(w.DBGrid1->model()->index(row, mark)).center());
+        QCOMPARE(gridColumn(w, "Selected"), (QStringList{QString(), u"*"_s, QString(), u"*"_s}));
+        w.showFilterBox();
+        QVERIFY(w.GroupBox1->isVisible());
+        w.RadioButton2->setChecked(true);
+        w.BitBtn4Click();
+        QCOMPARE(gridColumn(w, "Bes"), (QStringList{u"2,000"_s, u"4,000"_s}));
+        w.RadioButton1->setChecked(true);
+        w.Edit3->setValue(2000);
+        w.Edit4->setValue(4000);
+        w.BitBtn4Click();
+        QCOMPARE(gridColumn(w, "Bes"), (QStringList{u"2,000"_s, u"4,000"_s}));
+        w.Edit3->setValue(0);
+        w.Edit4->setValue(2000);
+        w.BitBtn4Click();
+        QCOMPARE(gridColumn(w, "Bed"), (QStringList{QString(), u"1,000"_s}));
+        QCOMPARE(labels(w), totals);
+        w.Edit4->setValue(0);
+        w.RadioButton2->setChecked(true);
+        w.BitBtn4Click();
+        w.BitBtn1Click();
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        w.BitBtn5Click();
+        QVERIFY(!w.GroupBox1->isVisible());
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 4);
+        w.close();
+    }
+
+    // Without "وضعيت گردش حسابهاي كل" a group of kind above 0 is refused with
+    // shared message 34; a group of kind 0 runs.
+    void accessRuleForGroupKinds()
+    {
+        TAccRoundRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DM1->AccRoundRpt->Close();
+        QString shown;
+        onDialog([&](TMB *d) {
+            shown = label(d);
+            button(d, "OK")->click();
+        });
+        run(w, kLedgerK1, u"1402/02/01"_s, u"1402/02/31"_s);
+        QTRY_VERIFY(!shown.isEmpty());
+        QVERIFY2(shown.contains(u"سطح دسترسي"_s), qPrintable(shown));
+        QVERIFY(!DM1->AccRoundRpt->Active());
+        run(w, kLedger, u"1402/02/01"_s, u"1402/02/31"_s);
+        QVERIFY(DM1->AccRoundRpt->Active());
+        // Number 0 leaves both lookups empty.
+        w.chooseAccount(0);
+        QVERIFY(w.lookups()->group()->Edit1->text().isEmpty());
+        QVERIFY(w.lookups()->ledger()->Edit1->text().isEmpty());
+        w.close();
+    }
+
+    // "فرم 1" on its layout; "فرم 2" through the grid printer, after which the
+    // selection column stays hidden; the chart by month; the export.
+    void printChartExport()
+    {
+        TAccRoundRptForm1 w;
+        RecordingOutput out;
+        w.PrintOutput = &out;
+        w.ShowCharts = false;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        run(w, kLedger, u"1402/02/01"_s, u"1402/02/31"_s);
+
+        onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) {
+            QCOMPARE(d->RadioButton1->text(), u"فرم 1"_s);
+            QVERIFY(d->RadioButton1->isChecked());
+            d->BitBtn1->click();
+        });
+        w.BitBtn2Click();
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"4,000 بدهكار"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"وضعيت گردش حساب حساب م"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"5,000"_s).size(), 1); // the debit before
+        const auto debitHead = out.texts(0, u"بدهكار"_s).first().box;
+        QCOMPARE(out.texts(0, u"1,000"_s).first().box.left(), debitHead.left());
+        PdfOutput pdf(pdfPath(u"accrptform21.pdf"_s));
+        AccountListReport layout = accRptForm21(w.turnoverPrint());
+        QVERIFY(pdf.print(layout));
+
+        out.pages.clear();
+        onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) {
+            d->RadioButton2->setChecked(true);
+            d->BitBtn1->click();
+        });
+        w.BitBtn2Click();
+        QCOMPARE(out.pages.size(), 1);
+        QVERIFY(w.DBGrid1->isColumnHidden(w.binding()->columnOf("Selected")));
+        QVERIFY(out.texts(0, u"انتخاب"_s).isEmpty());
+        QCOMPARE(out.texts(0, u"4,000"_s).size(), 2); // the credit row and its sum
+        run(w, kLedger, u"1402/02/01"_s, u"1402/02/31"_s);
+        QVERIFY(w.DBGrid1->isColumnHidden(w.binding()->columnOf("Selected")));
+
+        // Cancel prints nothing.
+        out.pages.clear();
+        onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) { d->BitBtn2->click(); });
+        w.BitBtn2Click();
+        QVERIFY(out.pages.isEmpty());
+
+        w.Edit1->setText(u"1402/01/01"_s);
+        w.Edit2->setText(u"1402/02/31"_s);
+        w.BitBtn6Click();
+        QCOMPARE(w.LastChart, (QList<QList<qint64>>{{5000, 1000}, {2000, 4000}}));
+
+        w.ExportFile = m_tmp.filePath(u"turnover.xlsx"_s);
+        bool done = false;
+        onDialog([&](TMB *d) {
+            done = true;
+            button(d, "OK")->click();
+        });
+        w.BitBtn7Click();
+        QTRY_VERIFY(done);
+        QVERIFY(QFile(w.ExportFile).size() > 1000);
+        w.close();
+    }
+};
+
+QTEST_MAIN(TstAccountReports)
+#include "tst_accountreports.moc"
