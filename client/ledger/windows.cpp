@@ -8,6 +8,8 @@
 #include "client/ledger/chart/newtafziliform1.h"
 #include "client/ledger/chart/selectmoienform1.h"
 #include "client/ledger/chart/selecttafziliform1.h"
+#include "client/ledger/reports/acccollrptform1.h"
+#include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accroundrptform1.h"
 #include "client/ledger/reports/amaniornaghdiform1.h"
 #include "client/ledger/vouchers/accform1.h"
@@ -30,6 +32,12 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TSelectTafziliForm1"),
           [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
     r.add(QStringLiteral("TAccRoundRptForm1"), [](QWidget *parent) { return new TAccRoundRptForm1(parent); });
+    r.add(QStringLiteral("TAccCollRptForm1"), [](QWidget *parent) { return new TAccCollRptForm1(parent); });
+    r.add(QStringLiteral("TAccCollMoienRptForm1"),
+          [](QWidget *parent) { return new TAccCollMoienRptForm1(parent); });
+    r.add(QStringLiteral("TAccMoienTafziliRptForm1"),
+          [](QWidget *parent) { return new TAccMoienTafziliRptForm1(parent); });
+    r.add(QStringLiteral("TAccCollRoundRpt1"), [](QWidget *parent) { return new TAccCollRoundRpt1(parent); });
     r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
           [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
 }

@@ -79,6 +79,11 @@ public:
         TReportForm *m_form;
     };
 
+public slots:
+    // Exports the grid: the file named after the caption, shared message 62
+    // when written.
+    void exportGrid();
+
 protected:
     // The grid on a dataset with its column table and sort pairs.
     void bindGrid(ClientDataSet *dataSet, QList<GridColumn> columns, QList<report::SortPair> sortPairs = {});
@@ -113,9 +118,6 @@ protected:
     void showChart(const QString &sql1, const QString &sql2, const QVariantMap &params, const QString &title1,
                    const QString &title2, int fromMonth, int toMonth);
 
-    // Exports the grid: the file named after the caption, shared message 62
-    // when written.
-    void exportGrid();
     // Prints the grid through the grid printer: sum fields with their texts,
     // and the three title lines.
     void printGrid(const QList<const char *> &sumFields, const QStringList &sumTexts, const QString &title1,

@@ -4,6 +4,8 @@
 // turnovers; the journal and the trial balance with its one-pass
 // statements.
 
+#include "client/ledger/reports/acccollrptform1.h"
+#include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accountlookups.h"
 #include "client/ledger/reports/accroundrptform1.h"
 #include "client/ledger/reports/amaniornaghdiform1.h"
@@ -136,6 +138,9 @@ private slots:
         voucher(14020210, {{kLedger, 1, -4000}});
         voucher(14020215, {{kLedgerK1, 0, 700}, {9003, 0, -700}});
         voucher(14020105, {{9004, 0, 300}});
+        voucher(14020501, {{kLedger, 0, 500}, {9004, 0, -500}}); // group 901 nets 0 in month 5
+        const QString level = m_client.rows(u"SELECT AccessLevel FROM Operators WHERE UserID=1"_s).value(0);
+        sql(u"INSERT INTO MoienAccess (Moien, AccessLevel) VALUES (9003, %1)"_s.arg(level));
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
         State.WorkingDate = 14020220;
         registerLedgerWindows();
@@ -328,6 +333,122 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(QFile(w.ExportFile).size() > 1000);
         w.close();
+    }
+
+    // The general ledger of group 901: the balance before from the server,
+    // every ledger account's rows (the hidden one's too), the totals.
+    void generalLedger()
+    {
+        TAccCollRptForm1 w;
+        RecordingOutput out;
+        w.PrintOutput = &out;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.lookups()->showColl(kGroup);
+        w.Edit1->setText(u"1402/02/01"_s);
+        w.Edit2->setText(u"1402/02/31"_s);
+        w.BitBtn3Click();
+        QCOMPARE(column(w.DBGrid1, "MoienName", w.binding()->columnOf("MoienName")),
+                 (QStringList{u"حساب م"_s, u"حساب م"_s, u"حساب پنهان"_s}));
+        QStringList amounts;
+        for (const char *l : {"Label9", "Label10", "Label11", "Label12", "Label13", "Label14"})
+            amounts << w.Panel2->amount(l)->text();
+        QCOMPARE(amounts, (QStringList{u"5,300"_s, u"2,000"_s, u"1,000"_s, u"4,700"_s, u"0"_s, u"400"_s}));
+        w.BitBtn1Click();
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"وضعيت گردش حساب گروه آزمون"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"4,700"_s).size(), 1);
+        PdfOutput pdf(pdfPath(u"accrptform51.pdf"_s));
+        AccountListReport layout = accRptForm51(w.groupPrint());
+        QVERIFY(pdf.print(layout));
+        w.ShowCharts = false;
+        w.BitBtn6Click();
+        QCOMPARE(w.LastChart, (QList<QList<qint64>>{{1000}, {4700}}));
+        ClientFixture::screenshot(&w, "acccollrptform1");
+        w.close();
+    }
+
+    // The ledger accounts of a group leave out the one hidden from the
+    // level (the general ledger above lists its rows); the total is a
+    // balance text.
+    void ledgerAccountsOfAGroup()
+    {
+        TAccCollMoienRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Edit1->text(), u"1402/01/01"_s);
+        w.lookups()->showColl(kGroup);
+        w.Edit2->setText(u"1402/02/31"_s);
+        w.BitBtn3Click();
+        const int code = w.binding()->columnOf("Moien");
+        QCOMPARE(column(w.DBGrid1, "Moien", code), (QStringList{u"9001"_s, u"9004"_s}));
+        QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")),
+                 (QStringList{u"0 بستانکار"_s, u"300 بدهکار"_s}));
+        QCOMPARE(w.Panel2->amount("Label5")->text(), u"300 بدهكار"_s);
+        RecordingOutput out;
+        w.PrintOutput = &out;
+        w.BitBtn1Click();
+        QCOMPARE(out.texts(0, u"مجموع  300 بدهكار"_s).size(), 1);
+        w.close();
+    }
+
+    // The detail accounts of a ledger account, "بدون تفضيلي" for the rows
+    // without one; printed, then the all-groups list (a group at exactly 0
+    // shows "0" on both sides) printed, both right.
+    void detailAccountsThenAllGroups()
+    {
+        RecordingOutput details, groups;
+        {
+            TAccMoienTafziliRptForm1 w;
+            w.PrintOutput = &details;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.lookups()->showMoien(9004);
+            w.Edit2->setText(u"1402/02/31"_s);
+            w.BitBtn3Click();
+            QCOMPARE(w.rows()->RecordCount(), 1);
+            QCOMPARE(column(w.DBGrid1, "Moien", w.binding()->columnOf("Moien")),
+                     QStringList{u"0000000000"_s});
+            QCOMPARE(column(w.DBGrid1, "MoienName", w.binding()->columnOf("MoienName")),
+                     QStringList{u"بدون تفضيلي"_s});
+            QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")), QStringList{u"300 بدهکار"_s});
+            w.lookups()->showMoien(kLedger);
+            w.BitBtn3Click();
+            QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")),
+                     (QStringList{u"6,000 بدهکار"_s, u"6,000 بستانکار"_s}));
+            QCOMPARE(w.Panel2->amount("Label5")->text(), u"0 بستانكار"_s);
+            w.BitBtn1Click();
+            PdfOutput pdf(pdfPath(u"bedbesform11.pdf"_s));
+            AccountListReport layout = bedBesForm11(w.listPrint());
+            QVERIFY(pdf.print(layout));
+            w.close();
+        }
+        TAccCollRoundRpt1 w;
+        w.PrintOutput = &groups;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Panel2->amount("Label1")->text(), u"-----------------"_s);
+        w.Edit1->setText(u"1402/05/01"_s);
+        w.Edit2->setText(u"1402/05/31"_s);
+        w.BitBtn3Click();
+        QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")), QStringList{u"0"_s});
+        QCOMPARE(column(w.DBGrid1, "S2", w.binding()->columnOf("S2")), QStringList{u"0"_s});
+        w.Edit1->setText(u"1402/02/01"_s);
+        w.Edit2->setText(u"1402/02/31"_s);
+        w.BitBtn3Click();
+        QCOMPARE(column(w.DBGrid1, "S2", w.binding()->columnOf("S2")), (QStringList{u"3,700"_s, u"0"_s}));
+        QCOMPARE(w.Panel2->amount("Label1")->text(), u"700"_s);
+        QCOMPARE(w.Panel2->amount("Label4")->text(), u"3,700"_s);
+        w.BitBtn1Click();
+        ClientFixture::screenshot(&w, "acccollroundrpt1");
+        w.close();
+
+        QCOMPARE(details.texts(0, u"وضعيت گردش حسابهاي حساب م"_s).size(), 1);
+        QCOMPARE(details.texts(0, u"6,000 بستانکار"_s).size(), 1);
+        QCOMPARE(details.texts(0, u"0 بستانكار"_s).size(), 1);
+        QCOMPARE(groups.texts(0, u"وضعيت گردش حسابهاي كل"_s).size(), 1);
+        QCOMPARE(groups.texts(0, u"گروه هزينه"_s).size(), 1);
+        QCOMPARE(groups.texts(0, u"1402/02/01  تا  1402/02/31"_s).size(), 1);
     }
 };
 
