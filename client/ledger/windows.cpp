@@ -10,6 +10,8 @@
 #include "client/ledger/chart/selecttafziliform1.h"
 #include "client/ledger/reports/acccollrptform1.h"
 #include "client/ledger/reports/accountlistforms.h"
+#include "client/ledger/reports/accroundallrptform1.h"
+#include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/accroundrptform1.h"
 #include "client/ledger/reports/amaniornaghdiform1.h"
 #include "client/ledger/vouchers/accform1.h"
@@ -38,6 +40,10 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TAccMoienTafziliRptForm1"),
           [](QWidget *parent) { return new TAccMoienTafziliRptForm1(parent); });
     r.add(QStringLiteral("TAccCollRoundRpt1"), [](QWidget *parent) { return new TAccCollRoundRpt1(parent); });
+    r.add(QStringLiteral("TAccRoundAllRptForm1"),
+          [](QWidget *parent) { return new TAccRoundAllRptForm1(parent); });
+    r.add(QStringLiteral("TAccRoundRpt4Form1"),
+          [](QWidget *parent) { return new TAccRoundRpt4Form1(parent); });
     r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
           [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
 }

@@ -275,7 +275,12 @@ TAccCollRoundRpt1::TAccCollRoundRpt1(QWidget *parent)
              {{"S1", "Expr1002"}, {"S2", "Expr1002"}});
     DBGrid1->setToolTip(kHint);
     const QList<QLabel *> totals = Panel2->addRow(QString(), {"Label1", "Label4"});
-    Panel2->followColumns(DBGrid1, {binding()->columnOf("S1"), binding()->columnOf("S2")}, totals);
+    Panel2->followColumns(
+        DBGrid1,
+        [this] {
+            return QList<int>{binding()->columnOf("S1"), binding()->columnOf("S2")};
+        },
+        totals);
     BitBtn6 = addButton("BitBtn6", QStringLiteral("استخراج"));
     BitBtn1 = addButton("BitBtn1", QStringLiteral("چاپ"));
     BitBtn4 = addButton("BitBtn4", QStringLiteral("نمودار"));

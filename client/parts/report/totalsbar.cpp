@@ -67,10 +67,11 @@ void TotalsBar::fill(const QString &text)
         l->setText(text);
 }
 
-void TotalsBar::followColumns(QTableView *grid, const QList<int> &columns, const QList<QLabel *> &labels)
+void TotalsBar::followColumns(QTableView *grid, std::function<QList<int>()> columns,
+                              const QList<QLabel *> &labels)
 {
     m_grid = grid;
-    m_columns = columns;
+    m_columns = std::move(columns);
     m_following = labels;
     for (QLabel *l : labels)
         m_layout->removeWidget(l);
@@ -84,23 +85,25 @@ void TotalsBar::followColumns(QTableView *grid, const QList<int> &columns, const
 
 void TotalsBar::placeUnderColumns()
 {
-    if (!m_grid)
+    if (!m_grid || m_placing)
         return;
+    m_placing = true;
     QHeaderView *header = m_grid->horizontalHeader();
-    for (int i = 0; i < m_following.size() && i < m_columns.size(); ++i) {
+    const QList<int> columns = m_columns();
+    for (int i = 0; i < m_following.size() && i < columns.size(); ++i) {
         QLabel *label = m_following.at(i);
-        const int column = m_columns.at(i);
-        if (column < 0 || m_grid->isColumnHidden(column)) {
+        const int column = columns.at(i);
+        if (column < 0 || column >= header->count() || m_grid->isColumnHidden(column)) {
             label->hide();
             continue;
         }
         // The column's place in the grid's viewport, carried over to the bar.
         const int x = header->sectionViewportPosition(column);
-        const QPoint at = m_grid->viewport()->mapTo(this, QPoint(x, 0));
-        label->setGeometry(at.x(), label->y() > 0 ? label->y() : 4, header->sectionSize(column),
-                           label->sizeHint().height());
+        const QPoint at = mapFromGlobal(m_grid->viewport()->mapToGlobal(QPoint(x, 0)));
+        label->setGeometry(at.x(), 4, header->sectionSize(column), label->sizeHint().height());
         label->show();
     }
+    m_placing = false;
 }
 
 bool TotalsBar::eventFilter(QObject *watched, QEvent *event)

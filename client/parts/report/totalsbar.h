@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <functional>
 
 class QGridLayout;
 class QLabel;
@@ -29,10 +30,11 @@ public:
     // Writes the same text into every amount label ("-------").
     void fill(const QString &text);
 
-    // Places the labels under the grid's columns (the model columns given,
-    // one per label, in the order of the labels), as wide as those columns;
-    // done again whenever the grid's columns move or change width.
-    void followColumns(QTableView *grid, const QList<int> &columns, const QList<QLabel *> &labels);
+    // Places the labels under the grid's columns (the model columns that
+    // `columns` gives, one per label, in the order of the labels), as wide
+    // as those columns; done again whenever the grid's columns move or
+    // change width.
+    void followColumns(QTableView *grid, std::function<QList<int>()> columns, const QList<QLabel *> &labels);
 
 signals:
     void clicked();
@@ -47,7 +49,8 @@ private:
     QList<QLabel *> m_amounts;
     int m_rows = 1;
     QTableView *m_grid = nullptr;
-    QList<int> m_columns;
+    std::function<QList<int>()> m_columns;
+    bool m_placing = false;
     QList<QLabel *> m_following;
 };
 

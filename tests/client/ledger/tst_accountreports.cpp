@@ -7,6 +7,8 @@
 #include "client/ledger/reports/acccollrptform1.h"
 #include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accountlookups.h"
+#include "client/ledger/reports/accroundallrptform1.h"
+#include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/accroundrptform1.h"
 #include "client/ledger/reports/amaniornaghdiform1.h"
 #include "client/ledger/reports/drilldowns.h"
@@ -30,6 +32,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +50,47 @@ constexpr int kGroup = 901;   // kind 0
 constexpr int kGroupK1 = 902; // kind 1
 constexpr int kLedger = 9001; // ledger M
 constexpr int kLedgerK1 = 9002;
+
+// The trial balance as the earlier program asked for it: three grouped
+// statements (debits, credits, the turnover before) joined by UNION ALL.
+// %1 the from date, %2 the to date, %3 the access level; L the select list
+// and G the grouping of the ledger scope.
+const char *const kUnionColl = R"(
+SELECT Coll, Moien1 AS AccNo, -1 AS TafziliNo1, MoienName, SUM(Cost0) AS Cost00, SUM(Cost1) AS Cost11,
+  SUM(Cost2) AS Cost22, AccCode FROM (
+ SELECT C.Coll, M.Coll AS Moien1, CollName AS MoienName, 0 AS Cost0, SUM(Cost) AS Cost1, 0 AS Cost2, CollCode AS AccCode
+ FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1>=%1 AND A.Date1<=%2 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND Cost>0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
+ GROUP BY C.Coll, M.Coll, CollName, CollCode
+ UNION ALL
+ SELECT C.Coll, M.Coll, CollName, 0, 0, SUM(Cost), CollCode
+ FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1>=%1 AND A.Date1<=%2 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND Cost<0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
+ GROUP BY C.Coll, M.Coll, CollName, CollCode
+ UNION ALL
+ SELECT C.Coll, M.Coll, CollName, SUM(Cost), 0, 0, CollCode
+ FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1<%1 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
+ GROUP BY C.Coll, M.Coll, CollName, CollCode
+) GROUP BY Coll, Moien1, MoienName, AccCode ORDER BY Coll, Moien1)";
+const char *const kUnionMoien = R"(
+SELECT Coll, Moien AS AccNo, MoienName, TafziliNo1, SUM(Cost0) AS Cost00, SUM(Cost1) AS Cost11, SUM(Cost2) AS Cost22,
+  AccCode FROM (
+ SELECT L, 0 AS Cost0, SUM(Cost) AS Cost1, 0 AS Cost2, M.MoienCode AS AccCode
+ FROM Account A, AccDetail D, Moien M WHERE A.Date1>=%1 AND A.Date1<=%2 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND Cost>0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
+ GROUP BY G, MoienCode
+ UNION ALL
+ SELECT L, 0, 0, SUM(Cost), M.MoienCode
+ FROM Account A, AccDetail D, Moien M WHERE A.Date1>=%1 AND A.Date1<=%2 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND Cost<0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
+ GROUP BY G, MoienCode
+ UNION ALL
+ SELECT L, SUM(Cost), 0, 0, M.MoienCode
+ FROM Account A, AccDetail D, Moien M WHERE A.Date1<%1 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
+ GROUP BY G, MoienCode
+) GROUP BY Coll, Moien, MoienName, TafziliNo1, AccCode ORDER BY Coll, Moien)";
 
 // Runs `action` on the next modal window of class T once it shows.
 template <typename T> void onModal(std::function<void(T *)> action)
@@ -71,6 +117,7 @@ class TstAccountReports : public QObject
     ClientFixture m_client;
     QTemporaryDir m_tmp;
     int m_sanad = 0;
+    bool m_randomBook = false;
 
     void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
     // A voucher of rows (ledger, detail, amount).
@@ -449,6 +496,213 @@ private slots:
         QCOMPARE(groups.texts(0, u"وضعيت گردش حسابهاي كل"_s).size(), 1);
         QCOMPARE(groups.texts(0, u"گروه هزينه"_s).size(), 1);
         QCOMPARE(groups.texts(0, u"1402/02/01  تا  1402/02/31"_s).size(), 1);
+    }
+
+    // The journal: by date, totals and the balance on its own side; by
+    // number with both number edits empty, the range 0 to 0 and no rows;
+    // printed on its layout.
+    void journal()
+    {
+        TAccRoundAllRptForm1 w;
+        RecordingOutput out;
+        w.PrintOutput = &out;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.RadioButton1->isChecked());
+        QVERIFY(!w.Edit3->isEnabled());
+        w.Edit1->setText(u"1402/02/01"_s);
+        w.Edit2->setText(u"1402/02/31"_s);
+        w.BitBtn3Click();
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 4);
+        QStringList amounts;
+        for (const char *l : {"Label8", "Label10", "Label11", "Label12"})
+            amounts << w.Panel2->amount(l)->text();
+        // Credits above debits: the balance stands on the credit side.
+        QCOMPARE(amounts, (QStringList{u"1,700"_s, u"4,700"_s, u"0"_s, u"3,000"_s}));
+        w.BitBtn1Click();
+        QCOMPARE(out.texts(0, u"وضعيت گردش كليه حسابها "_s).size(), 1);
+        QCOMPARE(out.texts(0, u"از تاريخ 1402/02/01    تا تاريخ 1402/02/31"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"3,000"_s).size(), 1);
+        PdfOutput pdf(pdfPath(u"accrptform31.pdf"_s));
+        AccountListReport layout = accRptForm31(w.journalPrint());
+        QVERIFY(pdf.print(layout));
+        // Complete vouchers only: equal totals, "0" on both sides.
+        w.Edit1->setText(u"1402/05/01"_s);
+        w.Edit2->setText(u"1402/05/31"_s);
+        w.BitBtn3Click();
+        QCOMPARE(w.Panel2->amount("Label11")->text(), u"0"_s);
+        QCOMPARE(w.Panel2->amount("Label12")->text(), u"0"_s);
+
+        w.RadioButton2->setChecked(true);
+        w.modeChanged();
+        QVERIFY(w.Edit3->isEnabled() && !w.Edit1->isEnabled());
+        w.Edit3->clear();
+        w.Edit4->clear();
+        w.BitBtn3Click();
+        QCOMPARE(w.Edit3->text(), u"0"_s);
+        QCOMPARE(DM1->AccRoundAllRpt1->ParamByName(u"s2"_s).AsInteger(), 0);
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.Edit1->text(), u"1402/05/01"_s);
+        w.Edit3->setText(u"3"_s);
+        w.Edit4->setText(u"4"_s);
+        w.BitBtn3Click();
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
+        ClientFixture::screenshot(&w, "accroundallrptform1");
+        w.close();
+    }
+
+    // The trial balance over February in each scope: the hidden ledger
+    // account left out of every column, a ledger account with only an
+    // earlier balance, the detail rows, and the columns' sums.
+    void trialBalance()
+    {
+        TAccRoundRpt4Form1 w;
+        RecordingOutput out;
+        w.PrintOutput = &out;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.Edit1->setText(u"1402/02/01"_s);
+        w.Edit2->setText(u"1402/02/31"_s);
+        const auto grid = [&](const char *field) {
+            return column(w.DBGrid1, field, w.binding()->columnOf(field));
+        };
+        const auto sums = [&] {
+            QStringList s;
+            for (const char *l : {"Label2", "Label5", "Label6", "Label7", "Label1"})
+                s << w.Panel2->amount(l)->text();
+            return s;
+        };
+        w.BitBtn1Click();
+        QCOMPARE(grid("ACCName"), (QStringList{u"گروه آزمون"_s, u"گروه هزينه"_s}));
+        QCOMPARE(grid("Cost0"), (QStringList{u"3,300 بدهكار"_s, u"0 بستانكار"_s}));
+        QCOMPARE(grid("Cost2"), (QStringList{u"4,000"_s, u"0"_s}));
+        QCOMPARE(sums(), (QStringList{u"3,300"_s, u"1,700"_s, u"4,000"_s, u"1,000"_s, u"0"_s}));
+
+        w.RadioButton2->setChecked(true);
+        w.BitBtn1Click();
+        QCOMPARE(grid("AccCode"), (QStringList{u"9001"_s, u"9004"_s, u"9002"_s}));
+        QCOMPARE(grid("Cost1").at(1), u"0"_s); // only an earlier balance
+        QCOMPARE(grid("Cost2").at(1), u"0"_s);
+        QCOMPARE(grid("Cost0").at(1), u"300 بدهكار"_s);
+        QCOMPARE(grid("Cost3").at(1), u"300"_s);
+
+        w.RadioButton3->setChecked(true);
+        w.lookups()->showColl(kGroup);
+        w.CheckBox1->setChecked(true);
+        w.BitBtn1Click();
+        QCOMPARE(grid("ACCName"), (QStringList{u"حساب م"_s, u"حساب م-تفضيلي يك"_s, u"حساب قديمي"_s}));
+        QCOMPARE(grid("Cost4"), (QStringList{u"0"_s, u"6,000"_s, u"0"_s}));
+        // Σ Cost3 − Σ Cost4 = Σ (Cost00 + Cost11 + Cost22).
+        const TrialBalanceTotals t = trialBalanceTotals(*DM1->Taraz4);
+        QCOMPARE(t.balanceDebit - t.balanceCredit, t.before + t.debit - t.credit);
+        w.BitBtn2Click();
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"وضعيت گردش حسابهاي معين گروه آزمون"_s).size(), 1);
+        // The totals stand under their columns.
+        const auto head = out.texts(0, u"مانده بستانكار"_s).first().box;
+        const auto total = out.texts(0, w.Panel2->amount("Label1")->text()).last().box;
+        QVERIFY(qAbs(head.center().x() - total.center().x()) < head.width());
+        PdfOutput pdf(pdfPath(u"taraz4.pdf"_s));
+        w.PrintOutput = &pdf;
+        w.BitBtn2Click();
+        ClientFixture::screenshot(&w, "accroundrpt4form1");
+        w.close();
+    }
+
+    // The one-pass statements give the rows of the union statements over a
+    // random book, scope by scope, with and without detail accounts.
+    void onePassEqualsUnion_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("autumn") << 14020801 << 14021030;
+        QTest::newRow("one day") << 14020915 << 14020915;
+        QTest::newRow("whole year") << 14020101 << 14021229;
+        QTest::newRow("before everything") << 14020101 << 14020101;
+    }
+    void onePassEqualsUnion()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        if (!m_randomBook) {
+            QRandomGenerator random(45);
+            sql(u"INSERT INTO Coll (Coll, CollName, Kind, CollCode, cvisible) VALUES (911, 'الف', 0, '911', "
+                u"1), "
+                "(912, 'ب', 2, '912', 1)"_s);
+            for (int m = 0; m < 8; ++m)
+                sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (%1, %2, 'م%1', '%1', 1)"_s
+                        .arg(9101 + m)
+                        .arg(m < 5 ? 911 : 912));
+            for (int d = 1; d <= 3; ++d)
+                sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+                    "VALUES (9101, %1, 'ت%1', '%1', 1)"_s.arg(d));
+            const int ledgers[] = {9101, 9102, 9103, 9104, 9105, 9106, 9107, 9108, 9003};
+            for (int v = 0; v < 300; ++v) {
+                const int month = 7 + int(random.bounded(6));
+                const int date = 14020000 + month * 100 + 1 + int(random.bounded(29));
+                const int a = ledgers[random.bounded(9)], b = ledgers[random.bounded(9)];
+                const qint64 cost = random.bounded(10) == 0 ? 0 : 1 + qint64(random.bounded(100000));
+                voucher(date, {{a, a == 9101 ? int(random.bounded(4)) : 0, cost}, {b, 0, -cost}});
+            }
+            m_randomBook = true;
+        }
+        const QString level = m_client.rows(u"SELECT AccessLevel FROM Operators WHERE UserID=1"_s).value(0);
+        const auto onePass = [&](const QString &statement, int coll, int detail) {
+            ClientDataSet *ds = DM1->Taraz4;
+            ds->Close();
+            ds->setCommandText(statement);
+            ds->ParamByName(u"D1"_s).setValue(from);
+            ds->ParamByName(u"D2"_s).setValue(to);
+            if (statement == u"Taraz4Moien"_s) {
+                ds->ParamByName(u"Coll"_s).setValue(coll);
+                ds->ParamByName(u"Detail"_s).setValue(detail);
+            }
+            ds->Open();
+            QStringList rows;
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                QStringList row;
+                for (const char *f : {"Coll", "AccNo", "TafziliNo1", "Cost00", "Cost11", "Cost22", "AccCode"})
+                    row << QString::number(ds->FieldByName(QLatin1String(f)).AsInt64());
+                rows << row.join(u' ');
+            }
+            rows.sort();
+            return rows;
+        };
+        const auto unionRows = [&](QString statement, int coll) {
+            statement = statement.arg(from).arg(to).arg(level);
+            QSqlQuery q(m_client.db());
+            if (!q.exec(statement))
+                return QStringList{q.lastError().text()};
+            QStringList rows;
+            while (q.next()) {
+                if (coll != 0 && q.value(0).toInt() != coll)
+                    continue;
+                QStringList row;
+                for (const char *f : {"Coll", "AccNo", "TafziliNo1", "Cost00", "Cost11", "Cost22", "AccCode"})
+                    row << QString::number(q.value(QLatin1String(f)).toLongLong());
+                rows << row.join(u' ');
+            }
+            rows.sort();
+            return rows;
+        };
+        const QString moien = QString::fromLatin1(kUnionMoien);
+        const QString plain =
+            QString(moien)
+                .replace(u"SELECT L,"_s, u"SELECT Coll, Moien, MoienName, -1 AS TafziliNo1,"_s)
+                .replace(u"GROUP BY G,"_s, u"GROUP BY Coll, Moien, MoienName,"_s);
+        const QString detailed =
+            QString(moien)
+                .replace(u"SELECT L,"_s, u"SELECT Coll, Moien, MoienName, TafziliNo AS TafziliNo1,"_s)
+                .replace(u"GROUP BY G,"_s, u"GROUP BY Coll, Moien, MoienName, TafziliNo,"_s);
+        const QStringList groups = onePass(u"Taraz4Coll"_s, 0, 0);
+        QVERIFY(!groups.isEmpty() || from == to);
+        QCOMPARE(groups, unionRows(QString::fromLatin1(kUnionColl), 0));
+        for (int coll : {0, 911, 912}) {
+            QCOMPARE(onePass(u"Taraz4Moien"_s, coll, 0), unionRows(plain, coll));
+            QCOMPARE(onePass(u"Taraz4Moien"_s, coll, 1), unionRows(detailed, coll));
+        }
+        for (const QString &row : groups)
+            QVERIFY2(!row.contains(u" 9003 "_s), qPrintable(row));
     }
 };
 
