@@ -22,7 +22,7 @@ namespace korvalis {
 namespace {
 
 const QList<GridColumn> kColumns{
-    {"AccCode", u"شماره حساب", 90},
+    {"AccCode", u"شماره حساب", 110},
     {"ACCName", u"عنوان حساب", 220},
     {"Cost0", u"گردش از قبل", 160, ColumnFormat::Text, true, Qt::AlignLeft},
     {"Cost1", u"بدهكار", 130, ColumnFormat::Text, true, Qt::AlignLeft},

@@ -598,6 +598,11 @@ private slots:
         w.BitBtn2Click();
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.texts(0, u"وضعيت گردش حسابهاي معين گروه آزمون"_s).size(), 1);
+        // The columns print in the grid's order, the first at the right.
+        QVERIFY(out.texts(0, u"شماره حساب"_s).first().box.left() >
+                out.texts(0, u"عنوان حساب"_s).first().box.left());
+        QVERIFY(out.texts(0, u"عنوان حساب"_s).first().box.left() >
+                out.texts(0, u"گردش از قبل"_s).first().box.left());
         // The totals stand under their columns.
         const auto head = out.texts(0, u"مانده بستانكار"_s).first().box;
         const auto total = out.texts(0, w.Panel2->amount("Label1")->text()).last().box;
