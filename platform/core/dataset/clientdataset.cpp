@@ -363,7 +363,11 @@ void ClientDataSet::setFieldValue(Field &field, const QVariant &value)
         if (!record->calcValid)
             computeCalcFields(record);
         record->more->calc[field.m_slot] = coerceValue(value, field.m_type, what);
-        emitRowChanged(record);
+        // The current record's row is known; a walk over every row writing
+        // one field stays linear.
+        const int row = record == currentRecord() ? m_cursor : int(m_view.indexOf(record));
+        if (row >= 0)
+            emit QAbstractItemModel::dataChanged(index(row, field.m_column), index(row, field.m_column));
         return;
     }
     if (field.m_calculated) {
