@@ -17,6 +17,12 @@
 #include "client/ledger/cheques/rejectcheckoutform1.h"
 #include "client/ledger/cheques/selcheckform1.h"
 #include "client/ledger/cheques/showcheckctrl.h"
+#include "client/ledger/reports/acccollrptform1.h"
+#include "client/ledger/reports/accountlistforms.h"
+#include "client/ledger/reports/accroundallrptform1.h"
+#include "client/ledger/reports/accroundrpt4form1.h"
+#include "client/ledger/reports/accroundrptform1.h"
+#include "client/ledger/reports/amaniornaghdiform1.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -47,6 +53,19 @@ void registerLedgerWindows()
           [](QWidget *parent) { return new TCheckOutModifyForm1(parent); });
     r.add(QStringLiteral("TShowCheckCtrl"), [](QWidget *parent) { return new TShowCheckCtrl(parent); });
     r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
+    r.add(QStringLiteral("TAccRoundRptForm1"), [](QWidget *parent) { return new TAccRoundRptForm1(parent); });
+    r.add(QStringLiteral("TAccCollRptForm1"), [](QWidget *parent) { return new TAccCollRptForm1(parent); });
+    r.add(QStringLiteral("TAccCollMoienRptForm1"),
+          [](QWidget *parent) { return new TAccCollMoienRptForm1(parent); });
+    r.add(QStringLiteral("TAccMoienTafziliRptForm1"),
+          [](QWidget *parent) { return new TAccMoienTafziliRptForm1(parent); });
+    r.add(QStringLiteral("TAccCollRoundRpt1"), [](QWidget *parent) { return new TAccCollRoundRpt1(parent); });
+    r.add(QStringLiteral("TAccRoundAllRptForm1"),
+          [](QWidget *parent) { return new TAccRoundAllRptForm1(parent); });
+    r.add(QStringLiteral("TAccRoundRpt4Form1"),
+          [](QWidget *parent) { return new TAccRoundRpt4Form1(parent); });
+    r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
+          [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
 }
 
 } // namespace korvalis

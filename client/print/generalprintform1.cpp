@@ -48,10 +48,14 @@ GridPicture takeGrid(const QTableView *grid)
     if (!model)
         return picture;
     picture.direction = grid->window() ? grid->window()->layoutDirection() : grid->layoutDirection();
-    picture.lastColumn = model->columnCount() - 1;
+    // In the order the grid shows its columns (a grid may move them).
+    const QHeaderView *header = grid->horizontalHeader();
+    picture.lastColumn = header && model->columnCount() > 0 ? header->logicalIndex(model->columnCount() - 1)
+                                                            : model->columnCount() - 1;
     const int rowCount = model->rowCount();
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (grid->isColumnHidden(c))
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int c = header ? header->logicalIndex(v) : v;
+        if (c < 0 || grid->isColumnHidden(c))
             continue;
         PrintColumn column;
         column.index = c;

@@ -436,6 +436,12 @@ void TDM1::installDisplayFields()
                     set(d, "AccName", moien);
                     return;
                 }
+                // The trial-balance statements join the detail account's
+                // title in; an older statement without it asks per row.
+                if (const Field *joined = d.FindField(QStringLiteral("TafziliName"))) {
+                    set(d, "AccName", moien + QLatin1Char('-') + joined->AsString());
+                    return;
+                }
                 try {
                     QString name;
                     GetTafziliName(I(d, "AccNo"), tafzili, name);

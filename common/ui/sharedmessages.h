@@ -12,6 +12,7 @@ constexpr int RowExists = 6;           // the row exists already
 constexpr int DeleteQuestion = 7;      // question: delete the row and what depends on it?
 constexpr int ChangeDateQuestion = 28; // question: every operator will use the new date
 constexpr int PrintQuestion = 30;      // question: print Text?
+constexpr int NoAccess = 34;           // the access level does not reach the data asked for
 constexpr int PartyRow = 35;           // a party: change it in the parties' window
 constexpr int InsertGuideDisc = 37;    // put the accounting CD in and run the help again
 constexpr int NotBuilt = 49;           // "اين بخش در وضعيت طراحي مي باشد."

@@ -64,6 +64,7 @@ const StatementCatalogue &statementCatalogue()
         registerReportStatements(c);
         registerLedgerStatements(c);
         registerTradeStatements(c);
+        registerAccountReportStatements(c);
         return c;
     }();
     return catalogue;

@@ -68,5 +68,7 @@ void registerAccessStatements(StatementCatalogue &catalogue); // access levels
 void registerReportStatements(StatementCatalogue &catalogue); // the stored reports' menu, runner and notes
 void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
+void registerAccountReportStatements(
+    StatementCatalogue &catalogue); // charts, detail turnovers, trial balance
 
 } // namespace korvalis

@@ -250,6 +250,13 @@ Field &ClientDataSet::addCalcField(const QString &name, FieldType type, int size
     return f;
 }
 
+Field &ClientDataSet::addInternalField(const QString &name, FieldType type, int size)
+{
+    Field &f = addCalcField(name, type, size);
+    f.m_internal = true;
+    return f;
+}
+
 void ClientDataSet::setFieldSize(const QString &name, int size)
 {
     Field *field = nullptr;
@@ -302,7 +309,13 @@ int ClientDataSet::ActiveRecNo() const
 
 void ClientDataSet::computeCalcFields(Record *record) const
 {
-    record->extra().calc = QList<QVariant>(m_calcFieldCount);
+    // Internal values outlive a recalculation; the others are computed anew.
+    QList<QVariant> calc(m_calcFieldCount);
+    if (record->more && record->more->calc.size() == m_calcFieldCount)
+        for (const auto &f : m_fieldStore)
+            if (f->m_internal && f->m_slot >= 0)
+                calc[f->m_slot] = record->more->calc.at(f->m_slot);
+    record->extra().calc = std::move(calc);
     record->calcValid = true; // reading a calculated field inside the handler reads what it has so far
     if (!OnCalcFields || m_calcFieldCount == 0)
         return;
@@ -343,6 +356,20 @@ void ClientDataSet::setFieldValue(Field &field, const QVariant &value)
     if (field.m_column < 0)
         throw DataSetError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), field.m_name));
     const QString what = QStringLiteral("Field '%1'").arg(field.m_name);
+    if (field.m_internal && !m_inCalc) {
+        Record *record = activeRecord();
+        if (!record)
+            throw DataSetError(QStringLiteral("%1: no current record").arg(objectName()));
+        if (!record->calcValid)
+            computeCalcFields(record);
+        record->more->calc[field.m_slot] = coerceValue(value, field.m_type, what);
+        // The current record's row is known; a walk over every row writing
+        // one field stays linear.
+        const int row = record == currentRecord() ? m_cursor : int(m_view.indexOf(record));
+        if (row >= 0)
+            emit QAbstractItemModel::dataChanged(index(row, field.m_column), index(row, field.m_column));
+        return;
+    }
     if (field.m_calculated) {
         if (!m_inCalc && m_state != DataSetState::Edit && m_state != DataSetState::Insert)
             throw DataSetError(notEditing());

@@ -135,6 +135,10 @@ public:
     // Declares a calculated field (filled by OnCalcFields); declare before
     // opening. Returns the existing field of that name when there is one.
     Field &addCalcField(const QString &name, FieldType type, int size = 0);
+    // Declares an internal field (Field::Internal): a value of the client's
+    // own with each record, empty when the dataset opens, written by
+    // Field::setValue whatever the state and never sent to the server.
+    Field &addInternalField(const QString &name, FieldType type, int size = 0);
     // Sets the size of a field now and for every later open, also before
     // the field exists.
     void setFieldSize(const QString &name, int size);

@@ -90,6 +90,10 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool Calculated() const { return m_calculated; }
+    // An internal field: kept on the client with each record, written by
+    // the window at any time (no edit state, no change log) and kept until
+    // the dataset closes.
+    bool Internal() const { return m_internal; }
     // The column title in grids; the field name unless set.
     QString DisplayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString &label);
@@ -131,6 +135,7 @@ private:
     bool m_key = false;
     bool m_readOnly = false;
     bool m_calculated = false;
+    bool m_internal = false;
     int m_slot = -1;   // index into the record's values (data) or calculated values
     int m_column = -1; // model column; -1 while not part of the open dataset
 };

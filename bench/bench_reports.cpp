@@ -1,0 +1,419 @@
+// The account reports on a book of a million voucher rows (the book of
+// bench_balances, with an eighth-or-so of the rows on its busiest ledger
+// account so that its turnover passes 100,000 rows), through the server
+// into the client's dataset and the report's one pass, against the bare
+// statement stepped in SQLite reading every value:
+//  - the busiest ledger account's turnover over the year (fetch, running
+//    balance, totals), the largest group's general ledger and the year's
+//    journal (goal 2x);
+//  - the trial balance in each scope, with and without detail accounts,
+//    through the server (fetch and the five sums) against the bare one-pass
+//    statement (goal 1.25x) and against the earlier three-branch union;
+//  - title-click sort, an amount filter and the xlsx export of the
+//    turnover's rows, timed per 100,000 rows;
+//  - the memory the client holds for the year's journal;
+//  - the query plans: no full scan of AccDetail where an account or a range
+//    narrows the rows.
+//
+//     bench_reports [rows, default 1000000] [rounds, default 5] [folder, default the temporary folder]
+
+#include "bench/book.h"
+#include "bench/rounds.h"
+#include "client/ledger/reports/accroundrpt4form1.h"
+#include "client/parts/report/reportcore.h"
+#include "common/core/home.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/wire/server.h"
+#include "platform/ui/xlsxexport.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace korvalis;
+
+namespace {
+
+constexpr int kYearStart = 14050101;
+constexpr int kYearEnd = 14051229;
+constexpr int kBusyMoien = 9101;
+constexpr int kBusyColl = 91;
+
+[[noreturn]] void die(const QString &text)
+{
+    std::fprintf(stderr, "bench_reports: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+// The providers' statements as the server runs them.
+const char *const kTurnover = R"(SELECT * FROM (
+SELECT A.SanadNum, Date1, Cost, Descr, D.TafziliNo, ' ندارد                        ' AS TafziliName,
+  0 AS FactNum, 0 AS UnitPrice
+FROM Account A, AccDetail D
+WHERE A.SanadNum=D.SanadNum AND MoienNo=:Moien AND Date1>=:D1 AND Date1<=:D2 AND D.TafziliNo=0
+UNION ALL
+SELECT A.SanadNum, Date1, Cost, Descr, D.TafziliNo, TafziliName, 0 AS FactNum, 0
+FROM Account A, AccDetail D, Tafzili T
+WHERE A.SanadNum=D.SanadNum AND D.MoienNo=:Moien AND Date1>=:D1 AND Date1<=:D2
+AND D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
+) ORDER BY Date1, SanadNum, FactNum)";
+const char *const kGeneralLedger = R"(SELECT D.SanadNum, Cost, Descr, Date1, MoienName
+FROM AccDetail D, Account A, Moien M
+WHERE A.Date1<=:d2 AND A.Date1>=:d1 AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo AND Coll=:Coll
+ORDER BY Date1, D.SanadNum)";
+const char *const kJournal = R"(SELECT D.SanadNum, A.Date1, D.Descr, M.MoienName, Cost, D.MoienNo
+FROM AccDetail D, Account A, Moien M
+WHERE D.TafziliNo=0 AND D.SanadNum IN (
+  SELECT A1.SanadNum FROM Account A1
+  WHERE Date1>=:d1 AND Date1<=:D2 AND A1.SanadNum>=:s1 AND A1.SanadNum<=:s2)
+AND A.SanadNum=D.SanadNum AND M.Moien=D.MoienNo
+UNION ALL
+SELECT D.SanadNum, A.Date1, D.Descr, M.MoienName || '-' || TafziliName, Cost, D.MoienNo
+FROM AccDetail D, Account A, Moien M, Tafzili T
+WHERE D.SanadNum IN (
+  SELECT A1.SanadNum FROM Account A1
+  WHERE Date1>=:d1 AND Date1<=:D2 AND A1.SanadNum>=:s1 AND A1.SanadNum<=:s2)
+AND A.SanadNum=D.SanadNum AND M.Moien=D.MoienNo AND D.MoienNo=T.MoienNo AND D.TafziliNo=T.TafziliNo
+ORDER BY D.SanadNum)";
+
+// The trial balance's one-pass statements (the catalogue's) and the
+// earlier union of three grouped statements.
+const char *const kTarazColl = R"(SELECT C.Coll, C.Coll AS AccNo, -1 AS TafziliNo1, C.CollName AS MoienName,
+  SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
+  C.CollCode AS AccCode
+FROM Account A, AccDetail D, Moien M, Coll C
+WHERE A.Date1<=MAX(:D1-1, :D2) AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo AND C.Coll=M.Coll
+AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+GROUP BY C.Coll, C.CollName, C.CollCode
+HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
+ORDER BY C.Coll)";
+const char *const kTarazMoien = R"(SELECT M.Coll, M.Moien AS AccNo, M.MoienName,
+  CASE WHEN :Detail<>0 THEN D.TafziliNo ELSE -1 END AS TafziliNo1,
+  SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
+  M.MoienCode AS AccCode,
+  CASE WHEN :Detail<>0 AND D.TafziliNo>0 THEN
+    (SELECT T.TafziliName FROM Tafzili T WHERE T.MoienNo=M.Moien AND T.TafziliNo=D.TafziliNo) END AS TafziliName
+FROM Account A, AccDetail D, Moien M
+WHERE A.Date1<=MAX(:D1-1, :D2) AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo
+AND (:Coll=0 OR M.Coll=:Coll)
+AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+GROUP BY M.Coll, M.Moien, M.MoienName, TafziliNo1, M.MoienCode
+HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
+ORDER BY M.Coll, M.Moien)";
+const char *const kUnionColl =
+    R"(SELECT Coll, Moien1 AS AccNo, -1 AS TafziliNo1, MoienName, SUM(Cost0) AS Cost00,
+  SUM(Cost1) AS Cost11, SUM(Cost2) AS Cost22, AccCode FROM (
+ SELECT C.Coll, M.Coll AS Moien1, CollName AS MoienName, 0 AS Cost0, SUM(Cost) AS Cost1, 0 AS Cost2, CollCode AS AccCode
+ FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1>=:D1 AND A.Date1<=:D2 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND Cost>0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+ GROUP BY C.Coll, M.Coll, CollName, CollCode
+ UNION ALL
+ SELECT C.Coll, M.Coll, CollName, 0, 0, SUM(Cost), CollCode
+ FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1>=:D1 AND A.Date1<=:D2 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND Cost<0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+ GROUP BY C.Coll, M.Coll, CollName, CollCode
+ UNION ALL
+ SELECT C.Coll, M.Coll, CollName, SUM(Cost), 0, 0, CollCode
+ FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1<:D1 AND A.SanadNum=D.SanadNum
+ AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+ GROUP BY C.Coll, M.Coll, CollName, CollCode
+) GROUP BY Coll, Moien1, MoienName, AccCode ORDER BY Coll, Moien1)";
+
+// A statement stepped bare on a connection of its own, every value of every
+// row read (what any reader of the rows pays).
+class Bare
+{
+public:
+    explicit Bare(const QString &path)
+    {
+        QString error;
+        if (!m_db.open(path, &error))
+            die(error);
+    }
+    sqlite3 *handle() { return m_db.handle(); }
+    // The rows read; the named parameters bound by name (absent ones skipped).
+    int step(const char *sql, const QList<std::pair<const char *, qint64>> &params)
+    {
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(m_db.handle(), sql, -1, &s, nullptr) != SQLITE_OK)
+            die(QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+        for (const auto &[name, value] : params) {
+            const int i = sqlite3_bind_parameter_index(s, name);
+            if (i > 0)
+                sqlite3_bind_int64(s, i, value);
+        }
+        int rows = 0;
+        const int n = sqlite3_column_count(s);
+        qint64 sink = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < n; ++c) {
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT)
+                    sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                              sqlite3_column_bytes(s, c))
+                                .size();
+                else
+                    sink += sqlite3_column_int64(s, c);
+            }
+        }
+        sqlite3_finalize(s);
+        m_sink += sink;
+        return rows;
+    }
+    // The plan's lines; a line "SCAN D" or "SCAN AccDetail" is a full scan.
+    QStringList plan(const char *sql)
+    {
+        QStringList lines;
+        sqlite3_stmt *s = nullptr;
+        const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + sql;
+        if (sqlite3_prepare_v2(m_db.handle(), explain.constData(), -1, &s, nullptr) != SQLITE_OK)
+            die(QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+        while (sqlite3_step(s) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 3)));
+        sqlite3_finalize(s);
+        return lines;
+    }
+
+private:
+    PeriodDb m_db;
+    qint64 m_sink = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), 1000) : 1000000;
+    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
+    QTemporaryDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_reports-XXXXXX")
+                               : QDir::tempPath() + QStringLiteral("/bench_reports-XXXXXX"));
+    if (!dir.isValid())
+        die(QStringLiteral("no temporary folder"));
+    QString error;
+    if (!Home::setPath(dir.path(), &error))
+        die(error);
+    QString db;
+    if (!ensureFirstPeriod(QStringLiteral("bench"), kYearStart, kYearEnd, QStringLiteral("secret"), &db,
+                           &error))
+        die(error);
+    std::printf("Account reports on a book of %d voucher rows (%d rounds each, files in %s)\n", rows, rounds,
+                qPrintable(dir.path()));
+    bench::printLoad("before generating");
+    const double made =
+        bench::seconds([&] { bench::generate(db, rows, dir.filePath(QStringLiteral("book.ledger")), 0.08); });
+    std::printf("  generated in %.1f s: %.1f MB period file\n", made, QFileInfo(db).size() / 1e6);
+
+    if (!DataSources().setDbq(DataSources::Main, db) || !DataSources().setDbq(DataSources::BackUp, db))
+        die(QStringLiteral("cannot set the data sources"));
+    ServerState::ServerWorkingDate = kYearEnd;
+    const QByteArray key(32, '\x5a');
+    WireServer server(key, makeServerSession);
+    if (!server.listen(0, &error))
+        die(error);
+    SocketConnection conn;
+    conn.setPort(server.serverPort());
+    conn.setKey(key);
+    try {
+        conn.Open();
+        QVariantList handshake{kHandshakeValue};
+        conn.call(QStringLiteral("ExportAll"), handshake);
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        conn.call(QStringLiteral("Login"), login);
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
+    }
+    Bare bare(db);
+
+    const auto provider = [&](const char *name, const char *providerName) {
+        auto *ds = new ClientDataSet(QLatin1String(name));
+        ds->setRemoteServer(&conn);
+        ds->setProviderName(QLatin1String(providerName));
+        return ds;
+    };
+    ClientDataSet *turnover = provider("AccRoundRpt", "AccRoundRptQueryDSP1");
+    turnover->addInternalField(QStringLiteral("Mandeh"), FieldType::String, 25);
+    turnover->addInternalField(QStringLiteral("Selected"), FieldType::String, 2);
+    ClientDataSet *group = provider("AccCollRoundRpt1", "AccCollRoundRptDSP1");
+    ClientDataSet *journal = provider("AccRoundAllRpt1", "AccRoundAllRptQueryDSP1");
+    ClientDataSet *taraz = provider("Taraz4", "DSP1");
+
+    // One report through the server: open, then the report's one pass.
+    const auto run = [](ClientDataSet *ds, const QList<std::pair<const char *, QVariant>> &params,
+                        const QString &balanceField) {
+        for (const auto &[name, value] : params)
+            if (!ds->Params().FindParam(QLatin1String(name)))
+                ds->Params().CreateParam(value.typeId() == QMetaType::Bool ? FieldType::Boolean
+                                                                           : FieldType::Integer,
+                                         QLatin1String(name));
+        return [=]() {
+            return bench::seconds([&] {
+                ds->Close();
+                for (const auto &[name, value] : params)
+                    ds->ParamByName(QLatin1String(name)).setValue(value);
+                ds->Open();
+                report::walkTurnover(*ds, 0, 0, QStringLiteral("Cost"), balanceField);
+            });
+        };
+    };
+    const auto bareRun = [&](const char *sql, const QList<std::pair<const char *, qint64>> &params) {
+        return [&bare, sql, params]() { return bench::seconds([&] { bare.step(sql, params); }); };
+    };
+
+    bench::printLoad("before timing");
+    std::printf("  %-40s %13s %13s\n", "per report (median of rounds)", "client", "bare SQL");
+    const QList<std::pair<const char *, qint64>> year{
+        {":Moien", kBusyMoien}, {":D1", kYearStart}, {":D2", kYearEnd}};
+    {
+        auto client =
+            run(turnover, {{"Moien", kBusyMoien}, {"D1", kYearStart}, {"D2", kYearEnd}, {"Detail", false}},
+                QStringLiteral("Mandeh"));
+        client();
+        std::printf("  the busiest ledger account: %d rows\n", turnover->RecordCount());
+        bench::printComparison("turnover of one account (year)",
+                               bench::alternateTimed(rounds, client, bareRun(kTurnover, year)), 1, 2.0);
+    }
+    {
+        auto client = run(group, {{"Coll", kBusyColl}, {"d1", kYearStart}, {"d2", kYearEnd}}, QString());
+        client();
+        std::printf("  the largest group: %d rows\n", group->RecordCount());
+        bench::printComparison(
+            "general ledger of a group (year)",
+            bench::alternateTimed(
+                rounds, client,
+                bareRun(kGeneralLedger, {{":Coll", kBusyColl}, {":d1", kYearStart}, {":d2", kYearEnd}})),
+            1, 2.0);
+    }
+    {
+        auto client =
+            run(journal, {{"d1", kYearStart}, {"d2", kYearEnd}, {"s1", 0}, {"s2", 2100000000}}, QString());
+        client();
+        std::printf("  the year's journal: %d rows, the client holds about %.1f MB for them\n",
+                    journal->RecordCount(), journal->memoryEstimate() / 1e6);
+        bench::printComparison(
+            "journal (year)",
+            bench::alternateTimed(
+                rounds, client,
+                bareRun(kJournal, {{":d1", kYearStart}, {":D2", kYearEnd}, {":s1", 0}, {":s2", 2100000000}})),
+            1, 2.0);
+        journal->Close();
+    }
+
+    // The trial balance, scope by scope.
+    struct Scope
+    {
+        const char *label;
+        const char *statement;
+        int coll;
+        int detail;
+        const char *sql;
+    };
+    const Scope scopes[] = {
+        {"trial balance: groups", "Taraz4Coll", 0, 0, kTarazColl},
+        {"trial balance: ledger accounts", "Taraz4Moien", 0, 0, kTarazMoien},
+        {"trial balance: ledger and detail", "Taraz4Moien", 0, 1, kTarazMoien},
+        {"trial balance: one group, by detail", "Taraz4Moien", kBusyColl, 1, kTarazMoien},
+    };
+    const int d1 = 14050701;
+    for (const Scope &s : scopes) {
+        const auto client = [&, s]() {
+            return bench::seconds([&] {
+                taraz->Close();
+                taraz->setCommandText(QLatin1String(s.statement));
+                taraz->ParamByName(QStringLiteral("D1")).setValue(d1);
+                taraz->ParamByName(QStringLiteral("D2")).setValue(kYearEnd);
+                if (s.coll >= 0 && QLatin1String(s.statement) == QLatin1String("Taraz4Moien")) {
+                    taraz->ParamByName(QStringLiteral("Coll")).setValue(s.coll);
+                    taraz->ParamByName(QStringLiteral("Detail")).setValue(s.detail);
+                }
+                taraz->Open();
+                trialBalanceTotals(*taraz);
+            });
+        };
+        const QList<std::pair<const char *, qint64>> params{
+            {":D1", d1}, {":D2", kYearEnd}, {":Coll", s.coll}, {":Detail", s.detail}, {":A", 1}};
+        bench::printComparison(s.label, bench::alternateTimed(rounds, client, bareRun(s.sql, params)), 1,
+                               1.25);
+        if (s.sql == kTarazColl)
+            bench::printComparison(
+                "  groups: one pass / the union",
+                bench::alternateTimed(rounds, bareRun(s.sql, params), bareRun(kUnionColl, params)));
+    }
+
+    // Sorting, filtering and exporting the turnover's rows, per 100,000.
+    {
+        run(turnover, {{"Moien", kBusyMoien}, {"D1", kYearStart}, {"D2", kYearEnd}, {"Detail", false}},
+            QStringLiteral("Mandeh"))();
+        const double per = 100000.0 / qMax(1, turnover->RecordCount());
+        std::vector<double> sort, filter, xlsx;
+        for (int r = 0; r < rounds; ++r) {
+            sort.push_back(bench::seconds([&] {
+                               turnover->setIndexFieldNames(QStringLiteral("Cost"));
+                               turnover->setIndexFieldNames(QString());
+                           }) *
+                           per);
+            filter.push_back(
+                bench::seconds([&] {
+                    report::applyFilter(*turnover, report::RowFilter{-1, report::MarkShow::All, 2000000, 0});
+                    report::applyFilter(*turnover, report::RowFilter{});
+                }) *
+                per);
+            xlsx.push_back(bench::seconds([&] {
+                               // The grid's columns as the turnover shows them, read from the dataset.
+                               const QStringList fields{QStringLiteral("Date1"), QStringLiteral("Descr"),
+                                                        QStringLiteral("Cost"), QStringLiteral("TafziliName"),
+                                                        QStringLiteral("Mandeh")};
+                               XlsxSheet sheet;
+                               sheet.headers = {QStringLiteral("تاريخ"), QStringLiteral("شرح"),
+                                                QStringLiteral("مبلغ"), QStringLiteral("تفضيلي"),
+                                                QStringLiteral("مانده")};
+                               sheet.rowCount = turnover->RecordCount();
+                               sheet.cell = [&](int row, int column) {
+                                   if (turnover->RecNo() != row + 1)
+                                       turnover->setRecNo(row + 1);
+                                   return turnover->FieldByName(fields.at(column)).Value();
+                               };
+                               QString why;
+                               if (!writeXlsx(dir.filePath(QStringLiteral("turnover.xlsx")), sheet, &why))
+                                   die(why);
+                           }) *
+                           per);
+        }
+        std::printf("  per 100,000 rows (median): title-click sort and back %.3f s, amount filter and back "
+                    "%.3f s, xlsx export %.3f s\n",
+                    bench::median(sort), bench::median(filter), bench::median(xlsx));
+    }
+
+    // Query plans of the statements an account or a range narrows.
+    const std::pair<const char *, const char *> plans[] = {{"turnover", kTurnover},
+                                                           {"general ledger", kGeneralLedger},
+                                                           {"journal", kJournal},
+                                                           {"trial balance, groups", kTarazColl},
+                                                           {"trial balance, ledger accounts", kTarazMoien}};
+    for (const auto &[label, sql] : plans) {
+        const QStringList lines = bare.plan(sql);
+        bool fullScan = false;
+        for (const QString &l : lines)
+            fullScan |=
+                l.startsWith(QLatin1String("SCAN D")) || l.startsWith(QLatin1String("SCAN AccDetail"));
+        std::printf("  plan of %-32s %s\n", label,
+                    fullScan ? "FULL SCAN of AccDetail" : "no full scan of AccDetail");
+        for (const QString &l : lines)
+            std::printf("      %s\n", qPrintable(l));
+    }
+    bench::printLoad("after timing");
+    return 0;
+}

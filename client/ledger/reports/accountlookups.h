@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+
+class QGridLayout;
+class QWidget;
+
+namespace korvalis {
+
+class TDBLookupFrame1;
+
+// The group and ledger lookups of the account reports: the group lookup on
+// DM1.CollQuery1 ("حساب كل:"), and, when asked for, the ledger lookup on
+// DM1.MoienQuery2 ("حساب معين:") listing the ledger accounts of the group
+// chosen. Entering the ledger lookup lists the group's accounts again;
+// leaving a lookup resolves what was typed (a name, else a code) and
+// chooses the first match. A report reads the current rows of the lists.
+class AccountLookups : public QObject
+{
+    Q_OBJECT
+public:
+    // Puts the lookups into `layout` at (row, column), the ledger lookup
+    // below the group lookup; the frames take their business names.
+    AccountLookups(QWidget *panel, QGridLayout *layout, int row, int column, const char *groupName,
+                   const char *ledgerName, bool withLedger,
+                   const QString &groupCaption = QStringLiteral("حساب كل:"),
+                   const QString &ledgerCaption = QStringLiteral("حساب معين:"));
+
+    TDBLookupFrame1 *group() const { return m_group; }
+    TDBLookupFrame1 *ledger() const { return m_ledger; }
+
+    // The current rows of the lists (0 when a list is closed or empty); the
+    // group's Kind.
+    int coll() const;
+    int collKind() const;
+    int moien() const;
+
+    // Writes the names of a ledger account's group and of the account into
+    // the edits and resolves both (0: both empty).
+    void showMoien(int moien);
+    // Opens the group list on every group and chooses the group `coll`.
+    void showColl(int coll);
+    // Leaves the lookups as leaving them does: resolves the typed texts.
+    void resolve();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void groupExit();
+    void ledgerEnter();
+    void ledgerExit();
+
+    TDBLookupFrame1 *m_group;
+    TDBLookupFrame1 *m_ledger = nullptr;
+};
+
+} // namespace korvalis
