@@ -13,6 +13,7 @@
 #include "common/ui/tmb.h"
 #include "ui_accform1.h"
 
+#include <QColor>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -44,6 +45,7 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     m_rows->setProviderName(QStringLiteral("DSP1"));
     m_rows->setCommandText(QStringLiteral("AccTrashRows"));
     new GridBinding(ui->DBGrid1, m_rows, kColumns, this);
+    TMB::artgrid(ui->DBGrid1, QColor(255, 251, 240)); // cream stripes
 
     TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
     group->KeyField = QStringLiteral("Coll");

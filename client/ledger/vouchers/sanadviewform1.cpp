@@ -42,8 +42,14 @@ TSanadViewForm1::TSanadViewForm1(QWidget *parent)
 {
     ui->setupUi(this);
     setEnterMovesFocus(true);
-    new GridBinding(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns, this);
+    // The list sorts by a clicked title: the date by the date itself, the
+    // operator by the last name.
+    auto *vouchers = new GridBinding(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns, this);
+    vouchers->sortOnTitleClick({{QStringLiteral("Date11"), QStringLiteral("Date1")},
+                                {QStringLiteral("UserName"), QStringLiteral("LastName")}});
     new GridBinding(ui->DBGrid2, DM1->AccountDetailQuery1, kRowColumns, this);
+    TMB::artgrid(ui->DBGrid1);
+    TMB::artgrid(ui->DBGrid2);
     DM1->SanadViewPanel2Click = [this] {
         if (isVisible())
             Panel2Click();

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -208,6 +210,17 @@ private slots:
         QCOMPARE(offered(form.PopupMenu2), u"101"_s);
         form.BitBtn1Click();
         QCOMPARE(rows(u"SELECT mvisible FROM Moien WHERE Moien = 1201"_s), QStringList{u"0"_s});
+        // The hidden account's row is silver; a click on a title sorts by
+        // that column.
+        QVERIFY(DM1->Moien->Locate(u"Moien"_s, 1201));
+        QAbstractItemModel *ledgers = child<QTableView>(form, "DBGrid2")->model();
+        QCOMPARE(ledgers->index(DM1->Moien->RecNo() - 1, 0).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(192, 192, 192));
+        auto *groups = child<QTableView>(form, "DBGrid1");
+        for (int c = 0; c < groups->model()->columnCount(); ++c)
+            if (groups->model()->headerData(c, Qt::Horizontal).toString() == u"کد"_s)
+                emit groups->horizontalHeader()->sectionClicked(c);
+        QVERIFY(DM1->Coll->IndexFieldNames().contains(u"CollCode"_s, Qt::CaseInsensitive));
 
         QVERIFY(DM1->Coll->Locate(u"Coll"_s, 16));
         QVERIFY(DM1->Moien->Locate(u"Moien"_s, 1605));
