@@ -5,6 +5,7 @@
 #include "client/ledger/menubuttoncolumn.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/print/ledgerreports.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -345,9 +346,8 @@ void TCodeForm1::BitBtn4Click()
     QString name;
     DM1->GetName(name);
     ChartReport report(name, printed);
-    PrinterOutput out(MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     try {
-        out.print(report);
+        printReport(report, MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

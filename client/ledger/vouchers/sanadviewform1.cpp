@@ -4,6 +4,7 @@
 #include "client/ledger/vouchers/voucherentry.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/print/ledgerreports.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -372,9 +373,8 @@ void TSanadViewForm1::printVouchers(int only)
     QString header, second;
     DM1->Get12Row(header, second);
     VoucherReport report(header, printed);
-    PrinterOutput out(MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     try {
-        out.print(report);
+        printReport(report, MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }
