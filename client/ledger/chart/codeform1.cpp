@@ -2,8 +2,8 @@
 
 #include "client/ledger/chart/chartguards.h"
 #include "client/ledger/ledgermessages.h"
-#include "client/ledger/menubuttoncolumn.h"
 #include "client/parts/grid/gridbinding.h"
+#include "client/parts/menubuttoncolumn.h"
 #include "client/print/ledgerreports.h"
 #include "client/print/reportprinting.h"
 #include "client/shell/clientcatalogue.h"
