@@ -67,6 +67,7 @@ private slots:
         group->Edit1->setText(group->DBLookupComboBox1->Text());
         QVERIFY(!group->Edit1->text().isEmpty());
         child<QLineEdit>(form, "Edit2")->setText(u"اجاره"_s);
+        ClientFixture::screenshot(&form, "newmoienform1");
         QString question, number;
         // The question, then the number it gave: the second box is awaited
         // only once the first has closed.
@@ -172,6 +173,7 @@ private slots:
                       "WHERE MoienNo = 1605"_s),
                  QStringList{u"1605 1 حمل 'كالا' 1 1"_s});
         QCOMPARE(child<QTableView>(form, "DBGrid1")->model()->rowCount(), 1);
+        ClientFixture::screenshot(&form, "newtafziliform1");
 
         title->setText(u"حمل 'كالا'"_s);
         answerNext(&shown, "OK");
@@ -221,6 +223,7 @@ private slots:
             if (groups->model()->headerData(c, Qt::Horizontal).toString() == u"کد"_s)
                 emit groups->horizontalHeader()->sectionClicked(c);
         QVERIFY(DM1->Coll->IndexFieldNames().contains(u"CollCode"_s, Qt::CaseInsensitive));
+        ClientFixture::screenshot(&form, "codeform1");
 
         QVERIFY(DM1->Coll->Locate(u"Coll"_s, 16));
         QVERIFY(DM1->Moien->Locate(u"Moien"_s, 1605));
