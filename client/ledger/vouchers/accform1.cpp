@@ -2,6 +2,7 @@
 
 #include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/parts/edits/amountwords.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
@@ -61,8 +62,10 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     ui->DBLookupFrame11->Edit1->installEventFilter(this);
     ui->BitBtn1->installEventFilter(this);
 
-    for (QLineEdit *amount : {ui->Edit3, ui->Edit4})
+    for (QLineEdit *amount : {ui->Edit3, ui->Edit4}) {
         connect(amount, &QLineEdit::textEdited, this, [amount] { TMB::SetNum(amount); });
+        AmountWords::attach(amount);
+    }
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAccForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TAccForm1::BitBtn2Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
