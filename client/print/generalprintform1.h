@@ -1,101 +1,13 @@
 #pragma once
 
-#include "platform/ui/reportpage.h"
+#include "client/print/gridreport.h"
 
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 class QTableView;
 class QWidget;
 
 namespace korvalis {
-
-// One printed column of a grid: its index among all the grid's columns
-// (hidden ones counted), title, screen width and absolute alignments.
-struct PrintColumn
-{
-    int index = 0;
-    QString title;
-    int width = 0;
-    Qt::Alignment alignment = Qt::AlignRight;
-    Qt::Alignment titleAlignment = Qt::AlignRight;
-};
-
-// What a grid shows, taken once for one print: the visible columns in the
-// grid's order, the rows' display texts (one per printed column) and the
-// reading direction of the grid's window.
-struct GridPicture
-{
-    QList<PrintColumn> columns;
-    QList<QStringList> rows;
-    Qt::LayoutDirection direction = Qt::RightToLeft;
-    int lastColumn = -1; // the grid's last column, visible or not
-};
-GridPicture takeGrid(const QTableView *grid);
-
-struct GridPrintOptions
-{
-    int fontSize = 10;
-    bool columnLines = false;
-    bool rowLines = false;
-    QString sumColumns; // one character per totalled column: '0' + its index
-    QString sumTexts;   // the totals' texts, ";" between them, in sumColumns' order
-    QString title1, title2, title3;
-    bool landscapeOverTen = true;
-};
-
-// The report of a grid: A4 with margins of 10 mm and a frame; on every page
-// the titles and the column titles, then the rows, each as tall as its
-// tallest cell; after the last row the totals and the signature; the page
-// number in a framed footer. The columns share the band's width in
-// proportion to their screen widths, the grid's last column at the left.
-class GridReport : public ReportDocument
-{
-public:
-    GridReport(GridPicture picture, GridPrintOptions options);
-
-    PageSetup pageSetup() const override;
-    int render(PageCanvas &canvas) override;
-
-    // The layout, in report units from the band's left edge.
-    struct Cell
-    {
-        int column = 0; // the grid's index
-        double left = 0;
-        double width = 0;
-        Qt::Alignment alignment;
-        Qt::Alignment titleAlignment;
-        QString title;
-        bool sum = false;
-        QString sumText;
-        double sumWidth = 0;
-    };
-    const QList<Cell> &cells() const { return m_cells; }
-
-private:
-    double rowHeight(const QStringList &row) const;
-    void drawTitleBand(PageCanvas &canvas, double top) const;
-    void drawColumnHeader(PageCanvas &canvas, double top) const;
-    void drawRow(PageCanvas &canvas, const QStringList &row, double top, double height) const;
-    double summaryHeight() const;
-    void drawSummary(PageCanvas &canvas, double top) const;
-    void drawFooter(PageCanvas &canvas, int page) const;
-    bool ruleOnLeft(const Cell &cell) const;
-    bool ruleOnRight(const Cell &cell) const;
-
-    GridPicture m_picture;
-    GridPrintOptions m_options;
-    PageSetup m_setup;
-    QRectF m_content; // inside the margins
-    QList<Cell> m_cells;
-    QFont m_cellFont, m_titleFont, m_sumFont, m_footerFont, m_signatureFont;
-    QFont m_titleFonts[3];
-    double m_cellHeight = 0;
-    double m_titleHeight = 0;
-    double m_headerHeight = 0;
-    double m_footerHeight = 0;
-};
 
 // The generic grid printer: prints or previews what a grid shows.
 class TGeneralPrintForm1
@@ -108,11 +20,10 @@ public:
     bool AskFontSize = true;
     // More than ten visible columns print across a landscape page.
     bool LandscapeOverTen = true;
-    // Where the report goes; null: the preview or the printer, as Preview says.
-    ReportOutput *Output = nullptr;
 
-    // Builds the report of the grid and prints or previews it. A cancelled
-    // font-size box prints nothing. Printer errors reach the caller.
+    // Builds the report of the grid and prints or previews it through
+    // printReport(). A cancelled font-size box prints nothing. Printer errors
+    // reach the caller.
     void CreateQuickRep(const QTableView *Grid, int FontSize, bool ColumnLines, bool RowLines,
                         const QString &SumColumns, const QString &SumTexts, const QString &Title1,
                         const QString &Title2, const QString &Title3, bool Preview);

@@ -1,11 +1,10 @@
 #include "client/print/printcheckform1.h"
 
+#include "client/print/reportprinting.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
 
 namespace korvalis {
-
-ReportOutput *TPrintCheckForm1::TestOutput = nullptr;
 
 namespace {
 
@@ -76,12 +75,7 @@ bool TPrintCheckForm1::PrintCheck(int PageWidth, int PageLength, int Date1Right,
                              {}},
                         });
     m_labels = report.labels();
-    if (TestOutput) {
-        TestOutput->print(report);
-    } else {
-        PrinterOutput preview(true, false, m_parent);
-        preview.print(report);
-    }
+    printReport(report, true, false, m_parent);
     return true;
 }
 

@@ -43,9 +43,6 @@ class TPrintCheckForm1
 public:
     explicit TPrintCheckForm1(QWidget *parent = nullptr) : m_parent(parent) {}
 
-    // Where the cheques go instead of the preview (tests record them).
-    static ReportOutput *TestOutput;
-
     // Asks the operator to confirm or change the payee ("متفرقه" is offered
     // as "حامل"), lays the texts out and shows the preview. False when the
     // operator answers No: nothing is shown then.

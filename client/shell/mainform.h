@@ -12,7 +12,6 @@ class QFileDialog;
 class QFontDialog;
 class QLabel;
 class QMenu;
-class QPainter;
 class QTimer;
 class QToolButton;
 
@@ -21,6 +20,8 @@ class MainForm;
 }
 
 namespace korvalis {
+
+struct SalesReceipt;
 
 // The client's main window: it opens the working session (terms of use,
 // login and working date, the operator's rights and working state), keeps
@@ -144,10 +145,10 @@ public slots:
     // ---- printing (print/mainform_print.cpp) -----------------------------------------
 public:
     // Prints the receipt of sales invoice FactNum, 70 mm wide, on the current
-    // printer; a failure reaches the caller.
-    void PrintFactor(int FactNum);
-    // The receipt drawn on a device (the printer, or a PDF page).
-    static void PrintFactorOn(QPainter &canvas, QPaintDevice &device, int FactNum);
+    // printer (through printReport); a failure reaches the caller.
+    static void PrintFactor(int FactNum);
+    // What the receipt of sales invoice FactNum shows, read from the server.
+    static SalesReceipt salesReceipt(int FactNum);
     // Edits the print layout of a report window ("PrintSetting.INI").
     void PrintConfig(QWidget *Form);
 public slots:

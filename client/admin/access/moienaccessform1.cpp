@@ -1,13 +1,14 @@
 #include "client/admin/access/moienaccessform1.h"
 
 #include "client/admin/access/levellist.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
 #include "ui_moienaccessform1.h"
 
 #include <QColor>
-#include <QIdentityProxyModel>
+#include <QTableView>
 
 namespace korvalis {
 
@@ -23,18 +24,21 @@ constexpr int kMarkColumn = 2;
 
 } // namespace
 
-// The accounts as the grid shows them: a hidden account's row on light red.
-class HiddenMarks : public QIdentityProxyModel
+// The accounts as the grid shows them, under the statement's own column
+// names: a hidden account's row on light red.
+class HiddenMarks : public GridBinding
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    HiddenMarks(QTableView *grid, ClientDataSet *accounts, QObject *parent)
+        : GridBinding(grid, accounts, {{"کد", u"کد"}, {"عنوان", u"عنوان"}, {"دسترسي", u"دسترسي"}}, parent)
+    {
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::BackgroundRole && sourceModel() && sourceModel()->columnCount() > kMarkColumn &&
-            QIdentityProxyModel::data(index.siblingAtColumn(kMarkColumn), Qt::DisplayRole).toString() ==
-                kHidden)
+        if (role == Qt::BackgroundRole && dataSet()->Active() && dataSet()->FieldCount() > kMarkColumn &&
+            GridBinding::data(index.siblingAtColumn(kMarkColumn), Qt::DisplayRole).toString() == kHidden)
             return QColor(255, 157, 157);
-        return QIdentityProxyModel::data(index, role);
+        return GridBinding::data(index, role);
     }
 };
 
@@ -42,8 +46,7 @@ TMoienAccessForm1::TMoienAccessForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::MoienAccessForm1>())
 {
     ui->setupUi(this);
-    m_marks = new HiddenMarks(this);
-    ui->DBGrid1->setModel(m_marks);
+    m_marks = new HiddenMarks(ui->DBGrid1, DM1->ClientDataSet2, this);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TMoienAccessForm1::BitBtn3Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TMoienAccessForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -54,7 +57,6 @@ TMoienAccessForm1::TMoienAccessForm1(QWidget *parent)
 
 TMoienAccessForm1::~TMoienAccessForm1()
 {
-    m_marks->setSourceModel(nullptr);
     if (DM1) {
         DM1->ClientDataSet2->Close();
         DM1->AL->Close();
@@ -78,7 +80,6 @@ void TMoienAccessForm1::showEvent(QShowEvent *event)
 
 void TMoienAccessForm1::closeGrid()
 {
-    m_marks->setSourceModel(nullptr);
     DM1->ClientDataSet2->Close();
 }
 
@@ -88,7 +89,6 @@ void TMoienAccessForm1::BitBtn3Click()
     if (!level.isValid())
         return;
     ClientDataSet *ds = DM1->ClientDataSet2;
-    m_marks->setSourceModel(nullptr);
     ds->Close();
     ds->setCommandText(kList);
     ds->ParamByName(QStringLiteral("Level")).setValue(level.toInt());
@@ -99,7 +99,6 @@ void TMoienAccessForm1::BitBtn3Click()
     if (ds->FieldCount() > kMarkColumn)
         ds->Fields().at(kMarkColumn)->setReadOnly(false);
     m_level = level.toInt();
-    m_marks->setSourceModel(ds);
     TMB::SetGridColumnWidths(ui->DBGrid1);
 }
 

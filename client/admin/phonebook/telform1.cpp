@@ -195,7 +195,6 @@ void TTelForm1::BitBtn2Click()
     DM1->GetName(name);
     const PrintOptions options = State.Print;
     TGeneralPrintForm1 printer(this);
-    printer.Output = PrintOutput;
     printer.CreateQuickRep(ui->DBGrid1, 10, options.columnLines, options.rowLines, QString(), QString(), name,
                            windowTitle(), QString(), options.preview);
 }

@@ -10,8 +10,6 @@ class TelForm1;
 
 namespace korvalis {
 
-class ReportOutput;
-
 // The phone book: the book's own entries (table Tel) and every party, with a
 // search by the start of the name, an add page, edit by removing and adding
 // again (book entries only) and print through the grid printer.
@@ -23,8 +21,6 @@ public:
     ~TTelForm1() override;
 
     std::unique_ptr<Ui::TelForm1> ui;
-    // Where the print command's report goes; null: the preview or printer.
-    ReportOutput *PrintOutput = nullptr;
 
 public slots:
     void FormShow();

@@ -538,7 +538,6 @@ QString TDynamicReportForm::printSumTexts() const
 void TDynamicReportForm::BitBtn2Click()
 {
     TGeneralPrintForm1 printer(this);
-    printer.Output = PrintOutput;
     printer.CreateQuickRep(DBGrid1, 10, true, true, m_calcFields, printSumTexts(), m_header, m_title,
                            printTitle3(), false);
 }

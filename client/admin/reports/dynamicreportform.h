@@ -17,7 +17,6 @@ class QTableView;
 namespace korvalis {
 
 class ClientDataSet;
-class ReportOutput;
 class SocketConnection;
 class TDBLookupFrame1;
 
@@ -57,9 +56,6 @@ public:
     // definition, builds the fields and fills in the pre-filled values.
     // Throws the server's error.
     void LoadReport(ClientDataSet *Source, ClientDataSet *ParamSet, int ReportID, const QString &HeaderText);
-
-    // Where the print command's report goes; null: the printer.
-    ReportOutput *PrintOutput = nullptr;
 
     // The result of the last show (the grid's model); null before it.
     ClientDataSet *Result() const { return m_result.get(); }

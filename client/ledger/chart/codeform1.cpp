@@ -5,6 +5,7 @@
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/menubuttoncolumn.h"
 #include "client/print/ledgerreports.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -14,37 +15,10 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyledItemDelegate>
 
 namespace korvalis {
 
 namespace {
-
-// Paints the rows whose visible flag is off silver.
-class HiddenRows : public QStyledItemDelegate
-{
-public:
-    HiddenRows(ClientDataSet *ds, QString field, QObject *parent)
-        : QStyledItemDelegate(parent), m_ds(ds), m_field(std::move(field))
-    {
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        Field *f = m_ds->FindField(m_field);
-        if (!f)
-            return;
-        const int column = int(m_ds->Fields().indexOf(f));
-        if (!m_ds->index(index.row(), column).data(Qt::EditRole).toBool())
-            option->backgroundBrush = QColor(192, 192, 192);
-    }
-
-private:
-    ClientDataSet *m_ds;
-    QString m_field;
-};
 
 // A one-row answer of a catalogue statement: whether it found a row.
 bool found(const char *statement, const QList<std::pair<const char *, int>> &params)
@@ -94,9 +68,9 @@ void setRowVisible(ClientDataSet *ds, const char *field, bool on)
 TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::CodeForm1>())
 {
     ui->setupUi(this);
-    bindGrid(ui->DBGrid1, DM1->Coll, "CollName", "CollCode");
-    bindGrid(ui->DBGrid2, DM1->Moien, "MoienName", "MoienCode");
-    bindGrid(ui->DBGrid3, DM1->Tafzili, "TafziliName", "TafziliCode");
+    bindGrid(ui->DBGrid1, DM1->Coll, "CollName", "CollCode", "cvisible");
+    bindGrid(ui->DBGrid2, DM1->Moien, "MoienName", "MoienCode", "mvisible");
+    bindGrid(ui->DBGrid3, DM1->Tafzili, "TafziliName", "TafziliCode", "Tvisible");
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TCodeForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TCodeForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TCodeForm1::BitBtn3Click);
@@ -193,13 +167,17 @@ int TCodeForm1::currentMoien() const
     return ds->Active() && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("Moien")).AsInteger() : -1;
 }
 
-// A chart grid: the title and code of each row, both edited in place.
-void TCodeForm1::bindGrid(QTableView *grid, ClientDataSet *ds, const char *title, const char *code)
+// A chart grid: the title and code of each row, both edited in place;
+// hidden rows silver; a click on a title sorts by that column.
+void TCodeForm1::bindGrid(QTableView *grid, ClientDataSet *ds, const char *title, const char *code,
+                          const char *visible)
 {
-    new GridBinding(
+    auto *binding = new GridBinding(
         grid, ds,
         {{title, u"عنوان حساب", 0, ColumnFormat::Text, false}, {code, u"کد", 0, ColumnFormat::Text, false}},
         this);
+    binding->paintHiddenRows(visible);
+    binding->sortOnTitleClick();
 }
 
 void TCodeForm1::showEvent(QShowEvent *event)
@@ -217,9 +195,6 @@ void TCodeForm1::showEvent(QShowEvent *event)
         ds->Close();
         ds->Open();
     }
-    ui->DBGrid1->setItemDelegate(new HiddenRows(groups, QStringLiteral("cvisible"), ui->DBGrid1));
-    ui->DBGrid2->setItemDelegate(new HiddenRows(ledgers, QStringLiteral("mvisible"), ui->DBGrid2));
-    ui->DBGrid3->setItemDelegate(new HiddenRows(details, QStringLiteral("Tvisible"), ui->DBGrid3));
     groups->AfterScroll = [this](ClientDataSet &) { followGroup(); };
     ledgers->AfterScroll = [this](ClientDataSet &) { followLedger(); };
     followGroup();
@@ -371,9 +346,8 @@ void TCodeForm1::BitBtn4Click()
     QString name;
     DM1->GetName(name);
     ChartReport report(name, printed);
-    PrinterOutput out(MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     try {
-        out.print(report);
+        printReport(report, MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

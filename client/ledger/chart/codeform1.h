@@ -54,7 +54,8 @@ protected:
 private:
     void followGroup();
     void followLedger();
-    void bindGrid(QTableView *grid, ClientDataSet *ds, const char *title, const char *code);
+    void bindGrid(QTableView *grid, ClientDataSet *ds, const char *title, const char *code,
+                  const char *visible);
     int currentColl() const;
     int currentMoien() const;
     bool m_buttonsBuilt = false;

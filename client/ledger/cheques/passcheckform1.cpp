@@ -24,8 +24,6 @@
 
 namespace korvalis {
 
-ReportOutput *TPassCheckForm1::TestOutput = nullptr;
-
 namespace {
 
 const QString kHint =
@@ -614,7 +612,6 @@ void TPassCheckForm1::BitBtn5Click()
     DM1->GetName(business);
     TGeneralPrintForm1 printer(this);
     printer.AskFontSize = false;
-    printer.Output = TestOutput;
     printer.CreateQuickRep(&shown, 10, State.Print.columnLines, State.Print.rowLines, QStringLiteral("2"),
                            ui->Edit5->text(), business, registerTitle(received()),
                            registerHeaderLine(ui->Edit1->text(), ui->Edit2->text()), State.Print.preview);

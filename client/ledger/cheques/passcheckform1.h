@@ -36,8 +36,6 @@ public:
     std::unique_ptr<Ui::PassCheckForm1> ui;
     bool SkipIssuedDue = true;
     bool SkipReceivedDue = true;
-    // Where the printed list goes instead of the preview or printer (tests).
-    static ReportOutput *TestOutput;
 
     // The context menu's items by name ("N5").
     QAction *menuItem(const char *name) const;

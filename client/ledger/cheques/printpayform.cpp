@@ -1,5 +1,6 @@
 #include "client/ledger/cheques/printpayform.h"
 
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
@@ -11,8 +12,6 @@
 #include <QTime>
 
 namespace korvalis {
-
-ReportOutput *TPrintPayForm::TestOutput = nullptr;
 
 TPrintPayForm::TPrintPayForm(QWidget *parent) : QDialog(parent)
 {
@@ -36,11 +35,7 @@ void TPrintPayForm::print(const PaySlip &slip)
 {
     m_last = slip;
     PaySlipReport report(slip);
-    if (TestOutput) {
-        TestOutput->print(report);
-        return;
-    }
-    PrinterOutput(State.Print.preview, false, parentWidget()).print(report);
+    printReport(report, State.Print.preview, false, parentWidget());
 }
 
 void TPrintPayForm::PrintPay(const QString &AmountText, const QString &ForText, const QString &PartyName,

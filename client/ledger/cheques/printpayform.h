@@ -16,9 +16,6 @@ class TPrintPayForm : public QDialog
 public:
     explicit TPrintPayForm(QWidget *parent = nullptr);
 
-    // Where the slips go instead of the printer (tests record them).
-    static ReportOutput *TestOutput;
-
     // A money payment (IsPayment) or receipt, Number the posting's voucher;
     // ChequeNum empty when no cheque moved the money.
     Q_INVOKABLE void PrintPay(const QString &AmountText, const QString &ForText, const QString &PartyName,

@@ -9,8 +9,6 @@
 
 namespace korvalis {
 
-ReportOutput *TShowCheckCtrl::TestOutput = nullptr;
-
 TShowCheckCtrl::TShowCheckCtrl(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::ShowCheckCtrl>())
 {
     ui->setupUi(this);
@@ -50,7 +48,6 @@ void TShowCheckCtrl::BitBtn5Click()
     DM1->GetName(business);
     TGeneralPrintForm1 printer(this);
     printer.AskFontSize = false;
-    printer.Output = TestOutput;
     printer.CreateQuickRep(ui->DBGrid1, 10, State.Print.columnLines, State.Print.rowLines, QString(),
                            QString(), business, windowTitle(), QStringLiteral("چك شماره ") + CheckNum,
                            State.Print.preview);

@@ -31,8 +31,6 @@ public:
     QString CheckNum;
     bool CheckIO = true;
 
-    // Where the print goes instead of the preview or printer (tests).
-    static ReportOutput *TestOutput;
     ClientDataSet *log() const { return m_log; }
 
 public slots:

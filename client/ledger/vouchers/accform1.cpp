@@ -2,6 +2,7 @@
 
 #include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/parts/edits/amountwords.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
@@ -13,6 +14,7 @@
 #include "common/ui/tmb.h"
 #include "ui_accform1.h"
 
+#include <QColor>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -44,6 +46,7 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     m_rows->setProviderName(QStringLiteral("DSP1"));
     m_rows->setCommandText(QStringLiteral("AccTrashRows"));
     new GridBinding(ui->DBGrid1, m_rows, kColumns, this);
+    TMB::artgrid(ui->DBGrid1, QColor(255, 251, 240)); // cream stripes
 
     TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
     group->KeyField = QStringLiteral("Coll");
@@ -59,8 +62,10 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     ui->DBLookupFrame11->Edit1->installEventFilter(this);
     ui->BitBtn1->installEventFilter(this);
 
-    for (QLineEdit *amount : {ui->Edit3, ui->Edit4})
+    for (QLineEdit *amount : {ui->Edit3, ui->Edit4}) {
         connect(amount, &QLineEdit::textEdited, this, [amount] { TMB::SetNum(amount); });
+        AmountWords::attach(amount);
+    }
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAccForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TAccForm1::BitBtn2Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::reject);

@@ -4,6 +4,7 @@
 #include "client/ledger/vouchers/voucherentry.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/print/ledgerreports.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -42,8 +43,14 @@ TSanadViewForm1::TSanadViewForm1(QWidget *parent)
 {
     ui->setupUi(this);
     setEnterMovesFocus(true);
-    new GridBinding(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns, this);
+    // The list sorts by a clicked title: the date by the date itself, the
+    // operator by the last name.
+    auto *vouchers = new GridBinding(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns, this);
+    vouchers->sortOnTitleClick({{QStringLiteral("Date11"), QStringLiteral("Date1")},
+                                {QStringLiteral("UserName"), QStringLiteral("LastName")}});
     new GridBinding(ui->DBGrid2, DM1->AccountDetailQuery1, kRowColumns, this);
+    TMB::artgrid(ui->DBGrid1);
+    TMB::artgrid(ui->DBGrid2);
     DM1->SanadViewPanel2Click = [this] {
         if (isVisible())
             Panel2Click();
@@ -366,9 +373,8 @@ void TSanadViewForm1::printVouchers(int only)
     QString header, second;
     DM1->Get12Row(header, second);
     VoucherReport report(header, printed);
-    PrinterOutput out(MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     try {
-        out.print(report);
+        printReport(report, MainForm && MainForm->itemChecked(QStringLiteral("N238")), false, this);
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

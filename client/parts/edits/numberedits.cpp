@@ -1,5 +1,6 @@
 #include "client/parts/edits/numberedits.h"
 
+#include "client/parts/edits/amountwords.h"
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 
@@ -16,6 +17,7 @@ MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
     setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9,]{0,24}")), this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
+    AmountWords::attach(this);
 }
 
 qint64 MoneyEdit::value() const

@@ -13,7 +13,8 @@ qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
 
 // An edit for a whole amount of money: digits only while typing; leaving it
 // groups the thousands ("1250000" shows as "1,250,000"). The value is the
-// whole number whatever the grouping (0 when empty).
+// whole number whatever the grouping (0 when empty). While it has the
+// focus the amount shows in words under it (AmountWords).
 class MoneyEdit : public QLineEdit
 {
     Q_OBJECT

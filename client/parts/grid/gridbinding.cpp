@@ -2,8 +2,11 @@
 
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/core/dataset/fieldroles.h"
 
+#include <QColor>
 #include <QHeaderView>
 #include <QLocale>
 #include <QTableView>
@@ -41,12 +44,34 @@ GridBinding::GridBinding(QTableView *grid, ClientDataSet *dataSet, QList<GridCol
 
 int GridBinding::columnOf(const char *field) const
 {
-    const QString name = QString::fromLatin1(field);
+    const QString name = QString::fromUtf8(field);
     for (const Field *f : m_dataSet->Fields()) {
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f->Index();
     }
     return -1;
+}
+
+QString GridBinding::fieldOf(int column) const
+{
+    return QIdentityProxyModel::headerData(column, Qt::Horizontal, kFieldNameRole).toString();
+}
+
+void GridBinding::sortOnTitleClick(QHash<QString, QString> indexFor)
+{
+    if (!m_grid)
+        return;
+    QTableView *grid = m_grid;
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, grid, indexFor](int column) {
+        const QString field = fieldOf(column);
+        TMB::ClearColumnsFont(grid);
+        TMB::SetIndexFor(grid, column, field, indexFor.value(field, field));
+    });
+}
+
+void GridBinding::paintHiddenRows(const char *visibleField)
+{
+    m_visibleField = visibleField;
 }
 
 void GridBinding::applyColumns()
@@ -85,6 +110,14 @@ const GridColumn *GridBinding::columnAt(int section) const
 
 QVariant GridBinding::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::BackgroundRole && m_visibleField && m_dataSet->Active()) {
+        const int column = columnOf(m_visibleField);
+        if (column >= 0) {
+            const QVariant v = QIdentityProxyModel::data(index.siblingAtColumn(column), Qt::EditRole);
+            if (v.isValid() && !v.isNull() && !v.toBool())
+                return QColor(192, 192, 192);
+        }
+    }
     const GridColumn *column = columnAt(index.column());
     if (column && role == Qt::DisplayRole && column->format != ColumnFormat::Text)
         return formatColumnValue(QIdentityProxyModel::data(index, Qt::EditRole), column->format);

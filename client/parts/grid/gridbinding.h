@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIdentityProxyModel>
 #include <QList>
 #include <QPointer>
@@ -19,7 +20,8 @@ enum class ColumnFormat
     Date,     // a yyyymmdd Solar Hijri date as "1405/03/15", centred
 };
 
-// One column of a grid: the dataset's field, its title, its width in pixels
+// One column of a grid: the dataset's field (UTF-8: a statement may name
+// its columns in Persian), its title, its width in pixels
 // (0: as wide as its contents), its format, whether the grid may edit it and
 // its alignment (empty: the format's).
 struct GridColumn
@@ -59,6 +61,16 @@ public:
     int columnOf(const char *field) const;
     // Lays the columns out again (done by itself whenever the dataset opens).
     void applyColumns();
+    // The dataset's field of a grid column (model column).
+    QString fieldOf(int column) const;
+
+    // A click on a column title sorts the rows by that column and shows its
+    // title bold; `indexFor` names the index fields of a column whose rows
+    // sort by other fields (a date shown as text by the date itself).
+    void sortOnTitleClick(QHash<QString, QString> indexFor = {});
+    // Rows whose Boolean `visibleField` is false (hidden rows) are painted
+    // silver (192, 192, 192).
+    void paintHiddenRows(const char *visibleField);
 
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -73,6 +85,7 @@ private:
     ClientDataSet *m_dataSet;
     QList<GridColumn> m_columns;
     QList<int> m_columnOfSection; // model column -> index into m_columns, -1 for none
+    const char *m_visibleField = nullptr;
 };
 
 // The text a format gives a value (what the grid shows).

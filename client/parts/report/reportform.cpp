@@ -4,6 +4,7 @@
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/report/totalsbar.h"
 #include "client/print/generalprintform1.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -262,20 +263,14 @@ void TReportForm::printGrid(const QList<const char *> &sumFields, const QStringL
         texts += sumTexts.value(i) + QLatin1Char(';');
     }
     TGeneralPrintForm1 print(this);
-    print.Output = PrintOutput;
-    print.AskFontSize = PrintOutput == nullptr;
+    print.AskFontSize = !reportOutputSwitched();
     print.CreateQuickRep(DBGrid1, 10, State.Print.columnLines, State.Print.rowLines, columns, texts, title1,
                          title2, title3, previewChecked());
 }
 
 void TReportForm::printDocument(ReportDocument &document)
 {
-    if (PrintOutput) {
-        PrintOutput->print(document);
-        return;
-    }
-    PrinterOutput printer(previewChecked(), false, this);
-    printer.print(document);
+    printReport(document, previewChecked(), false, this);
 }
 
 void TReportForm::headerLines(QString &first, QString &second)

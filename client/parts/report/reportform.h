@@ -52,8 +52,6 @@ public:
     QProgressBar *Animate1;
     QMenu *PopupMenu1;
 
-    // Where prints go (tests): null sends them to the preview or the printer.
-    ReportOutput *PrintOutput = nullptr;
     // Where an export goes without asking (tests); empty asks with the main
     // window's save dialog.
     QString ExportFile;

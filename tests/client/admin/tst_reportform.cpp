@@ -6,6 +6,7 @@
 #include "client/admin/reports/reportcreatorform.h"
 #include "client/admin/windows.h"
 #include "client/print/generalprintform1.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -269,13 +270,15 @@ private slots:
         // as titles, font size 10 (asked for), and each total under its
         // column, in the order of CalcFields.
         RecordingOutput out;
-        form->PrintOutput = &out;
         QString asked;
         testing::onDialog([&](TMB *d) {
             asked = testing::edit(d)->text();
             testing::button(d, "Yes")->click();
         });
-        form->BitBtn2Click();
+        {
+            ReportOutputSwitch toRecording(&out);
+            form->BitBtn2Click();
+        }
         QCOMPARE(asked, QStringLiteral("10"));
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.texts(0, QStringLiteral("شركت نمونه")).size(), 1);
@@ -321,11 +324,12 @@ private slots:
         // One file per run, so that runs side by side do not share it.
         const QString pdf =
             QStringLiteral(SCREENSHOT_DIR "/report-runner-%1.pdf").arg(QCoreApplication::applicationPid());
-        PdfOutput pdfOut(pdf);
-        form->PrintOutput = &pdfOut;
-        testing::onDialog([&](TMB *d) { testing::button(d, "Yes")->click(); });
-        form->BitBtn2Click();
-        form->PrintOutput = nullptr;
+        {
+            PdfOutput pdfOut(pdf);
+            ReportOutputSwitch toFile(&pdfOut);
+            testing::onDialog([&](TMB *d) { testing::button(d, "Yes")->click(); });
+            form->BitBtn2Click();
+        }
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished());

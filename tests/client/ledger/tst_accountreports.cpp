@@ -17,6 +17,7 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/report/totalsbar.h"
 #include "client/print/accountreports.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -324,7 +325,7 @@ private slots:
     {
         TAccRoundRptForm1 w;
         RecordingOutput out;
-        w.PrintOutput = &out;
+        ReportOutputSwitch printTo(&out);
         w.ShowCharts = false;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -388,7 +389,7 @@ private slots:
     {
         TAccCollRptForm1 w;
         RecordingOutput out;
-        w.PrintOutput = &out;
+        ReportOutputSwitch printTo(&out);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.lookups()->showColl(kGroup);
@@ -433,7 +434,7 @@ private slots:
                  (QStringList{u"0 بستانکار"_s, u"300 بدهکار"_s}));
         QCOMPARE(w.Panel2->amount("Label5")->text(), u"300 بدهكار"_s);
         RecordingOutput out;
-        w.PrintOutput = &out;
+        ReportOutputSwitch printTo(&out);
         w.BitBtn1Click();
         QCOMPARE(out.texts(0, u"مجموع  300 بدهكار"_s).size(), 1);
         w.close();
@@ -447,7 +448,7 @@ private slots:
         RecordingOutput details, groups;
         {
             TAccMoienTafziliRptForm1 w;
-            w.PrintOutput = &details;
+            ReportOutputSwitch printTo(&details);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.lookups()->showMoien(9004);
@@ -471,7 +472,7 @@ private slots:
             w.close();
         }
         TAccCollRoundRpt1 w;
-        w.PrintOutput = &groups;
+        ReportOutputSwitch printTo(&groups);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.Panel2->amount("Label1")->text(), u"-----------------"_s);
@@ -505,7 +506,7 @@ private slots:
     {
         TAccRoundAllRptForm1 w;
         RecordingOutput out;
-        w.PrintOutput = &out;
+        ReportOutputSwitch printTo(&out);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.RadioButton1->isChecked());
@@ -558,7 +559,7 @@ private slots:
     {
         TAccRoundRpt4Form1 w;
         RecordingOutput out;
-        w.PrintOutput = &out;
+        ReportOutputSwitch printTo(&out);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.Edit1->setText(u"1402/02/01"_s);
@@ -608,7 +609,7 @@ private slots:
         const auto total = out.texts(0, w.Panel2->amount("Label1")->text()).last().box;
         QVERIFY(qAbs(head.center().x() - total.center().x()) < head.width());
         PdfOutput pdf(pdfPath(u"taraz4.pdf"_s));
-        w.PrintOutput = &pdf;
+        ReportOutputSwitch printToPdf(&pdf);
         w.BitBtn2Click();
         ClientFixture::screenshot(&w, "accroundrpt4form1");
         w.close();

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -65,6 +67,7 @@ private slots:
         group->Edit1->setText(group->DBLookupComboBox1->Text());
         QVERIFY(!group->Edit1->text().isEmpty());
         child<QLineEdit>(form, "Edit2")->setText(u"اجاره"_s);
+        ClientFixture::screenshot(&form, "newmoienform1");
         QString question, number;
         // The question, then the number it gave: the second box is awaited
         // only once the first has closed.
@@ -170,6 +173,7 @@ private slots:
                       "WHERE MoienNo = 1605"_s),
                  QStringList{u"1605 1 حمل 'كالا' 1 1"_s});
         QCOMPARE(child<QTableView>(form, "DBGrid1")->model()->rowCount(), 1);
+        ClientFixture::screenshot(&form, "newtafziliform1");
 
         title->setText(u"حمل 'كالا'"_s);
         answerNext(&shown, "OK");
@@ -208,6 +212,18 @@ private slots:
         QCOMPARE(offered(form.PopupMenu2), u"101"_s);
         form.BitBtn1Click();
         QCOMPARE(rows(u"SELECT mvisible FROM Moien WHERE Moien = 1201"_s), QStringList{u"0"_s});
+        // The hidden account's row is silver; a click on a title sorts by
+        // that column.
+        QVERIFY(DM1->Moien->Locate(u"Moien"_s, 1201));
+        QAbstractItemModel *ledgers = child<QTableView>(form, "DBGrid2")->model();
+        QCOMPARE(ledgers->index(DM1->Moien->RecNo() - 1, 0).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(192, 192, 192));
+        auto *groups = child<QTableView>(form, "DBGrid1");
+        for (int c = 0; c < groups->model()->columnCount(); ++c)
+            if (groups->model()->headerData(c, Qt::Horizontal).toString() == u"کد"_s)
+                emit groups->horizontalHeader()->sectionClicked(c);
+        QVERIFY(DM1->Coll->IndexFieldNames().contains(u"CollCode"_s, Qt::CaseInsensitive));
+        ClientFixture::screenshot(&form, "codeform1");
 
         QVERIFY(DM1->Coll->Locate(u"Coll"_s, 16));
         QVERIFY(DM1->Moien->Locate(u"Moien"_s, 1605));

@@ -14,7 +14,9 @@
 #include "client/ledger/windows.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
+#include "client/print/payslipreport.h"
 #include "client/print/printcheckform1.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -41,6 +43,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace korvalis;
 using namespace testing;
@@ -125,6 +128,27 @@ class TstChequeWindows : public QObject
     ClientFixture m_client;
     int m_pn = 0, m_r = 0, m_pnMoien = 0, m_rMoien = 0, m_bank1 = 0, m_bank2 = 0, m_bankMoien = 0;
     RecordingOutput m_leaves, m_slips, m_lists;
+    ReportOutput *m_listOutput = &m_lists;
+    // Every report printed goes to the recording of its kind: cheque
+    // leaves, payment slips, and the lists (or the PDF a case asks for).
+    class ByKind : public ReportOutput
+    {
+    public:
+        explicit ByKind(TstChequeWindows &t) : m_t(t) {}
+        bool print(ReportDocument &document) override
+        {
+            if (dynamic_cast<ChequeReport *>(&document))
+                return m_t.m_leaves.print(document);
+            if (dynamic_cast<PaySlipReport *>(&document))
+                return m_t.m_slips.print(document);
+            return m_t.m_listOutput->print(document);
+        }
+
+    private:
+        TstChequeWindows &m_t;
+    };
+    ByKind m_byKind{*this};
+    std::unique_ptr<ReportOutputSwitch> m_outputs;
 
     // The register over all cheques of a direction, on the row of a number.
     static void listAll(TPassCheckForm1 &form, bool received, bool collectable = false)
@@ -248,8 +272,7 @@ private slots:
         sql(u"UPDATE Bank SET Length=175, Width=80, Date1Right=20, Date1Top=12, Date2Right=60, Date2Top=20, "
             "Price1Right=60, Price1Top=35, Price2Right=20, Price2Top=50, CName1Right=60, CName1Top=28 "
             "WHERE BankNo=%1"_s.arg(m_bank1));
-        TPrintCheckForm1::TestOutput = &m_leaves;
-        TPrintPayForm::TestOutput = &m_slips;
+        m_outputs = std::make_unique<ReportOutputSwitch>(&m_byKind);
     }
 
     void cleanup()
@@ -263,8 +286,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        TPrintCheckForm1::TestOutput = nullptr;
-        TPrintPayForm::TestOutput = nullptr;
+        m_outputs.reset();
         Windows().releaseAll();
         m_client.stop();
     }
@@ -714,8 +736,7 @@ private slots:
     void registerPrinted()
     {
         TPassCheckForm1 form;
-        TPassCheckForm1::TestOutput = &m_lists;
-        const auto reset = qScopeGuard([] { TPassCheckForm1::TestOutput = nullptr; });
+        const auto reset = qScopeGuard([this] { m_listOutput = &m_lists; });
         showAndWait(form);
         listAll(form, true);
         form.BitBtn5Click();
@@ -728,7 +749,7 @@ private slots:
         QCOMPARE(m_lists.texts(0, u"پرداخت كننده"_s).size(), 1);
         QDir().mkpath(QStringLiteral(TEST_OUTPUT));
         PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/chequeregister.pdf"));
-        TPassCheckForm1::TestOutput = &pdf;
+        m_listOutput = &pdf;
         form.BitBtn5Click();
     }
 

@@ -3,10 +3,13 @@
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
+#include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace korvalis;
@@ -72,6 +75,31 @@ private slots:
         quantity.setValue(2.5);
         QCOMPARE(quantity.value(), 2.5);
         QCOMPARE(quantity.text(), QStringLiteral("2.5"));
+    }
+
+    // While a money field has the focus its amount shows in words under it,
+    // following what is typed; leaving the field hides them.
+    void moneyInWords()
+    {
+        QWidget window;
+        auto *money = new MoneyEdit(&window);
+        money->setObjectName(QStringLiteral("Edit3"));
+        auto *other = new QLineEdit(&window);
+        money->setGeometry(200, 10, 150, 24);
+        other->setGeometry(10, 60, 100, 24);
+        window.resize(400, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        money->setFocus();
+        QTest::keyClicks(money, QStringLiteral("1250"));
+        auto *words = window.findChild<QLabel *>(QStringLiteral("Edit3Words"));
+        QVERIFY(words);
+        QVERIFY(words->isVisible());
+        QCOMPARE(words->text(), GetNum(1250));
+        QCOMPARE(words->geometry().right(), money->geometry().right());
+        QVERIFY(words->geometry().top() > money->geometry().bottom());
+        other->setFocus();
+        QVERIFY(!words->isVisible());
     }
 
     void columnFormats_data()

@@ -3,6 +3,7 @@
 // pdftoppm is there, for a look).
 
 #include "client/print/generalprintform1.h"
+#include "client/print/reportprinting.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/dialogdriver.h"
@@ -105,8 +106,8 @@ private slots:
         QFETCH(int, printedAt);
         GridWindow w(3, 2);
         RecordingOutput out;
+        ReportOutputSwitch toRecording(&out);
         TGeneralPrintForm1 printer;
-        printer.Output = &out;
         onDialog([&](TMB *d) {
             edit(d)->setText(typed);
             button(d, yes ? "Yes" : "No")->click();

@@ -8,6 +8,7 @@
 #include "client/print/generalprintform1.h"
 #include "client/print/printcheckform1.h"
 #include "client/print/printconfigform1.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
@@ -368,7 +369,7 @@ private slots:
     {
         TTelForm1 form;
         RecordingOutput out;
-        form.PrintOutput = &out;
+        ReportOutputSwitch toRecording(&out);
         form.show();
         Answers answers({{"Yes"}});
         form.BitBtn2Click();
@@ -420,13 +421,14 @@ private slots:
     void chequeByIdPrintsOnTheLayout()
     {
         RecordingOutput out;
-        TPrintCheckForm1::TestOutput = &out;
-        Answers answers({{"Yes"}, {"Yes", QStringLiteral("Hamed"), true}});
-        QVERIFY(m_client.dm().PrintCheck(801));
-        TPrintCheckForm1::TestOutput = nullptr;
-        QVERIFY(answers.done());
-        QVERIFY(answers.shown.value(0).contains(QStringLiteral("چک شماره 123456 به مبلغ 1,250,000")));
-        QCOMPARE(answers.edits.value(1), QStringLiteral("حامل"));
+        {
+            ReportOutputSwitch toRecording(&out);
+            Answers answers({{"Yes"}, {"Yes", QStringLiteral("Hamed"), true}});
+            QVERIFY(m_client.dm().PrintCheck(801));
+            QVERIFY(answers.done());
+            QVERIFY(answers.shown.value(0).contains(QStringLiteral("چک شماره 123456 به مبلغ 1,250,000")));
+            QCOMPARE(answers.edits.value(1), QStringLiteral("حامل"));
+        }
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.setup.paperMm, QSizeF(180, 80));
         QCOMPARE(out.texts(0, QStringLiteral("Hamed")).size(), 1);
@@ -455,7 +457,7 @@ private slots:
     void chequeWithoutLayoutOrRefused()
     {
         RecordingOutput out;
-        TPrintCheckForm1::TestOutput = &out;
+        ReportOutputSwitch toRecording(&out);
         {
             Answers answers({});
             QVERIFY(!m_client.dm().PrintCheck(802));
@@ -474,7 +476,6 @@ private slots:
                                              QStringLiteral("9"));
             QVERIFY(answers.done());
         }
-        TPrintCheckForm1::TestOutput = nullptr;
         QCOMPARE(out.texts(0, QStringLiteral("Sara")).size(), 1);
         QCOMPARE(out.texts(0, QStringLiteral("###42,000###")).size(), 1);
     }
@@ -510,16 +511,17 @@ private slots:
         QFETCH(QString, total);
         const QString file = outputDir() + QStringLiteral("/receipt-%1.pdf").arg(factNum);
         {
-            QPdfWriter writer(file);
-            writer.setResolution(600);
-            writer.setPageLayout(QPageLayout(
-                QPageSize(QSizeF(70, 120), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                QPageLayout::Portrait, QMarginsF()));
-            QPainter painter(&writer);
-            TMainForm::PrintFactorOn(painter, writer, factNum);
+            PdfOutput pdf(file);
+            ReportOutputSwitch toFile(&pdf);
+            TMainForm::PrintFactor(factNum);
         }
-        // As PrintFactor does after a print to a PDF file.
-        fixPdfTextLayer(file);
+        {
+            RecordingOutput out;
+            ReportOutputSwitch toRecording(&out);
+            TMainForm::PrintFactor(factNum);
+            QCOMPARE(out.pages.size(), 1);
+            QCOMPARE(out.setup.paperMm.width(), 70.0);
+        }
         const QString text = pdfText(file);
         if (text.isEmpty())
             QSKIP("pdftotext is not installed");

@@ -1,0 +1,57 @@
+#include "client/parts/edits/amountwords.h"
+
+#include "common/core/numbers.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+
+namespace korvalis {
+
+AmountWords *AmountWords::attach(QLineEdit *edit)
+{
+    return new AmountWords(edit);
+}
+
+AmountWords::AmountWords(QLineEdit *edit) : QObject(edit), m_edit(edit)
+{
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textChanged, this, [this] { update(); });
+}
+
+bool AmountWords::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit && event->type() == QEvent::FocusIn && m_edit->parentWidget()) {
+        if (!m_label) {
+            m_label = new QLabel(m_edit->parentWidget());
+            m_label->setObjectName(m_edit->objectName() + QStringLiteral("Words"));
+            QFont small = m_label->font();
+            small.setPointSizeF(small.pointSizeF() * 0.85);
+            m_label->setFont(small);
+            m_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        update();
+        m_label->show();
+        m_label->raise();
+    } else if (watched == m_edit && event->type() == QEvent::FocusOut && m_label) {
+        m_label->hide();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// Right-aligned with the field, never past the left edge of its parent.
+void AmountWords::update()
+{
+    if (!m_label)
+        return;
+    QString digits = m_edit->text();
+    digits.remove(QLatin1Char(','));
+    m_label->setText(GetNum(StrToInt1(digits)));
+    m_label->adjustSize();
+    const QRect field = m_edit->geometry();
+    const int left = std::max(0, field.right() + 1 - m_label->width());
+    m_label->move(left, field.bottom() + 1);
+}
+
+} // namespace korvalis

@@ -1,0 +1,304 @@
+#include "client/print/gridreport.h"
+
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/fonts.h"
+
+#include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+constexpr double kMarginMm = 10;
+constexpr double kTitleWidth = 702;
+const QString kProbeText = QStringLiteral("تست");
+const QString kSignature = QStringLiteral("امضاء");
+
+QFont reportFont(const char *name, int size, bool bold = false)
+{
+    QFont font = mappedFont(QString::fromLatin1(name), size);
+    font.setBold(bold);
+    return font;
+}
+
+double textHeight(const QFont &font)
+{
+    return reportTextSize(font, kProbeText).height();
+}
+
+Qt::Alignment absoluteAlignment(const QVariant &value, Qt::LayoutDirection direction, Qt::Alignment fallback)
+{
+    Qt::Alignment a = value.isValid() ? Qt::Alignment(value.toInt()) : fallback;
+    a = QStyle::visualAlignment(direction, a);
+    return (a & Qt::AlignHorizontal_Mask) & ~Qt::AlignAbsolute;
+}
+
+} // namespace
+
+GridPicture takeGrid(const QTableView *grid)
+{
+    GridPicture picture;
+    const QAbstractItemModel *model = grid ? grid->model() : nullptr;
+    if (!model)
+        return picture;
+    picture.direction = grid->window() ? grid->window()->layoutDirection() : grid->layoutDirection();
+    // In the order the grid shows its columns (a grid may move them).
+    const QHeaderView *header = grid->horizontalHeader();
+    picture.lastColumn = header && model->columnCount() > 0 ? header->logicalIndex(model->columnCount() - 1)
+                                                            : model->columnCount() - 1;
+    const int rowCount = model->rowCount();
+    for (int v = 0; v < model->columnCount(); ++v) {
+        const int c = header ? header->logicalIndex(v) : v;
+        if (c < 0 || grid->isColumnHidden(c))
+            continue;
+        PrintColumn column;
+        column.index = c;
+        column.title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        column.width = grid->columnWidth(c);
+        const QVariant align =
+            rowCount > 0 ? model->data(model->index(0, c), Qt::TextAlignmentRole) : QVariant();
+        column.alignment = absoluteAlignment(align, picture.direction, Qt::AlignLeft);
+        column.titleAlignment = absoluteAlignment(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole),
+                                                  picture.direction, Qt::AlignLeft);
+        picture.columns.append(column);
+    }
+    for (int r = 0; r < rowCount; ++r) {
+        QStringList row;
+        for (const PrintColumn &column : std::as_const(picture.columns))
+            row.append(model->data(model->index(r, column.index), Qt::DisplayRole).toString());
+        picture.rows.append(row);
+    }
+    return picture;
+}
+
+// ---- GridReport ---------------------------------------------------------------------
+
+GridReport::GridReport(GridPicture picture, GridPrintOptions options)
+    : m_picture(std::move(picture)), m_options(std::move(options))
+{
+    const int size = m_options.fontSize;
+    m_setup.title = m_options.title2;
+    m_setup.landscape = m_options.landscapeOverTen && m_picture.columns.size() > 10;
+    const QSizeF paper = m_setup.paperSize();
+    const double margin = mmToReport(kMarginMm);
+    m_content = QRectF(margin, margin, paper.width() - 2 * margin, paper.height() - 2 * margin);
+
+    m_titleFonts[0] = reportFont("B Titr", 16, true);
+    m_titleFonts[1] = reportFont("B Zar", 12, true);
+    m_titleFonts[2] = reportFont("B Zar", 12);
+    m_cellFont = reportFont("B Zar", size);
+    m_titleFont = reportFont("B Zar", size + 1, true);
+    m_sumFont = reportFont("B ZAR", size);
+    m_footerFont = reportFont("B Zar", 10);
+    m_signatureFont = reportFont("B Zar", 11, true);
+
+    m_cellHeight = textHeight(m_cellFont);
+    m_headerHeight = m_cellHeight + 1;
+    m_footerHeight = textHeight(m_footerFont) + 4;
+    const QString *titles[3] = {&m_options.title1, &m_options.title2, &m_options.title3};
+    for (int i = 0; i < 3; ++i)
+        if (!titles[i]->isEmpty())
+            m_titleHeight += textHeight(m_titleFonts[i]) + 1;
+
+    // The columns share the band's width in proportion to their screen
+    // widths, from the grid's last column at the left to its first.
+    double screenWidth = 0;
+    for (const PrintColumn &c : std::as_const(m_picture.columns))
+        screenWidth += c.width;
+    const double scale = screenWidth > 0 ? m_content.width() / screenWidth : 0;
+    const QStringList sumTexts = m_options.sumTexts.split(QLatin1Char(';'));
+    double x = 1;
+    for (auto it = m_picture.columns.crbegin(); it != m_picture.columns.crend(); ++it) {
+        Cell cell;
+        cell.column = it->index;
+        cell.left = x;
+        cell.width = std::trunc(it->width * scale) - 2;
+        x += cell.width + 2;
+        cell.alignment = it->alignment;
+        cell.titleAlignment = it->titleAlignment;
+        cell.title = it->title;
+        const int position = m_options.sumColumns.indexOf(QChar(u'0' + it->index));
+        if (position >= 0) {
+            cell.sum = true;
+            cell.sumText = sumTexts.value(position);
+            cell.sumWidth = std::trunc(it->width * scale) + 1;
+        }
+        m_cells.append(cell);
+    }
+}
+
+PageSetup GridReport::pageSetup() const
+{
+    return m_setup;
+}
+
+bool GridReport::ruleOnLeft(const Cell &cell) const
+{
+    return m_options.columnLines && m_picture.direction == Qt::RightToLeft &&
+           cell.column != m_picture.lastColumn;
+}
+
+bool GridReport::ruleOnRight(const Cell &cell) const
+{
+    return m_options.columnLines && m_picture.direction != Qt::RightToLeft && cell.column != 0;
+}
+
+double GridReport::rowHeight(const QStringList &row) const
+{
+    // Cells stretch to their text only without column rules; every cell of
+    // the row then takes the tallest one's height.
+    double tallest = m_cellHeight;
+    if (!m_options.columnLines) {
+        for (int i = 0; i < m_cells.size(); ++i) {
+            const QString &text = row.value(m_picture.columns.size() - 1 - i);
+            if (!text.isEmpty() && m_cells[i].width > 0)
+                tallest = std::max(tallest, reportTextSize(m_cellFont, text, m_cells[i].width).height());
+        }
+    }
+    return tallest + 1;
+}
+
+void GridReport::drawTitleBand(PageCanvas &canvas, double top) const
+{
+    const QString *titles[3] = {&m_options.title1, &m_options.title2, &m_options.title3};
+    const double left = m_content.left() + (m_content.width() - kTitleWidth) / 2;
+    double y = top;
+    for (int i = 0; i < 3; ++i) {
+        if (titles[i]->isEmpty())
+            continue;
+        const double h = textHeight(m_titleFonts[i]);
+        canvas.text(QRectF(left, y, kTitleWidth, h), *titles[i], m_titleFonts[i],
+                    Qt::AlignHCenter | Qt::AlignTop, m_picture.direction, false);
+        y += h + 1;
+    }
+}
+
+void GridReport::drawColumnHeader(PageCanvas &canvas, double top) const
+{
+    const double left = m_content.left();
+    const double right = m_content.right();
+    const double bottom = top + m_headerHeight;
+    canvas.line({left, top}, {right, top});
+    if (m_options.rowLines || m_options.columnLines) {
+        canvas.line({left, top}, {left, bottom});
+        canvas.line({right, top}, {right, bottom});
+    }
+    for (const Cell &cell : m_cells) {
+        const QRectF box(left + cell.left, top, cell.width, m_cellHeight);
+        canvas.text(box, cell.title, m_titleFont, cell.titleAlignment | Qt::AlignTop, m_picture.direction,
+                    false);
+        if (ruleOnLeft(cell))
+            canvas.line({box.left(), top}, {box.left(), bottom});
+        if (ruleOnRight(cell))
+            canvas.line({box.right(), top}, {box.right(), bottom});
+    }
+}
+
+void GridReport::drawRow(PageCanvas &canvas, const QStringList &row, double top, double height) const
+{
+    const double left = m_content.left();
+    const double right = m_content.right();
+    const double bottom = top + height;
+    if (m_options.rowLines || m_options.columnLines) {
+        canvas.line({left, top}, {left, bottom});
+        canvas.line({right, top}, {right, bottom});
+    }
+    if (m_options.rowLines)
+        canvas.line({left, bottom}, {right, bottom});
+    for (int i = 0; i < m_cells.size(); ++i) {
+        const Cell &cell = m_cells[i];
+        const QRectF box(left + cell.left, top, cell.width, height - 1);
+        canvas.text(box, row.value(m_picture.columns.size() - 1 - i), m_cellFont,
+                    cell.alignment | Qt::AlignTop, m_picture.direction, true);
+        if (ruleOnLeft(cell))
+            canvas.line({box.left(), top}, {box.left(), bottom});
+        if (ruleOnRight(cell))
+            canvas.line({box.right(), top}, {box.right(), bottom});
+    }
+}
+
+double GridReport::summaryHeight() const
+{
+    double h = textHeight(m_signatureFont);
+    for (const Cell &cell : m_cells)
+        if (cell.sum)
+            h = std::max(h, textHeight(m_sumFont) + 2);
+    return h + 2;
+}
+
+void GridReport::drawSummary(PageCanvas &canvas, double top) const
+{
+    const double left = m_content.left();
+    canvas.line({left, top}, {m_content.right(), top});
+    const double sumHeight = textHeight(m_sumFont) + 2;
+    const bool framed = m_options.rowLines || m_options.columnLines;
+    for (const Cell &cell : m_cells) {
+        if (!cell.sum)
+            continue;
+        const QRectF box(left + cell.left, top, cell.sumWidth, sumHeight);
+        canvas.text(box, cell.sumText, m_sumFont, cell.alignment | Qt::AlignTop, m_picture.direction, false);
+        if (framed) {
+            canvas.line(box.topLeft(), box.bottomLeft());
+            canvas.line(box.topRight(), box.bottomRight());
+            canvas.line(box.bottomLeft(), box.bottomRight());
+        }
+    }
+    const QSizeF signature = reportTextSize(m_signatureFont, kSignature);
+    canvas.text(QRectF(left + 1, top + 1, signature.width() + 2, signature.height()), kSignature,
+                m_signatureFont, Qt::AlignLeft | Qt::AlignTop, m_picture.direction, false);
+}
+
+void GridReport::drawFooter(PageCanvas &canvas, int page) const
+{
+    const QRectF box(m_content.left(), m_content.bottom() - m_footerHeight, m_content.width(),
+                     m_footerHeight);
+    canvas.frame(box);
+    canvas.text(box, QString::number(page), m_footerFont, Qt::AlignHCenter | Qt::AlignVCenter,
+                m_picture.direction, false);
+}
+
+int GridReport::render(PageCanvas &canvas)
+{
+    int page = 1;
+    const double footerTop = m_content.bottom() - m_footerHeight;
+    double y = 0;
+    auto startPage = [&] {
+        canvas.frame(m_content);
+        drawTitleBand(canvas, m_content.top());
+        drawColumnHeader(canvas, m_content.top() + m_titleHeight);
+        y = m_content.top() + m_titleHeight + m_headerHeight;
+    };
+    auto nextPage = [&] {
+        drawFooter(canvas, page);
+        canvas.newPage();
+        ++page;
+        startPage();
+    };
+    startPage();
+    bool rowOnPage = false;
+    for (const QStringList &row : std::as_const(m_picture.rows)) {
+        const double h = rowHeight(row);
+        if (rowOnPage && y + h > footerTop) {
+            nextPage();
+            rowOnPage = false;
+        }
+        drawRow(canvas, row, y, h);
+        y += h;
+        rowOnPage = true;
+    }
+    if (y + summaryHeight() > footerTop)
+        nextPage();
+    drawSummary(canvas, y);
+    drawFooter(canvas, page);
+    return page;
+}
+
+// ---- TGeneralPrintForm1 -----------------------------------------------------------------
+
+} // namespace korvalis

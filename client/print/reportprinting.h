@@ -1,0 +1,35 @@
+#pragma once
+
+// The one way the client prints a report: printReport() sends it to the
+// printer (a preview first, or the printer dialog, as the caller asks), or,
+// while a test has switched the output, to that test's output (a recording
+// or a PDF file in the build tree's test output).
+
+#include "platform/ui/reportpage.h"
+
+class QWidget;
+
+namespace korvalis {
+
+// Prints `document`; false when nothing was printed (the operator
+// cancelled). Printer errors reach the caller as std::runtime_error.
+bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent = nullptr);
+
+// True while a test has switched the output (nothing asks the operator).
+bool reportOutputSwitched();
+
+// While it lives, every report printReport() prints goes to `output`
+// instead of the printer; the one before comes back when it ends.
+class ReportOutputSwitch
+{
+public:
+    explicit ReportOutputSwitch(ReportOutput *output);
+    ~ReportOutputSwitch();
+    ReportOutputSwitch(const ReportOutputSwitch &) = delete;
+    ReportOutputSwitch &operator=(const ReportOutputSwitch &) = delete;
+
+private:
+    ReportOutput *m_previous;
+};
+
+} // namespace korvalis
