@@ -37,6 +37,8 @@ constexpr const char16_t *kBanksWindow = u"N31";   // bank accounts: change, hid
 constexpr const char16_t *kItemModify = u"N16";    // items: change and hide
 constexpr const char16_t *kItemPrices = u"N142";   // items: retail and wholesale prices
 constexpr const char16_t *kSetBarcode = u"N201";   // barcodes of items
+constexpr const char16_t *kSendItems = u"N120";    // transfers between storages
+constexpr const char16_t *kStockTaking = u"N211";  // stock-taking: rows and confirmation
 
 const MenuRight *findRight(QStringView name)
 {
@@ -111,6 +113,11 @@ const QList<MenuRight> &menuRights()
         {u"SetBarCode", {kSetBarcode}},
         {u"DelBarCode", {kSetBarcode}},
         {u"stmt:RepairDefaultBarcodes", {kSetBarcode}},
+        // Stock documents of the storage windows.
+        {u"SendItemTo", {kSendItems}},
+        {u"NewSTG", {kStockTaking}},
+        {u"NewMasterSTG", {kStockTaking}},
+        {u"stmt:STGDeleteRow", {kStockTaking}},
     };
     return table;
 }
