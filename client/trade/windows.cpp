@@ -13,6 +13,7 @@
 #include "client/trade/parties/modifycustomerform1.h"
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
+#include "client/trade/stock/activestorageform1.h"
 
 namespace korvalis {
 
@@ -30,6 +31,10 @@ void registerTradeWindows()
           [](QWidget *parent) { return new TModifyCustomerForm1(parent); });
     r.add(QStringLiteral("Tnewbankform1"), [](QWidget *parent) { return new Tnewbankform1(parent); });
     r.add(QStringLiteral("TBankModifyForm1"), [](QWidget *parent) { return new TBankModifyForm1(parent); });
+    // Storage windows: active storage and cash box, stock-taking, transfers,
+    // the storage desk.
+    r.add(QStringLiteral("TActiveStorageForm1"),
+          [](QWidget *parent) { return new TActiveStorageForm1(parent); });
 }
 
 } // namespace korvalis

@@ -24,6 +24,7 @@
 #include "platform/ui/fonts.h"
 #include "tests/support/ostravelprocess.h"
 #include "tests/support/periodhome.h"
+#include "tests/support/wireproxy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,14 +72,17 @@ public:
 
 #ifdef OSTRAVEL_BIN
     // The server program on the home, the utility form and the data module
-    // connected to the server.
-    bool startServer(QString *error)
+    // connected to the server; with `recordCalls`, through a proxy that
+    // records the operations the client calls (proxy()).
+    bool startServer(QString *error, bool recordCalls = false)
     {
         if (!m_server.start(QStringLiteral(OSTRAVEL_BIN), korvalis::Home::path(), error))
             return false;
+        if (recordCalls)
+            m_proxy = std::make_unique<WireProxy>(m_server.port());
         korvalis::createMB();
         m_dm = std::make_unique<korvalis::TDM1>();
-        m_dm->ServerPort = m_server.port();
+        m_dm->ServerPort = m_proxy ? m_proxy->port() : m_server.port();
         m_dm->OpenConnection();
         return true;
     }
@@ -90,8 +94,15 @@ public:
             m_dm.reset();
             korvalis::destroyMB();
         }
+        m_proxy.reset();
         m_server.stop();
         m_db.close();
+    }
+
+    // The proxy of startServer(error, true); null without one.
+    WireProxy *proxy() const
+    {
+        return m_proxy.get();
     }
 
     korvalis::TDM1 &dm()
@@ -169,6 +180,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     OstravelProcess m_server;
+    std::unique_ptr<WireProxy> m_proxy;
     std::unique_ptr<korvalis::TDM1> m_dm;
 };
 

@@ -1,0 +1,273 @@
+// The storage windows against the real server program: the stock-taking
+// (count, rows, deletion, confirmation), the transfer between storages, the
+// active storage and cash box, and the storage desk with its print.
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/print/printoptions.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "client/shell/windows.h"
+#include "client/trade/stock/activestorageform1.h"
+#include "client/trade/stock/stockitementry.h"
+#include "client/trade/stock/stockrules.h"
+#include "client/trade/windows.h"
+#include "common/core/password.h"
+#include "common/ui/catalogue.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/ui/reportpage.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Items: A and B goods with a second unit, C goods whose two units read
+// the same.
+constexpr int kA = 1, kB = 2, kC = 3;
+
+// The serial-number window as the stock-taking calls it by name: answers
+// as told and keeps what it was asked.
+class FakeSerialForm : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    static inline bool Answer = false;
+    static inline QList<QVariantList> Calls;
+    Q_INVOKABLE bool ReadSerial(bool sale, int itemId, int count)
+    {
+        Calls.append({sale, itemId, count});
+        return Answer;
+    }
+};
+
+// A picker closed without a choice as soon as it shows.
+QDialog *closedPicker(QWidget *parent)
+{
+    auto *d = new QDialog(parent);
+    QTimer::singleShot(0, d, &QDialog::reject);
+    return d;
+}
+
+} // namespace
+
+class TstStock : public QObject
+{
+    Q_OBJECT
+
+    ClientFixture m_client;
+    std::unique_ptr<TMainForm> m_main;
+
+    // Answers the next modal boxes in turn with `buttons` ("Yes", "No", "OK");
+    // the text of each lands in *texts.
+    static void answer(QStringList buttons, QStringList *texts = nullptr)
+    {
+        if (buttons.isEmpty())
+            return;
+        onDialog([buttons, texts](TMB *d) mutable {
+            if (texts)
+                *texts << label(d);
+            const QByteArray name = buttons.takeFirst().toLatin1();
+            button(d, name.constData())->click();
+            answer(buttons, texts);
+        });
+    }
+
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    QStringList rows(const QString &statement) { return m_client.rows(statement); }
+    void setStock(int item, int storage, double num)
+    {
+        sql(u"INSERT OR REPLACE INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (%1, %2, %3)"_s.arg(item)
+                .arg(storage)
+                .arg(num));
+    }
+    QString stock(int item, int storage)
+    {
+        return rows(
+                   u"SELECT Num FROM StorageMojudi WHERE ItemID=%1 AND StorageNo=%2"_s.arg(item).arg(storage))
+            .value(0);
+    }
+
+    // Types an item into a window's entry: name and model of item `item`,
+    // the unit list's entry `unit`, the quantity.
+    template <typename W> void enter(W &w, int item, const QString &quantity, int unit = 0)
+    {
+        const QStringList nameModel =
+            rows(u"SELECT ItemName, Model FROM Storage WHERE ItemID=%1"_s.arg(item));
+        QCOMPARE(nameModel.size(), 1);
+        const QString name = nameModel.first().section(QLatin1Char(' '), 0, 0);
+        const QString model = nameModel.first().section(QLatin1Char(' '), 1);
+        ClientFixture::child<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1->setText(name);
+        ClientFixture::child<TDBLookupFrame1>(&w, "DBLookupFrame13")->Edit1->setText(model);
+        QVERIFY(w.Entry->findItem());
+        ClientFixture::child<QComboBox>(&w, "ComboBox1")->setCurrentIndex(unit);
+        ClientFixture::child<QuantityEdit>(&w, "Edit4")->setText(quantity);
+    }
+
+    template <typename T> static T *c(QWidget *w, const char *name)
+    {
+        return ClientFixture::child<T>(w, name);
+    }
+
+    // The grid's visible column titles in the order shown.
+    static QStringList titles(QWidget *w)
+    {
+        auto *grid = ClientFixture::child<QTableView>(w, "DBGrid1");
+        QHeaderView *header = grid->horizontalHeader();
+        QStringList out;
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (!grid->isColumnHidden(logical))
+                out << grid->model()->headerData(logical, Qt::Horizontal).toString();
+        }
+        return out;
+    }
+
+    static QModelIndex cell(QWidget *w, int row)
+    {
+        auto *grid = ClientFixture::child<QTableView>(w, "DBGrid1");
+        return grid->model()->index(row, 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_client.preparePeriod(QStringLiteral("سال مالي 1402"), 14020101, 14021229, &error),
+                 qPrintable(error));
+        sql(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Unit2, Div1, Kind, MidBuy, SVisible) "
+            u"VALUES "
+            "(1, 'پيچ', 'A1', 'عدد', 'كارتن', 12, 1, 100, 1), (2, 'مهره', 'B1', 'عدد', 'بسته', 10, 1, 50, "
+            "1), "
+            "(3, 'واشر', 'C1', 'عدد', 'عدد', 1.5, 1, 20, 1)"_s);
+        sql(u"INSERT OR REPLACE INTO StName (StorageNo, StName) VALUES (2, 'انبار دو')"_s);
+        // Level 2 lacks the transfer (code 32, N120) and the stock-taking
+        // (code 191, N211).
+        sql(u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+            "VALUES (2, 'فروش', '00320191', '')"_s);
+        QSqlQuery q(m_client.db());
+        QVERIFY(
+            q.prepare(u"INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+                      "VALUES (2, 'CLERK', ?, 'First', 'Last', 2)"_s));
+        q.addBindValue(GetPassword1(QStringLiteral("CLERK"), QStringLiteral("PW")));
+        QVERIFY(q.exec());
+        // A bank's ledger account among the cash and bank accounts.
+        sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (4001, 40, 'بانك ملت', '1', 1)"_s);
+        sql(u"INSERT INTO Bank (BankNo, BankName, Moien) VALUES (1, 'ملت', 4001)"_s);
+        QVERIFY2(m_client.startServer(&error, true), qPrintable(error));
+
+        registerShellWindows();
+        registerTradeWindows();
+        Windows().add(QStringLiteral("TSerialForm1"),
+                      [](QWidget *parent) { return new FakeSerialForm(parent); });
+        Windows().add(QStringLiteral("TSelectMoienForm1"), closedPicker);
+        Windows().add(QStringLiteral("TSelectTafziliForm1"), closedPicker);
+        m_main = std::make_unique<TMainForm>();
+        m_main->setStartOnShow(false);
+        m_main->Timer1->stop();
+    }
+
+    void cleanupTestCase()
+    {
+        m_main.reset();
+        Windows().releaseAll();
+        m_client.stop();
+    }
+
+    void init()
+    {
+        QCOMPARE(m_client.login(QStringLiteral("ADMIN"), QString()), 1);
+        State.UserAccessLevel = 1;
+        State.ActiveStorageNo = 1;
+        State.WorkingDate = 14020115;
+        m_main->setPanelText(3, QStringLiteral("انبار مرکزي"));
+        m_main->item(QStringLiteral("N150"))->setChecked(false);
+        for (const char *table :
+             {"STGardani", "STGMaster", "StoDet", "AccDetail", "Account", "StorageMojudi"})
+            sql(u"DELETE FROM %1"_s.arg(QLatin1String(table)));
+    }
+
+    // ---- active storage and cash box -------------------------------------------------
+
+    // Storage mode lists the storages and sets the client's active storage
+    // and status panel; it calls no server operation.
+    void activeStorage()
+    {
+        TActiveStorageForm1 w;
+        w.setWindowTitle(u"تعيين انبار فعال"_s);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        m_client.proxy()->clear();
+        QCOMPARE(c<QTableView>(&w, "DBGrid1")->model()->rowCount(), 2);
+        QCOMPARE(titles(&w), (QStringList{u"نام انبار"_s, u"كد"_s}));
+        QCOMPARE(DM1->UserStorage->FieldByName(u"StorageNo"_s).AsInteger(), 1);
+        ClientFixture::screenshot(&w, "activestorageform1");
+        QVERIFY(DM1->UserStorage->Locate(u"StorageNo"_s, 2));
+        w.BitBtn1Click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(State.ActiveStorageNo, 2);
+        QCOMPARE(m_main->panelText(3), u"انبار دو"_s);
+        QStringList called;
+        for (const RecordedCall &c : m_client.proxy()->calls())
+            if (c.op.compare(u"SetMyState"_s, Qt::CaseInsensitive) != 0)
+                called << c.op;
+        QCOMPARE(called, QStringList());
+    }
+
+    // Cash mode: a bank's ledger account is ignored (the window stays, nothing
+    // stored); a cash ledger without detail accounts is stored with detail
+    // account 0 for the operator and the connection.
+    void activeCashBox()
+    {
+        sql(u"UPDATE Operators SET LastHesab=0, LastTafzili=0 WHERE UserID=1"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM Tafzili WHERE MoienNo=1001"_s), QStringList{u"0"_s});
+        TActiveStorageForm1 w;
+        w.setWindowTitle(u"تعيين صندوق فعال"_s);
+        w.setProperty("CashBox", true);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(titles(&w), (QStringList{u"نام صندوق"_s, u"كد معين"_s}));
+        ClientFixture::screenshot(&w, "activestorageform1-cash");
+        QVERIFY(DM1->Hesabha1->Locate(u"Moien"_s, 4001));
+        w.BitBtn1Click();
+        QVERIFY(w.isVisible());
+        QCOMPARE(rows(u"SELECT LastHesab, LastTafzili FROM Operators WHERE UserID=1"_s),
+                 QStringList{u"0 0"_s});
+
+        QVERIFY(DM1->Hesabha1->Locate(u"Moien"_s, 1001));
+        const QString name = DM1->Hesabha1->FieldByName(u"MoienName"_s).AsString();
+        w.BitBtn1Click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(rows(u"SELECT LastHesab, LastTafzili FROM Operators WHERE UserID=1"_s),
+                 QStringList{u"1001 0"_s});
+        QCOMPARE(State.ActiveCashMoien, 1001);
+        QCOMPARE(State.ActiveCashTafzili, 0);
+        QVERIFY(m_main->panelText(4).startsWith(name + u"-"_s));
+        QVariantList args{QString(), 0};
+        QCOMPARE(DM1->call(u"LoadHesabNo"_s, args).toInt(), 1001);
+    }
+};
+
+QTEST_MAIN(TstStock)
+#include "tst_stock.moc"
