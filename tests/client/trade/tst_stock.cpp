@@ -12,6 +12,7 @@
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
 #include "client/trade/stock/activestorageform1.h"
+#include "client/trade/stock/stgardaniform1.h"
 #include "client/trade/stock/stockitementry.h"
 #include "client/trade/stock/stockrules.h"
 #include "client/trade/windows.h"
@@ -206,6 +207,182 @@ private slots:
         for (const char *table :
              {"STGardani", "STGMaster", "StoDet", "AccDetail", "Account", "StorageMojudi"})
             sql(u"DELETE FROM %1"_s.arg(QLatin1String(table)));
+    }
+
+    // ---- stock-taking ---------------------------------------------------------------
+
+    // An empty STGMaster opens count 1 at row 1; A (10 at 100) counted 7
+    // and B (2 at 50) counted 5 and confirmed: the stock is the count, one
+    // movement each, the net difference on 5101 against 1101, the count
+    // recorded and the next one open and empty.
+    void countConfirmed()
+    {
+        setStock(kA, 1, 10);
+        setStock(kB, 1, 2);
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.countNumber(), 1);
+        QCOMPARE(w.nextRow(), 1);
+        enter(w, kA, u"7"_s);
+        answer({u"Yes"_s});
+        w.BitBtn1Click();
+        enter(w, kB, u"5"_s);
+        answer({u"Yes"_s});
+        w.BitBtn1Click();
+        QCOMPARE(w.rows()->RecordCount(), 2);
+        QCOMPARE(w.nextRow(), 3);
+        QCOMPARE(rows(u"SELECT STGID, RowNum, ItemID, StorageNo, ItemNum FROM STGardani ORDER BY RowNum"_s),
+                 (QStringList{u"1 1 1 1 7"_s, u"1 2 2 1 5"_s}));
+        ClientFixture::screenshot(&w, "stgardaniform1");
+
+        c<DateEdit>(&w, "Edit1")->setText(u"1402/01/15"_s);
+        answer({u"Yes"_s});
+        w.BitBtn2Click();
+        QCOMPARE(stock(kA, 1), u"7"_s);
+        QCOMPARE(stock(kB, 1), u"5"_s);
+        const QString sanad = rows(u"SELECT MAX(SanadNum) FROM Account"_s).value(0);
+        QCOMPARE(rows(u"SELECT ItemID, ItemNum, COALESCE(Descr, '') FROM StoDet ORDER BY RowNum"_s),
+                 (QStringList{u"1 -3 "_s, u"2 3 انبارگرداني"_s}));
+        const QString text = u"طي سند شماره"_s + sanad + u" انبارگرداني"_s;
+        QCOMPARE(rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail ORDER BY RowNum"_s),
+                 (QStringList{u"5101 -150 "_s + text, u"1101 150 "_s + text}));
+        QCOMPARE(rows(u"SELECT STGID, Date1, SanadNum, Open1 FROM STGMaster"_s),
+                 QStringList{u"1 14020115 "_s + sanad + u" 1"_s});
+        QCOMPARE(w.countNumber(), 2);
+        QCOMPARE(w.nextRow(), 1);
+        QCOMPARE(w.rows()->RecordCount(), 0);
+        QVERIFY(w.isEnabled() && c<QPushButton>(&w, "BitBtn2")->isEnabled());
+    }
+
+    // One serial number a row: 3 "S1" and 4 "S2" of A (10) make a count of
+    // 7, moved once.
+    void serialRowsCountTogether()
+    {
+        setStock(kA, 1, 10);
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const auto &[quantity, serial] : {std::pair{u"3"_s, u"S1"_s}, std::pair{u"4"_s, u"S2"_s}}) {
+            enter(w, kA, quantity);
+            c<QLineEdit>(&w, "Edit13")->setText(serial);
+            answer({u"Yes"_s});
+            w.BitBtn1Click();
+        }
+        QCOMPARE(w.rows()->RecordCount(), 2);
+        c<DateEdit>(&w, "Edit1")->setText(u"1402/01/15"_s);
+        answer({u"Yes"_s});
+        w.BitBtn2Click();
+        QCOMPARE(stock(kA, 1), u"7"_s);
+        QCOMPARE(rows(u"SELECT ItemID, ItemNum FROM StoDet"_s), QStringList{u"1 -3"_s});
+        QCOMPARE(rows(u"SELECT Cost FROM AccDetail WHERE MoienNo=5101"_s), QStringList{u"-300"_s});
+    }
+
+    // The unit list's entry sets the factor, even where both units read the
+    // same.
+    void countSecondUnit_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("first unit") << kA << 0 << u"2"_s;
+        QTest::newRow("second unit times Div1") << kA << 1 << u"24"_s;
+        QTest::newRow("equal unit texts, second entry") << kC << 1 << u"3"_s;
+    }
+    void countSecondUnit()
+    {
+        QFETCH(int, item);
+        QFETCH(int, unit);
+        QFETCH(QString, stored);
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        enter(w, item, u"2"_s, unit);
+        answer({u"Yes"_s});
+        w.BitBtn1Click();
+        QCOMPARE(rows(u"SELECT ItemNum FROM STGardani"_s), QStringList{stored});
+    }
+
+    // With serial numbers on, the serial entry is asked for the item and
+    // the quantity; declined, nothing is registered.
+    void countWithSerials_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("declined") << false;
+        QTest::newRow("accepted") << true;
+    }
+    void countWithSerials()
+    {
+        QFETCH(bool, accepted);
+        m_main->item(QStringLiteral("N150"))->setChecked(true);
+        FakeSerialForm::Answer = accepted;
+        FakeSerialForm::Calls.clear();
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        enter(w, kB, u"3"_s);
+        answer({u"Yes"_s});
+        w.BitBtn1Click();
+        QCOMPARE(FakeSerialForm::Calls, (QList<QVariantList>{{true, kB, 3}}));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{accepted ? u"1"_s : u"0"_s});
+        QCOMPARE(w.nextRow(), accepted ? 2 : 1);
+    }
+
+    // An unknown item declined at question 21 registers nothing.
+    void countUnknownItem()
+    {
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        c<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1->setText(u"ناشناخته"_s);
+        c<QuantityEdit>(&w, "Edit4")->setText(u"3"_s);
+        QStringList texts;
+        answer({u"No"_s}, &texts);
+        w.BitBtn1Click();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().startsWith(u"كالاي مورد نظر ناشناخته است"_s));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{u"0"_s});
+    }
+
+    // The count's rows live in the database: a window made again (a new
+    // run) and rows another operator added show alike; each row shows once
+    // with its own storage's stock (0 without a stock row); a click deletes
+    // the row clicked only, even when another has its row number.
+    void countRowsShared()
+    {
+        setStock(kA, 1, 10);
+        setStock(kA, 2, 4);
+        {
+            TSTGardaniForm1 w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            enter(w, kA, u"6"_s);
+            answer({u"Yes"_s});
+            w.BitBtn1Click();
+        }
+        // Another operator's rows of the same count, both numbered 2.
+        sql(u"INSERT INTO STGardani (STGID, RowNum, ItemID, StorageNo, ItemNum, Descr) VALUES "
+            "(1, 2, 2, 1, 5, 'S9'), (1, 2, 3, 1, 1, '')"_s);
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.countNumber(), 1);
+        QCOMPARE(w.nextRow(), 3);
+        ClientDataSet *ds = w.rows();
+        QStringList shown;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            shown << ds->FieldByName(u"ItemID"_s).AsString() + u"/"_s + ds->FieldByName(u"Num"_s).AsString();
+        QCOMPARE(shown, (QStringList{u"1/10"_s, u"2/0"_s, u"3/0"_s}));
+
+        answer({u"Yes"_s});
+        w.DBGrid1CellClick(cell(&w, 2));
+        QCOMPARE(rows(u"SELECT RowNum, ItemID FROM STGardani ORDER BY RowNum, ItemID"_s),
+                 (QStringList{u"1 1"_s, u"2 2"_s}));
+        QCOMPARE(w.rows()->RecordCount(), 2);
+        // Answered no, the row stays.
+        answer({u"No"_s});
+        w.DBGrid1CellClick(cell(&w, 1));
+        QCOMPARE(w.rows()->RecordCount(), 2);
     }
 
     // ---- active storage and cash box -------------------------------------------------
