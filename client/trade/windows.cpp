@@ -14,6 +14,7 @@
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
 #include "client/trade/stock/activestorageform1.h"
+#include "client/trade/stock/moveitemform1.h"
 #include "client/trade/stock/stgardaniform1.h"
 
 namespace korvalis {
@@ -37,6 +38,7 @@ void registerTradeWindows()
     r.add(QStringLiteral("TActiveStorageForm1"),
           [](QWidget *parent) { return new TActiveStorageForm1(parent); });
     r.add(QStringLiteral("TSTGardaniForm1"), [](QWidget *parent) { return new TSTGardaniForm1(parent); });
+    r.add(QStringLiteral("TMoveItemForm1"), [](QWidget *parent) { return new TMoveItemForm1(parent); });
 }
 
 } // namespace korvalis

@@ -12,6 +12,7 @@
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
 #include "client/trade/stock/activestorageform1.h"
+#include "client/trade/stock/moveitemform1.h"
 #include "client/trade/stock/stgardaniform1.h"
 #include "client/trade/stock/stockitementry.h"
 #include "client/trade/stock/stockrules.h"
@@ -383,6 +384,131 @@ private slots:
         answer({u"No"_s});
         w.DBGrid1CellClick(cell(&w, 1));
         QCOMPARE(w.rows()->RecordCount(), 2);
+    }
+
+    // ---- transfers --------------------------------------------------------------------
+
+    // A (10 in storage 1): 11 is refused (12), 10 listed, A again refused
+    // (24); storage 1 as destination refused (3); storage 2 moves it all
+    // under a voucher without rows. A list closed without sending moves
+    // nothing.
+    void transfer()
+    {
+        setStock(kA, 1, 10);
+        {
+            TMoveItemForm1 w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            enter(w, kA, u"5"_s);
+            answer({u"Yes"_s});
+            w.BitBtn1Click();
+            QCOMPARE(DM1->SelDetail->RecordCount(), 1);
+            w.reject();
+        }
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM StoDet"_s), QStringList{u"0"_s});
+
+        TMoveItemForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(DM1->SelDetail->RecordCount(), 0);
+        QStringList texts;
+        enter(w, kA, u"11"_s);
+        answer({u"OK"_s}, &texts);
+        w.BitBtn1Click();
+        enter(w, kA, u"10"_s);
+        answer({u"Yes"_s}, &texts);
+        w.BitBtn1Click();
+        enter(w, kA, u"1"_s);
+        answer({u"OK"_s}, &texts);
+        w.BitBtn1Click();
+        QCOMPARE(texts.size(), 3);
+        QVERIFY2(texts.at(0).contains(u"پيچ A1"_s) && texts.at(0).contains(u"كافي نيست"_s),
+                 qPrintable(texts.at(0)));
+        QVERIFY2(texts.at(2).contains(u"رديف مورد نظر هم اكنون موجود است"_s), qPrintable(texts.at(2)));
+        QCOMPARE(DM1->SelDetail->RecordCount(), 1);
+        ClientFixture::screenshot(&w, "moveitemform1");
+
+        c<QComboBox>(&w, "DBLookupComboBox1")
+            ->setCurrentIndex(c<QComboBox>(&w, "DBLookupComboBox1")->findData(1));
+        texts.clear();
+        answer({u"OK"_s}, &texts);
+        w.BitBtn2Click();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(w.isVisible());
+        c<QComboBox>(&w, "DBLookupComboBox1")
+            ->setCurrentIndex(c<QComboBox>(&w, "DBLookupComboBox1")->findData(2));
+        answer({u"Yes"_s});
+        w.BitBtn2Click();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(stock(kA, 1), u"0"_s);
+        QCOMPARE(stock(kA, 2), u"10"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), QStringList{u"1"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail"_s), QStringList{u"0"_s});
+        QCOMPARE(rows(u"SELECT StorageNo, ItemNum, Descr FROM StoDet ORDER BY RowNum"_s),
+                 (QStringList{u"1 -10 ارسال به انبار دو"_s, u"2 10 دريافت از انبار مرکزي"_s}));
+    }
+
+    // Where both units read the same, the second entry still counts times
+    // Div1 (1.5) in the stock check and in the row.
+    void transferSecondUnit()
+    {
+        setStock(kC, 1, 10);
+        TMoveItemForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList texts;
+        enter(w, kC, u"8"_s, 1);
+        answer({u"OK"_s}, &texts);
+        w.BitBtn1Click();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(texts.first().contains(u"كافي نيست"_s));
+        enter(w, kC, u"6"_s, 1);
+        answer({u"Yes"_s});
+        w.BitBtn1Click();
+        QCOMPARE(DM1->SelDetail->RecordCount(), 1);
+        QCOMPARE(DM1->SelDetail->FieldByName(u"ItemNum"_s).AsFloat(), 9.0);
+    }
+
+    // A level without the menu item is refused by the server with shared
+    // message 34: the transfer without N120, the stock-taking's writes
+    // without N211.
+    void refusedWithoutMenuItem_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QVariantList>("args");
+        QTest::newRow("SendItemTo") << u"SendItemTo"_s << QVariantList{2};
+        QTest::newRow("NewSTG") << u"NewSTG"_s << QVariantList{1, kA, 1, 1, 2.0, QString()};
+        QTest::newRow("NewMasterSTG") << u"NewMasterSTG"_s << QVariantList{1, 1, 14020115, QString(), 1101};
+        QTest::newRow("row delete") << QString() << QVariantList{};
+    }
+    void refusedWithoutMenuItem()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QVariantList, args);
+        sql(u"INSERT INTO STGardani (STGID, RowNum, ItemID, StorageNo, ItemNum, Descr) VALUES (1, 1, 1, 1, 5, '')"_s);
+        QCOMPARE(m_client.login(QStringLiteral("CLERK"), QStringLiteral("PW")), 2);
+        QString message;
+        try {
+            if (operation.isEmpty()) {
+                ClientDataSet *ds = DM1->ClientDataSet2;
+                ds->Close();
+                ds->setCommandText(u"STGDeleteRow"_s);
+                ds->ParamByName(u"STGID"_s).setValue(1);
+                ds->ParamByName(u"RowNum"_s).setValue(1);
+                ds->ParamByName(u"ItemID"_s).setValue(1);
+                ds->ParamByName(u"StorageNo"_s).setValue(1);
+                ds->ParamByName(u"Descr"_s).setValue(QString());
+                ds->Execute();
+            } else {
+                DM1->call(operation, args);
+            }
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message == catalogueEntry(34)->text(QString()), qPrintable(message));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{u"1"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), QStringList{u"0"_s});
     }
 
     // ---- active storage and cash box -------------------------------------------------
