@@ -16,6 +16,7 @@
 #include "client/trade/stock/activestorageform1.h"
 #include "client/trade/stock/moveitemform1.h"
 #include "client/trade/stock/stgardaniform1.h"
+#include "client/trade/stock/storageform1.h"
 
 namespace korvalis {
 
@@ -39,6 +40,7 @@ void registerTradeWindows()
           [](QWidget *parent) { return new TActiveStorageForm1(parent); });
     r.add(QStringLiteral("TSTGardaniForm1"), [](QWidget *parent) { return new TSTGardaniForm1(parent); });
     r.add(QStringLiteral("TMoveItemForm1"), [](QWidget *parent) { return new TMoveItemForm1(parent); });
+    r.add(QStringLiteral("TStorageForm1"), [](QWidget *parent) { return new TStorageForm1(parent); });
 }
 
 } // namespace korvalis

@@ -16,6 +16,7 @@
 #include "client/trade/stock/stgardaniform1.h"
 #include "client/trade/stock/stockitementry.h"
 #include "client/trade/stock/stockrules.h"
+#include "client/trade/stock/storageform1.h"
 #include "client/trade/windows.h"
 #include "common/core/password.h"
 #include "common/ui/catalogue.h"
@@ -569,6 +570,55 @@ private slots:
         QVERIFY(m_main->panelText(4).startsWith(name + u"-"_s));
         QVariantList args{QString(), 0};
         QCOMPARE(DM1->call(u"LoadHesabNo"_s, args).toInt(), 1001);
+    }
+
+    // ---- the storage desk -----------------------------------------------------------
+
+    // The menu's item commands as buttons (the new-storage one disabled),
+    // the active storage, the working date's movements of every storage,
+    // and their print.
+    void storageDesk()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (1, 14020115, 1), (2, 14020114, 1)"_s);
+        sql(u"INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum, Descr) VALUES "
+            "(1, 1, 1, 1, -4, 'ارسال به انبار دو'), (1, 2, 1, 2, 4, 'دريافت از انبار مرکزي'), "
+            "(2, 1, 2, 1, 9, 'روز ديگر')"_s);
+        TStorageForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList buttons;
+        for (QToolButton *b : c<QFrame>(&w, "Panel1")->findChildren<QToolButton *>())
+            buttons << b->objectName() + (b->isEnabled() ? u"+"_s : u"-"_s);
+        QCOMPARE(buttons, (QStringList{u"N15+"_s, u"N171+"_s, u"N152+"_s, u"N16+"_s, u"N201+"_s, u"N117-"_s,
+                                       u"N108+"_s, u"N94+"_s}));
+        QCOMPARE(c<QFrame>(&w, "Panel1")->findChild<QToolButton *>(u"N117"_s)->text(), u"انبارجديد"_s);
+        QCOMPARE(c<QLabel>(&w, "Label1")->text(), activeStorageLabel(u"انبار مرکزي"_s));
+        QAbstractItemModel *grid = c<QTableView>(&w, "DBGrid1")->model();
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(titles(&w), (QStringList{u"انبار"_s, u"کالا"_s, u"مقدار"_s, u"شرح"_s}));
+        QCOMPARE(grid->index(0, 1).data().toString(), u"پيچ A1"_s);
+        QList<int> widths;
+        for (int column = 0; column < 4; ++column)
+            widths << c<QTableView>(&w, "DBGrid1")->columnWidth(column);
+        QCOMPARE(widths, (QList<int>{70, 120, 50, 150}));
+        ClientFixture::screenshot(&w, "storageform1");
+
+        RecordingOutput out;
+        w.PrintOutput = &out;
+        answer({u"Yes"_s});
+        w.BitBtn2Click();
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"امور مربوط به انبار و اجناس"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"ارسال به انبار دو"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"روز ديگر"_s).size(), 0);
+
+        // The same on paper, for a look.
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        PdfOutput pdf(QStringLiteral(SCREENSHOT_DIR "/storageform1-print.pdf"));
+        w.PrintOutput = &pdf;
+        answer({u"Yes"_s});
+        w.BitBtn2Click();
+        w.PrintOutput = nullptr;
     }
 };
 
