@@ -330,6 +330,24 @@ private slots:
         QCOMPARE(w.nextRow(), accepted ? 2 : 1);
     }
 
+    // A barcode typed where no name matches brings the item's name and model.
+    void itemByCode()
+    {
+        sql(u"INSERT INTO BarCode (ItemID, BarCode, BarDefault) VALUES (2, '6260001', 1)"_s);
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *name = c<TDBLookupFrame1>(&w, "DBLookupFrame12");
+        auto *model = c<TDBLookupFrame1>(&w, "DBLookupFrame13");
+        name->Edit1->setText(u"6260001"_s);
+        name->OnPanel1Exit();
+        QCOMPARE(name->Edit1->text(), u"مهره"_s);
+        QCOMPARE(model->Edit1->text(), u"B1"_s);
+        QVERIFY(w.Entry->findItem());
+        QCOMPARE(w.Entry->itemId(), kB);
+        sql(u"DELETE FROM BarCode"_s);
+    }
+
     // An unknown item declined at question 21 registers nothing.
     void countUnknownItem()
     {
