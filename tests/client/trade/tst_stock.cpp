@@ -121,22 +121,19 @@ class TstStock : public QObject
         QCOMPARE(nameModel.size(), 1);
         const QString name = nameModel.first().section(QLatin1Char(' '), 0, 0);
         const QString model = nameModel.first().section(QLatin1Char(' '), 1);
-        ClientFixture::child<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1->setText(name);
-        ClientFixture::child<TDBLookupFrame1>(&w, "DBLookupFrame13")->Edit1->setText(model);
+        child<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1->setText(name);
+        child<TDBLookupFrame1>(&w, "DBLookupFrame13")->Edit1->setText(model);
         QVERIFY(w.Entry->findItem());
-        ClientFixture::child<QComboBox>(&w, "ComboBox1")->setCurrentIndex(unit);
-        ClientFixture::child<QuantityEdit>(&w, "Edit4")->setText(quantity);
+        child<QComboBox>(&w, "ComboBox1")->setCurrentIndex(unit);
+        child<QuantityEdit>(&w, "Edit4")->setText(quantity);
     }
 
-    template <typename T> static T *c(QWidget *w, const char *name)
-    {
-        return ClientFixture::child<T>(w, name);
-    }
+    template <typename T> static T *c(QWidget *w, const char *name) { return child<T>(w, name); }
 
     // The grid's visible column titles in the order shown.
     static QStringList titles(QWidget *w)
     {
-        auto *grid = ClientFixture::child<QTableView>(w, "DBGrid1");
+        auto *grid = child<QTableView>(w, "DBGrid1");
         QHeaderView *header = grid->horizontalHeader();
         QStringList out;
         for (int v = 0; v < header->count(); ++v) {
@@ -149,7 +146,7 @@ class TstStock : public QObject
 
     static QModelIndex cell(QWidget *w, int row)
     {
-        auto *grid = ClientFixture::child<QTableView>(w, "DBGrid1");
+        auto *grid = child<QTableView>(w, "DBGrid1");
         return grid->model()->index(row, 0);
     }
 
@@ -178,7 +175,7 @@ private slots:
         // A bank's ledger account among the cash and bank accounts.
         sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (4001, 40, 'بانك ملت', '1', 1)"_s);
         sql(u"INSERT INTO Bank (BankNo, BankName, Moien) VALUES (1, 'ملت', 4001)"_s);
-        QVERIFY2(m_client.startServer(&error, true), qPrintable(error));
+        QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
 
         registerShellWindows();
         registerTradeWindows();
@@ -540,7 +537,7 @@ private slots:
         w.setWindowTitle(u"تعيين انبار فعال"_s);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        m_client.proxy()->clear();
+        m_client.proxy().clear();
         QCOMPARE(c<QTableView>(&w, "DBGrid1")->model()->rowCount(), 2);
         QCOMPARE(titles(&w), (QStringList{u"نام انبار"_s, u"كد"_s}));
         QCOMPARE(DM1->UserStorage->FieldByName(u"StorageNo"_s).AsInteger(), 1);
@@ -551,7 +548,7 @@ private slots:
         QCOMPARE(State.ActiveStorageNo, 2);
         QCOMPARE(m_main->panelText(3), u"انبار دو"_s);
         QStringList called;
-        for (const RecordedCall &c : m_client.proxy()->calls())
+        for (const RecordedCall &c : m_client.proxy().calls())
             if (c.op.compare(u"SetMyState"_s, Qt::CaseInsensitive) != 0)
                 called << c.op;
         QCOMPARE(called, QStringList());
