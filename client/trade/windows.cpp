@@ -15,6 +15,10 @@
 #include "client/trade/parties/modifycustomerform1.h"
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
+#include "client/trade/stock/activestorageform1.h"
+#include "client/trade/stock/moveitemform1.h"
+#include "client/trade/stock/stgardaniform1.h"
+#include "client/trade/stock/storageform1.h"
 
 namespace korvalis {
 
@@ -34,6 +38,13 @@ void registerTradeWindows()
           [](QWidget *parent) { return new TModifyCustomerForm1(parent); });
     r.add(QStringLiteral("Tnewbankform1"), [](QWidget *parent) { return new Tnewbankform1(parent); });
     r.add(QStringLiteral("TBankModifyForm1"), [](QWidget *parent) { return new TBankModifyForm1(parent); });
+    // Storage windows: active storage and cash box, stock-taking, transfers,
+    // the storage desk.
+    r.add(QStringLiteral("TActiveStorageForm1"),
+          [](QWidget *parent) { return new TActiveStorageForm1(parent); });
+    r.add(QStringLiteral("TSTGardaniForm1"), [](QWidget *parent) { return new TSTGardaniForm1(parent); });
+    r.add(QStringLiteral("TMoveItemForm1"), [](QWidget *parent) { return new TMoveItemForm1(parent); });
+    r.add(QStringLiteral("TStorageForm1"), [](QWidget *parent) { return new TStorageForm1(parent); });
 }
 
 } // namespace korvalis

@@ -80,6 +80,40 @@ void registerTradeStatements(StatementCatalogue &c)
     // The item's stock, for hiding it.
     c.add(read("ItemStock", "SELECT COALESCE(SUM(Num), 0) AS Num FROM StorageMojudi WHERE ItemID=:ItemID",
                {integer("ItemID")}));
+
+    // An item's name and model apart, for a typed code or barcode.
+    c.add(read("ItemNameAndModel", "SELECT ItemName, Model FROM Storage WHERE ItemID=:ItemID",
+               {integer("ItemID")}));
+    // Stock-taking and the storage desk. The open count is the one after the
+    // last confirmed; its next row number follows its highest.
+    c.add(read("STGNextCount", "SELECT COALESCE(MAX(STGID), 0) + 1 AS STGID FROM STGMaster"));
+    c.add(read("STGNextRow",
+               "SELECT COALESCE(MAX(RowNum), 0) + 1 AS RowNum FROM STGardani WHERE STGID=:STGID",
+               {integer("STGID")}));
+    // The count's rows, each once, with the stock of the row's own storage
+    // (0 without a stock row), rounded to thousandths.
+    c.add(read("STGRows",
+               "SELECT T.RowNum, S.ItemName || ' ' || S.Model AS Name1, T.ItemNum AS Num1, S.Unit1, "
+               "T.StorageNo, T.Descr, T.ItemID, T.ItemNum, CAST(ROUND(COALESCE(M.Num, 0), 3) AS REAL) AS Num "
+               "FROM STGardani T JOIN Storage S ON S.ItemID=T.ItemID "
+               "LEFT JOIN StorageMojudi M ON M.ItemID=T.ItemID AND M.StorageNo=T.StorageNo "
+               "WHERE T.STGID=:STGID ORDER BY T.RowNum, T.rowid",
+               {integer("STGID")}));
+    // One counted row on its whole key: operators sharing a count draw the
+    // same row numbers.
+    c.add(
+        write("STGDeleteRow",
+              "DELETE FROM STGardani WHERE STGID=:STGID AND RowNum=:RowNum AND ItemID=:ItemID "
+              "AND StorageNo=:StorageNo AND COALESCE(Descr, '')=:Descr",
+              {integer("STGID"), integer("RowNum"), integer("ItemID"), integer("StorageNo"), text("Descr")}));
+    // Every stock movement of the vouchers of one day, all storages.
+    c.add(read("StorageDayMovements",
+               "SELECT N.StName AS \"انبار\", S.ItemName || ' ' || S.Model AS \"کالا\", "
+               "D.ItemNum AS \"مقدار\", D.Descr AS \"شرح\" "
+               "FROM Account A, StoDet D, StName N, Storage S WHERE A.Date1=:Date1 "
+               "AND A.SanadNum=D.SanadNum AND D.StorageNo=N.StorageNo AND D.ItemID=S.ItemID "
+               "ORDER BY D.SanadNum, D.RowNum",
+               {integer("Date1")}));
 }
 
 } // namespace korvalis

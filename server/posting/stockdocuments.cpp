@@ -134,8 +134,10 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
     };
     QList<Counted> counted;
     {
-        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", "ItemNum" FROM "STGardani" WHERE "STGID" = ?
-            ORDER BY "RowNum", rowid)"_s,
+        // Rows of one item differ by description (a serial number a row):
+        // the item's count is their sum, applied once.
+        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", SUM("ItemNum") FROM "STGardani" WHERE "STGID" = ?
+            GROUP BY "ItemID" ORDER BY MIN("RowNum"), MIN(rowid))"_s,
                              {stgId});
         while (q.next())
             counted.append({q.value(0).toInt(), q.value(1).toDouble()});

@@ -78,9 +78,9 @@ public:
     void NewSTG(int stgId, int itemId, int storageNo, int rowNum, double itemNum, const QString &descr);
 
     // Applies stock-taking `stgId` to storage `storageNo` under a new voucher:
-    // every counted row of the stock-taking (whatever storage it names), in
-    // the order stored, sets the item's figure in that storage to the counted
-    // quantity. A shortage leaves at the cost (GetMidBuy, journal text empty),
+    // every item counted (whatever storage its rows name), in the order of its
+    // first row, gets its figure in that storage set to the sum of its counted
+    // rows, one difference an item. A shortage leaves at the cost (GetMidBuy, journal text empty),
     // a surplus arrives at the current cost price (GetMidPrice) with the text
     // "انبارگرداني"; an equal count moves nothing. The difference in value
     // goes as row 1 to 5101 (a net shortage) or 5401 (a net surplus) and as
@@ -88,7 +88,7 @@ public:
     // STGMaster row (written with the date and voucher the first time) ends
     // with Open1 set. Answers the voucher.
     // Example: stock 10, counted 7, cost 100 -> journal -3, rows -300 on 5101
-    // and 300 on moienNo.
+    // and 300 on moienNo; counted as 3 "S1" and 4 "S2", the same.
     int NewMasterSTG(int storageNo, int stgId, int date1, int moienNo);
 
     // Moves every line from its storage to `toStorage` under a new voucher:

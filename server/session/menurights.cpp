@@ -44,6 +44,8 @@ constexpr const char16_t *kClearCheques = u"N243";  // the cheque register ("ÙˆØ
 constexpr const char16_t *kEndorseCheque = u"N35";  // a received cheque sold on
 constexpr const char16_t *kReturnEndorsed = u"N36"; // an endorsed cheque back
 constexpr const char16_t *kReturnIssued = u"N51";   // an issued cheque back unpaid
+constexpr const char16_t *kSendItems = u"N120";     // transfers between storages
+constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and confirmation
 
 const MenuRight *findRight(QStringView name)
 {
@@ -134,6 +136,11 @@ const QList<MenuRight> &menuRights()
         {u"SetBarCode", {kSetBarcode}},
         {u"DelBarCode", {kSetBarcode}},
         {u"stmt:RepairDefaultBarcodes", {kSetBarcode}},
+        // Stock documents of the storage windows.
+        {u"SendItemTo", {kSendItems}},
+        {u"NewSTG", {kStockTaking}},
+        {u"NewMasterSTG", {kStockTaking}},
+        {u"stmt:STGDeleteRow", {kStockTaking}},
     };
     return table;
 }

@@ -237,6 +237,22 @@ private slots:
             QCOMPARE(voucherRows(sanad).size(), 0);
     }
 
+    // Rows of one item told apart by their descriptions (one serial number a
+    // row) count together: one difference for the item, not one a row set
+    // against what the previous row left.
+    void stockTakingSumsRowsOfOneItem()
+    {
+        setStock(kGoods, 1, 10);
+        auto c = m_f.login(2);
+        call(*c, QStringLiteral("NewSTG"), {4, kGoods, 1, 1, 3.0, QStringLiteral("S1")});
+        call(*c, QStringLiteral("NewSTG"), {4, kGoods, 1, 2, 4.0, QStringLiteral("S2")});
+        call(*c, QStringLiteral("NewMasterSTG"), {1, 4, 14050320, QString(), 8101});
+        QCOMPARE(stock(kGoods, 1), QVariant(7.0));
+        QCOMPARE(journal(1), (QList<QVariantList>{{1, kGoods, 1, -3.0, QString()}}));
+        const QString text = QStringLiteral("طي سند شماره1 انبارگرداني");
+        QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, 5101, 0, -300, text}, {2, 8101, 0, 300, text}}));
+    }
+
     // Applied again, the stock-taking moves only what still differs, under a
     // second voucher; its master row keeps the first voucher.
     void stockTakingAppliedAgain()

@@ -1,0 +1,26 @@
+#include "client/trade/stock/stockrules.h"
+
+namespace korvalis {
+
+double unitFactor(int unitIndex, double div1)
+{
+    return unitIndex == 1 ? div1 : 1.0;
+}
+
+int firstFailingTransferCheck(const TransferRow &row)
+{
+    if (row.listed)
+        return ClientMessage::ListedAlready;
+    if (row.quantity == 0)
+        return ClientMessage::FillEverything;
+    if (row.quantity > row.stock)
+        return ClientMessage::StockShort;
+    return 0;
+}
+
+QString activeStorageLabel(const QString &storageName)
+{
+    return QStringLiteral("\r\n  انبار فعال:  \r\r\n") + QString(11, QLatin1Char(' ')) + storageName;
+}
+
+} // namespace korvalis

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "client/trade/trademessages.h"
+
+#include <QString>
+
+namespace korvalis {
+
+// Codes of the client's message catalogue that the storage windows show
+// (client/shell/clientcatalogue.cpp holds the texts), beside the names the
+// shell and trade give already.
+namespace ClientMessage {
+constexpr int StockShort = 12;          // "موجودي " + item + " كافي نيست"
+constexpr int UnknownItemQuestion = 21; // the item is unknown: enter its details?
+constexpr int DropListQuestion = 22;    // "آيا اطلاعات فاكتور جاري حذف شود؟"
+constexpr int ListedAlready = 24;       // "رديف مورد نظر هم اكنون موجود است"
+} // namespace ClientMessage
+
+// The factor of the unit chosen in a unit list that holds the item's Unit1
+// and then its Unit2: 1 for the first entry, Div1 for the second. The entry
+// chosen decides, not its text, so an item whose two units read the same
+// still counts its second unit times Div1.
+// Example: unitFactor(1, 12) == 12, unitFactor(0, 12) == 1.
+double unitFactor(int unitIndex, double div1);
+
+// A row about to join a transfer list: whether the list holds the item
+// already, the quantity in the item's first unit and the stock of the active
+// storage.
+struct TransferRow
+{
+    bool listed = false;
+    double quantity = 0;
+    double stock = 0;
+};
+
+// The first check a transfer row fails, in the order the window asks them:
+// ListedAlready, FillEverything (a quantity of 0), StockShort (more than the
+// stock; as much is allowed); 0 when it passes.
+int firstFailingTransferCheck(const TransferRow &row);
+
+// The storage desk's label: a line break, "  انبار فعال:  ", two more, then
+// eleven blanks and the active storage's name.
+QString activeStorageLabel(const QString &storageName);
+
+} // namespace korvalis
