@@ -23,6 +23,11 @@ constexpr int DeleteRowQuestion = 70;   // "آيا رديف انتخاب شده 
 constexpr int CannotDeleteBecause = 97; // "امكان حذف رديف مورد نظربه دليل " + text + "وجودندارد."
 constexpr int PartyCodeExists = 85;        // "کد مورد نظر هم اکنون موجود است"
 constexpr int CannotHideWithBalance = 110; // a balance stands: no hiding
+// Temporary invoices and serial numbers.
+constexpr int DropInvoiceQuestion = 22; // "آيا اطلاعات فاكتور جاري حذف شود؟"
+constexpr int RowExists = 24;           // "رديف مورد نظر هم اكنون موجود است"
+constexpr int NotFoundGoOnQuestion = 89; // Text + " مورد نظر يافت نشد" ... "آيا ادامه مي دهيد؟"
+constexpr int SerialsIncompleteQuestion = 90; // not every serial entered: leave?
 } // namespace ClientMessage
 
 namespace SharedMessage {

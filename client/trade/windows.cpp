@@ -13,6 +13,9 @@
 #include "client/trade/parties/modifycustomerform1.h"
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
+// Temporary invoices, item search, serial numbers.
+#include "client/trade/invoices/fmform1.h"
+#include "client/trade/items/searchitemform1.h"
 
 namespace korvalis {
 
@@ -30,6 +33,10 @@ void registerTradeWindows()
           [](QWidget *parent) { return new TModifyCustomerForm1(parent); });
     r.add(QStringLiteral("Tnewbankform1"), [](QWidget *parent) { return new Tnewbankform1(parent); });
     r.add(QStringLiteral("TBankModifyForm1"), [](QWidget *parent) { return new TBankModifyForm1(parent); });
+
+    // Temporary invoices, item search, serial numbers.
+    r.add(QStringLiteral("TFMForm1"), [](QWidget *parent) { return new TFMForm1(parent); });
+    r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
 }
 
 } // namespace korvalis

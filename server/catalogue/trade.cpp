@@ -80,6 +80,47 @@ void registerTradeStatements(StatementCatalogue &c)
     // The item's stock, for hiding it.
     c.add(read("ItemStock", "SELECT COALESCE(SUM(Num), 0) AS Num FROM StorageMojudi WHERE ItemID=:ItemID",
                {integer("ItemID")}));
+
+    // ---- Temporary invoices, serial numbers ----
+    // Temporary invoices (sales in SelTrash, purchases in BuyTrash) carry
+    // negative numbers; -100 is the quick sale's, and a positive number is a
+    // saved invoice's working copy under correction: the lists and the
+    // numbering see neither. Numbers are drawn over every operator's rows,
+    // so two operators never share one; the lists are the operator's own.
+    for (const bool buy : {false, true}) {
+        const char *table = buy ? "BuyTrash" : "SelTrash";
+        const auto sql = [table](const char *text) {
+            return QString::fromUtf8(text).arg(QLatin1String(table)).toUtf8();
+        };
+        // The smallest temporary number in use (NULL when none).
+        c.add(read(buy ? "nextmfactorBuy" : "nextmfactor",
+                   sql("SELECT MIN(FactNum) AS mx FROM %1 WHERE FactNum<>-100 AND FactNum<0").constData()));
+        // A row or none: whether any operator holds an unsaved invoice.
+        c.add(read(buy ? "BuytrashEmpty" : "seltrashEmpty",
+                   sql("SELECT FactNum FROM %1 WHERE FactNum<>-100 LIMIT 1").constData()));
+        // The chooser: each of the operator's temporary invoices as a
+        // positive number with its highest row number.
+        c.add(read(buy ? "showDetailBuy" : "showDetail",
+                   sql("SELECT -FactNum AS \"شماره فاكتور موقت\", MAX(RowNum) AS \"تعداد رديف\" FROM %1 "
+                       "WHERE FactNum<>-100 AND FactNum<0 AND UserID=:UserID GROUP BY FactNum "
+                       "ORDER BY FactNum DESC")
+                       .constData(),
+                   {sessionUser("UserID")}));
+        // The buttons: the operator's temporary invoices that have a party
+        // name, -1 first.
+        c.add(
+            read(buy ? "ProcessPreFactorBuy" : "ProcessPreFactor",
+                 sql("SELECT DISTINCT ST.FactNum, FC.CName FROM %1 ST, FactCName FC "
+                     "WHERE ST.FactNum<>-100 AND ST.FactNum<0 AND ST.UserID=:UserID "
+                     "AND FC.FactNum=ST.FactNum AND FC.BuyOrSel=:BuyOrSel ORDER BY ST.FactNum DESC, FC.CName")
+                     .constData(),
+                 {sessionUser("UserID"), boolean("BuyOrSel")}));
+        // Cancelling the invoice on screen drops the operator's own rows of
+        // that number.
+        c.add(write(buy ? "BuytrashCancel" : "seltrashCancel",
+                    sql("DELETE FROM %1 WHERE FactNum=:FactNum AND UserID=:UserID").constData(),
+                    {integer("FactNum"), sessionUser("UserID")}));
+    }
 }
 
 } // namespace korvalis
