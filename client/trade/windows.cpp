@@ -16,6 +16,8 @@
 // Temporary invoices, item search, serial numbers.
 #include "client/trade/invoices/fmform1.h"
 #include "client/trade/items/searchitemform1.h"
+#include "client/trade/stock/serialform1.h"
+#include "client/trade/stock/serialrptform1.h"
 
 namespace korvalis {
 
@@ -37,6 +39,8 @@ void registerTradeWindows()
     // Temporary invoices, item search, serial numbers.
     r.add(QStringLiteral("TFMForm1"), [](QWidget *parent) { return new TFMForm1(parent); });
     r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
+    r.add(QStringLiteral("TSerialForm1"), [](QWidget *parent) { return new TSerialForm1(parent); });
+    r.add(QStringLiteral("TSerialRptForm1"), [](QWidget *parent) { return new TSerialRptForm1(parent); });
 }
 
 } // namespace korvalis

@@ -7,6 +7,7 @@
 namespace korvalis {
 
 using namespace statementdefs;
+using namespace Qt::StringLiterals;
 
 void registerTradeStatements(StatementCatalogue &c)
 {
@@ -121,6 +122,59 @@ void registerTradeStatements(StatementCatalogue &c)
                     sql("DELETE FROM %1 WHERE FactNum=:FactNum AND UserID=:UserID").constData(),
                     {integer("FactNum"), sessionUser("UserID")}));
     }
+
+    // Serial numbers. The pending ones are the connection's own temporary
+    // table temp.SerialTmp, so no session sees another's.
+    // The item's pending serials (the entry window's grid).
+    c.add(read("SerialPending",
+               "SELECT S.ItemID, St.ItemName || '-' || St.Model AS Name, S.Serial FROM temp.SerialTmp S, "
+               "Storage St WHERE S.ItemID=St.ItemID AND S.SelFactNo=0 AND S.ItemID=:ItemID ORDER BY S.rowid",
+               {integer("ItemID")}));
+    // The serial history: the item's serials of its last ten purchase
+    // invoice numbers, newest first, the six the proposal is made from.
+    c.add(read("SerialHistory",
+               "SELECT BuyFactNo, Serial FROM Serial WHERE ItemID=:ItemID AND BuyFactNo > "
+               "(SELECT MAX(BuyFactNo) FROM Serial WHERE ItemID=:ItemID) - 10 "
+               "ORDER BY BuyFactNo DESC, rowid DESC LIMIT 6",
+               {integer("ItemID")}));
+    // A serial of the item: in stock or sold (a sale), also pending (a
+    // purchase).
+    c.add(read("SerialFindSale",
+               "SELECT ItemID, BuyFactNo, SelFactNo FROM Serial WHERE ItemID=:ItemID AND Serial=:Serial",
+               {integer("ItemID"), text("Serial")}));
+    c.add(read("SerialFindBuy",
+               "SELECT ItemID, BuyFactNo, SelFactNo FROM Serial WHERE ItemID=:ItemID AND Serial=:Serial "
+               "UNION ALL SELECT ItemID, BuyFactNo, SelFactNo FROM temp.SerialTmp "
+               "WHERE ItemID=:ItemID AND Serial=:Serial",
+               {integer("ItemID"), text("Serial")}));
+    // A pending serial; nothing (0 rows) when it is pending already.
+    c.add(write("SerialAdd",
+                "INSERT INTO temp.SerialTmp (ItemID, Serial, BuyFactNo, SelFactNo) "
+                "SELECT :ItemID, :Serial, :BuyFactNo, 0 WHERE NOT EXISTS "
+                "(SELECT 1 FROM temp.SerialTmp WHERE ItemID=:ItemID AND Serial=:Serial)",
+                {integer("ItemID"), text("Serial"), integer("BuyFactNo")}));
+    c.add(write("SerialRemove", "DELETE FROM temp.SerialTmp WHERE ItemID=:ItemID AND Serial=:Serial",
+                {integer("ItemID"), text("Serial")}));
+    // The tracking report: serials bought and sold, sold without a known
+    // purchase, bought and not sold; by purchase invoice, sales invoice or
+    // serial, each a bound value.
+    const QString serialReport = QStringLiteral(
+        "SELECT S.ItemName || ' ' || S.Model AS Name1, Sr.Serial, Sr.BuyFactNo, BF.CName AS BCName, "
+        "Sr.SelFactNo, SF.CName AS SCName FROM Storage S, Serial Sr, BuyFactor BF, SelFactor SF "
+        "WHERE S.ItemID=Sr.ItemID AND Sr.BuyFactNo<>0 AND Sr.SelFactNo<>0 AND BF.FactNum=Sr.BuyFactNo "
+        "AND SF.FactNum=Sr.SelFactNo AND %1 "
+        "UNION ALL SELECT S.ItemName || ' ' || S.Model, Sr.Serial, Sr.BuyFactNo, 'نامعلوم', Sr.SelFactNo, "
+        "SF.CName FROM Storage S, Serial Sr, SelFactor SF WHERE S.ItemID=Sr.ItemID AND Sr.BuyFactNo=0 "
+        "AND Sr.SelFactNo<>0 AND SF.FactNum=Sr.SelFactNo AND %1 "
+        "UNION ALL SELECT S.ItemName || ' ' || S.Model, Sr.Serial, Sr.BuyFactNo, BF.CName, Sr.SelFactNo, "
+        "'نامعلوم' FROM Storage S, Serial Sr, BuyFactor BF WHERE S.ItemID=Sr.ItemID AND Sr.BuyFactNo<>0 "
+        "AND Sr.SelFactNo=0 AND BF.FactNum=Sr.BuyFactNo AND %1");
+    c.add(read("SerialRptBuy", serialReport.arg(u"Sr.BuyFactNo=:FactNum"_s).toUtf8().constData(),
+               {integer("FactNum")}));
+    c.add(read("SerialRptSel", serialReport.arg(u"Sr.SelFactNo=:FactNum"_s).toUtf8().constData(),
+               {integer("FactNum")}));
+    c.add(read("SerialRptSerial", serialReport.arg(u"Sr.Serial=:Serial"_s).toUtf8().constData(),
+               {text("Serial")}));
 }
 
 } // namespace korvalis
