@@ -1,5 +1,7 @@
 #include "client/trade/items/searchitemform1.h"
 
+#include "client/print/itemlabels.h"
+#include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/trade/items/itemsearch.h"
 #include "client/trade/tradegrid.h"
@@ -10,6 +12,7 @@
 #include "ui_searchitemform1.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace korvalis {
 
@@ -117,6 +120,29 @@ void TSearchItemForm1::SearchItemID(QString &ItemID)
     });
 }
 
-void TSearchItemForm1::BitBtn3Click() {}
+void TSearchItemForm1::BitBtn3Click()
+{
+    ClientDataSet *result = DM1->SearchItem;
+    if (!result->Active() || result->IsEmpty())
+        return;
+    QString count = QStringLiteral("10");
+    if (!MB->ReadCompleteInfo(count, QStringLiteral("تعداد"), QStringLiteral(" تعداد باركد مورد نياز"),
+                              QStringLiteral("INTEGER")))
+        return;
+    const ItemLabel label{QString::number(result->FieldByName(QStringLiteral("ItemID")).AsInteger()),
+                          result->FieldByName(QStringLiteral("ItemName")).AsString() + QLatin1Char(' ') +
+                              result->FieldByName(QStringLiteral("Model")).AsString()};
+    const qint64 n = std::clamp<qint64>(StrToInt1(count), 0, 10000);
+    ItemLabels labels(QList<ItemLabel>(n, label));
+    try {
+        if (LabelOutput)
+            LabelOutput()->print(labels);
+        else
+            PrinterOutput(State.Print.preview, false, this).print(labels);
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+        MB->ShowMessage(QString::fromUtf8(e.what()));
+    }
+}
 
 } // namespace korvalis

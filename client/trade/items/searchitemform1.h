@@ -2,6 +2,7 @@
 
 #include "client/shell/baseform.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -10,6 +11,7 @@ class SearchItemForm1;
 
 namespace korvalis {
 
+class ReportOutput;
 class TradeGrid;
 
 // The item search ("جستجو"): visible items by wildcard patterns on name and
@@ -24,6 +26,9 @@ public:
     ~TSearchItemForm1() override;
 
     std::unique_ptr<Ui::SearchItemForm1> ui;
+    // Where the labels go: the printer (a preview first when the print
+    // option asks for one) unless replaced.
+    std::function<std::unique_ptr<ReportOutput>()> LabelOutput;
 
     // Shows the search modally; afterwards Name and Model are those of the
     // current result row and the result is closed. Without a result (none

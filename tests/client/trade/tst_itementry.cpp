@@ -3,6 +3,7 @@
 // unknown item, the quantity check, the stock hint and the search itself.
 
 #include "client/parts/items/selectitem.h"
+#include "client/print/itemlabels.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/items/itemsearch.h"
@@ -13,8 +14,12 @@
 #include "tests/support/dialogdriver.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -302,6 +307,68 @@ private slots:
         QCOMPARE(host.item()->text(), u"دفتر مشق"_s);
         QCOMPARE(host.model()->text(), u"صد برگ"_s);
         QVERIFY(!DM1->SearchItem->Active());
+    }
+
+    // Three labels of item 257 from the search, to a PDF: rendered at 300
+    // dpi, a barcode reader finds "257" three times. The PNG is kept in
+    // test-output/ for a person to look at the shaped names.
+    void labels()
+    {
+        const QString dir = QStringLiteral(TEST_OUTPUT);
+        QDir().mkpath(dir);
+        const QString pdf = dir + u"/itemlabels.pdf"_s;
+        QFile::remove(pdf);
+        TSearchItemForm1 form;
+        form.LabelOutput = [pdf] { return std::make_unique<PdfOutput>(pdf); };
+        child<QLineEdit>(&form, "Edit2")->setText(u"صد"_s);
+        form.BitBtn1Click();
+        QCOMPARE(child<QTableView>(&form, "DBGrid1")->model()->rowCount(), 1);
+        QString prompt;
+        onDialog([&](TMB *d) {
+            prompt = label(d);
+            QCOMPARE(edit(d)->text(), u"10"_s);
+            edit(d)->setText(u"3"_s);
+            button(d, "Yes")->click();
+        });
+        form.BitBtn3Click();
+        DM1->SearchItem->Close();
+        QVERIFY(prompt.startsWith(u"تعداد"_s));
+        QVERIFY(QFile::exists(pdf));
+
+        RecordingOutput recorded;
+        ItemLabels layout(QList<ItemLabel>(3, ItemLabel{u"257"_s, u"دفتر مشق صد برگ"_s}));
+        QVERIFY(recorded.print(layout));
+        QVERIFY(recorded.setup.landscape);
+        QCOMPARE(recorded.texts(0, u"دفتر مشق صد برگ"_s).size(), 3);
+        QCOMPARE(recorded.texts(0, u"دفتر مشق صد برگ"_s).first().font.pointSizeF(), 5.0);
+
+        if (QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty() ||
+            QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+            QSKIP("zbarimg or pdftoppm is missing: run scripts/setup");
+        QProcess render;
+        render.start(u"pdftoppm"_s,
+                     {u"-r"_s, u"300"_s, u"-png"_s, u"-singlefile"_s, pdf, dir + u"/itemlabels"_s});
+        QVERIFY(render.waitForFinished(60000));
+        QCOMPARE(render.exitCode(), 0);
+        // The reader merges equal symbols of one image: one image a label,
+        // cut below each label's text.
+        const QImage page(dir + u"/itemlabels.png"_s);
+        QVERIFY(!page.isNull());
+        const double scale = 300 / kReportDpi;
+        QStringList files;
+        int top = 0;
+        for (const RecordingOutput::Item &name : recorded.texts(0, u"دفتر مشق صد برگ"_s)) {
+            const int bottom = int(name.box.bottom() * scale) + 1;
+            files << dir + u"/itemlabel%1.png"_s.arg(files.size() + 1);
+            QVERIFY(page.copy(0, top, page.width(), bottom - top).save(files.last()));
+            top = bottom;
+        }
+        QProcess scan;
+        scan.start(u"zbarimg"_s, QStringList{u"--quiet"_s, u"--raw"_s} + files);
+        QVERIFY(scan.waitForFinished(60000));
+        const QStringList codes =
+            QString::fromLatin1(scan.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(codes, (QStringList{u"257"_s, u"257"_s, u"257"_s}));
     }
 };
 
