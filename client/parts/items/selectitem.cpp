@@ -22,8 +22,17 @@ namespace {
 
 const QColor kInfoBk(255, 255, 225); // the colour of the field being edited
 
-// Latin letters typed in upper case, the caret kept where it was.
-void upperCase(QLineEdit *edit)
+QString itemField(const char *name)
+{
+    ClientDataSet *q = DM1->ItemQuery2;
+    if (!q->Active() || q->IsEmpty())
+        return QString();
+    return q->FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+} // namespace
+
+void upperCaseInput(QLineEdit *edit)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
         const QString upper = text.toUpper();
@@ -34,16 +43,6 @@ void upperCase(QLineEdit *edit)
         edit->setCursorPosition(caret);
     });
 }
-
-QString itemField(const char *name)
-{
-    ClientDataSet *q = DM1->ItemQuery2;
-    if (!q->Active() || q->IsEmpty())
-        return QString();
-    return q->FieldByName(QString::fromLatin1(name)).AsString();
-}
-
-} // namespace
 
 QString stockHint(double stock)
 {
@@ -67,9 +66,9 @@ TSelectItem::TSelectItem(QWidget *parent) : QFrame(parent), ui(std::make_unique<
     StaticText2->hide();
     StaticText2->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    upperCase(ui->DBLookupFrame12->Edit1);
-    upperCase(ui->DBLookupFrame13->Edit1);
-    upperCase(ui->Edit13);
+    upperCaseInput(ui->DBLookupFrame12->Edit1);
+    upperCaseInput(ui->DBLookupFrame13->Edit1);
+    upperCaseInput(ui->Edit13);
 
     ui->DBLookupFrame12->OnPanel1Exit = [this] { DBLookupFrame12Panel1Exit(); };
     ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Panel1Exit(); };

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 
 namespace Ui {
 class SelectItem;
@@ -16,6 +17,10 @@ namespace korvalis {
 namespace ClientMessage {
 constexpr int UnknownItemQuestion = 21; // the item is unknown: define it?
 } // namespace ClientMessage
+
+// Letters typed into the edit become upper case, the caret kept where it
+// was (the item, model and description fields of trade windows).
+void upperCaseInput(QLineEdit *edit);
 
 // The hint under the quantity: "موجودي ", the stock rounded to three
 // decimals without trailing zeros, and three blanks (a third shows

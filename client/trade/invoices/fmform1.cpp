@@ -18,7 +18,9 @@ TFMForm1::TFMForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui:
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TFMForm1::BitBtn5Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TFMForm1::BitBtn3Click);
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TFMForm1::BitBtn2Click);
-    setEnterMovesFocus(ui->DBGrid1);
+    for (QWidget *w : {static_cast<QWidget *>(ui->DBGrid1), static_cast<QWidget *>(ui->BitBtn2),
+                       static_cast<QWidget *>(ui->BitBtn5), static_cast<QWidget *>(ui->BitBtn3)})
+        setEnterMovesFocus(w);
 }
 
 TFMForm1::~TFMForm1()

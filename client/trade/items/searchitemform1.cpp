@@ -1,5 +1,6 @@
 #include "client/trade/items/searchitemform1.h"
 
+#include "client/parts/items/selectitem.h"
 #include "client/print/itemlabels.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -31,13 +32,7 @@ TSearchItemForm1::TSearchItemForm1(QWidget *parent)
 {
     ui->setupUi(this);
     for (QLineEdit *edit : {ui->Edit1, ui->Edit2}) {
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-            if (text == text.toUpper())
-                return;
-            const int caret = edit->cursorPosition();
-            edit->setText(text.toUpper());
-            edit->setCursorPosition(caret);
-        });
+        upperCaseInput(edit);
         setEnterMovesFocus(edit);
     }
     connect(ui->Edit3, &QLineEdit::textChanged, this, [this] { TMB::SetNum(ui->Edit3); });

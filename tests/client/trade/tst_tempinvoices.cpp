@@ -158,6 +158,8 @@ private slots:
 
         TTempInvoiceButtons panel;
         panel.ProcessPreFactor();
+        panel.resize(panel.sizeHint());
+        ClientFixture::screenshot(&panel, "tempinvoicebuttons");
         for (int k = 0; k < 14; ++k) {
             QVERIFY(!panel.Buttons[k]->isHidden());
             QCOMPARE(panel.Buttons[k]->property("Tag").toInt(), -(k + 1));
