@@ -2,7 +2,7 @@
 
 #include "client/ledger/chart/chartguards.h"
 #include "client/ledger/ledgerreports.h"
-#include "client/ledger/menubuttoncolumn.h"
+#include "client/parts/menubuttoncolumn.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"

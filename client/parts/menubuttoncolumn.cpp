@@ -1,4 +1,4 @@
-#include "client/ledger/menubuttoncolumn.h"
+#include "client/parts/menubuttoncolumn.h"
 
 #include "client/shell/mainform.h"
 #include "common/core/errorlog.h"
