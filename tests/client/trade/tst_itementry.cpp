@@ -307,6 +307,26 @@ private slots:
         QCOMPARE(host.item()->text(), u"دفتر مشق"_s);
         QCOMPARE(host.model()->text(), u"صد برگ"_s);
         QVERIFY(!DM1->SearchItem->Active());
+
+        // The item number, as text; without a search the value stays.
+        QString itemId = u"0"_s;
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TSearchItemForm1 *>(QApplication::activeModalWidget()),
+                                     20000);
+            auto *form = qobject_cast<TSearchItemForm1 *>(QApplication::activeModalWidget());
+            child<QLineEdit>(form, "Edit2")->setText(u"RED"_s);
+            form->BitBtn1Click();
+            form->accept();
+        });
+        TSearchItemForm1().SearchItemID(itemId);
+        QCOMPARE(itemId, u"13"_s);
+        QTimer::singleShot(0, this, [] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TSearchItemForm1 *>(QApplication::activeModalWidget()),
+                                     20000);
+            QApplication::activeModalWidget()->close();
+        });
+        TSearchItemForm1().SearchItemID(itemId);
+        QCOMPARE(itemId, u"13"_s);
     }
 
     // Three labels of item 257 from the search, to a PDF: rendered at 300
