@@ -8,6 +8,7 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
+#include "platform/core/stopsignals.h"
 #include "platform/core/wire/server.h"
 #include "platform/ui/sound.h"
 #include "server/db/periodfiles.h"
@@ -27,26 +28,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace korvalis;
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
-}
 
 void printLine(const QString &text)
 {
@@ -227,20 +216,8 @@ int main(int argc, char *argv[])
     printLine(QStringLiteral("Connections: at most %1 (open-files limit %2)").arg(cap).arg(filesLimit));
 
     // SIGTERM and SIGINT end the server as the tray's exit does.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, app.get());
-        QObject::connect(notifier, &QSocketNotifier::activated, app.get(), [] {
-            char c;
-            [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
-            QCoreApplication::quit();
-        });
-        struct sigaction sa = {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &sa, nullptr);
-        sigaction(SIGINT, &sa, nullptr);
-    }
+    StopSignals stop;
+    QObject::connect(&stop, &StopSignals::stopRequested, app.get(), [] { QCoreApplication::quit(); });
 
     std::unique_ptr<QSystemTrayIcon> tray;
     if (gui) {

@@ -11,7 +11,6 @@
 namespace korvalis {
 
 namespace ClientMessage {
-constexpr int SaveNamedQuestion = 4; // "آيا اطلاعات " + name + " ثبت شود؟"
 constexpr int PartyExists = 5;       // "طرف حساب مورد نظر موجود است"
 constexpr int BankAccountExists = 7; // "حساب مورد نظر قبلاً معرفي شده است"
 constexpr int SaveBankQuestion = 8;  // "آيا اطلاعات حساب " + name + " ثبت شود؟"
@@ -19,10 +18,8 @@ constexpr int ChangesSaved = 34;     // "تغييرات مورد نظر ثبت �
 constexpr int DropChangesQuestion = 35; // "آيا كليه تغييرات انجام شده ناديده گرفته شود؟"
 constexpr int SaveChangesQuestion = 36; // "آيا كليه تغييرات انجام شده ثبت شود؟"
 constexpr int SomeChangesRefused = 37;  // some pending changes could not be applied
-constexpr int DeleteRowQuestion = 70;   // "آيا رديف انتخاب شده حذف شود؟"
 constexpr int CannotDeleteBecause = 97; // "امكان حذف رديف مورد نظربه دليل " + text + "وجودندارد."
-constexpr int PartyCodeExists = 85;        // "کد مورد نظر هم اکنون موجود است"
-constexpr int CannotHideWithBalance = 110; // a balance stands: no hiding
+constexpr int PartyCodeExists = 85; // "کد مورد نظر هم اکنون موجود است"
 // Temporary invoices and serial numbers.
 constexpr int DropInvoiceQuestion = 22; // "آيا اطلاعات فاكتور جاري حذف شود؟"
 constexpr int RowExists = 24;           // "رديف مورد نظر هم اكنون موجود است"

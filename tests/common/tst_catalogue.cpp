@@ -222,19 +222,9 @@ private slots:
     {
         QFETCH(int, code);
         TMB owner;
-        bool shown = false;
-        // A local timer: it ends with this test when no dialog showed.
-        QTimer guard;
-        guard.setInterval(0);
-        connect(&guard, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget()) {
-                shown = true;
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            }
-        });
-        guard.start();
+        DialogWatch watch;
         QCOMPARE(owner.CreateError(code, "T"), false);
-        QVERIFY(!shown);
+        QVERIFY(!watch.shown());
     }
 };
 

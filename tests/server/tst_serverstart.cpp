@@ -9,12 +9,10 @@
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "server/session/serverstate.h"
+#include "tests/support/ostravelprocess.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/mount.h>
@@ -33,32 +31,14 @@ class TstServerStart : public QObject
     Q_OBJECT
 
     // Starts the server on `home`; the port, 0 when it did not start (its
-    // error output then in *errors).
-    quint16 startServer(QProcess &p, const QString &home, QString *errors = nullptr)
+    // output then in *errors).
+    static quint16 startServer(testing::OstravelProcess &p, const QString &home, QString *errors = nullptr)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(OSTRAVEL_PATH), {QStringLiteral("--headless"), QStringLiteral("--home"), home,
-                                                QStringLiteral("--port"), QStringLiteral("0")});
-        if (!p.waitForStarted(10000))
-            return 0;
-        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 30000) {
-            p.waitForReadyRead(200);
-            out += p.readAllStandardOutput();
-            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
-            if (m.hasMatch())
-                return quint16(m.captured(1).toUInt());
-            if (p.state() == QProcess::NotRunning)
-                break;
-        }
+        QString error;
+        const bool started = p.start(QStringLiteral(OSTRAVEL_PATH), home, &error);
         if (errors)
-            *errors = QString::fromUtf8(p.readAllStandardError());
-        return 0;
+            *errors = error;
+        return started ? p.port() : 0;
     }
 
     // Logs in as the administrator; the answer of Login (1, or -4 for an
@@ -91,21 +71,21 @@ private slots:
         QVERIFY(Home::setPath(home.path()));
         QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
         {
-            QProcess server;
+            testing::OstravelProcess server;
             const quint16 port = startServer(server, home.path());
             QVERIFY2(port != 0, "the server did not start");
             WireClient c;
             QCOMPARE(loginAdministrator(c, port), 1);
-            server.kill();
-            QVERIFY(server.waitForFinished(10000));
+            server.process().kill();
+            QVERIFY(server.process().waitForFinished(10000));
         }
-        QProcess server;
+        testing::OstravelProcess server;
         const quint16 port = startServer(server, home.path());
         QVERIFY2(port != 0, "the server did not start again");
         WireClient c;
         QCOMPARE(loginAdministrator(c, port), 1);
-        server.terminate();
-        QVERIFY(server.waitForFinished(10000));
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(10000));
     }
 
     // The copies a killed backup, restore or new period left go when the
@@ -116,10 +96,10 @@ private slots:
         QVERIFY(Home::setPath(home.path()));
         QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
         {
-            QProcess server;
+            testing::OstravelProcess server;
             QVERIFY(startServer(server, home.path()) != 0);
-            server.terminate();
-            QVERIFY(server.waitForFinished(10000));
+            server.process().terminate();
+            QVERIFY(server.process().waitForFinished(10000));
         }
         const QString db = home.path() + QStringLiteral("/DB/");
         const QString bk = home.path() + QStringLiteral("/BK/");
@@ -143,15 +123,15 @@ private slots:
         };
         for (const QString &f : leftovers + alike)
             touch(f);
-        QProcess server;
+        testing::OstravelProcess server;
         QVERIFY(startServer(server, home.path()) != 0);
         for (const QString &f : leftovers)
             QVERIFY2(!QFile::exists(f), qPrintable(f));
         for (const QString &f : alike)
             QVERIFY2(QFile::exists(f), qPrintable(f));
         QVERIFY(QFile::exists(db + QStringLiteral("KORVALIS1.db")));
-        server.terminate();
-        QVERIFY(server.waitForFinished(10000));
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(10000));
     }
 
     // A first start on a disk without room says so, and where.
@@ -161,13 +141,10 @@ private slots:
         if (::mount("tmpfs", QFile::encodeName(home.path()).constData(), "tmpfs", 0, "size=256k") != 0)
             QSKIP("a small file system cannot be mounted here (needs the right to mount)");
         QVERIFY(Home::setPath(home.path()));
-        QProcess server;
+        testing::OstravelProcess server;
         QString errors;
         const quint16 port = startServer(server, home.path(), &errors);
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(10000);
-        }
+        server.stop();
         ::umount(QFile::encodeName(home.path()).constData());
         QCOMPARE(port, quint16(0));
         QVERIFY2(errors.contains(QStringLiteral("The disk holding %1/DB is full").arg(home.path())),

@@ -16,12 +16,12 @@
 #include "server/db/perioddb.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
+#include "tests/support/ostravelprocess.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -66,40 +66,12 @@ class TstVoucherDurability : public QObject
 
     QTemporaryDir m_home;
 
-    // Starts the server on a free port; the port, 0 on failure.
-    quint16 startServer(QProcess &p)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(OSTRAVEL_PATH),
-                {QStringLiteral("--headless"), QStringLiteral("--home"), m_home.path(),
-                 QStringLiteral("--port"), QStringLiteral("0")});
-        if (!p.waitForStarted(10000))
-            return 0;
-        static const QRegularExpression listening(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray out;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000) {
-            p.waitForReadyRead(500);
-            out += p.readAllStandardOutput();
-            const QRegularExpressionMatch m = listening.match(QString::fromUtf8(out));
-            if (m.hasMatch())
-                return quint16(m.captured(1).toUInt());
-            if (p.state() == QProcess::NotRunning)
-                break;
-        }
-        return 0;
-    }
-
     // Starts the server and logs `c` in as the administrator.
-    void startAndLogIn(QProcess &server, WireClient &c)
+    void startAndLogIn(testing::OstravelProcess &server, WireClient &c)
     {
-        const quint16 port = startServer(server);
-        QVERIFY2(port != 0, "the server did not start");
         QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
+        const quint16 port = server.port();
         const QByteArray key = loadServerKey(serverKeyPath(), &error);
         QVERIFY2(!key.isEmpty(), qPrintable(error));
         QVERIFY2(c.connectToServer(QStringLiteral("127.0.0.1"), port, key, &error), qPrintable(error));
@@ -189,7 +161,7 @@ private slots:
         QSet<int> reversed;
         int attempt = 0;
         for (int round = 0; round < 6; ++round) {
-            QProcess server;
+            testing::OstravelProcess server;
             WireClient c;
             startAndLogIn(server, c);
             if (QTest::currentTestFailed())
@@ -219,7 +191,7 @@ private slots:
             QVERIFY2(first.elapsed() < 10000, "the first posting waited for a stale lock");
 
             const int delayMs = 50 + int(random.bounded(700));
-            const qint64 pid = server.processId();
+            const qint64 pid = server.process().processId();
             std::thread killer([pid, delayMs] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                 ::kill(pid_t(pid), SIGKILL);
@@ -233,8 +205,8 @@ private slots:
             }
             killer.join();
             QCOMPARE(endCode, QStringLiteral("connection"));
-            QVERIFY(server.waitForFinished(10000));
-            QCOMPARE(server.exitStatus(), QProcess::CrashExit);
+            QVERIFY(server.process().waitForFinished(10000));
+            QCOMPARE(server.process().exitStatus(), QProcess::CrashExit);
             verify(acknowledged, reversed);
             if (QTest::currentTestFailed())
                 return;
@@ -247,7 +219,7 @@ private slots:
     {
         QVERIFY(Home::setPath(m_home.path()));
         QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
-        QProcess server;
+        testing::OstravelProcess server;
         WireClient c;
         startAndLogIn(server, c);
         if (QTest::currentTestFailed())
@@ -294,9 +266,9 @@ private slots:
                           QStringLiteral("killed"),
                           -1};
         const int factNum = c.call(QStringLiteral("NewSelFactor"), sale).toInt();
-        ::kill(pid_t(server.processId()), SIGKILL);
-        QVERIFY(server.waitForFinished(10000));
-        QCOMPARE(server.exitStatus(), QProcess::CrashExit);
+        ::kill(pid_t(server.process().processId()), SIGKILL);
+        QVERIFY(server.process().waitForFinished(10000));
+        QCOMPARE(server.process().exitStatus(), QProcess::CrashExit);
 
         PeriodDb db;
         QVERIFY2(db.open(file, &error), qPrintable(error));

@@ -15,6 +15,10 @@
 //         QVERIFY2(m_client.startServer(&error), qPrintable(error));
 //     }
 //     void init() { QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1); }
+//
+// startServer(&error, ClientFixture::Recorded) puts a WireProxy between the
+// data module and the server, so that a test can read the operations the
+// client called (proxy()).
 
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -24,9 +28,11 @@
 #include "platform/ui/fonts.h"
 #include "tests/support/ostravelprocess.h"
 #include "tests/support/periodhome.h"
+#include "tests/support/wireproxy.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -37,14 +43,36 @@
 
 namespace testing {
 
+// A child widget of a window by its object name; a missing one ends the
+// test with its name, as every caller goes on to use it.
+template <typename T> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    if (!c)
+        qFatal("no %s in %s", name, qPrintable(w->objectName()));
+    return c;
+}
+template <typename T> T *child(QWidget &w, const char *name)
+{
+    return child<T>(&w, name);
+}
+
+// Puts `text` into the line edit `edit` of a window.
+inline void type(QWidget &w, const char *edit, const QString &text)
+{
+    child<QLineEdit>(w, edit)->setText(text);
+}
+
 class ClientFixture
 {
 public:
     ~ClientFixture() { stop(); }
 
     // The home (a temporary folder), the fonts, the error log and the first
-    // period titled `title`, with the test's connection to its file. False
-    // with *error when one of them fails.
+    // period titled `title`. False with *error when one of them fails. The
+    // test's connection to the period file opens at its first use, so that a
+    // test that never reads the file never holds it open (a restore replaces
+    // it).
     bool preparePeriod(const QString &title, int startDate, int endDate, QString *error,
                        const QString &adminPassword = QString())
     {
@@ -59,26 +87,29 @@ public:
             return false;
         }
         m_path = testing::preparePeriod(title, startDate, endDate, adminPassword, error);
-        if (m_path.isEmpty())
-            return false;
-        m_db = openTestConnection(m_path);
-        if (!m_db.isOpen()) {
-            *error = m_db.lastError().text();
-            return false;
-        }
-        return true;
+        return !m_path.isEmpty();
     }
+
+    // How the data module reaches the server: straight, or through a proxy
+    // that records the calls.
+    enum Link
+    {
+        Direct,
+        Recorded
+    };
 
 #ifdef OSTRAVEL_BIN
     // The server program on the home, the utility form and the data module
     // connected to the server.
-    bool startServer(QString *error)
+    bool startServer(QString *error, Link link = Direct)
     {
         if (!m_server.start(QStringLiteral(OSTRAVEL_BIN), korvalis::Home::path(), error))
             return false;
+        if (link == Recorded)
+            m_proxy = std::make_unique<WireProxy>(m_server.port());
         korvalis::createMB();
         m_dm = std::make_unique<korvalis::TDM1>();
-        m_dm->ServerPort = m_server.port();
+        m_dm->ServerPort = m_proxy ? m_proxy->port() : m_server.port();
         m_dm->OpenConnection();
         return true;
     }
@@ -90,6 +121,7 @@ public:
             m_dm.reset();
             korvalis::destroyMB();
         }
+        m_proxy.reset();
         m_server.stop();
         m_db.close();
     }
@@ -100,39 +132,86 @@ public:
     }
     QSqlDatabase &db()
     {
+        if (!m_db.isOpen())
+            m_db = openTestConnection(m_path);
         return m_db;
     }
     QString periodPath() const
     {
         return m_path;
     }
-
-    // Runs a statement on the period file; false, with the error logged as a
-    // test warning, when it fails.
-    bool sql(const QString &statement)
+    // The port the server listens on (not the proxy's).
+    quint16 serverPort() const
     {
-        QSqlQuery q(m_db);
-        if (q.exec(statement))
-            return true;
+        return m_server.port();
+    }
+    // The recording proxy of a Recorded link.
+    WireProxy &proxy()
+    {
+        return *m_proxy;
+    }
+
+    // Runs a statement on the period file, `binds` bound in turn to its
+    // placeholders; false, with the error logged as a test warning, when it
+    // fails.
+    bool sql(const QString &statement, const QVariantList &binds = {})
+    {
+        QSqlQuery q(db());
+        if (q.prepare(statement)) {
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            if (q.exec())
+                return true;
+        }
         qWarning("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
         return false;
     }
 
     // The rows of a query, each as its values joined by blanks; the error's
     // text as the one row when it fails.
-    QStringList rows(const QString &statement)
+    QStringList rows(const QString &statement, const QVariantList &binds = {})
     {
-        QSqlQuery q(m_db);
         QStringList out;
-        if (!q.exec(statement))
-            return {q.lastError().text()};
-        while (q.next()) {
+        for (const QVariantList &record : records(statement, binds)) {
             QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c).toString();
+            for (const QVariant &v : record)
+                row << v.toString();
             out << row.join(QLatin1Char(' '));
         }
         return out;
+    }
+
+    // The rows of a query, each a list of its columns; the error's text as
+    // the one row when it fails.
+    QList<QVariantList> records(const QString &statement, const QVariantList &binds = {})
+    {
+        QSqlQuery q(db());
+        q.prepare(statement);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            return {{q.lastError().text()}};
+        QList<QVariantList> out;
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << q.value(c);
+            out << row;
+        }
+        return out;
+    }
+
+    // The first column of the first row; null when there is none or the
+    // query fails.
+    QVariant value(const QString &statement, const QVariantList &binds = {})
+    {
+        QSqlQuery q(db());
+        q.prepare(statement);
+        for (const QVariant &b : binds)
+            q.addBindValue(b);
+        if (!q.exec() || !q.next())
+            return QVariant();
+        return q.value(0);
     }
 
     // Logs an operator in through the server; the user id the server
@@ -143,12 +222,6 @@ public:
         const int id = m_dm->call(QStringLiteral("Login"), args).toInt();
         korvalis::State.CurrentUserID = id;
         return id;
-    }
-
-    // A child widget of a window by its object name (null when none).
-    template <typename T> static T *child(QWidget *w, const char *name)
-    {
-        return w->findChild<T *>(QLatin1String(name));
     }
 
     // A picture of a window as "<name>.png" in the build tree's screenshot
@@ -169,6 +242,7 @@ private:
     QString m_path;
     QSqlDatabase m_db;
     OstravelProcess m_server;
+    std::unique_ptr<WireProxy> m_proxy;
     std::unique_ptr<korvalis::TDM1> m_dm;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The application server as a program of its own, started by a test on a
-// home folder and a port it picks, and stopped when the test ends.
+// home folder and a port it picks, and stopped when the test ends. A test
+// that kills it (a crash, a power cut) reaches the program through
+// process().
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,6 +22,9 @@ public:
     // come up within 30 seconds.
     bool start(const QString &program, const QString &home, QString *error)
     {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(env);
         m_process.setProgram(program);
         m_process.setArguments({QStringLiteral("--headless"), QStringLiteral("--home"), home,
                                 QStringLiteral("--port"), QStringLiteral("0")});
@@ -59,6 +64,7 @@ public:
     }
 
     quint16 port() const { return m_port; }
+    QProcess &process() { return m_process; }
 
 private:
     QProcess m_process;

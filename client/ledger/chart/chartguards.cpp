@@ -1,5 +1,6 @@
 #include "client/ledger/chart/chartguards.h"
 
+#include "client/ledger/ledgermessages.h"
 #include "common/core/jalali.h"
 
 namespace korvalis {
@@ -23,18 +24,18 @@ RowMenu tafziliMenu(bool used, bool visible)
 CheckMessage newMoienCheck(bool titleTaken, const QString &groupText, const QString &title)
 {
     if (titleTaken)
-        return {CheckMessage::Catalogue::Shared, 6};
+        return {CheckMessage::Catalogue::Shared, SharedMessage::RowExists};
     if (groupText.isEmpty() || title.isEmpty())
-        return {CheckMessage::Catalogue::Client, 3};
+        return {CheckMessage::Catalogue::Client, ClientMessage::FillEverything};
     return {};
 }
 
 CheckMessage newTafziliCheck(const QString &title, bool titleTaken)
 {
     if (title.isEmpty())
-        return {CheckMessage::Catalogue::Client, 3};
+        return {CheckMessage::Catalogue::Client, ClientMessage::FillEverything};
     if (titleTaken)
-        return {CheckMessage::Catalogue::Shared, 6};
+        return {CheckMessage::Catalogue::Shared, SharedMessage::RowExists};
     return {};
 }
 

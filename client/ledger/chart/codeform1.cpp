@@ -1,8 +1,10 @@
 #include "client/ledger/chart/codeform1.h"
 
 #include "client/ledger/chart/chartguards.h"
-#include "client/ledger/ledgerreports.h"
+#include "client/ledger/ledgermessages.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/parts/menubuttoncolumn.h"
+#include "client/print/ledgerreports.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -17,10 +19,6 @@
 namespace korvalis {
 
 namespace {
-
-constexpr int kCannotSave = 1;   // client: "امكان ثبت اطلاعات وجود ندارد"
-constexpr int kDeleteRow = 70;   // client: "آيا رديف انتخاب شده حذف شود؟"
-constexpr int kHasBalance = 110; // client: no hiding with a balance
 
 // Paints the rows whose visible flag is off silver.
 class HiddenRows : public QStyledItemDelegate
@@ -96,6 +94,9 @@ void setRowVisible(ClientDataSet *ds, const char *field, bool on)
 TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::CodeForm1>())
 {
     ui->setupUi(this);
+    bindGrid(ui->DBGrid1, DM1->Coll, "CollName", "CollCode");
+    bindGrid(ui->DBGrid2, DM1->Moien, "MoienName", "MoienCode");
+    bindGrid(ui->DBGrid3, DM1->Tafzili, "TafziliName", "TafziliCode");
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TCodeForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TCodeForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TCodeForm1::BitBtn3Click);
@@ -121,7 +122,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     };
     // Groups.
     connect(action(PopupMenu1, "Delete"), &QAction::triggered, this, [this] {
-        if (!ClientCreateError(kDeleteRow))
+        if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
         QVariantList args{currentColl()};
         DM1->call(QStringLiteral("CollDel"), args);
@@ -131,7 +132,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     connect(action(PopupMenu1, "Hide"), &QAction::triggered, this, [this] {
         const GroupTotals t = groupTotals(currentColl());
         if (t.debit.value_or(0) != 0 || t.credit != 0) {
-            ClientCreateError(kHasBalance);
+            ClientCreateError(ClientMessage::CannotHideWithBalance);
             return;
         }
         setRowVisible(DM1->Coll, "cvisible", false);
@@ -140,7 +141,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
             [] { setRowVisible(DM1->Coll, "cvisible", true); });
     // Ledger accounts.
     connect(action(PopupMenu2, "Delete"), &QAction::triggered, this, [this] {
-        if (!ClientCreateError(kDeleteRow))
+        if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
         saveGuarded([this] {
             QVariantList args{currentMoien()};
@@ -152,7 +153,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     });
     connect(action(PopupMenu2, "Hide"), &QAction::triggered, this, [this] {
         if (DM1->GetMandeh(currentMoien(), 0) != 0) {
-            ClientCreateError(kHasBalance);
+            ClientCreateError(ClientMessage::CannotHideWithBalance);
             return;
         }
         setRowVisible(DM1->Moien, "mvisible", false);
@@ -164,7 +165,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
         ClientDataSet *details = DM1->Tafzili;
         const int tafzili = details->FieldByName(QStringLiteral("TafziliNo")).AsInteger();
         const int moien = details->FieldByName(QStringLiteral("MoienNo")).AsInteger();
-        if (!ClientCreateError(kDeleteRow))
+        if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
         QVariantList args{tafzili, moien};
         DM1->call(QStringLiteral("TafziliDel"), args);
@@ -192,26 +193,13 @@ int TCodeForm1::currentMoien() const
     return ds->Active() && !ds->IsEmpty() ? ds->FieldByName(QStringLiteral("Moien")).AsInteger() : -1;
 }
 
+// A chart grid: the title and code of each row, both edited in place.
 void TCodeForm1::bindGrid(QTableView *grid, ClientDataSet *ds, const char *title, const char *code)
 {
-    grid->setModel(ds);
-    for (int c = 0; c < ds->columnCount(); ++c) {
-        const QString name = ds->Fields().at(c)->FieldName();
-        const bool isTitle = name.compare(QLatin1String(title), Qt::CaseInsensitive) == 0;
-        const bool isCode = name.compare(QLatin1String(code), Qt::CaseInsensitive) == 0;
-        grid->setColumnHidden(c, !isTitle && !isCode);
-        if (isTitle)
-            ds->Fields().at(c)->setDisplayLabel(QStringLiteral("عنوان حساب"));
-        if (isCode)
-            ds->Fields().at(c)->setDisplayLabel(QStringLiteral("کد"));
-    }
-    connect(
-        grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-        [ds](const QModelIndex &index) {
-            if (index.isValid() && ds->RecNo() != index.row() + 1)
-                ds->setRecNo(index.row() + 1);
-        },
-        Qt::UniqueConnection);
+    new GridBinding(
+        grid, ds,
+        {{title, u"عنوان حساب", 0, ColumnFormat::Text, false}, {code, u"کد", 0, ColumnFormat::Text, false}},
+        this);
 }
 
 void TCodeForm1::showEvent(QShowEvent *event)
@@ -229,9 +217,6 @@ void TCodeForm1::showEvent(QShowEvent *event)
         ds->Close();
         ds->Open();
     }
-    bindGrid(ui->DBGrid1, groups, "CollName", "CollCode");
-    bindGrid(ui->DBGrid2, ledgers, "MoienName", "MoienCode");
-    bindGrid(ui->DBGrid3, details, "TafziliName", "TafziliCode");
     ui->DBGrid1->setItemDelegate(new HiddenRows(groups, QStringLiteral("cvisible"), ui->DBGrid1));
     ui->DBGrid2->setItemDelegate(new HiddenRows(ledgers, QStringLiteral("mvisible"), ui->DBGrid2));
     ui->DBGrid3->setItemDelegate(new HiddenRows(details, QStringLiteral("Tvisible"), ui->DBGrid3));
@@ -327,7 +312,7 @@ bool TCodeForm1::applyEdits()
     }
     if (failures == 0)
         return true;
-    ClientCreateError(kCannotSave);
+    ClientCreateError(ClientMessage::CannotSave);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "client/ledger/chart/newmoienform1.h"
 
 #include "client/ledger/chart/chartguards.h"
+#include "client/ledger/ledgermessages.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -11,14 +12,6 @@
 #include <QMenu>
 
 namespace korvalis {
-
-namespace {
-
-constexpr int kTitleTaken = 6; // shared: "رديف اطلاعاتي مورد نظر هم اکنون موجود است."
-constexpr int kSaveQuestion = 11;  // client
-constexpr int kAccountNumber = 32; // client: "شماره حساب = " + number
-
-} // namespace
 
 TNewMoienForm1::TNewMoienForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::NewMoienForm1>())
 {
@@ -85,7 +78,7 @@ void TNewMoienForm1::BitBtn1Click()
         ui->Edit2->setFocus();
         return;
     }
-    if (!ClientCreateError(kSaveQuestion))
+    if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
     int moien = 0;
     if (!saveGuarded([&] {
@@ -93,7 +86,7 @@ void TNewMoienForm1::BitBtn1Click()
             moien = DM1->call(QStringLiteral("NewMoien"), args).toInt();
         }))
         return;
-    ClientCreateError(kAccountNumber, QString::number(moien));
+    ClientCreateError(ClientMessage::AccountNumber, QString::number(moien));
     prepare();
 }
 

@@ -1,6 +1,8 @@
 #include "client/ledger/chart/newtafziliform1.h"
 
 #include "client/ledger/chart/chartguards.h"
+#include "client/ledger/ledgermessages.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -11,12 +13,6 @@
 
 namespace korvalis {
 
-namespace {
-
-constexpr int kSaveQuestion = 4; // client: "آيا اطلاعات " + text + " " + "ثبت شود؟"
-
-} // namespace
-
 TNewTafziliForm1::TNewTafziliForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::NewTafziliForm1>())
 {
@@ -25,7 +21,7 @@ TNewTafziliForm1::TNewTafziliForm1(QWidget *parent)
     m_details = new ClientDataSet(QStringLiteral("TafziliOfMoien"), this);
     m_details->setRemoteServer(&DM1->DCom1);
     m_details->setProviderName(QStringLiteral("DSP1"));
-    ui->DBGrid1->setModel(m_details);
+    new GridBinding(ui->DBGrid1, m_details, {{"TafziliName", u"عنوان حساب"}, {"TafziliCode", u"کد"}}, this);
     TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
     group->KeyField = QStringLiteral("Coll");
     group->ListField = QStringLiteral("CollName");
@@ -102,11 +98,6 @@ void TNewTafziliForm1::FillGrid()
     m_details->setCommandText(QStringLiteral("TafziliOfMoien"));
     m_details->ParamByName(QStringLiteral("MoienNo")).setValue(moien());
     m_details->Open();
-    for (int c = 0; c < m_details->columnCount(); ++c) {
-        const QString name = m_details->Fields().at(c)->FieldName();
-        ui->DBGrid1->setColumnHidden(c, name != QLatin1String("TafziliName") &&
-                                            name != QLatin1String("TafziliCode"));
-    }
 }
 
 void TNewTafziliForm1::BitBtn1Click()
@@ -129,7 +120,7 @@ void TNewTafziliForm1::BitBtn1Click()
         ui->Edit1->setFocus();
         return;
     }
-    if (!ClientCreateError(kSaveQuestion, QString()))
+    if (!ClientCreateError(ClientMessage::SaveNamedQuestion, QString()))
         return;
     const int ledger = moien();
     if (!saveGuarded([&] {

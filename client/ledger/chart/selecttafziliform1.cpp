@@ -1,10 +1,12 @@
 #include "client/ledger/chart/selecttafziliform1.h"
 
+#include "client/parts/grid/gridbinding.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_selecttafziliform1.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace korvalis {
 
@@ -20,24 +22,23 @@ TSelectTafziliForm1::TSelectTafziliForm1(QWidget *parent)
 
 TSelectTafziliForm1::~TSelectTafziliForm1() = default;
 
+ClientDataSet *TSelectTafziliForm1::accounts() const
+{
+    return m_binding ? m_binding->dataSet() : nullptr;
+}
+
 // Code 100 pixels, title 150, the number hidden.
 void TSelectTafziliForm1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
     QTableView *grid = ui->DBGrid1;
     if (auto *ds = qobject_cast<ClientDataSet *>(grid->model())) {
-        const int code = int(ds->Fields().indexOf(ds->FindField(QStringLiteral("TafziliCode"))));
-        const int title = int(ds->Fields().indexOf(ds->FindField(QStringLiteral("TafziliName"))));
-        const int number = int(ds->Fields().indexOf(ds->FindField(QStringLiteral("TafziliNo"))));
-        if (code >= 0)
-            grid->setColumnWidth(code, 100);
-        if (title >= 0)
-            grid->setColumnWidth(title, 150);
-        if (number >= 0)
-            grid->setColumnHidden(number, true);
-        if (!ds->IsEmpty())
-            grid->setCurrentIndex(ds->index(0, code >= 0 ? code : 0));
+        delete m_binding;
+        m_binding = new GridBinding(grid, ds,
+                                    {{"TafziliCode", u"کد", 100}, {"TafziliName", u"عنوان حساب", 150}}, this);
     }
+    if (ClientDataSet *ds = accounts(); ds && !ds->IsEmpty())
+        grid->setCurrentIndex(m_binding->index(0, std::max(0, m_binding->columnOf("TafziliCode"))));
     grid->setFocus();
 }
 
@@ -45,12 +46,11 @@ bool TSelectTafziliForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
         const QString typed = static_cast<QKeyEvent *>(event)->text();
-        auto *ds = qobject_cast<ClientDataSet *>(ui->DBGrid1->model());
+        ClientDataSet *ds = accounts();
         if (ds && typed.size() == 1 && typed.at(0).isPrint()) {
-            if (ds->Locate(QStringLiteral("TafziliCode"), typed,
-                           LocateOptions(LocateOption::PartialKey) | LocateOption::CaseInsensitive))
-                ui->DBGrid1->setCurrentIndex(
-                    ds->index(ds->RecNo() - 1, ui->DBGrid1->currentIndex().column()));
+            // The binding moves the grid to the record found.
+            ds->Locate(QStringLiteral("TafziliCode"), typed,
+                       LocateOptions(LocateOption::PartialKey) | LocateOption::CaseInsensitive);
             return true;
         }
     }

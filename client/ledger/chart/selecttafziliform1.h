@@ -10,6 +10,9 @@ class SelectTafziliForm1;
 
 namespace korvalis {
 
+class ClientDataSet;
+class GridBinding;
+
 // The detail-account picker "انتخاب حساب تفضيلي": TDM1::SelectTafzili binds its
 // grid DBGrid1 to the visible detail accounts of a ledger account and reads
 // the current row when it closes with OK. A double click is OK; a typed
@@ -26,6 +29,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The accounts the grid shows (the dataset TDM1::SelectTafzili gave it).
+    ClientDataSet *accounts() const;
+
+    GridBinding *m_binding = nullptr;
 };
 
 } // namespace korvalis

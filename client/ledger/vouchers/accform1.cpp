@@ -1,6 +1,8 @@
 #include "client/ledger/vouchers/accform1.h"
 
+#include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -19,40 +21,12 @@ namespace korvalis {
 
 namespace {
 
-// Client messages of the editor.
-constexpr int kMissingData = 3; // "قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."
-constexpr int kSaveQuestion = 11;    // "آيا اطلاعات ثبت شود؟"
-constexpr int kVoucherQuestion = 30; // "آيا سند وارد شده ثبت شود؟"
-constexpr int kUnbalanced = 31;      // debits and credits differ
-
-// The grid's columns: field, title (the others hidden).
-struct Column
-{
-    const char *field;
-    const char16_t *title;
-};
-constexpr Column kColumns[] = {{"MoienNo", u"شماره حساب"},
-                               {"MoienName", u"عنوان حساب"},
-                               {"Bed", u"بدهكار"},
-                               {"Bes", u"بستانكار"},
-                               {"Descr", u"شرح"}};
-
-void bindColumns(QTableView *grid, ClientDataSet *ds)
-{
-    QHeaderView *header = grid->horizontalHeader();
-    for (int c = 0; c < ds->columnCount(); ++c)
-        grid->setColumnHidden(c, true);
-    int visual = 0;
-    for (const Column &col : kColumns) {
-        Field *f = ds->FindField(QString::fromLatin1(col.field));
-        if (!f)
-            continue;
-        const int logical = int(ds->Fields().indexOf(f));
-        f->setDisplayLabel(QString::fromUtf16(col.title));
-        grid->setColumnHidden(logical, false);
-        header->moveSection(header->visualIndex(logical), visual++);
-    }
-}
+// The grid's columns (the others hidden).
+const QList<GridColumn> kColumns = {{"MoienNo", u"شماره حساب"},
+                                    {"MoienName", u"عنوان حساب"},
+                                    {"Bed", u"بدهكار"},
+                                    {"Bes", u"بستانكار"},
+                                    {"Descr", u"شرح"}};
 
 QVariant callServer(const QString &op, QVariantList args)
 {
@@ -69,7 +43,7 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     m_rows->setRemoteServer(&DM1->DCom1);
     m_rows->setProviderName(QStringLiteral("DSP1"));
     m_rows->setCommandText(QStringLiteral("AccTrashRows"));
-    ui->DBGrid1->setModel(m_rows);
+    new GridBinding(ui->DBGrid1, m_rows, kColumns, this);
 
     TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
     group->KeyField = QStringLiteral("Coll");
@@ -131,7 +105,6 @@ void TAccForm1::SetDBGridQuery()
 {
     m_rows->Close();
     m_rows->Open();
-    bindColumns(ui->DBGrid1, m_rows);
 }
 
 void TAccForm1::SetRowNum()
@@ -233,13 +206,13 @@ void TAccForm1::BitBtn1Click()
         ui->BitBtn2->setFocus();
         return;
     case RowStep::NeedLedger:
-        ClientCreateError(kMissingData);
+        ClientCreateError(ClientMessage::FillEverything);
         ui->DBLookupFrame11->setFocus();
         return;
     case RowStep::Ask:
         break;
     }
-    if (!ClientCreateError(kSaveQuestion))
+    if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
     const int moien = ledgers->FieldByName(QStringLiteral("Moien")).AsInteger();
     const qint64 cost = entry.debit - entry.credit;
@@ -287,10 +260,10 @@ void TAccForm1::BitBtn2Click()
         m_rows->Next();
     }
     if (!sumRows(shown).confirmable()) {
-        ClientCreateError(kUnbalanced);
+        ClientCreateError(ClientMessage::Unbalanced);
         return;
     }
-    if (!ClientCreateError(kVoucherQuestion))
+    if (!ClientCreateError(ClientMessage::VoucherQuestion))
         return;
     if (UpdateMode) {
         if (!saveGuarded([this] { callServer(QStringLiteral("SaveUpdateSanad"), {UpdateSanadNum}); }))

@@ -1,7 +1,9 @@
 #include "client/ledger/vouchers/sanadviewform1.h"
 
-#include "client/ledger/ledgerreports.h"
+#include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/print/ledgerreports.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
@@ -22,42 +24,11 @@ namespace korvalis {
 
 namespace {
 
-// Shared messages of the viewer.
-constexpr int kCannotSave = 4;       // "امکان ثبت اطلاعات وجود ندارد"
-constexpr int kHasOrigin = 16;       // "اين سند" + origin + "مي باشد." ...
-constexpr int kReversedAlready = 17; // "سند معكوس قبلا صادر شده است"
-constexpr int kDeleteQuestion = 18;  // "آيا سند شماره " N " حذف شود؟"
-constexpr int kReverseQuestion = 19; // "آيا معكوس سند شماره " N " صادر شود؟"
-
-struct Column
-{
-    const char *field;
-    const char16_t *title;
-};
-constexpr Column kVoucherColumns[] = {
+const QList<GridColumn> kVoucherColumns = {
     {"SanadNum", u"شماره سند"}, {"Date11", u"تاريخ"}, {"UserName", u"نام اپراتور"}};
-constexpr Column kRowColumns[] = {{"MoienNo", u"شماره حساب"}, {"MoienName", u"عنوان حساب"},
-                                  {"Bed", u"بدهكار"},         {"Bes", u"بستانكار"},
-                                  {"Joze", u"مبلغ جزء"},      {"Descr", u"شرح"}};
-
-template <size_t N> void bindColumns(QTableView *grid, ClientDataSet *ds, const Column (&columns)[N])
-{
-    if (!ds->Active())
-        return;
-    QHeaderView *header = grid->horizontalHeader();
-    for (int c = 0; c < ds->columnCount(); ++c)
-        grid->setColumnHidden(c, true);
-    int visual = 0;
-    for (const Column &col : columns) {
-        Field *f = ds->FindField(QString::fromLatin1(col.field));
-        if (!f)
-            continue;
-        const int logical = int(ds->Fields().indexOf(f));
-        f->setDisplayLabel(QString::fromUtf16(col.title));
-        grid->setColumnHidden(logical, false);
-        header->moveSection(header->visualIndex(logical), visual++);
-    }
-}
+const QList<GridColumn> kRowColumns = {{"MoienNo", u"شماره حساب"}, {"MoienName", u"عنوان حساب"},
+                                       {"Bed", u"بدهكار"},         {"Bes", u"بستانكار"},
+                                       {"Joze", u"مبلغ جزء"},      {"Descr", u"شرح"}};
 
 bool offered(const char *item)
 {
@@ -71,23 +42,12 @@ TSanadViewForm1::TSanadViewForm1(QWidget *parent)
 {
     ui->setupUi(this);
     setEnterMovesFocus(true);
-    ui->DBGrid1->setModel(DM1->AccountQuery1);
-    ui->DBGrid2->setModel(DM1->AccountDetailQuery1);
+    new GridBinding(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns, this);
+    new GridBinding(ui->DBGrid2, DM1->AccountDetailQuery1, kRowColumns, this);
     DM1->SanadViewPanel2Click = [this] {
         if (isVisible())
             Panel2Click();
     };
-    connect(DM1->AccountQuery1, &ClientDataSet::modelReset, this, [this] { bindGrids(); });
-    connect(DM1->AccountDetailQuery1, &ClientDataSet::modelReset, this, [this] { bindGrids(); });
-    connect(DM1->AccountQuery1, &ClientDataSet::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && ui->DBGrid1->currentIndex().row() != row)
-            ui->DBGrid1->setCurrentIndex(DM1->AccountQuery1->index(row, 0));
-    });
-    connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [](const QModelIndex &index) {
-                if (index.isValid() && DM1->AccountQuery1->RecNo() != index.row() + 1)
-                    DM1->AccountQuery1->setRecNo(index.row() + 1);
-            });
     connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { alignTotals(); });
     connect(ui->DBGrid2->horizontalHeader(), &QHeaderView::geometriesChanged, this,
             [this] { alignTotals(); });
@@ -136,12 +96,6 @@ TSanadViewForm1::~TSanadViewForm1()
 {
     if (DM1)
         DM1->SanadViewPanel2Click = nullptr;
-}
-
-void TSanadViewForm1::bindGrids()
-{
-    bindColumns(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns);
-    bindColumns(ui->DBGrid2, DM1->AccountDetailQuery1, kRowColumns);
 }
 
 void TSanadViewForm1::showEvent(QShowEvent *event)
@@ -275,7 +229,7 @@ bool TSanadViewForm1::refusedByOrigin(int sanad)
     const int origin = DM1->VoucherOrigin(sanad);
     if (origin == VoucherOriginCode::None)
         return false;
-    MB->CreateError(kHasOrigin, VoucherOriginText(origin));
+    MB->CreateError(SharedMessage::VoucherHasOrigin, VoucherOriginText(origin));
     return true;
 }
 
@@ -293,7 +247,7 @@ void TSanadViewForm1::DeleteSanadClick()
     const int sanad = currentSanad();
     if (sanad < 0 || refusedByOrigin(sanad))
         return;
-    if (!MB->CreateError(kDeleteQuestion, QString::number(sanad)))
+    if (!MB->CreateError(SharedMessage::DeleteVoucherQuestion, QString::number(sanad)))
         return;
     // Client message 0 has no row: the viewer shows the shared one itself.
     if (!saveGuarded(
@@ -302,7 +256,7 @@ void TSanadViewForm1::DeleteSanadClick()
                 DM1->call(QStringLiteral("DeleteSanad"), args);
             },
             {}, 0))
-        MB->CreateError(kCannotSave, QString());
+        MB->CreateError(SharedMessage::CannotSaveData, QString());
     reopenRows();
 }
 
@@ -325,10 +279,10 @@ void TSanadViewForm1::ReverseSanadClick()
         return;
     QVariantList args{sanad};
     if (DM1->call(QStringLiteral("SanadReverseExist"), args).toBool()) {
-        MB->CreateError(kReversedAlready, QString());
+        MB->CreateError(SharedMessage::ReversedAlready, QString());
         return;
     }
-    if (!MB->CreateError(kReverseQuestion, QString::number(sanad)))
+    if (!MB->CreateError(SharedMessage::ReverseVoucherQuestion, QString::number(sanad)))
         return;
     if (!saveGuarded(
             [sanad] {
@@ -336,7 +290,7 @@ void TSanadViewForm1::ReverseSanadClick()
                 DM1->call(QStringLiteral("SanadReverse"), a);
             },
             {}, 0))
-        MB->CreateError(kCannotSave, QString());
+        MB->CreateError(SharedMessage::CannotSaveData, QString());
     reopenRows();
 }
 

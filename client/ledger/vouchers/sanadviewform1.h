@@ -55,7 +55,6 @@ private:
     void alignTotals();
     // The vouchers listed (only that one when only > 0) with their rows.
     void printVouchers(int only);
-    void bindGrids();
 
     bool m_serving = false; // a SanadView call is being served
 };

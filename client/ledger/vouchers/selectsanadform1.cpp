@@ -1,6 +1,8 @@
 #include "client/ledger/vouchers/selectsanadform1.h"
 
+#include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/dm1.h"
 #include "common/ui/tmb.h"
 #include "platform/core/voucherorigin.h"
@@ -10,14 +12,7 @@ namespace korvalis {
 
 namespace {
 
-constexpr int kHasOrigin = 16; // shared: "اين سند" + origin + "مي باشد." ...
-
-struct Column
-{
-    const char *field;
-    const char16_t *title;
-};
-constexpr Column kColumns[] = {
+const QList<GridColumn> kColumns = {
     {"SanadNum", u"شماره سند"}, {"Date11", u"تاريخ"}, {"Cost", u"مبلغ"}, {"RowCount1", u"تعداد رديف"}};
 
 } // namespace
@@ -26,6 +21,7 @@ TSelectSanadForm1::TSelectSanadForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::SelectSanadForm1>())
 {
     ui->setupUi(this);
+    new GridBinding(ui->DBGrid1, DM1->ClientDataSet3, kColumns, this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TSelectSanadForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TSelectSanadForm1::BitBtn1Click);
@@ -57,14 +53,10 @@ void TSelectSanadForm1::showEvent(QShowEvent *event)
     ds->ParamByName(QStringLiteral("RowCount")).setValue(m_rowCount);
     ds->ParamByName(QStringLiteral("TopCount")).setValue(m_topCount);
     ds->Open();
-    ui->DBGrid1->setModel(ds);
-    for (const Column &c : kColumns)
-        if (Field *f = ds->FindField(QString::fromLatin1(c.field)))
-            f->setDisplayLabel(QString::fromUtf16(c.title));
     TMB::SetGridColumnWidths(ui->DBGrid1);
     ds->First();
     if (!ds->IsEmpty())
-        ui->DBGrid1->setCurrentIndex(ds->index(0, 0));
+        ui->DBGrid1->setCurrentIndex(ui->DBGrid1->model()->index(0, 0));
     ui->DBGrid1->setVisible(true);
     resize(width(), 331);
 }
@@ -89,7 +81,7 @@ void TSelectSanadForm1::BitBtn1Click()
         accept();
         return;
     }
-    MB->CreateError(kHasOrigin, VoucherOriginText(origin));
+    MB->CreateError(SharedMessage::VoucherHasOrigin, VoucherOriginText(origin));
     m_chosen = -1;
     reject();
 }

@@ -50,10 +50,6 @@ class TstAccessWindows : public QObject
     {
         QCOMPARE(m_client.login(user, password), userId);
     }
-    template <typename T> static T *child(QWidget *w, const char *name)
-    {
-        return ClientFixture::child<T>(w, name);
-    }
 
     // The grid's row of a ledger account; -1 when it is not listed.
     static int rowOf(QTableView *grid, int moien)

@@ -21,10 +21,9 @@
 #include "platform/ui/fonts.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
-#include "tests/support/wireproxy.h"
+#include "tests/support/modalscript.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -48,60 +47,6 @@ using namespace korvalis;
 using namespace testing;
 
 namespace {
-
-// Acts on modal windows one after the other: step k acts once the active
-// modal window is of its class and the steps before it have acted.
-class ModalScript
-{
-public:
-    ~ModalScript() { qDeleteAll(m_timers); }
-    ModalScript &then(const char *className, std::function<void(QWidget *)> action)
-    {
-        const int index = m_count++;
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [this, index, timer, className, action] {
-            if (m_next != index)
-                return;
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->inherits(className) || !modal->isVisible())
-                return;
-            QWidget *focus = QApplication::focusWidget();
-            if (focus && focus != modal && !modal->isAncestorOf(focus))
-                return;
-            timer->stop();
-            ++m_next;
-            action(modal);
-        });
-        timer->start();
-        m_timers.append(timer);
-        return *this;
-    }
-    // A utility-form box: its text is recorded, then the button is pressed.
-    ModalScript &box(const char *buttonName, QStringList *texts = nullptr)
-    {
-        return then("korvalis::TMB", [buttonName, texts](QWidget *w) {
-            auto *d = static_cast<TMB *>(w);
-            if (texts)
-                texts->append(label(d) + QLatin1Char('|') + d->windowTitle());
-            button(d, buttonName)->click();
-        });
-    }
-    ModalScript &login()
-    {
-        return then("korvalis::TLogin", [](QWidget *w) {
-            w->findChild<QLineEdit *>(QStringLiteral("Edit1"))->clear();
-            QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("Edit1")), QStringLiteral("admin"));
-            w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
-        });
-    }
-    bool finished() const { return m_next == m_count; }
-
-private:
-    int m_next = 0;
-    int m_count = 0;
-    QList<QTimer *> m_timers;
-};
 
 // Points the backup window at a folder and chooses a file of it.
 void choose(QWidget *w, const QString &folder, const QString &file = QString())
@@ -134,12 +79,8 @@ class TstBackupCommands : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    ClientFixture m_client;
     QTemporaryDir m_user; // the operator's own folders
-    QString m_dbPath;
-    OstravelProcess m_server;
-    std::unique_ptr<WireProxy> m_proxy;
-    std::unique_ptr<TDM1> m_dm;
     std::unique_ptr<TMainForm> m_main;
 
     void run(ModalScript &script, const std::function<void()> &command)
@@ -161,29 +102,20 @@ class TstBackupCommands : public QObject
             .box("Yes")
             .box("OK");
         run(script, [&] { m_main->N134Click(); });
-        const QList<RecordedCall> calls = m_proxy->calls(QStringLiteral("BackUpAcc"));
+        const QList<RecordedCall> calls = m_client.proxy().calls(QStringLiteral("BackUpAcc"));
         return calls.isEmpty() ? QString() : calls.last().args.value(0).toString();
     }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
         setTerminateAction([] {});
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
-        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        m_proxy = std::make_unique<WireProxy>(m_server.port());
-        createMB();
+        QVERIFY2(m_client.preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, &error),
+                 qPrintable(error));
+        QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         registerShellWindows();
         registerAdminWindows();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_proxy->port();
-        m_dm->OpenConnection();
         m_main = std::make_unique<TMainForm>();
         m_main->setStartOnShow(false);
         m_main->Timer1->stop();
@@ -198,16 +130,13 @@ private slots:
     {
         m_main.reset();
         Windows().releaseAll();
-        m_dm.reset();
-        destroyMB();
-        m_proxy.reset();
-        m_server.stop();
+        m_client.stop();
     }
 
     void init()
     {
         resetTermination();
-        m_proxy->clear();
+        m_client.proxy().clear();
     }
 
     // The window and its progress, as the operator sees them; the path field
@@ -252,7 +181,7 @@ private slots:
             .box("OK", &texts);
         run(script, [&] { m_main->N134Click(); });
         const QString folder = m_user.path() + QStringLiteral("/Bk14030615/");
-        QCOMPARE(m_proxy->calls(QStringLiteral("BackUpAcc")).value(0).args, QVariantList{folder});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("BackUpAcc")).value(0).args, QVariantList{folder});
         QCOMPARE(QDir(folder).entryList({QStringLiteral("BKDB14030615_*.db")}, QDir::Files).size(), 1);
         QVERIFY2(texts.value(0).contains(folder), qPrintable(texts.value(0)));
         QVERIFY2(texts.value(1).startsWith(QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد")),
@@ -272,7 +201,7 @@ private slots:
         const QString folder = m_user.path() + QStringLiteral("/view/Bk14030615");
         const QString file = QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files).value(0);
         QVERIFY(!file.isEmpty());
-        m_proxy->clear();
+        m_client.proxy().clear();
         QStringList texts;
         ModalScript script;
         script
@@ -288,7 +217,7 @@ private slots:
         QVERIFY(QFileInfo::exists(Home::dir(QStringLiteral("BK")) + QLatin1Char('/') + file));
         QCOMPARE(DataSources().dbq(DataSources::BackUp),
                  Home::dir(QStringLiteral("BK")) + QLatin1Char('/') + file);
-        QCOMPARE(m_proxy->calls(QStringLiteral("GotoBackUp")).value(0).args, QVariantList{true});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("GotoBackUp")).value(0).args, QVariantList{true});
         QVERIFY2(
             texts.value(1).startsWith(QStringLiteral("برنامه در حال استفاده از اطلاعات پشتيبان مي باشد")),
             qPrintable(texts.join(QLatin1Char('\n'))));
@@ -300,11 +229,11 @@ private slots:
         QVERIFY(m_main->button(QStringLiteral("SpeedButton1"))->isEnabled());
 
         // Leaving: no question, a new login on the active period.
-        m_proxy->clear();
+        m_client.proxy().clear();
         ModalScript back;
         back.login();
         run(back, [&] { m_main->N135Click(); });
-        QCOMPARE(m_proxy->calls(QStringLiteral("GotoBackUp")).value(0).args, QVariantList{false});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("GotoBackUp")).value(0).args, QVariantList{false});
         for (const char *name : {"N3", "N17", "N11"})
             QVERIFY2(m_main->item(QString::fromLatin1(name))->isEnabled(), name);
         for (const char *name :
@@ -333,7 +262,7 @@ private slots:
             .box("OK", &texts)
             .login();
         run(script, [&] { m_main->N221Click(); });
-        QCOMPARE(m_proxy->calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
         QVERIFY2(texts.value(2).startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")),
                  qPrintable(texts.join(QLatin1Char('\n'))));
         QCOMPARE(State.CurrentUserID, 1);
@@ -363,7 +292,7 @@ private slots:
             });
         }
         run(script, [&] { m_main->N224Click(); });
-        QVERIFY(m_proxy->calls(QStringLiteral("NewAcc")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("NewAcc")).isEmpty());
     }
 
     // N256: the average price of the stock on hand into MidP, 333.3333 for
@@ -373,7 +302,7 @@ private slots:
     {
         {
             PeriodDb db;
-            QVERIFY(db.open(m_dbPath));
+            QVERIFY(db.open(m_client.periodPath()));
             QSqlQuery q(db.database());
             for (const char *sql :
                  {"INSERT INTO Storage (ItemID, Kind, MidBuy, MidP) VALUES (1, 1, 0, 7), (2, 1, 50, 7)",
@@ -391,9 +320,9 @@ private slots:
             m_main->N256Click();
         } catch (const std::exception &) {
         }
-        QCOMPARE(m_proxy->calls(QStringLiteral("MoveStoToNext")).size(), 1);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("MoveStoToNext")).size(), 1);
         PeriodDb db;
-        QVERIFY(db.open(m_dbPath));
+        QVERIFY(db.open(m_client.periodPath()));
         QSqlQuery q(db.database());
         QVERIFY(q.exec(QStringLiteral("SELECT ItemID, MidP FROM Storage ORDER BY ItemID")));
         QVERIFY(q.next());
@@ -409,7 +338,8 @@ private slots:
             run(script, [&] { m_main->N216Click(); });
         } catch (const std::exception &) {
         }
-        QCOMPARE(m_proxy->calls(QStringLiteral("MoveAccToNext")).value(0).args.value(0).toDouble(), 1000.0);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("MoveAccToNext")).value(0).args.value(0).toDouble(),
+                 1000.0);
         QVERIFY(q.exec(QStringLiteral("DELETE FROM StoDet WHERE SanadNum = 90")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyDet WHERE FactNum = 90")));
         QVERIFY(q.exec(QStringLiteral("DELETE FROM BuyFactor WHERE FactNum = 90")));
@@ -486,18 +416,18 @@ private slots:
         script.box("OK", &texts);
         run(script, [&] { form.BitBtn1Click(); });
         QCOMPARE(texts.size(), 1);
-        QVERIFY(m_proxy->calls(QStringLiteral("SetOtherInfo")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("SetOtherInfo")).isEmpty());
 
         buy->setText(QStringLiteral("12.5"));
         form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("7"));
         form.findChild<QSpinBox *>(QStringLiteral("SpinEdit1"))->setValue(6);
         form.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->setChecked(true);
         form.BitBtn1Click();
-        const QVariantList sent = m_proxy->calls(QStringLiteral("SetOtherInfo")).value(0).args;
+        const QVariantList sent = m_client.proxy().calls(QStringLiteral("SetOtherInfo")).value(0).args;
         QCOMPARE(sent.value(0).toInt(), 6);
         QCOMPARE(sent.value(1).toDouble(), 12.5);
         QCOMPARE(sent.value(2).toDouble(), 7.0);
-        QCOMPARE(m_proxy->calls(QStringLiteral("SetPaperA4")).value(0).args, QVariantList{true});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetPaperA4")).value(0).args, QVariantList{true});
         QVERIFY(State.PaperIsA4);
     }
 
@@ -510,7 +440,7 @@ private slots:
         run(script, [&] { m_main->N249Click(); });
         QCOMPARE(texts.size(), 3);
         QCOMPARE(texts.at(0), texts.at(1));
-        QVERIFY(m_proxy->calls(QStringLiteral("SetActiveAcc")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("SetActiveAcc")).isEmpty());
     }
 
     // N205 asks eleven times as operator 1 (the first No ends it) and
@@ -526,12 +456,12 @@ private slots:
         QCOMPARE(captions.size(), 11);
         QVERIFY(captions.first().endsWith(QStringLiteral("|توجه")));
         QVERIFY(captions.last().endsWith(QStringLiteral("|اخطار10")));
-        QVERIFY(m_proxy->calls(QStringLiteral("DeleteMaliInfo")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("DeleteMaliInfo")).isEmpty());
 
         State.CurrentUserID = 2;
         m_main->N205Click();
         State.CurrentUserID = 1;
-        QVERIFY(m_proxy->calls(QStringLiteral("DeleteMaliInfo")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("DeleteMaliInfo")).isEmpty());
     }
 };
 

@@ -9,29 +9,19 @@
 #include "client/ledger/windows.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
-#include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
-#include "common/core/errorlog.h"
-#include "common/core/home.h"
 #include "common/ui/tmb.h"
-#include "platform/ui/fonts.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 using namespace korvalis;
 using namespace testing;
@@ -41,74 +31,18 @@ class TstChartWindows : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    OstravelProcess m_server;
-    std::unique_ptr<TDM1> m_dm;
-    QSqlDatabase m_db;
+    ClientFixture m_client;
 
-    void sql(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-    }
-
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        QStringList out;
-        if (!q.exec(statement))
-            return {q.lastError().text()};
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c).toString();
-            out << row.join(u' ');
-        }
-        return out;
-    }
-
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no %s", name);
-        return c;
-    }
-
-    // Answers the next catalogue box with `buttonName` (OK for a message);
-    // the text it showed.
-    static void answer(QString *shown, const char *buttonName = "Yes")
-    {
-        onDialog([shown, buttonName](TMB *d) {
-            if (shown)
-                *shown = label(d);
-            if (QPushButton *b = button(d, buttonName))
-                b->click();
-            else
-                button(d, "OK")->click();
-        });
-    }
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    QStringList rows(const QString &statement) { return m_client.rows(statement); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        const QString path = preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, QString(), &error);
-        QVERIFY2(!path.isEmpty(), qPrintable(error));
-        m_db = openTestConnection(path);
-        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        createMB();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_server.port();
-        m_dm->OpenConnection();
-        QVariantList args{u"ADMIN"_s, QString()};
-        QCOMPARE(m_dm->call(u"Login"_s, args).toInt(), 1);
-        State.CurrentUserID = 1;
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, &error), qPrintable(error));
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
         State.UserAccessLevel = 1;
         registerLedgerWindows();
     }
@@ -116,10 +50,7 @@ private slots:
     void cleanupTestCase()
     {
         Windows().releaseAll();
-        m_dm.reset();
-        destroyMB();
-        m_server.stop();
-        m_db.close();
+        m_client.stop();
     }
 
     // Under the expense group 12 the first ledger account is 1201, shown
@@ -157,7 +88,7 @@ private slots:
         group->Edit1->setText(group->DBLookupComboBox1->Text());
         child<QLineEdit>(form, "Edit2")->setText(u"اجاره"_s);
         QString shown;
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         form.BitBtn1Click();
         QCOMPARE(shown, u"رديف اطلاعاتي مورد نظر هم اکنون موجود است."_s);
         QCOMPARE(rows(u"SELECT COUNT(*) FROM Moien WHERE Coll = 12"_s), QStringList{u"1"_s});
@@ -178,7 +109,7 @@ private slots:
         auto *group = child<TDBLookupFrame1>(picker, "DBLookupFrame12");
         group->DBLookupComboBox1->setKeyValue(10);
         QString shown;
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         QVERIFY(!picker.DBLookupFrame11Enter());
         QCOMPARE(shown, u"امكان انتخاب اين حساب كل  وجود ندارد."_s);
         group->DBLookupComboBox1->setKeyValue(12);
@@ -232,7 +163,7 @@ private slots:
         auto *title = child<QLineEdit>(form, "Edit1");
         title->setText(u"حمل 'كالا'"_s);
         QString shown;
-        answer(&shown);
+        answerNext(&shown);
         form.BitBtn1Click();
         QCOMPARE(shown, u"آيا اطلاعات  ثبت شود؟"_s);
         QCOMPARE(rows(u"SELECT MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible FROM Tafzili "
@@ -241,11 +172,11 @@ private slots:
         QCOMPARE(child<QTableView>(form, "DBGrid1")->model()->rowCount(), 1);
 
         title->setText(u"حمل 'كالا'"_s);
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         form.BitBtn1Click();
         QCOMPARE(shown, u"رديف اطلاعاتي مورد نظر هم اکنون موجود است."_s);
         title->clear();
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         form.BitBtn1Click();
         QCOMPARE(shown, u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s);
         QCOMPARE(rows(u"SELECT COUNT(*) FROM Tafzili WHERE MoienNo = 1605"_s), QStringList{u"1"_s});
@@ -297,7 +228,7 @@ private slots:
         DM1->Moien->Post();
         sql(u"UPDATE Moien SET MoienName = 'ديگري' WHERE Moien = 1605"_s);
         QString shown;
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         form.BitBtn2Click();
         QCOMPARE(shown, u"امكان ثبت اطلاعات وجود ندارد"_s);
         QVERIFY(form.isVisible());

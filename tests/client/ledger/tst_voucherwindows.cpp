@@ -9,28 +9,18 @@
 #include "client/ledger/windows.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
-#include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
-#include "common/core/errorlog.h"
-#include "common/core/home.h"
 #include "common/ui/tmb.h"
-#include "platform/ui/fonts.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 
 using namespace korvalis;
 using namespace testing;
@@ -40,39 +30,11 @@ class TstVoucherWindows : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    OstravelProcess m_server;
-    std::unique_ptr<TDM1> m_dm;
-    QSqlDatabase m_db;
+    ClientFixture m_client;
 
-    void sql(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
-    }
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    QStringList rows(const QString &statement) { return m_client.rows(statement); }
 
-    QStringList rows(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        QStringList out;
-        if (!q.exec(statement))
-            return {q.lastError().text()};
-        while (q.next()) {
-            QStringList row;
-            for (int c = 0; c < q.record().count(); ++c)
-                row << q.value(c).toString();
-            out << row.join(u' ');
-        }
-        return out;
-    }
-
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(QLatin1String(name));
-        if (!c)
-            qFatal("no %s", name);
-        return c;
-    }
     static QString text(QWidget &w, const char *name)
     {
         if (auto *l = w.findChild<QLabel *>(QLatin1String(name)))
@@ -96,40 +58,14 @@ class TstVoucherWindows : public QObject
         child<QLineEdit>(form, "Edit2")->setText(descr);
     }
 
-    // Answers the next question of the catalogue with Yes; the text shown.
-    static void answer(QString *shown, const char *buttonName = "Yes")
-    {
-        onDialog([shown, buttonName](TMB *d) {
-            if (shown)
-                *shown = label(d);
-            if (QPushButton *b = button(d, buttonName))
-                b->click();
-            else
-                button(d, "OK")->click();
-        });
-    }
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        const QString path = preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, QString(), &error);
-        QVERIFY2(!path.isEmpty(), qPrintable(error));
-        m_db = openTestConnection(path);
-        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, &error), qPrintable(error));
         sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (1205, 12, 'اجاره', '1205', 1)"_s);
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        createMB();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_server.port();
-        m_dm->OpenConnection();
-        QVariantList args{u"ADMIN"_s, QString()};
-        QCOMPARE(m_dm->call(u"Login"_s, args).toInt(), 1);
-        State.CurrentUserID = 1;
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
         State.UserAccessLevel = 1;
         State.WorkingDate = 14050315;
         registerLedgerWindows();
@@ -138,10 +74,7 @@ private slots:
     void cleanupTestCase()
     {
         Windows().releaseAll();
-        m_dm.reset();
-        destroyMB();
-        m_server.stop();
-        m_db.close();
+        m_client.stop();
     }
 
     void init() { sql(u"DELETE FROM AccTrash"_s); }
@@ -158,7 +91,7 @@ private slots:
         QCOMPARE(text(form, "Edit3"), u"300"_s);
         QCOMPARE(text(form, "Edit4"), u"0"_s);
         QString shown;
-        answer(&shown);
+        answerNext(&shown);
         form.BitBtn1Click();
         QCOMPARE(shown, u"آيا اطلاعات ثبت شود؟"_s);
         QCOMPARE(rows(u"SELECT UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum FROM AccTrash"_s),
@@ -167,14 +100,14 @@ private slots:
 
         enterRow(form, 12, 1205, u"0"_s, u"300"_s, u"d"_s);
         form.BitBtn1Enter();
-        answer(nullptr);
+        answerNext(nullptr);
         form.BitBtn1Click();
         QCOMPARE(text(form, "Label10"), u"300"_s);
         QCOMPARE(text(form, "Label11"), u"300"_s);
         saveShot(&form, "accform1");
 
         const QString next = text(form, "Label5");
-        answer(&shown);
+        answerNext(&shown);
         form.BitBtn2Click();
         QCOMPARE(shown, u"آيا سند وارد شده ثبت شود؟"_s);
         QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum = %1 ORDER BY RowNum"_s.arg(next)),
@@ -205,7 +138,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QString shown;
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         form.BitBtn2Click();
         QCOMPARE(shown, u"مقادير بدهكار و بستانكار يكسان نمي باشد\nامكان ثبت سند وجود ندارد"_s);
         QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), vouchers);
@@ -260,7 +193,7 @@ private slots:
              {&TSanadViewForm1::DeleteSanadClick, &TSanadViewForm1::UpdateSanadClick,
               &TSanadViewForm1::ReverseSanadClick}) {
             QString shown;
-            answer(&shown, "OK");
+            answerNext(&shown, "OK");
             (viewer->*command)();
             QCOMPARE(shown, expected);
         }
@@ -288,16 +221,16 @@ private slots:
         QCOMPARE(viewers, 1);
 
         QString shown;
-        answer(&shown);
+        answerNext(&shown);
         viewer->ReverseSanadClick();
         QCOMPARE(shown, u"آيا معكوس سند شماره 51 صادر شود؟"_s);
         QCOMPARE(rows(u"SELECT RowNum, MoienNo, Cost FROM AccDetail WHERE SanadNum = 51 ORDER BY RowNum"_s),
                  (QStringList{u"1 1001 500"_s, u"2 1205 -500"_s, u"202 1001 -500"_s, u"203 1205 500"_s}));
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         viewer->ReverseSanadClick();
         QCOMPARE(shown, u"سند معكوس قبلا صادر شده است"_s);
 
-        answer(&shown);
+        answerNext(&shown);
         viewer->DeleteSanadClick();
         QCOMPARE(shown, u"آيا سند شماره 51 حذف شود؟"_s);
         QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 51"_s), QStringList{u"0"_s});
@@ -346,7 +279,7 @@ private slots:
         listed.clear();
         QCOMPARE(choose(61, true, &listed), 61);
         QString shown;
-        answer(&shown, "OK");
+        answerNext(&shown, "OK");
         listed.clear();
         QCOMPARE(choose(61, false, &listed), -1);
         QCOMPARE(shown, u"اين سند وابسته به چكهاي پرداختي مي باشد.\nامكان اعمال تغييرات وجود ندارد."_s);

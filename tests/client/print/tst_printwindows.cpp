@@ -20,9 +20,8 @@
 #include "platform/ui/pdftextlayer.h"
 #include "platform/ui/reportpage.h"
 #include "server/db/template.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,33 +179,15 @@ class TstPrintWindows : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QString m_dbPath;
-    OstravelProcess m_server;
-    std::unique_ptr<TDM1> m_dm;
-    QSqlDatabase m_db;
+    ClientFixture m_client;
 
     void sql(const QString &statement, const QVariantList &values = {})
     {
-        QSqlQuery q(m_db);
-        QVERIFY2(q.prepare(statement), qPrintable(q.lastError().text()));
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-    QVariant sqlValue(const QString &statement, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db);
-        q.prepare(statement);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return QVariant();
-        return q.value(0);
+        QVERIFY(m_client.sql(statement, values));
     }
     int telCount(const QString &name)
     {
-        return sqlValue("SELECT COUNT(*) FROM Tel WHERE Name=?", {name}).toInt();
+        return m_client.value("SELECT COUNT(*) FROM Tel WHERE Name=?", {name}).toInt();
     }
 
     // Adds a phone-book entry through the add page.
@@ -231,22 +212,11 @@ class TstPrintWindows : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
-        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
-        m_db = openTestConnection(m_dbPath);
-        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        createMB();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_server.port();
-        m_dm->OpenConnection();
-        QVariantList login{QStringLiteral("ADMIN"), QString()};
-        QCOMPARE(m_dm->call(QStringLiteral("Login"), login).toInt() > 0, true);
+        QVERIFY2(m_client.preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, &error),
+                 qPrintable(error));
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        QCOMPARE(m_client.login(QStringLiteral("ADMIN"), QString()) > 0, true);
         QVariantList props{QStringLiteral("فروشگاه نمونه"),
                            QStringLiteral("تهران، خیابان انقلاب"),
                            QString(),
@@ -260,18 +230,12 @@ private slots:
                            true,
                            true,
                            QString()};
-        m_dm->call(QStringLiteral("SetFactorProperties"), props);
+        m_client.dm().call(QStringLiteral("SetFactorProperties"), props);
         QVariantList message{QStringLiteral("Thanks for your purchase")};
-        m_dm->call(QStringLiteral("SaveFactMessage"), message);
+        m_client.dm().call(QStringLiteral("SaveFactMessage"), message);
     }
 
-    void cleanupTestCase()
-    {
-        m_dm.reset();
-        destroyMB();
-        m_server.stop();
-        m_db.close();
-    }
+    void cleanupTestCase() { m_client.stop(); }
 
     // ---- phone book --------------------------------------------------------------------
 
@@ -297,7 +261,7 @@ private slots:
             QCOMPARE(answers.shown.value(1), QStringLiteral("آيا اطلاعات ثبت شود؟"));
         }
         QCOMPARE(telCount(name), 1);
-        QCOMPARE(sqlValue("SELECT Tel FROM Tel WHERE Name=?", {name}).toString(), QStringLiteral("0"));
+        QCOMPARE(m_client.value("SELECT Tel FROM Tel WHERE Name=?", {name}).toString(), QStringLiteral("0"));
         QVERIFY(field(form, "Edit2")->text().isEmpty());
         {
             Answers answers({{"OK"}, {"OK"}});
@@ -321,7 +285,7 @@ private slots:
             addEntry(form, QStringLiteral("زهرا"), QStringLiteral("09121234567"), QStringLiteral("0211234"));
             QVERIFY(answers.done());
         }
-        QCOMPARE(sqlValue("SELECT Tel FROM Tel WHERE Name=?", {QStringLiteral("زهرا")}).toString(),
+        QCOMPARE(m_client.value("SELECT Tel FROM Tel WHERE Name=?", {QStringLiteral("زهرا")}).toString(),
                  QStringLiteral("09121234567"));
         QCOMPARE(gridRow(form, QStringLiteral("زهرا")), -1);
         pages(form)->setCurrentIndex(1);
@@ -353,7 +317,7 @@ private slots:
             QVERIFY(answers.done());
             QCOMPARE(answers.shown.value(0), displayText(catalogueEntry(35)->text(QString())));
         }
-        QCOMPARE(sqlValue("SELECT COUNT(*) FROM Customers WHERE CID=900").toInt(), 1);
+        QCOMPARE(m_client.value("SELECT COUNT(*) FROM Customers WHERE CID=900").toInt(), 1);
         QCOMPARE(pages(form)->currentIndex(), 0);
 
         const int entry = gridRow(form, QStringLiteral("Book Entry"));
@@ -375,7 +339,7 @@ private slots:
             form.BitBtn1Click();
             QVERIFY(answers.done());
         }
-        QCOMPARE(sqlValue("SELECT Tel FROM Tel WHERE Name='Book Entry'").toString(),
+        QCOMPARE(m_client.value("SELECT Tel FROM Tel WHERE Name='Book Entry'").toString(),
                  QStringLiteral("021777"));
         form.close();
     }
@@ -458,7 +422,7 @@ private slots:
         RecordingOutput out;
         TPrintCheckForm1::TestOutput = &out;
         Answers answers({{"Yes"}, {"Yes", QStringLiteral("Hamed"), true}});
-        QVERIFY(m_dm->PrintCheck(801));
+        QVERIFY(m_client.dm().PrintCheck(801));
         TPrintCheckForm1::TestOutput = nullptr;
         QVERIFY(answers.done());
         QVERIFY(answers.shown.value(0).contains(QStringLiteral("چک شماره 123456 به مبلغ 1,250,000")));
@@ -494,19 +458,20 @@ private slots:
         TPrintCheckForm1::TestOutput = &out;
         {
             Answers answers({});
-            QVERIFY(!m_dm->PrintCheck(802));
+            QVERIFY(!m_client.dm().PrintCheck(802));
             QTest::qWait(30);
             QVERIFY(answers.shown.isEmpty());
         }
         {
             Answers answers({{"Yes"}, {"No"}});
-            m_dm->PrintCheckBySanad(61);
+            m_client.dm().PrintCheckBySanad(61);
             QVERIFY(answers.done());
         }
         QVERIFY(out.pages.isEmpty());
         {
             Answers answers({{"Yes"}, {"Yes"}});
-            m_dm->PrintCheckByDetail(71, 14030601, 42000, QStringLiteral("Sara"), QStringLiteral("9"));
+            m_client.dm().PrintCheckByDetail(71, 14030601, 42000, QStringLiteral("Sara"),
+                                             QStringLiteral("9"));
             QVERIFY(answers.done());
         }
         TPrintCheckForm1::TestOutput = nullptr;

@@ -238,18 +238,9 @@ private slots:
     void codesWithoutRowShowNothing()
     {
         QFETCH(int, code);
-        bool shown = false;
-        QTimer guard;
-        guard.setInterval(0);
-        connect(&guard, &QTimer::timeout, [&] {
-            if (QApplication::activeModalWidget()) {
-                shown = true;
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            }
-        });
-        guard.start();
+        DialogWatch watch;
         QCOMPARE(ClientCreateError(code, QStringLiteral("X")), false);
-        QVERIFY(!shown);
+        QVERIFY(!watch.shown());
     }
 };
 

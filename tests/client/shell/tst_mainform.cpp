@@ -24,10 +24,9 @@
 #include "platform/core/serverkey.h"
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
-#include "tests/support/wireproxy.h"
+#include "tests/support/modalscript.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -55,63 +54,9 @@ namespace {
 
 const QString kPeriodTitle = QStringLiteral("سال مالي 1403");
 
-// Steps that act on modal windows one after the other: step k acts once the
-// active modal window is of its class and the steps before it have acted. Each step has its own timer, so a
-// step can act while an earlier one waits inside a window it opened.
-class ModalScript
-{
-public:
-    ~ModalScript() { qDeleteAll(m_timers); }
-
-    // `ready` (when given) holds the step back until it is true.
-    ModalScript &then(const char *className, std::function<void(QWidget *)> action,
-                      std::function<bool(QWidget *)> ready = {})
-    {
-        const int index = m_count++;
-        auto *timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [this, index, timer, className, action, ready] {
-            if (m_next != index)
-                return;
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || !modal->inherits(className) || !modal->isVisible())
-                return;
-            // Not while the focus is still in another window (a window that
-            // closed gives the focus back to none here).
-            QWidget *focus = QApplication::focusWidget();
-            if (focus && focus != modal && !modal->isAncestorOf(focus))
-                return;
-            if (ready && !ready(modal))
-                return;
-            timer->stop();
-            ++m_next;
-            action(modal);
-        });
-        timer->start();
-        m_timers.append(timer);
-        return *this;
-    }
-    bool finished() const { return m_next == m_count; }
-
-private:
-    int m_next = 0;
-    int m_count = 0;
-    QList<QTimer *> m_timers;
-};
-
 TLogin *asLogin(QWidget *w)
 {
     return static_cast<TLogin *>(w);
-}
-
-// Types into the login dialog and confirms.
-void typeLogin(QWidget *w, const QString &user, const QString &password)
-{
-    TLogin *login = asLogin(w);
-    login->findChild<QLineEdit *>(QStringLiteral("Edit1"))->clear();
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Edit1")), user);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Edit2")), password);
-    login->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
 }
 
 void cancelLogin(QWidget *w)
@@ -152,33 +97,14 @@ class TstMainForm : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QString m_dbPath;
-    OstravelProcess m_server;
-    std::unique_ptr<WireProxy> m_proxy;
-    std::unique_ptr<TDM1> m_dm;
+    ClientFixture m_client;
     std::unique_ptr<TMainForm> m_main;
-    QSqlDatabase m_db;
     // Uses of the windows the tests put in the registry.
     int m_storages = 0, m_phoneBooks = 0, m_backUps = 0;
 
     void sql(const QString &statement, const QVariantList &values = {})
     {
-        QSqlQuery q(m_db);
-        QVERIFY2(q.prepare(statement), qPrintable(q.lastError().text()));
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-    }
-    QVariant sqlValue(const QString &statement, const QVariantList &values = {})
-    {
-        QSqlQuery q(m_db);
-        q.prepare(statement);
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        if (!q.exec() || !q.next())
-            return QVariant();
-        return q.value(0);
+        QVERIFY(m_client.sql(statement, values));
     }
 
     // The login dialog through the main window's login step.
@@ -193,7 +119,7 @@ class TstMainForm : public QObject
     {
         State.WorkingDate = 14030615;
         ModalScript script;
-        script.then("korvalis::TLogin", [](QWidget *w) { typeLogin(w, QStringLiteral("admin"), QString()); });
+        script.login();
         runLogin1(script);
         QCOMPARE(State.CurrentUserID, 1);
     }
@@ -201,32 +127,19 @@ class TstMainForm : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
         QGuiApplication::setApplicationDisplayName(QStringLiteral("Korvalis"));
         setTerminateAction([] {});
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        m_dbPath = preparePeriod(kPeriodTitle, 14030101, 14031229, QString(), &error);
-        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
-        m_db = openTestConnection(m_dbPath);
-        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+        QVERIFY2(m_client.preparePeriod(kPeriodTitle, 14030101, 14031229, &error), qPrintable(error));
         // A second operator, for a login that is live elsewhere.
         sql(QStringLiteral(
                 "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel, "
                 "Connected) VALUES (2, 'CLERK', ?, 'Clerk', 'Two', 1, 0)"),
             {GetPassword1(QStringLiteral("CLERK"), QString())});
 
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        m_proxy = std::make_unique<WireProxy>(m_server.port());
-
-        createMB();
+        QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         registerShellWindows();
         registerAdminWindows();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_proxy->port();
-        m_dm->OpenConnection();
         m_main = std::make_unique<TMainForm>();
         m_main->setStartOnShow(false);
         m_main->Timer1->stop();
@@ -236,17 +149,13 @@ private slots:
     {
         m_main.reset();
         Windows().releaseAll();
-        m_dm.reset();
-        destroyMB();
-        m_proxy.reset();
-        m_server.stop();
-        m_db.close();
+        m_client.stop();
     }
 
     void init()
     {
         resetTermination();
-        m_proxy->clear();
+        m_client.proxy().clear();
     }
 
     // The terms show while the largest voucher number is below 99.
@@ -309,7 +218,7 @@ private slots:
         runLogin1(script);
         QVERIFY(ApplicationTerminated());
         QCOMPARE(State.CurrentUserID, -1);
-        QVERIFY(m_proxy->calls(QStringLiteral("Login")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("Login")).isEmpty());
     }
 
     // The name typed in lower case reaches the server in upper case; the
@@ -317,10 +226,10 @@ private slots:
     void loginSendsUpperCaseAndDate()
     {
         loginAdmin();
-        const QList<RecordedCall> logins = m_proxy->calls(QStringLiteral("Login"));
+        const QList<RecordedCall> logins = m_client.proxy().calls(QStringLiteral("Login"));
         QCOMPARE(logins.size(), 1);
         QCOMPARE(logins[0].args.value(0).toString(), QStringLiteral("ADMIN"));
-        const QList<RecordedCall> dates = m_proxy->calls(QStringLiteral("SetDate"));
+        const QList<RecordedCall> dates = m_client.proxy().calls(QStringLiteral("SetDate"));
         QCOMPARE(dates.size(), 1);
         QCOMPARE(dates[0].args.value(0).toInt(), 14030615);
         QCOMPARE(m_main->panelText(0), QStringLiteral("1403/06/15"));
@@ -351,7 +260,7 @@ private slots:
         WireClient other;
         if (liveElsewhere) {
             QString error;
-            QVERIFY2(other.connectToServer(QStringLiteral("127.0.0.1"), m_server.port(),
+            QVERIFY2(other.connectToServer(QStringLiteral("127.0.0.1"), m_client.serverPort(),
                                            loadServerKey(serverKeyPath()), &error),
                      qPrintable(error));
             QVariantList args{QStringLiteral("CLERK"), QString()};
@@ -360,7 +269,7 @@ private slots:
         QString shown;
         QString focusAfter;
         ModalScript script;
-        script.then("korvalis::TLogin", [&](QWidget *w) { typeLogin(w, user, password); })
+        script.login(user, password)
             .then("korvalis::TMB",
                   [&](QWidget *w) {
                       shown = label(static_cast<TMB *>(w));
@@ -379,8 +288,8 @@ private slots:
         runLogin1(script);
         QCOMPARE(shown, message);
         QCOMPARE(focusAfter, QStringLiteral("Edit2"));
-        QCOMPARE(m_proxy->calls(QStringLiteral("Login")).size(), 1);
-        QVERIFY(m_proxy->calls(QStringLiteral("SetDate")).isEmpty());
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("Login")).size(), 1);
+        QVERIFY(m_client.proxy().calls(QStringLiteral("SetDate")).isEmpty());
     }
 
     void doubleClickSendsOneLogin()
@@ -395,8 +304,8 @@ private slots:
         });
         runLogin1(script);
         QCOMPARE(State.CurrentUserID, 1);
-        QCOMPARE(m_proxy->calls(QStringLiteral("Login")).size(), 1);
-        QCOMPARE(m_proxy->calls(QStringLiteral("SetDate")).size(), 1);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("Login")).size(), 1);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetDate")).size(), 1);
     }
 
     // With the clock past the period the box offers its last day; a date
@@ -406,7 +315,7 @@ private slots:
         State.WorkingDate = 14040115;
         QStringList offered;
         ModalScript script;
-        script.then("korvalis::TLogin", [](QWidget *w) { typeLogin(w, QStringLiteral("admin"), QString()); })
+        script.login()
             .then("korvalis::TMB",
                   [&](QWidget *w) {
                       auto *box = static_cast<TMB *>(w);
@@ -422,8 +331,8 @@ private slots:
         runLogin1(script);
         QCOMPARE(offered, QStringList({QStringLiteral("1403/12/29"), QStringLiteral("1403/12/29")}));
         QVERIFY(ApplicationTerminated());
-        QCOMPARE(m_proxy->calls(QStringLiteral("Login")).size(), 1);
-        QVERIFY(m_proxy->calls(QStringLiteral("SetDate")).isEmpty());
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("Login")).size(), 1);
+        QVERIFY(m_client.proxy().calls(QStringLiteral("SetDate")).isEmpty());
     }
 
     // The first activation: a date inside the period chosen in the box, then
@@ -447,11 +356,10 @@ private slots:
         };
         const int logBefore = logEntries();
         ModalScript script;
-        script.then("korvalis::TLogin", [](QWidget *w) { typeLogin(w, QStringLiteral("admin"), QString()); })
-            .then("korvalis::TMB", [](QWidget *w) {
-                edit(static_cast<TMB *>(w))->setText(QStringLiteral("1403/12/20"));
-                button(static_cast<TMB *>(w), "Yes")->click();
-            });
+        script.login().then("korvalis::TMB", [](QWidget *w) {
+            edit(static_cast<TMB *>(w))->setText(QStringLiteral("1403/12/20"));
+            button(static_cast<TMB *>(w), "Yes")->click();
+        });
         m_main->FormActivate();
         QVERIFY(script.finished());
         QVERIFY2(reportEntries().contains(QStringLiteral("حواله انبار")),
@@ -461,7 +369,7 @@ private slots:
         QCOMPARE(logEntries() - logBefore, 0);
         QVERIFY(!ApplicationTerminated());
         QVERIFY(State.SessionStarted);
-        QCOMPARE(m_proxy->calls(QStringLiteral("SetDate")).value(0).args.value(0).toInt(), 14031220);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetDate")).value(0).args.value(0).toInt(), 14031220);
         QCOMPARE(State.WorkingDate, 14031220);
         QCOMPARE(m_main->panelText(0), QStringLiteral("1403/12/20"));
         QCOMPARE(m_main->panelText(2), QStringLiteral("مدير  ( مدير )"));
@@ -471,8 +379,9 @@ private slots:
         QCOMPARE(State.UserAccessLevel, 1);
         QVERIFY(State.UserIsAdministrator);
         QCOMPARE(m_main->windowTitle(), QStringLiteral("سيستم حسابداري نگارش 5 -- ") + kPeriodTitle);
-        QCOMPARE(sqlValue(QStringLiteral("SELECT UseMessage FROM Operators WHERE UserID = 1")).toString(),
-                 QStringLiteral("سرويس گيرنده"));
+        QCOMPARE(
+            m_client.value(QStringLiteral("SELECT UseMessage FROM Operators WHERE UserID = 1")).toString(),
+            QStringLiteral("سرويس گيرنده"));
         QVERIFY(!m_main->item(QStringLiteral("N173"))->isVisible());
         QVERIFY(m_main->item(QStringLiteral("N224"))->isEnabled());
         QVERIFY(!m_main->item(QStringLiteral("N223"))->isEnabled());
@@ -518,8 +427,8 @@ private slots:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTRY_VERIFY(!m_proxy->calls(QStringLiteral("SetMyState")).isEmpty());
-        QCOMPARE(m_proxy->calls(QStringLiteral("SetMyState")).last().args.value(0).toString(),
+        QTRY_VERIFY(!m_client.proxy().calls(QStringLiteral("SetMyState")).isEmpty());
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetMyState")).last().args.value(0).toString(),
                  QStringLiteral("پنجره آزمايشي"));
     }
 
@@ -621,9 +530,9 @@ private slots:
         State.TickCount = 0;
         for (int i = 0; i < 29; ++i)
             m_main->Timer1Timer();
-        QVERIFY(m_proxy->calls(QStringLiteral("Revalidate")).isEmpty());
+        QVERIFY(m_client.proxy().calls(QStringLiteral("Revalidate")).isEmpty());
         m_main->Timer1Timer();
-        QCOMPARE(m_proxy->calls(QStringLiteral("Revalidate")).size(), 1);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("Revalidate")).size(), 1);
         QVERIFY(!m_main->panelText(1).isEmpty());
     }
 
@@ -686,17 +595,17 @@ private slots:
     {
         State.WorkingDate = 14030710;
         ModalScript script;
-        script.then("korvalis::TLogin", [](QWidget *w) { typeLogin(w, QStringLiteral("admin"), QString()); });
+        script.login();
         m_main->N138Click();
         QVERIFY(script.finished());
         QVERIFY(!ApplicationTerminated());
-        const QList<RecordedCall> switches = m_proxy->calls(QStringLiteral("GotoBackUp"));
+        const QList<RecordedCall> switches = m_client.proxy().calls(QStringLiteral("GotoBackUp"));
         QCOMPARE(switches.size(), 1);
         QCOMPARE(switches[0].args.value(0).toBool(), false);
-        QCOMPARE(m_proxy->calls(QStringLiteral("Login")).size(), 1);
-        QVERIFY(m_proxy->calls(QStringLiteral("GetDate")).isEmpty());
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("Login")).size(), 1);
+        QVERIFY(m_client.proxy().calls(QStringLiteral("GetDate")).isEmpty());
         QCOMPARE(State.WorkingDate, 14030710);
-        QCOMPARE(m_proxy->calls(QStringLiteral("SetMyState")).last().args.value(0).toString(),
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetMyState")).last().args.value(0).toString(),
                  QStringLiteral("سرويس گيرنده"));
         QCOMPARE(m_main->windowTitle(), QStringLiteral("سيستم حسابداري نگارش 5 -- ") + kPeriodTitle);
     }
@@ -770,7 +679,7 @@ private slots:
     void serverStopped()
     {
         m_main->hide();
-        m_proxy->cutAll();
+        m_client.proxy().cutAll();
         const int before = logEntries();
         State.TickCount = 29;
         m_main->Timer1Timer();

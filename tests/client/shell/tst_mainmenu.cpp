@@ -19,9 +19,8 @@
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
+#include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
-#include "tests/support/ostravelprocess.h"
-#include "tests/support/periodhome.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -105,42 +104,24 @@ class TstMainMenu : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    QString m_dbPath;
-    OstravelProcess m_server;
-    std::unique_ptr<TDM1> m_dm;
+    ClientFixture m_client;
     std::unique_ptr<TMainForm> m_main;
-    QSqlDatabase m_db;
 
     void sql(const QString &statement, const QVariantList &values = {})
     {
-        QSqlQuery q(m_db);
-        QVERIFY2(q.prepare(statement), qPrintable(q.lastError().text()));
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        QVERIFY(m_client.sql(statement, values));
     }
 
     void login(const QString &user, const QString &password, int userId)
     {
-        QVariantList args{user, password};
-        QCOMPARE(m_dm->call(QStringLiteral("Login"), args).toInt(), userId);
-        State.CurrentUserID = userId;
-    }
-
-    QVariant dbValue(const QString &statement)
-    {
-        QSqlQuery q(m_db);
-        if (!q.exec(statement) || !q.next())
-            return QVariant();
-        return q.value(0);
+        QCOMPARE(m_client.login(user, password), userId);
     }
 
     // The login's answer for a user name and password: the UserID, or -1.
     int loginAnswer(const QString &user, const QString &password)
     {
         QVariantList args{user, password};
-        return m_dm->call(QStringLiteral("Login"), args).toInt();
+        return m_client.dm().call(QStringLiteral("Login"), args).toInt();
     }
 
     // Presses confirm in the operator window; the dialogs that follow are
@@ -182,16 +163,10 @@ class TstMainMenu : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(Home::setPath(m_home.path()));
-        installFonts();
-        QApplication::setQuitOnLastWindowClosed(false);
         setTerminateAction([] {});
-        QVERIFY(startErrorLog(QStringLiteral("korvalis")));
         QString error;
-        m_dbPath = preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, QString(), &error);
-        QVERIFY2(!m_dbPath.isEmpty(), qPrintable(error));
-        m_db = openTestConnection(m_dbPath);
-        QVERIFY2(m_db.isOpen(), qPrintable(m_db.lastError().text()));
+        QVERIFY2(m_client.preparePeriod(QStringLiteral("سال مالي 1403"), 14030101, 14031229, &error),
+                 qPrintable(error));
         sql(QStringLiteral("INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
                            "VALUES (2, 'Clerks', '00230096', '')"));
         sql(QStringLiteral(
@@ -199,11 +174,7 @@ private slots:
                 "VALUES (2, 'CLERK', ?, 'First', 'Last', 2)"),
             {GetPassword1(QStringLiteral("CLERK"), QStringLiteral("PW"))});
 
-        QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
-        createMB();
-        m_dm = std::make_unique<TDM1>();
-        m_dm->ServerPort = m_server.port();
-        m_dm->OpenConnection();
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
         m_main = std::make_unique<TMainForm>();
         m_main->setStartOnShow(false);
         m_main->Timer1->stop();
@@ -216,10 +187,7 @@ private slots:
     {
         m_main.reset();
         Windows().releaseAll();
-        m_dm.reset();
-        destroyMB();
-        m_server.stop();
-        m_db.close();
+        m_client.stop();
     }
 
     void init()
@@ -454,7 +422,7 @@ private slots:
         QVERIFY(m_main->runHandler(QStringLiteral("N239Click")));
         QTRY_COMPARE(shown.size(), 3);
         QVERIFY2(shown.at(2).contains(u"شماره حساب"_s), qPrintable(shown.join(u" | "_s)));
-        QVERIFY(m_dm->MoienNameExist(10, name));
+        QVERIFY(m_client.dm().MoienNameExist(10, name));
 
         // The name again: the name, then shared message 6.
         shown.clear();
@@ -539,14 +507,14 @@ private slots:
         QString message;
         try {
             QVariantList args{9, 999999};
-            m_dm->call(QStringLiteral("TafziliDel"), args);
+            m_client.dm().call(QStringLiteral("TafziliDel"), args);
         } catch (const std::exception &e) {
             message = QString::fromUtf8(e.what());
         }
         QVERIFY2(message.contains(QStringLiteral("با توجه به سطح دسترسي شما")), qPrintable(message));
         login(QStringLiteral("ADMIN"), QString(), 1);
         QVariantList args{9, 999999};
-        m_dm->call(QStringLiteral("TafziliDel"), args);
+        m_client.dm().call(QStringLiteral("TafziliDel"), args);
         sql(QStringLiteral("UPDATE AccessLevel SET Access1 = '00230096' WHERE AccessLevel = 2"));
     }
 
@@ -662,7 +630,7 @@ private slots:
         saveShot(&form, "accesslevelform1");
         onDialog([](TMB *d) { button(d, "Yes")->click(); });
         form.BitBtn1Click();
-        QSqlQuery q(m_db);
+        QSqlQuery q(m_client.db());
         QVERIFY(q.exec(QStringLiteral("SELECT Access1 FROM AccessLevel WHERE AccessLevel = 2")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("00960024"));
 
@@ -708,8 +676,8 @@ private slots:
         QVERIFY(grid->isEnabled());
         QCOMPARE(user->text(), QStringLiteral("ADMIN")); // the own row first
         const auto pick = [&](int userId) {
-            QVERIFY(m_dm->OP->Locate(QStringLiteral("UserID"), userId));
-            QCOMPARE(grid->currentIndex().row() + 1, m_dm->OP->RecNo());
+            QVERIFY(m_client.dm().OP->Locate(QStringLiteral("UserID"), userId));
+            QCOMPARE(grid->currentIndex().row() + 1, m_client.dm().OP->RecNo());
         };
         const auto type = [](QLineEdit *e, const QString &text) {
             e->clear();
@@ -724,12 +692,12 @@ private slots:
         QCOMPARE(confirm(form, {QStringLiteral("OK")}),
                  QStringList{QStringLiteral("كلمه هاي عبور يكسان نمي باشند")});
         QVERIFY(pw->text().isEmpty() && again->text().isEmpty());
-        QVERIFY(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3")).isNull());
+        QVERIFY(m_client.value(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3")).isNull());
 
         type(pw, QStringLiteral("abc"));
         type(again, QStringLiteral("abc"));
         QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
-        QVERIFY(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3"))
+        QVERIFY(m_client.value(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3"))
                     .toString()
                     .startsWith(QLatin1String("pbkdf2-sha256$")));
         QCOMPARE(loginAnswer(QStringLiteral("CASHIER"), QStringLiteral("ABC")), 3);
@@ -741,9 +709,9 @@ private slots:
         type(user, QStringLiteral("TELLER"));
         type(first, QStringLiteral("Sarah"));
         QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
-        QCOMPARE(
-            dbValue(QStringLiteral("SELECT NicName || ' ' || FirstName FROM Operators WHERE UserID = 3")),
-            QVariant(QStringLiteral("TELLER Sarah")));
+        QCOMPARE(m_client.value(
+                     QStringLiteral("SELECT NicName || ' ' || FirstName FROM Operators WHERE UserID = 3")),
+                 QVariant(QStringLiteral("TELLER Sarah")));
         QCOMPARE(loginAnswer(QStringLiteral("TELLER"), QStringLiteral("ABC")), 3);
         login(QStringLiteral("ADMIN"), QString(), 1);
 
@@ -752,21 +720,22 @@ private slots:
         type(user, QStringLiteral("clerk"));
         QCOMPARE(confirm(form, {QStringLiteral("OK")}),
                  QStringList{QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است")});
-        QCOMPARE(dbValue(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 3")),
+        QCOMPARE(m_client.value(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 3")),
                  QVariant(QStringLiteral("TELLER")));
 
         // Operator 1: only the password could change; its names stay.
         pick(1);
         type(first, QStringLiteral("Someone"));
         QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
-        QVERIFY(dbValue(QStringLiteral("SELECT FirstName FROM Operators WHERE UserID = 1")).toString() !=
-                QLatin1String("Someone"));
+        QVERIFY(
+            m_client.value(QStringLiteral("SELECT FirstName FROM Operators WHERE UserID = 1")).toString() !=
+            QLatin1String("Someone"));
 
         // A new operator: a new row of the grid, numbered by the server.
-        const int rows = m_dm->OP->RecordCount();
+        const int rows = m_client.dm().OP->RecordCount();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Insert);
-        QCOMPARE(m_dm->OP->RecordCount(), rows + 1);
+        QCOMPARE(m_client.dm().OP->RecordCount(), rows + 1);
         QVERIFY(last->text().isEmpty());
         type(last, QStringLiteral("Tehrani"));
         type(first, QStringLiteral("Ali"));
@@ -778,12 +747,13 @@ private slots:
         type(pw, QStringLiteral("xyz"));
         type(again, QStringLiteral("xyz"));
         QCOMPARE(confirm(form, {QStringLiteral("Yes")}).size(), 1);
-        QCOMPARE(dbValue(QStringLiteral("SELECT UserID FROM Operators WHERE NicName = 'NEWOP'")),
-                 dbValue(QStringLiteral("SELECT MAX(UserID) FROM Operators")));
-        QCOMPARE(dbValue(QStringLiteral("SELECT AccessLevel FROM Operators WHERE NicName = 'NEWOP'")).toInt(),
+        QCOMPARE(m_client.value(QStringLiteral("SELECT UserID FROM Operators WHERE NicName = 'NEWOP'")),
+                 m_client.value(QStringLiteral("SELECT MAX(UserID) FROM Operators")));
+        QCOMPARE(m_client.value(QStringLiteral("SELECT AccessLevel FROM Operators WHERE NicName = 'NEWOP'"))
+                     .toInt(),
                  2);
         const int newId =
-            dbValue(QStringLiteral("SELECT UserID FROM Operators WHERE NicName = 'NEWOP'")).toInt();
+            m_client.value(QStringLiteral("SELECT UserID FROM Operators WHERE NicName = 'NEWOP'")).toInt();
         QVERIFY(newId > 3);
         saveShot(&form, "modifyuserform1");
         form.close();
@@ -813,7 +783,7 @@ private slots:
         }
         QCOMPARE(loginAnswer(QStringLiteral("CLERK"), QStringLiteral("NEWPW")), 2);
         QVariantList back{2, QStringLiteral("PW")};
-        m_dm->call(QStringLiteral("SetPassword"), back);
+        m_client.dm().call(QStringLiteral("SetPassword"), back);
         QCOMPARE(loginAnswer(QStringLiteral("CLERK"), QStringLiteral("PW")), 2);
     }
 
@@ -832,7 +802,7 @@ private slots:
             return QString();
         };
         const auto editOperator = [this](int userId, const char *field, const QString &value) {
-            ClientDataSet *op = m_dm->OP;
+            ClientDataSet *op = m_client.dm().OP;
             op->Close();
             op->Open();
             if (!op->Locate(QStringLiteral("UserID"), userId))
@@ -846,16 +816,17 @@ private slots:
             if (failed)
                 throw std::runtime_error(message.toStdString());
         };
-        const QVariant clerkHash = dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2"));
+        const QVariant clerkHash =
+            m_client.value(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2"));
 
         login(QStringLiteral("CLERK"), QStringLiteral("PW"), 2);
         QVERIFY(!refused([this] {
                      QVariantList args{1, QStringLiteral("X")};
-                     m_dm->call(QStringLiteral("SetPassword"), args);
+                     m_client.dm().call(QStringLiteral("SetPassword"), args);
                  }).isEmpty());
         QVERIFY(!refused([&] { editOperator(2, "AccessLevel", QStringLiteral("1")); }).isEmpty());
         QVERIFY(!refused([this] {
-                     ClientDataSet *al = m_dm->AL;
+                     ClientDataSet *al = m_client.dm().AL;
                      al->Close();
                      al->Open();
                      al->Locate(QStringLiteral("AccessLevel"), 2);
@@ -868,7 +839,7 @@ private slots:
                          throw std::runtime_error("refused");
                  }).isEmpty());
         QVERIFY(!refused([this] {
-                     ClientDataSet *st = m_dm->StorageAccess;
+                     ClientDataSet *st = m_client.dm().StorageAccess;
                      st->Close();
                      st->Open();
                      st->Append();
@@ -880,11 +851,12 @@ private slots:
                      if (failed)
                          throw std::runtime_error("refused");
                  }).isEmpty());
-        QCOMPARE(dbValue(QStringLiteral("SELECT COUNT(*) FROM StorageAccess")).toInt(), 0);
-        QCOMPARE(dbValue(QStringLiteral(
+        QCOMPARE(m_client.value(QStringLiteral("SELECT COUNT(*) FROM StorageAccess")).toInt(), 0);
+        QCOMPARE(m_client.value(QStringLiteral(
                      "SELECT AccessLevel || AccessName FROM AccessLevel WHERE AccessLevel = 2")),
                  QVariant(QStringLiteral("2Clerks")));
-        QCOMPARE(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 1")).isNull(), false);
+        QCOMPARE(m_client.value(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 1")).isNull(),
+                 false);
 
         login(QStringLiteral("ADMIN"), QString(), 1);
         QVERIFY(refused([&] {
@@ -892,13 +864,14 @@ private slots:
                 }).contains(QLatin1String("Operator 1")));
         QCOMPARE(refused([&] { editOperator(2, "NicName", QStringLiteral("admin")); }),
                  QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است"));
-        QCOMPARE(dbValue(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 2")),
+        QCOMPARE(m_client.value(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 2")),
                  QVariant(QStringLiteral("CLERK")));
         QVERIFY(!refused([this] {
                      QVariantList args{2, QString()};
-                     m_dm->call(QStringLiteral("SetPassword"), args);
+                     m_client.dm().call(QStringLiteral("SetPassword"), args);
                  }).isEmpty());
-        QCOMPARE(dbValue(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2")), clerkHash);
+        QCOMPARE(m_client.value(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2")),
+                 clerkHash);
     }
 
     // The level-2 operator's main window, and its menus opened.

@@ -22,11 +22,6 @@ class TstItemGroups : public QObject
 
     TradeFixture m_f;
 
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        return w.findChild<T *>(QLatin1String(name));
-    }
-
     // The grid's row of a group; -1 when it is not listed.
     static int rowOf(TStGroupForm1 &form, int number)
     {

@@ -25,14 +25,6 @@ class TstItemWindows : public QObject
 
     TradeFixture m_f;
 
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        return w.findChild<T *>(QLatin1String(name));
-    }
-    static void type(QWidget &w, const char *edit, const QString &text)
-    {
-        child<QLineEdit>(w, edit)->setText(text);
-    }
     qint64 nextItem()
     {
         return m_f.value(QStringLiteral("SELECT COALESCE(MAX(ItemID), 0) + 1 FROM Storage")).toLongLong();

@@ -30,14 +30,6 @@ class TstPartyWindows : public QObject
 
     TradeFixture m_f;
 
-    template <typename T> static T *child(QWidget &w, const char *name)
-    {
-        return w.findChild<T *>(QLatin1String(name));
-    }
-    static void type(QWidget &w, const char *edit, const QString &text)
-    {
-        child<QLineEdit>(w, edit)->setText(text);
-    }
     // Puts a grid's cursor on the row whose column `column` holds `value`.
     static bool goTo(QWidget &w, int column, const QVariant &value)
     {

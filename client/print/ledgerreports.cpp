@@ -1,4 +1,4 @@
-#include "client/ledger/ledgerreports.h"
+#include "client/print/ledgerreports.h"
 
 #include "platform/ui/fonts.h"
 

@@ -1,7 +1,7 @@
 // The ledger's printed layouts: what each band draws, page breaks with the
 // page number on every page, and the PDF the printer output writes.
 
-#include "client/ledger/ledgerreports.h"
+#include "client/print/ledgerreports.h"
 #include "platform/ui/fonts.h"
 
 #include <QFile>
