@@ -35,11 +35,6 @@ class TstItemEntry : public QObject
 
     ClientFixture m_client;
 
-    template <typename T> static T *child(QWidget *w, const char *name)
-    {
-        return ClientFixture::child<T>(w, name);
-    }
-
     // A window holding the frame, active so that focus moves as typed.
     struct Host
     {

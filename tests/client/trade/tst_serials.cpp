@@ -37,10 +37,6 @@ class TstSerials : public QObject
 
     ClientFixture m_client;
 
-    template <typename T> static T *child(QWidget *w, const char *name)
-    {
-        return ClientFixture::child<T>(w, name);
-    }
     void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
     QStringList pending()
     {

@@ -53,7 +53,7 @@ class TstTempInvoices : public QObject
     static QStringList chooserRows(TFMForm1 &form)
     {
         QStringList out;
-        auto *grid = ClientFixture::child<QTableView>(&form, "DBGrid1");
+        auto *grid = testing::child<QTableView>(&form, "DBGrid1");
         for (int r = 0; r < grid->model()->rowCount(); ++r)
             out << grid->model()->index(r, 0).data().toString();
         return out;
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(choose(false, -16,
                         [&](TFMForm1 &f) {
                             listed = chooserRows(f);
-                            auto *grid = ClientFixture::child<QTableView>(&f, "DBGrid1");
+                            auto *grid = testing::child<QTableView>(&f, "DBGrid1");
                             rowsOfTwo = grid->model()->index(1, 1).data().toInt();
                             QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(),
                                      u"شماره فاكتور موقت"_s);
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(choose(false, -3, [](TFMForm1 &f) { f.BitBtn3Click(); }), -3);
         QCOMPARE(choose(false, -3,
                         [](TFMForm1 &f) {
-                            auto *grid = ClientFixture::child<QTableView>(&f, "DBGrid1");
+                            auto *grid = testing::child<QTableView>(&f, "DBGrid1");
                             const QModelIndex last = grid->model()->index(15, 0);
                             grid->setCurrentIndex(last);
                             emit grid->doubleClicked(last);
@@ -207,7 +207,7 @@ private slots:
         panel.Buttons[1]->click();
         QCOMPARE(opened, -2);
         QCOMPARE(party, u"خريدار 2"_s);
-        ClientFixture::child<QToolButton>(&panel, "SpeedButton1")->click();
+        testing::child<QToolButton>(&panel, "SpeedButton1")->click();
         QCOMPARE(opened, -21);
     }
 
