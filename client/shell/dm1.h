@@ -54,6 +54,9 @@ public:
     // The logged-in operator's access level and the active storage (main window).
     std::function<int()> UserAccessLevel = [] { return 0; };
     std::function<int()> ActiveStorageNo = [] { return 0; };
+    // Whether the main menu offers an item ("N152") to the operator's access
+    // level; windows with a button that opens the same window follow it.
+    std::function<bool(const QString &)> MenuItemEnabled = [](const QString &) { return true; };
     // The voucher viewer recomputes its debit and credit totals (run after the
     // voucher rows open; the hook decides whether the viewer is visible).
     std::function<void()> SanadViewPanel2Click;

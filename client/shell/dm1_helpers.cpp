@@ -520,9 +520,14 @@ int TDM1::SelectMoien(int Default, int Kind1, int Kind2)
     } closer{this};
     Windows().show(
         QStringLiteral("TSelectMoienForm1"),
-        [this, Kind1, Kind2](QDialog &picker) {
+        [this, Default, Kind1, Kind2](QDialog &picker) {
             picker.setProperty("Kind1", Kind1);
             picker.setProperty("Kind2", Kind2);
+            // The ledger list starts in the default account's group, unless
+            // a window chose a group before (the server needs one).
+            auto &coll = MoienQuery2->ParamByName(QStringLiteral("coll"));
+            if (!coll.Assigned())
+                coll.setValue(GetCollOfMoien(Default));
             MoienQuery2->Open();
             // Every group, unless a window narrowed the list before.
             auto &pattern = CollQuery1->ParamByName(QStringLiteral("X"));

@@ -109,10 +109,8 @@ TMainForm::TMainForm(QWidget *parent)
     ApplicationFilter::setHost(this);
     KorvalisApplication::setExceptionHandler([this](const std::exception &e) { AppException(e); });
     WindowRegistry::instance().setParent(this);
-    if (DM1) {
-        DM1->UserAccessLevel = [] { return State.UserAccessLevel; };
-        DM1->ActiveStorageNo = [] { return State.ActiveStorageNo; };
-    }
+    if (DM1)
+        plugIntoDataModule();
 
     const QRect screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -163,6 +161,13 @@ void TMainForm::setPanelText(int panel, const QString &text)
 QString TMainForm::panelText(int panel) const
 {
     return panel >= 0 && panel < kPanelCount ? m_panels[size_t(panel)]->text() : QString();
+}
+
+void TMainForm::plugIntoDataModule()
+{
+    DM1->UserAccessLevel = [] { return State.UserAccessLevel; };
+    DM1->ActiveStorageNo = [] { return State.ActiveStorageNo; };
+    DM1->MenuItemEnabled = [this](const QString &name) { return itemOffered(name); };
 }
 
 QAction *TMainForm::item(const QString &name) const
@@ -240,8 +245,7 @@ void TMainForm::SplashSteps()
         State.WorkingDate = ReadDate();
         if (!DM1) {
             new TDM1(this);
-            DM1->UserAccessLevel = [] { return State.UserAccessLevel; };
-            DM1->ActiveStorageNo = [] { return State.ActiveStorageNo; };
+            plugIntoDataModule();
         }
         ProcessMessages();
         // The resident windows are made when first used.

@@ -195,6 +195,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Gives the data module the operator's level, storage and menu rights.
+    void plugIntoDataModule();
     bool FormCloseQuery();
     void FormClose();
     void sessionSteps(bool firstSession);

@@ -4,6 +4,8 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/items/barcodeform.h"
+#include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
 #include "client/trade/items/newkhadamatform1.h"
 #include "client/trade/items/setbarcode2.h"
@@ -27,6 +29,8 @@ void registerTradeWindows()
     r.add(QStringLiteral("Tnewitemform1"), [](QWidget *parent) { return new Tnewitemform1(parent); });
     r.add(QStringLiteral("TNewKhadamatForm1"), [](QWidget *parent) { return new TNewKhadamatForm1(parent); });
     r.add(QStringLiteral("TSetBarCode2"), [](QWidget *parent) { return new TSetBarCode2(parent); });
+    r.add(QStringLiteral("TItemModifyForm1"), [](QWidget *parent) { return new TItemModifyForm1(parent); });
+    r.add(QStringLiteral("TBarcodeForm"), [](QWidget *parent) { return new TBarcodeForm(parent); });
     r.add(QStringLiteral("TStGroupForm1"), [](QWidget *parent) { return new TStGroupForm1(parent); });
     r.add(QStringLiteral("TCustomerGroupForm1"),
           [](QWidget *parent) { return new TCustomerGroupForm1(parent); });

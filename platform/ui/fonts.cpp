@@ -18,6 +18,8 @@ const FontMapEntry kFontMap[] = {
     {"B Titr", "Titr"},
     {"Titr", "Titr"},
     {"Lotus", "Nazli"},
+    {"Arial", "DejaVu Sans"},
+    {"Courier New", "DejaVu Sans Mono"},
 };
 
 // The windows were laid out for Tahoma of 11 pixels; the mapped family has

@@ -8,10 +8,12 @@ class QApplication;
 namespace korvalis {
 
 // The fonts the windows and reports name ("Tahoma", "B Zar", "B Titr",
-// "Lotus") are not installed on the machines the suite runs on. This is the one
-// place that maps each of them to an installed family:
+// "Lotus", "Arial", "Courier New") are not installed on the machines the
+// suite runs on. This is the one place that maps each of them to an
+// installed family:
 //   Tahoma -> Noto Sans Arabic, B Zar -> Noto Naskh Arabic,
-//   B Titr / Titr -> Titr, Lotus -> Nazli.
+//   B Titr / Titr -> Titr, Lotus -> Nazli,
+//   Arial -> DejaVu Sans, Courier New -> DejaVu Sans Mono.
 // Names are compared without regard to letter case; any other name is
 // returned unchanged.
 QString fontFamily(const QString &name);

@@ -743,6 +743,41 @@ private slots:
             QVERIFY(r.value(QStringLiteral("t")).toString() != QLatin1String("apply"));
     }
 
+    // The changed records as values, hidden ones included, deleted ones
+    // and untouched ones left out; applying empties the list.
+    void changedRecords()
+    {
+        auto ds = items();
+        ds->Open();
+        Field &name = ds->FieldByName(QStringLiteral("ItemName"));
+        QVERIFY(ds->ChangedRecords().isEmpty());
+        ds->Locate(QStringLiteral("ItemID"), 3);
+        ds->Edit();
+        name.setAsString(QStringLiteral("Book2"));
+        QVERIFY(ds->ChangedRecords().isEmpty()); // not posted yet
+        ds->Post();
+        ds->Locate(QStringLiteral("ItemID"), 2);
+        ds->Delete();
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ItemID")).setAsInteger(9);
+        name.setAsString(QString());
+        ds->Post();
+        ds->setFilter(
+            [](ClientDataSet &d) { return d.FieldByName(QStringLiteral("ItemID")).AsInteger() != 3; });
+        ds->setFiltered(true);
+
+        const QList<QVariantMap> changed = ds->ChangedRecords();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.at(0).value(QStringLiteral("ItemID")).toInt(), 3);
+        QCOMPARE(changed.at(0).value(QStringLiteral("ItemName")).toString(), QStringLiteral("Book2"));
+        QCOMPARE(changed.at(0).value(QStringLiteral("GroupNo")).toInt(), 10);
+        QCOMPARE(changed.at(1).value(QStringLiteral("ItemID")).toInt(), 9);
+        QCOMPARE(changed.at(1).value(QStringLiteral("ItemName")).toString(), QString());
+
+        QCOMPARE(ds->ApplyUpdates(-1), 0);
+        QVERIFY(ds->ChangedRecords().isEmpty());
+    }
+
     void serverFailures()
     {
         ClientDataSet ds(QStringLiteral("X"));

@@ -87,6 +87,34 @@ ItemCheck firstFailingItemChangeCheck(const GoodsEntry &e)
     return goodsFieldsCheck(e, false);
 }
 
+GoodsEntry goodsEntryOf(const QVariantMap &item)
+{
+    GoodsEntry e;
+    e.ItemName = item.value(QStringLiteral("ItemName")).toString();
+    e.Model = item.value(QStringLiteral("Model")).toString();
+    e.Unit1 = item.value(QStringLiteral("Unit1")).toString();
+    e.Unit2 = item.value(QStringLiteral("Unit2")).toString();
+    e.Div1 = QString::number(item.value(QStringLiteral("Div1")).toDouble(), 'g', 15);
+    e.MaxNum = item.value(QStringLiteral("MaxNum")).toDouble();
+    e.SelPrice = item.value(QStringLiteral("SelPrice")).toLongLong();
+    e.CollSelPrice = item.value(QStringLiteral("CollSelPrice")).toLongLong();
+    e.MinColl = item.value(QStringLiteral("MinColl")).toDouble();
+    return e;
+}
+
+ChangedItemCheck firstFailingChangedItem(const QList<QVariantMap> &items)
+{
+    for (int i = 0; i < items.size(); ++i)
+        if (ItemCheck c = firstFailingItemChangeCheck(goodsEntryOf(items.at(i))))
+            return {i, c};
+    return {};
+}
+
+bool itemHideable(double stock)
+{
+    return stock <= 0.00001;
+}
+
 QString leftWholesaleMinimum(const QString &text)
 {
     return std::lround(text.toDouble() * 10000) == 0 ? QStringLiteral("1") : text;

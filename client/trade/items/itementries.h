@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 
 namespace korvalis {
+
+// The revenue account of a service is chosen among the ledger accounts of
+// one group kind only: the income kind (1) of the sales revenue account
+// 1601 that new services start with.
+constexpr int kRevenueGroupKind = 1;
 
 // What the item windows check before saving, free of widgets. Each check
 // answers the catalogue message that refuses the entry (0 when it passes)
@@ -68,6 +75,22 @@ ItemCheck firstFailingNewServiceCheck(const ServiceEntry &e, const std::function
 // unit (3); the ratio (9); empty model, retail price 0, wholesale price 0,
 // wholesale minimum 0 (3).
 ItemCheck firstFailingItemChangeCheck(const GoodsEntry &e);
+
+// An item as a record of the item list holds it (values by field name), as
+// the entry the item-change checks read.
+GoodsEntry goodsEntryOf(const QVariantMap &item);
+
+// The first of the changed items that fails its checks: its place in
+// `items` (-1 when every item passes) and the failure.
+struct ChangedItemCheck
+{
+    int index = -1;
+    ItemCheck check;
+};
+ChangedItemCheck firstFailingChangedItem(const QList<QVariantMap> &items);
+
+// An item may be hidden while its stock is at most 0.00001.
+bool itemHideable(double stock);
 
 // The wholesale minimum once left: a value whose 10000-fold rounds to 0
 // becomes "1".

@@ -80,8 +80,9 @@ GoodsEntry Tnewitemform1::entry() const
 void Tnewitemform1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
+    offerServices();
     ui->Edit9->setText(nextSuggestedBarcode());
-    fillGroups(0);
+    fillGroupList(ui->DBLookupComboBox1, 0);
     ui->Edit1->setFocus();
 }
 
@@ -91,21 +92,28 @@ void Tnewitemform1::closeEvent(QCloseEvent *event)
     reset();
 }
 
+// The services button follows the main menu's "معرفي خدمات" (N152), that
+// is the operator's access level.
+void Tnewitemform1::offerServices()
+{
+    ui->BitBtn3->setEnabled(DM1->MenuItemEnabled(QStringLiteral("N152")));
+}
+
 void Tnewitemform1::reset()
 {
+    offerServices();
     for (QLineEdit *e : {ui->Edit5, ui->Edit2, ui->Edit6, ui->Edit4})
         e->setText(QStringLiteral("1"));
     ui->Edit3->clear();
     ui->Edit7->clear();
     ui->Edit8->setText(QStringLiteral("-"));
     ui->Edit9->setText(nextSuggestedBarcode());
-    fillGroups(0);
+    fillGroupList(ui->DBLookupComboBox1, 0);
     ui->Edit1->setFocus();
 }
 
-void Tnewitemform1::fillGroups(int select)
+void Tnewitemform1::fillGroupList(QComboBox *groups, int select)
 {
-    QComboBox *groups = ui->DBLookupComboBox1;
     groups->clear();
     auto list = statementDataSet(QStringLiteral("StGroupList"), QStringLiteral("StGroupList"));
     list->Open();
@@ -189,7 +197,7 @@ void Tnewitemform1::SpeedButton1Click()
     ui->DBLookupComboBox1->clear();
     Windows().use(QStringLiteral("TStGroupForm1"),
                   [](QDialog &w) { QMetaObject::invokeMethod(&w, "AddRemove"); });
-    fillGroups(chosen);
+    fillGroupList(ui->DBLookupComboBox1, chosen);
 }
 
 } // namespace korvalis

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QComboBox;
+
 namespace Ui {
 class newitemform1;
 }
@@ -27,6 +29,9 @@ public:
     GoodsEntry entry() const;
     // The suggested barcode of the next item number.
     static QString nextSuggestedBarcode();
+    // Fills a list with the item groups (name shown, TafziliNo as data) and
+    // selects `select`.
+    static void fillGroupList(QComboBox *list, int select);
 
 public slots:
     void BitBtn1Click();      // save
@@ -40,9 +45,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fillGroups(int select);
     void focus(ItemField field);
     void drawBarcode();
+    void offerServices();
 };
 
 } // namespace korvalis

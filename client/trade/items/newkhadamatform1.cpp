@@ -19,6 +19,9 @@ TNewKhadamatForm1::TNewKhadamatForm1(QWidget *parent)
     ui->Edit9->setLayoutDirection(Qt::LeftToRight);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TNewKhadamatForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TNewKhadamatForm1::SpeedButton1Click);
+    ui->Label7->installEventFilter(this);
+    ui->Label_Label7->installEventFilter(this);
     setEnterMovesFocus(true);
 }
 
@@ -42,6 +45,26 @@ void TNewKhadamatForm1::prepare()
     ui->Edit8->clear();
     ui->Edit3->clear();
     ui->Edit1->setFocus();
+}
+
+// Another revenue account, of the one group kind services take.
+void TNewKhadamatForm1::SpeedButton1Click()
+{
+    m_moien = DM1->SelectMoien(m_moien, kRevenueGroupKind, kRevenueGroupKind);
+    QString name;
+    DM1->GetMoienName(m_moien, name);
+    ui->Label7->setText(name);
+    ui->BitBtn1->setFocus();
+}
+
+bool TNewKhadamatForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == ui->Label7 || watched == ui->Label_Label7) &&
+        event->type() == QEvent::MouseButtonRelease) {
+        SpeedButton1Click();
+        return true;
+    }
+    return TBaseForm::eventFilter(watched, event);
 }
 
 void TNewKhadamatForm1::BitBtn1Click()

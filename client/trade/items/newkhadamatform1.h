@@ -26,9 +26,12 @@ public:
     int moien() const { return m_moien; }
 
 public slots:
-    void BitBtn1Click(); // save
+    void BitBtn1Click();      // save
+    void SpeedButton1Click(); // another revenue account
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -1173,6 +1173,23 @@ int ClientDataSet::ChangeCount() const
     return n;
 }
 
+QList<QVariantMap> ClientDataSet::ChangedRecords() const
+{
+    QList<QVariantMap> changed;
+    for (const Record *r : m_records) {
+        if (r->status == RecordStatus::Unchanged)
+            continue;
+        const QList<QVariant> values = recordValues(r);
+        QVariantMap map;
+        for (int c = 0; c < m_dataFieldCount; ++c) {
+            const Field *f = m_fields.at(c);
+            map.insert(f->FieldName(), values.at(f->m_slot));
+        }
+        changed.append(map);
+    }
+    return changed;
+}
+
 int ClientDataSet::ApplyUpdates(int maxErrors)
 {
     checkActive();

@@ -180,6 +180,11 @@ public:
     bool Modified() const { return m_modified; }
     // Rows in the change log (inserted, modified and deleted).
     int ChangeCount() const;
+    // The records the change log holds as inserted or modified, in packet
+    // order, those the filter or the master link hide included: each as its
+    // data fields' values by name. Post an edit under way first: a record
+    // inserted or edited for the first time counts once posted.
+    QList<QVariantMap> ChangedRecords() const;
     // Sends the change log to the provider. maxErrors -1: the server applies
     // every change it can; n >= 0: when more than n changes fail, it applies
     // none. Changes applied leave the log; those that failed stay in it, with

@@ -8,6 +8,9 @@
 #include "platform/ui/fonts.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace korvalis;
@@ -79,6 +82,36 @@ private slots:
         LabelSheet sheet(settings(true), labels().mid(0, 3));
         PdfOutput out(QStringLiteral(TEST_OUTPUT "/labelsheet.pdf"));
         QVERIFY(out.print(sheet));
+    }
+
+    // The printed sheet scanned back: rendered at 300 dpi, every label's
+    // Code 128 decodes to exactly its code, none missing and none extra.
+    void decodesEveryLabel()
+    {
+        const QString zbarimg = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        if (zbarimg.isEmpty() || pdftoppm.isEmpty())
+            QSKIP("zbarimg or pdftoppm is missing: scripts/setup installs them (zbar-tools, poppler-utils)");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        LabelSheet sheet(settings(true), labels().mid(0, 3));
+        PdfOutput out(dir.filePath(QStringLiteral("labels.pdf")));
+        QVERIFY(out.print(sheet));
+        QProcess render;
+        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                QStringLiteral("-singlefile"), dir.filePath(QStringLiteral("labels.pdf")),
+                                dir.filePath(QStringLiteral("labels"))});
+        QVERIFY(render.waitForFinished(120000));
+        QCOMPARE(render.exitCode(), 0);
+        QProcess scan;
+        scan.start(zbarimg, {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sdisable"),
+                             QStringLiteral("-Scode128.enable"), dir.filePath(QStringLiteral("labels.png"))});
+        QVERIFY(scan.waitForFinished(120000));
+        QCOMPARE(scan.exitCode(), 0);
+        QStringList decoded =
+            QString::fromUtf8(scan.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        decoded.sort();
+        QCOMPARE(decoded, (QStringList{"12345", "6160100000042", "AB-77"}));
     }
 };
 
