@@ -8,6 +8,15 @@
 #include "client/ledger/chart/newtafziliform1.h"
 #include "client/ledger/chart/selectmoienform1.h"
 #include "client/ledger/chart/selecttafziliform1.h"
+#include "client/ledger/cheques/checkinform1.h"
+#include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/checkoutmodifyform1.h"
+#include "client/ledger/cheques/passcheckform1.h"
+#include "client/ledger/cheques/printpayform.h"
+#include "client/ledger/cheques/rejectcheckform1.h"
+#include "client/ledger/cheques/rejectcheckoutform1.h"
+#include "client/ledger/cheques/selcheckform1.h"
+#include "client/ledger/cheques/showcheckctrl.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -27,6 +36,17 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TSelectMoienForm1"), [](QWidget *parent) { return new TSelectMoienForm1(parent); });
     r.add(QStringLiteral("TSelectTafziliForm1"),
           [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
+    r.add(QStringLiteral("TCheckInForm1"), [](QWidget *parent) { return new TCheckInForm1(parent); });
+    r.add(QStringLiteral("TCheckOutForm1"), [](QWidget *parent) { return new TCheckOutForm1(parent); });
+    r.add(QStringLiteral("TPassCheckForm1"), [](QWidget *parent) { return new TPassCheckForm1(parent); });
+    r.add(QStringLiteral("TSelCheckForm1"), [](QWidget *parent) { return new TSelCheckForm1(parent); });
+    r.add(QStringLiteral("TRejectCheckForm1"), [](QWidget *parent) { return new TRejectCheckForm1(parent); });
+    r.add(QStringLiteral("TRejectCheckOutForm1"),
+          [](QWidget *parent) { return new TRejectCheckOutForm1(parent); });
+    r.add(QStringLiteral("TCheckOutModifyForm1"),
+          [](QWidget *parent) { return new TCheckOutModifyForm1(parent); });
+    r.add(QStringLiteral("TShowCheckCtrl"), [](QWidget *parent) { return new TShowCheckCtrl(parent); });
+    r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
 }
 
 } // namespace korvalis

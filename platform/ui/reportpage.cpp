@@ -88,6 +88,10 @@ public:
     {
         m_painter.fillRect(QRectF(box.topLeft() * m_scale, box.size() * m_scale), Qt::black);
     }
+    void image(const QRectF &box, const QImage &picture) override
+    {
+        m_painter.drawImage(QRectF(box.topLeft() * m_scale, box.size() * m_scale), picture);
+    }
 
 private:
     QPagedPaintDevice &m_device;
@@ -126,6 +130,8 @@ QString reportTextFitting(const QFont &font, const QString &text, double width)
         fitting.chop(1);
     return fitting;
 }
+
+void PageCanvas::image(const QRectF &, const QImage &) {}
 
 void PageCanvas::frame(const QRectF &box)
 {
@@ -228,6 +234,14 @@ void RecordingOutput::fillRect(const QRectF &box)
 {
     Item item;
     item.kind = Item::Fill;
+    item.box = box;
+    pages.last().append(item);
+}
+
+void RecordingOutput::image(const QRectF &box, const QImage &)
+{
+    Item item;
+    item.kind = Item::Image;
     item.box = box;
     pages.last().append(item);
 }

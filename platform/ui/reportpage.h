@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
+class QImage;
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
@@ -47,6 +48,9 @@ public:
     virtual void line(const QPointF &from, const QPointF &to) = 0;
     // Fills a box in black (the bars of a barcode).
     virtual void fillRect(const QRectF &box) = 0;
+    // Draws a picture stretched into a box (a logo); canvases that keep no
+    // pictures ignore it.
+    virtual void image(const QRectF &box, const QImage &picture);
     void frame(const QRectF &box);
 };
 
@@ -121,7 +125,8 @@ public:
         {
             Text,
             Line,
-            Fill
+            Fill,
+            Image
         } kind = Text;
         QRectF box; // a line: from box.topLeft() to box.bottomRight()
         QString text;
@@ -139,6 +144,7 @@ public:
               Qt::LayoutDirection direction, bool wrap) override;
     void line(const QPointF &from, const QPointF &to) override;
     void fillRect(const QRectF &box) override;
+    void image(const QRectF &box, const QImage &picture) override;
 
     // The texts of a page equal to `text`, in drawing order.
     QList<Item> texts(int page, const QString &text) const;

@@ -3,6 +3,7 @@
 // The operator of the scratch rows is always the session's own.
 
 #include "server/catalogue/statementdefs.h"
+#include "server/posting/cheques.h"
 
 namespace korvalis {
 
@@ -80,6 +81,40 @@ void registerLedgerStatements(StatementCatalogue &c)
                "AND A.SanadNum=D1.SanadNum GROUP BY A.SanadNum, A.Date1 HAVING Count(*)=:RowCount "
                "ORDER BY A.SanadNum DESC LIMIT :TopCount",
                {integer("RowCount"), integer("DebitColl"), integer("OtherColl"), integer("TopCount")}));
+
+    // The received cheque window's slip number: the voucher of the latest
+    // received cheque with that number (NULL for none).
+    c.add(read("GetSanadNum",
+               "SELECT CAST(Max(SanadNum) AS INTEGER) AS SanadNum FROM CheckIn WHERE CheckNum=:CheckNum",
+               {text("CheckNum")}));
+    // A received cheque as its correction shows it, with its payer and state.
+    c.add(
+        read("CheckInForCorrection",
+             "SELECT C.CName, CH.BankName, CH.ShobehName AS SHobehName, CH.AccNum, CH.CheckNum, CH.PassDate, "
+             "CH.Cost, CH.Descr, CH.SanadNum, C.CID, CH.State FROM CheckIn CH, Customers C "
+             "WHERE CH.CheckID=:CheckID AND CH.CID=C.CID",
+             {integer("CheckID")}));
+    // An issued cheque as its correction shows it, with its state.
+    c.add(read("CheckOutForCorrection",
+               "SELECT CMoien, BankNo, CheckNum, PassDate, Cost, Descr, SanadNum, State FROM CheckOut "
+               "WHERE CheckID=:CheckID",
+               {integer("CheckID")}));
+    // A cheque's control log, of one direction only (CheckIO 1 received,
+    // 0 issued): a received and an issued cheque may share an id.
+    c.add(read("CheckIO",
+               "SELECT Format(dateflow, '####/##/##') AS [تاريخ], descr AS [شرح] FROM CheckCtrl "
+               "WHERE CheckIO=:CheckIO AND CheckID=:CheckID",
+               {integer("CheckIO"), integer("CheckID")}));
+    // A cheque's collecting account, last clearing or deposit voucher and
+    // entry voucher as the server holds them now (Received 1: CheckIn, else CheckOut).
+    c.add(read("ChequeNow",
+               "SELECT BHesabNo, PSanadNum, SanadNum FROM CheckIn WHERE :Received=1 AND CheckID=:CheckID "
+               "UNION ALL SELECT 0, PSanadNum, SanadNum FROM CheckOut WHERE :Received=0 AND CheckID=:CheckID",
+               {integer("Received"), integer("CheckID")}));
+    // Whether a voucher is its cheque's own (1) or not (0): the cheque
+    // register offers deletion, and the corrections a new amount or party,
+    // by the statement the server itself applies to them.
+    c.add(read("ChequeOwnVoucher", kChequeOwnVoucherSql, {integer("SanadNum"), integer("Issued")}));
 }
 
 } // namespace korvalis

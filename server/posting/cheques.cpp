@@ -381,7 +381,11 @@ void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, 
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
+    // Only a cheque in hand whose voucher is its own has that voucher
+    // rewritten: an invoice's voucher holds the invoice's rows too, and a
+    // deposited cheque's deposit voucher carries the old amount.
+    if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum || c.State != ChequeState::InHand ||
+                    !chequeOwnsVoucher(db, sanadNum, false)))
         refuse(u"Voucher %1 is not the registration voucher of cheque %2"_s.arg(sanadNum).arg(checkId));
     runSql(db, uR"(UPDATE "CheckIn" SET "CID" = ?, "BankName" = ?, "CheckNum" = ?, "ShobehName" = ?,
         "AccNum" = ?, "Cost" = ?, "PDate" = ?, "PassDate" = ?, "Descr" = ? WHERE "CheckID" = ?)"_s,
@@ -460,7 +464,8 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
-    if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum))
+    if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum || c.State != ChequeState::InHand ||
+                    !chequeOwnsVoucher(db, sanadNum, true)))
         refuse(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
     runSql(db,
            uR"(UPDATE "CheckOut" SET "BankNo" = ?, "Cost" = ?, "CheckNum" = ?, "PDate" = ?, "PassDate" = ?,
@@ -498,19 +503,7 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
     requireState(u"deleted"_s, checkId, state, {ChequeState::InHand});
     // The voucher must be the cheque's own: its registration, with the
     // cheque's two rows, belonging to no invoice or other document.
-    const auto refs = [&](const QString &sql) { return queryValue(db, sql, {sanadNum}).toInt(); };
-    bool ownVoucher = sanadNum > 0 && sanadNum == own &&
-                      refs(uR"(SELECT COUNT(*) FROM "AccDetail" WHERE "SanadNum" = ?)"_s) == 2 &&
-                      refs(uR"(SELECT COUNT(*) FROM "SelFactor" WHERE "SanadNum" = ?)"_s) == 0 &&
-                      refs(uR"(SELECT COUNT(*) FROM "BuyFactor" WHERE "SanadNum" = ?)"_s) == 0 &&
-                      refs(uR"(SELECT COUNT(*) FROM "CheckIn" WHERE "SanadNum" = ?)"_s) +
-                              refs(uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "SanadNum" = ?)"_s) ==
-                          1;
-    if (ownVoucher && !received)
-        ownVoucher = refs(uR"(SELECT COUNT(*) FROM "ConstProperty" WHERE "SanadNum" = ?)"_s) == 0 &&
-                     refs(uR"(SELECT COUNT(*) FROM "Destroy" WHERE "SanadNum" = ?)"_s) == 0 &&
-                     refs(uR"(SELECT COUNT(*) FROM "LoanGhest" WHERE "SanadNum" = ?)"_s) == 0 &&
-                     refs(uR"(SELECT COUNT(*) FROM "Havaleh" WHERE "SanadNum" = ?)"_s) == 0;
+    const bool ownVoucher = sanadNum > 0 && sanadNum == own && chequeOwnsVoucher(db, sanadNum, !received);
     if (!ownVoucher)
         refuse(
             u"Cheque %1 cannot be deleted with voucher %2: the voucher is not the cheque's own"_s.arg(checkId)
@@ -522,6 +515,24 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
            received ? uR"(DELETE FROM "CheckIn" WHERE "CheckID" = ?)"_s
                     : uR"(DELETE FROM "CheckOut" WHERE "CheckID" = ?)"_s,
            {checkId});
+}
+
+const char *const kChequeOwnVoucherSql =
+    "SELECT CASE WHEN :SanadNum > 0 "
+    "AND (SELECT COUNT(*) FROM AccDetail WHERE SanadNum=:SanadNum)=2 "
+    "AND (SELECT COUNT(*) FROM SelFactor WHERE SanadNum=:SanadNum)=0 "
+    "AND (SELECT COUNT(*) FROM BuyFactor WHERE SanadNum=:SanadNum)=0 "
+    "AND (SELECT COUNT(*) FROM CheckIn WHERE SanadNum=:SanadNum)"
+    "+(SELECT COUNT(*) FROM CheckOut WHERE SanadNum=:SanadNum)=1 "
+    "AND (:Issued=0 OR ((SELECT COUNT(*) FROM ConstProperty WHERE SanadNum=:SanadNum)=0 "
+    "AND (SELECT COUNT(*) FROM Destroy WHERE SanadNum=:SanadNum)=0 "
+    "AND (SELECT COUNT(*) FROM LoanGhest WHERE SanadNum=:SanadNum)=0 "
+    "AND (SELECT COUNT(*) FROM Havaleh WHERE SanadNum=:SanadNum)=0)) "
+    "THEN 1 ELSE 0 END AS Own";
+
+bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued)
+{
+    return queryValue(db, QString::fromLatin1(kChequeOwnVoucherSql), {sanadNum, issued ? 1 : 0}).toInt() == 1;
 }
 
 void ChequeWriter::InsertToCheckCtrl(int checkId, int sanadNum, const QString &descr, bool checkIO, int date)

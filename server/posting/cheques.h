@@ -63,6 +63,16 @@ qint64 GetCheckSumTo(PeriodDb &db, int bankNo, int date);
 // days of `workingDate`; empty when no account is short.
 QString BankWarning(PeriodDb &db, int workingDate, int days);
 
+// Whether voucher SanadNum is a cheque's own: exactly its two rows, no
+// sales or purchase invoice and no second cheque on it, and for an issued
+// cheque (Issued 1) no fixed asset, write-off, loan instalment or transfer
+// either. One value, 1 or 0, from parameters :SanadNum and :Issued in that
+// order. The cheque windows read the same statement ("ChequeOwnVoucher")
+// to offer deletion and corrections of amount and party, so the window and
+// the server cannot disagree.
+extern const char *const kChequeOwnVoucherSql;
+bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued);
+
 // The issued cheque of a voucher, as an outgoing transfer shows it.
 struct IssuedChequeInfo
 {

@@ -487,6 +487,39 @@ private slots:
         QCOMPARE(voucherRows(init), QList<QVariantList>());
     }
 
+    // A voucher that is not the cheque's own (a third row on it, as an
+    // invoice's voucher has) is neither deleted nor rewritten, and neither
+    // is a deposited cheque's.
+    void foreignVoucherNeverRewritten()
+    {
+        const int id = addCheckIn(*m_c);
+        const int reg = lastVoucher();
+        m_f.rows(QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
+                                "VALUES (?, 3, 1001, 0, 0, 'x')"),
+                 {reg});
+        const QList<QVariantList> before = snapshot();
+        QVERIFY(!serverMessage([&] {
+                     call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
+                 }).isEmpty());
+        QVERIFY(!serverMessage([&] {
+                     call(*m_c, QStringLiteral("UpdateCheckInInfo"),
+                          {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("9"), 0, 0,
+                           QString(), true, reg});
+                 }).isEmpty());
+        QCOMPARE(snapshot(), before);
+
+        const int second = addCheckIn(*m_c, QStringLiteral("79"));
+        const int reg2 = lastVoucher();
+        call(*m_c, QStringLiteral("bhesabcheck"), {second, m_bankMoien});
+        const QList<QVariantList> deposited = snapshot();
+        QVERIFY(!serverMessage([&] {
+                     call(*m_c, QStringLiteral("UpdateCheckInInfo"),
+                          {second, m_party, S("ملت"), S("79"), S("ش"), S("1"), QStringLiteral("5"), 0, 0,
+                           QString(), true, reg2});
+                 }).isEmpty());
+        QCOMPARE(snapshot(), deposited);
+    }
+
     void dueTodayAndBankWarning()
     {
         QCOMPARE(call(*m_c, QStringLiteral("PCheckExist")).toBool(), false);

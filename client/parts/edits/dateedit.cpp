@@ -55,7 +55,7 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     // The message box takes the focus itself; that focus-out is not checked.
     if (m_refusing || event->reason() == Qt::ActiveWindowFocusReason ||
-        event->reason() == Qt::PopupFocusReason)
+        event->reason() == Qt::PopupFocusReason || leftBackwardFreely(event))
         return;
     if (text().trimmed().isEmpty() || readTypedDate(text()) != 0) {
         commit();
@@ -69,6 +69,11 @@ void DateEdit::focusOutEvent(QFocusEvent *event)
         selectAll();
         m_refusing = false;
     });
+}
+
+bool DateEdit::leftBackwardFreely(const QFocusEvent *event) const
+{
+    return m_backwardFree && event->reason() == Qt::BacktabFocusReason;
 }
 
 } // namespace korvalis

@@ -26,12 +26,18 @@ public:
     // Checks the text as leaving the edit does; false (message shown) for an
     // impossible date.
     bool commit();
+    // Leaving backward (Shift+Tab) with an impossible date lets the focus
+    // go; only leaving forward keeps it (the cheque windows).
+    void setBackwardFree(bool on) { m_backwardFree = on; }
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    bool leftBackwardFreely(const QFocusEvent *event) const;
+
     bool m_refusing = false;
+    bool m_backwardFree = false;
 };
 
 } // namespace korvalis

@@ -1,9 +1,13 @@
 #include "client/parts/edits/numberedits.h"
 
 #include "common/core/numbers.h"
+#include "common/ui/tmb.h"
 
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QRegularExpressionValidator>
+#include <limits>
 
 namespace korvalis {
 
@@ -39,6 +43,94 @@ void MoneyEdit::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
     if (!text().isEmpty())
         setText(IntToStr1(value()));
+}
+
+// ---- words, ceiling and percentage keys ------------------------------------------------
+
+qint64 percentChanged(qint64 amount, qint64 percent, bool raise)
+{
+    // A*(100 +- p) / 100, rounded half to even, in 128-bit integers.
+    const __int128 scaled = static_cast<__int128>(amount) * (raise ? 100 + percent : 100 - percent);
+    __int128 whole = scaled / 100;
+    const __int128 rest = scaled % 100;
+    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
+    if (twice > 100 || (twice == 100 && whole % 2 != 0))
+        whole += scaled < 0 ? -1 : 1;
+    if (whole > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (whole < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(whole);
+}
+
+void MoneyEdit::setWordsLabel(QLabel *words)
+{
+    m_words = words;
+    if (m_words)
+        m_words->setVisible(hasFocus());
+    installEventFilter(this);
+    watchChanges();
+}
+
+void MoneyEdit::setCeiling(qint64 ceiling)
+{
+    m_ceiling = ceiling;
+    watchChanges();
+    applyCeiling();
+}
+
+void MoneyEdit::watchChanges()
+{
+    if (m_watchingChanges)
+        return;
+    m_watchingChanges = true;
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        applyCeiling();
+        showWords();
+    });
+}
+
+void MoneyEdit::applyCeiling()
+{
+    if (m_ceiling > 0 && value() > m_ceiling)
+        setValue(m_ceiling);
+}
+
+void MoneyEdit::showWords()
+{
+    if (!m_words)
+        return;
+    m_words->setText(GetNum(value()));
+    m_words->setVisible(hasFocus());
+}
+
+bool MoneyEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_words)
+        QMetaObject::invokeMethod(
+            this, [this] { showWords(); }, Qt::QueuedConnection);
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void MoneyEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (m_percentKeys && (event->text() == QLatin1String("+") || event->text() == QLatin1String("-"))) {
+        askPercent(event->text() == QLatin1String("+"));
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void MoneyEdit::askPercent(bool raise)
+{
+    if (!MB)
+        return;
+    QString typed;
+    if (!MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
+                              QStringLiteral("اعمال درصد "), QStringLiteral("INTEGER")))
+        return;
+    setValue(percentChanged(value(), StrToInt1(typed), raise));
 }
 
 QuantityEdit::QuantityEdit(QWidget *parent) : QLineEdit(parent)

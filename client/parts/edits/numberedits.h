@@ -2,7 +2,14 @@
 
 #include <QLineEdit>
 
+class QLabel;
+
 namespace korvalis {
+
+// The amount raised (raise) or lowered by a whole percentage:
+// Round(A + A*p/100) or Round(A - A*p/100) in exact integers, a half going
+// to the even neighbour (1,015 +10 % is 1,116; 1,005 +10 % is 1,106).
+qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
 
 // An edit for a whole amount of money: digits only while typing; leaving it
 // groups the thousands ("1250000" shows as "1,250,000"). The value is the
@@ -16,9 +23,33 @@ public:
     qint64 value() const;
     void setValue(qint64 value);
 
+    // The amount in words (GetNum) shown in `words` while the edit has the
+    // focus, hidden while it has not.
+    void setWordsLabel(QLabel *words);
+    // An amount typed above the ceiling becomes the ceiling; 0: none.
+    void setCeiling(qint64 ceiling);
+    qint64 ceiling() const { return m_ceiling; }
+    // The keys "+" and "-" ask a whole percentage (utility form, "INTEGER")
+    // and raise or lower the amount by it; the key itself is not typed.
+    void setPercentKeys(bool on) { m_percentKeys = on; }
+    // What the "+" or "-" key does, without the key.
+    void askPercent(bool raise);
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchChanges();
+    void applyCeiling();
+    void showWords();
+
+    QLabel *m_words = nullptr;
+    qint64 m_ceiling = 0;
+    bool m_percentKeys = false;
+    bool m_watchingChanges = false;
 };
 
 // An edit for a quantity: a number with an optional fraction ("2.5"); a

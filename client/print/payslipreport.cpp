@@ -1,0 +1,148 @@
+#include "client/print/payslipreport.h"
+
+#include "platform/ui/fonts.h"
+
+namespace korvalis {
+
+namespace {
+
+constexpr double kMarginMm = 10;
+constexpr double kBandWidth = 387;
+constexpr double kBandHeight = 223;
+
+QFont boldFont(const char *name, int size)
+{
+    QFont f = mappedFont(QString::fromLatin1(name), size);
+    f.setBold(true);
+    return f;
+}
+
+QString partyPhrase(bool outgoing)
+{
+    return outgoing ? QStringLiteral("به آقاي/خانم/شرکت") : QStringLiteral("از آقاي/خانم/شرکت");
+}
+
+QString closing(bool outgoing)
+{
+    return outgoing ? QStringLiteral("پرداخت گرديد.") : QStringLiteral("دريافت گرديد.");
+}
+
+} // namespace
+
+PageSetup PaySlipReport::pageSetup() const
+{
+    PageSetup setup;
+    setup.paperMm = QSizeF(148, 210);
+    setup.title = m_slip.title.trimmed();
+    return setup;
+}
+
+QRectF PaySlipReport::titleBand()
+{
+    const double margin = mmToReport(kMarginMm);
+    const double printable = mmToReport(148 - 2 * kMarginMm);
+    return QRectF(margin + (printable - kBandWidth) / 2, margin, kBandWidth, kBandHeight);
+}
+
+int PaySlipReport::render(PageCanvas &canvas)
+{
+    const QRectF band = titleBand();
+    const double x = band.left();
+    const double y = band.top();
+    const double w = band.width();
+    if (m_slip.framed)
+        canvas.frame(band);
+    const auto rtl = Qt::RightToLeft;
+    const QFont titr = boldFont("Titr", 14);
+    const QFont lotus = boldFont("Lotus", 14);
+    canvas.text(QRectF(x + 60, y + 4, w - 120, 26), m_slip.firstRow, titr, Qt::AlignCenter, rtl, false);
+    canvas.text(QRectF(x + 60, y + 30, w - 120, 26), m_slip.secondRow, lotus, Qt::AlignCenter, rtl, false);
+    if (!m_slip.logo.isNull())
+        canvas.image(QRectF(x + 4, y + 4, 53, 49), m_slip.logo);
+    canvas.text(QRectF(x + 60, y + 56, w - 120, 26), m_slip.title, titr, Qt::AlignCenter, rtl, false);
+    const QFont small = mappedFont(QStringLiteral("Tahoma"), 9);
+    canvas.text(QRectF(x + w - 58, y + 84, 52, 18), QStringLiteral("شماره:"), small,
+                Qt::AlignRight | Qt::AlignVCenter, rtl, false);
+    canvas.text(QRectF(x + w - 178, y + 84, 118, 18), m_slip.number, small, Qt::AlignRight | Qt::AlignVCenter,
+                rtl, false);
+    canvas.text(QRectF(x + 120, y + 84, 52, 18), QStringLiteral("تاريخ:"), small,
+                Qt::AlignRight | Qt::AlignVCenter, rtl, false);
+    canvas.text(QRectF(x + 6, y + 84, 112, 18), m_slip.date, small, Qt::AlignRight | Qt::AlignVCenter,
+                Qt::LeftToRight, false);
+    const QFont memo = mappedFont(QStringLiteral("Lotus"), 14);
+    double top = y + 104;
+    for (const QString &line : m_slip.body) {
+        const double h = reportTextSize(memo, line, w - 12).height();
+        canvas.text(QRectF(x + 6, top, w - 12, h), line, memo, Qt::AlignRight | Qt::AlignTop, rtl, true);
+        top += h;
+    }
+    canvas.text(QRectF(x + w - 126, y + kBandHeight - 22, 120, 18), QStringLiteral("امضاي مشتري"), small,
+                Qt::AlignRight | Qt::AlignVCenter, rtl, false);
+    canvas.text(QRectF(x + 6, y + kBandHeight - 22, 120, 18), QStringLiteral("امضاي صندوقدار"), small,
+                Qt::AlignLeft | Qt::AlignVCenter, rtl, false);
+    canvas.text(QRectF(x, y + kBandHeight + 4, w, 14), m_slip.footer, mappedFont(QStringLiteral("Tahoma"), 8),
+                Qt::AlignCenter, rtl, false);
+    return 1;
+}
+
+QString paymentSlipTitle(bool isPayment)
+{
+    return isPayment ? QStringLiteral(" پرداخت وجه") : QStringLiteral("دريافت وجه");
+}
+
+QString paymentSlipBody(const QString &amountText, const QString &forText, const QString &partyName,
+                        const QString &chequeNum, const QString &chequeDateText, bool isPayment,
+                        const QString &currency)
+{
+    const QString blank = QStringLiteral(" ");
+    QString line = QStringLiteral(" مبلغ ") + amountText + blank + currency;
+    line += blank + partyPhrase(isPayment) + blank + partyName + blank;
+    if (!chequeNum.isEmpty())
+        line += blank + QStringLiteral("طي چک شماره") + blank + chequeNum + blank +
+                QStringLiteral("به تاريخ") + blank + chequeDateText + blank;
+    line += QStringLiteral(" بابت  ") + forText + blank;
+    line += closing(isPayment);
+    return line;
+}
+
+QString chequeSlipTitle(bool isIssued)
+{
+    return isIssued ? QStringLiteral(" پرداخت چک") : QStringLiteral(" دريافت چک");
+}
+
+QString chequeSlipBody(const QString &checkNum, const QString &costText, const QString &bank,
+                       const QString &branch, const QString &accNum, const QString &partyName,
+                       const QString &dueDate, const QString &payDate, const QString &descr, bool isIssued,
+                       const QString &currency)
+{
+    const QString blank = QStringLiteral(" ");
+    QString line = QStringLiteral(" چک به شماره ") + checkNum + blank;
+    line += blank + QStringLiteral(" بانک ") + bank;
+    line += QStringLiteral(" شعبه ") + branch;
+    line += QStringLiteral(" شماره حساب ") + accNum;
+    line += blank + QStringLiteral(" مبلغ ") + costText + blank + blank + currency + QStringLiteral("  ");
+    line += blank + partyPhrase(isIssued) + blank + partyName + blank;
+    line += QStringLiteral(" بابت  ") + descr + blank;
+    line += QStringLiteral(" تاريخ سررسيد  ") + dueDate + blank;
+    line +=
+        (isIssued ? QStringLiteral(" تاريخ پرداخت  ") : QStringLiteral(" تاريخ دريافت  ")) + payDate + blank;
+    line += closing(isIssued);
+    return line;
+}
+
+QString purchaseSlipTitle()
+{
+    return QStringLiteral("ثبت فاکتور خريد");
+}
+
+QStringList purchaseSlipBody(const QString &amountText, const QString &operatorName, const QString &timeText,
+                             const QString &descr, const QString &currency)
+{
+    const QString blank = QStringLiteral(" ");
+    return {QStringLiteral(" مبلغ فاکتور ") + amountText + blank + blank + currency + QStringLiteral("  "),
+            QStringLiteral("نام اپراتور :  ") + operatorName + QStringLiteral("     ") +
+                QStringLiteral("ساعت: ") + timeText,
+            descr};
+}
+
+} // namespace korvalis

@@ -1,0 +1,896 @@
+// The received and issued cheque windows against the real server program:
+// what each mode writes, the questions it asks in their order, the pending
+// cheques of the dependent mode, the cheque leaf and the printed slip.
+
+#include "client/ledger/cheques/checkinform1.h"
+#include "client/ledger/cheques/checkoutform1.h"
+#include "client/ledger/cheques/checkoutmodifyform1.h"
+#include "client/ledger/cheques/passcheckform1.h"
+#include "client/ledger/cheques/printpayform.h"
+#include "client/ledger/cheques/rejectcheckform1.h"
+#include "client/ledger/cheques/rejectcheckoutform1.h"
+#include "client/ledger/cheques/selcheckform1.h"
+#include "client/ledger/cheques/showcheckctrl.h"
+#include "client/ledger/windows.h"
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/print/printcheckform1.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "common/core/password.h"
+#include "common/ui/tmb.h"
+#include "platform/ui/reportpage.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers the modal dialogs as they come, one after another: each dialog of
+// the utility form takes the next answer (a button and, for a question with
+// an input, the text typed), its text recorded in `shown`; the ledger-account
+// picker is cancelled. A dialog beyond the answers given is answered No (or
+// OK) and recorded as unexpected.
+class Answers : public QObject
+{
+public:
+    struct Answer
+    {
+        const char *button;
+        QString input = QString();
+    };
+    QStringList shown;
+    int pickersCancelled = 0;
+
+    // The latest Answers made answers; an earlier one waits until it goes.
+    Answers(std::initializer_list<Answer> answers) : m_queue(answers), m_previous(s_current)
+    {
+        s_current = this;
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (s_current == this)
+                step();
+        });
+        m_timer.start(5);
+    }
+    ~Answers() override { s_current = m_previous; }
+    bool allUsed() const { return m_queue.isEmpty(); }
+
+private:
+    void step()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w->property("answered").toBool())
+            return;
+        if (w->inherits("korvalis::TSelectMoienForm1")) {
+            w->setProperty("answered", true);
+            ++pickersCancelled;
+            QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->reject(); });
+            return;
+        }
+        auto *d = qobject_cast<TMB *>(w);
+        QWidget *focus = QApplication::focusWidget();
+        if (!d || !focus || !d->isAncestorOf(focus))
+            return;
+        d->setProperty("answered", true);
+        auto *text = d->findChild<QLabel *>(QStringLiteral("Label1"));
+        Answer a{"No"};
+        if (m_queue.isEmpty())
+            shown << u"unexpected: "_s + (text ? text->text() : QString());
+        else {
+            a = m_queue.takeFirst();
+            shown << (text ? text->text() : QString());
+        }
+        if (!a.input.isEmpty())
+            edit(d)->setText(a.input);
+        QPushButton *b = button(d, a.button);
+        if (!b || !b->isVisible())
+            b = button(d, "OK");
+        b->click();
+    }
+
+    QList<Answer> m_queue;
+    QTimer m_timer;
+    Answers *m_previous;
+    static inline Answers *s_current = nullptr;
+};
+
+} // namespace
+
+class TstChequeWindows : public QObject
+{
+    Q_OBJECT
+
+    ClientFixture m_client;
+    int m_pn = 0, m_r = 0, m_pnMoien = 0, m_rMoien = 0, m_bank1 = 0, m_bank2 = 0, m_bankMoien = 0;
+    RecordingOutput m_leaves, m_slips, m_lists;
+
+    // The register over all cheques of a direction, on the row of a number.
+    static void listAll(TPassCheckForm1 &form, bool received, bool collectable = false)
+    {
+        child<QRadioButton>(&form, received ? "RadioButton1" : "RadioButton2")->setChecked(true);
+        child<QRadioButton>(&form, collectable ? "RadioButton4" : "RadioButton3")->setChecked(true);
+        child<DateEdit>(&form, "Edit1")->setDate(14020101);
+        child<DateEdit>(&form, "Edit2")->setDate(14021229);
+        form.BitBtn1Click();
+    }
+    static void onRow(const QString &number) { QVERIFY(DM1->PassCheck->Locate(u"CheckNum"_s, number)); }
+    QStringList listed()
+    {
+        QStringList numbers;
+        ClientDataSet *list = DM1->PassCheck;
+        for (list->First(); !list->Eof(); list->Next())
+            numbers << list->FieldByName(u"CheckNum"_s).AsString() + u':' +
+                           list->FieldByName(u"State"_s).AsString();
+        numbers.sort();
+        return numbers;
+    }
+    QString cheque(const QString &number)
+    {
+        return rows(u"SELECT State, PSanadNum, BHesabNo FROM CheckIn WHERE CheckNum='%1'"_s.arg(number))
+            .value(0);
+    }
+    qint64 balance(int moien)
+    {
+        return rows(u"SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo=%1"_s.arg(moien))
+            .value(0)
+            .toLongLong();
+    }
+
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    QStringList rows(const QString &statement) { return m_client.rows(statement); }
+    int value(const QString &statement) { return rows(statement).value(0).toInt(); }
+    static double sum(const char *operation)
+    {
+        QVariantList none;
+        return DM1->call(QString::fromLatin1(operation), none).toDouble();
+    }
+    static QStringList leafTexts(const RecordingOutput &out)
+    {
+        QStringList texts;
+        for (const auto &item : out.pages.value(0))
+            texts << item.text;
+        return texts;
+    }
+
+    // The received cheque window with a complete cheque typed.
+    static void typeReceived(TCheckInForm1 &form, const QString &payer, const QString &number, qint64 amount)
+    {
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        if (!frame->Edit1->isReadOnly()) {
+            frame->Edit1->setText(payer);
+            form.DBLookupFrame11Exit();
+        }
+        child<QComboBox>(&form, "ComboBox1")->setCurrentText(u"ملت"_s);
+        child<QLineEdit>(&form, "Edit2")->setText(u"B"_s);
+        child<QLineEdit>(&form, "Edit3")->setText(u"A"_s);
+        child<QLineEdit>(&form, "Edit4")->setText(number);
+        child<QLineEdit>(&form, "Edit5")->setText(u"1402/05/10"_s);
+        if (!child<QLineEdit>(&form, "Edit6")->isReadOnly())
+            child<MoneyEdit>(&form, "Edit6")->setValue(amount);
+        child<QLineEdit>(&form, "Edit7")->setText(u"D"_s);
+    }
+    static void typeIssued(TCheckOutForm1 &form, int bank, const QString &payee, const QString &number,
+                           qint64 amount)
+    {
+        child<TDBLookupComboBox>(&form, "DBLookupComboBox1")->setKeyValue(bank);
+        form.DBLookupComboBox1Click();
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        if (!frame->Edit1->isReadOnly()) {
+            frame->Edit1->setText(payee);
+            form.DBLookupFrame11Exit();
+        }
+        child<QLineEdit>(&form, "Edit3")->setText(number);
+        child<QLineEdit>(&form, "Edit4")->setText(u"1402/05/10"_s);
+        child<MoneyEdit>(&form, "Edit5")->setValue(amount);
+    }
+    static void showAndWait(QWidget &w)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1402"_s, 14020101, 14021229, &error), qPrintable(error));
+        // Operators 7 and 8, who clear and deposit cheques.
+        for (int id : {7, 8}) {
+            QSqlQuery q(m_client.db());
+            QVERIFY(q.prepare(
+                u"INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+                "VALUES (?, ?, ?, 'O', 'P', 1)"_s));
+            q.addBindValue(id);
+            q.addBindValue(u"OP%1"_s.arg(id));
+            q.addBindValue(GetPassword1(u"OP%1"_s.arg(id), u"PW"_s));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
+        State.UserAccessLevel = 1;
+        State.WorkingDate = 14020315;
+        State.ActiveCashMoien = 1001;
+        State.CurrencyUnitName = u"ريال"_s;
+        registerLedgerWindows();
+        m_pn = DM1->NewCustomer(u"PN"_s, 1, QString(), QString(), QString(), 0, u"105"_s, 1);
+        m_r = DM1->NewCustomer(u"R"_s, 1, QString(), QString(), QString(), 0, u"107"_s, 1);
+        m_pnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(m_pn));
+        m_rMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(m_r));
+        DM1->NewBank(u"BK1"_s, u"S1"_s, 1, u"111"_s, QString());
+        DM1->NewBank(u"BK2"_s, u"S2"_s, 2, u"222"_s, QString());
+        m_bank1 = value(u"SELECT BankNo FROM Bank WHERE AccNum='111'"_s);
+        m_bank2 = value(u"SELECT BankNo FROM Bank WHERE AccNum='222'"_s);
+        DM1->NewBank(u"BKX"_s, u"S3"_s, 3, u"123"_s, QString());
+        m_bankMoien = value(u"SELECT Moien FROM Bank WHERE AccNum='123'"_s);
+        QVERIFY(m_pnMoien > 0 && m_rMoien > 0 && m_bank1 > 0 && m_bank2 > 0);
+        sql(u"UPDATE Bank SET Length=175, Width=80, Date1Right=20, Date1Top=12, Date2Right=60, Date2Top=20, "
+            "Price1Right=60, Price1Top=35, Price2Right=20, Price2Top=50, CName1Right=60, CName1Top=28 "
+            "WHERE BankNo=%1"_s.arg(m_bank1));
+        TPrintCheckForm1::TestOutput = &m_leaves;
+        TPrintPayForm::TestOutput = &m_slips;
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            QFile log(errorLogPath());
+            if (log.open(QIODevice::ReadOnly))
+                qWarning("%s", log.readAll().right(1500).constData());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        TPrintCheckForm1::TestOutput = nullptr;
+        TPrintPayForm::TestOutput = nullptr;
+        Windows().releaseAll();
+        m_client.stop();
+    }
+
+    // A party typed by its code shows by its name; with no movement its
+    // balance reads "0 بستانكار"; an unknown name offers the new party.
+    void payerBalance()
+    {
+        TCheckInForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        frame->Edit1->setText(u"107"_s);
+        form.DBLookupFrame11Exit();
+        QCOMPARE(frame->Edit1->text(), u"R"_s);
+        QCOMPARE(child<QLineEdit>(&form, "Edit1")->text(), u"0 بستانكار"_s);
+        QVERIFY(child<QPushButton>(&form, "BitBtn5")->isHidden());
+        frame->Edit1->setText(u"ناشناس"_s);
+        form.DBLookupFrame11Exit();
+        QVERIFY(!child<QPushButton>(&form, "BitBtn5")->isHidden());
+        QVERIFY(child<QLineEdit>(&form, "Edit1")->isHidden());
+    }
+
+    // The free mode: the cheque and its voucher, cleared at once into the
+    // active cash box (picker cancelled) with the completing text, one log
+    // row; the window stays with the next number.
+    void receivedFreeClearedAtEntry()
+    {
+        TCheckInForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        QVERIFY(!child<QCheckBox>(&form, "CheckBox1")->isHidden());
+        typeReceived(form, u"105"_s, u"0099"_s, 5000000);
+        QCOMPARE(child<TDBLookupFrame1>(&form, "DBLookupFrame11")->Edit1->text(), u"PN"_s);
+        child<QCheckBox>(&form, "CheckBox1")->setChecked(true);
+        ClientFixture::screenshot(&form, "checkinform1_free");
+        Answers answers{{"Yes"}, {"No"}, {"Yes", u"T"_s}, {"No"}};
+        form.BitBtn1Click();
+        QVERIFY(answers.allUsed());
+        QCOMPARE(answers.shown,
+                 (QStringList{u"آيا اطلاعات  چك شماره 0099 ثبت شود؟"_s, u"آيا شرح وارد شده چاپ شود؟"_s,
+                              u"شرح تکميلي هنگام وصول چک:"_s, u"آيا رسيد دريافت چک چاپ شود؟"_s}));
+        QCOMPARE(answers.pickersCancelled, 1);
+        const int s = value(u"SELECT SanadNum FROM CheckIn WHERE CheckNum='0099'"_s);
+        QVERIFY(s > 0);
+        const QString voucher =
+            u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s;
+        QCOMPARE(rows(voucher.arg(s)), (QStringList{u"%1 -5000000 بابت چك شماره 0099 D"_s.arg(m_pnMoien),
+                                                    u"1401 5000000 بابت چك شماره 0099 D"_s}));
+        QCOMPARE(rows(voucher.arg(s + 1)), (QStringList{u"1001 5000000 T بابت وصول چك شماره 0099"_s,
+                                                        u"1401 -5000000 T بابت وصول چك شماره 0099"_s}));
+        QCOMPARE(rows(u"SELECT State, PSanadNum FROM CheckIn WHERE CheckNum='0099'"_s),
+                 QStringList{u"1 %1"_s.arg(s + 1)});
+        QCOMPARE(
+            rows(u"SELECT descr, SanadNum, CheckIO, dateflow FROM CheckCtrl WHERE CheckID=(SELECT CheckID "
+                 "FROM CheckIn WHERE CheckNum='0099')"_s),
+            QStringList{u"وصول چك %1 1 14020315"_s.arg(s + 1)});
+        QVERIFY(form.isVisible());
+        QCOMPARE(child<QLineEdit>(&form, "Edit4")->text(), u"100"_s);
+    }
+
+    // Validation stops at the first missing field with client message 3;
+    // a second cheque with the same bank, branch and number asks message 10,
+    // and No saves nothing.
+    void receivedChecksAndDuplicate()
+    {
+        TCheckInForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        typeReceived(form, u"PN"_s, u"0099"_s, 1000);
+        child<QLineEdit>(&form, "Edit2")->clear();
+        {
+            Answers answers{{"OK"}};
+            form.BitBtn1Click();
+            QCOMPARE(answers.shown, QStringList{u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s});
+        }
+        QCOMPARE(form.focusWidget(), child<QLineEdit>(&form, "Edit2"));
+        child<QLineEdit>(&form, "Edit2")->setText(u"B"_s);
+        const int before = value(u"SELECT COUNT(*) FROM CheckIn"_s);
+        Answers answers{{"No"}};
+        form.BitBtn1Click();
+        QCOMPARE(answers.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn"_s), before);
+        QCOMPARE(form.TopCheck(), 0.0);
+    }
+
+    // The dependent protocol: pending cheques of the connection, the amount
+    // capped at the remainder, a fixed amount without Reset, cancelling.
+    void receivedDependent()
+    {
+        const int cheques = value(u"SELECT COUNT(*) FROM CheckIn"_s);
+        const int voucherRows = value(u"SELECT COUNT(*) FROM AccDetail"_s);
+        TCheckInForm1 form;
+        form.SetTopCheck();
+        form.enterDependentMode(u"PN"_s, m_pn, 10000000, true);
+        showAndWait(form);
+        QVERIFY(child<QCheckBox>(&form, "CheckBox1")->isHidden());
+        QVERIFY(child<TDBLookupFrame1>(&form, "DBLookupFrame11")->Edit1->isReadOnly());
+        QCOMPARE(child<MoneyEdit>(&form, "Edit6")->value(), 10000000);
+        ClientFixture::screenshot(&form, "checkinform1_dependent");
+        typeReceived(form, u"PN"_s, u"300"_s, 6000000);
+        {
+            Answers answers{{"Yes"}, {"No"}};
+            form.BitBtn1Click();
+            QVERIFY(answers.allUsed());
+        }
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(sum("CheckInSum"), 6000000.0);
+
+        const qint64 rest = 10000000 - qint64(sum("CheckInSum"));
+        form.enterDependentMode(u"PN"_s, m_pn, rest, true);
+        showAndWait(form);
+        auto *amount = child<MoneyEdit>(&form, "Edit6");
+        QCOMPARE(amount->value(), 4000000);
+        amount->setText(u"5000000"_s);
+        QCOMPARE(amount->value(), 4000000);
+        QCOMPARE(child<QLineEdit>(&form, "Edit4")->text(), u"301"_s);
+        QVERIFY(child<QLineEdit>(&form, "Edit5")->text().isEmpty());
+        child<QLineEdit>(&form, "Edit5")->setText(u"1402/05/10"_s);
+        {
+            Answers answers{{"Yes"}, {"No"}};
+            form.BitBtn1Click();
+        }
+        QCOMPARE(sum("CheckInSum"), 10000000.0);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn"_s), cheques);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM AccDetail"_s), voucherRows);
+
+        // Without Reset: bank, branch, account, number stay; the caller's
+        // due date and description; the amount fixed.
+        form.SetDueDateAndDescr(14020620, u"قسط"_s);
+        form.enterDependentMode(u"PN"_s, m_pn, 700000, false);
+        showAndWait(form);
+        QCOMPARE(child<QComboBox>(&form, "ComboBox1")->currentText(), u"ملت"_s);
+        QCOMPARE(child<QLineEdit>(&form, "Edit2")->text(), u"B"_s);
+        QCOMPARE(child<QLineEdit>(&form, "Edit3")->text(), u"A"_s);
+        QCOMPARE(child<QLineEdit>(&form, "Edit4")->text(), u"301"_s);
+        QCOMPARE(form.Edit5->text(), u"1402/06/20"_s);
+        QCOMPARE(form.Edit7->text(), u"قسط"_s);
+        QVERIFY(amount->isReadOnly());
+        QCOMPARE(amount->value(), 700000);
+        form.hide();
+
+        // Cancelled: False, and the invoice window drops the pending cheques.
+        QTimer::singleShot(0, &form, [&form] {
+            QTRY_VERIFY(form.isVisible());
+            form.reject();
+        });
+        QVERIFY(!form.NewDependentCheck(u"PN"_s, m_pn, 100, true));
+        QVariantList none;
+        DM1->call(u"CancelCheckInUpdates"_s, none);
+        QCOMPARE(sum("CheckInSum"), 0.0);
+    }
+
+    // The percentage keys of the amount box.
+    void percentKeys()
+    {
+        TCheckInForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        auto *amount = child<MoneyEdit>(&form, "Edit6");
+        amount->setFocus();
+        amount->setValue(1000000);
+        {
+            Answers answers{{"Yes", u"10"_s}};
+            QTest::keyClick(amount, '-');
+            QTRY_VERIFY(answers.allUsed());
+            QCOMPARE(answers.shown, QStringList{u"كاهش درصد:"_s});
+        }
+        QCOMPARE(amount->value(), 900000);
+        QVERIFY(!child<QLabel>(&form, "StaticText1")->text().isEmpty());
+        amount->setValue(1015);
+        Answers answers{{"Yes", u"10"_s}};
+        QTest::keyClick(amount, '+');
+        QCOMPARE(amount->value(), 1116);
+    }
+
+    // The free issued cheque: its voucher, the leaf on bank 1's layout with
+    // the amount in its place, the duplicate question per bank account.
+    void issuedFree()
+    {
+        TCheckOutForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        typeIssued(form, m_bank1, u"R"_s, u"5001"_s, 3000000);
+        QCOMPARE(child<QLineEdit>(&form, "DBEdit2")->text(), u"111"_s);
+        ClientFixture::screenshot(&form, "checkoutform1_free");
+        m_leaves.pages.clear();
+        Answers answers{{"Yes"}, {"Yes"}, {"Yes"}, {"No"}};
+        form.BitBtn1Click();
+        QVERIFY(answers.allUsed());
+        QVERIFY2(answers.shown.value(1).contains(u"چک شماره 5001 به مبلغ 3,000,000"_s),
+                 qPrintable(answers.shown.value(1)));
+        QVERIFY2(leafTexts(m_leaves).contains(u"###3,000,000###"_s),
+                 qPrintable(leafTexts(m_leaves).join(u'|')));
+        const int s = value(u"SELECT SanadNum FROM CheckOut WHERE CheckNum='5001'"_s);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+                 (QStringList{u"%1 3000000"_s.arg(m_rMoien), u"1801 -3000000"_s}));
+        QCOMPARE(child<QLineEdit>(&form, "Edit3")->text(), u"5002"_s);
+        QCOMPARE(child<TDBLookupComboBox>(&form, "DBLookupComboBox1")->KeyValue().toInt(), m_bank1);
+
+        // The same number: message 10 on bank 1, not on bank 2 (which has
+        // no layout: no leaf question).
+        typeIssued(form, m_bank1, u"R"_s, u"5001"_s, 1000);
+        {
+            Answers again{{"No"}};
+            form.BitBtn1Click();
+            QCOMPARE(again.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
+        }
+        typeIssued(form, m_bank2, u"R"_s, u"5001"_s, 1000);
+        Answers other{{"Yes"}, {"No"}};
+        form.BitBtn1Click();
+        QVERIFY2(other.allUsed(), qPrintable(other.shown.join(u"|"_s)));
+        QCOMPARE(other.shown.value(0), u"آيا اطلاعات  چك شماره 5001 ثبت شود؟"_s);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='5001'"_s), 2);
+    }
+
+    // The dependent issued cheque: pending, the payee's ledger with detail
+    // 0, the leaf with the amount in its place; the opening mode posts
+    // against 1701 and offers no leaf.
+    void issuedDependentAndOpening()
+    {
+        TCheckOutForm1 form;
+        form.enterDependentMode(u"R"_s, m_r, 3000000);
+        showAndWait(form);
+        typeIssued(form, m_bank1, QString(), u"6001"_s, 3000000);
+        ClientFixture::screenshot(&form, "checkoutform1_dependent");
+        m_leaves.pages.clear();
+        {
+            Answers answers{{"Yes"}, {"Yes"}, {"Yes"}};
+            form.BitBtn1Click();
+            QVERIFY(answers.allUsed());
+        }
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(leafTexts(m_leaves).contains(u"###3,000,000###"_s));
+        QCOMPARE(sum("CheckOutSum"), 3000000.0);
+        QVariantList none;
+        DM1->call(u"CancelCheckOutUpdates"_s, none);
+
+        form.enterFreeMode(1);
+        showAndWait(form);
+        QVERIFY(child<QCheckBox>(&form, "CheckBox1")->isHidden());
+        ClientFixture::screenshot(&form, "checkoutform1_opening");
+        typeIssued(form, m_bank1, u"R"_s, u"7001"_s, 250000);
+        m_leaves.pages.clear();
+        Answers answers{{"Yes"}};
+        form.BitBtn1Click();
+        QVERIFY(answers.allUsed());
+        QVERIFY(m_leaves.pages.isEmpty());
+        const int s = value(u"SELECT SanadNum FROM CheckOut WHERE CheckNum='7001'"_s);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+                 (QStringList{u"1701 250000"_s, u"1801 -250000"_s}));
+        QVERIFY(form.isVisible());
+    }
+
+    // The received cheque's slip: its body, the voucher number found by
+    // the cheque number, the working date.
+    void receivedSlip()
+    {
+        TCheckInForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        typeReceived(form, u"PN"_s, u"8801"_s, 2500);
+        m_slips.pages.clear();
+        Answers answers{{"Yes"}, {"No"}, {"Yes"}};
+        form.BitBtn1Click();
+        QVERIFY(answers.allUsed());
+        QVERIFY(!m_slips.pages.isEmpty());
+        auto *slips = qobject_cast<TPrintPayForm *>(Windows().resident(u"TPrintPayForm"_s));
+        QVERIFY(slips);
+        const PaySlip &slip = slips->lastSlip();
+        QCOMPARE(slip.number, rows(u"SELECT SanadNum FROM CheckIn WHERE CheckNum='8801'"_s).value(0));
+        QCOMPARE(slip.date, u"1402/03/15"_s);
+        QCOMPARE(slip.title, u" دريافت چک"_s);
+        QVERIFY(slip.body.value(0).startsWith(u" چک به شماره 8801   بانک ملت"_s));
+        QVERIFY(slip.body.value(0).contains(u" مبلغ 2,500  ريال"_s));
+        QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+        PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/payslip_received.pdf"));
+        PaySlipReport report(slip);
+        QVERIFY(pdf.print(report));
+    }
+
+    // Deposit, clearing from collection with an empty account box,
+    // cancelling both, each only by the operator who wrote its voucher.
+    void registerDepositClearCancel()
+    {
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        const int e =
+            DM1->AddCheckIn(m_pn, u"ملت"_s, u"77"_s, u"B"_s, u"A"_s, 2000000, 14020315, 14020501, u"D"_s, 0);
+        const qint64 inHand = balance(1401), inCollection = balance(1402);
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, true);
+        onRow(u"77"_s);
+        form.PopupMenu1Popup();
+        QVERIFY(form.menuItem("N16")->isEnabled() && !form.menuItem("N17")->isEnabled());
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        frame->Edit1->setText(u"BKX123"_s);
+        form.DBLookupFrame11Exit();
+        QCOMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
+        {
+            Answers answers{{"Yes"}};
+            form.N16Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك به حساب BKX123 گذاشته شود؟"_s});
+        }
+        const int v1 = cheque(u"77"_s).split(u' ').value(1).toInt();
+        QCOMPARE(cheque(u"77"_s), u"-1 %1 %2"_s.arg(v1).arg(m_bankMoien));
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(v1)),
+            (QStringList{u"1402 2000000 بابت  گذاشتن چك شماره 77 به حساب BKX123"_s,
+                         u"1401 -2000000 بابت  گذاشتن چك شماره 77 به حساب BKX123"_s}));
+        const QString log =
+            u"SELECT descr, SanadNum, CheckIO FROM CheckCtrl WHERE CheckID=(SELECT CheckID FROM CheckIn "
+            "WHERE CheckNum='77') ORDER BY row"_s;
+        QCOMPARE(rows(log), QStringList{u"گذاشتن چك به حساب  BKX123 %1 1"_s.arg(e)});
+
+        // Clearing from collection: no account needed, 1402 credited.
+        frame->Edit1->clear();
+        onRow(u"77"_s);
+        {
+            Answers answers{{"Yes"}, {"Yes"}, {"Yes"}};
+            form.BitBtn2Click();
+            QVERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
+        }
+        const int v2 = cheque(u"77"_s).split(u' ').value(1).toInt();
+        QVERIFY(v2 > v1);
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(v2)),
+            (QStringList{u"%1 2000000  بابت وصول چك شماره 77"_s.arg(m_bankMoien),
+                         u"1402 -2000000  بابت وصول چك شماره 77"_s}));
+        QCOMPARE(rows(log).value(1), u"وصول چك %1 1"_s.arg(v2));
+
+        // Operator 8 may not cancel it.
+        QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"OK"}};
+            form.N1Click();
+            QCOMPARE(answers.shown, QStringList{u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s});
+        }
+        QCOMPARE(cheque(u"77"_s).left(2), u"1 "_s);
+
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"Yes"}};
+            form.N1Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا از وصول چك 77 منصرف شده ايد؟"_s});
+        }
+        QCOMPARE(cheque(u"77"_s).left(3), u"-1 "_s);
+        // Described with the server's working date.
+        const QStringList reversal = rows(
+            u"SELECT RowNum, Descr FROM AccDetail WHERE SanadNum=%1 AND RowNum>200 ORDER BY RowNum"_s.arg(
+                v2));
+        QCOMPARE(reversal.size(), 2);
+        QVERIFY(reversal.at(0).startsWith(u"202 انصراف از وصول چك 77 در1"_s));
+        QVERIFY(reversal.at(1).startsWith(u"203 انصراف از وصول چك 77 در1"_s));
+
+        // Then the deposit, by its operator only.
+        QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"OK"}};
+            form.N17Click();
+            QCOMPARE(answers.shown,
+                     QStringList{u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s});
+        }
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        onRow(u"77"_s);
+        {
+            Answers answers{{"Yes"}};
+            form.N17Click();
+            QVERIFY(answers.allUsed());
+        }
+        QCOMPARE(cheque(u"77"_s).left(2), u"0 "_s);
+        QCOMPARE(balance(1401), inHand);
+        QCOMPARE(balance(1402), inCollection);
+        QCOMPARE(rows(log).size(), 4);
+        ClientFixture::screenshot(&form, "passcheckform1");
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
+    }
+
+    // "چكهاي قابل وصول" lists received cheques in hand or in collection and
+    // issued ones outstanding; an issued cheque comes back (state 4).
+    void registerListsAndReturn()
+    {
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, true, true);
+        for (const QString &row : listed())
+            QVERIFY2(row.endsWith(u":0"_s) || row.endsWith(u":-1"_s), qPrintable(row));
+        QVERIFY(!listed().contains(u"0099:1"_s));
+        listAll(form, true, false);
+        QVERIFY(listed().contains(u"0099:1"_s));
+        listAll(form, false, true);
+        QVERIFY(listed().contains(u"5001:0"_s));
+        onRow(u"5001"_s);
+        const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
+        {
+            Answers answers{{"Yes"}};
+            form.N9Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 5001 مرجوع شده است؟"_s});
+        }
+        QCOMPARE(rows(u"SELECT State FROM CheckOut WHERE CheckID=%1"_s.arg(id)), QStringList{u"4"_s});
+        QCOMPARE(rows(u"SELECT descr, CheckIO FROM CheckCtrl WHERE CheckID=%1 AND CheckIO=0"_s.arg(id)),
+                 QStringList{u"برگشت چك 0"_s});
+        QVERIFY(!listed().contains(u"5001:4"_s));
+    }
+
+    // Deletion is offered for a cheque whose voucher is its own; a voucher
+    // with another row on it (an invoice's) is not offered, and the server
+    // refuses it too.
+    void registerDeletion()
+    {
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, false);
+        onRow(u"7001"_s);
+        const int s = DM1->PassCheck->FieldByName(u"SanadNum"_s).AsInteger();
+        form.PopupMenu1Popup();
+        QVERIFY(form.menuItem("N21")->isEnabled());
+        {
+            Answers answers{{"Yes"}};
+            form.N21Click();
+            QVERIFY(answers.allUsed());
+        }
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='7001'"_s), QStringList{u"0"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum=%1"_s.arg(s)), QStringList{u"0"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetailTrash WHERE SanadNum=%1"_s.arg(s)),
+                 QStringList{u"2"_s});
+
+        listAll(form, true);
+        onRow(u"8801"_s);
+        const int foreign = DM1->PassCheck->FieldByName(u"SanadNum"_s).AsInteger();
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES (%1, 3, 1001, 0, 0, 'x')"_s
+                .arg(foreign));
+        form.PopupMenu1Popup();
+        QVERIFY(!form.menuItem("N21")->isEnabled());
+        QVERIFY(form.menuItem("N5")->isEnabled());
+        const QStringList before = rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s);
+        QVariantList args{DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger(), u"CheckIn"_s, foreign};
+        QVERIFY_THROWS_EXCEPTION(std::exception, DM1->call(u"Deletecheck"_s, args));
+        QCOMPARE(rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s), before);
+    }
+
+    // The printed list: its header line, the title by direction, the sum
+    // under the amount, and the receipt-date column back afterwards.
+    void registerPrinted()
+    {
+        TPassCheckForm1 form;
+        TPassCheckForm1::TestOutput = &m_lists;
+        const auto reset = qScopeGuard([] { TPassCheckForm1::TestOutput = nullptr; });
+        showAndWait(form);
+        listAll(form, true);
+        form.BitBtn5Click();
+        QVERIFY(!m_lists.pages.isEmpty());
+        const QString header = u"از تاريخ: 1402/01/01"_s + QString(39, u' ') + u"تا تاريخ:1402/12/29"_s;
+        QCOMPARE(m_lists.texts(0, header).size(), 1);
+        QCOMPARE(m_lists.texts(0, u"گزارش چكهاي دريافتي"_s).size(), 1);
+        QCOMPARE(m_lists.texts(0, child<QLineEdit>(&form, "Edit5")->text()).size(), 1);
+        QCOMPARE(m_lists.texts(0, u"تاريخ دريافت/پرداخت"_s).size(), 0);
+        QCOMPARE(m_lists.texts(0, u"پرداخت كننده"_s).size(), 1);
+        QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+        PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/chequeregister.pdf"));
+        TPassCheckForm1::TestOutput = &pdf;
+        form.BitBtn5Click();
+    }
+
+    // Endorsement and its return: the voucher rows, the state, the log;
+    // a cheque without a due date is not offered.
+    void endorseAndReturn()
+    {
+        const int qn = DM1->NewCustomer(u"QN"_s, 1, QString(), QString(), QString(), 0, u"109"_s, 1);
+        const int qnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(qn));
+        DM1->AddCheckIn(m_pn, u"ملت"_s, u"88"_s, u"B"_s, u"A"_s, 300000, 14020315, 14020601, u"D"_s, 0);
+        DM1->AddCheckIn(m_pn, u"ملت"_s, u"89"_s, u"B"_s, u"A"_s, 100, 14020315, 0, u"D"_s, 0);
+        const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='88'"_s);
+        TSelCheckForm1 form;
+        child<QLineEdit>(&form, "Edit2")->setText(u"8"_s);
+        showAndWait(form);
+        QCOMPARE(form.list()->RecordCount(), 2); // 88 and 8801, not 89 without a due date
+        child<QLineEdit>(&form, "Edit2")->setText(u"88"_s);
+        child<MoneyEdit>(&form, "Edit3")->setValue(300000);
+        QCOMPARE(form.list()->RecordCount(), 1);
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        frame->Edit1->setText(u"QN"_s);
+        form.DBLookupFrame11Exit();
+        ClientFixture::screenshot(&form, "selcheckform1");
+        {
+            Answers answers{{"Yes"}};
+            form.BitBtn1Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 به QN فروخته شده است؟"_s});
+        }
+        QCOMPARE(rows(u"SELECT State, SelCID FROM CheckIn WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"2 %1"_s.arg(qn)});
+        const int sold = value(u"SELECT SelSanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sold)),
+            (QStringList{u"%1 300000 بابت فروش چك شماره 88"_s.arg(qnMoien),
+                         u"1401 -300000 بابت فروش چك شماره 88"_s}));
+        QCOMPARE(form.list()->RecordCount(), 0);
+
+        TRejectCheckForm1 back;
+        showAndWait(back);
+        QVERIFY(back.list()->Locate(u"CheckID"_s, id));
+        ClientFixture::screenshot(&back, "rejectcheckform1");
+        {
+            Answers answers{{"Yes"}};
+            back.BitBtn1Click();
+            QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 مرجوع شده است؟"_s});
+        }
+        QCOMPARE(rows(u"SELECT State FROM CheckIn WHERE CheckID=%1"_s.arg(id)), QStringList{u"0"_s});
+        const int entry = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        QCOMPARE(
+            rows(
+                u"SELECT descr, SanadNum, CheckIO FROM CheckCtrl WHERE CheckID=%1 AND CheckIO=1 ORDER BY row"_s
+                    .arg(id)),
+            (QStringList{u"فروش چك به  QN %1 1"_s.arg(entry), u"برگشت چك %1 1"_s.arg(entry)}));
+
+        TRejectCheckOutForm1 out;
+        showAndWait(out);
+        ClientFixture::screenshot(&out, "rejectcheckoutform1");
+        QVERIFY(!out.list()->Locate(u"CheckNum"_s, u"5001"_s) ||
+                out.list()->FieldByName(u"CheckID"_s).AsInteger() !=
+                    value(u"SELECT CheckID FROM CheckOut WHERE CheckNum='5001' AND State=4"_s));
+    }
+
+    // Corrections: an opening cheque's new amount keeps 1701 (unchanged
+    // bank and number ask message 10 before 4); a cheque whose voucher is
+    // not its own keeps party, amount and voucher.
+    void receivedCorrections()
+    {
+        DM1->AddInitCheckIn(m_pn, u"ملت"_s, u"91"_s, u"B"_s, u"A"_s, 1000, 14020315, 14020401, u"D"_s);
+        const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='91'"_s);
+        const int s = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        auto *form = qobject_cast<TCheckInForm1 *>(Windows().resident(u"TCheckInForm1"_s));
+        QVERIFY(form);
+        QStringList shown;
+        QTimer::singleShot(0, form, [&] {
+            QTRY_VERIFY(form->isVisible());
+            QVERIFY(!child<MoneyEdit>(form, "Edit6")->isReadOnly());
+            child<MoneyEdit>(form, "Edit6")->setValue(1500);
+            ClientFixture::screenshot(form, "checkinform1_correction");
+            Answers answers{{"Yes"}, {"Yes"}, {"No"}};
+            form->BitBtn1Click();
+            shown = answers.shown;
+        });
+        form->Modify_Check(id);
+        QCOMPARE(shown.value(0), u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s);
+        QCOMPARE(shown.value(1), u"آيا اطلاعات  چك شماره 91 ثبت شود؟"_s);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+                 (QStringList{u"1701 -1500"_s, u"1401 1500"_s}));
+
+        // "8801": its voucher carries a third row (registerDeletion).
+        const int other = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='8801'"_s);
+        const int os = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(other));
+        const QStringList voucher =
+            rows(u"SELECT * FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(os));
+        QTimer::singleShot(0, form, [&] {
+            QTRY_VERIFY(form->isVisible());
+            QVERIFY(child<MoneyEdit>(form, "Edit6")->isReadOnly());
+            QVERIFY(child<TDBLookupFrame1>(form, "DBLookupFrame11")->Edit1->isReadOnly());
+            child<QLineEdit>(form, "Edit7")->setText(u"E"_s);
+            Answers answers{{"Yes"}, {"Yes"}, {"No"}};
+            form->BitBtn1Click();
+        });
+        form->Modify_Check(other);
+        QCOMPARE(rows(u"SELECT CID, Cost, Descr FROM CheckIn WHERE CheckID=%1"_s.arg(other)),
+                 QStringList{u"%1 2500 E"_s.arg(m_pn)});
+        QCOMPARE(rows(u"SELECT * FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(os)), voucher);
+        QVERIFY(!child<MoneyEdit>(form, "Edit6")->isReadOnly());
+    }
+
+    // An issued opening cheque corrected: 1701 kept, detail account 0.
+    void issuedCorrection()
+    {
+        DM1->AddInitCheckOut(m_bank1, 400, u"7101"_s, 14020315, 14020401, u"D"_s, m_r);
+        const int id = value(u"SELECT CheckID FROM CheckOut WHERE CheckNum='7101'"_s);
+        const int s = value(u"SELECT SanadNum FROM CheckOut WHERE CheckID=%1"_s.arg(id));
+        TCheckOutModifyForm1 form;
+        QVERIFY(form.load(id));
+        showAndWait(form);
+        QVERIFY(child<QGroupBox>(&form, "GroupBox1")->isEnabled());
+        QCOMPARE(child<QLineEdit>(&form, "Edit3")->text(), u"7101"_s);
+        child<MoneyEdit>(&form, "Edit5")->setValue(450);
+        ClientFixture::screenshot(&form, "checkoutmodifyform1");
+        {
+            Answers answers{{"Yes"}, {"Yes"}};
+            form.BitBtn1Click();
+            QCOMPARE(answers.shown.value(0), u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s);
+        }
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        form.save();
+        QCOMPARE(
+            rows(
+                u"SELECT MoienNo, TafziliNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+            (QStringList{u"1701 0 450"_s, u"1801 0 -450"_s}));
+        QCOMPARE(rows(u"SELECT CMoien, CTafzili, Cost FROM CheckOut WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"%1 0 450"_s.arg(m_rMoien)});
+    }
+
+    // The history of a received cheque never shows the issued cheque's
+    // entries of the same id.
+    void history()
+    {
+        const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='0099'"_s);
+        sql(u"INSERT INTO CheckCtrl (CheckID, row, descr, SanadNum, CheckIO, dateflow) "
+            "VALUES (%1, 9001, 'issued', 1, 0, 14020320)"_s.arg(id));
+        TShowCheckCtrl form;
+        form.CheckID = id;
+        form.CheckNum = u"0099"_s;
+        form.CheckIO = true;
+        showAndWait(form);
+        QStringList texts;
+        for (int r = 0; r < form.log()->rowCount(); ++r)
+            texts << form.log()->index(r, 0).data().toString() + u' ' +
+                         form.log()->index(r, 1).data().toString();
+        QCOMPARE(texts, QStringList{u"1402/03/15 وصول چك"_s});
+        ClientFixture::screenshot(&form, "showcheckctrl");
+        form.CheckIO = false;
+        form.FormShow();
+        QStringList issued;
+        for (int r = 0; r < form.log()->rowCount(); ++r)
+            issued << form.log()->index(r, 1).data().toString();
+        QVERIFY(issued.contains(u"issued"_s));
+    }
+};
+
+QTEST_MAIN(TstChequeWindows)
+#include "tst_chequewindows.moc"
