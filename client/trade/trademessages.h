@@ -20,6 +20,11 @@ constexpr int SaveChangesQuestion = 36; // "آيا كليه تغييرات ان�
 constexpr int SomeChangesRefused = 37;  // some pending changes could not be applied
 constexpr int CannotDeleteBecause = 97; // "امكان حذف رديف مورد نظربه دليل " + text + "وجودندارد."
 constexpr int PartyCodeExists = 85; // "کد مورد نظر هم اکنون موجود است"
+// Temporary invoices and serial numbers.
+constexpr int DropInvoiceQuestion = 22; // "آيا اطلاعات فاكتور جاري حذف شود؟"
+constexpr int RowExists = 24;           // "رديف مورد نظر هم اكنون موجود است"
+constexpr int NotFoundGoOnQuestion = 89; // Text + " مورد نظر يافت نشد" ... "آيا ادامه مي دهيد؟"
+constexpr int SerialsIncompleteQuestion = 90; // not every serial entered: leave?
 } // namespace ClientMessage
 
 namespace SharedMessage {

@@ -4,10 +4,12 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/fmform1.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
 #include "client/trade/items/newkhadamatform1.h"
+#include "client/trade/items/searchitemform1.h"
 #include "client/trade/items/setbarcode2.h"
 #include "client/trade/items/stgroupform1.h"
 #include "client/trade/parties/bankmodifyform1.h"
@@ -17,6 +19,8 @@
 #include "client/trade/parties/newcustomerform1.h"
 #include "client/trade/stock/activestorageform1.h"
 #include "client/trade/stock/moveitemform1.h"
+#include "client/trade/stock/serialform1.h"
+#include "client/trade/stock/serialrptform1.h"
 #include "client/trade/stock/stgardaniform1.h"
 #include "client/trade/stock/storageform1.h"
 
@@ -45,6 +49,12 @@ void registerTradeWindows()
     r.add(QStringLiteral("TSTGardaniForm1"), [](QWidget *parent) { return new TSTGardaniForm1(parent); });
     r.add(QStringLiteral("TMoveItemForm1"), [](QWidget *parent) { return new TMoveItemForm1(parent); });
     r.add(QStringLiteral("TStorageForm1"), [](QWidget *parent) { return new TStorageForm1(parent); });
+
+    // Temporary invoices, item search, serial numbers.
+    r.add(QStringLiteral("TFMForm1"), [](QWidget *parent) { return new TFMForm1(parent); });
+    r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
+    r.add(QStringLiteral("TSerialForm1"), [](QWidget *parent) { return new TSerialForm1(parent); });
+    r.add(QStringLiteral("TSerialRptForm1"), [](QWidget *parent) { return new TSerialRptForm1(parent); });
 }
 
 } // namespace korvalis

@@ -7,6 +7,7 @@
 namespace korvalis {
 
 using namespace statementdefs;
+using namespace Qt::StringLiterals;
 
 void registerTradeStatements(StatementCatalogue &c)
 {
@@ -114,6 +115,99 @@ void registerTradeStatements(StatementCatalogue &c)
                "AND A.SanadNum=D.SanadNum AND D.StorageNo=N.StorageNo AND D.ItemID=S.ItemID "
                "ORDER BY D.SanadNum, D.RowNum",
                {integer("Date1")}));
+    // ---- Temporary invoices, serial numbers ----
+    // Temporary invoices (sales in SelTrash, purchases in BuyTrash) carry
+    // negative numbers; -100 is the quick sale's, and a positive number is a
+    // saved invoice's working copy under correction: the lists and the
+    // numbering see neither. Numbers are drawn over every operator's rows,
+    // so two operators never share one; the lists are the operator's own.
+    for (const bool buy : {false, true}) {
+        const char *table = buy ? "BuyTrash" : "SelTrash";
+        const auto sql = [table](const char *text) {
+            return QString::fromUtf8(text).arg(QLatin1String(table)).toUtf8();
+        };
+        // The smallest temporary number in use (NULL when none).
+        c.add(read(buy ? "nextmfactorBuy" : "nextmfactor",
+                   sql("SELECT MIN(FactNum) AS mx FROM %1 WHERE FactNum<>-100 AND FactNum<0").constData()));
+        // A row or none: whether any operator holds an unsaved invoice.
+        c.add(read(buy ? "BuytrashEmpty" : "seltrashEmpty",
+                   sql("SELECT FactNum FROM %1 WHERE FactNum<>-100 LIMIT 1").constData()));
+        // The chooser: each of the operator's temporary invoices as a
+        // positive number with its highest row number.
+        c.add(read(buy ? "showDetailBuy" : "showDetail",
+                   sql("SELECT -FactNum AS \"شماره فاكتور موقت\", MAX(RowNum) AS \"تعداد رديف\" FROM %1 "
+                       "WHERE FactNum<>-100 AND FactNum<0 AND UserID=:UserID GROUP BY FactNum "
+                       "ORDER BY FactNum DESC")
+                       .constData(),
+                   {sessionUser("UserID")}));
+        // The buttons: the operator's temporary invoices that have a party
+        // name, -1 first.
+        c.add(
+            read(buy ? "ProcessPreFactorBuy" : "ProcessPreFactor",
+                 sql("SELECT DISTINCT ST.FactNum, FC.CName FROM %1 ST, FactCName FC "
+                     "WHERE ST.FactNum<>-100 AND ST.FactNum<0 AND ST.UserID=:UserID "
+                     "AND FC.FactNum=ST.FactNum AND FC.BuyOrSel=:BuyOrSel ORDER BY ST.FactNum DESC, FC.CName")
+                     .constData(),
+                 {sessionUser("UserID"), boolean("BuyOrSel")}));
+        // Cancelling the invoice on screen drops the operator's own rows of
+        // that number.
+        c.add(write(buy ? "BuytrashCancel" : "seltrashCancel",
+                    sql("DELETE FROM %1 WHERE FactNum=:FactNum AND UserID=:UserID").constData(),
+                    {integer("FactNum"), sessionUser("UserID")}));
+    }
+
+    // Serial numbers. The pending ones are the connection's own temporary
+    // table temp.SerialTmp, so no session sees another's.
+    // The item's pending serials (the entry window's grid).
+    c.add(read("SerialPending",
+               "SELECT S.ItemID, St.ItemName || '-' || St.Model AS Name, S.Serial FROM temp.SerialTmp S, "
+               "Storage St WHERE S.ItemID=St.ItemID AND S.SelFactNo=0 AND S.ItemID=:ItemID ORDER BY S.rowid",
+               {integer("ItemID")}));
+    // The serial history: the item's serials of its last ten purchase
+    // invoice numbers, newest first, the six the proposal is made from.
+    c.add(read("SerialHistory",
+               "SELECT BuyFactNo, Serial FROM Serial WHERE ItemID=:ItemID AND BuyFactNo > "
+               "(SELECT MAX(BuyFactNo) FROM Serial WHERE ItemID=:ItemID) - 10 "
+               "ORDER BY BuyFactNo DESC, rowid DESC LIMIT 6",
+               {integer("ItemID")}));
+    // A serial of the item: in stock or sold (a sale), also pending (a
+    // purchase).
+    c.add(read("SerialFindSale",
+               "SELECT ItemID, BuyFactNo, SelFactNo FROM Serial WHERE ItemID=:ItemID AND Serial=:Serial",
+               {integer("ItemID"), text("Serial")}));
+    c.add(read("SerialFindBuy",
+               "SELECT ItemID, BuyFactNo, SelFactNo FROM Serial WHERE ItemID=:ItemID AND Serial=:Serial "
+               "UNION ALL SELECT ItemID, BuyFactNo, SelFactNo FROM temp.SerialTmp "
+               "WHERE ItemID=:ItemID AND Serial=:Serial",
+               {integer("ItemID"), text("Serial")}));
+    // A pending serial; nothing (0 rows) when it is pending already.
+    c.add(write("SerialAdd",
+                "INSERT INTO temp.SerialTmp (ItemID, Serial, BuyFactNo, SelFactNo) "
+                "SELECT :ItemID, :Serial, :BuyFactNo, 0 WHERE NOT EXISTS "
+                "(SELECT 1 FROM temp.SerialTmp WHERE ItemID=:ItemID AND Serial=:Serial)",
+                {integer("ItemID"), text("Serial"), integer("BuyFactNo")}));
+    c.add(write("SerialRemove", "DELETE FROM temp.SerialTmp WHERE ItemID=:ItemID AND Serial=:Serial",
+                {integer("ItemID"), text("Serial")}));
+    // The tracking report: serials bought and sold, sold without a known
+    // purchase, bought and not sold; by purchase invoice, sales invoice or
+    // serial, each a bound value.
+    const QString serialReport = QStringLiteral(
+        "SELECT S.ItemName || ' ' || S.Model AS Name1, Sr.Serial, Sr.BuyFactNo, BF.CName AS BCName, "
+        "Sr.SelFactNo, SF.CName AS SCName FROM Storage S, Serial Sr, BuyFactor BF, SelFactor SF "
+        "WHERE S.ItemID=Sr.ItemID AND Sr.BuyFactNo<>0 AND Sr.SelFactNo<>0 AND BF.FactNum=Sr.BuyFactNo "
+        "AND SF.FactNum=Sr.SelFactNo AND %1 "
+        "UNION ALL SELECT S.ItemName || ' ' || S.Model, Sr.Serial, Sr.BuyFactNo, 'نامعلوم', Sr.SelFactNo, "
+        "SF.CName FROM Storage S, Serial Sr, SelFactor SF WHERE S.ItemID=Sr.ItemID AND Sr.BuyFactNo=0 "
+        "AND Sr.SelFactNo<>0 AND SF.FactNum=Sr.SelFactNo AND %1 "
+        "UNION ALL SELECT S.ItemName || ' ' || S.Model, Sr.Serial, Sr.BuyFactNo, BF.CName, Sr.SelFactNo, "
+        "'نامعلوم' FROM Storage S, Serial Sr, BuyFactor BF WHERE S.ItemID=Sr.ItemID AND Sr.BuyFactNo<>0 "
+        "AND Sr.SelFactNo=0 AND BF.FactNum=Sr.BuyFactNo AND %1");
+    c.add(read("SerialRptBuy", serialReport.arg(u"Sr.BuyFactNo=:FactNum"_s).toUtf8().constData(),
+               {integer("FactNum")}));
+    c.add(read("SerialRptSel", serialReport.arg(u"Sr.SelFactNo=:FactNum"_s).toUtf8().constData(),
+               {integer("FactNum")}));
+    c.add(read("SerialRptSerial", serialReport.arg(u"Sr.Serial=:Serial"_s).toUtf8().constData(),
+               {text("Serial")}));
 }
 
 } // namespace korvalis
