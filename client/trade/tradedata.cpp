@@ -27,6 +27,19 @@ std::unique_ptr<ClientDataSet> statementDataSet(const QString &name, const QStri
     return ds;
 }
 
+bool itemNameAndModel(int itemId, QString &name, QString &model)
+{
+    if (itemId <= 0)
+        return false;
+    auto ds = withParams(QStringLiteral("ItemNameAndModel"), {{QStringLiteral("ItemID"), itemId}});
+    ds->Open();
+    if (ds->IsEmpty())
+        return false;
+    name = ds->FieldByName(QStringLiteral("ItemName")).AsString();
+    model = ds->FieldByName(QStringLiteral("Model")).AsString();
+    return true;
+}
+
 QVariant statementValue(const QString &statement, const StatementParams &params)
 {
     auto ds = withParams(statement, params);

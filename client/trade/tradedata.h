@@ -21,6 +21,10 @@ std::unique_ptr<ClientDataSet> statementDataSet(const QString &name, const QStri
 // invalid when it returns no row.
 QVariant statementValue(const QString &statement, const StatementParams &params = {});
 
+// The item's name and model apart (a code or barcode typed where a name is
+// looked up); false, both left as they were, when no item has the number.
+bool itemNameAndModel(int itemId, QString &name, QString &model);
+
 // Runs a write statement; the number of rows it changed.
 int statementExec(const QString &statement, const StatementParams &params);
 

@@ -87,7 +87,8 @@ TSetBarCode2::TSetBarCode2(QWidget *parent) : TBaseForm(parent), ui(std::make_un
         if (DM1->ItemQuery1->IsEmpty() && typed.toLongLong() != 0) {
             QString name, model;
             int id = 0;
-            if (DM1->GetCodeOrBarCodeInfo(typed, name, model, id) && !name.isEmpty()) {
+            // The data module's lookup answers the item's number only.
+            if (DM1->GetCodeOrBarCodeInfo(typed, name, model, id) && itemNameAndModel(id, name, model)) {
                 ui->DBLookupFrame12->Edit1->setText(name);
                 ui->DBLookupFrame13->Edit1->setText(model);
                 ui->DBLookupFrame13->Edit1->setFocus();

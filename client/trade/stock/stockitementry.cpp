@@ -109,15 +109,11 @@ void StockItemEntry::nameLeft()
         return;
     QString itemName, itemModel;
     int id = 0;
-    if (!DM1->GetCodeOrBarCodeInfo(typed, itemName, itemModel, id) || id <= 0)
+    if (!DM1->GetCodeOrBarCodeInfo(typed, itemName, itemModel, id) ||
+        !itemNameAndModel(id, itemName, itemModel))
         return;
-    auto found = statementDataSet(QStringLiteral("ItemNameAndModel"), QStringLiteral("ItemNameAndModel"));
-    found->ParamByName(QStringLiteral("ItemID")).setValue(id);
-    found->Open();
-    if (found->IsEmpty())
-        return;
-    m_name->Edit1->setText(found->FieldByName(QStringLiteral("ItemName")).AsString());
-    m_model->Edit1->setText(found->FieldByName(QStringLiteral("Model")).AsString());
+    m_name->Edit1->setText(itemName);
+    m_model->Edit1->setText(itemModel);
     m_model->Edit1->setFocus();
 }
 

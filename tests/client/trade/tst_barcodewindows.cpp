@@ -132,6 +132,12 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(), QStringLiteral("1"));
+        // An item's number typed where a name is looked up brings its name
+        // and model.
+        frame(form, "DBLookupFrame12")->setText(QString::number(pen));
+        form.findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame12"))->OnPanel1Exit();
+        QCOMPARE(frame(form, "DBLookupFrame12")->text(), QStringLiteral("Pen"));
+        QCOMPARE(frame(form, "DBLookupFrame13")->text(), QStringLiteral("-"));
         frame(form, "DBLookupFrame12")->setText(QStringLiteral("Pen"));
         frame(form, "DBLookupFrame13")->setText(QStringLiteral("-"));
         form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("Pen-2"));
