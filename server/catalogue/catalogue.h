@@ -70,5 +70,7 @@ void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor,
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
     StatementCatalogue &catalogue); // charts, detail turnovers, trial balance
+// Profit and loss, balance sheet, party list, stock valuation of a date.
+void registerPartyReportStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
