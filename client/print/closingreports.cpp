@@ -68,7 +68,7 @@ int TarazNamehReport::render(PageCanvas &canvas)
         return out;
     };
     const auto cell = [&](const QRectF &box, const QString &text, const QFont &font, Qt::Alignment align) {
-        canvas.text(QRectF(box.left() + 3, top, box.width() - 6, line), text, font, align | Qt::AlignVCenter,
+        canvas.text(QRectF(box.left() + 8, top, box.width() - 16, line), text, font, align | Qt::AlignVCenter,
                     Qt::RightToLeft, false);
     };
     const auto take = [&](double h) {

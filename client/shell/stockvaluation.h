@@ -67,6 +67,18 @@ public:
 
 protected:
     StatementRunner &runner() { return m_runner; }
+    // Takes one receipt (the newest not yet taken) of itemNum units at
+    // unitPrice into the value of the `rest` units still to value.
+    static void takeReceipt(double itemNum, double unitPrice, double &rest, double &value)
+    {
+        if (itemNum > rest) {
+            value += rest * unitPrice;
+            rest = 0;
+        } else {
+            value += itemNum * unitPrice;
+            rest -= itemNum;
+        }
+    }
     void step(int done, int total)
     {
         if (onStep)

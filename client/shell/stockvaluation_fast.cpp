@@ -95,17 +95,8 @@ qint64 FastStockValuation::GetStoragePriceMojudiIn(int Date)
             ++r;
         double rest = real(item, 3);
         double value = 0.0;
-        for (; r < receipts.size() && receipts[r].value(0).toLongLong() == itemId && rest > 0; ++r) {
-            const double itemNum = real(receipts[r], 1);
-            const double unitPrice = real(receipts[r], 2);
-            if (itemNum > rest) {
-                value += rest * unitPrice;
-                rest = 0;
-            } else {
-                value += itemNum * unitPrice;
-                rest -= itemNum;
-            }
-        }
+        for (; r < receipts.size() && receipts[r].value(0).toLongLong() == itemId && rest > 0; ++r)
+            takeReceipt(real(receipts[r], 1), real(receipts[r], 2), rest, value);
         if (rest > 0)
             value += double(roundAmount(real(item, 1)) * item.value(2).toLongLong()) * rest;
         total += roundAmount(value);

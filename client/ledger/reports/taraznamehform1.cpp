@@ -20,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace korvalis {
@@ -233,7 +234,7 @@ TarazNamehPrint TTaraznamehForm1::printData() const
     p.goodsSold = lineTexts(StTemp);
     p.operating = lineTexts(SoodTemp);
     p.workingDate = DateToStr1(State.WorkingDate);
-    p.printTime = GetTimeStr();
+    p.printTime = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
     return p;
 }
 

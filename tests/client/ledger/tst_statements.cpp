@@ -73,7 +73,7 @@ const char *const kBook[] = {
 // 1402/05/15; C is owed 1,500. B's gender code is 5; "O'Neil" and
 // "الف دو" are in the wholesale group (general account 19).
 const char *const kParties[] = {
-    "UPDATE Storage SET Unit1='عدد' WHERE ItemID=1",
+    "UPDATE Storage SET Unit1='عدد', Model='مدل يک' WHERE ItemID=1",
     "INSERT OR REPLACE INTO Coll (Coll, CollName, Kind, CollCode, cvisible) VALUES (19, 'عمده', 0, '19', 1)",
     "INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (1110, 11, 'طرف الف', '1110', "
     "1), "
