@@ -254,14 +254,26 @@ void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
         fastTimes.push_back(bench::seconds([&] { fastValue = fast.GetStoragePriceMojudiIn(kYearEnd); }));
         fastStatements = counted.statements();
     }
+    const QByteArray stockSql = sqlOf("ValuationStockAt"), receiptsSql = sqlOf("ValuationReceiptsTo");
+    std::vector<double> bareTimes;
+    for (int r = 0; r < rounds; ++r)
+        bareTimes.push_back(bench::seconds([&] {
+            bare.step(stockSql.constData(), {{":Date", kYearEnd}});
+            bare.step(receiptsSql.constData(), {{":Date", kYearEnd}});
+        }));
+    for (const QByteArray &sql : {stockSql, receiptsSql}) {
+        std::printf("  plan of a valuation statement:\n");
+        for (const QString &l : bare.plan(sql.constData()))
+            std::printf("      %s\n", qPrintable(l));
+    }
     DataSetStatementRunner counted(scratch);
     StockValuation walk(counted);
     const double walkTime = bench::seconds([&] { walkValue = walk.GetStoragePriceMojudiIn(kYearEnd); });
     std::printf("  %-40s %10.3f ms (%d statements) against the walk item by item %10.3f ms (%d statements): "
-                "%.1fx faster, values %s\n",
+                "%.1fx faster, values %s; its two statements bare %.3f ms\n",
                 "stock valuation at the year's end", bench::median(fastTimes) * 1000, fastStatements,
                 walkTime * 1000, counted.statements(), walkTime / bench::median(fastTimes),
-                fastValue == walkValue ? "equal" : "DIFFERENT");
+                fastValue == walkValue ? "equal" : "DIFFERENT", bench::median(bareTimes) * 1000);
 
     // The twelve-month chart: the profit month by month, each month's end
     // valued once.
