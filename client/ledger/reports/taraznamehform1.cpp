@@ -132,13 +132,18 @@ TTaraznamehForm1::TTaraznamehForm1(QWidget *parent)
     (new QVBoxLayout(box1))->addWidget(DBGrid1);
     DBGrid2 = statementGrid("DBGrid2", SoodTemp, box2);
     (new QVBoxLayout(box2))->addWidget(DBGrid2);
-    statement->addWidget(box1, 2);
-    statement->addWidget(box2, 3);
+    statement->addWidget(box1);
+    statement->addWidget(box2, 1);
     for (QTableView *g : {DBGrid1, DBGrid2}) {
         g->horizontalHeader()->hide();
+        g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        g->verticalHeader()->setDefaultSectionSize(22);
         g->setColumnWidth(0, 330);
         g->setColumnWidth(1, 150);
     }
+    // The five lines of the cost of goods sold without scrolling.
+    DBGrid1->setFixedHeight(5 * 22 + 2 * DBGrid1->frameWidth() + 2);
+    resize(900, 680);
 
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
