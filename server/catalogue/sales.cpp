@@ -13,12 +13,13 @@ void registerSalesStatements(StatementCatalogue &c)
     // The rows of temporary invoice FactNum (or of a saved invoice's working
     // copy) with the item, the unit, the price and the row total; the total
     // is rounded half to even as the posting books it; RecNo numbers the rows
-    // as they are shown.
+    // as they are shown. The shown columns come first, in their order, so
+    // that the row total is column 5 for the grid printer.
     c.add(read("SelTrashRows",
-               "SELECT ROW_NUMBER() OVER (ORDER BY T.RowNum) AS RecNo, T.RowNum, S.ItemName || ' ' || "
+               "SELECT ROW_NUMBER() OVER (ORDER BY T.RowNum) AS RecNo, S.ItemName || ' ' || "
                "S.Model AS Name1, T.ItemNum AS Num1, S.Unit1, "
                "T.UnitPrice AS UnitPrice1, CAST(Round(T.ItemNum * T.UnitPrice) AS INTEGER) AS TotalPrice, "
-               "T.Descr, T.ItemID, T.ItemNum, T.UnitPrice, ST.StName "
+               "T.Descr, ST.StName, T.RowNum, T.ItemID, T.ItemNum, T.UnitPrice "
                "FROM SelTrash T, Storage S, StName ST WHERE T.ItemID=S.ItemID AND ST.StorageNo=T.StorageNo "
                "AND T.UserID=:UserID AND T.FactNum<>-100 AND T.FactNum=:FactNum ORDER BY T.RowNum",
                {sessionUser("UserID"), integer("FactNum")}));

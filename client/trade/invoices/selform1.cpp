@@ -66,7 +66,7 @@ const GridColumn kColumns[] = {
     {"RecNo", u"رديف", 40},
     {"Name1", u"نام جنس", 220},
     {"Num1", u"مقدار", 70, ColumnFormat::Quantity},
-    {"Unit1", u"واحد شمارش", 80},
+    {"Unit1", u"واحد شمارش", 95},
     {"UnitPrice1", u"قيمت واحد", 100, ColumnFormat::Money},
     {"TotalPrice", u"قيمت كل", 110, ColumnFormat::Money},
     {"Descr", u"توضيحات", 150},

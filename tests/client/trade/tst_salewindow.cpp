@@ -6,6 +6,7 @@
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/items/selectitem.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/windowregistry.h"
@@ -17,14 +18,19 @@
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
+#include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace korvalis;
 using namespace testing;
@@ -60,6 +66,37 @@ public:
                                  State.WorkingDate, 14030915, QString());
         return true;
     }
+};
+
+// The serial window, cancelled.
+class SerialDouble : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    static inline int calls = 0;
+    Q_INVOKABLE bool ReadSerial(bool, int, int)
+    {
+        ++calls;
+        return false;
+    }
+};
+
+// The new-party window: notes the name it was given and closes.
+class NewPartyDouble : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit NewPartyDouble(QWidget *parent) : QDialog(parent)
+    {
+        auto *name = new QLineEdit(this);
+        name->setObjectName(u"Edit2"_s);
+        QTimer::singleShot(0, this, [this, name] {
+            given << name->text();
+            reject();
+        });
+    }
+    static inline QStringList given;
 };
 
 // A call as the log shows it: "Name(arg, arg, ...)".
@@ -139,6 +176,38 @@ class TstSaleWindow : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
     }
 
+    QStringList callsOf(const QString &op)
+    {
+        QStringList out;
+        for (const RecordedCall &c : m_client.proxy().calls(op))
+            out << callText(c);
+        return out;
+    }
+    int count(const QString &statement) { return m_client.value(statement).toInt(); }
+    // A window on a new invoice for party 31 with one service row of 50,000
+    // paid in cash.
+    void serviceSale()
+    {
+        openWindow();
+        chooseParty(kParty);
+        addLine(u"نصب"_s, u"خدمت"_s, u"1"_s, u"50,000"_s);
+        QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"50,000"_s);
+    }
+    // Confirms, answering the questions in turn; what they showed.
+    QStringList confirm(const QStringList &answers)
+    {
+        QStringList shown;
+        answer(answers, &shown);
+        form().BitBtn2Click();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
+        return shown;
+    }
+    double pendingCheques()
+    {
+        QVariantList none;
+        return m_client.dm().call(u"CheckInSum"_s, none).toDouble();
+    }
+
     void openWindow()
     {
         m_client.proxy().clear();
@@ -183,6 +252,14 @@ private slots:
             "(207, 'لامپ', 'LED', 'عدد', 'جعبه', 12, 1, 5000, 11000, 10500, 1502, 6, 1), "
             "(208, 'نصب', 'خدمت', 'ساعت', 'ساعت', 1, 0, 0, 50000, 50000, 5101, 9, 1), "
             "(209, 'سيم', 'فشار قوي', 'متر', 'حلقه', 0, 1, 100, 200, 150, 1502, 7, 1)"_s);
+        // Purchases of 207 from party 33 (5) and 32 (6), a sale of it to 33
+        // (invoice 40).
+        sql(u"INSERT INTO BuyFactor (FactNum, CID, CName, Date1, Rej) VALUES (5, 33, 'صفر', 14030701, 0), "
+            "(6, 32, 'بدهكار', 14030702, 0)"_s);
+        sql(u"INSERT INTO BuyDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice) VALUES "
+            "(5, 1, 207, 1, 10, 9500), (6, 1, 207, 1, 10, 9700)"_s);
+        sql(u"INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice) VALUES "
+            "(40, 1, 207, 1, 1, 10900)"_s);
         sql(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (205, 1, 12), (206, 1, 6.5), "
             "(207, 1, 30), (209, 1, 100)"_s);
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
@@ -338,6 +415,366 @@ private slots:
         QCOMPARE(form().rows()->RecordCount(), 0);
         QCOMPARE(w<QLineEdit>("Edit2")->text(), u"42"_s);
         QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), QString());
+    }
+    // Opening: -1 while nobody holds a temporary invoice, else a fresh
+    // number; a button opens its invoice with its party; cancelling drops
+    // the operator's own rows of the number only.
+    void opening()
+    {
+        const int next = m_client.value(u"SELECT MAX(FactNum) + 1 FROM SelFactor"_s).toInt();
+        openWindow();
+        QCOMPARE(form().CurFactNum, -1);
+        QCOMPARE(w<QLineEdit>("Edit2")->text(), QString::number(next));
+        QCOMPARE(w<DateEdit>("Edit1")->date(), 14030903);
+
+        sql(u"INSERT INTO SelTrash (UserID, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, FactNum) "
+            "VALUES (4, 1, 205, 1, 1, 100, -1), (3, 1, 208, 1, 2, 50000, -3), (4, 1, 205, 1, 1, 100, -3)"_s);
+        sql(u"INSERT INTO FactCName (FactNum, CName, BuyOrSel) VALUES (-3, 'رضايي', 0)"_s);
+        openWindow();
+        QCOMPARE(form().CurFactNum, -4);
+        auto *side = w<TTempInvoiceButtons>("GroupBox2");
+        QVERIFY(!side->Buttons[0]->isHidden());
+        side->Buttons[0]->click();
+        QCOMPARE(form().CurFactNum, -3);
+        QCOMPARE(form().rows()->RecordCount(), 1);
+        QCOMPARE(form().RowsTotal, 100000);
+        QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), kParty);
+        ClientFixture::screenshot(m_form.get(), "selform1_rows");
+
+        QStringList shown;
+        answer({u"Yes"_s}, &shown);
+        form().BitBtn3Click();
+        QCOMPARE(shown, QStringList{u"آيا اطلاعات فاكتور جاري حذف شود؟"_s});
+        QCOMPARE(rows(u"SELECT UserID, FactNum FROM SelTrash ORDER BY UserID, FactNum"_s),
+                 (QList<QVariantList>{{4, -3}, {4, -1}}));
+        QCOMPARE(form().CurFactNum, -4);
+    }
+
+    void party_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");    // the edit afterwards
+        QTest::addColumn<QString>("balance"); // empty: hidden, the new-party button shown
+        QTest::addColumn<bool>("red");
+        QTest::newRow("a code becomes the name") << u"330"_s << u"صفر"_s << u"0 بستانكار"_s << false;
+        QTest::newRow("unknown name") << u"ناشناس"_s << u"ناشناس"_s << QString() << false;
+        QTest::newRow("owing over the limit") << u"بدهكار"_s << u"بدهكار"_s << u"1,500 بدهكار"_s << true;
+        QTest::newRow("zero") << u"صفر"_s << u"صفر"_s << u"0 بستانكار"_s << false;
+    }
+    void party()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(QString, balance);
+        QFETCH(bool, red);
+        openWindow();
+        chooseParty(u"بدهكار"_s); // a red left by another party does not stay
+        chooseParty(typed);
+        QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), name);
+        auto *edit3 = w<QLineEdit>("Edit3");
+        QCOMPARE(edit3->isHidden(), balance.isEmpty());
+        QCOMPARE(w<QPushButton>("BitBtn5")->isHidden(), !balance.isEmpty());
+        if (!balance.isEmpty())
+            QCOMPARE(edit3->text(), balance);
+        QCOMPARE(edit3->palette().color(QPalette::Base) == QColor(255, 0, 0), red);
+        if (red)
+            QCOMPARE(edit3->palette().color(QPalette::Text), QColor(Qt::white));
+        if (balance.isEmpty())
+            QCOMPARE(form().partyCid(), 1); // the miscellaneous party, the name kept
+    }
+
+    // Rows: a second unit stored in the first, merged rows, the stock, a
+    // service, a missing price, serials cancelled, a factor of 0.
+    void rowsAndStock()
+    {
+        openWindow();
+        chooseParty(kParty);
+        m_client.proxy().clear();
+        addLine(u"لامپ"_s, u"LED"_s, u"2"_s, u"120,000"_s, {u"Yes"_s}, 1);
+        QCOMPARE(loggedCalls(), (QStringList{u"NewSelDetTrash(-1, 207, 1, 1, 24.0, 10000, 5000, )"_s,
+                                             u"SaveFactCname(رضايي, -1, false, true)"_s}));
+        addLine(u"لامپ"_s, u"LED"_s, u"2"_s, u"120,000"_s, {u"Yes"_s}, 1);
+        QCOMPARE(rows(u"SELECT RowNum, ItemNum, UnitPrice FROM SelTrash WHERE UserID = 3"_s),
+                 (QList<QVariantList>{{1, 48.0, 10000}}));
+        QCOMPARE(form().NextRowNum, 3);
+        QCOMPARE(w<QLabel>("StaticText3")->text(), u"48"_s);
+
+        QStringList shown;
+        addLine(u"لامپ"_s, u"LED"_s, u"3"_s, u"120,000"_s, {u"No"_s, u"OK"_s}, 1, &shown);
+        QCOMPARE(shown, (QStringList{u"با ثبت اين رديف موجودي لامپ LED منفي خواهد شد\nآيا ادامه ميدهيد؟"_s,
+                                     u"موجودي لامپ LED كافي نيست"_s}));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelTrash WHERE UserID = 3"_s), 1);
+
+        m_client.proxy().clear();
+        addLine(u"نصب"_s, u"خدمت"_s, u"500"_s, u"50,000"_s);
+        QVERIFY(callsOf(u"GetItemMojudi"_s).isEmpty());
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelTrash WHERE UserID = 3"_s), 2);
+
+        shown.clear();
+        addLine(u"نصب"_s, u"خدمت"_s, u"1"_s, u"0"_s, {u"No"_s}, 0, &shown);
+        QCOMPARE(shown, QStringList{u"قيمت واحد وارد نشده است.\nآيا ادامه مي دهيد؟"_s});
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelTrash WHERE UserID = 3"_s), 2);
+
+        m_options.Serial = true;
+        Windows().add(u"TSerialForm1"_s, [](QWidget *parent) { return new SerialDouble(parent); });
+        addLine(u"پيچ"_s, u"M8"_s, u"1"_s, u"9,000"_s);
+        QCOMPARE(SerialDouble::calls, 1);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelTrash WHERE UserID = 3"_s), 2);
+        m_options.Serial = false;
+
+        m_client.proxy().clear();
+        addLine(u"سيم"_s, u"فشار قوي"_s, u"3"_s, u"200"_s, {u"Yes"_s}, 1);
+        QCOMPARE(callsOf(u"NewSelDetTrash"_s),
+                 QStringList{u"NewSelDetTrash(-1, 209, 1, 4, 3.0, 200, 100, )"_s});
+    }
+
+    // Proposals: the reference prices in their order, the price proposed,
+    // the wholesale warning, percentages.
+    void proposals()
+    {
+        m_options.PriceDetail = true;
+        openWindow();
+        chooseParty(u"صفر"_s);
+        chooseItem(u"لامپ"_s, u"LED"_s);
+        form().ComboBox1Exit();
+        const auto list = [this] {
+            QList<QPair<QString, qint64>> out;
+            ClientDataSet *p = form().priceList();
+            for (p->First(); !p->Eof(); p->Next())
+                out << qMakePair(p->FieldByName(u"name1"_s).AsString(),
+                                 p->FieldByName(u"unitprice1"_s).AsInt64());
+            return out;
+        };
+        QCOMPARE(list(), (QList<QPair<QString, qint64>>{{u"قيمت فروش خرده"_s, 11000},
+                                                        {u"قيمت فروش عمده"_s, 10500},
+                                                        {u"آخرين قيمت خريد"_s, 9700},
+                                                        {u"آخرين فروش به اين طرف حساب"_s, 10900},
+                                                        {u"ميانگين قيمت خريد"_s, 5000},
+                                                        {u"آخرين خريد از اين طرف حساب"_s, 9500}}));
+        QVERIFY(!form().DBGrid2->isHidden());
+        QCOMPARE(form().DBGrid2->height(), 6 * 20 + 5);
+        auto *price = lineChild<MoneyEdit>("Edit5");
+        QCOMPARE(price->text(), u"11,000"_s);
+        ClientFixture::screenshot(m_form.get(), "selform1_prices");
+
+        m_options.LastSellPrice = true;
+        form().ComboBox1Exit();
+        QCOMPARE(price->text(), u"10,900"_s);
+        // Party 31 never bought 207 nor sold it: no such rows, and the
+        // second unit's price proposed.
+        chooseParty(kParty);
+        chooseItem(u"لامپ"_s, u"LED"_s, 1);
+        form().ComboBox1Exit();
+        QCOMPARE(list().size(), 4);
+        QCOMPARE(price->text(), u"132,000"_s);
+
+        price->setText(u"10,000"_s);
+        form().Edit5Exit(false);
+        QVERIFY(price->palette().color(QPalette::Base) != QColor(255, 0, 0));
+        form().Edit5Exit(true);
+        QCOMPARE(price->palette().color(QPalette::Base), QColor(255, 0, 0));
+
+        for (const auto &[raise, expected] : {qMakePair(true, u"1,106"_s), qMakePair(false, u"904"_s)}) {
+            price->setText(u"1,005"_s);
+            onDialog([](TMB *d) {
+                edit(d)->setText(u"10"_s);
+                QPushButton *ok = button(d, "Yes");
+                (ok ? ok : button(d, "OK"))->click();
+            });
+            form().askPricePercent(raise);
+            QCOMPARE(price->text(), expected);
+        }
+    }
+
+    // Delete and double click: the row goes; a double click puts it back
+    // on the line first. An invoice whose rows were all removed is one
+    // without rows.
+    void removeRows()
+    {
+        openWindow();
+        chooseParty(kParty);
+        addLine(u"نصب"_s, u"خدمت"_s, u"1"_s, u"50,000"_s);
+        addLine(u"پيچ"_s, u"M8"_s, u"1.5"_s, u"9,000"_s);
+        m_client.proxy().clear();
+        form().rows()->setRecNo(1);
+        answer({u"Yes"_s});
+        form().DBGrid1DeleteRow();
+        QCOMPARE(callsOf(u"DelSelTrashRow"_s), QStringList{u"DelSelTrashRow(-1, 1)"_s});
+        QCOMPARE(form().rows()->RecordCount(), 1);
+        QCOMPARE(form().RowsTotal, 13500);
+
+        form().rows()->setRecNo(1);
+        answer({u"Yes"_s});
+        form().DBGrid1DblClick();
+        QCOMPARE(callsOf(u"DelSelTrashRow"_s),
+                 (QStringList{u"DelSelTrashRow(-1, 1)"_s, u"DelSelTrashRow(-1, 2)"_s}));
+        QCOMPARE(lineChild<TDBLookupFrame1>("DBLookupFrame12")->Edit1->text(), u"205"_s);
+        QCOMPARE(lineChild<QLineEdit>("Edit4")->text(), u"1.5"_s);
+        QCOMPARE(lineChild<MoneyEdit>("Edit5")->value(), 9000);
+        QCOMPARE(form().rows()->RecordCount(), 0);
+        QCOMPARE(form().NextRowNum, 3);
+
+        w<MoneyEdit>("Edit12")->setText(u"700"_s);
+        QCOMPARE(confirm({u"OK"_s}), QStringList{u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s});
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor WHERE OtherPrices = 700"_s), 0);
+    }
+
+    // The invoice number asked for: taken, the next one and client
+    // message 29; free, that one.
+    void invoiceNumbers()
+    {
+        sql(u"INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum) VALUES (57, 33, 'صفر', 14030802, 0)"_s);
+        serviceSale();
+        w<QLineEdit>("Edit2")->setText(u"57"_s);
+        const QStringList shown = confirm({u"Yes"_s, u"OK"_s, u"No"_s});
+        QCOMPARE(shown.size(), 3);
+        QVERIFY2(shown.at(1).contains(u"58"_s), qPrintable(shown.at(1)));
+        QCOMPARE(rows(u"SELECT CName, TotalPrice FROM SelFactor WHERE FactNum = 58"_s),
+                 (QList<QVariantList>{{kParty, 50000}}));
+
+        chooseParty(kParty);
+        addLine(u"نصب"_s, u"خدمت"_s, u"1"_s, u"50,000"_s);
+        w<QLineEdit>("Edit2")->setText(u"60"_s);
+        QCOMPARE(confirm({u"Yes"_s, u"No"_s}).size(), 2);
+        QCOMPARE(rows(u"SELECT CName, TotalPrice FROM SelFactor WHERE FactNum = 60"_s),
+                 (QList<QVariantList>{{kParty, 50000}}));
+    }
+
+    // Cheques: asked for what the pending ones leave; a cancel drops them
+    // all and saves nothing.
+    void chequeLoop()
+    {
+        serviceSale();
+        QVariantList pending{31,       u"ملت"_s, u"P1"_s,  u"مركزي"_s, u"1"_s,
+                             u"600"_s, 14030903, 14030910, QString()};
+        m_client.dm().call(u"AddDependentCheckIn"_s, pending);
+        w<MoneyEdit>("Edit9")->setText(u"49,000"_s);
+        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"0"_s);
+        const int invoices = count(u"SELECT COUNT(*) FROM SelFactor"_s);
+        ChequeDouble::script = {300, 0};
+        confirm({u"Yes"_s});
+        QCOMPARE(ChequeDouble::asked, (QList<qint64>{400, 100}));
+        QCOMPARE(ChequeDouble::partyNames.first(), kParty);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor"_s), invoices);
+        QCOMPARE(pendingCheques(), 0.0);
+        QCOMPARE(form().rows()->RecordCount(), 1);
+    }
+
+    // The checks that stop the confirmation before anything is saved.
+    void checks_data()
+    {
+        QTest::addColumn<QString>("typed"); // the party edit as confirmed
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("newParty"); // the name the new-party window got
+        QTest::newRow("unknown name with credit")
+            << u"مشتري تازه"_s << u"0"_s << u"50,000"_s << QStringList{} << QString() << u"مشتري تازه"_s;
+        QTest::newRow("empty party") << QString() << u"50,000"_s << u"50,000"_s << QStringList{u"OK"_s}
+                                     << u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s
+                                     << QString();
+        QTest::newRow("another name on party 31")
+            << u"رضايي دوم"_s << u"50,000"_s << u"50,000"_s << QStringList{u"OK"_s}
+            << u"خطا در عدم تطابق اطلاعات\nامکان ثبت اطلاعات وجود ندارد.ممکن است به علت اعمال تغييرات توسط "
+               u"شخص ديگري باشد.\nلطفا دوباره سعي کنيد"_s
+            << QString();
+        QTest::newRow("total 0") << kParty << u"0"_s << u"0"_s << QStringList{u"OK"_s}
+                                 << u"مبلغ کل فاکتور صفر مي باشد، امکان ثبت وجود ندارد."_s << QString();
+    }
+    void checks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, cash);
+        QFETCH(QString, price);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, shown);
+        QFETCH(QString, newParty);
+        Windows().add(u"Tnewcustomerform1"_s, [](QWidget *parent) { return new NewPartyDouble(parent); });
+        NewPartyDouble::given.clear();
+        openWindow();
+        chooseParty(kParty);
+        addLine(u"نصب"_s, u"خدمت"_s, u"1"_s, price,
+                price == u"0"_s ? QStringList{u"Yes"_s, u"Yes"_s} : QStringList{u"Yes"_s});
+        w<MoneyEdit>("Edit9")->setText(cash);
+        w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->setText(typed);
+        const int invoices = count(u"SELECT COUNT(*) FROM SelFactor"_s);
+        const QStringList texts = confirm(answers);
+        QCOMPARE(texts, shown.isEmpty() ? QStringList{} : QStringList{shown});
+        QCOMPARE(NewPartyDouble::given, newParty.isEmpty() ? QStringList{} : QStringList{newParty});
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor"_s), invoices);
+        QVERIFY(w<QPushButton>("BitBtn2")->isEnabled());
+    }
+
+    // A posting the server refuses: message 1, the rows kept, the cheques
+    // entered for it dropped.
+    void postingFails()
+    {
+        serviceSale();
+        w<MoneyEdit>("Edit9")->setText(u"49,000"_s);
+        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        sql(u"CREATE TRIGGER RefuseSale BEFORE INSERT ON SelFactor BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        ChequeDouble::script = {1000};
+        const QStringList shown = confirm({u"Yes"_s, u"OK"_s});
+        sql(u"DROP TRIGGER RefuseSale"_s);
+        QCOMPARE(shown, (QStringList{u"آيا اطلاعات ثبت شود؟"_s, u"امكان ثبت اطلاعات وجود ندارد"_s}));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelTrash WHERE UserID = 3 AND FactNum = -1"_s), 1);
+        QCOMPARE(form().rows()->RecordCount(), 1);
+        QCOMPARE(pendingCheques(), 0.0);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM CheckIn WHERE CheckNum = '778899' AND SanadNum <> 74"_s), 0);
+    }
+
+    // Once the invoice is posted, a warehouse note that fails is logged and
+    // the window goes on to the next invoice.
+    void dispatchNoteFails()
+    {
+        m_options.RHStorage = true;
+        serviceSale();
+        const int next = m_client.value(u"SELECT MAX(FactNum) + 1 FROM SelFactor"_s).toInt();
+        w<QLineEdit>("Edit2")->setText(QString::number(next));
+        sql(u"ALTER TABLE Reports RENAME TO ReportsAway"_s);
+        const QStringList shown = confirm({u"Yes"_s, u"No"_s});
+        sql(u"ALTER TABLE ReportsAway RENAME TO Reports"_s);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor WHERE FactNum = %1"_s.arg(next)), 1);
+        QCOMPARE(form().CurFactNum, -1);
+        QCOMPARE(form().rows()->RecordCount(), 0);
+        QCOMPARE(w<QLineEdit>("Edit2")->text(), QString::number(next + 1));
+    }
+
+    // The temporary invoice as a sales pre-invoice: title, header line, the
+    // total under the row-total column; a PDF for a look.
+    void preInvoice()
+    {
+        serviceSale();
+        addLine(u"پيچ"_s, u"M8"_s, u"2"_s, u"9,000"_s);
+        w<DateEdit>("Edit1")->setText(u"1403/09/01"_s);
+        RecordingOutput recording;
+        {
+            ReportOutputSwitch to(&recording);
+            form().SpeedButton7Click();
+        }
+        QCOMPARE(recording.texts(0, u"پيش فاکتور فروش"_s).size(), 1);
+        const QString header = u"نام خريدار: رضايي"_s + QString(36, u' ') + u"تاريخ: 1403/09/01"_s;
+        QCOMPARE(recording.texts(0, header).size(), 1);
+        const auto total = recording.texts(0, u"68,000"_s);
+        const auto column = recording.texts(0, u"قيمت كل"_s);
+        QCOMPARE(total.size(), 1);
+        QCOMPARE(column.size(), 1);
+        QVERIFY(total.first().box.contains(
+            QPointF(column.first().box.center().x(), total.first().box.center().y())));
+
+        const QString dir = QStringLiteral(TEST_OUTPUT);
+        QDir().mkpath(dir);
+        PdfOutput pdf(dir + u"/preinvoice.pdf"_s);
+        {
+            ReportOutputSwitch to(&pdf);
+            form().SpeedButton7Click();
+        }
+        QVERIFY(QFile::exists(dir + u"/preinvoice.pdf"_s));
+        QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"70"_s, u"-singlefile"_s,
+                                          dir + u"/preinvoice.pdf"_s, dir + u"/preinvoice"_s});
     }
 };
 
