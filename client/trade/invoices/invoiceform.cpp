@@ -209,6 +209,10 @@ void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
     DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid2->horizontalHeader()->hide();
     DBGrid2->verticalHeader()->hide();
+    DBGrid2->verticalHeader()->setMinimumSectionSize(18);
+    DBGrid2->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette p = DBGrid2->palette();
     p.setColor(QPalette::Base, QColor(255, 255, 225));
     DBGrid2->setPalette(p);
@@ -250,6 +254,7 @@ void TInvoiceForm::LastCustomerSel()
                 return;
             }
         }
+        m_prices->First();
     }
     QVariantList args{itemField("ItemID").toInt(), State.ActiveStorageNo, QString(), 0.0, 0.0, 0.0};
     DM1->call(QStringLiteral("GetItemInfo1"), args);
@@ -288,6 +293,7 @@ void TInvoiceForm::Edit5Exit(bool forward)
             m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64() > typed)
             paint(L.price, kWarning);
     }
+    m_prices->First();
 }
 
 void TInvoiceForm::resetPriceColour()
