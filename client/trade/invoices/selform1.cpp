@@ -104,8 +104,6 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     // The label takes "اضافه وجه:" as well as "تخفيف:" without clipping.
     ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
                                  6);
-    for (MoneyEdit *e : {ui->Edit12, ui->Edit6, ui->Edit7, ui->Edit8, ui->Edit9, ui->Edit10, ui->Edit11})
-        e->setWordsLabel(ui->SelectItem1->StaticText2);
 
     m_rows = statementDataSet(QStringLiteral("SelTrashRows"), QStringLiteral("SelTrashRows"));
     m_binding = new GridBinding(ui->DBGrid1, m_rows.get(), {std::begin(kColumns), std::end(kColumns)}, this);

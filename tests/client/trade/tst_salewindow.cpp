@@ -416,6 +416,34 @@ private slots:
         QCOMPARE(w<QLineEdit>("Edit2")->text(), u"42"_s);
         QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), QString());
     }
+    // The menu's two modes through the registry; leaving by Escape asks
+    // shared message 58 with the caption.
+    void modes()
+    {
+        for (const auto &[mode, caption] : {qMakePair(1, u"برگشت از خريد"_s), qMakePair(0, u"فروش"_s)}) {
+            QString shownCaption;
+            QStringList asked;
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto *form = qobject_cast<TSelForm1 *>(QApplication::activeModalWidget());
+                if (!form || !form->isVisible())
+                    return;
+                poll.stop();
+                shownCaption = form->windowTitle();
+                answer({u"Yes"_s}, &asked);
+                QTest::keyClick(form, Qt::Key_Escape);
+            });
+            poll.start();
+            QVERIFY(Windows().use(u"TSelForm1"_s, [mode](QDialog &d) {
+                QMetaObject::invokeMethod(&d, "ShowModal1", Q_ARG(int, mode));
+            }));
+            QCOMPARE(shownCaption, caption);
+            QCOMPARE(asked, QStringList{u"آيا از  "_s + caption + u"  خارج مي شويد؟"_s});
+        }
+        QVERIFY(!callsOf(u"CloseSelFactor"_s).isEmpty());
+    }
+
     // Opening: -1 while nobody holds a temporary invoice, else a fresh
     // number; a button opens its invoice with its party; cancelling drops
     // the operator's own rows of the number only.
