@@ -32,21 +32,6 @@
 
 namespace korvalis {
 
-namespace ClientMessage {
-constexpr int NotEnoughStock = 12;        // "موجودي " + text + " كافي نيست"
-constexpr int InvoiceNumberTaken = 29;    // the number asked for was taken: saved under Text
-constexpr int PrintInvoiceQuestion = 41;  // "آيا فاكتور شماره " + number + " چاپ شود؟"
-constexpr int NegativeStockQuestion = 67; // the row takes the stock of Text below zero: go on?
-constexpr int NoUnitPriceQuestion = 87;   // no unit price: go on?
-constexpr int ChequesDueIn = 99;          // "رأس چک ها  " + days + " روز ميباشد."
-constexpr int CannotSaveBecause = 121;    // Text + " امکان ثبت وجود ندارد."
-} // namespace ClientMessage
-
-namespace SharedMessage {
-constexpr int OtherPartyName = 29;      // the name typed is not the party's
-constexpr int LeaveWindowQuestion = 58; // "آيا از  " + caption + "  خارج مي شويد؟"
-} // namespace SharedMessage
-
 namespace {
 
 // The window's modes: what ShowModal1 is given, its caption and whether
