@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <cmath>
@@ -114,6 +115,12 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     connect(ui->SpeedButton2, &QToolButton::clicked, this, [] {
         if (MainForm && MainForm->BuySelPopup)
             MainForm->BuySelPopup->popup(QCursor::pos());
+    });
+    // The instalment deal type names the cheque field after the instalments
+    // (its plan and posting belong to the instalment sale).
+    connect(ui->RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        AghsatiMode = on;
+        ui->Label10->setText(on ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
     });
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TSelForm1::DBGrid1DblClick);
     ui->DBGrid1->installEventFilter(this);
