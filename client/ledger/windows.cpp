@@ -17,6 +17,12 @@
 #include "client/ledger/cheques/rejectcheckoutform1.h"
 #include "client/ledger/cheques/selcheckform1.h"
 #include "client/ledger/cheques/showcheckctrl.h"
+#include "client/ledger/payments/catchform1.h"
+#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/havalehrptform1.h"
+#include "client/ledger/payments/payform1.h"
+#include "client/ledger/payments/payform2.h"
+#include "client/ledger/payments/payform3.h"
 #include "client/ledger/reports/acccollrptform1.h"
 #include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accroundallrptform1.h"
@@ -66,6 +72,14 @@ void registerLedgerWindows()
           [](QWidget *parent) { return new TAccRoundRpt4Form1(parent); });
     r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
           [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
+    r.add(QStringLiteral("TPayForm1"), [](QWidget *parent) { return new TPayForm1(parent); });
+    r.add(QStringLiteral("TGetForm1"), [](QWidget *parent) { return new TGetForm1(parent); });
+    r.add(QStringLiteral("TPayForm2"), [](QWidget *parent) { return new TPayForm2(parent); });
+    r.add(QStringLiteral("TPayForm3"), [](QWidget *parent) { return new TPayForm3(parent); });
+    r.add(QStringLiteral("TCatchForm1"), [](QWidget *parent) { return new TCatchForm1(parent); });
+    r.add(QStringLiteral("Thavalehinform1"), [](QWidget *parent) { return new Thavalehinform1(parent); });
+    r.add(QStringLiteral("Thavalehoutform1"), [](QWidget *parent) { return new Thavalehoutform1(parent); });
+    r.add(QStringLiteral("THavalehRptForm1"), [](QWidget *parent) { return new THavalehRptForm1(parent); });
 }
 
 } // namespace korvalis

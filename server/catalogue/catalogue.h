@@ -70,5 +70,7 @@ void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor,
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
     StatementCatalogue &catalogue); // charts, detail turnovers, trial balance
+// Payments and transfers: corrections, the bank ledger, the money transfers' chart.
+void registerPaymentStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
