@@ -26,6 +26,7 @@ public:
     ~TCatchForm1() override;
 
     std::unique_ptr<Ui::CatchForm1> ui;
+    GridBinding *binding() const { return m_binding; }
 
 public slots:
     // Reads the opening balance and the day's rows again.

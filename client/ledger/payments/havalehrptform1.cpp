@@ -137,8 +137,14 @@ void THavalehRptForm1::BitBtn1Click()
     DBGrid1->setToolTip(kSortHint);
 }
 
-void THavalehRptForm1::titleClicked(int column)
+void THavalehRptForm1::titleClicked(int section)
 {
+    // The column's place in the list's own table (0 party, 1 amount, 2 date).
+    const QString field = binding()->fieldOf(section);
+    int column = 0;
+    while (column < kColumns.size() &&
+           field.compare(QLatin1String(kColumns.at(column).field), Qt::CaseInsensitive))
+        ++column;
     const payments::HavalehOrder order = payments::havalehOrder(column);
     m_highlighted = order.highlighted;
     TMB::ClearColumnsFont(DBGrid1);

@@ -28,7 +28,8 @@ public slots:
     void BitBtn1Click(); // "مشاهده"
     void BitBtn2Click(); // "چاپ"
     void BitBtn3Click(); // "نمودار"
-    void titleClicked(int column);
+    // A click on a column title: the list ordered by date, amount or name.
+    void titleClicked(int section);
     void DeleteClick();
     void CorrectClick();
 

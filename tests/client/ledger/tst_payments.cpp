@@ -15,6 +15,7 @@
 #include "client/ledger/windows.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/parts/report/totalsbar.h"
 #include "client/print/payslipreport.h"
 #include "client/print/reportprinting.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -228,8 +230,6 @@ private slots:
         sql(u"UPDATE Moien SET MoienName='BK1' WHERE Moien=%1"_s.arg(m_bank1Moien));
         sql(u"UPDATE Moien SET MoienName='BK2' WHERE Moien=%1"_s.arg(m_bank2Moien));
         m_outputs = std::make_unique<ReportOutputSwitch>(&m_tee);
-        sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) VALUES "
-            "(1001, 2, 'صندوق دوم', '2', 1)"_s);
     }
 
     void init()
@@ -486,6 +486,9 @@ private slots:
         voucher(2, 14020201, {{1001, 0, -2000000}, {1205, 0, 2000000}});
         voucher(3, 14020315, {{1001, 0, 1000000}, {1701, 0, -1000000}});
         voucher(4, 14020315, {{1001, 0, -4500000}, {1205, 0, 4500000}});
+        sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) VALUES "
+            "(1001, 2, 'صندوق دوم', '2', 1)"_s);
+        const auto dropDetail = qScopeGuard([this] { sql(u"DELETE FROM Tafzili WHERE MoienNo=1001"_s); });
         voucher(5, 14020110, {{1001, 2, 300000}, {1701, 0, -300000}});
         voucher(6, 14020315, {{1001, 2, 700000}, {1701, 0, -700000}});
         State.ActiveCashMoien = 1001;
@@ -493,7 +496,7 @@ private slots:
         {
             TCatchForm1 form;
             showAndWait(form);
-            const int mandeh = 3;
+            const int mandeh = form.binding()->columnOf("Mandeh");
             QCOMPARE(gridColumn(child<QTableView>(form, "DBGrid1"), mandeh),
                      (QStringList{u"4,000,000 بدهکار"_s, u"500,000 بستانکار"_s}));
             QCOMPARE(child<QLabel>(form, "Label3")->text(), u"-500,000"_s);
@@ -506,7 +509,8 @@ private slots:
         State.ActiveCashTafzili = 2;
         TCatchForm1 form;
         showAndWait(form);
-        QCOMPARE(gridColumn(child<QTableView>(form, "DBGrid1"), 3), QStringList{u"1,000,000 بدهکار"_s});
+        QCOMPARE(gridColumn(child<QTableView>(form, "DBGrid1"), form.binding()->columnOf("Mandeh")),
+                 QStringList{u"1,000,000 بدهکار"_s});
         QCOMPARE(child<QLabel>(form, "Label3")->text(), u"1,000,000"_s);
         form.reject();
         State.ActiveCashTafzili = 0;
@@ -593,14 +597,16 @@ private slots:
         DM1->CreateNewHavalehOut(pn, 300000, 14020310, u"c"_s, u"ملي"_s, u"B"_s, 1001, 0, QString(), 0, 0);
         THavalehRptForm1 list;
         list.ShowCharts = false;
+        const auto col = [&list](const char *field) { return list.binding()->columnOf(field); };
         showAndWait(list);
         listTransfers(list, false);
-        QCOMPARE(gridColumn(list.DBGrid1, 0), (QStringList{u"PN"_s, u"ZED"_s, u"ZED"_s}));
+        QCOMPARE(gridColumn(list.DBGrid1, col("CName")), (QStringList{u"PN"_s, u"ZED"_s, u"ZED"_s}));
         QCOMPARE(list.Panel2->amount("Label3")->text(), u"600,000"_s);
-        list.titleClicked(1);
-        QCOMPARE(gridColumn(list.DBGrid1, 1), (QStringList{u"100,000"_s, u"200,000"_s, u"300,000"_s}));
-        list.titleClicked(3);
-        QCOMPARE(gridColumn(list.DBGrid1, 0).first(), u"PN"_s);
+        list.titleClicked(col("Cost1"));
+        QCOMPARE(gridColumn(list.DBGrid1, col("Cost1")),
+                 (QStringList{u"100,000"_s, u"200,000"_s, u"300,000"_s}));
+        list.titleClicked(col("BankName"));
+        QCOMPARE(gridColumn(list.DBGrid1, col("CName")).first(), u"PN"_s);
         ClientFixture::screenshot(&list, "havalehrptform1");
         pdfNext("havalehlist");
         list.BitBtn2Click();
@@ -626,7 +632,7 @@ private slots:
         // Deleting: the cleared cheque holds its transfer.
         const int chequeSanad = value(u"SELECT SanadNum FROM CheckOut WHERE CheckNum='77'"_s);
         sql(u"UPDATE CheckOut SET State=1 WHERE CheckNum='77'"_s);
-        list.titleClicked(1);
+        list.titleClicked(col("Cost1"));
         QVERIFY(DM1->HavalehQuery1->Locate(u"Descr"_s, u"b"_s));
         answer({u"Yes"_s});
         list.DeleteClick();
