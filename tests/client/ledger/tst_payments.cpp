@@ -22,6 +22,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "platform/ui/reportpage.h"
@@ -39,6 +40,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 using namespace korvalis;
@@ -514,6 +516,27 @@ private slots:
         QCOMPARE(child<QLabel>(form, "Label3")->text(), u"1,000,000"_s);
         form.reject();
         State.ActiveCashTafzili = 0;
+    }
+
+    // The button column repeats the cash menu: an item the access level
+    // disables gives a disabled button; separators give none.
+    void cashBoxButtons()
+    {
+        TMainForm main;
+        main.setStartOnShow(false);
+        main.Timer1->stop();
+        main.item(u"N44"_s)->setEnabled(false);
+        TCatchForm1 form;
+        const QList<QToolButton *> buttons = form.findChildren<QToolButton *>();
+        QStringList names;
+        for (QToolButton *b : buttons)
+            if (b->parent() == child<QWidget>(form, "Panel1"))
+                names << b->objectName() + (b->isEnabled() ? u"+"_s : u"-"_s);
+        QVERIFY2(names.contains(u"N44-"_s) && names.contains(u"N45+"_s), qPrintable(names.join(u' ')));
+        int items = 0;
+        for (QAction *a : main.menu(u"N176"_s)->actions())
+            items += a->isVisible() && !a->isSeparator() ? 1 : 0;
+        QCOMPARE(names.size(), items);
     }
 
     // An incoming transfer credits the party and debits the cash box.
