@@ -217,7 +217,7 @@ private slots:
         sql(u"UPDATE Moien SET MoienName='T1' WHERE Moien=1001"_s);
         sql(u"INSERT OR REPLACE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES "
             "(1205, 12, 'T2', '05', 1)"_s);
-        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
         State.UserAccessLevel = 1;
         State.WorkingDate = 14020315;
@@ -275,6 +275,9 @@ private slots:
         pdfNext("payslip");
         form.BitBtn1Click();
         QCOMPARE(texts, (QStringList{u"آيا اطلاعات ثبت شود؟"_s, u"آيا رسيد پرداخت وجه چاپ شود؟"_s}));
+        const QVariantList call = m_client.proxy().calls(u"PayPool"_s).last().args;
+        QCOMPARE(call,
+                 (QVariantList{1001, 0, 1205, 0, u"900000"_s, u"-100000"_s, QString(), 0, u"D"_s, true, -1}));
         QCOMPARE(voucherRows(lastSanad()),
                  (QStringList{u"1001 -900000 D از T1 به T2"_s, u"1205 900000 D از T1 به T2"_s,
                               u"5302 -100000 D*تخفيف "_s, u"1205 100000 D*تخفيف "_s}));
