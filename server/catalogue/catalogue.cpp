@@ -65,6 +65,8 @@ const StatementCatalogue &statementCatalogue()
         registerLedgerStatements(c);
         registerTradeStatements(c);
         registerAccountReportStatements(c);
+        registerSalesStatements(c);
+        registerPartyReportStatements(c);
         return c;
     }();
     return catalogue;
