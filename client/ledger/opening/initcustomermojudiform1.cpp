@@ -45,22 +45,17 @@ void TInitCustomerMojudiForm1::showEvent(QShowEvent *event)
 {
     m_list->Close();
     m_list->Open();
-    reload();
+    settle();
     TOpeningBalanceForm::showEvent(event);
+}
+
+bool TInitCustomerMojudiForm1::passOver() const
+{
+    return isMiscellaneous(m_list->FieldByName(kCName).AsString());
 }
 
 void TInitCustomerMojudiForm1::loadBoxes()
 {
-    // The miscellaneous party is passed over; at the end of the list the
-    // focus goes to "تاييد".
-    while (!m_list->IsEmpty() && isMiscellaneous(m_list->FieldByName(kCName).AsString())) {
-        const int before = m_list->RecNo();
-        m_list->Next();
-        if (m_list->RecNo() == before) {
-            m_confirm->setFocus();
-            break;
-        }
-    }
     const bool any = !m_list->IsEmpty();
     const qint64 balance = any ? m_list->FieldByName(kMojudi).AsInt64() : 0;
     ui->DBEdit1->setText(any ? m_list->FieldByName(kCName).AsString() : QString());

@@ -34,6 +34,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void loadBoxes() override;
+    bool passOver() const override;
     bool storeBoxes() override;
     bool post() override;
 

@@ -43,6 +43,21 @@ void TOpeningBalanceForm::wire(ClientDataSet *list, QTableView *grid, QLineEdit 
     connect(list, &ClientDataSet::currentRowChanged, this, &TOpeningBalanceForm::reload);
 }
 
+bool TOpeningBalanceForm::settle()
+{
+    // Rows the window passes over are left for the next one; none at the end.
+    while (!m_list->IsEmpty() && passOver()) {
+        const int before = m_list->RecNo();
+        m_list->Next();
+        if (m_list->RecNo() == before) {
+            reload();
+            return false;
+        }
+    }
+    reload();
+    return true;
+}
+
 void TOpeningBalanceForm::reload()
 {
     if (m_loading || !m_list->Active())
@@ -135,9 +150,7 @@ void TOpeningBalanceForm::BitBtn1Click()
     if (!m_list->Active())
         return;
     m_list->Prior();
-    reload();
-    if (!m_entries.isEmpty())
-        m_entries.first()->setFocus();
+    focusAfterMove(settle());
 }
 
 void TOpeningBalanceForm::BitBtn3Click()
@@ -145,9 +158,7 @@ void TOpeningBalanceForm::BitBtn3Click()
     if (!m_list->Active())
         return;
     m_list->Next();
-    reload();
-    if (!m_entries.isEmpty())
-        m_entries.first()->setFocus();
+    focusAfterMove(settle());
 }
 
 void TOpeningBalanceForm::BitBtn2Click()
@@ -162,12 +173,14 @@ void TOpeningBalanceForm::moveOn()
 {
     const int before = m_list->RecNo();
     m_list->Next();
-    if (m_list->RecNo() == before) {
+    focusAfterMove(m_list->RecNo() != before && settle());
+}
+
+void TOpeningBalanceForm::focusAfterMove(bool onRow)
+{
+    if (!onRow)
         m_confirm->setFocus();
-        return;
-    }
-    reload();
-    if (!m_entries.isEmpty())
+    else if (!m_entries.isEmpty())
         m_entries.first()->setFocus();
 }
 

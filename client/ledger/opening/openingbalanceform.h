@@ -55,12 +55,19 @@ protected:
     virtual bool storeBoxes() = 0;
     // Posts the voucher ("تاييد" answered Yes); true closes the window with OK.
     virtual bool post() = 0;
+    // The current row is one the window passes over (moving on from it).
+    virtual bool passOver() const { return false; }
 
     // The list moved on to the next row, or the focus went to "تاييد" at
     // its end.
     void moveOn();
-    // loadBoxes, never inside itself (a window may move the list there).
+    // loadBoxes, never inside itself.
     void reload();
+    // Moves on over the rows passed over, then loads the boxes; false when
+    // the list ended on such a row.
+    bool settle();
+    // The focus to the first entry box, or to "تاييد" when not on a row.
+    void focusAfterMove(bool onRow);
 
     ClientDataSet *m_list = nullptr;
     QLineEdit *m_name = nullptr;
