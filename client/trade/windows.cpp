@@ -5,6 +5,7 @@
 
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/selform1.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
@@ -55,6 +56,9 @@ void registerTradeWindows()
     r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
     r.add(QStringLiteral("TSerialForm1"), [](QWidget *parent) { return new TSerialForm1(parent); });
     r.add(QStringLiteral("TSerialRptForm1"), [](QWidget *parent) { return new TSerialRptForm1(parent); });
+
+    // The sales invoice window.
+    r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
 }
 
 } // namespace korvalis
