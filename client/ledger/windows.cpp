@@ -22,12 +22,17 @@
 #include "client/ledger/opening/initcustomermojudiform1.h"
 #include "client/ledger/opening/initform1.h"
 #include "client/ledger/opening/initstoragemojudiform1.h"
+#include "client/ledger/parties/bedbesform1.h"
+#include "client/ledger/parties/customerroundrptform1.h"
+#include "client/ledger/parties/customerviewform1.h"
 #include "client/ledger/reports/acccollrptform1.h"
 #include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accroundallrptform1.h"
 #include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/accroundrptform1.h"
 #include "client/ledger/reports/amaniornaghdiform1.h"
+#include "client/ledger/reports/chartform1.h"
+#include "client/ledger/reports/taraznamehform1.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -79,6 +84,13 @@ void registerLedgerWindows()
     r.add(QStringLiteral("TInitStorageMojudiForm1"),
           [](QWidget *parent) { return new TInitStorageMojudiForm1(parent); });
     r.add(QStringLiteral("TBrowseAccForm1"), [](QWidget *parent) { return new TBrowseAccForm1(parent); });
+    r.add(QStringLiteral("TBedBesForm1"), [](QWidget *parent) { return new TBedBesForm1(parent); });
+    r.add(QStringLiteral("TCustomerRoundRptForm1"),
+          [](QWidget *parent) { return new TCustomerRoundRptForm1(parent); });
+    r.add(QStringLiteral("TCustomerViewForm1"),
+          [](QWidget *parent) { return new TCustomerViewForm1(parent); });
+    r.add(QStringLiteral("TTaraznamehForm1"), [](QWidget *parent) { return new TTaraznamehForm1(parent); });
+    r.add(QStringLiteral("TChartForm1"), [](QWidget *parent) { return new TChartForm1(parent); });
 }
 
 } // namespace korvalis
