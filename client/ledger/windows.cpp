@@ -25,6 +25,12 @@
 #include "client/ledger/parties/bedbesform1.h"
 #include "client/ledger/parties/customerroundrptform1.h"
 #include "client/ledger/parties/customerviewform1.h"
+#include "client/ledger/payments/catchform1.h"
+#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/havalehrptform1.h"
+#include "client/ledger/payments/payform1.h"
+#include "client/ledger/payments/payform2.h"
+#include "client/ledger/payments/payform3.h"
 #include "client/ledger/reports/acccollrptform1.h"
 #include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accroundallrptform1.h"
@@ -91,6 +97,14 @@ void registerLedgerWindows()
           [](QWidget *parent) { return new TCustomerViewForm1(parent); });
     r.add(QStringLiteral("TTaraznamehForm1"), [](QWidget *parent) { return new TTaraznamehForm1(parent); });
     r.add(QStringLiteral("TChartForm1"), [](QWidget *parent) { return new TChartForm1(parent); });
+    r.add(QStringLiteral("TPayForm1"), [](QWidget *parent) { return new TPayForm1(parent); });
+    r.add(QStringLiteral("TGetForm1"), [](QWidget *parent) { return new TGetForm1(parent); });
+    r.add(QStringLiteral("TPayForm2"), [](QWidget *parent) { return new TPayForm2(parent); });
+    r.add(QStringLiteral("TPayForm3"), [](QWidget *parent) { return new TPayForm3(parent); });
+    r.add(QStringLiteral("TCatchForm1"), [](QWidget *parent) { return new TCatchForm1(parent); });
+    r.add(QStringLiteral("Thavalehinform1"), [](QWidget *parent) { return new Thavalehinform1(parent); });
+    r.add(QStringLiteral("Thavalehoutform1"), [](QWidget *parent) { return new Thavalehoutform1(parent); });
+    r.add(QStringLiteral("THavalehRptForm1"), [](QWidget *parent) { return new THavalehRptForm1(parent); });
 }
 
 } // namespace korvalis

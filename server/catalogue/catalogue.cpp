@@ -67,6 +67,7 @@ const StatementCatalogue &statementCatalogue()
         registerAccountReportStatements(c);
         registerSalesStatements(c);
         registerPartyReportStatements(c);
+        registerPaymentStatements(c);
         return c;
     }();
     return catalogue;

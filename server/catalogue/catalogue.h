@@ -73,5 +73,7 @@ void registerAccountReportStatements(
 void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
 // Profit and loss, balance sheet, party list, stock valuation of a date.
 void registerPartyReportStatements(StatementCatalogue &catalogue);
+// Payments and transfers: corrections, the bank ledger, the money transfers' chart.
+void registerPaymentStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
