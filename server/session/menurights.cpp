@@ -17,35 +17,36 @@ namespace {
 constexpr int kAdministratorLevel = 1;
 
 // The items, with the windows they open.
-constexpr const char16_t *kChartWindow = u"N149";   // chart of accounts: delete and renumber
-constexpr const char16_t *kPartiesWindow = u"N14";  // parties, whose ledger accounts it hides
-constexpr const char16_t *kViewBackup = u"N135";    // enters and leaves backup mode
-constexpr const char16_t *kOtherOptions = u"N9";    // settings the server keeps
-constexpr const char16_t *kMakeBackup = u"N134";    // writes a backup of the period
-constexpr const char16_t *kOperators = u"N26";      // the operator window: passwords
-constexpr const char16_t *kVoucherEditor = u"N47";  // a new manual voucher
-constexpr const char16_t *kVoucherViewer = u"N81";  // the vouchers, whose correction opens the editor
-constexpr const char16_t *kNewLedger = u"N49";      // a new ledger account
-constexpr const char16_t *kNewCashBox = u"N239";    // a new cash box: a ledger account of group 10
-constexpr const char16_t *kNewDetail = u"N146";     // a new detail account
-constexpr const char16_t *kNewParty = u"N12";       // new party, with its "new group" button
-constexpr const char16_t *kPartyGroups = u"N161";   // party groups
-constexpr const char16_t *kNewGoods = u"N15";       // new goods, with its "new group" button
-constexpr const char16_t *kItemGroups = u"N171";    // item groups
-constexpr const char16_t *kNewBank = u"N30";        // new bank account
-constexpr const char16_t *kBanksWindow = u"N31";    // bank accounts: change, hide, delete
-constexpr const char16_t *kItemModify = u"N16";     // items: change and hide
-constexpr const char16_t *kItemPrices = u"N142";    // items: retail and wholesale prices
-constexpr const char16_t *kSetBarcode = u"N201";    // barcodes of items
-constexpr const char16_t *kIssueCheque = u"N32";    // a cheque drawn on a bank account
-constexpr const char16_t *kReceiveCheque = u"N33";  // a cheque received from a party
-constexpr const char16_t *kChequesBanks = u"N219";  // the cheque register ("چک و بانک")
-constexpr const char16_t *kClearCheques = u"N243";  // the cheque register ("وصول چک")
-constexpr const char16_t *kEndorseCheque = u"N35";  // a received cheque sold on
-constexpr const char16_t *kReturnEndorsed = u"N36"; // an endorsed cheque back
-constexpr const char16_t *kReturnIssued = u"N51";   // an issued cheque back unpaid
-constexpr const char16_t *kSendItems = u"N120";     // transfers between storages
-constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and confirmation
+constexpr const char16_t *kChartWindow = u"N149";    // chart of accounts: delete and renumber
+constexpr const char16_t *kPartiesWindow = u"N14";   // parties, whose ledger accounts it hides
+constexpr const char16_t *kViewBackup = u"N135";     // enters and leaves backup mode
+constexpr const char16_t *kOtherOptions = u"N9";     // settings the server keeps
+constexpr const char16_t *kMakeBackup = u"N134";     // writes a backup of the period
+constexpr const char16_t *kOperators = u"N26";       // the operator window: passwords
+constexpr const char16_t *kVoucherEditor = u"N47";   // a new manual voucher
+constexpr const char16_t *kVoucherViewer = u"N81";   // the vouchers, whose correction opens the editor
+constexpr const char16_t *kNewLedger = u"N49";       // a new ledger account
+constexpr const char16_t *kNewCashBox = u"N239";     // a new cash box: a ledger account of group 10
+constexpr const char16_t *kNewDetail = u"N146";      // a new detail account
+constexpr const char16_t *kNewParty = u"N12";        // new party, with its "new group" button
+constexpr const char16_t *kPartyGroups = u"N161";    // party groups
+constexpr const char16_t *kNewGoods = u"N15";        // new goods, with its "new group" button
+constexpr const char16_t *kItemGroups = u"N171";     // item groups
+constexpr const char16_t *kNewBank = u"N30";         // new bank account
+constexpr const char16_t *kBanksWindow = u"N31";     // bank accounts: change, hide, delete
+constexpr const char16_t *kItemModify = u"N16";      // items: change and hide
+constexpr const char16_t *kItemPrices = u"N142";     // items: retail and wholesale prices
+constexpr const char16_t *kSetBarcode = u"N201";     // barcodes of items
+constexpr const char16_t *kIssueCheque = u"N32";     // a cheque drawn on a bank account
+constexpr const char16_t *kReceiveCheque = u"N33";   // a cheque received from a party
+constexpr const char16_t *kChequesBanks = u"N219";   // the cheque register ("چک و بانک")
+constexpr const char16_t *kClearCheques = u"N243";   // the cheque register ("وصول چک")
+constexpr const char16_t *kEndorseCheque = u"N35";   // a received cheque sold on
+constexpr const char16_t *kReturnEndorsed = u"N36";  // an endorsed cheque back
+constexpr const char16_t *kReturnIssued = u"N51";    // an issued cheque back unpaid
+constexpr const char16_t *kSendItems = u"N120";      // transfers between storages
+constexpr const char16_t *kStockTaking = u"N211";    // stock-taking: rows and confirmation
+constexpr const char16_t *kInvoiceSettings = u"N80"; // the invoice print options and footer
 
 const MenuRight *findRight(QStringView name)
 {
@@ -141,6 +142,9 @@ const QList<MenuRight> &menuRights()
         {u"NewSTG", {kStockTaking}},
         {u"NewMasterSTG", {kStockTaking}},
         {u"stmt:STGDeleteRow", {kStockTaking}},
+        // The printed invoice's options and footer.
+        {u"SetFactorProperties", {kInvoiceSettings}},
+        {u"SaveFactMessage", {kInvoiceSettings}},
     };
     return table;
 }
