@@ -234,8 +234,8 @@ QList<BandElement> customDesign()
         const char *title, *titleName, *cell, *field;
         int x, w;
         Qt::Alignment alignment;
-    } columns[] = {{"رديف", "QRLabel19", "QRDBText3", "RowNo", 264, 20, C},
-                   {"   نام جنس   ", "QRLabel20", "QRDBText4", "Name1", 154, 110, R},
+    } columns[] = {{"رديف", "QRLabel19", "QRDBText3", "RowNo", 258, 26, C},
+                   {"   نام جنس   ", "QRLabel20", "QRDBText4", "Name1", 154, 104, R},
                    {"مقدار", "QRLabel21", "QRDBText5", "Num1", 104, 50, C},
                    {"قيمت واحد", "QRLabel22", "QRDBText6", "UnitPrice1", 54, 50, L},
                    {"قيمت كل", "QRLabel23", "QRDBText7", "TotalPrice", 0, 54, L}};

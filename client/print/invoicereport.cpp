@@ -647,6 +647,7 @@ QImage invoiceSampleImage(const InvoiceOptions &options)
                {u"Num1"_s, u"1 عدد"_s},
                {u"UnitPrice1"_s, u"5,000"_s},
                {u"TotalPrice"_s, u"5,000"_s}}};
+    p.balanceDate = 14050101;
     p.topMm = 2;
     p.paperIsA4 = false;
     InvoiceReport report(InvoiceLayoutKind::Custom, elements, p);

@@ -101,6 +101,12 @@ bool selectInvoice(ClientDataSet &factor, ClientDataSet &detail, int FactNum)
         factor.ParamByName(u"Descr"_s).setAsString(u"XXXXXXXXX"_s);
         factor.ParamByName(u"D1"_s).setAsInteger(0);
         factor.ParamByName(u"D2"_s).setAsInteger(-1);
+        // The sort keys a list has not set yet sort by nothing.
+        for (int i = 0; i < factor.Params().Count(); ++i) {
+            Param &param = factor.Params()[i];
+            if (param.Name().startsWith(u'X', Qt::CaseInsensitive) && !param.Assigned())
+                param.setAsInteger(0);
+        }
         try {
             factor.ParamByName(u"Pre"_s).setAsBoolean(false);
         } catch (const std::exception &e) {
