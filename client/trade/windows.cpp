@@ -4,7 +4,9 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
@@ -67,6 +69,11 @@ void registerTradeWindows()
           [](QWidget *parent) { return new TPrintPropertyForm1(parent); });
     r.add(QStringLiteral("TPrintFactorForm1"), [](QWidget *parent) { return new TPrintFactorForm1(parent); });
     r.add(QStringLiteral("TSetFactorForm1"), [](QWidget *parent) { return new TSetFactorForm1(parent); });
+    // The sales and purchase invoice lists (ShowFactor by name).
+    r.add(QStringLiteral("TSelFactorRptForm1"),
+          [](QWidget *parent) { return new TSelFactorRptForm1(parent); });
+    r.add(QStringLiteral("TBuyFactorRptForm1"),
+          [](QWidget *parent) { return new TBuyFactorRptForm1(parent); });
     r.addKept(
         QStringLiteral("TDynamicfactorForm1"),
         [] { return static_cast<QDialog *>(&TDynamicfactorForm1::instanceOr(2.587)); },
