@@ -13,6 +13,7 @@
 
 #include <QHeaderView>
 #include <QPalette>
+#include <QPushButton>
 #include <QTableView>
 
 namespace korvalis {
@@ -99,7 +100,12 @@ TInvoiceListForm::TInvoiceListForm(const InvoiceListFlavour &flavour, ClientData
       m_rows(rows), m_cheques(cheques)
 {
     ui->setupUi(this);
-    setEnterMovesFocus(true);
+    // Enter in a search edit moves to the next control, and searches when
+    // that is "مشاهده"; no button takes Enter for itself.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
+    for (QLineEdit *e : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6, ui->Edit7})
+        connect(e, &QLineEdit::returnPressed, this, [this, e] { enterIn(e); });
     const bool sales = flavour.sales;
     if (!sales) {
         setWindowTitle(u"ليست فاكتور هاي خريد"_s);
@@ -167,6 +173,18 @@ void TInvoiceListForm::setParams(const QList<QPair<QString, QVariant>> &params)
 {
     for (const auto &p : params)
         m_headers->ParamByName(p.first).setValue(p.second);
+}
+
+void TInvoiceListForm::enterIn(QWidget *edit)
+{
+    for (QWidget *w = edit->nextInFocusChain(); w && w != edit; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            if (w == ui->BitBtn1)
+                BitBtn1Click();
+            return;
+        }
+    }
 }
 
 void TInvoiceListForm::focusTab()

@@ -61,6 +61,7 @@ protected:
 private:
     void setShowDetails(bool shown);
     void focusTab();
+    void enterIn(QWidget *edit);
     void updateButtons();
     void setParams(const QList<QPair<QString, QVariant>> &params);
     bool hasInvoice() const;

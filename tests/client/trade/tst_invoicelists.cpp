@@ -165,8 +165,10 @@ private slots:
     void descriptionSearch()
     {
         TSelFactorRptForm1 &form = sales();
+        form.show();
+        child<QTabWidget>(form, "PageControl1")->setCurrentIndex(4);
         edit(form, "Edit7")->setText(u"pen"_s);
-        search(form, 4);
+        QTest::keyClick(edit(form, "Edit7"), Qt::Key_Return); // on to "مشاهده": the search runs
         QStringList found = column(form, "FactNum");
         found.sort();
         QCOMPARE(found, (QStringList{u"21"_s, u"23"_s}));
