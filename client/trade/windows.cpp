@@ -7,6 +7,7 @@
 #include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/invoices/fmform1.h"
 #include "client/trade/invoices/selfactorrptform1.h"
+#include "client/trade/invoices/selform1.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
@@ -78,6 +79,8 @@ void registerTradeWindows()
         QStringLiteral("TDynamicfactorForm1"),
         [] { return static_cast<QDialog *>(&TDynamicfactorForm1::instanceOr(2.587)); },
         [] { TDynamicfactorForm1::releaseInstance(); });
+    // The sales invoice window.
+    r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
 }
 
 } // namespace korvalis

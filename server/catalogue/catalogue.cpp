@@ -65,6 +65,7 @@ const StatementCatalogue &statementCatalogue()
         registerLedgerStatements(c);
         registerTradeStatements(c);
         registerAccountReportStatements(c);
+        registerSalesStatements(c);
         return c;
     }();
     return catalogue;

@@ -69,6 +69,7 @@ void registerReportStatements(StatementCatalogue &catalogue); // the stored repo
 void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
-    StatementCatalogue &catalogue); // charts, detail turnovers, trial balance
+    StatementCatalogue &catalogue);                          // charts, detail turnovers, trial balance
+void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
 
 } // namespace korvalis

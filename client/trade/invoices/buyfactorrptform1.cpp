@@ -2,7 +2,7 @@
 
 #include "client/shell/dm1.h"
 #include "client/trade/printing/dynamicfactorform1.h"
-#include "client/trade/printing/printmessages.h"
+#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 
 #include <exception>
