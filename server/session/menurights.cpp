@@ -17,38 +17,38 @@ namespace {
 constexpr int kAdministratorLevel = 1;
 
 // The items, with the windows they open.
-constexpr const char16_t *kChartWindow = u"N149";    // chart of accounts: delete and renumber
-constexpr const char16_t *kPartiesWindow = u"N14";   // parties, whose ledger accounts it hides
-constexpr const char16_t *kViewBackup = u"N135";     // enters and leaves backup mode
-constexpr const char16_t *kOtherOptions = u"N9";     // settings the server keeps
-constexpr const char16_t *kMakeBackup = u"N134";     // writes a backup of the period
-constexpr const char16_t *kOperators = u"N26";       // the operator window: passwords
-constexpr const char16_t *kVoucherEditor = u"N47";   // a new manual voucher
-constexpr const char16_t *kVoucherViewer = u"N81";   // the vouchers, whose correction opens the editor
-constexpr const char16_t *kNewLedger = u"N49";       // a new ledger account
-constexpr const char16_t *kNewCashBox = u"N239";     // a new cash box: a ledger account of group 10
-constexpr const char16_t *kNewDetail = u"N146";      // a new detail account
-constexpr const char16_t *kNewParty = u"N12";        // new party, with its "new group" button
-constexpr const char16_t *kPartyGroups = u"N161";    // party groups
-constexpr const char16_t *kNewGoods = u"N15";        // new goods, with its "new group" button
-constexpr const char16_t *kItemGroups = u"N171";     // item groups
-constexpr const char16_t *kNewBank = u"N30";         // new bank account
-constexpr const char16_t *kBanksWindow = u"N31";     // bank accounts: change, hide, delete
-constexpr const char16_t *kItemModify = u"N16";      // items: change and hide
-constexpr const char16_t *kItemPrices = u"N142";     // items: retail and wholesale prices
-constexpr const char16_t *kSetBarcode = u"N201";     // barcodes of items
-constexpr const char16_t *kIssueCheque = u"N32";     // a cheque drawn on a bank account
-constexpr const char16_t *kReceiveCheque = u"N33";   // a cheque received from a party
-constexpr const char16_t *kChequesBanks = u"N219";   // the cheque register ("چک و بانک")
-constexpr const char16_t *kClearCheques = u"N243";   // the cheque register ("وصول چک")
-constexpr const char16_t *kEndorseCheque = u"N35";   // a received cheque sold on
-constexpr const char16_t *kReturnEndorsed = u"N36";  // an endorsed cheque back
-constexpr const char16_t *kReturnIssued = u"N51";    // an issued cheque back unpaid
-constexpr const char16_t *kSendItems = u"N120";      // transfers between storages
-constexpr const char16_t *kStockTaking = u"N211";    // stock-taking: rows and confirmation
-constexpr const char16_t *kSale = u"N6";             // the sales invoice window
-constexpr const char16_t *kSaleReturn = u"N8";       // the same window returning goods to a supplier
-constexpr const char16_t *kInvoiceSettings = u"N80"; // the invoice print options and footer
+constexpr const char16_t *kChartWindow = u"N149";   // chart of accounts: delete and renumber
+constexpr const char16_t *kPartiesWindow = u"N14";  // parties, whose ledger accounts it hides
+constexpr const char16_t *kViewBackup = u"N135";    // enters and leaves backup mode
+constexpr const char16_t *kOtherOptions = u"N9";    // settings the server keeps
+constexpr const char16_t *kMakeBackup = u"N134";    // writes a backup of the period
+constexpr const char16_t *kOperators = u"N26";      // the operator window: passwords
+constexpr const char16_t *kVoucherEditor = u"N47";  // a new manual voucher
+constexpr const char16_t *kVoucherViewer = u"N81";  // the vouchers, whose correction opens the editor
+constexpr const char16_t *kNewLedger = u"N49";      // a new ledger account
+constexpr const char16_t *kNewCashBox = u"N239";    // a new cash box: a ledger account of group 10
+constexpr const char16_t *kNewDetail = u"N146";     // a new detail account
+constexpr const char16_t *kNewParty = u"N12";       // new party, with its "new group" button
+constexpr const char16_t *kPartyGroups = u"N161";   // party groups
+constexpr const char16_t *kNewGoods = u"N15";       // new goods, with its "new group" button
+constexpr const char16_t *kItemGroups = u"N171";    // item groups
+constexpr const char16_t *kNewBank = u"N30";        // new bank account
+constexpr const char16_t *kBanksWindow = u"N31";    // bank accounts: change, hide, delete
+constexpr const char16_t *kItemModify = u"N16";     // items: change and hide
+constexpr const char16_t *kItemPrices = u"N142";    // items: retail and wholesale prices
+constexpr const char16_t *kSetBarcode = u"N201";    // barcodes of items
+constexpr const char16_t *kIssueCheque = u"N32";    // a cheque drawn on a bank account
+constexpr const char16_t *kReceiveCheque = u"N33";  // a cheque received from a party
+constexpr const char16_t *kChequesBanks = u"N219";  // the cheque register ("چک و بانک")
+constexpr const char16_t *kClearCheques = u"N243";  // the cheque register ("وصول چک")
+constexpr const char16_t *kEndorseCheque = u"N35";  // a received cheque sold on
+constexpr const char16_t *kReturnEndorsed = u"N36"; // an endorsed cheque back
+constexpr const char16_t *kReturnIssued = u"N51";   // an issued cheque back unpaid
+constexpr const char16_t *kSendItems = u"N120";     // transfers between storages
+constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and confirmation
+constexpr const char16_t *kSale = u"N6";            // the sales invoice window
+constexpr const char16_t *kSaleReturn = u"N8";      // the same window returning goods to a supplier
+constexpr const char16_t *kInvoicePrint = u"N80";   // the invoice print options and footer
 
 const MenuRight *findRight(QStringView name)
 {
@@ -151,8 +151,19 @@ const QList<MenuRight> &menuRights()
         {u"NewSelFactor", {kSale, kSaleReturn}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
         // The printed invoice's options and footer.
-        {u"SetFactorProperties", {kInvoiceSettings}},
-        {u"SaveFactMessage", {kInvoiceSettings}},
+        {u"SetFactorProperties", {kInvoicePrint}},
+        {u"SaveFactMessage", {kInvoicePrint}},
+        // Payments, receipts and the transfer window's faces; the free
+        // transfer; the money transfers out and in, corrected and deleted
+        // from their list.
+        {u"PayPool",
+         {u"N45",  u"N44",  u"N110",    u"N178", u"N179", u"N183", u"N184", u"N186", u"N42",  u"N180",
+          u"N181", u"N187", u"Payment", u"N229", u"N191", u"N192", u"N193", u"N194", u"N197", u"N198"}},
+        {u"PayPool2", {u"N139"}},
+        {u"CreateNewHavalehIn", {u"N40"}},
+        {u"CreateNewHavalehOut", {u"N39"}},
+        {u"UpdateHavaleh", {u"N69"}},
+        {u"DelHavale", {u"N69"}},
     };
     return table;
 }
