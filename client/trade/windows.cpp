@@ -17,6 +17,12 @@
 #include "client/trade/parties/modifycustomerform1.h"
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
+#include "client/trade/reports/buyselrptform1.h"
+#include "client/trade/reports/ditemmojudiform1.h"
+#include "client/trade/reports/itemindexform1.h"
+#include "client/trade/reports/itemrptform1.h"
+#include "client/trade/reports/selitemrptform1.h"
+#include "client/trade/reports/storagerptform1.h"
 #include "client/trade/stock/activestorageform1.h"
 #include "client/trade/stock/moveitemform1.h"
 #include "client/trade/stock/serialform1.h"
@@ -55,6 +61,14 @@ void registerTradeWindows()
     r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
     r.add(QStringLiteral("TSerialForm1"), [](QWidget *parent) { return new TSerialForm1(parent); });
     r.add(QStringLiteral("TSerialRptForm1"), [](QWidget *parent) { return new TSerialRptForm1(parent); });
+
+    // Stock reports, purchase and sales reports, profit.
+    r.add(QStringLiteral("TStorageRptForm1"), [](QWidget *parent) { return new TStorageRptForm1(parent); });
+    r.add(QStringLiteral("TItemRptForm1"), [](QWidget *parent) { return new TItemRptForm1(parent); });
+    r.add(QStringLiteral("TDItemMojudiForm1"), [](QWidget *parent) { return new TDItemMojudiForm1(parent); });
+    r.add(QStringLiteral("TBuySelRptForm1"), [](QWidget *parent) { return new TBuySelRptForm1(parent); });
+    r.add(QStringLiteral("TSelItemRptForm1"), [](QWidget *parent) { return new TSelItemRptForm1(parent); });
+    r.add(QStringLiteral("TItemIndexForm1"), [](QWidget *parent) { return new TItemIndexForm1(parent); });
 }
 
 } // namespace korvalis

@@ -70,5 +70,7 @@ void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor,
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
     StatementCatalogue &catalogue); // charts, detail turnovers, trial balance
+// Item list, stock value and its one-pass valuation, trade charts, profit.
+void registerStockReportStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
