@@ -1,5 +1,6 @@
 #include "client/ledger/cheques/chequeentry.h"
 
+#include "client/parts/banknames.h"
 #include "platform/core/registry.h"
 
 #include <QRegularExpression>
@@ -84,10 +85,7 @@ QString descriptionLine(const QString &payerCaption, const QString &payer, const
 
 QStringList defaultChequeBankNames()
 {
-    return {QStringLiteral("ملي"),          QStringLiteral("صادرات"),
-            QStringLiteral("ملت"),          QStringLiteral("تجارت"),
-            QStringLiteral("سپه"),          QStringLiteral("كشاورزي"),
-            QStringLiteral("رفاه كارگران"), QStringLiteral("قرضالحسنه بسيجيان")};
+    return commonBankNames();
 }
 
 QStringList chequeBankNames()

@@ -1,5 +1,6 @@
 #include "client/trade/parties/partyentries.h"
 
+#include "client/parts/banknames.h"
 #include "client/trade/trademessages.h"
 #include "common/core/numbers.h"
 
@@ -60,10 +61,7 @@ int discountPercent(const QString &typed)
 
 QList<QString> bankNameSuggestions()
 {
-    return {QStringLiteral("ملي"),          QStringLiteral("صادرات"),
-            QStringLiteral("ملت"),          QStringLiteral("تجارت"),
-            QStringLiteral("سپه"),          QStringLiteral("كشاورزي"),
-            QStringLiteral("رفاه كارگران"), QStringLiteral("قرضالحسنه بسيجيان")};
+    return commonBankNames();
 }
 
 int branchNumber(const QString &typed)
