@@ -333,6 +333,20 @@ private slots:
         ds.setRecNo(3);
         emit w.DBGrid1->doubleClicked(w.DBGrid1->model()->index(2, 0));
         QCOMPARE(FakeInvoices::Shown, QList<int>{kSaleOfPen});
+
+        // The print: the caption with the storage, the range, the item-card
+        // bands, the last balance under "مانده".
+        RecordingOutput out;
+        {
+            ReportOutputSwitch printTo(&out);
+            w.BitBtn2Click();
+        }
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"گزارش انبار ( انبار مرکزي )"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"از تاريخ: 1405/02/01    تا تاريخ: 1405/02/31"_s).size(), 1);
+        const QList<RecordingOutput::Item> balance = out.texts(0, u"10"_s);
+        QVERIFY(!balance.isEmpty());
+        QCOMPARE(balance.last().box.left(), out.texts(0, u"مانده"_s).first().box.left());
         w.close();
     }
 

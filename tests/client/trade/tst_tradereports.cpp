@@ -3,6 +3,7 @@
 
 #include "client/parts/chart/dynamicchartform.h"
 #include "client/parts/edits/dateedit.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -11,6 +12,7 @@
 #include "client/trade/reports/itemindexform1.h"
 #include "client/trade/reports/selitemrptform1.h"
 #include "client/trade/stock/stockitementry.h"
+#include "platform/ui/reportpage.h"
 #include "tests/client/trade/tradefixture.h"
 
 #include <QCheckBox>
@@ -197,6 +199,18 @@ private slots:
         QCOMPARE(w.Label13->text(), u"840"_s);
         QCOMPARE(w.Label16->text(), u"440"_s);
         ClientFixture::screenshot(&w, "buyselrptform1");
+
+        // The print: the item's name and model, the rows, the six totals.
+        RecordingOutput out;
+        {
+            ReportOutputSwitch printTo(&out);
+            w.BitBtn2Click();
+        }
+        QCOMPARE(out.pages.size(), 1);
+        QCOMPARE(out.texts(0, u"پيچ ريز"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"901"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"440"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"/"_s).size(), 1);
 
         m_sales.clear();
         m_purchases.clear();
