@@ -8,8 +8,10 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/reports/tradedrilldowns.h"
 #include "common/core/numbers.h"
+#include "common/ui/tmb.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,6 +85,20 @@ TDItemMojudiForm1::TDItemMojudiForm1(QWidget *parent) : TReportForm(QString::fro
     connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
     connect(Edit1, &QLineEdit::textChanged, this, &TDItemMojudiForm1::BitBtn2Click);
     connect(Edit2, &QLineEdit::textChanged, this, &TDItemMojudiForm1::BitBtn2Click);
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+}
+
+bool TDItemMojudiForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Type-ahead over the names and the models.
+    if ((watched == Edit1 || watched == Edit2) && event->type() == QEvent::KeyRelease && m_items->Active()) {
+        int key = static_cast<QKeyEvent *>(event)->key();
+        auto *edit = static_cast<QLineEdit *>(watched);
+        TMB::EditComplete(edit, key, edit == Edit1 ? QStringLiteral("ItemName") : QStringLiteral("Model"),
+                          m_items, m_items->RecNo() - 1);
+    }
+    return TReportForm::eventFilter(watched, event);
 }
 
 TDItemMojudiForm1::~TDItemMojudiForm1() = default;

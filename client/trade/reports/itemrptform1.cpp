@@ -5,10 +5,12 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/reports/selitemrptform1.h"
 #include "common/core/jalali.h"
+#include "common/ui/tmb.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -126,6 +128,7 @@ TItemRptForm1::TItemRptForm1(QWidget *parent) : TReportForm(QString::fromUtf16(k
                 applyView();
         });
     connect(Edit1, &QLineEdit::textChanged, this, &TItemRptForm1::Edit1Change);
+    Edit1->installEventFilter(this);
 }
 
 TItemRptForm1::~TItemRptForm1() = default;
@@ -189,6 +192,16 @@ void TItemRptForm1::Edit1Change()
     if (m_items->Active() && !Edit1->text().isEmpty())
         m_items->Locate(QStringLiteral("Name"), Edit1->text(),
                         LocateOption::PartialKey | LocateOption::CaseInsensitive);
+}
+
+bool TItemRptForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    // Type-ahead over the names.
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease && m_items->Active()) {
+        int key = static_cast<QKeyEvent *>(event)->key();
+        TMB::EditComplete(Edit1, key, QStringLiteral("Name"), m_items, m_items->RecNo() - 1);
+    }
+    return TReportForm::eventFilter(watched, event);
 }
 
 void TItemRptForm1::BitBtn1Click()

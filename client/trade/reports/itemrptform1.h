@@ -39,6 +39,7 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void openModal(const QString &className, const std::function<void(QDialog &)> &prepare = {});
