@@ -25,10 +25,20 @@ constexpr int DropInvoiceQuestion = 22; // "آيا اطلاعات فاكتور �
 constexpr int RowExists = 24;           // "رديف مورد نظر هم اكنون موجود است"
 constexpr int NotFoundGoOnQuestion = 89; // Text + " مورد نظر يافت نشد" ... "آيا ادامه مي دهيد؟"
 constexpr int SerialsIncompleteQuestion = 90; // not every serial entered: leave?
+// Invoices.
+constexpr int NotEnoughStock = 12;        // "موجودي " + text + " كافي نيست"
+constexpr int InvoiceNumberTaken = 29;    // the number asked for was taken: saved under Text
+constexpr int PrintInvoiceQuestion = 41;  // "آيا فاكتور شماره " + number + " چاپ شود؟"
+constexpr int NegativeStockQuestion = 67; // the row takes the stock of Text below zero: go on?
+constexpr int NoUnitPriceQuestion = 87;   // no unit price: go on?
+constexpr int ChequesDueIn = 99;          // "رأس چک ها  " + days + " روز ميباشد."
+constexpr int CannotSaveBecause = 121;    // Text + " امکان ثبت وجود ندارد."
 } // namespace ClientMessage
 
 namespace SharedMessage {
-constexpr int EnterField = 2; // "لطفا  " + field + " را وارد نماييد. "
+constexpr int EnterField = 2;           // "لطفا  " + field + " را وارد نماييد. "
+constexpr int OtherPartyName = 29;      // the name typed is not the party's: no save
+constexpr int LeaveWindowQuestion = 58; // "آيا از  " + caption + "  خارج مي شويد؟"
 } // namespace SharedMessage
 
 } // namespace korvalis

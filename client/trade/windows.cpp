@@ -5,6 +5,7 @@
 
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/selform1.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
@@ -69,6 +70,9 @@ void registerTradeWindows()
     r.add(QStringLiteral("TBuySelRptForm1"), [](QWidget *parent) { return new TBuySelRptForm1(parent); });
     r.add(QStringLiteral("TSelItemRptForm1"), [](QWidget *parent) { return new TSelItemRptForm1(parent); });
     r.add(QStringLiteral("TItemIndexForm1"), [](QWidget *parent) { return new TItemIndexForm1(parent); });
+
+    // The sales invoice window.
+    r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
 }
 
 } // namespace korvalis

@@ -66,6 +66,7 @@ const StatementCatalogue &statementCatalogue()
         registerTradeStatements(c);
         registerAccountReportStatements(c);
         registerStockReportStatements(c);
+        registerSalesStatements(c);
         return c;
     }();
     return catalogue;

@@ -46,6 +46,8 @@ constexpr const char16_t *kReturnEndorsed = u"N36"; // an endorsed cheque back
 constexpr const char16_t *kReturnIssued = u"N51";   // an issued cheque back unpaid
 constexpr const char16_t *kSendItems = u"N120";     // transfers between storages
 constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and confirmation
+constexpr const char16_t *kSale = u"N6";            // the sales invoice window
+constexpr const char16_t *kSaleReturn = u"N8";      // the same window returning goods to a supplier
 
 const MenuRight *findRight(QStringView name)
 {
@@ -141,6 +143,12 @@ const QList<MenuRight> &menuRights()
         {u"NewSTG", {kStockTaking}},
         {u"NewMasterSTG", {kStockTaking}},
         {u"stmt:STGDeleteRow", {kStockTaking}},
+        // The sales window's temporary rows, its cancel and its postings.
+        {u"NewSelDetTrash", {kSale, kSaleReturn}},
+        {u"DelSelTrashRow", {kSale, kSaleReturn}},
+        {u"stmt:seltrashCancel", {kSale, kSaleReturn}},
+        {u"NewSelFactor", {kSale, kSaleReturn}},
+        {u"UpdateSelFactor1", {kSale, kSaleReturn}},
     };
     return table;
 }

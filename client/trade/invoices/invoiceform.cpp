@@ -1,0 +1,427 @@
+#include "client/trade/invoices/invoiceform.h"
+
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/parts/items/selectitem.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/tradedata.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace korvalis {
+
+namespace {
+
+const QString kMiscParty = QStringLiteral("متفرقه");
+const QString kWholesale = QStringLiteral("قيمت فروش عمده");
+const QString kLastSaleToParty = QStringLiteral("آخرين فروش به اين طرف حساب");
+const QColor kWarning(255, 0, 0);
+
+const GridColumn kPriceColumns[] = {
+    {"name1", u"", 0},
+    {"unitprice1", u"", 0, ColumnFormat::Money},
+};
+
+void paint(QWidget *w, const QColor &base, const QColor &text = QColor())
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, base.isValid() ? base : QPalette().color(QPalette::Base));
+    p.setColor(QPalette::Text, text.isValid() ? text : QPalette().color(QPalette::Text));
+    w->setPalette(p);
+}
+
+bool checked(const char *entry)
+{
+    return MainForm && MainForm->itemChecked(QString::fromLatin1(entry));
+}
+
+ClientDataSet *parties()
+{
+    return DM1->CustomerQuery1;
+}
+
+bool onParty()
+{
+    return parties()->Active() && !parties()->IsEmpty();
+}
+
+} // namespace
+
+TInvoiceForm::TInvoiceForm(QWidget *parent) : TBaseForm(parent) {}
+
+TInvoiceForm::~TInvoiceForm() = default;
+
+QString TInvoiceForm::itemField(const char *name)
+{
+    ClientDataSet *q = DM1->ItemQuery2;
+    if (!q->Active() || q->IsEmpty())
+        return QString();
+    return q->FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+TInvoiceForm::Options TInvoiceForm::options() const
+{
+    if (readOptions)
+        return readOptions();
+    Options o;
+    o.PriceDetail = checked("N169");
+    o.LastSellPrice = checked("N257");
+    o.SelIsNesie = checked("SelIsNesie");
+    o.Serial = checked("N150");
+    o.RHStorage = checked("N245");
+    o.Preview = checked("N238");
+    o.BoldFont = checked("N230");
+    return o;
+}
+
+// ---- party -----------------------------------------------------------------
+
+void TInvoiceForm::bindHeader(const HeaderControls &controls)
+{
+    m_header = controls;
+    TDBLookupComboBox *list = m_header.party->DBLookupComboBox1;
+    list->ListSource = parties();
+    list->KeyField = QStringLiteral("CID");
+    list->ListField = QStringLiteral("CName");
+    m_header.party->OnPanel1Exit = [this] {
+        DBLookupFrame11Panel1Exit();
+        DBLookupFrame11Exit();
+    };
+    m_header.party->Edit1->installEventFilter(this);
+    m_header.newParty->hide();
+    connect(m_header.newParty, &QPushButton::clicked, this, &TInvoiceForm::BitBtn5Click);
+}
+
+QString TInvoiceForm::typedParty() const
+{
+    return m_header.party->Edit1->text();
+}
+
+bool TInvoiceForm::partyKnown() const
+{
+    return onParty() && parties()->FieldByName(QStringLiteral("CName")).AsString() == typedParty();
+}
+
+int TInvoiceForm::partyCid() const
+{
+    return onParty() ? parties()->FieldByName(QStringLiteral("CID")).AsInteger() : 1;
+}
+
+QString TInvoiceForm::partyName() const
+{
+    return onParty() ? parties()->FieldByName(QStringLiteral("CName")).AsString() : typedParty();
+}
+
+void TInvoiceForm::DBLookupFrame11Panel1Exit()
+{
+    TDBLookupFrame1 *frame = m_header.party;
+    QString name;
+    try {
+        if (!frame->Edit1->text().isEmpty())
+            DM1->GetCustomerName(frame->Edit1->text(), name);
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    if (!name.isEmpty()) {
+        frame->Edit1->setText(name);
+        frame->Edit1Enter(frame->Edit1);
+    }
+    frame->Panel1Exit(frame->Panel1);
+    if (partyCid() == 1 || !onParty()) {
+        m_header.details->clear();
+        return;
+    }
+    const auto f = [](const char *n) { return parties()->FieldByName(QString::fromLatin1(n)).AsString(); };
+    m_header.details->setText(f("CID") + u':' + f("CName") + u'-' + f("Address") + u' ' + f("TelNo"));
+}
+
+void TInvoiceForm::DBLookupFrame11Exit()
+{
+    ClientDataSet *q = parties();
+    if (!onParty()) {
+        // An unknown name: the sale goes to the miscellaneous party, the
+        // typed name kept.
+        q->Close();
+        q->ParamByName(QStringLiteral("X")).setValue(kMiscParty);
+        q->Open();
+    }
+    const bool known = partyKnown();
+    qint64 balance = 0;
+    if (known)
+        balance = DM1->CustomerCharge(partyCid());
+    m_header.balance->setVisible(known);
+    m_header.newParty->setVisible(!known);
+    m_header.balance->setText(balanceText(balance));
+    const qint64 limit = onParty() ? q->FieldByName(QStringLiteral("ValidateNo")).AsInt64() : 0;
+    // Over the credit limit: white on red; otherwise the usual colours (a
+    // red left by the previous party does not stay).
+    if (limit < balance)
+        paint(m_header.balance, kWarning, Qt::white);
+    else
+        paint(m_header.balance, QColor(192, 220, 192));
+    setTotals(TotalsField::Total, Totals.Total);
+}
+
+void TInvoiceForm::BitBtn5Click()
+{
+    const QString typed = typedParty();
+    Windows().show(QStringLiteral("Tnewcustomerform1"), [&typed](QDialog &w) {
+        if (auto *name = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
+            name->setText(typed);
+    });
+    m_header.party->Edit1->setFocus();
+}
+
+// ---- reference prices -------------------------------------------------------
+
+void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
+{
+    m_line = line;
+    L.item = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame12"));
+    L.model = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame13"));
+    L.quantity = line->findChild<QuantityEdit *>(QStringLiteral("Edit4"));
+    L.unit = line->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    L.price = line->findChild<MoneyEdit *>(QStringLiteral("Edit5"));
+    L.descr = line->findChild<QLineEdit *>(QStringLiteral("Edit13"));
+    L.add = line->findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+    const QString statement = QString::fromLatin1(priceStatement);
+    m_prices = statementDataSet(statement, statement);
+    DBGrid2 = new QTableView(this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setAccessibleName(QStringLiteral("قيمتهاي مرجع"));
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid2->horizontalHeader()->hide();
+    DBGrid2->verticalHeader()->hide();
+    DBGrid2->verticalHeader()->setMinimumSectionSize(18);
+    DBGrid2->verticalHeader()->setDefaultSectionSize(20);
+    DBGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette p = DBGrid2->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 225));
+    DBGrid2->setPalette(p);
+    DBGrid2->hide();
+    m_priceBinding =
+        new GridBinding(DBGrid2, m_prices.get(), {std::begin(kPriceColumns), std::end(kPriceColumns)}, this);
+    DBGrid2->installEventFilter(this);
+    L.unit->installEventFilter(this);
+    L.price->installEventFilter(this);
+}
+
+void TInvoiceForm::SetDBGridPriceInfo(int ItemID, int CID)
+{
+    m_prices->Close();
+    m_prices->ParamByName(QStringLiteral("ItemID")).setValue(ItemID);
+    m_prices->ParamByName(QStringLiteral("CID")).setValue(CID);
+    m_prices->Open();
+    if (!options().PriceDetail) {
+        DBGrid2->hide();
+        return;
+    }
+    DBGrid2->resizeColumnsToContents();
+    const int height = 20 * m_prices->RecordCount() + 5;
+    const int width = DBGrid2->columnWidth(0) + DBGrid2->columnWidth(1) + 30;
+    QWidget *price = L.price;
+    const QPoint below = price->mapTo(this, QPoint(price->width(), price->height()));
+    DBGrid2->setGeometry(std::max(0, below.x() - width), below.y(), width, height);
+    DBGrid2->raise();
+    DBGrid2->show();
+}
+
+void TInvoiceForm::LastCustomerSel()
+{
+    if (options().LastSellPrice && m_prices->Active()) {
+        for (int r = m_prices->RecNo(); r <= m_prices->RecordCount(); ++r) {
+            m_prices->setRecNo(r);
+            if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == kLastSaleToParty) {
+                L.price->setText(IntToStr1(m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64()));
+                return;
+            }
+        }
+        m_prices->First();
+    }
+    QVariantList args{itemField("ItemID").toInt(), State.ActiveStorageNo, QString(), 0.0, 0.0, 0.0};
+    DM1->call(QStringLiteral("GetItemInfo1"), args);
+    const double price = args.value(4).toDouble();
+    const double div = itemField("Div1").toDouble();
+    const bool second = L.unit->currentIndex() == 1 && div != 0;
+    L.price->setText(IntToStr1(roundAmount(second ? price * div : price)));
+}
+
+void TInvoiceForm::ComboBox1Exit()
+{
+    try {
+        SetDBGridPriceInfo(itemField("ItemID").toInt(), partyCid());
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    paint(L.unit, QColor());
+    try {
+        LastCustomerSel();
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+}
+
+void TInvoiceForm::Edit5Exit(bool forward)
+{
+    paint(L.price, QColor());
+    if (!DBGrid2->hasFocus())
+        DBGrid2->hide();
+    if (!forward || !m_prices->Active())
+        return;
+    const qint64 typed = L.price->value();
+    for (int r = 1; r <= m_prices->RecordCount(); ++r) {
+        m_prices->setRecNo(r);
+        if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == kWholesale &&
+            m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64() > typed)
+            paint(L.price, kWarning);
+    }
+    m_prices->First();
+}
+
+void TInvoiceForm::resetPriceColour()
+{
+    if (m_line)
+        paint(L.price, QColor());
+}
+
+void TInvoiceForm::askPricePercent(bool raise)
+{
+    if (!MB)
+        return;
+    QString typed;
+    if (!MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
+                              QStringLiteral("اعمال درصد فروش"), QStringLiteral("INTEGER")))
+        return;
+    MoneyEdit *price = L.price;
+    price->setValue(percentChanged(price->value(), StrToInt1(typed), raise));
+}
+
+// ---- totals ------------------------------------------------------------------
+
+int TInvoiceForm::DarsadTakhfif() const
+{
+    const QVariant p = statementValue(QStringLiteral("DarsadTakhfif"), {{QStringLiteral("CID"), partyCid()}});
+    return p.isValid() ? p.toInt() : 0;
+}
+
+void TInvoiceForm::bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLabel *adjustmentLabel)
+{
+    m_totalEdits = edits;
+    m_adjustmentLabel = adjustmentLabel;
+    for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
+        const TotalsField field = it.key();
+        connect(it.value(), &QLineEdit::textChanged, this, [this, field] {
+            if (!m_showing)
+                totalsEdited(field);
+        });
+    }
+    if (MoneyEdit *other = edits.value(TotalsField::Other))
+        other->installEventFilter(this);
+}
+
+void TInvoiceForm::totalsEdited(TotalsField field)
+{
+    setTotals(field, m_totalEdits.value(field)->value());
+}
+
+void TInvoiceForm::setTotals(TotalsField field, qint64 value)
+{
+    if (field == TotalsField::RowsTotal || field == TotalsField::Other || field == TotalsField::Total) {
+        try {
+            m_totalsOptions.discountPercent = DarsadTakhfif();
+        } catch (const std::exception &e) {
+            AddException(QString::fromUtf8(e.what()));
+        }
+    }
+    m_totalsOptions.creditByDefault = options().SelIsNesie;
+    // The total is never typed: setting it runs its rules again (the
+    // party's group discount proposed anew).
+    setTotalsField(Totals, field, value, m_totalsOptions);
+    showTotals();
+}
+
+void TInvoiceForm::showTotals()
+{
+    m_showing = true;
+    for (auto it = m_totalEdits.constBegin(); it != m_totalEdits.constEnd(); ++it) {
+        const qint64 v = totalsField(Totals, it.key());
+        MoneyEdit *edit = it.value();
+        if (edit->hasFocus() ? edit->value() != v : edit->text() != IntToStr1(v))
+            edit->setValue(v);
+    }
+    if (m_adjustmentLabel)
+        m_adjustmentLabel->setText(Totals.adjustmentLabel());
+    m_showing = false;
+}
+
+void TInvoiceForm::clearTotals()
+{
+    m_showing = true;
+    Totals = InvoiceTotals{};
+    for (MoneyEdit *edit : std::as_const(m_totalEdits))
+        edit->clear();
+    m_showing = false;
+}
+
+bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (m_line && watched == L.unit && type == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
+        ComboBox1Exit();
+    } else if (m_line && watched == L.price) {
+        if (type == QEvent::FocusOut)
+            Edit5Exit(static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason);
+        if (type == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->text() == QLatin1String("+") || key->text() == QLatin1String("-")) {
+                askPricePercent(key->text() == QLatin1String("+"));
+                return true;
+            }
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && DBGrid2->isVisible()) {
+                DBGrid2->setFocus();
+                return true;
+            }
+        }
+    } else if (watched == DBGrid2) {
+        if (type == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_prices->Active() &&
+                !m_prices->IsEmpty()) {
+                L.price->setText(IntToStr1(m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64()));
+                L.price->setFocus();
+                return true;
+            }
+        } else if (type == QEvent::FocusOut && !L.price->hasFocus()) {
+            DBGrid2->hide();
+        }
+    } else if (m_header.party && watched == m_header.party->Edit1 && type == QEvent::FocusIn) {
+        // Entering the party: the miscellaneous party for an empty edit.
+        if (m_header.party->Edit1->text().isEmpty())
+            m_header.party->Edit1->setText(kMiscParty);
+    } else if (watched == m_totalEdits.value(TotalsField::Other) && type == QEvent::FocusIn) {
+        // Other amounts are typed afresh each time.
+        m_totalEdits.value(TotalsField::Other)->setText(QStringLiteral("0"));
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+} // namespace korvalis

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "client/shell/baseform.h"
+#include "client/trade/invoices/saletotals.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace korvalis {
+
+class ClientDataSet;
+class GridBinding;
+class MoneyEdit;
+class QuantityEdit;
+class TDBLookupFrame1;
+class TSelectItem;
+
+// What the invoice windows (sale, purchase, pre-invoice, quick sale) share:
+// the party in the header with its balance and credit limit, the entry
+// line's price field with the reference prices under it, and the totals
+// panel driven by the totals rules (saletotals.h). Each window lays out its
+// own form, hands its controls to the bind functions, and adds its rows,
+// its checks and its posting.
+class TInvoiceForm : public TBaseForm
+{
+    Q_OBJECT
+public:
+    // The client options an invoice window reads (the main window's
+    // option items).
+    struct Options
+    {
+        bool PriceDetail = false;   // show the reference prices under the price
+        bool LastSellPrice = false; // propose the last price sold to the party
+        bool SelIsNesie = false;    // a sale goes on credit unless cash is typed
+        bool Serial = false;        // items carry serial numbers
+        bool RHStorage = false;     // print the warehouse note after a save
+        bool Preview = false;       // preview prints
+        bool BoldFont = false;
+    };
+    // How the window reads its options: the main window's items unless a
+    // caller (a test) puts its own.
+    std::function<Options()> readOptions;
+    Options options() const;
+
+    // The invoice opened next and the one on screen (negative: temporary).
+    int OpenFactNum = -1;
+    int CurFactNum = -1;
+    int NextRowNum = 1;
+    qint64 RowsTotal = 0;
+    double QtyTotal = 0;
+    InvoiceTotals Totals;
+
+    // ---- party ----------------------------------------------------------
+    // The current party (DM1->CustomerQuery1) has the name typed.
+    bool partyKnown() const;
+    // The current party's number, 1 (the miscellaneous party) when none.
+    int partyCid() const;
+    // The current party's name; the typed text when the list is closed.
+    QString partyName() const;
+    QString typedParty() const;
+    // Leaving the party's panel: a typed code becomes its name, the frame
+    // chooses the party, the details line follows.
+    void DBLookupFrame11Panel1Exit();
+    // Leaving the party: an unknown name falls back to the miscellaneous
+    // party (the name kept), the balance shows, white on red over the
+    // credit limit; the total is proposed again with the group's discount.
+    void DBLookupFrame11Exit();
+    // The new-party window with the typed name.
+    void BitBtn5Click();
+
+    // ---- reference prices -----------------------------------------------
+    QTableView *DBGrid2 = nullptr;
+    ClientDataSet *priceList() const { return m_prices.get(); }
+    // The reference prices of the item for the party; shown under the
+    // price only with the option PriceDetail.
+    void SetDBGridPriceInfo(int ItemID, int CID);
+    // Proposes the unit price: the last sale to the party (LastSellPrice),
+    // else the item's sale price (in the unit chosen).
+    void LastCustomerSel();
+    // The line's unit box left forward: prices and proposal.
+    void ComboBox1Exit();
+    // The line's price left; forward below the wholesale price turns it red.
+    void Edit5Exit(bool forward);
+    // "+" or "-" in the price: a percentage asked raises or lowers it.
+    void askPricePercent(bool raise);
+
+    // A field of the line's current item (DM1->ItemQuery2); empty when none.
+    static QString itemField(const char *name);
+
+    // ---- totals ---------------------------------------------------------
+    // The discount percent of the current party's group (0 without one).
+    int DarsadTakhfif() const;
+    // Sets a field of the totals and shows what its rules changed.
+    void setTotals(TotalsField field, qint64 value);
+
+protected:
+    explicit TInvoiceForm(QWidget *parent = nullptr);
+    ~TInvoiceForm() override;
+
+    struct HeaderControls
+    {
+        TDBLookupFrame1 *party;
+        QLineEdit *balance;
+        QPushButton *newParty;
+        QLabel *details;
+    };
+    void bindHeader(const HeaderControls &controls);
+    // The entry line; the reference-price list is made under it.
+    void bindLine(TSelectItem *line, const char *priceStatement);
+    // The totals panel: each field's edit (absent fields have none) and
+    // the label of the discount.
+    void bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLabel *adjustmentLabel);
+    // Writes Totals into the edits.
+    void showTotals();
+    // Empties the totals panel and the party's balance.
+    void clearTotals();
+    void resetPriceColour();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    HeaderControls m_header{};
+    TSelectItem *m_line = nullptr;
+    // The entry line's controls, by their names in the line.
+    struct LineControls
+    {
+        TDBLookupFrame1 *item = nullptr;  // DBLookupFrame12
+        TDBLookupFrame1 *model = nullptr; // DBLookupFrame13
+        QuantityEdit *quantity = nullptr; // Edit4
+        QComboBox *unit = nullptr;        // ComboBox1
+        MoneyEdit *price = nullptr;       // Edit5
+        QLineEdit *descr = nullptr;       // Edit13
+        QPushButton *add = nullptr;       // BitBtn1
+    } L;
+    QHash<TotalsField, MoneyEdit *> m_totalEdits;
+    QLabel *m_adjustmentLabel = nullptr;
+
+private:
+    void totalsEdited(TotalsField field);
+    std::unique_ptr<ClientDataSet> m_prices;
+    GridBinding *m_priceBinding = nullptr;
+    TotalsOptions m_totalsOptions;
+    bool m_showing = false;
+};
+
+} // namespace korvalis

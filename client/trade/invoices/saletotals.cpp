@@ -1,0 +1,180 @@
+#include "client/trade/invoices/saletotals.h"
+
+#include "common/core/numbers.h"
+
+#include <cmath>
+#include <functional>
+
+namespace korvalis {
+
+StoredRow toFirstUnit(double quantity, qint64 price, double factor, bool secondUnit)
+{
+    const double f = secondUnit && factor != 0 ? factor : 1.0;
+    return {quantity * f, roundAmount(double(price) / f)};
+}
+
+qint64 rowTotal(double itemNum, qint64 unitPrice)
+{
+    return roundAmount(itemNum * double(unitPrice));
+}
+
+bool stockCovers(double stock, double needed)
+{
+    return qint64(std::llround(stock * 1000)) >= qint64(std::llround(needed * 1000));
+}
+
+QString InvoiceTotals::adjustmentLabel() const
+{
+    return Surcharge ? QStringLiteral("اضافه وجه:") : QStringLiteral("تخفيف:");
+}
+
+qint64 proposedFinal(qint64 total, int discountPercent)
+{
+    const qint64 product = total * discountPercent;
+    return roundAmount(double(total) - double(product) / 100.0);
+}
+
+qint64 chequeStillDue(qint64 chequeAmount, double pendingCheques)
+{
+    const qint64 due = chequeAmount - roundAmount(pendingCheques);
+    return due > 0 ? due : 0;
+}
+
+namespace {
+
+void sumTotal(InvoiceTotals &t, TotalsField, const TotalsOptions &)
+{
+    t.Total = t.RowsTotal + t.Other;
+}
+
+void proposeFinal(InvoiceTotals &t, TotalsField, const TotalsOptions &o)
+{
+    t.Final = proposedFinal(t.Total, o.discountPercent);
+}
+
+void adjust(InvoiceTotals &t, TotalsField, const TotalsOptions &)
+{
+    const qint64 d = t.Total - t.Final;
+    t.Surcharge = d <= 0;
+    t.Adjustment = d > 0 ? d : -d;
+}
+
+void proposeCash(InvoiceTotals &t, TotalsField, const TotalsOptions &o)
+{
+    t.Cash = o.creditByDefault ? 0 : t.Final;
+}
+
+// Credit is what cash and cheques leave; the field being edited never takes
+// more than the other one leaves.
+void settle(InvoiceTotals &t, TotalsField changed, const TotalsOptions &)
+{
+    const qint64 r = t.Final - t.Cash - t.Cheque;
+    if (r > 0) {
+        t.Credit = r;
+        return;
+    }
+    t.Credit = 0;
+    if (changed != TotalsField::Cheque)
+        t.Cash = t.Final - t.Cheque;
+    else
+        t.Cheque = t.Final - t.Cash;
+}
+
+qint64 &fieldRef(InvoiceTotals &t, TotalsField field)
+{
+    switch (field) {
+    case TotalsField::RowsTotal:
+        return t.RowsTotal;
+    case TotalsField::Other:
+        return t.Other;
+    case TotalsField::Total:
+        return t.Total;
+    case TotalsField::Final:
+        return t.Final;
+    case TotalsField::Adjustment:
+        return t.Adjustment;
+    case TotalsField::Cash:
+        return t.Cash;
+    case TotalsField::Cheque:
+        return t.Cheque;
+    case TotalsField::Credit:
+        break;
+    }
+    return t.Credit;
+}
+
+// Runs the rules of `changed`; a rule whose field it writes changed runs that
+// field's rules in turn (as the panel's edits fire on a changed text only).
+void follow(InvoiceTotals &t, TotalsField changed, const TotalsOptions &o, const QList<TotalsRule> &rules,
+            int depth)
+{
+    if (depth > 16) // the rules are finite; a table that loops stops here
+        return;
+    for (const TotalsRule &rule : rules) {
+        if (rule.on != changed)
+            continue;
+        const qint64 before = fieldRef(t, rule.writes);
+        const bool surcharge = t.Surcharge;
+        rule.apply(t, changed, o);
+        const bool written = fieldRef(t, rule.writes) != before || t.Surcharge != surcharge;
+        if (written && rule.writes != changed)
+            follow(t, rule.writes, o, rules, depth + 1);
+    }
+}
+
+} // namespace
+
+const QList<TotalsRule> &saleTotalsRules()
+{
+    static const QList<TotalsRule> rules{
+        {TotalsField::RowsTotal, TotalsField::Total, sumTotal},
+        {TotalsField::Other, TotalsField::Total, sumTotal},
+        {TotalsField::Total, TotalsField::Final, proposeFinal},
+        {TotalsField::Final, TotalsField::Adjustment, adjust},
+        {TotalsField::Final, TotalsField::Cash, proposeCash},
+        // Cash proposed unchanged (0 on credit by default) still leaves the
+        // new final amount to settle.
+        {TotalsField::Final, TotalsField::Credit, settle},
+        {TotalsField::Cash, TotalsField::Credit, settle},
+        {TotalsField::Cheque, TotalsField::Credit, settle},
+    };
+    return rules;
+}
+
+qint64 totalsField(const InvoiceTotals &t, TotalsField field)
+{
+    return fieldRef(const_cast<InvoiceTotals &>(t), field);
+}
+
+void setTotalsField(InvoiceTotals &t, TotalsField field, qint64 value, const TotalsOptions &o,
+                    const QList<TotalsRule> &rules)
+{
+    fieldRef(t, field) = value;
+    follow(t, field, o, rules, 0);
+}
+
+ConfirmStop firstFailingCheck(const SaleConfirmEntry &e)
+{
+    struct Check
+    {
+        ConfirmStop stop;
+        std::function<bool(const SaleConfirmEntry &)> fails;
+    };
+    static const Check kChecks[] = {
+        {ConfirmStop::NoRows, [](const SaleConfirmEntry &x) { return x.CurFactNum < 0 && x.Rows == 0; }},
+        {ConfirmStop::NewParty,
+         [](const SaleConfirmEntry &x) { return !x.PartyKnown && (x.Credit != 0 || x.Instalment); }},
+        {ConfirmStop::BadDate, [](const SaleConfirmEntry &x) { return !x.DateValid; }},
+        {ConfirmStop::NoParty, [](const SaleConfirmEntry &x) { return x.TypedName.isEmpty(); }},
+        {ConfirmStop::OtherParty, [](const SaleConfirmEntry &x) { return !x.PartyKnown && x.PartyCid != 1; }},
+        {ConfirmStop::Instalment, [](const SaleConfirmEntry &x) { return x.Instalment; }},
+        {ConfirmStop::ZeroTotal, [](const SaleConfirmEntry &x) { return x.TotalText == QLatin1String("0"); }},
+    };
+    for (const Check &c : kChecks) {
+        if (c.fails(e))
+            return c.stop;
+    }
+    return ConfirmStop::None;
+}
+
+} // namespace korvalis

@@ -1,0 +1,143 @@
+#pragma once
+
+// Widget-free rules of the invoice windows (sale, purchase, pre-invoice,
+// quick sale): a row in the item's first unit, its total, the stock check,
+// the money below the rows, and the order of the confirmation's checks.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace korvalis {
+
+// ---- rows -------------------------------------------------------------------
+
+// A row as it is stored: in the item's first unit, at the price of one first
+// unit. A line typed in the second unit (`secondUnit`) holds `factor` first
+// units a piece: 2 boxes of 12 at 120,000 are 24 pieces at 10,000. A factor
+// of 0 counts as 1 (an item without a second unit).
+struct StoredRow
+{
+    double ItemNum = 0;
+    qint64 UnitPrice = 0;
+};
+StoredRow toFirstUnit(double quantity, qint64 price, double factor, bool secondUnit);
+
+// The row's total: ItemNum x UnitPrice rounded to the even neighbour on a
+// half, as the server's posting books it (2.5 x 3,333 = 8,332).
+qint64 rowTotal(double itemNum, qint64 unitPrice);
+
+// The stock check of a line: true when `stock` covers `needed`, compared in
+// thousandths (6.5 covers 6.4999).
+bool stockCovers(double stock, double needed);
+
+// ---- totals -----------------------------------------------------------------
+
+// The money below an invoice's rows, as its totals panel shows it.
+struct InvoiceTotals
+{
+    qint64 RowsTotal = 0;  // the rows' totals
+    qint64 Other = 0;      // other amounts received with the invoice (Edit12)
+    qint64 Total = 0;      // rows + other (Edit6)
+    qint64 Final = 0;      // the final amount to be paid (Edit7)
+    qint64 Adjustment = 0; // the discount or the surcharge, never negative (Edit8)
+    bool Surcharge = false;
+    qint64 Cash = 0;   // Edit9
+    qint64 Cheque = 0; // Edit10
+    qint64 Credit = 0; // left on credit (Edit11)
+
+    // The discount the invoice books: negative for a surcharge.
+    qint64 discount() const { return Total - Final; }
+    // "تخفيف:" or "اضافه وجه:".
+    QString adjustmentLabel() const;
+};
+
+enum class TotalsField
+{
+    RowsTotal,
+    Other,
+    Total,
+    Final,
+    Adjustment,
+    Cash,
+    Cheque,
+    Credit
+};
+
+// What the rules read beside the fields: the party group's discount percent
+// and whether a sale goes on credit unless cash is typed (option SelIsNesie).
+struct TotalsOptions
+{
+    int discountPercent = 0;
+    bool creditByDefault = false;
+};
+
+// One rule: when `on` changes, `apply` writes `writes`, and the rules of
+// `writes` follow when its value changed. A window of another kind passes
+// these rows with its own added.
+struct TotalsRule
+{
+    TotalsField on;
+    TotalsField writes;
+    void (*apply)(InvoiceTotals &t, TotalsField changed, const TotalsOptions &o);
+};
+
+// The rules of the sales window:
+// - rows or other amounts: total = rows + other;
+// - total: final = round(total - total x percent / 100) (the product whole,
+//   divided as floating point, a half to the even neighbour);
+// - final: discount (total - final) or surcharge, and cash = final (0 with
+//   creditByDefault);
+// - cash or cheque: credit = final - cash - cheque, and when that is not
+//   above 0, credit 0 and the field being edited cut back to final - the
+//   other one.
+const QList<TotalsRule> &saleTotalsRules();
+
+// Sets `field` to `value` and runs the rules that follow from it.
+void setTotalsField(InvoiceTotals &t, TotalsField field, qint64 value, const TotalsOptions &o,
+                    const QList<TotalsRule> &rules = saleTotalsRules());
+qint64 totalsField(const InvoiceTotals &t, TotalsField field);
+
+// The party group's discount proposed as the final amount (1,000,005 at 10 %
+// is 900,004).
+qint64 proposedFinal(qint64 total, int discountPercent);
+
+// The cheque still to be asked for: the cheque amount less the pending
+// cheques (rounded); 0 when they cover it.
+qint64 chequeStillDue(qint64 chequeAmount, double pendingCheques);
+
+// ---- confirmation -----------------------------------------------------------
+
+// What the confirmation checks, read from the window.
+struct SaleConfirmEntry
+{
+    int CurFactNum = 0;      // negative: a temporary invoice
+    int Rows = 0;            // rows on screen
+    QString TypedName;       // the party edit
+    bool PartyKnown = false; // the typed name is the current party's name
+    int PartyCid = 0;        // the current party (1 when none matched)
+    qint64 Credit = 0;       // Edit11
+    bool Instalment = false; // the instalment deal type
+    bool DateValid = false;  // Edit1 reads as a date
+    QString TotalText;       // Edit6 as shown
+};
+
+// Where the confirmation stops, in the order it checks.
+enum class ConfirmStop
+{
+    None,
+    NoRows,     // a new invoice without rows: client message 3
+    NewParty,   // an unknown name with credit or instalments: the new-party window
+    BadDate,    // the date does not read: back to it
+    NoParty,    // an empty party: client message 3
+    OtherParty, // another name on a known party: shared message 29
+    Instalment, // the instalment sale saves itself
+    ZeroTotal,  // a total of "0": client message 121
+};
+
+// The first check that stops the confirmation; None when all pass. "Without
+// rows" counts the rows themselves (the next row number stays above 1 once
+// rows were added and removed).
+ConfirmStop firstFailingCheck(const SaleConfirmEntry &e);
+
+} // namespace korvalis

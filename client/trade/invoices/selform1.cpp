@@ -1,0 +1,633 @@
+#include "client/trade/invoices/selform1.h"
+
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/parts/items/selectitem.h"
+#include "client/print/generalprintform1.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/invoices/tempinvoicebuttons.h"
+#include "client/trade/invoices/tempinvoices.h"
+#include "client/trade/tradedata.h"
+#include "client/trade/trademessages.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/catalogue.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "ui_selform1.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+// The window's modes: what ShowModal1 is given, its caption and whether
+// the invoice returns goods to a supplier.
+struct SaleMode
+{
+    int mode;
+    const char16_t *caption;
+    bool rej;
+};
+const SaleMode kModes[] = {
+    {0, u"فروش", false},
+    {1, u"برگشت از خريد", true},
+};
+
+const GridColumn kColumns[] = {
+    {"RecNo", u"رديف", 40},
+    {"Name1", u"نام جنس", 220},
+    {"Num1", u"مقدار", 70, ColumnFormat::Quantity},
+    {"Unit1", u"واحد شمارش", 95},
+    {"UnitPrice1", u"قيمت واحد", 100, ColumnFormat::Money},
+    {"TotalPrice", u"قيمت كل", 110, ColumnFormat::Money},
+    {"Descr", u"توضيحات", 150},
+    {"StName", u"نام انبار", 100},
+};
+
+const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
+
+// A method of the cheque window, when the program has it.
+bool chequeWindow(const std::function<void(QDialog &)> &use)
+{
+    return Windows().use(QStringLiteral("TCheckInForm1"), use);
+}
+
+void logFailure(const std::exception &e)
+{
+    AddException(QString::fromUtf8(e.what()));
+}
+
+} // namespace
+
+TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_unique<Ui::SelForm1>())
+{
+    ui->setupUi(this);
+    bindHeader({ui->DBLookupFrame11, ui->Edit3, ui->BitBtn5, ui->Label17});
+    bindLine(ui->SelectItem1, "SelPriceInfo");
+    bindTotals({{TotalsField::Other, ui->Edit12},
+                {TotalsField::Total, ui->Edit6},
+                {TotalsField::Final, ui->Edit7},
+                {TotalsField::Adjustment, ui->Edit8},
+                {TotalsField::Cash, ui->Edit9},
+                {TotalsField::Cheque, ui->Edit10},
+                {TotalsField::Credit, ui->Edit11}},
+               ui->Label11);
+    // The label takes "اضافه وجه:" as well as "تخفيف:" without clipping.
+    ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
+                                 6);
+
+    m_rows = statementDataSet(QStringLiteral("SelTrashRows"), QStringLiteral("SelTrashRows"));
+    m_binding = new GridBinding(ui->DBGrid1, m_rows.get(), {std::begin(kColumns), std::end(kColumns)}, this);
+
+    TTempInvoiceButtons *side = ui->GroupBox2;
+    side->BuyMode = false;
+    side->OpenFactNum = [this] { return OpenFactNum; };
+    side->OpenInvoice = [this](int n) {
+        OpenFactNum = n;
+        Init();
+    };
+    side->ShowParty = [this](const QString &party) {
+        ui->DBLookupFrame11->Edit1->setText(party);
+        ui->DBLookupFrame11->Edit1->setFocus();
+    };
+    side->PrintPreInvoice = [this] { SpeedButton7Click(); };
+
+    upperCaseInput(ui->Edit13);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TSelForm1::BitBtn2Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TSelForm1::BitBtn3Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TSelForm1::BitBtn4Click);
+    connect(ui->SpeedButton4, &QToolButton::clicked, side, &TTempInvoiceButtons::SpeedButton4Click);
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, [] {
+        if (MainForm && MainForm->BuySelPopup)
+            MainForm->BuySelPopup->popup(QCursor::pos());
+    });
+    // The instalment deal type names the cheque field after the instalments
+    // (its plan and posting belong to the instalment sale).
+    connect(ui->RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
+        AghsatiMode = on;
+        ui->Label10->setText(on ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
+    });
+    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TSelForm1::DBGrid1DblClick);
+    ui->DBGrid1->installEventFilter(this);
+    ui->DBGrid1->verticalHeader()->hide();
+    L.item->Edit1->installEventFilter(this);
+    L.model->Edit1->installEventFilter(this);
+
+    // Enter moves on in the header, the line, the deal type and the money
+    // fields (not in the reference prices, where it takes a price).
+    const QList<QWidget *> enterMoves{ui->Edit1,        ui->Edit2,        ui->DBLookupFrame11->Edit1,
+                                      ui->RadioButton1, ui->RadioButton2, L.item->Edit1,
+                                      L.model->Edit1,   L.quantity,       L.unit,
+                                      L.price,          L.descr,          ui->Edit12,
+                                      ui->Edit6,        ui->Edit7,        ui->Edit8,
+                                      ui->Edit9,        ui->Edit10,       ui->Edit11,
+                                      ui->Edit13};
+    for (QWidget *w : enterMoves)
+        setEnterMovesFocus(w);
+}
+
+TSelForm1::~TSelForm1() = default;
+
+void TSelForm1::ShowModal1(int Mode)
+{
+    for (const SaleMode &m : kModes) {
+        if (m.mode == Mode)
+            RejMode = m.rej;
+    }
+    exec();
+}
+
+void TSelForm1::showEvent(QShowEvent *event)
+{
+    TInvoiceForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TSelForm1::FormShow()
+{
+    if (MB)
+        MB->WaitMessage1(1);
+    const auto closeWait = qScopeGuard([] {
+        if (MB)
+            MB->close();
+    });
+    QFont f = font();
+    f.setBold(options().BoldFont);
+    setFont(f);
+    OpenFactNum = ui->GroupBox2->firstFactNum();
+    Init();
+}
+
+void TSelForm1::Init()
+{
+    CTafzili = 0;
+    for (const SaleMode &m : kModes) {
+        if (m.rej == RejMode)
+            setWindowTitle(QString::fromUtf16(m.caption));
+    }
+    ui->SelectItem1->OnRowClicked = [this] { RowClicked(); };
+    ui->StaticText3->clear();
+    ui->Label17->clear();
+
+    CurFactNum = OpenFactNum;
+    ui->SelectItem1->Init();
+    QVariantList args{OpenFactNum, false};
+    ui->Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearSeltrashFactor"), args).toInt()));
+    openRows();
+
+    ui->Edit1->setDate(State.WorkingDate);
+    ui->Edit1->setFocus();
+    ui->GroupBox2->ProcessPreFactor();
+
+    ui->Edit3->clear();
+    L.quantity->clear();
+    L.price->clear();
+    ui->Edit13->clear();
+    ui->DBLookupFrame11->Edit1->clear();
+    clearTotals();
+    RowsTotal = 0;
+    QtyTotal = 0;
+
+    AghsatiMode = false;
+    ui->RadioButton1->setChecked(true);
+    ui->Label10->setText(QStringLiteral("چك:"));
+
+    SetSum();
+    DBGrid2->hide();
+    priceList()->Close();
+    resetPriceColour();
+}
+
+void TSelForm1::openRows()
+{
+    m_rows->Close();
+    NextRowNum =
+        statementValue(QStringLiteral("SelTrashNextRow"), {{QStringLiteral("FactNum"), CurFactNum}}).toInt();
+    m_rows->ParamByName(QStringLiteral("FactNum")).setValue(CurFactNum);
+    m_rows->Open();
+}
+
+int TSelForm1::rowCount() const
+{
+    return m_rows->Active() ? m_rows->RecordCount() : 0;
+}
+
+void TSelForm1::SetSum()
+{
+    RowsTotal = 0;
+    QtyTotal = 0;
+    if (m_rows->Active()) {
+        const int current = m_rows->RecNo();
+        for (m_rows->First(); !m_rows->Eof(); m_rows->Next()) {
+            const double num = m_rows->FieldByName(QStringLiteral("ItemNum")).AsFloat();
+            RowsTotal += rowTotal(num, m_rows->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
+            QtyTotal += num;
+        }
+        if (current >= 1 && current <= m_rows->RecordCount())
+            m_rows->setRecNo(current);
+    }
+    setTotals(TotalsField::RowsTotal, RowsTotal);
+    ui->StaticText3->setText(QString::number(std::round(QtyTotal * 1000) / 1000, 'f', 3)
+                                 .remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+}
+
+bool TSelForm1::ItemEnaugh() const
+{
+    if (itemField("Kind").toInt() == 0)
+        return true;
+    const double quantity = L.quantity->value();
+    const bool second = L.unit->currentIndex() == 1;
+    const double needed = toFirstUnit(quantity, 0, itemField("Div1").toDouble(), second).ItemNum;
+    QVariantList args{itemField("ItemID").toInt(), State.ActiveStorageNo};
+    const double stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+    return stockCovers(stock, needed);
+}
+
+void TSelForm1::RowClicked()
+{
+    try {
+        const QString text = itemField("ItemName") + QLatin1Char(' ') + itemField("Model");
+        if (!ItemEnaugh() && !ClientCreateError(ClientMessage::NegativeStockQuestion, text)) {
+            ClientCreateError(ClientMessage::NotEnoughStock, text);
+            L.quantity->setFocus();
+            return;
+        }
+        if (StrToInt1(L.price->text()) == 0 && !ClientCreateError(ClientMessage::NoUnitPriceQuestion)) {
+            L.price->setFocus();
+            return;
+        }
+        if (!ClientCreateError(ClientMessage::SaveQuestion))
+            return;
+        const int itemId = itemField("ItemID").toInt();
+        const double quantity = L.quantity->value();
+        if (options().Serial) {
+            bool ok = false;
+            const int count = int(std::lround(quantity));
+            const bool built = Windows().use(QStringLiteral("TSerialForm1"), [&](QDialog &d) {
+                QMetaObject::invokeMethod(&d, "ReadSerial", Q_RETURN_ARG(bool, ok), Q_ARG(bool, true),
+                                          Q_ARG(int, itemId), Q_ARG(int, count));
+            });
+            if (!built || !ok)
+                return;
+        }
+        const StoredRow row = toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
+                                          L.unit->currentIndex() == 1);
+        const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
+        QVariantList args{CurFactNum,
+                          itemId,
+                          State.ActiveStorageNo,
+                          NextRowNum,
+                          row.ItemNum,
+                          QString::number(row.UnitPrice),
+                          QString::number(midBuy, 'g', 15),
+                          L.descr->text()};
+        DM1->call(QStringLiteral("NewSelDetTrash"), args);
+        ui->SelectItem1->NewRow();
+        ++NextRowNum;
+        QVariantList name{partyName(), CurFactNum, false, true};
+        DM1->call(QStringLiteral("SaveFactCname"), name);
+        m_rows->Close();
+        m_rows->Open();
+        SetSum();
+        ui->GroupBox2->ProcessPreFactor();
+        resetPriceColour();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm1::DBGrid1DeleteRow()
+{
+    if (!m_rows->Active() || m_rows->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
+        return;
+    try {
+        QVariantList args{CurFactNum, m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
+        DM1->call(QStringLiteral("DelSelTrashRow"), args);
+        m_rows->Close();
+        m_rows->Open();
+        SetSum();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm1::DBGrid1DblClick()
+{
+    if (!m_rows->Active() || m_rows->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
+        return;
+    try {
+        // The row back on the line in the first unit, its item by number.
+        L.item->Edit1->setText(m_rows->FieldByName(QStringLiteral("ItemID")).AsString());
+        L.quantity->setValue(m_rows->FieldByName(QStringLiteral("ItemNum")).AsFloat());
+        L.price->setValue(m_rows->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
+        QVariantList args{CurFactNum, m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
+        DM1->call(QStringLiteral("DelSelTrashRow"), args);
+        m_rows->Close();
+        m_rows->Open();
+        SetSum();
+        L.item->Edit1->setFocus();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm1::BitBtn3Click()
+{
+    ui->GroupBox2->CancelInvoice();
+}
+
+void TSelForm1::BitBtn4Click()
+{
+    if (ui->BitBtn4->hasFocus() || (MB && MB->CreateError(SharedMessage::LeaveWindowQuestion, windowTitle())))
+        reject();
+}
+
+void TSelForm1::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        BitBtn4Click();
+        return;
+    }
+    TInvoiceForm::keyPressEvent(event);
+}
+
+void TSelForm1::done(int result)
+{
+    FormClose();
+    TInvoiceForm::done(result);
+}
+
+void TSelForm1::FormClose()
+{
+    m_rows->Close();
+    for (ClientDataSet *ds :
+         {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1, DM1->ClientDataSet3, DM1->ClientDataSet1})
+        ds->Close();
+    try {
+        QVariantList none;
+        DM1->call(QStringLiteral("CloseSelFactor"), none);
+    } catch (const std::exception &e) {
+        logFailure(e);
+    }
+}
+
+void TSelForm1::SpeedButton7Click()
+{
+    QString business;
+    DM1->GetName(business);
+    const QString header = QStringLiteral("نام خريدار:") + QLatin1Char(' ') + typedParty() +
+                           QString(36, u' ') + QStringLiteral("تاريخ:") + QLatin1Char(' ') +
+                           ui->Edit1->text();
+    TGeneralPrintForm1 printer(this);
+    printer.AskFontSize = false;
+    printer.CreateQuickRep(ui->DBGrid1, 10, State.Print.columnLines, State.Print.rowLines,
+                           QStringLiteral("5"), ui->Edit6->text(), business,
+                           QStringLiteral("پيش فاکتور فروش"), header, options().Preview);
+}
+
+bool TSelForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        DBGrid1DeleteRow();
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // A party first; an empty item ends the rows (on to other amounts).
+        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
+            ui->DBLookupFrame11->Edit1->setFocus();
+            return false;
+        }
+        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
+            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
+            ui->Edit12->setFocus();
+            return false;
+        }
+    }
+    return TInvoiceForm::eventFilter(watched, event);
+}
+
+// ---- confirmation ----------------------------------------------------------------
+
+bool TSelForm1::passChecks()
+{
+    SaleConfirmEntry e;
+    e.CurFactNum = CurFactNum;
+    e.Rows = rowCount();
+    e.TypedName = typedParty();
+    e.PartyKnown = partyKnown();
+    e.PartyCid = partyCid();
+    e.Credit = ui->Edit11->value();
+    e.Instalment = ui->RadioButton2->isChecked();
+    e.DateValid = ui->Edit1->date() != 0;
+    e.TotalText = ui->Edit6->text();
+    switch (firstFailingCheck(e)) {
+    case ConfirmStop::None:
+        return true;
+    case ConfirmStop::NoRows:
+        L.item->Edit1->setFocus();
+        ClientCreateError(ClientMessage::FillEverything);
+        return false;
+    case ConfirmStop::NewParty: {
+        BitBtn5Click();
+        TDBLookupFrame1 *frame = ui->DBLookupFrame11;
+        frame->Edit1Enter(frame->Edit1);
+        DBLookupFrame11Panel1Exit();
+        DBLookupFrame11Exit();
+        ui->BitBtn2->setEnabled(true);
+        ui->BitBtn2->setFocus();
+        if (partyKnown())
+            QMetaObject::invokeMethod(this, &TSelForm1::BitBtn2Click, Qt::QueuedConnection);
+        return false;
+    }
+    case ConfirmStop::BadDate:
+        ui->Edit1->setFocus();
+        return false;
+    case ConfirmStop::NoParty:
+        ui->DBLookupFrame11->Edit1->setFocus();
+        ClientCreateError(ClientMessage::FillEverything);
+        return false;
+    case ConfirmStop::OtherParty:
+        if (MB)
+            MB->CreateError(SharedMessage::OtherPartyName, QString());
+        ui->DBLookupFrame11->Edit1->setFocus();
+        return false;
+    case ConfirmStop::Instalment:
+        // The instalment sale (its plan and its posting) is not part of
+        // this window yet.
+        if (MB)
+            MB->CreateError(SharedMessage::NotBuilt, QString());
+        return false;
+    case ConfirmStop::ZeroTotal:
+        ClientCreateError(ClientMessage::CannotSaveBecause, QStringLiteral("مبلغ کل فاکتور صفر مي باشد،"));
+        return false;
+    }
+    return false;
+}
+
+bool TSelForm1::collectCheques()
+{
+    const qint64 amount = ui->Edit10->value();
+    for (;;) {
+        QVariantList none;
+        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
+        const qint64 due = chequeStillDue(amount, pending);
+        if (due <= 0)
+            return true;
+        bool ok = false;
+        const QString name = typedParty();
+        const int cid = partyCid();
+        const bool built = chequeWindow([&](QDialog &d) {
+            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
+                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
+        });
+        if (!built || !ok) {
+            QVariantList args;
+            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
+            return false;
+        }
+    }
+}
+
+void TSelForm1::BitBtn2Click()
+{
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    ui->BitBtn2->setEnabled(false);
+    const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
+    try {
+        if (!DM1->CustomerQuery1->Active()) {
+            DM1->CustomerQuery1->ParamByName(QStringLiteral("X")).setValue(typedParty());
+            DM1->CustomerQuery1->Open();
+        }
+        if (!passChecks() || !ClientCreateError(ClientMessage::SaveQuestion) || !collectCheques())
+            return;
+        QVariantList cash{partyCid(), true, CTafzili};
+        DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
+        CTafzili = cash.value(2).toInt();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        return;
+    }
+    if (MB)
+        MB->WaitMessage(kWaitText);
+    const auto closeWait = qScopeGuard([] {
+        if (MB)
+            MB->close();
+    });
+    saveGuarded([this] { save(); },
+                [this] {
+                    try {
+                        m_rows->Close();
+                        m_rows->Open();
+                    } catch (const std::exception &e) {
+                        logFailure(e);
+                    }
+                    QVariantList none;
+                    DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
+                });
+}
+
+void TSelForm1::save()
+{
+    double due = 0;
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow(
+            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
+    due = std::round(due * 10) / 10;
+    if (due > 0)
+        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+
+    const QString final = QString::number(ui->Edit7->value());
+    const QString other = QString::number(ui->Edit12->value());
+    const QString cash = QString::number(ui->Edit9->value());
+    const QString cheque = QString::number(ui->Edit10->value());
+    const QString credit = QString::number(ui->Edit11->value());
+    const QString discount = QString::number(ui->Edit6->value() - ui->Edit7->value());
+    int saved = 0;
+    if (CurFactNum < 0) {
+        QVariantList args{CurFactNum,
+                          partyCid(),
+                          typedParty(),
+                          ui->Edit1->date(),
+                          final,
+                          other,
+                          cash,
+                          cheque,
+                          credit,
+                          discount,
+                          0,
+                          QStringLiteral("0"),
+                          RejMode,
+                          CTafzili,
+                          ui->Edit13->text(),
+                          int(StrToInt1(ui->Edit2->text()))};
+        saved = DM1->call(QStringLiteral("NewSelFactor"), args).toInt();
+    } else {
+        QVariantList args{CurFactNum,
+                          partyCid(),
+                          typedParty(),
+                          ui->Edit1->date(),
+                          final,
+                          other,
+                          cash,
+                          cheque,
+                          credit,
+                          discount,
+                          0,
+                          QStringLiteral("0"),
+                          CTafzili,
+                          ui->Edit13->text()};
+        saved = DM1->call(QStringLiteral("UpdateSelFactor1"), args).toInt();
+        OpenFactNum = nextmfactor(false);
+    }
+    if (saved != StrToInt1(ui->Edit2->text()))
+        ClientCreateError(ClientMessage::InvoiceNumberTaken, QString::number(saved));
+
+    // The invoice is saved: a print or a warehouse note that fails is
+    // logged, and the window goes on to the next invoice.
+    if (ClientCreateError(ClientMessage::PrintInvoiceQuestion, QString::number(saved))) {
+        if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
+            AddException(QStringLiteral("Invoice %1 not printed: %2")
+                             .arg(saved)
+                             .arg(catalogueEntry(SharedMessage::NotBuilt)->text(QString())));
+        } else {
+            try {
+                Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
+                    if (!QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, false)))
+                        AddException(QStringLiteral("Invoice %1 not printed: the print window has no "
+                                                    "PrintFactor(int, bool)")
+                                         .arg(saved));
+                });
+            } catch (const std::exception &e) {
+                logFailure(e);
+            }
+        }
+    }
+    if (options().RHStorage) {
+        try {
+            DM1->PrintSelHavaleh(saved);
+        } catch (const std::exception &e) {
+            logFailure(e);
+        }
+    }
+    Init();
+}
+
+} // namespace korvalis

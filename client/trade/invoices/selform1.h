@@ -1,0 +1,86 @@
+#pragma once
+
+#include "client/trade/invoices/invoiceform.h"
+
+#include <memory>
+
+namespace Ui {
+class SelForm1;
+}
+
+namespace korvalis {
+
+class ClientDataSet;
+class GridBinding;
+
+// The sales invoice window ("فروش"; "برگشت از خريد" returns goods to a
+// supplier), resident: each row is stored at once as a row of the
+// operator's temporary invoice on the server; "تاييد" saves the invoice
+// with its settlement in cash, cheques and credit, offers to print it and
+// opens the same temporary number again, empty.
+//
+//     Windows().use(u"TSelForm1"_s, [](QDialog &d) {
+//         QMetaObject::invokeMethod(&d, "ShowModal1", Q_ARG(int, 0));
+//     });
+class TSelForm1 : public TInvoiceForm
+{
+    Q_OBJECT
+public:
+    explicit TSelForm1(QWidget *parent = nullptr);
+    ~TSelForm1() override;
+
+    std::unique_ptr<Ui::SelForm1> ui;
+
+    // A purchase return (mode 1) or a sale (mode 0).
+    bool RejMode = false;
+    bool AghsatiMode = false;
+    // The detail account of the party's cash sub-account, for the posting.
+    int CTafzili = 0;
+    ClientDataSet *rows() const { return m_rows.get(); }
+
+    // Shows the window modally in a mode (0 "فروش", 1 "برگشت از خريد").
+    Q_INVOKABLE void ShowModal1(int Mode);
+    // The opening of a shown window: a fresh temporary number unless nobody
+    // holds one (then -1), and Init.
+    void FormShow();
+    // Opens invoice OpenFactNum.
+    void Init();
+    // Recomputes the rows' totals, quantity and the invoice total.
+    void SetSum();
+    // The line is stored as a row (the entry line's add button).
+    void RowClicked();
+    // The line does not take the active storage's stock below zero.
+    bool ItemEnaugh() const;
+    // The rows again and the next row number.
+    void openRows();
+
+public slots:
+    void BitBtn2Click();      // confirm: check, collect the cheques, save
+    void BitBtn3Click();      // cancel the invoice
+    void BitBtn4Click();      // exit
+    void SpeedButton7Click(); // the temporary invoice printed as pre-invoice
+    // The grid's Delete key and double click on a row.
+    void DBGrid1DeleteRow();
+    void DBGrid1DblClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Steps 13 to 18 of the confirmation: the save and what follows it.
+    void save();
+    // The numbered check that stops the confirmation, acted on; true when
+    // the confirmation goes on.
+    bool passChecks();
+    bool collectCheques();
+    void FormClose();
+    int rowCount() const;
+
+    std::unique_ptr<ClientDataSet> m_rows;
+    GridBinding *m_binding = nullptr;
+};
+
+} // namespace korvalis
