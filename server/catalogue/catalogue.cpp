@@ -67,6 +67,8 @@ const StatementCatalogue &statementCatalogue()
         registerAccountReportStatements(c);
         registerStockReportStatements(c);
         registerSalesStatements(c);
+        registerPartyReportStatements(c);
+        registerPaymentStatements(c);
         return c;
     }();
     return catalogue;

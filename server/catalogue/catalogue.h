@@ -73,5 +73,9 @@ void registerAccountReportStatements(
 void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
 // Item list, stock value and its one-pass valuation, trade charts, profit.
 void registerStockReportStatements(StatementCatalogue &catalogue);
+// Profit and loss, balance sheet, party list, stock valuation of a date.
+void registerPartyReportStatements(StatementCatalogue &catalogue);
+// Payments and transfers: corrections, the bank ledger, the money transfers' chart.
+void registerPaymentStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
