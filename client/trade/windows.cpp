@@ -24,6 +24,12 @@
 #include "client/trade/printing/printfactorform1.h"
 #include "client/trade/printing/printpropertyform1.h"
 #include "client/trade/printing/setfactorform1.h"
+#include "client/trade/reports/buyselrptform1.h"
+#include "client/trade/reports/ditemmojudiform1.h"
+#include "client/trade/reports/itemindexform1.h"
+#include "client/trade/reports/itemrptform1.h"
+#include "client/trade/reports/selitemrptform1.h"
+#include "client/trade/reports/storagerptform1.h"
 #include "client/trade/stock/activestorageform1.h"
 #include "client/trade/stock/moveitemform1.h"
 #include "client/trade/stock/serialform1.h"
@@ -79,6 +85,14 @@ void registerTradeWindows()
         QStringLiteral("TDynamicfactorForm1"),
         [] { return static_cast<QDialog *>(&TDynamicfactorForm1::instanceOr(2.587)); },
         [] { TDynamicfactorForm1::releaseInstance(); });
+    // Stock reports, purchase and sales reports, profit.
+    r.add(QStringLiteral("TStorageRptForm1"), [](QWidget *parent) { return new TStorageRptForm1(parent); });
+    r.add(QStringLiteral("TItemRptForm1"), [](QWidget *parent) { return new TItemRptForm1(parent); });
+    r.add(QStringLiteral("TDItemMojudiForm1"), [](QWidget *parent) { return new TDItemMojudiForm1(parent); });
+    r.add(QStringLiteral("TBuySelRptForm1"), [](QWidget *parent) { return new TBuySelRptForm1(parent); });
+    r.add(QStringLiteral("TSelItemRptForm1"), [](QWidget *parent) { return new TSelItemRptForm1(parent); });
+    r.add(QStringLiteral("TItemIndexForm1"), [](QWidget *parent) { return new TItemIndexForm1(parent); });
+
     // The sales invoice window.
     r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
 }
