@@ -4,6 +4,7 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/fmform1.h"
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/items/barcodeform.h"
@@ -59,6 +60,9 @@ void registerTradeWindows()
 
     // The sales invoice window.
     r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
+
+    // The purchase invoice window (purchases and sales returns).
+    r.add(QStringLiteral("TBuyForm1"), [](QWidget *parent) { return new TBuyForm1(parent); });
 }
 
 } // namespace korvalis

@@ -66,6 +66,7 @@ const StatementCatalogue &statementCatalogue()
         registerTradeStatements(c);
         registerAccountReportStatements(c);
         registerSalesStatements(c);
+        registerPurchaseStatements(c);
         return c;
     }();
     return catalogue;

@@ -69,7 +69,8 @@ void registerReportStatements(StatementCatalogue &catalogue); // the stored repo
 void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
-    StatementCatalogue &catalogue);                          // charts, detail turnovers, trial balance
-void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
+    StatementCatalogue &catalogue);                             // charts, detail turnovers, trial balance
+void registerSalesStatements(StatementCatalogue &catalogue);    // the sales invoice window
+void registerPurchaseStatements(StatementCatalogue &catalogue); // the purchase invoice window
 
 } // namespace korvalis

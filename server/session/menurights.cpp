@@ -48,6 +48,8 @@ constexpr const char16_t *kSendItems = u"N120";     // transfers between storage
 constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and confirmation
 constexpr const char16_t *kSale = u"N6";            // the sales invoice window
 constexpr const char16_t *kSaleReturn = u"N8";      // the same window returning goods to a supplier
+constexpr const char16_t *kPurchase = u"N5";        // the purchase invoice window
+constexpr const char16_t *kCustomerReturn = u"N7";  // the same window taking goods back from a customer
 
 const MenuRight *findRight(QStringView name)
 {
@@ -149,6 +151,12 @@ const QList<MenuRight> &menuRights()
         {u"stmt:seltrashCancel", {kSale, kSaleReturn}},
         {u"NewSelFactor", {kSale, kSaleReturn}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
+        // The purchase window's temporary rows and its postings.
+        {u"NewBuyDetTrash", {kPurchase, kCustomerReturn}},
+        {u"DelBuyTrashRow", {kPurchase, kCustomerReturn}},
+        {u"NewBuyFactor", {kPurchase, kCustomerReturn}},
+        {u"UpdateBuyFactor", {kPurchase, kCustomerReturn}},
+        {u"DeleteBuyFactor", {kPurchase, kCustomerReturn}},
     };
     return table;
 }
