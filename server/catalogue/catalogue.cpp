@@ -67,6 +67,8 @@ const StatementCatalogue &statementCatalogue()
         registerAccountReportStatements(c);
         registerSalesStatements(c);
         registerPurchaseStatements(c);
+        registerPartyReportStatements(c);
+        registerPaymentStatements(c);
         return c;
     }();
     return catalogue;

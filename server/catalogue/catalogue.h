@@ -69,8 +69,13 @@ void registerReportStatements(StatementCatalogue &catalogue); // the stored repo
 void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
-    StatementCatalogue &catalogue);                             // charts, detail turnovers, trial balance
-void registerSalesStatements(StatementCatalogue &catalogue);    // the sales invoice window
-void registerPurchaseStatements(StatementCatalogue &catalogue); // the purchase invoice window
+    StatementCatalogue &catalogue);                          // charts, detail turnovers, trial balance
+void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
+// Profit and loss, balance sheet, party list, stock valuation of a date.
+void registerPartyReportStatements(StatementCatalogue &catalogue);
+// Payments and transfers: corrections, the bank ledger, the money transfers' chart.
+void registerPaymentStatements(StatementCatalogue &catalogue);
+// The purchase invoice window (purchases and sales returns).
+void registerPurchaseStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis
