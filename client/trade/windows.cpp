@@ -5,6 +5,7 @@
 
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/buyfactorrptform1.h"
+#include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/fmform1.h"
 #include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/invoices/selform1.h"
@@ -95,6 +96,9 @@ void registerTradeWindows()
 
     // The sales invoice window.
     r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
+
+    // The purchase invoice window (purchases and sales returns).
+    r.add(QStringLiteral("TBuyForm1"), [](QWidget *parent) { return new TBuyForm1(parent); });
 }
 
 } // namespace korvalis

@@ -67,6 +67,7 @@ const StatementCatalogue &statementCatalogue()
         registerAccountReportStatements(c);
         registerStockReportStatements(c);
         registerSalesStatements(c);
+        registerPurchaseStatements(c);
         registerPartyReportStatements(c);
         registerPaymentStatements(c);
         return c;

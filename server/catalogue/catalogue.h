@@ -77,5 +77,7 @@ void registerStockReportStatements(StatementCatalogue &catalogue);
 void registerPartyReportStatements(StatementCatalogue &catalogue);
 // Payments and transfers: corrections, the bank ledger, the money transfers' chart.
 void registerPaymentStatements(StatementCatalogue &catalogue);
+// The purchase invoice window (purchases and sales returns).
+void registerPurchaseStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis

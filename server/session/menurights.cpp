@@ -49,6 +49,8 @@ constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and co
 constexpr const char16_t *kSale = u"N6";            // the sales invoice window
 constexpr const char16_t *kSaleReturn = u"N8";      // the same window returning goods to a supplier
 constexpr const char16_t *kInvoicePrint = u"N80";   // the invoice print options and footer
+constexpr const char16_t *kPurchase = u"N5";        // the purchase invoice window
+constexpr const char16_t *kCustomerReturn = u"N7";  // the same window taking goods back from a customer
 
 const MenuRight *findRight(QStringView name)
 {
@@ -153,6 +155,12 @@ const QList<MenuRight> &menuRights()
         // The printed invoice's options and footer.
         {u"SetFactorProperties", {kInvoicePrint}},
         {u"SaveFactMessage", {kInvoicePrint}},
+        // The purchase window's temporary rows and its postings.
+        {u"NewBuyDetTrash", {kPurchase, kCustomerReturn}},
+        {u"DelBuyTrashRow", {kPurchase, kCustomerReturn}},
+        {u"NewBuyFactor", {kPurchase, kCustomerReturn}},
+        {u"UpdateBuyFactor", {kPurchase, kCustomerReturn}},
+        {u"DeleteBuyFactor", {kPurchase, kCustomerReturn}},
         // Payments, receipts and the transfer window's faces; the free
         // transfer; the money transfers out and in, corrected and deleted
         // from their list.

@@ -28,8 +28,6 @@ namespace korvalis {
 namespace {
 
 const QString kMiscParty = QStringLiteral("متفرقه");
-const QString kWholesale = QStringLiteral("قيمت فروش عمده");
-const QString kLastSaleToParty = QStringLiteral("آخرين فروش به اين طرف حساب");
 const QColor kWarning(255, 0, 0);
 
 const GridColumn kPriceColumns[] = {
@@ -82,6 +80,7 @@ TInvoiceForm::Options TInvoiceForm::options() const
     o.PriceDetail = checked("N169");
     o.LastSellPrice = checked("N257");
     o.SelIsNesie = checked("SelIsNesie");
+    o.BuyIsNesie = checked("BuyIsNesie");
     o.Serial = checked("N150");
     o.RHStorage = checked("N245");
     o.Preview = checked("N238");
@@ -249,7 +248,7 @@ void TInvoiceForm::LastCustomerSel()
     if (options().LastSellPrice && m_prices->Active()) {
         for (int r = m_prices->RecNo(); r <= m_prices->RecordCount(); ++r) {
             m_prices->setRecNo(r);
-            if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == kLastSaleToParty) {
+            if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == m_priceRules.proposedRow) {
                 L.price->setText(IntToStr1(m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64()));
                 return;
             }
@@ -260,7 +259,7 @@ void TInvoiceForm::LastCustomerSel()
     DM1->call(QStringLiteral("GetItemInfo1"), args);
     const double price = args.value(4).toDouble();
     const double div = itemField("Div1").toDouble();
-    const bool second = L.unit->currentIndex() == 1 && div != 0;
+    const bool second = m_priceRules.proposalInChosenUnit && L.unit->currentIndex() == 1 && div != 0;
     L.price->setText(IntToStr1(roundAmount(second ? price * div : price)));
 }
 
@@ -289,7 +288,7 @@ void TInvoiceForm::Edit5Exit(bool forward)
     const qint64 typed = L.price->value();
     for (int r = 1; r <= m_prices->RecordCount(); ++r) {
         m_prices->setRecNo(r);
-        if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == kWholesale &&
+        if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == m_priceRules.floorRow &&
             m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64() > typed)
             paint(L.price, kWarning);
     }
@@ -307,8 +306,10 @@ void TInvoiceForm::askPricePercent(bool raise)
     if (!MB)
         return;
     QString typed;
-    if (!MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
-                              QStringLiteral("اعمال درصد فروش"), QStringLiteral("INTEGER")))
+    const bool yes =
+        MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
+                             m_priceRules.percentCaption, QStringLiteral("INTEGER"));
+    if (m_priceRules.percentNeedsYes ? !yes : typed.trimmed().isEmpty())
         return;
     MoneyEdit *price = L.price;
     price->setValue(percentChanged(price->value(), StrToInt1(typed), raise));
@@ -346,12 +347,12 @@ void TInvoiceForm::setTotals(TotalsField field, qint64 value)
 {
     if (field == TotalsField::RowsTotal || field == TotalsField::Other || field == TotalsField::Total) {
         try {
-            m_totalsOptions.discountPercent = DarsadTakhfif();
+            m_totalsOptions.discountPercent = groupDiscount();
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
         }
     }
-    m_totalsOptions.creditByDefault = options().SelIsNesie;
+    m_totalsOptions.creditByDefault = creditByDefault();
     // The total is never typed: setting it runs its rules again (the
     // party's group discount proposed anew).
     setTotalsField(Totals, field, value, m_totalsOptions);

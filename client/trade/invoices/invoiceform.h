@@ -39,6 +39,7 @@ public:
         bool PriceDetail = false;   // show the reference prices under the price
         bool LastSellPrice = false; // propose the last price sold to the party
         bool SelIsNesie = false;    // a sale goes on credit unless cash is typed
+        bool BuyIsNesie = false;    // a purchase goes on credit unless cash is typed
         bool Serial = false;        // items carry serial numbers
         bool RHStorage = false;     // print the warehouse note after a save
         bool Preview = false;       // preview prints
@@ -117,6 +118,11 @@ protected:
     // The totals panel: each field's edit (absent fields have none) and
     // the label of the discount.
     void bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLabel *adjustmentLabel);
+    // What the totals rules read beside the fields: the sales window
+    // proposes the party group's discount and goes on credit by the option
+    // SelIsNesie; another window answers its own.
+    virtual int groupDiscount() const { return DarsadTakhfif(); }
+    virtual bool creditByDefault() const { return options().SelIsNesie; }
     // Writes Totals into the edits.
     void showTotals();
     // Empties the totals panel and the party's balance.
@@ -139,6 +145,24 @@ protected:
     } L;
     QHash<TotalsField, MoneyEdit *> m_totalEdits;
     QLabel *m_adjustmentLabel = nullptr;
+
+    // How the line's price is proposed and checked; the sales window's
+    // unless a window sets its own.
+    struct PriceRules
+    {
+        // The reference row whose price LastSellPrice proposes.
+        QString proposedRow = QStringLiteral("آخرين فروش به اين طرف حساب");
+        // Without it the item's price, times Div1 in the second unit
+        // (false: always the price of one first unit).
+        bool proposalInChosenUnit = true;
+        // A price typed below this reference row turns red.
+        QString floorRow = QStringLiteral("قيمت فروش عمده");
+        // The caption of the "+"/"-" percentage box.
+        QString percentCaption = QStringLiteral("اعمال درصد فروش");
+        // The percentage applies only on Yes (false: whatever the answer,
+        // the value typed in the box; empty leaves the price).
+        bool percentNeedsYes = true;
+    } m_priceRules;
 
 private:
     void totalsEdited(TotalsField field);
