@@ -149,6 +149,12 @@ const QList<MenuRight> &menuRights()
         {u"stmt:seltrashCancel", {kSale, kSaleReturn}},
         {u"NewSelFactor", {kSale, kSaleReturn}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
+        // Its deletions and instalment sales; borrowing rows serves the
+        // purchase window and its returns (N5, N7) as well.
+        {u"DeleteFactor", {kSale, kSaleReturn}},
+        {u"NewAghsatiSelFactor", {kSale, kSaleReturn}},
+        {u"UpdateAghsatiSelFactor", {kSale, kSaleReturn}},
+        {u"borrowFactor", {u"N5", kSale, u"N7", kSaleReturn}},
     };
     return table;
 }
