@@ -15,20 +15,32 @@
 //  - the query plans: no full scan of AccDetail where an account or a range
 //    narrows the rows.
 //
+//  - the closing statements on 5,000 items and 200,000 purchase rows: the
+//    year's profit-and-loss statement and balance sheet against the bare
+//    grouped statements (goal 1.5x), one stock valuation from two
+//    statements against the walk item by item (time and round trips), the
+//    twelve-month profit chart, and both debtor lists against the bare
+//    provider statement.
+//
 //     bench_reports [rows, default 1000000] [rounds, default 5] [folder, default the temporary folder]
 
 #include "bench/book.h"
 #include "bench/rounds.h"
+#include "bench/stockbook.h"
 #include "client/ledger/reports/accroundrpt4form1.h"
+#include "client/ledger/reports/closingstatements.h"
 #include "client/parts/report/reportcore.h"
+#include "client/shell/stockvaluation_fast.h"
 #include "common/core/home.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/wire/server.h"
 #include "platform/ui/xlsxexport.h"
+#include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
+#include "server/providers/providers.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
@@ -191,6 +203,121 @@ private:
     PeriodDb m_db;
     qint64 m_sink = 0;
 };
+
+// The closing statements and the stock valuation, after the other
+// figures: it adds the stock and turns two groups into the operating
+// account's (kind 1 and -1) and the busiest group into the parties' (11).
+void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
+{
+    constexpr int kItems = 5000, kPurchaseRows = 200000;
+    const double made = bench::seconds([&] {
+        bench::generateStock(bare.handle(), kItems, kPurchaseRows, 50000000, kYearStart);
+        bench::exec(bare.handle(), "UPDATE Coll SET Kind=1 WHERE Coll=95");
+        bench::exec(bare.handle(), "UPDATE Coll SET Kind=-1 WHERE Coll=96");
+        bench::exec(bare.handle(), "UPDATE Moien SET Coll=11 WHERE Coll=92");
+    });
+    std::printf("  closing statements: %d items, %d purchase rows added in %.1f s\n", kItems, kPurchaseRows,
+                made);
+    ClientDataSet scratch(QStringLiteral("ClientDataSet1"));
+    scratch.setRemoteServer(&conn);
+    scratch.setProviderName(QStringLiteral("DSP1"));
+    DataSetStatementRunner runner(scratch);
+    const auto sqlOf = [](const char *name) {
+        return statementCatalogue().find(QString::fromLatin1(name))->sql.toUtf8();
+    };
+    const QByteArray profitSql = sqlOf("ProfitGroupSums"), balanceSql = sqlOf("BalanceGroupSums");
+
+    // The statement and the balance sheet, the stock given.
+    const auto statement = [&]() {
+        return bench::seconds([&] {
+            runClosingStatements(
+                runner, [](int) { return qint64(1000000); }, kYearStart, kYearEnd);
+        });
+    };
+    const auto bareStatement = [&]() {
+        return bench::seconds([&] {
+            bare.step(profitSql.constData(), {{":D1", kYearStart}, {":D2", kYearEnd}});
+            bare.step(balanceSql.constData(), {{":D2", kYearEnd}});
+        });
+    };
+    statement();
+    bench::printComparison("year's statement and balance sheet",
+                           bench::alternateTimed(rounds, statement, bareStatement), 1, 1.5);
+
+    // One valuation: two statements against three a item.
+    qint64 fastValue = 0, walkValue = 0;
+    std::vector<double> fastTimes;
+    int fastStatements = 0;
+    for (int r = 0; r < rounds; ++r) {
+        DataSetStatementRunner counted(scratch);
+        FastStockValuation fast(counted);
+        fastTimes.push_back(bench::seconds([&] { fastValue = fast.GetStoragePriceMojudiIn(kYearEnd); }));
+        fastStatements = counted.statements();
+    }
+    const QByteArray stockSql = sqlOf("ValuationStockAt"), receiptsSql = sqlOf("ValuationReceiptsTo");
+    std::vector<double> bareTimes;
+    for (int r = 0; r < rounds; ++r)
+        bareTimes.push_back(bench::seconds([&] {
+            bare.step(stockSql.constData(), {{":Date", kYearEnd}});
+            bare.step(receiptsSql.constData(), {{":Date", kYearEnd}});
+        }));
+    for (const QByteArray &sql : {stockSql, receiptsSql}) {
+        std::printf("  plan of a valuation statement:\n");
+        for (const QString &l : bare.plan(sql.constData()))
+            std::printf("      %s\n", qPrintable(l));
+    }
+    DataSetStatementRunner counted(scratch);
+    StockValuation walk(counted);
+    const double walkTime = bench::seconds([&] { walkValue = walk.GetStoragePriceMojudiIn(kYearEnd); });
+    std::printf("  %-40s %10.3f ms (%d statements) against the walk item by item %10.3f ms (%d statements): "
+                "%.1fx faster, values %s; its two statements bare %.3f ms\n",
+                "stock valuation at the year's end", bench::median(fastTimes) * 1000, fastStatements,
+                walkTime * 1000, counted.statements(), walkTime / bench::median(fastTimes),
+                fastValue == walkValue ? "equal" : "DIFFERENT", bench::median(bareTimes) * 1000);
+
+    // The twelve-month chart: the profit month by month, each month's end
+    // valued once.
+    std::vector<double> chartTimes;
+    int chartStatements = 0;
+    for (int r = 0; r < rounds; ++r) {
+        DataSetStatementRunner months(scratch);
+        chartTimes.push_back(bench::seconds([&] {
+            StockValueReuse reuse;
+            for (int m : profitChartMonths(kYearStart / 100, kYearEnd / 100)) {
+                FastStockValuation v(months);
+                double gross = 0;
+                v.GetSood(m * 100, (m + 1) * 100, gross);
+            }
+        }));
+        chartStatements = months.statements();
+    }
+    std::printf("  %-40s %10.3f ms (%d statements)\n", "twelve-month profit chart",
+                bench::median(chartTimes) * 1000, chartStatements);
+
+    // Both debtor lists through the provider against its bare statement.
+    ClientDataSet debtors(QStringLiteral("BedBesQuery1"));
+    debtors.setRemoteServer(&conn);
+    debtors.setProviderName(QStringLiteral("BedBesQueryDSP1"));
+    debtors.Params().CreateParam(FieldType::Integer, QStringLiteral("D1"));
+    const QByteArray debtorsSql = findProvider(u"BedBesQueryDSP1")->sql.toUtf8();
+    for (const auto &[label, d1] :
+         {std::pair{"debtors by balance", 0}, std::pair{"debtors by due date (30 days)", 14051129}}) {
+        const auto client = [&, d1 = d1]() {
+            return bench::seconds([&] {
+                debtors.Close();
+                debtors.ParamByName(QStringLiteral("D1")).setValue(d1);
+                debtors.Open();
+                report::sumFields(debtors, {QStringLiteral("Expr1002")});
+            });
+        };
+        const auto bareList = [&, d1 = d1]() {
+            return bench::seconds([&] { bare.step(debtorsSql.constData(), {{":D1", d1}, {":A", 1}}); });
+        };
+        client();
+        std::printf("  %s: %d rows\n", label, debtors.RecordCount());
+        bench::printComparison(label, bench::alternateTimed(rounds, client, bareList));
+    }
+}
 
 } // namespace
 
@@ -414,6 +541,7 @@ int main(int argc, char *argv[])
         for (const QString &l : lines)
             std::printf("      %s\n", qPrintable(l));
     }
+    benchClosing(bare, conn, rounds);
     bench::printLoad("after timing");
     return 0;
 }

@@ -17,12 +17,23 @@
 #include "client/ledger/cheques/rejectcheckoutform1.h"
 #include "client/ledger/cheques/selcheckform1.h"
 #include "client/ledger/cheques/showcheckctrl.h"
+#include "client/ledger/parties/bedbesform1.h"
+#include "client/ledger/parties/customerroundrptform1.h"
+#include "client/ledger/parties/customerviewform1.h"
+#include "client/ledger/payments/catchform1.h"
+#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/havalehrptform1.h"
+#include "client/ledger/payments/payform1.h"
+#include "client/ledger/payments/payform2.h"
+#include "client/ledger/payments/payform3.h"
 #include "client/ledger/reports/acccollrptform1.h"
 #include "client/ledger/reports/accountlistforms.h"
 #include "client/ledger/reports/accroundallrptform1.h"
 #include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/accroundrptform1.h"
 #include "client/ledger/reports/amaniornaghdiform1.h"
+#include "client/ledger/reports/chartform1.h"
+#include "client/ledger/reports/taraznamehform1.h"
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
 #include "client/ledger/vouchers/selectsanadform1.h"
@@ -66,6 +77,21 @@ void registerLedgerWindows()
           [](QWidget *parent) { return new TAccRoundRpt4Form1(parent); });
     r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
           [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
+    r.add(QStringLiteral("TBedBesForm1"), [](QWidget *parent) { return new TBedBesForm1(parent); });
+    r.add(QStringLiteral("TCustomerRoundRptForm1"),
+          [](QWidget *parent) { return new TCustomerRoundRptForm1(parent); });
+    r.add(QStringLiteral("TCustomerViewForm1"),
+          [](QWidget *parent) { return new TCustomerViewForm1(parent); });
+    r.add(QStringLiteral("TTaraznamehForm1"), [](QWidget *parent) { return new TTaraznamehForm1(parent); });
+    r.add(QStringLiteral("TChartForm1"), [](QWidget *parent) { return new TChartForm1(parent); });
+    r.add(QStringLiteral("TPayForm1"), [](QWidget *parent) { return new TPayForm1(parent); });
+    r.add(QStringLiteral("TGetForm1"), [](QWidget *parent) { return new TGetForm1(parent); });
+    r.add(QStringLiteral("TPayForm2"), [](QWidget *parent) { return new TPayForm2(parent); });
+    r.add(QStringLiteral("TPayForm3"), [](QWidget *parent) { return new TPayForm3(parent); });
+    r.add(QStringLiteral("TCatchForm1"), [](QWidget *parent) { return new TCatchForm1(parent); });
+    r.add(QStringLiteral("Thavalehinform1"), [](QWidget *parent) { return new Thavalehinform1(parent); });
+    r.add(QStringLiteral("Thavalehoutform1"), [](QWidget *parent) { return new Thavalehoutform1(parent); });
+    r.add(QStringLiteral("THavalehRptForm1"), [](QWidget *parent) { return new THavalehRptForm1(parent); });
 }
 
 } // namespace korvalis

@@ -7,6 +7,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/stockvaluation.h"
+#include "client/shell/stockvaluation_fast.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -101,11 +102,12 @@ void pump()
 }
 
 // A walk over the data module, its progress shown in the box and the item
-// being valued in panel 5 of the main window.
-template <typename F> auto walk(TDM1 &dm, F body)
+// being valued in panel 5 of the main window. The stock of a whole date is
+// valued by FastStockValuation; V = StockValuation walks it item by item.
+template <typename V = FastStockValuation, typename F> auto walk(TDM1 &dm, F body)
 {
     DataSetRunner runner(dm);
-    StockValuation v(runner);
+    V v(runner);
     v.onItem = [](int itemId) {
         if (MainForm)
             MainForm->setPanelText(5, QString::number(itemId));

@@ -79,17 +79,8 @@ qint64 StockValuation::GetItemPriceMojudiIn(int ItemID, int Date, double Quantit
     const QList<QVariantList> rows =
         m_runner.run(QStringLiteral("GetItemPriceMojudiIn"), {{key("ItemID"), ItemID}, {key("Date"), Date}});
     // Columns: ItemNum, UnitPrice.
-    for (qsizetype i = 0; i < rows.size() && rest > 0; ++i) {
-        const double itemNum = real(rows[i], 0);
-        const double unitPrice = real(rows[i], 1);
-        if (itemNum > rest) {
-            value += rest * unitPrice;
-            rest = 0;
-        } else {
-            value += itemNum * unitPrice;
-            rest -= itemNum;
-        }
-    }
+    for (qsizetype i = 0; i < rows.size() && rest > 0; ++i)
+        takeReceipt(real(rows[i], 0), real(rows[i], 1), rest, value);
     if (rest > 0)
         value += double(GetMidBuy(ItemID)) * rest;
     return roundAmount(value);

@@ -27,6 +27,7 @@ class StockValuation
 {
 public:
     explicit StockValuation(StatementRunner &runner) : m_runner(runner) {}
+    virtual ~StockValuation() = default;
 
     // Runs before an item's purchases are walked for its unit cost.
     std::function<void(int ItemID)> onItem;
@@ -52,7 +53,7 @@ public:
     // units above: 20 x 130 + 10 x 100 = 3600.
     qint64 GetItemPriceMojudiIn(int ItemID, int Date, double Quantity);
     // Value of the whole stock at Date (an item with stock 0 or below adds 0).
-    qint64 GetStoragePriceMojudiIn(int Date);
+    virtual qint64 GetStoragePriceMojudiIn(int Date);
     // Cost (at GetItemPriceIn before its voucher, the sale price when no
     // stock was on hand) and sales amount of one sales invoice...
     void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
@@ -64,14 +65,29 @@ public:
     // then less their debit balances (the result).
     double GetSood(int FromDate, int ToDate, double &GrossProfit);
 
-private:
-    double sum(const QString &statement, const QVariantMap &params);
-    void soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint64 &Sale);
+protected:
+    StatementRunner &runner() { return m_runner; }
+    // Takes one receipt (the newest not yet taken) of itemNum units at
+    // unitPrice into the value of the `rest` units still to value.
+    static void takeReceipt(double itemNum, double unitPrice, double &rest, double &value)
+    {
+        if (itemNum > rest) {
+            value += rest * unitPrice;
+            rest = 0;
+        } else {
+            value += itemNum * unitPrice;
+            rest -= itemNum;
+        }
+    }
     void step(int done, int total)
     {
         if (onStep)
             onStep(done, total);
     }
+
+private:
+    double sum(const QString &statement, const QVariantMap &params);
+    void soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint64 &Sale);
 
     StatementRunner &m_runner;
 };

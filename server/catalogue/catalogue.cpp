@@ -66,6 +66,8 @@ const StatementCatalogue &statementCatalogue()
         registerTradeStatements(c);
         registerAccountReportStatements(c);
         registerSalesStatements(c);
+        registerPartyReportStatements(c);
+        registerPaymentStatements(c);
         return c;
     }();
     return catalogue;

@@ -71,5 +71,9 @@ void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-gro
 void registerAccountReportStatements(
     StatementCatalogue &catalogue);                          // charts, detail turnovers, trial balance
 void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
+// Profit and loss, balance sheet, party list, stock valuation of a date.
+void registerPartyReportStatements(StatementCatalogue &catalogue);
+// Payments and transfers: corrections, the bank ledger, the money transfers' chart.
+void registerPaymentStatements(StatementCatalogue &catalogue);
 
 } // namespace korvalis

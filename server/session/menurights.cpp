@@ -155,6 +155,17 @@ const QList<MenuRight> &menuRights()
         {u"NewAghsatiSelFactor", {kSale, kSaleReturn}},
         {u"UpdateAghsatiSelFactor", {kSale, kSaleReturn}},
         {u"borrowFactor", {u"N5", kSale, u"N7", kSaleReturn}},
+        // Payments, receipts and the transfer window's faces; the free
+        // transfer; the money transfers out and in, corrected and deleted
+        // from their list.
+        {u"PayPool",
+         {u"N45",  u"N44",  u"N110",    u"N178", u"N179", u"N183", u"N184", u"N186", u"N42",  u"N180",
+          u"N181", u"N187", u"Payment", u"N229", u"N191", u"N192", u"N193", u"N194", u"N197", u"N198"}},
+        {u"PayPool2", {u"N139"}},
+        {u"CreateNewHavalehIn", {u"N40"}},
+        {u"CreateNewHavalehOut", {u"N39"}},
+        {u"UpdateHavaleh", {u"N69"}},
+        {u"DelHavale", {u"N69"}},
     };
     return table;
 }

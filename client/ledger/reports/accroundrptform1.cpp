@@ -10,7 +10,6 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
-#include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
@@ -299,46 +298,16 @@ void TAccRoundRptForm1::N3Click()
 
 TurnoverPrint TAccRoundRptForm1::turnoverPrint() const
 {
-    TurnoverPrint p;
+    TurnoverPrint p = turnoverPrintOf(*DM1->AccRoundRpt, *Panel2);
     headerLines(p.header1, p.header2);
-    ClientDataSet *ds = DM1->AccRoundRpt;
-    p.from = DateToStr1(ds->ParamByName(QStringLiteral("D1")).AsInteger());
-    p.to = DateToStr1(ds->ParamByName(QStringLiteral("D2")).AsInteger());
     p.account = m_lookups->ledger()->Edit1->text();
-    if (ds->Active()) {
-        const int keep = ds->RecNo();
-        const QStringList fields{QStringLiteral("Date11"), QStringLiteral("Descr"),
-                                 QStringLiteral("Bed"),    QStringLiteral("Bes"),
-                                 QStringLiteral("Mandeh"), QStringLiteral("SanadNum")};
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList row;
-            for (const QString &f : fields)
-                row << ds->FieldByName(f).AsString();
-            p.rows << row;
-        }
-        if (keep > 0)
-            ds->setRecNo(keep);
-    }
-    p.beforeDebit = label("Label10")->text();
-    p.beforeCredit = label("Label11")->text();
-    p.debit = label("Label12")->text();
-    p.credit = label("Label13")->text();
-    p.balanceDebit = label("Label14")->text();
-    p.balanceCredit = label("Label15")->text();
     return p;
 }
 
 void TAccRoundRptForm1::BitBtn2Click()
 {
-    bool confirmed = false, first = true;
-    Windows().use(QStringLiteral("TAmaniOrNaghdiForm1"), [&](QDialog &w) {
-        QMetaObject::invokeMethod(
-            &w, "SelectOne", Q_RETURN_ARG(bool, confirmed), Q_ARG(QString, QStringLiteral("چاپ")),
-            Q_ARG(QString, QStringLiteral("فرم 1")), Q_ARG(QString, QStringLiteral("فرم 2")));
-        if (auto *r = w.findChild<QRadioButton *>(QStringLiteral("RadioButton1")))
-            first = r->isChecked();
-    });
-    if (!confirmed)
+    bool first = true;
+    if (!choosePrintForm(&first))
         return;
     if (first) {
         AccountListReport layout = accRptForm21(turnoverPrint());

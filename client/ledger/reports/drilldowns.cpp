@@ -1,12 +1,17 @@
 #include "client/ledger/reports/drilldowns.h"
 
+#include "client/parts/report/totalsbar.h"
+#include "client/print/accountreports.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
+#include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QRadioButton>
 
 namespace korvalis {
 
@@ -78,6 +83,46 @@ DebitCredit collMandehTo(int date, int coll)
     QVariantList args{date, coll, QString(), QString()};
     DM1->call(QStringLiteral("GetCollMandehTo"), args);
     return {StrToInt1(args.value(2).toString()), StrToInt1(args.value(3).toString())};
+}
+
+bool choosePrintForm(bool *first)
+{
+    bool confirmed = false;
+    *first = true;
+    Windows().use(QStringLiteral("TAmaniOrNaghdiForm1"), [&](QDialog &w) {
+        QMetaObject::invokeMethod(
+            &w, "SelectOne", Q_RETURN_ARG(bool, confirmed), Q_ARG(QString, QStringLiteral("چاپ")),
+            Q_ARG(QString, QStringLiteral("فرم 1")), Q_ARG(QString, QStringLiteral("فرم 2")));
+        if (auto *r = w.findChild<QRadioButton *>(QStringLiteral("RadioButton1")))
+            *first = r->isChecked();
+    });
+    return confirmed;
+}
+
+TurnoverPrint turnoverPrintOf(ClientDataSet &ds, const TotalsBar &totals)
+{
+    TurnoverPrint p;
+    p.from = DateToStr1(ds.ParamByName(QStringLiteral("D1")).AsInteger());
+    p.to = DateToStr1(ds.ParamByName(QStringLiteral("D2")).AsInteger());
+    if (ds.Active()) {
+        const int keep = ds.RecNo();
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            QStringList row;
+            for (const char *f : {"Date11", "Descr", "Bed", "Bes", "Mandeh", "SanadNum"})
+                row << ds.FieldByName(QLatin1String(f)).AsString();
+            p.rows << row;
+        }
+        if (keep > 0)
+            ds.setRecNo(keep);
+    }
+    const auto text = [&totals](const char *name) { return totals.amount(name)->text(); };
+    p.beforeDebit = text("Label10");
+    p.beforeCredit = text("Label11");
+    p.debit = text("Label12");
+    p.credit = text("Label13");
+    p.balanceDebit = text("Label14");
+    p.balanceCredit = text("Label15");
+    return p;
 }
 
 } // namespace korvalis

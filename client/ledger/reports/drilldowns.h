@@ -8,6 +8,10 @@
 
 namespace korvalis {
 
+class ClientDataSet;
+class TotalsBar;
+struct TurnoverPrint;
+
 // The sales invoice of voucher `sanad`, else its purchase invoice; with
 // `cheques`, when neither exists, the received or issued cheque the voucher
 // registered or cleared, as a message. Nothing when there is none.
@@ -28,5 +32,13 @@ struct DebitCredit
 DebitCredit mandehTo(int date, int moien, int detail);
 // Of every ledger account of a group.
 DebitCredit collMandehTo(int date, int coll);
+
+// "چاپ" with "فرم 1" and "فرم 2": false when cancelled, else *first tells
+// whether "فرم 1" was chosen.
+bool choosePrintForm(bool *first);
+// What "فرم 1" of a one-account turnover prints from its dataset (the range
+// and the rows) and its totals bar (Label10 to Label15); the caller sets
+// the header lines and the account.
+TurnoverPrint turnoverPrintOf(ClientDataSet &dataSet, const TotalsBar &totals);
 
 } // namespace korvalis

@@ -129,19 +129,21 @@ void TDynamicChartForm::ShowChart(const QString &SQL1, const QString &SQL2, cons
         throw;
     }
     MB->close();
-    qint64 top = 0;
+    qint64 top = 0, low = 0;
     for (int s = 0; s < 2; ++s) {
         c.filled[s] = filled[s];
         c.set[s]->remove(0, c.set[s]->count());
         for (const Bar &bar : std::as_const(filled[s])) {
             c.set[s]->append(double(bar.value));
             top = std::max(top, bar.value);
+            low = std::min(low, bar.value);
         }
     }
     c.months->clear();
     c.months->append(labels);
-    // Room above the tallest bar for its value, written upwards.
-    c.values->setRange(0, top > 0 ? double(top) * 1.4 : 1);
+    // Room above the tallest bar for its value, written upwards, and below
+    // the deepest one (a loss) for its own.
+    c.values->setRange(low < 0 ? double(low) * 1.4 : 0, top > 0 ? double(top) * 1.4 : 1);
     c.chart->setTitle(Title);
     c.set[0]->setLabel(Series1Title);
     c.set[1]->setLabel(Series2Title);

@@ -1,0 +1,324 @@
+#include "client/ledger/payments/payform1.h"
+
+#include "client/ledger/payments/paymentmessages.h"
+#include "client/ledger/reports/accountlookups.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "ui_payform1.h"
+
+#include <QApplication>
+#include <QGroupBox>
+
+namespace korvalis {
+
+namespace {
+
+QString currentText(ClientDataSet *ds, const char *field)
+{
+    if (!ds->Active() || ds->IsEmpty())
+        return QString();
+    return ds->FieldByName(QLatin1String(field)).AsString();
+}
+
+bool listEmpty(ClientDataSet *ds)
+{
+    return !ds->Active() || ds->IsEmpty();
+}
+
+} // namespace
+
+TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
+    : TBaseForm(parent), ui(std::make_unique<Ui::PayForm1>()), m_receipt(receipt)
+{
+    ui->setupUi(this);
+    m_lookups =
+        new AccountLookups(ui->GroupBox1, ui->party, 0, 0, "DBLookupFrame12", "DBLookupFrame11", true);
+    TDBLookupFrame1 *ledger = m_lookups->ledger();
+    ledger->OnPanel1Exit = [this, resolve = ledger->OnPanel1Exit] {
+        resolve();
+        partyLedgerExit();
+    };
+    TDBLookupComboBox *cash = ui->DBLookupFrame13->DBLookupComboBox1;
+    cash->ListSource = DM1->Hesabha1;
+    cash->KeyField = QStringLiteral("Moien");
+    cash->ListField = QStringLiteral("MoienName");
+    ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Exit(); };
+    setTabOrder(m_lookups->group()->Edit1, ledger->Edit1);
+    setTabOrder(ledger->Edit1, ui->DBLookupFrame13->Edit1);
+    if (receipt) {
+        setWindowTitle(QStringLiteral("دريافت هاي متفرقه"));
+        ui->GroupBox1->setTitle(QStringLiteral("شماره حساب پرداخت كننده"));
+        ui->Label3->setText(QStringLiteral("واريز به:"));
+        ui->Label_Edit6->setText(QStringLiteral("دريافت شده:"));
+        for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
+                           static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
+            w->hide();
+        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit1);
+        setTabOrder(ui->Edit1, ui->Edit6);
+        setTabOrder(ui->Edit6, ui->Edit2);
+    } else {
+        setTabOrder(ui->Edit1, ui->Edit6);
+        setTabOrder(ui->Edit6, ui->Edit2);
+        setTabOrder(ui->Edit2, m_lookups->group()->Edit1);
+        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit4);
+        setTabOrder(ui->Edit4, ui->Edit5);
+    }
+    (receipt ? ui->Edit1 : ui->Edit6)->setPercentKeys(true);
+    ui->Edit1->setWordsLabel(ui->StaticText1);
+    ui->Edit6->setWordsLabel(ui->StaticText1);
+    ui->StaticText1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui->StaticText2->hide();
+    ui->Edit3->setLayoutDirection(Qt::LeftToRight);
+    ui->Edit7->setLayoutDirection(Qt::LeftToRight);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, [this] { ui->Edit6->setCeiling(ui->Edit1->value()); });
+    connect(ui->Edit6, &QLineEdit::textChanged, this, &TPayReceiptForm::paidChanged);
+    connect(qApp, &QApplication::focusChanged, this, &TPayReceiptForm::focusMoved);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TPayReceiptForm::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    setEnterMovesFocus(true);
+}
+
+TPayReceiptForm::~TPayReceiptForm() = default;
+
+// ---- showing and closing -------------------------------------------------------------
+
+void TPayReceiptForm::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    prepare();
+}
+
+void TPayReceiptForm::prepare()
+{
+    if (DM1->DescrSize > 0)
+        ui->Edit2->setMaxLength(DM1->DescrSize);
+    for (QLineEdit *e : {static_cast<QLineEdit *>(ui->Edit1), static_cast<QLineEdit *>(ui->Edit6), ui->Edit7,
+                         ui->Edit3, ui->Edit4, static_cast<QLineEdit *>(ui->Edit5)})
+        e->clear();
+    ui->Edit6->setCeiling(0);
+    m_lookups->ledger()->Edit1->clear();
+    PartyTafzili = 0;
+    ClientDataSet *groups = DM1->CollQuery1;
+    groups->Close();
+    groups->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
+    groups->Open();
+    if (!DM1->Hesabha1->Active())
+        DM1->Hesabha1->Open();
+    if (m_receipt)
+        m_lookups->group()->Edit1->setFocus();
+    else
+        ui->Edit1->setFocus();
+}
+
+void TPayReceiptForm::done(int result)
+{
+    DM1->CollQuery1->Close();
+    DM1->MoienQuery2->Close();
+    DM1->Hesabha1->Close();
+    if (m_receipt)
+        DM1->MoienQuery1->Close();
+    else
+        DM1->MoienQuery1->setFiltered(false);
+    TBaseForm::done(result);
+}
+
+// ---- the accounts --------------------------------------------------------------------
+
+int TPayReceiptForm::cashMoien() const
+{
+    ClientDataSet *ds = DM1->Hesabha1;
+    return listEmpty(ds) ? 0 : ds->FieldByName(QStringLiteral("Moien")).AsInteger();
+}
+
+int TPayReceiptForm::partyMoien() const
+{
+    return m_lookups->moien();
+}
+
+void TPayReceiptForm::partyLedgerExit()
+{
+    if (ui->BitBtn2->hasFocus())
+        return;
+    PartyTafzili = partyMoien() > 0 ? DM1->SelectTafzili(partyMoien()) : 0;
+}
+
+void TPayReceiptForm::DBLookupFrame13Exit()
+{
+    TDBLookupFrame1 *frame = ui->DBLookupFrame13;
+    frame->Panel1Exit(frame->Panel1);
+    DM1->SetMoienCode(frame->Panel1, 10);
+    frame->Panel1Exit(frame->Panel1);
+    const int moien = frame->Edit1->text().isEmpty() ? 0 : cashMoien();
+    if (!ui->BitBtn2->hasFocus())
+        CashTafzili = moien > 0 ? DM1->SelectTafzili(moien) : 0;
+    qint64 balance = moien > 0 ? DM1->GetMandeh(moien, CashTafzili) : 0;
+    if (!m_receipt && balance < 0)
+        balance = 0;
+    ui->Edit3->setText(IntToStr1(balance));
+    if (!m_receipt) {
+        const bool bank = moien > 0 && DM1->MoienIsBank(moien);
+        for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
+                           static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
+            w->setEnabled(bank);
+        if (!bank) {
+            ui->Edit4->clear();
+            ui->Edit5->clear();
+        }
+    }
+}
+
+// ---- the amounts ---------------------------------------------------------------------
+
+void TPayReceiptForm::paidChanged()
+{
+    const qint64 discount = ui->Edit6->text().isEmpty() ? 0 : ui->Edit1->value() - ui->Edit6->value();
+    ui->Edit7->setText(IntToStr1(discount));
+}
+
+void TPayReceiptForm::amountsLeft()
+{
+    if (ui->Edit6->value() + StrToInt1(ui->Edit7->text()) != ui->Edit1->value())
+        ui->Edit6->setValue(ui->Edit1->value());
+    ui->StaticText2->hide();
+}
+
+void TPayReceiptForm::focusMoved(QWidget *old, QWidget *now)
+{
+    if (!isVisible())
+        return;
+    const auto inAmounts = [this](QWidget *w) { return w == ui->Edit1 || w == ui->Edit6; };
+    if (now == ui->Edit6) {
+        ui->Edit6->setValue(ui->Edit1->value());
+        ui->Edit6->selectAll();
+    }
+    if (inAmounts(now) && !inAmounts(old) && m_receipt)
+        showPartyBalance();
+    if (inAmounts(old) && !inAmounts(now) && now && isAncestorOf(now))
+        amountsLeft();
+}
+
+void TPayReceiptForm::showPartyBalance()
+{
+    if (partyMoien() <= 0)
+        return;
+    try {
+        ui->StaticText2->setText(balanceText(DM1->GetMandeh(partyMoien(), 0)));
+        ui->StaticText2->show();
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- confirming ----------------------------------------------------------------------
+
+payments::PayEntry TPayReceiptForm::entry() const
+{
+    payments::PayEntry e;
+    e.receipt = m_receipt;
+    e.amount = ui->Edit1->value();
+    e.collText = m_lookups->group()->Edit1->text();
+    e.collCurrent = currentText(DM1->CollQuery1, "CollName");
+    e.collListEmpty = listEmpty(DM1->CollQuery1);
+    e.moienText = m_lookups->ledger()->Edit1->text();
+    e.moienCurrent = currentText(DM1->MoienQuery2, "MoienName");
+    e.moienListEmpty = listEmpty(DM1->MoienQuery2);
+    e.counterColl = m_lookups->coll();
+    e.cashText = ui->DBLookupFrame13->Edit1->text();
+    e.cashCurrent = currentText(DM1->Hesabha1, "MoienName");
+    e.cashListEmpty = listEmpty(DM1->Hesabha1);
+    if (!m_receipt) {
+        e.cashIsBank = cashMoien() > 0 && DM1->MoienIsBank(cashMoien());
+        e.shownBalance = StrToInt1(ui->Edit3->text());
+        e.chequeEnabled = ui->Edit4->isEnabled();
+        e.chequeNum = ui->Edit4->text();
+        e.chequeDateValid = ui->Edit5->date() != 0;
+    }
+    return e;
+}
+
+void TPayReceiptForm::BitBtn1Click()
+{
+    using payments::PayField;
+    const payments::PayEntry e = entry();
+    switch (payments::firstFailingCheck(e)) {
+    case PayField::None:
+        break;
+    case PayField::Amount:
+        ClientCreateError(ClientMessage::FillEverything);
+        ui->Edit1->setFocus();
+        return;
+    case PayField::Coll:
+        ClientCreateError(ClientMessage::FillEverything);
+        m_lookups->group()->Edit1->setFocus();
+        return;
+    case PayField::Moien:
+        ClientCreateError(ClientMessage::FillEverything);
+        m_lookups->ledger()->Edit1->setFocus();
+        return;
+    case PayField::Cash:
+        ClientCreateError(ClientMessage::FillEverything);
+        ui->DBLookupFrame13->Edit1->setFocus();
+        return;
+    case PayField::ChequeNum:
+        ClientCreateError(ClientMessage::FillEverything);
+        ui->Edit4->setFocus();
+        return;
+    case PayField::ChequeDate:
+        ui->Edit4->setFocus();
+        return;
+    case PayField::Balance:
+        ClientCreateError(ClientMessage::NotEnoughBalance, e.cashText);
+        m_lookups->group()->Edit1->setFocus();
+        return;
+    case PayField::BankPayer:
+        ClientCreateError(ClientMessage::CannotUseGroup, e.collText);
+        m_lookups->group()->Edit1->setFocus();
+        return;
+    }
+    if (!ClientCreateError(ClientMessage::SaveQuestion))
+        return;
+    const qint64 paid = ui->Edit6->text().isEmpty() ? e.amount : ui->Edit6->value();
+    const qint64 discount = e.amount - paid;
+    const QString chequeNum = e.chequeEnabled ? e.chequeNum : QString();
+    const int chequeDate = e.chequeEnabled ? ui->Edit5->date() : 0;
+    int sanad = 0;
+    const bool saved = saveGuarded([&] {
+        if (m_receipt)
+            sanad = DM1->PayPool(m_lookups->moien(), PartyTafzili, cashMoien(), CashTafzili, paid, discount,
+                                 QString(), 0, ui->Edit2->text(), true, -1);
+        else
+            sanad = DM1->PayPool(cashMoien(), CashTafzili, m_lookups->moien(), PartyTafzili, paid, -discount,
+                                 chequeNum, chequeDate, ui->Edit2->text(), true, -1);
+    });
+    if (!saved)
+        return;
+    printSlip(sanad);
+    prepare();
+}
+
+void TPayReceiptForm::printSlip(int sanad)
+{
+    const QString what = m_receipt ? QStringLiteral("دريافت وجه") : QStringLiteral("پرداخت وجه");
+    const QString amount = ui->Edit1->text();
+    const QString forText = ui->Edit2->text();
+    const QString party = m_lookups->ledger()->Edit1->text();
+    const QString chequeNum = m_receipt ? QString() : ui->Edit4->text();
+    const int chequeDate = m_receipt || !ui->Edit5->isEnabled() ? 0 : ui->Edit5->date();
+    try {
+        if (ClientCreateError(ClientMessage::PrintReceiptQuestion, what))
+            Windows().use(QStringLiteral("TPrintPayForm"), [&](QDialog &d) {
+                QMetaObject::invokeMethod(&d, "PrintPay", Q_ARG(QString, amount), Q_ARG(QString, forText),
+                                          Q_ARG(QString, party), Q_ARG(QString, chequeNum), Q_ARG(int, sanad),
+                                          Q_ARG(int, chequeDate), Q_ARG(bool, !m_receipt));
+            });
+        if (!m_receipt)
+            DM1->PrintCheckBySanad(sanad);
+    } catch (const std::exception &ex) {
+        AddException(QString::fromUtf8(ex.what()));
+    }
+}
+
+} // namespace korvalis

@@ -1,0 +1,684 @@
+// The payment, receipt and transfer windows against the real server program:
+// the checks in their order, the rows each posting writes, the forecast
+// asked before a transfer, the correction of a cheque transfer through the
+// voucher chooser.
+
+#include "client/ledger/payments/catchform1.h"
+#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/havalehrptform1.h"
+#include "client/ledger/payments/payform1.h"
+#include "client/ledger/payments/payform2.h"
+#include "client/ledger/payments/payform3.h"
+#include "client/ledger/payments/payside.h"
+#include "client/ledger/reports/accountlookups.h"
+#include "client/ledger/vouchers/selectsanadform1.h"
+#include "client/ledger/windows.h"
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/parts/report/totalsbar.h"
+#include "client/print/payslipreport.h"
+#include "client/print/reportprinting.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "common/core/errorlog.h"
+#include "platform/ui/reportpage.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/dialogdriver.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+class TstPayments : public QObject
+{
+    Q_OBJECT
+
+    ClientFixture m_client;
+    int m_pnMoien = 0, m_bank1Moien = 0, m_bank2Moien = 0;
+    RecordingOutput m_printed;
+    // The next report printed also goes to this PDF in the screenshot
+    // folder, for a person to look at.
+    QString m_pdf;
+    class Tee : public ReportOutput
+    {
+    public:
+        explicit Tee(TstPayments &t) : m_t(t) {}
+        bool print(ReportDocument &document) override
+        {
+            if (!m_t.m_pdf.isEmpty()) {
+                PdfOutput(m_t.m_pdf).print(document);
+                m_t.m_pdf.clear();
+            }
+            return m_t.m_printed.print(document);
+        }
+
+    private:
+        TstPayments &m_t;
+    };
+    Tee m_tee{*this};
+    std::unique_ptr<ReportOutputSwitch> m_outputs;
+    void pdfNext(const char *name)
+    {
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        m_pdf = QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name) + u".pdf"_s;
+    }
+
+    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    QStringList rows(const QString &statement) { return m_client.rows(statement); }
+    int value(const QString &statement) { return rows(statement).value(0).toInt(); }
+    int lastSanad() { return value(u"SELECT COALESCE(MAX(SanadNum), 0) FROM Account"_s); }
+    // The rows of a voucher: account, amount and description, in order.
+    QStringList voucherRows(int sanad)
+    {
+        return rows(
+            u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad));
+    }
+    // A voucher of the opening: cash 1001 holding `cash`.
+    void openWith(qint64 cash)
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (1, 14020101, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(1, 1, 1001, 0, %1, 'o'), (1, 2, 1701, 0, %2, 'o')"_s.arg(cash)
+                .arg(-cash));
+    }
+    static void showAndWait(QWidget &w)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    // Types a name into a lookup and leaves it.
+    static void pick(TDBLookupFrame1 *frame, const QString &name, const std::function<void()> &leave)
+    {
+        frame->Edit1->setFocus();
+        frame->Edit1->setText(name);
+        leave();
+    }
+    // The payment or receipt window with the counter-party's group and
+    // ledger account, the cash box or bank, the amount and the paid part.
+    static void typePayment(TPayReceiptForm &form, const QString &group, const QString &ledger,
+                            const QString &cash, qint64 amount, qint64 paid)
+    {
+        AccountLookups *l = form.lookups();
+        pick(l->group(), group, [l] { l->group()->OnPanel1Exit(); });
+        pick(l->ledger(), ledger, [l] { l->ledger()->OnPanel1Exit(); });
+        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash, [&form] { form.DBLookupFrame13Exit(); });
+        auto *amountEdit = child<MoneyEdit>(form, "Edit1");
+        amountEdit->setFocus();
+        amountEdit->setValue(amount);
+        auto *paidEdit = child<MoneyEdit>(form, "Edit6");
+        paidEdit->setFocus();
+        paidEdit->setValue(paid);
+        child<QLineEdit>(form, "Edit2")->setFocus();
+        child<QLineEdit>(form, "Edit2")->setText(u"D"_s);
+    }
+    // A transfer window with one of the main menu's faces.
+    static void face(TPayForm3 &form, int to, int from, int toMoien, int fromMoien, bool cheque)
+    {
+        payments::PayArgs args;
+        args.receiverColl = to;
+        args.senderColl = from;
+        args.receiverMoien = toMoien;
+        args.senderMoien = fromMoien;
+        args.toLabel = u"واريز به:"_s;
+        args.fromLabel = u"برداشت از:"_s;
+        args.caption = u"انتقال وجه"_s;
+        args.allowCheque = cheque;
+        form.setFace(args);
+    }
+    static void chooseSide(TPayForm3 &form, bool destination, const QString &name)
+    {
+        PaySide *side = destination ? form.receiver() : form.sender();
+        side->frame()->Edit1->setFocus();
+        side->frame()->Edit1->setText(name);
+        side->leave();
+    }
+    // Runs the transfer window's correction, choosing voucher `sanad`.
+    static void correct(TPayForm3 &form, int sanad)
+    {
+        QTimer::singleShot(50, [sanad] {
+            auto *chooser = qobject_cast<TSelectSanadForm1 *>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            auto *grid = chooser->findChild<QTableView *>(u"DBGrid1"_s);
+            for (int r = 0; r < grid->model()->rowCount(); ++r)
+                if (grid->model()->index(r, 0).data().toInt() == sanad)
+                    grid->setCurrentIndex(grid->model()->index(r, 0));
+            chooser->BitBtn1Click();
+        });
+        form.BitBtn3Click();
+    }
+
+    // A voucher of the test's own: its date and rows (account, detail,
+    // amount).
+    void voucher(int sanad, int date, const QList<std::tuple<int, int, qint64>> &lines)
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (%1, %2, 1)"_s.arg(sanad).arg(date));
+        int n = 0;
+        for (const auto &[moien, detail, cost] : lines)
+            sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+                "(%1, %2, %3, %4, %5, 'r%1')"_s.arg(sanad)
+                    .arg(++n)
+                    .arg(moien)
+                    .arg(detail)
+                    .arg(cost));
+    }
+    static QStringList gridColumn(QTableView *grid, int column)
+    {
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, column).data().toString();
+        return out;
+    }
+    // A money transfer window with a transfer typed; the party by its code.
+    static void typeTransfer(THavalehForm &form, const QString &party, qint64 amount, const QString &account)
+    {
+        auto *frame = child<TDBLookupFrame1>(form, "DBLookupFrame11");
+        frame->Edit1->setText(party);
+        form.DBLookupFrame11Exit();
+        child<DateEdit>(form, "Edit2")->setDate(14020310);
+        child<MoneyEdit>(form, "Edit3")->setValue(amount);
+        child<QComboBox>(form, "ComboBox1")->setCurrentText(u"ملي"_s);
+        child<QLineEdit>(form, "Edit4")->setText(u"B"_s);
+        child<QLineEdit>(form, "Edit5")->setText(u"D"_s);
+        child<TDBLookupFrame1>(form, "DBLookupFrame12")->Edit1->setText(account);
+        form.DBLookupFrame12Exit();
+    }
+    // The transfer list of one kind from the first of the period.
+    static void listTransfers(THavalehRptForm1 &list, bool incoming)
+    {
+        (incoming ? list.RadioButton2 : list.RadioButton1)->setChecked(true);
+        list.Edit1->setDate(14020101);
+        list.Edit2->setDate(14021229);
+        list.BitBtn1Click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1402"_s, 14020101, 14021229, &error), qPrintable(error));
+        sql(u"UPDATE Moien SET MoienName='T1' WHERE Moien=1001"_s);
+        sql(u"INSERT OR REPLACE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES "
+            "(1205, 12, 'T2', '05', 1)"_s);
+        QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
+        State.UserAccessLevel = 1;
+        State.WorkingDate = 14020315;
+        registerLedgerWindows();
+        const int pn = DM1->NewCustomer(u"PN"_s, 1, QString(), QString(), QString(), 0, u"105"_s, 1);
+        m_pnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(pn));
+        DM1->NewBank(u"BK1"_s, u"S1"_s, 1, u"111"_s, QString());
+        DM1->NewBank(u"BK2"_s, u"S2"_s, 2, u"222"_s, QString());
+        m_bank1Moien = value(u"SELECT Moien FROM Bank WHERE AccNum='111'"_s);
+        m_bank2Moien = value(u"SELECT Moien FROM Bank WHERE AccNum='222'"_s);
+        QCOMPARE(m_bank1Moien, 4001);
+        sql(u"UPDATE Moien SET MoienName='BK1' WHERE Moien=%1"_s.arg(m_bank1Moien));
+        sql(u"UPDATE Moien SET MoienName='BK2' WHERE Moien=%1"_s.arg(m_bank2Moien));
+        m_outputs = std::make_unique<ReportOutputSwitch>(&m_tee);
+    }
+
+    void init()
+    {
+        for (const char *table :
+             {"AccDetail", "Account", "CheckOut", "CheckCtrl", "Havaleh", "AccDetailTrash"})
+            sql(u"DELETE FROM %1"_s.arg(QLatin1String(table)));
+        openWith(1200000);
+        m_printed.pages.clear();
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            QFile log(errorLogPath());
+            if (log.open(QIODevice::ReadOnly))
+                qWarning("%s", log.readAll().right(1500).constData());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_outputs.reset();
+        Windows().releaseAll();
+        m_client.stop();
+    }
+
+    // 1,000,000 with 900,000 paid from cash: 100,000 discount; the voucher
+    // pays 900,000 from the cash box and debits the receiver 1,000,000 in
+    // all; the slip is printed on Yes.
+    void paymentWithDiscount()
+    {
+        TPayForm1 form;
+        showAndWait(form);
+        typePayment(form, u"هزينه ها"_s, u"T2"_s, u"T1"_s, 1000000, 900000);
+        QCOMPARE(child<QLineEdit>(form, "Edit7")->text(), u"100,000"_s);
+        QCOMPARE(child<QLineEdit>(form, "Edit3")->text(), u"1,200,000"_s);
+        QVERIFY(!child<QLineEdit>(form, "Edit4")->isEnabled());
+        QStringList texts;
+        answer({u"Yes"_s, u"Yes"_s}, &texts);
+        pdfNext("payslip");
+        form.BitBtn1Click();
+        QCOMPARE(texts, (QStringList{u"آيا اطلاعات ثبت شود؟"_s, u"آيا رسيد پرداخت وجه چاپ شود؟"_s}));
+        const QVariantList call = m_client.proxy().calls(u"PayPool"_s).last().args;
+        QCOMPARE(call,
+                 (QVariantList{1001, 0, 1205, 0, u"900000"_s, u"-100000"_s, QString(), 0, u"D"_s, true, -1}));
+        QCOMPARE(voucherRows(lastSanad()),
+                 (QStringList{u"1001 -900000 D از T1 به T2"_s, u"1205 900000 D از T1 به T2"_s,
+                              u"5302 -100000 D*تخفيف "_s, u"1205 100000 D*تخفيف "_s}));
+        QCOMPARE(m_printed.pages.size(), 1);
+        QVERIFY(child<MoneyEdit>(form, "Edit1")->text().isEmpty());
+    }
+
+    // A cash box holding less than the amount: message 12, nothing posted.
+    void paymentAboveCash()
+    {
+        sql(u"UPDATE AccDetail SET Cost=800000 WHERE MoienNo=1001"_s);
+        sql(u"UPDATE AccDetail SET Cost=-800000 WHERE MoienNo=1701"_s);
+        TPayForm1 form;
+        showAndWait(form);
+        typePayment(form, u"هزينه ها"_s, u"T2"_s, u"T1"_s, 1000000, 900000);
+        QString shown;
+        answerNext(&shown, "OK");
+        form.BitBtn1Click();
+        QCOMPARE(shown, u"موجودي T1 كافي نيست"_s);
+        QCOMPARE(lastSanad(), 1);
+    }
+
+    // More typed as paid than the amount: the amount, no discount; leaving
+    // the amounts after the amount changed sets the paid part again.
+    void paidCapped()
+    {
+        TPayForm1 form;
+        showAndWait(form);
+        auto *amount = child<MoneyEdit>(form, "Edit1");
+        auto *paid = child<MoneyEdit>(form, "Edit6");
+        amount->setFocus();
+        amount->setValue(1000000);
+        paid->setFocus();
+        QCOMPARE(paid->value(), 1000000);
+        paid->setText(u"1200000"_s);
+        QCOMPARE(paid->value(), 1000000);
+        QCOMPARE(child<QLineEdit>(form, "Edit7")->text(), u"0"_s);
+        paid->setValue(900000);
+        amount->setFocus();
+        amount->setValue(2000000);
+        child<QLineEdit>(form, "Edit2")->setFocus();
+        QCOMPARE(paid->value(), 2000000);
+    }
+
+    // From a bank: the cheque number is asked, then the issued cheque
+    // is written with the voucher.
+    void paymentFromBank()
+    {
+        TPayForm1 form;
+        showAndWait(form);
+        typePayment(form, u"هزينه ها"_s, u"T2"_s, u"BK1"_s, 500000, 500000);
+        QVERIFY(child<QLineEdit>(form, "Edit4")->isEnabled());
+        QString shown;
+        answerNext(&shown, "OK");
+        form.BitBtn1Click();
+        QCOMPARE(shown, u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s);
+        QCOMPARE(lastSanad(), 1);
+        child<QLineEdit>(form, "Edit4")->setText(u"4711"_s);
+        child<DateEdit>(form, "Edit5")->setDate(14020320);
+        answer({u"Yes"_s, u"No"_s});
+        form.BitBtn1Click();
+        QCOMPARE(rows(u"SELECT CheckNum, Cost, SanadNum FROM CheckOut"_s),
+                 QStringList{u"4711 500000 %1"_s.arg(lastSanad())});
+    }
+
+    // The receipt window refuses a bank as payer (message 19).
+    void receiptFromBank()
+    {
+        TGetForm1 form;
+        showAndWait(form);
+        typePayment(form, u"بانكها"_s, u"BK1"_s, u"T1"_s, 1000, 1000);
+        QString shown;
+        answerNext(&shown, "OK");
+        form.BitBtn1Click();
+        QVERIFY2(shown.startsWith(u"امكان استفاده از  "_s) && shown.endsWith(u" وجود ندارد"_s),
+                 qPrintable(shown));
+        QCOMPARE(lastSanad(), 1);
+    }
+
+    // The cheque panel only for the cheque faces whose source is a bank.
+    void chequePanel_data()
+    {
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("cheque");
+        QTest::addColumn<bool>("panel");
+        QTest::newRow("N110") << 10 << 40 << true << true;
+        QTest::newRow("N181") << 40 << 40 << true << true;
+        QTest::newRow("N187") << 12 << 40 << true << true;
+        QTest::newRow("N178") << 40 << 10 << true << false;
+        QTest::newRow("N180") << 40 << 40 << false << false;
+    }
+    void chequePanel()
+    {
+        QFETCH(int, to);
+        QFETCH(int, from);
+        QFETCH(bool, cheque);
+        TPayForm3 form;
+        face(form, to, from, 0, 0, cheque);
+        showAndWait(form);
+        QTEST(child<QWidget>(form, "Panel4")->isVisible(), "panel");
+        if (QByteArray(QTest::currentDataTag()) == "N181")
+            ClientFixture::screenshot(&form, "payform3_cheque");
+    }
+
+    // The opening debt of a party: the forecast asked, the voucher against
+    // 1701, the window closed with OK.
+    void openingDebt()
+    {
+        TPayForm3 form;
+        face(form, 11, 17, 0, 1701, true);
+        showAndWait(form);
+        QVERIFY(!child<TDBLookupFrame1>(form, "DBLookupFrame12")->isEnabled());
+        QCOMPARE(child<TDBLookupFrame1>(form, "DBLookupFrame12")->Edit1->text(),
+                 rows(u"SELECT MoienName FROM Moien WHERE Moien=1701"_s).value(0));
+        QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), u"1,200,000 بستانكار"_s);
+        chooseSide(form, true, u"PN"_s);
+        child<MoneyEdit>(form, "Edit1")->setValue(1000000);
+        ClientFixture::screenshot(&form, "payform3_fixed");
+        QStringList texts;
+        answer({u"Yes"_s}, &texts);
+        form.BitBtn1Click();
+        QCOMPARE(
+            texts,
+            QStringList{u"با ثبت اين سند مانده PN 1,000,000 بدهکار  خواهد شد.\n\nآيا اطلاعات ثبت شود؟"_s});
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY Cost"_s.arg(lastSanad())),
+            (QStringList{u"1701 -1000000"_s, u"%1 1000000"_s.arg(m_pnMoien)}));
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    // A bank-to-bank cheque transfer corrected: the source bank chosen
+    // again with a new cheque leaves one issued cheque; once the cheque is
+    // cleared the correction is refused and nothing changes.
+    void correctChequeTransfer()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (2, 14020102, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(2, 1, %1, 0, 5000000, 'o'), (2, 2, 1701, 0, -5000000, 'o')"_s.arg(m_bank1Moien));
+        TPayForm3 form;
+        face(form, 40, 40, 0, 0, true);
+        showAndWait(form);
+        chooseSide(form, true, u"BK2"_s);
+        chooseSide(form, false, u"BK1"_s);
+        QVERIFY(child<QLineEdit>(form, "Edit5")->isEnabled());
+        child<MoneyEdit>(form, "Edit1")->setValue(700000);
+        child<QLineEdit>(form, "Edit5")->setText(u"C1"_s);
+        child<DateEdit>(form, "Edit6")->setDate(14020320);
+        QStringList texts;
+        answer({u"Yes"_s}, &texts);
+        form.BitBtn1Click();
+        QCOMPARE(texts.value(0), u"با ثبت اين سند مانده BK2 700,000 خواهد شد.\n\nآيا اطلاعات ثبت شود؟"_s);
+        const int sanad = lastSanad();
+        QCOMPARE(rows(u"SELECT CheckNum FROM CheckOut WHERE SanadNum=%1"_s.arg(sanad)), QStringList{u"C1"_s});
+
+        correct(form, sanad);
+        QCOMPARE(form.EditSanadNum, sanad);
+        QCOMPARE(form.receiver()->moien, m_bank2Moien);
+        QCOMPARE(form.sender()->moien, m_bank1Moien);
+        QCOMPARE(child<MoneyEdit>(form, "Edit1")->value(), 700000);
+        child<MoneyEdit>(form, "Edit1")->setValue(800000);
+        child<QLineEdit>(form, "Edit5")->setText(u"C2"_s);
+        child<DateEdit>(form, "Edit6")->setDate(14020321);
+        answer({u"Yes"_s});
+        form.BitBtn1Click();
+        QCOMPARE(lastSanad(), sanad);
+        QCOMPARE(rows(u"SELECT CheckNum, Cost FROM CheckOut"_s), QStringList{u"C2 800000"_s});
+
+        sql(u"UPDATE CheckOut SET State=1"_s);
+        correct(form, sanad);
+        child<QLineEdit>(form, "Edit5")->setText(u"C3"_s);
+        child<DateEdit>(form, "Edit6")->setDate(14020321);
+        texts.clear();
+        answer({u"Yes"_s, u"OK"_s}, &texts);
+        form.BitBtn1Click();
+        QCOMPARE(texts.value(1), u"امكان ثبت اطلاعات وجود ندارد"_s);
+        QCOMPARE(rows(u"SELECT CheckNum, Cost FROM CheckOut"_s), QStringList{u"C2 800000"_s});
+    }
+
+    // The free transfer: both groups and ledger accounts chosen; the voucher
+    // debits the receiver and credits the payer.
+    void freeTransfer()
+    {
+        TPayForm2 form;
+        showAndWait(form);
+        child<MoneyEdit>(form, "Edit1")->setValue(300000);
+        for (const auto &[group, ledger, name, side] :
+             {std::tuple{"DBLookupFrame13", "DBLookupFrame11", u"T2"_s, form.receiver()},
+              std::tuple{"DBLookupFrame14", "DBLookupFrame12", u"T1"_s, form.payer()}}) {
+            auto *g = child<TDBLookupFrame1>(form, group);
+            g->Edit1->setText(side == form.receiver() ? u"هزينه ها"_s : u"صندوق"_s);
+            form.groupExit(g, side);
+            child<TDBLookupFrame1>(form, ledger)->Edit1->setText(name);
+            side->leave();
+        }
+        answer({u"Yes"_s});
+        form.BitBtn1Click();
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY Cost"_s.arg(lastSanad())),
+            (QStringList{u"1001 -300000"_s, u"1205 300000"_s}));
+    }
+
+    // The day of the cash box: the opening before the day, the running
+    // balance in keheh, the end of the day as a signed number; with a
+    // detail account only its rows and opening count.
+    void cashBox()
+    {
+        sql(u"DELETE FROM AccDetail"_s);
+        sql(u"DELETE FROM Account"_s);
+        voucher(1, 14020101, {{1001, 0, 5000000}, {1701, 0, -5000000}});
+        voucher(2, 14020201, {{1001, 0, -2000000}, {1205, 0, 2000000}});
+        voucher(3, 14020315, {{1001, 0, 1000000}, {1701, 0, -1000000}});
+        voucher(4, 14020315, {{1001, 0, -4500000}, {1205, 0, 4500000}});
+        sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) VALUES "
+            "(1001, 2, 'صندوق دوم', '2', 1)"_s);
+        const auto dropDetail = qScopeGuard([this] { sql(u"DELETE FROM Tafzili WHERE MoienNo=1001"_s); });
+        voucher(5, 14020110, {{1001, 2, 300000}, {1701, 0, -300000}});
+        voucher(6, 14020315, {{1001, 2, 700000}, {1701, 0, -700000}});
+        State.ActiveCashMoien = 1001;
+        State.ActiveCashTafzili = 0;
+        {
+            TCatchForm1 form;
+            showAndWait(form);
+            const int mandeh = form.binding()->columnOf("Mandeh");
+            QCOMPARE(gridColumn(child<QTableView>(form, "DBGrid1"), mandeh),
+                     (QStringList{u"4,000,000 بدهکار"_s, u"500,000 بستانکار"_s}));
+            QCOMPARE(child<QLabel>(form, "Label3")->text(), u"-500,000"_s);
+            ClientFixture::screenshot(&form, "catchform1");
+            pdfNext("catchform1");
+            form.BitBtn2Click();
+            QCOMPARE(m_printed.pages.size(), 1);
+            form.reject();
+        }
+        State.ActiveCashTafzili = 2;
+        TCatchForm1 form;
+        showAndWait(form);
+        QCOMPARE(gridColumn(child<QTableView>(form, "DBGrid1"), form.binding()->columnOf("Mandeh")),
+                 QStringList{u"1,000,000 بدهکار"_s});
+        QCOMPARE(child<QLabel>(form, "Label3")->text(), u"1,000,000"_s);
+        form.reject();
+        State.ActiveCashTafzili = 0;
+    }
+
+    // The button column repeats the cash menu: an item the access level
+    // disables gives a disabled button; separators give none.
+    void cashBoxButtons()
+    {
+        TMainForm main;
+        main.setStartOnShow(false);
+        main.Timer1->stop();
+        main.item(u"N44"_s)->setEnabled(false);
+        TCatchForm1 form;
+        const QList<QToolButton *> buttons = form.findChildren<QToolButton *>();
+        QStringList names;
+        for (QToolButton *b : buttons)
+            if (b->parent() == child<QWidget>(form, "Panel1"))
+                names << b->objectName() + (b->isEnabled() ? u"+"_s : u"-"_s);
+        QVERIFY2(names.contains(u"N44-"_s) && names.contains(u"N45+"_s), qPrintable(names.join(u' ')));
+        int items = 0;
+        for (QAction *a : main.menu(u"N176"_s)->actions())
+            items += a->isVisible() && !a->isSeparator() ? 1 : 0;
+        QCOMPARE(names.size(), items);
+    }
+
+    // An incoming transfer credits the party and debits the cash box.
+    void transferIn()
+    {
+        Thavalehinform1 form;
+        showAndWait(form);
+        typeTransfer(form, u"105"_s, 2000000, u"T1"_s);
+        QCOMPARE(child<TDBLookupFrame1>(form, "DBLookupFrame11")->Edit1->text(), u"PN"_s);
+        QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), u"0 بستانكار"_s);
+        answer({u"Yes"_s});
+        form.BitBtn1Click();
+        const int sanad = lastSanad();
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad)),
+                 (QStringList{u"1001 2000000"_s, u"%1 -2000000"_s.arg(m_pnMoien)}));
+        QVERIFY(rows(u"SELECT Descr FROM AccDetail WHERE SanadNum=%1"_s.arg(sanad))
+                    .value(0)
+                    .contains(u"بابت حواله به شرح *D*"_s));
+        QCOMPARE(rows(u"SELECT Kind, Cost FROM Havaleh"_s), QStringList{u"1 2000000"_s});
+    }
+
+    // Outgoing from a bank: a cheque number asked, the issued-cheques
+    // account and the cheque written; from a cash box above its balance:
+    // message 12.
+    void transferOut()
+    {
+        Thavalehoutform1 form;
+        showAndWait(form);
+        typeTransfer(form, u"PN"_s, 1500000, u"T1"_s);
+        QString shown;
+        answerNext(&shown, "OK");
+        form.BitBtn1Click();
+        QCOMPARE(shown, u"موجودي T1 كافي نيست"_s);
+        QCOMPARE(lastSanad(), 1);
+        typeTransfer(form, u"PN"_s, 1500000, u"BK1"_s);
+        QVERIFY(child<QLineEdit>(form, "Edit7")->isEnabled());
+        answerNext(&shown, "OK");
+        form.BitBtn1Click();
+        QCOMPARE(shown, u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s);
+        child<QLineEdit>(form, "Edit7")->setText(u"900"_s);
+        child<DateEdit>(form, "Edit8")->setDate(14020330);
+        answer({u"Yes"_s});
+        form.BitBtn1Click();
+        const int sanad = lastSanad();
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad)),
+                 (QStringList{u"1801 -1500000"_s, u"%1 1500000"_s.arg(m_pnMoien)}));
+        QCOMPARE(rows(u"SELECT CheckNum, BankNo FROM CheckOut WHERE SanadNum=%1"_s.arg(sanad)).size(), 1);
+    }
+
+    // A debit beyond 32 bits reads in full in both windows.
+    void bigBalance()
+    {
+        voucher(2, 14020102, {{m_pnMoien, 0, 3000000000}, {1701, 0, -3000000000}});
+        for (bool out : {false, true}) {
+            std::unique_ptr<THavalehForm> form;
+            if (out)
+                form = std::make_unique<Thavalehoutform1>();
+            else
+                form = std::make_unique<Thavalehinform1>();
+            showAndWait(*form);
+            child<TDBLookupFrame1>(*form, "DBLookupFrame11")->Edit1->setText(u"PN"_s);
+            form->DBLookupFrame11Exit();
+            QCOMPARE(child<QLineEdit>(*form, "Edit1")->text(), u"3,000,000,000 بدهكار"_s);
+        }
+    }
+
+    // The list: by name unless the amount or date column is clicked; the
+    // total; deleting with an open cheque removes transfer, voucher and
+    // cheque, with a cleared one is refused and the list reopens; a
+    // correction confirmed at once keeps party and account; the chart runs
+    // both statements per month across a year end.
+    void transferList()
+    {
+        voucher(2, 14020102, {{m_bank1Moien, 0, 9000000}, {1701, 0, -9000000}});
+        const int zed = DM1->NewCustomer(u"ZED"_s, 1, QString(), QString(), QString(), 0, u"109"_s, 1);
+        QVERIFY(zed > 0);
+        DM1->CreateNewHavalehOut(zed, 100000, 14020305, u"a"_s, u"ملي"_s, u"B"_s, 1001, 0, QString(), 0, 0);
+        DM1->CreateNewHavalehOut(zed, 200000, 14020301, u"b"_s, u"ملي"_s, u"B"_s, m_bank1Moien, 0, u"77"_s,
+                                 14020320, 0);
+        const int pn = value(u"SELECT CID FROM Customers WHERE CName='PN'"_s);
+        DM1->CreateNewHavalehOut(pn, 300000, 14020310, u"c"_s, u"ملي"_s, u"B"_s, 1001, 0, QString(), 0, 0);
+        THavalehRptForm1 list;
+        list.ShowCharts = false;
+        const auto col = [&list](const char *field) { return list.binding()->columnOf(field); };
+        showAndWait(list);
+        listTransfers(list, false);
+        QCOMPARE(gridColumn(list.DBGrid1, col("CName")), (QStringList{u"PN"_s, u"ZED"_s, u"ZED"_s}));
+        QCOMPARE(list.Panel2->amount("Label3")->text(), u"600,000"_s);
+        list.titleClicked(col("Cost1"));
+        QCOMPARE(gridColumn(list.DBGrid1, col("Cost1")),
+                 (QStringList{u"100,000"_s, u"200,000"_s, u"300,000"_s}));
+        list.titleClicked(col("BankName"));
+        QCOMPARE(gridColumn(list.DBGrid1, col("CName")).first(), u"PN"_s);
+        ClientFixture::screenshot(&list, "havalehrptform1");
+        pdfNext("havalehlist");
+        list.BitBtn2Click();
+        QCOMPARE(m_printed.pages.size(), 1);
+
+        // The correction of PN's cash transfer, confirmed at once.
+        DM1->HavalehQuery1->Locate(u"CName"_s, u"PN"_s);
+        const int hno = DM1->HavalehQuery1->FieldByName(u"HNO"_s).AsInteger();
+        QTimer::singleShot(50, [] {
+            auto *form = qobject_cast<THavalehForm *>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            QCOMPARE(child<TDBLookupFrame1>(*form, "DBLookupFrame12")->Edit1->text(), u"T1"_s);
+            answer({u"Yes"_s});
+            form->BitBtn1Click();
+            form->reject();
+        });
+        list.CorrectClick();
+        QCOMPARE(rows(u"SELECT H.CID, D.MoienNo FROM Havaleh H, AccDetail D WHERE H.HNO=%1 AND "
+                      u"D.SanadNum=H.SanadNum "
+                      "AND D.RowNum=1"_s.arg(hno)),
+                 QStringList{u"%1 1001"_s.arg(pn)});
+
+        // Deleting: the cleared cheque holds its transfer.
+        const int chequeSanad = value(u"SELECT SanadNum FROM CheckOut WHERE CheckNum='77'"_s);
+        sql(u"UPDATE CheckOut SET State=1 WHERE CheckNum='77'"_s);
+        list.titleClicked(col("Cost1"));
+        QVERIFY(DM1->HavalehQuery1->Locate(u"Descr"_s, u"b"_s));
+        answer({u"Yes"_s});
+        list.DeleteClick();
+        QCOMPARE(value(u"SELECT COUNT(*) FROM Havaleh"_s), 3);
+        QCOMPARE(DM1->HavalehQuery1->RecordCount(), 3);
+        sql(u"UPDATE CheckOut SET State=0 WHERE CheckNum='77'"_s);
+        QVERIFY(DM1->HavalehQuery1->Locate(u"Descr"_s, u"b"_s));
+        answer({u"Yes"_s});
+        list.DeleteClick();
+        QCOMPARE(value(u"SELECT COUNT(*) FROM Havaleh"_s), 2);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut"_s), 0);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum=%1"_s.arg(chequeSanad)), 0);
+
+        list.Edit1->setDate(14021101);
+        list.Edit2->setDate(14030205);
+        list.BitBtn3Click();
+        QCOMPARE(list.LastChart.size(), 2);
+        QCOMPARE(list.LastChart.value(0).size(), 4);
+    }
+};
+
+QTEST_MAIN(TstPayments)
+#include "tst_payments.moc"
