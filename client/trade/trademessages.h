@@ -33,12 +33,20 @@ constexpr int NegativeStockQuestion = 67; // the row takes the stock of Text bel
 constexpr int NoUnitPriceQuestion = 87;   // no unit price: go on?
 constexpr int ChequesDueIn = 99;          // "رأس چک ها  " + days + " روز ميباشد."
 constexpr int CannotSaveBecause = 121;    // Text + " امکان ثبت وجود ندارد."
+// Saved sales invoices and instalment sales.
+constexpr int AllInstalmentsIn = 76;      // "كليه اقساط وارد شده است"
+constexpr int SavePlanQuestion = 77;      // "آيا دفترچه اقساط ثبت شود؟"
+constexpr int DeleteInvoiceQuestion = 80; // delete invoice Text and every document depending on it?
+constexpr int InstalmentsMissing = 82;    // enter every instalment before saving
 } // namespace ClientMessage
 
 namespace SharedMessage {
 constexpr int EnterField = 2;           // "لطفا  " + field + " را وارد نماييد. "
 constexpr int OtherPartyName = 29;      // the name typed is not the party's: no save
 constexpr int LeaveWindowQuestion = 58; // "آيا از  " + caption + "  خارج مي شويد؟"
+constexpr int NoSuchRow = 23;           // "رديف اطلاعاتي مورد نظر وجود ندارد."
+constexpr int HasRow = 25; // the row has Text: "رديف اطلاعاتي مورد نظر داراي " ...
+constexpr int PlanSumDiffers = 32; // the instalments do not add up to the final amount
 } // namespace SharedMessage
 
 } // namespace korvalis

@@ -46,22 +46,25 @@ void GetNameModel(TKorvalis &s, CallArgs &c)
 
 // The operator's temporary sales invoice FactNum posted as a sale (under the
 // number FactNum when it is free, else the next one) with the connection's
-// pending cheques and instalment plan; the interest goes to SoodMoien.
-// Answers the invoice number.
+// pending cheques and instalment plan; the interest goes to SoodMoien. The
+// invoice takes the operator's description Desc, the plan its own Descr (as
+// the correction of an instalment sale keeps them). Answers the invoice
+// number.
 void NewAghsatiSelFactor(TKorvalis &s, CallArgs &c)
 {
     const int factNum = c.integer(u"FactNum");
     const int soodMoien = c.integer(u"SoodMoien");
-    SelFactorHeader h = saleHeader(s, c, {.descr = u"Descr"});
+    SelFactorHeader h = saleHeader(s, c, {.descr = u"Desc"});
     h.SoodAghsatMoien = soodMoien;
     const InstalmentTerms terms = instalmentTerms(c);
+    const QString planDescr = c.text(u"Descr");
 
     Posting p(s, c.operation());
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);
     SalesWriter sales(p);
     const int number = sales.AddNewSelFactor(factNum, h);
-    postInstalmentSale(p, s, sales, h, terms, h.Descr, number, factNum, h.SanadNum, cheques);
+    postInstalmentSale(p, s, sales, h, terms, planDescr, number, factNum, h.SanadNum, cheques);
     p.commit();
     c.setResult(number);
 }

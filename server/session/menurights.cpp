@@ -161,6 +161,12 @@ const QList<MenuRight> &menuRights()
         {u"NewBuyFactor", {kPurchase, kCustomerReturn}},
         {u"UpdateBuyFactor", {kPurchase, kCustomerReturn}},
         {u"DeleteBuyFactor", {kPurchase, kCustomerReturn}},
+        // Its deletions and instalment sales; borrowing rows serves the
+        // purchase window and its returns (N5, N7) as well.
+        {u"DeleteFactor", {kSale, kSaleReturn}},
+        {u"NewAghsatiSelFactor", {kSale, kSaleReturn}},
+        {u"UpdateAghsatiSelFactor", {kSale, kSaleReturn}},
+        {u"borrowFactor", {kPurchase, kSale, kCustomerReturn, kSaleReturn}},
         // Payments, receipts and the transfer window's faces; the free
         // transfer; the money transfers out and in, corrected and deleted
         // from their list.

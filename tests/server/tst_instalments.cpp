@@ -177,6 +177,9 @@ private slots:
                                     "Descr, SoodMoien FROM Aghsat")),
             (QList<QVariantList>{
                 {1, 1, sanad, 5000, 5600, no, Q_INT64_C(3000000000), QStringLiteral("اقساط"), kInterest}}));
+        // The invoice keeps the operator's description, the plan its own.
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Descr FROM SelFactor WHERE FactNum = 1")).toString(),
+                 QStringLiteral("فاكتور"));
         const QList<QVariantList> plan =
             m_f.rows(QStringLiteral("SELECT AghsatID, GhestNo, Cost, Checked, SanadNum, Completed FROM "
                                     "AghsatDetail ORDER BY GhestNo"));

@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStyle>
 #include <cmath>
 
 namespace korvalis {
@@ -116,12 +117,15 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
         if (MainForm && MainForm->BuySelPopup)
             MainForm->BuySelPopup->popup(QCursor::pos());
     });
-    // The instalment deal type names the cheque field after the instalments
-    // (its plan and posting belong to the instalment sale).
-    connect(ui->RadioButton2, &QRadioButton::toggled, this, [this](bool on) {
-        AghsatiMode = on;
-        ui->Label10->setText(on ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
-    });
+    connect(ui->RadioButton2, &QRadioButton::toggled, this, &TSelForm1::RadioButton1Click);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &TSelForm1::BitBtn6Click);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TSelForm1::BitBtn1Click);
+    connect(ui->SpeedButton5, &QToolButton::clicked, this, &TSelForm1::SpeedButton5Click);
+    PopupMenu1 = new QMenu(this);
+    QAction *n1 = PopupMenu1->addAction(QStringLiteral("قرض از خريد"), this, &TSelForm1::N1Click);
+    n1->setObjectName(QStringLiteral("N1"));
+    QAction *n2 = PopupMenu1->addAction(QStringLiteral("قرض از فروش"), this, &TSelForm1::N2Click);
+    n2->setObjectName(QStringLiteral("N2"));
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TSelForm1::DBGrid1DblClick);
     ui->DBGrid1->installEventFilter(this);
     ui->DBGrid1->verticalHeader()->hide();
@@ -204,9 +208,8 @@ void TSelForm1::Init()
     RowsTotal = 0;
     QtyTotal = 0;
 
-    AghsatiMode = false;
     ui->RadioButton1->setChecked(true);
-    ui->Label10->setText(QStringLiteral("چك:"));
+    RadioButton1Click();
 
     SetSum();
     DBGrid2->hide();
@@ -401,6 +404,181 @@ void TSelForm1::SpeedButton7Click()
                            QStringLiteral("پيش فاکتور فروش"), header, options().Preview);
 }
 
+// ---- saved invoices --------------------------------------------------------------
+
+int TSelForm1::askFactNum(const QString &prompt)
+{
+    QString typed;
+    if (MB)
+        MB->ReadInfo(QStringLiteral("0"), prompt, QStringLiteral("INTEGER"), typed);
+    return int(StrToInt1(typed));
+}
+
+int TSelForm1::GetSanad(int FactNum)
+{
+    return statementValue(QStringLiteral("SelFactorVoucher"), {{QStringLiteral("FactNum"), FactNum}}).toInt();
+}
+
+bool TSelForm1::showSavedHeader(int n, int *nextRow)
+{
+    QString name, descr;
+    int date = 0, next = 1;
+    if (!DM1->GetSelFactCNameAndDate(n, name, descr, date, next))
+        return false;
+    ui->Edit1->setDate(date);
+    ui->DBLookupFrame11->Edit1->setText(name);
+    ui->Edit13->setText(descr);
+    if (nextRow)
+        *nextRow = next;
+    ui->DBLookupFrame11->Edit1->setFocus();
+    return true;
+}
+
+bool TSelForm1::openSaved(int n)
+{
+    m_rows->Close();
+    // Only a saved invoice's positive number opens: anything else leaves
+    // every temporary invoice as it is.
+    QString name, descr;
+    int date = 0, next = 1;
+    if (n <= 0 || !DM1->GetSelFactCNameAndDate(n, name, descr, date, next)) {
+        if (MB)
+            MB->CreateError(SharedMessage::NoSuchRow, QString());
+        FormShow();
+        return false;
+    }
+    QVariantList args{n, true};
+    n = DM1->call(QStringLiteral("ClearSeltrashFactor"), args).toInt();
+    OpenFactNum = n;
+    CurFactNum = n;
+    Init();
+    ui->Edit2->setText(QString::number(n));
+    if (DM1->SelRejExist(n)) {
+        if (MB)
+            MB->CreateError(SharedMessage::HasRow, QStringLiteral("سند مرجوعي"));
+        FormShow();
+        return false;
+    }
+    try {
+        openRows();
+    } catch (const std::exception &e) {
+        logFailure(e);
+    }
+    if (!showSavedHeader(n, &NextRowNum)) {
+        if (MB)
+            MB->CreateError(SharedMessage::NoSuchRow, QString());
+        FormShow();
+        return false;
+    }
+    SetSum();
+    return true;
+}
+
+void TSelForm1::BitBtn6Click()
+{
+    try {
+        openSaved(askFactNum(QStringLiteral("شماره فاكتور")));
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm1::BitBtn1Click()
+{
+    try {
+        const int n = askFactNum(QStringLiteral("شماره فاكتور"));
+        if (!openSaved(n))
+            return;
+        if (ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(n))) {
+            if (MB)
+                MB->WaitMessage(kWaitText);
+            const auto closeWait = qScopeGuard([] {
+                if (MB)
+                    MB->close();
+            });
+            saveGuarded([n] {
+                QVariantList args{n, GetSanad(n)};
+                DM1->call(QStringLiteral("DeleteFactor"), args);
+            });
+            ui->Edit2->setFocus();
+        }
+        FormShow();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm1::SpeedButton5Click()
+{
+    PopupMenu1->popup(QCursor::pos());
+}
+
+void TSelForm1::N1Click()
+{
+    BorrowOtherFactor(QStringLiteral("SelTrash"), QStringLiteral("BuyDet"), QStringLiteral("0,"),
+                      QStringLiteral("MidPrice,"), QStringLiteral("رديف خريد"));
+}
+
+void TSelForm1::N2Click()
+{
+    BorrowOtherFactor(QStringLiteral("SelTrash"), QStringLiteral("SelDet"), QStringLiteral("MidPrice,"),
+                      QStringLiteral("MidPrice,"), QStringLiteral("شماره فاکتور"));
+}
+
+void TSelForm1::BorrowOtherFactor(const QString &target, const QString &source, const QString &sourceColumns,
+                                  const QString &targetColumns, const QString &prompt)
+{
+    try {
+        const int m = askFactNum(prompt);
+        OpenFactNum = nextmfactor(false);
+        Init();
+        QVariantList args{m, OpenFactNum, target, source, targetColumns, sourceColumns};
+        DM1->call(QStringLiteral("borrowFactor"), args);
+        try {
+            openRows(); // the next row number after the highest row copied
+        } catch (const std::exception &e) {
+            logFailure(e);
+        }
+        if (!showSavedHeader(m) && MB)
+            MB->CreateError(SharedMessage::NoSuchRow, QString());
+        SetSum();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+// ---- instalment sale ---------------------------------------------------------------
+
+void TSelForm1::SaveAnAghsatiFactor()
+{
+    if (MB)
+        MB->CreateError(SharedMessage::NotBuilt, QString());
+}
+
+void TSelForm1::RadioButton1Click()
+{
+    AghsatiMode = ui->RadioButton2->isChecked();
+    SetAghsatiOptions();
+    ui->RadioButton1->setChecked(!ui->RadioButton2->isChecked());
+    ui->StaticText3->setVisible(!AghsatiMode);
+}
+
+void TSelForm1::SetAghsatiOptions()
+{
+    ui->Panel4->setAutoFillBackground(AghsatiMode);
+    QPalette panel = palette();
+    QPalette grid = ui->DBGrid1->style()->standardPalette();
+    if (AghsatiMode) {
+        panel.setColor(QPalette::Window, QColor(0xAB, 0xAB, 0xAB)); // application workspace
+        grid.setColor(QPalette::Base, QColor(0x99, 0xB4, 0xD1));    // active caption
+        grid.setColor(QPalette::AlternateBase, QColor(0x99, 0xB4, 0xD1));
+        grid.setColor(QPalette::Text, Qt::black); // caption text
+    }
+    ui->Panel4->setPalette(panel);
+    ui->DBGrid1->setPalette(AghsatiMode ? grid : palette());
+    ui->Label10->setText(AghsatiMode ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
+}
+
 bool TSelForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress &&
@@ -469,10 +647,7 @@ bool TSelForm1::passChecks()
         ui->DBLookupFrame11->Edit1->setFocus();
         return false;
     case ConfirmStop::Instalment:
-        // The instalment sale (its plan and its posting) is not part of
-        // this window yet.
-        if (MB)
-            MB->CreateError(SharedMessage::NotBuilt, QString());
+        SaveAnAghsatiFactor();
         return false;
     case ConfirmStop::ZeroTotal:
         ClientCreateError(ClientMessage::CannotSaveBecause, QStringLiteral("مبلغ کل فاکتور صفر مي باشد،"));
@@ -595,8 +770,12 @@ void TSelForm1::save()
                           CTafzili,
                           ui->Edit13->text()};
         saved = DM1->call(QStringLiteral("UpdateSelFactor1"), args).toInt();
-        OpenFactNum = nextmfactor(false);
     }
+    afterSave(saved);
+}
+
+void TSelForm1::afterSave(int saved)
+{
     if (saved != StrToInt1(ui->Edit2->text()))
         ClientCreateError(ClientMessage::InvoiceNumberTaken, QString::number(saved));
 
@@ -627,6 +806,9 @@ void TSelForm1::save()
             logFailure(e);
         }
     }
+    // A corrected invoice leaves its working copy for a temporary number.
+    if (CurFactNum >= 0)
+        OpenFactNum = nextmfactor(false);
     Init();
 }
 

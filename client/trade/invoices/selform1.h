@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class SelForm1;
 }
@@ -54,11 +56,29 @@ public:
     // The rows again and the next row number.
     void openRows();
 
+    // Copies the rows of a saved invoice (asked for with `prompt`) from
+    // table `source` into a new temporary invoice, its cost price from
+    // `sourceColumns` ("MidPrice," from a sale, "0," from a purchase), and
+    // shows the party of the sales invoice of that number when there is one.
+    void BorrowOtherFactor(const QString &target, const QString &source, const QString &sourceColumns,
+                           const QString &targetColumns, const QString &prompt);
+    // The deal type's colours and the cheque field's name.
+    void SetAghsatiOptions();
+    // The voucher of saved sales invoice FactNum (0 when none).
+    static int GetSanad(int FactNum);
+    QMenu *PopupMenu1 = nullptr; // N1 "قرض از خريد", N2 "قرض از فروش"
+
 public slots:
     void BitBtn2Click();      // confirm: check, collect the cheques, save
     void BitBtn3Click();      // cancel the invoice
     void BitBtn4Click();      // exit
     void SpeedButton7Click(); // the temporary invoice printed as pre-invoice
+    void BitBtn6Click();      // correction of a saved invoice
+    void BitBtn1Click();      // deletion of a saved invoice
+    void SpeedButton5Click(); // borrowing: PopupMenu1 at the mouse
+    void N1Click();           // borrowing from a purchase
+    void N2Click();           // borrowing from a sale
+    void RadioButton1Click(); // either deal type chosen
     // The grid's Delete key and double click on a row.
     void DBGrid1DeleteRow();
     void DBGrid1DblClick();
@@ -76,6 +96,18 @@ private:
     // the confirmation goes on.
     bool passChecks();
     bool collectCheques();
+    // The instalment sale's confirmation: the plan, then the save.
+    void SaveAnAghsatiFactor();
+    // After a save: the print offered, the warehouse note, the next invoice.
+    void afterSave(int saved);
+    // Asks an invoice number with `prompt`.
+    int askFactNum(const QString &prompt);
+    // Opens saved invoice n as a working copy with its header (correction
+    // and deletion); false, after the message and a fresh temporary
+    // invoice, when n is not a saved invoice or has returns.
+    bool openSaved(int n);
+    // The header fields from a saved sales invoice; false when none.
+    bool showSavedHeader(int n, int *nextRow = nullptr);
     void FormClose();
     int rowCount() const;
 

@@ -1,0 +1,310 @@
+// Saved sales invoices in the sales window against the real server program:
+// the worked sale (invoice 41) corrected and confirmed again, numbers that
+// are no saved invoice, invoices with returns, deletion, borrowing the rows
+// of a purchase or a sale, and the purchase-return mode.
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/items/selectitem.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/windows.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "tests/client/trade/salefixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTimer>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kParty = u"رضايي"_s;
+const QString kNoSuchRow = u"رديف اطلاعاتي مورد نظر وجود ندارد."_s;
+
+// The cheque window as the sales window reaches it: each cheque asked for is
+// entered for the amount asked, a pending cheque of the connection.
+class ChequeDouble : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    static inline QList<qint64> asked;
+    Q_INVOKABLE void SetTopCheck() {}
+    Q_INVOKABLE double TopCheck() const { return 0; }
+    Q_INVOKABLE bool NewDependentCheck(const QString &, int PartyId, qint64 Amount, bool)
+    {
+        asked << Amount;
+        DM1->AddDependentCheckIn(PartyId, u"بانك ب"_s, u"778899"_s, u"شعبه دو"_s, u"0202"_s, Amount,
+                                 State.WorkingDate, 14030915, QString());
+        return true;
+    }
+};
+
+} // namespace
+
+class TstSaleCorrections : public QObject
+{
+    Q_OBJECT
+
+    SaleFixture f;
+    QList<QVariantList> m_voucher74;
+
+    TSelForm1 &form() { return *f.form; }
+    template <typename T> T *w(const char *name) { return f.w<T>(name); }
+    QString party() { return w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(); }
+    // The invoice's description (the entry line has an Edit13 of its own).
+    QString descr() { return child<QLineEdit>(w<QFrame>("Panel4"), "Edit13")->text(); }
+    QList<QVariantList> voucher(int sanad)
+    {
+        return f.rows(u"SELECT RowNum, MoienNo, TafziliNo, Cost, Descr FROM AccDetail WHERE SanadNum = ? "
+                      "ORDER BY RowNum"_s,
+                      {sanad});
+    }
+    // Runs a button of the window after the invoice number box is answered
+    // with `typed` and the boxes after it with `answers`; what they showed.
+    QStringList withNumber(const QString &typed, void (TSelForm1::*button)(),
+                           const QStringList &answers = {u"OK"_s})
+    {
+        QStringList shown;
+        SaleFixture::typeNumber(typed, answers, &shown);
+        (form().*button)();
+        [] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(f.prepare(&error), qPrintable(error));
+        QCOMPARE(f.workedSale(), 41);
+        m_voucher74 = voucher(74);
+        QCOMPARE(m_voucher74.size(), 9);
+        registerTradeWindows();
+        Windows().add(u"TCheckInForm1"_s, [](QWidget *parent) { return new ChequeDouble(parent); });
+    }
+    void cleanupTestCase()
+    {
+        f.form.reset();
+        Windows().releaseAll();
+        f.m_client.stop();
+    }
+    void init() { ChequeDouble::asked.clear(); }
+    void cleanup()
+    {
+        f.form.reset();
+        QVariantList none;
+        f.m_client.dm().call(u"CancelCheckInUpdates"_s, none);
+        QVERIFY(f.m_client.sql(u"DELETE FROM SelTrash"_s));
+    }
+
+    // Invoice 41 opened, settled as before and confirmed: the same number,
+    // the same voucher rows, then a fresh temporary invoice.
+    void correction()
+    {
+        f.openWindow();
+        QCOMPARE(withNumber(u"41"_s, &TSelForm1::BitBtn6Click, {}), QStringList());
+        QCOMPARE(form().CurFactNum, 41);
+        QCOMPARE(w<QLineEdit>("Edit2")->text(), u"41"_s);
+        QCOMPARE(form().rows()->RecordCount(), 2);
+        QCOMPARE(w<DateEdit>("Edit1")->date(), 14030901);
+        QCOMPARE(party(), kParty);
+        QCOMPARE(descr(), u"فروش اول"_s);
+        QCOMPARE(form().NextRowNum, 3); // the two lines of 206 are one row
+        // The money follows from the rows, not from the saved invoice.
+        QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"33,832"_s);
+        QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"33,832"_s);
+        QCOMPARE(w<MoneyEdit>("Edit10")->text(), u"0"_s);
+
+        w<MoneyEdit>("Edit12")->setText(u"1,500"_s);
+        w<MoneyEdit>("Edit7")->setText(u"34,000"_s);
+        w<MoneyEdit>("Edit9")->setText(u"12,000"_s);
+        w<MoneyEdit>("Edit10")->setText(u"16,000"_s);
+        QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"6,000"_s);
+        QStringList shown;
+        answer({u"Yes"_s, u"No"_s}, &shown);
+        form().BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCOMPARE(shown, (QStringList{u"آيا اطلاعات ثبت شود؟"_s, u"آيا فاكتور شماره 41 چاپ شود؟"_s}));
+        QCOMPARE(ChequeDouble::asked, QList<qint64>{16000});
+        QCOMPARE(
+            f.callsOf(u"UpdateSelFactor1"_s),
+            QStringList{u"UpdateSelFactor1(41, 31, رضايي, 14030901, 34000, 1500, 12000, 16000, 6000, 1332, "
+                        "0, 0, 0, فروش اول)"_s});
+        QCOMPARE(f.callsOf(u"NewSelFactor"_s), QStringList());
+        QCOMPARE(f.rows(u"SELECT SanadNum, TotalPrice, CheckPrice FROM SelFactor WHERE FactNum = 41"_s),
+                 (QList<QVariantList>{{74, 34000, 16000}}));
+        QCOMPARE(voucher(74), m_voucher74);
+        QCOMPARE(f.rows(u"SELECT COUNT(*) FROM CheckIn WHERE SanadNum = 74"_s), (QList<QVariantList>{{1}}));
+        QCOMPARE(
+            f.rows(u"SELECT ItemID, Num FROM StorageMojudi WHERE ItemID IN (205, 206) ORDER BY ItemID"_s),
+            (QList<QVariantList>{{205, 9.0}, {206, 4.0}}));
+        // On to a fresh temporary invoice; no working copy left.
+        QVERIFY(form().CurFactNum < 0);
+        QCOMPARE(w<QLineEdit>("Edit2")->text(), u"42"_s);
+        QCOMPARE(form().rows()->RecordCount(), 0);
+        QCOMPARE(f.rows(u"SELECT COUNT(*) FROM SelTrash WHERE FactNum > 0"_s), (QList<QVariantList>{{0}}));
+    }
+
+    // Anything but a saved invoice's positive number: shared message 23,
+    // and temporary invoice -3 keeps its row, for correction and deletion.
+    void notSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("deletion");
+        for (const char *typed : {"-3", "0", "99"}) {
+            QTest::addRow("correct %s", typed) << QString::fromLatin1(typed) << false;
+            QTest::addRow("delete %s", typed) << QString::fromLatin1(typed) << true;
+        }
+    }
+    void notSaved()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, deletion);
+        QVERIFY(
+            f.m_client.sql(u"INSERT INTO SelTrash (UserID, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, "
+                           "MidPrice, Descr, FactNum) VALUES (3, 1, 206, 1, 1, 3000, 1830.75, '', -3)"_s));
+        f.openWindow();
+        const QStringList shown =
+            withNumber(typed, deletion ? &TSelForm1::BitBtn1Click : &TSelForm1::BitBtn6Click);
+        QCOMPARE(shown, QStringList{kNoSuchRow});
+        QCOMPARE(f.rows(u"SELECT FactNum, ItemID FROM SelTrash WHERE UserID = 3"_s),
+                 (QList<QVariantList>{{-3, 206}}));
+        for (const QString &c : f.callsOf(u"ClearSeltrashFactor"_s))
+            QVERIFY2(c.endsWith(u"false)"_s), qPrintable(c));
+        QVERIFY(form().CurFactNum < 0);
+    }
+
+    // An invoice with returns is neither corrected nor deleted.
+    void withReturns_data()
+    {
+        QTest::addColumn<bool>("deletion");
+        QTest::addRow("correct") << false;
+        QTest::addRow("delete") << true;
+    }
+    void withReturns()
+    {
+        QFETCH(bool, deletion);
+        QVERIFY(f.m_client.sql(u"INSERT INTO SelRej (FactNum, CID, CName) VALUES (40, 33, 'صفر')"_s));
+        f.openWindow();
+        const QStringList shown =
+            withNumber(u"40"_s, deletion ? &TSelForm1::BitBtn1Click : &TSelForm1::BitBtn6Click);
+        QVERIFY(f.m_client.sql(u"DELETE FROM SelRej"_s));
+        QCOMPARE(shown, QStringList{u"رديف اطلاعاتي مورد نظر داراي سند مرجوعي مي باشد."_s});
+        QCOMPARE(f.callsOf(u"DeleteFactor"_s), QStringList());
+        QVERIFY(form().CurFactNum < 0);
+        QCOMPARE(f.rows(u"SELECT TotalPrice, SanadNum FROM SelFactor WHERE FactNum = 40"_s),
+                 (QList<QVariantList>{{100, 73}}));
+    }
+
+    // Purchase 12 copied at its prices with cost 0, sales invoice 12's
+    // party shown; twice gives two temporary invoices; a negative number
+    // copies nothing.
+    void borrowing()
+    {
+        f.openWindow();
+        QVERIFY(form().PopupMenu1->findChild<QAction *>(u"N1"_s));
+        QCOMPARE(withNumber(u"12"_s, &TSelForm1::N1Click, {}), QStringList());
+        const int first = form().CurFactNum;
+        QVERIFY(first < 0);
+        QCOMPARE(
+            f.rows(u"SELECT RowNum, ItemID, ItemNum, UnitPrice, MidPrice, Descr FROM SelTrash "
+                   "WHERE FactNum = ? ORDER BY RowNum"_s,
+                   {first}),
+            (QList<QVariantList>{{1, 207, 2.0, 9500, 0.0, u"يك"_s}, {4, 205, 5.0, 4000, 0.0, QString()}}));
+        QCOMPARE(party(), u"بدهكار"_s);
+        QCOMPARE(descr(), u"دوازده"_s);
+        QCOMPARE(w<DateEdit>("Edit1")->date(), 14030710);
+        QCOMPARE(form().NextRowNum, 5);
+        QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"39,000"_s);
+
+        QCOMPARE(withNumber(u"12"_s, &TSelForm1::N1Click, {}), QStringList());
+        const int second = form().CurFactNum;
+        QVERIFY(second < 0 && second != first);
+        QCOMPARE(f.rows(u"SELECT FactNum, COUNT(*) FROM SelTrash GROUP BY FactNum ORDER BY FactNum DESC"_s),
+                 (QList<QVariantList>{{first, 2}, {second, 2}}));
+
+        // From sale 41: its cost prices; no sales invoice -5: message 23.
+        QCOMPARE(withNumber(u"41"_s, &TSelForm1::N2Click, {}), QStringList());
+        QCOMPARE(f.rows(u"SELECT RowNum, ItemID, MidPrice FROM SelTrash WHERE FactNum = ? ORDER BY RowNum"_s,
+                        {form().CurFactNum}),
+                 (QList<QVariantList>{{1, 205, 4200.0}, {2, 206, 1830.75}}));
+        QCOMPARE(party(), kParty);
+        QCOMPARE(withNumber(u"-5"_s, &TSelForm1::N1Click), QStringList{kNoSuchRow});
+        QCOMPARE(form().rows()->RecordCount(), 0);
+        QCOMPARE(form().NextRowNum, 1);
+    }
+
+    // The window opened for a return to a supplier: its caption, Rej True,
+    // the goods' revenue on 5301.
+    void purchaseReturn()
+    {
+        // Purchase 12's rows on a new return for party 33, in cash.
+        f.openWindow();
+        form().RejMode = true;
+        form().Init();
+        QCOMPARE(form().windowTitle(), u"برگشت از خريد"_s);
+        QCOMPARE(withNumber(u"12"_s, &TSelForm1::N1Click, {}), QStringList());
+        w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->setText(u"صفر"_s);
+        form().DBLookupFrame11Panel1Exit();
+        form().DBLookupFrame11Exit();
+        QStringList shown;
+        answer({u"Yes"_s, u"No"_s}, &shown);
+        form().BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCOMPARE(shown.size(), 2);
+        const QStringList saved = f.callsOf(u"NewSelFactor"_s);
+        QCOMPARE(saved.size(), 1);
+        QVERIFY2(saved.first().startsWith(u"NewSelFactor(-"_s) &&
+                     saved.first().contains(u", 39000, 0, 39000, 0, 0, 0, 0, 0, true, "_s),
+                 qPrintable(saved.first()));
+        const int sanad =
+            f.m_client
+                .value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = (SELECT MAX(FactNum) FROM "
+                       "SelFactor)"_s)
+                .toInt();
+        QCOMPARE(f.rows(u"SELECT MoienNo, SUM(Cost) FROM AccDetail WHERE SanadNum = ? AND MoienNo = 5301 "
+                        "GROUP BY MoienNo"_s,
+                        {sanad}),
+                 (QList<QVariantList>{{5301, -39000}}));
+    }
+
+    // Deletion shows the invoice first: No keeps it; Yes empties its header
+    // and rows, drops its voucher rows and brings the stock back.
+    void deletion()
+    {
+        f.openWindow();
+        const QString question = u"آيا فاكتور شماره 41 و كليه اسناد وابسته حذف شوند؟"_s;
+        int rowsShown = -1;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() && form().CurFactNum == 41)
+                rowsShown = form().rows()->RecordCount();
+        });
+        probe.start(1);
+        QCOMPARE(withNumber(u"41"_s, &TSelForm1::BitBtn1Click, {u"No"_s}), QStringList{question});
+        QCOMPARE(rowsShown, 2);
+        QCOMPARE(f.callsOf(u"DeleteFactor"_s), QStringList());
+        QCOMPARE(voucher(74), m_voucher74);
+        QVERIFY(form().CurFactNum < 0);
+
+        QCOMPARE(withNumber(u"41"_s, &TSelForm1::BitBtn1Click, {u"Yes"_s}), QStringList{question});
+        QCOMPARE(f.callsOf(u"DeleteFactor"_s), QStringList{u"DeleteFactor(41, 74)"_s});
+        QCOMPARE(f.rows(u"SELECT TotalPrice, OtherPrices, NaghdPrice, CheckPrice, Nesieh, Takhfif FROM "
+                        "SelFactor WHERE FactNum = 41"_s),
+                 (QList<QVariantList>{{0, 0, 0, 0, 0, 0}}));
+        QCOMPARE(f.rows(u"SELECT COUNT(*) FROM SelDet WHERE FactNum = 41"_s), (QList<QVariantList>{{0}}));
+        QCOMPARE(voucher(74), QList<QVariantList>());
+        QCOMPARE(
+            f.rows(u"SELECT ItemID, Num FROM StorageMojudi WHERE ItemID IN (205, 206) ORDER BY ItemID"_s),
+            (QList<QVariantList>{{205, 7.0}, {206, 6.5}})); // 5 of 205 went back to the supplier
+        QVERIFY(form().CurFactNum < 0);
+    }
+};
+
+QTEST_MAIN(TstSaleCorrections)
+#include "tst_salecorrections.moc"
