@@ -38,6 +38,7 @@ constexpr int AllInstalmentsIn = 76;      // "كليه اقساط وارد شد�
 constexpr int SavePlanQuestion = 77;      // "آيا دفترچه اقساط ثبت شود؟"
 constexpr int DeleteInvoiceQuestion = 80; // delete invoice Text and every document depending on it?
 constexpr int InstalmentsMissing = 82;    // enter every instalment before saving
+constexpr int SavedAsNumber = 120;        // "شماره رديف = " + number
 } // namespace ClientMessage
 
 namespace SharedMessage {

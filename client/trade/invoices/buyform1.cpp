@@ -567,7 +567,7 @@ void TBuyForm1::BitBtn2Click()
     try {
         // Goods of the invoice were returned: it is not rewritten.
         if (CurFactNum > 0 && DM1->BuyRejExist(CurFactNum)) {
-            sharedMessage(SharedMessage::RowHas, kReturnsDocument);
+            sharedMessage(SharedMessage::HasRow, kReturnsDocument);
             return;
         }
         if (!DM1->CustomerQuery1->Active()) {
@@ -712,7 +712,7 @@ TBuyForm1::SavedInvoice TBuyForm1::openSaved(int &number)
     OpenFactNum = number;
     Init();
     if (DM1->BuyRejExist(number)) {
-        sharedMessage(SharedMessage::RowHas, kReturnsDocument);
+        sharedMessage(SharedMessage::HasRow, kReturnsDocument);
         return SavedInvoice::HasReturns;
     }
     try {
@@ -730,7 +730,7 @@ TBuyForm1::SavedInvoice TBuyForm1::openSaved(int &number)
         logFailure(e);
         return SavedInvoice::Missing;
     }
-    sharedMessage(SharedMessage::RowNotFound);
+    sharedMessage(SharedMessage::NoSuchRow);
     return SavedInvoice::Missing;
 }
 
@@ -786,7 +786,7 @@ void TBuyForm1::BorrowOtherFactor(const QString &S1, const QString &S2, const QS
         }
         const int next = NextRowNum;
         if (!showSavedHeader(source)) {
-            sharedMessage(SharedMessage::RowNotFound);
+            sharedMessage(SharedMessage::NoSuchRow);
             Init();
             GetSumOfBuy();
         } else if (next > NextRowNum) {

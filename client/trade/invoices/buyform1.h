@@ -12,16 +12,6 @@ class BuyForm1;
 
 namespace korvalis {
 
-namespace ClientMessage {
-constexpr int DeleteInvoiceQuestion = 80; // "آيا فاكتور شماره " + number + " و كليه اسناد وابسته حذف شوند؟"
-constexpr int SavedAsNumber = 120; // "شماره رديف = " + number
-} // namespace ClientMessage
-
-namespace SharedMessage {
-constexpr int RowNotFound = 23; // "رديف اطلاعاتي مورد نظر وجود ندارد."
-constexpr int RowHas = 25; // "رديف اطلاعاتي مورد نظر داراي " + text + " مي باشد."
-} // namespace SharedMessage
-
 class ClientDataSet;
 class GridBinding;
 
