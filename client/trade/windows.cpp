@@ -6,6 +6,7 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/fmform1.h"
 #include "client/trade/invoices/selform1.h"
+#include "client/trade/invoices/selform2.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
@@ -59,6 +60,7 @@ void registerTradeWindows()
 
     // The sales invoice window.
     r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
+    r.add(QStringLiteral("TSelForm2"), [](QWidget *parent) { return new TSelForm2(parent); });
 }
 
 } // namespace korvalis

@@ -66,6 +66,7 @@ const StatementCatalogue &statementCatalogue()
         registerTradeStatements(c);
         registerAccountReportStatements(c);
         registerSalesStatements(c);
+        registerQuickSaleStatements(c);
         registerPartyReportStatements(c);
         registerPaymentStatements(c);
         return c;
