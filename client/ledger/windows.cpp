@@ -17,6 +17,11 @@
 #include "client/ledger/cheques/rejectcheckoutform1.h"
 #include "client/ledger/cheques/selcheckform1.h"
 #include "client/ledger/cheques/showcheckctrl.h"
+#include "client/ledger/opening/browseaccform1.h"
+#include "client/ledger/opening/initbankmojudiform1.h"
+#include "client/ledger/opening/initcustomermojudiform1.h"
+#include "client/ledger/opening/initform1.h"
+#include "client/ledger/opening/initstoragemojudiform1.h"
 #include "client/ledger/parties/bedbesform1.h"
 #include "client/ledger/parties/customerroundrptform1.h"
 #include "client/ledger/parties/customerviewform1.h"
@@ -77,6 +82,14 @@ void registerLedgerWindows()
           [](QWidget *parent) { return new TAccRoundRpt4Form1(parent); });
     r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
           [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
+    r.add(QStringLiteral("TInitForm1"), [](QWidget *parent) { return new TInitForm1(parent); });
+    r.add(QStringLiteral("TInitBankMojudiForm1"),
+          [](QWidget *parent) { return new TInitBankMojudiForm1(parent); });
+    r.add(QStringLiteral("TInitCustomerMojudiForm1"),
+          [](QWidget *parent) { return new TInitCustomerMojudiForm1(parent); });
+    r.add(QStringLiteral("TInitStorageMojudiForm1"),
+          [](QWidget *parent) { return new TInitStorageMojudiForm1(parent); });
+    r.add(QStringLiteral("TBrowseAccForm1"), [](QWidget *parent) { return new TBrowseAccForm1(parent); });
     r.add(QStringLiteral("TBedBesForm1"), [](QWidget *parent) { return new TBedBesForm1(parent); });
     r.add(QStringLiteral("TCustomerRoundRptForm1"),
           [](QWidget *parent) { return new TCustomerRoundRptForm1(parent); });

@@ -26,6 +26,7 @@ constexpr int FillEverything = 3;          // enter every detail before saving
 constexpr int SaveNamedQuestion = 4;       // question: "آيا اطلاعات " + name + " ثبت شود؟"
 constexpr int SaveQuestion = 11;           // question: "آيا اطلاعات ثبت شود؟"
 constexpr int AccountNumber = 32;          // "شماره حساب = " Text
+constexpr int OpeningDoneQuestion = 42;    // question: every opening step done, register the end?
 constexpr int PasswordNotFound = 43;       // "كلمه عبور يافت نشد"
 constexpr int OperatorExists = 44;         // the operator name exists already
 constexpr int PasswordsDiffer = 45;        // the two passwords differ

@@ -17,6 +17,7 @@ TDM1 *DM1 = nullptr;
 namespace {
 
 constexpr FieldType I = FieldType::Integer;
+constexpr FieldType L = FieldType::LargeInt; // amounts: 64-bit
 constexpr FieldType S = FieldType::String;
 constexpr FieldType B = FieldType::Boolean;
 constexpr FieldType U = FieldType::Unknown; // untyped in the provider's query
@@ -129,8 +130,8 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
                                 {"factNum2", I},
                                 {"D1", I},
                                 {"D2", I},
-                                {"p1", I},
-                                {"p2", I},
+                                {"p1", L},
+                                {"p2", L},
                                 {"CName", S},
                                 {"X1", I, 0},
                                 {"X2", I, 0},
@@ -145,8 +146,8 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
                                 {"FactNum2", I},
                                 {"D1", I},
                                 {"D2", I},
-                                {"P1", I},
-                                {"P2", I},
+                                {"P1", L},
+                                {"P2", L},
                                 {"CName", S},
                                 {"Pre", B, false},
                                 {"X1", I},

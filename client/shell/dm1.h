@@ -14,6 +14,8 @@ class QWidget;
 
 namespace korvalis {
 
+struct ItemStockValue;
+
 // The client's data module: its one connection to the application server,
 // DCom1, through which every server operation is called by name, and the 65
 // datasets bound by provider name to the server's data providers. The windows
@@ -288,6 +290,10 @@ public:
     void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
     void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
     double GetSood(int FromDate, int ToDate, double &GrossProfit);
+    // Every item's stock and value at Date in one pass (StockValuation::StockValues).
+    QHash<int, ItemStockValue> StockValues(int Date);
+    // Cost and sales of the sales invoices numbered First to Last that exist.
+    void GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale);
 
     // ---- display fields (dm1_display.cpp) ----------------------------------------------
     // The month of a yyyymmdd date: its Persian name followed at once by the

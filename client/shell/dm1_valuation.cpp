@@ -52,7 +52,8 @@ private:
         if (statement == QLatin1String("GetMidBuy"))
             return m_dm.ClientDataSet2;
         if (statement == QLatin1String("GetStoragePriceMojudiIn") ||
-            statement == QLatin1String("GetFactorsood") || statement == QLatin1String("Getcustomersood"))
+            statement == QLatin1String("GetFactorsood") || statement == QLatin1String("Getcustomersood") ||
+            statement == QLatin1String("GetFactorsoodRange"))
             return m_dm.ClientDataSet3;
         return m_dm.ClientDataSet1;
     }
@@ -168,6 +169,18 @@ void TDM1::Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint
 {
     LongWalk busy;
     walk(*this, [&](StockValuation &v) { v.Getcustomersood(CID, FromDate, ToDate, Cost, Sale); });
+}
+
+QHash<int, ItemStockValue> TDM1::StockValues(int Date)
+{
+    LongWalk busy;
+    return walk(*this, [&](StockValuation &v) { return v.StockValues(Date); });
+}
+
+void TDM1::GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale)
+{
+    LongWalk busy;
+    walk(*this, [&](StockValuation &v) { v.GetFactorsoodRange(First, Last, Cost, Sale); });
 }
 
 double TDM1::GetSood(int FromDate, int ToDate, double &GrossProfit)

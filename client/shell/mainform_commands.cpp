@@ -386,10 +386,13 @@ void TMainForm::buildCommands()
         State.CurrencyUnitName = DM1->call(QStringLiteral("GetVahed"), none).toString();
     });
 
-    // Another fiscal period: a new session on the one now active.
+    // Another fiscal period: a new session on the one now active. The
+    // server has logged the session out when it switched (SetActiveAcc), so
+    // the login follows at once, as after the switch to the next period
+    // (the change of user's GotoBackUp would be refused without a login).
     add("N207Click", [this] {
         if (Windows().show(QStringLiteral("TBrowseAccForm1")) == QDialog::Accepted)
-            N138Click();
+            ReLogin();
     });
 
     add("N221Click", [] {

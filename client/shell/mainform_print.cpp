@@ -57,14 +57,13 @@ void TMainForm::PrintConfig(QWidget *Form)
         editor.SavePrintFormInfo(Form);
 }
 
+// The custom-width invoice's global instance (made and scaled at 2.587 when
+// absent) goes to the layout editor; then it is freed, so that the next
+// print builds it afresh with the layout file as saved.
 void TMainForm::N254Click()
 {
     const QString layout = QStringLiteral("TDynamicfactorForm1");
-    Windows().use(layout, [this](QDialog &form) {
-        QMetaObject::invokeMethod(&form, "SetScale", Q_ARG(double, 2.587));
-        PrintConfig(&form);
-    });
-    if (WindowRegistry::isResident(layout))
+    if (Windows().use(layout, [this](QDialog &form) { PrintConfig(&form); }))
         Windows().release(layout);
 }
 

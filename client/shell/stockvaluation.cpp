@@ -21,7 +21,71 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// The cost price of a row (MidBuy, Kind from `column`): rounded, times the
+// kind (a service costs 0).
+qint64 costPrice(const QVariantList &row, int column)
+{
+    return roundAmount(real(row, column)) * whole(row, column + 1);
+}
+
+// Values `rest` units along rows [from, to), newest first: each row (its
+// quantity in column numColumn, its unit price in the next) covers up to its
+// quantity; `rest` keeps what no row covered.
+double valueAlong(const QList<QVariantList> &rows, qsizetype from, qsizetype to, int numColumn, double &rest)
+{
+    double value = 0.0;
+    for (qsizetype i = from; i < to && rest > 0; ++i) {
+        const double itemNum = real(rows[i], numColumn);
+        const double unitPrice = real(rows[i], numColumn + 1);
+        if (itemNum > rest) {
+            value += rest * unitPrice;
+            rest = 0;
+        } else {
+            value += itemNum * unitPrice;
+            rest -= itemNum;
+        }
+    }
+    return value;
+}
+
 } // namespace
+
+QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QList<QVariantList> &prices,
+                                      const QList<QVariantList> &costs,
+                                      const std::function<void(int done, int total)> &step)
+{
+    QHash<int, ItemStockValue> out;
+    out.reserve(costs.size());
+    for (const QVariantList &row : stock)
+        out[whole(row, 0)].quantity = real(row, 1);
+    // Where each item's rows begin and end in `prices`.
+    QHash<int, std::pair<qsizetype, qsizetype>> rowsOf;
+    rowsOf.reserve(costs.size());
+    for (qsizetype i = 0; i < prices.size();) {
+        const int itemId = whole(prices[i], 0);
+        qsizetype end = i + 1;
+        while (end < prices.size() && whole(prices[end], 0) == itemId)
+            ++end;
+        rowsOf.insert(itemId, {i, end});
+        i = end;
+    }
+    const int total = int(costs.size());
+    for (int n = 0; n < total; ++n) {
+        const QVariantList &cost = costs[n];
+        const int itemId = whole(cost, 0);
+        ItemStockValue &item = out[itemId];
+        // The walk of GetItemPriceMojudiIn, step for step.
+        double rest = item.quantity;
+        const std::pair<qsizetype, qsizetype> range = rowsOf.value(itemId, {0, 0});
+        double value = valueAlong(prices, range.first, range.second, 1, rest);
+        if (rest > 0)
+            value += double(costPrice(cost, 1)) * rest;
+        item.value = roundAmount(value);
+        if (step && (n % 1000 == 999 || n + 1 == total))
+            step(n + 1, total);
+    }
+    return out;
+}
 
 double StockValuation::sum(const QString &statement, const QVariantMap &params)
 {
@@ -45,7 +109,7 @@ qint64 StockValuation::GetMidBuy(int ItemID)
     const QList<QVariantList> rows = m_runner.run(QStringLiteral("GetMidBuy"), {{key("ItemID"), ItemID}});
     if (rows.isEmpty())
         return 0;
-    return roundAmount(real(rows.first(), 0)) * whole(rows.first(), 1);
+    return costPrice(rows.first(), 0);
 }
 
 qint64 StockValuation::GetItemPriceIn(int ItemID, int SanadNum, double Price)
@@ -75,12 +139,10 @@ qint64 StockValuation::GetItemPriceMojudiIn(int ItemID, int Date, double Quantit
 {
     step(0, 0);
     double rest = Quantity;
-    double value = 0.0;
     const QList<QVariantList> rows =
         m_runner.run(QStringLiteral("GetItemPriceMojudiIn"), {{key("ItemID"), ItemID}, {key("Date"), Date}});
     // Columns: ItemNum, UnitPrice.
-    for (qsizetype i = 0; i < rows.size() && rest > 0; ++i)
-        takeReceipt(real(rows[i], 0), real(rows[i], 1), rest, value);
+    double value = valueAlong(rows, 0, rows.size(), 0, rest);
     if (rest > 0)
         value += double(GetMidBuy(ItemID)) * rest;
     return roundAmount(value);
@@ -98,6 +160,18 @@ qint64 StockValuation::GetStoragePriceMojudiIn(int Date)
         step(int(i) + 1, int(items.size()));
     }
     return total;
+}
+
+QHash<int, ItemStockValue> StockValuation::StockValues(int Date)
+{
+    step(0, 0);
+    const QVariantMap date{{key("Date"), Date}};
+    const QList<QVariantList> stock = m_runner.run(QStringLiteral("StockValueMojudi"), date);
+    step(0, 0);
+    const QList<QVariantList> prices = m_runner.run(QStringLiteral("StockValuePrices"), date);
+    step(0, 0);
+    const QList<QVariantList> costs = m_runner.run(QStringLiteral("StockValueMidBuy"), {});
+    return valueStock(stock, prices, costs, [this](int done, int total) { step(done, total); });
 }
 
 void StockValuation::soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint64 &Sale)
@@ -119,6 +193,12 @@ void StockValuation::soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint6
 void StockValuation::GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale)
 {
     soodOf(m_runner.run(QStringLiteral("GetFactorsood"), {{key("FactNum"), FactNum}}), Cost, Sale);
+}
+
+void StockValuation::GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale)
+{
+    soodOf(m_runner.run(QStringLiteral("GetFactorsoodRange"), {{key("First1"), First}, {key("Last1"), Last}}),
+           Cost, Sale);
 }
 
 void StockValuation::Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale)

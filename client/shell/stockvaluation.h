@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,24 @@ public:
     virtual ~StatementRunner() = default;
     virtual QList<QVariantList> run(const QString &statement, const QVariantMap &params) = 0;
 };
+
+// One item's stock at a date and its value, as GetItemMojudiIn and
+// GetItemPriceMojudiIn give them.
+struct ItemStockValue
+{
+    double quantity = 0;
+    qint64 value = 0;
+};
+
+// The walks of GetItemPriceMojudiIn for every item at once, over rows read
+// beforehand: `stock` (ItemID, quantity; items without rows have none),
+// `prices` (ItemID, ItemNum, UnitPrice: purchase rows and production
+// receipts, grouped by item, newest first within an item) and `costs`
+// (ItemID, MidBuy, Kind: one row per item). Every item of `costs` gets its
+// entry. `step` runs now and then with the items done of all.
+QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QList<QVariantList> &prices,
+                                      const QList<QVariantList> &costs,
+                                      const std::function<void(int done, int total)> &step = {});
 
 // Stock valuation and profit from the stored purchases, production receipts
 // and voucher rows. Widget-free: it only runs statements and reports its
@@ -54,11 +73,18 @@ public:
     qint64 GetItemPriceMojudiIn(int ItemID, int Date, double Quantity);
     // Value of the whole stock at Date (an item with stock 0 or below adds 0).
     virtual qint64 GetStoragePriceMojudiIn(int Date);
+    // Every item's stock and value at Date in three reads (stock per item,
+    // purchase and production rows, cost prices) and one walk in memory:
+    // the same figures as GetItemMojudiIn and GetItemPriceMojudiIn item by
+    // item, without two statements per item.
+    QHash<int, ItemStockValue> StockValues(int Date);
     // Cost (at GetItemPriceIn before its voucher, the sale price when no
     // stock was on hand) and sales amount of one sales invoice...
     void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
     // ... and of a party's sales invoices dated FromDate to ToDate.
     void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
+    // ... and of the sales invoices numbered First to Last that exist.
+    void GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale);
     // Profit of the period: the credit balance of groups 51 and 54 less the
     // cost of goods sold (stock used up plus groups 15, 52 and 53), less the
     // credit balances of the groups of kind 1 or -1 (GrossProfit, rounded),

@@ -78,9 +78,15 @@ void WindowRegistry::add(const QString &className, Factory factory)
     m_factories.insert(className, std::move(factory));
 }
 
+void WindowRegistry::addKept(const QString &className, std::function<QDialog *()> instance,
+                             std::function<void()> release)
+{
+    m_kept.insert(className, Kept{std::move(instance), std::move(release)});
+}
+
 bool WindowRegistry::isBuilt(const QString &className) const
 {
-    return m_factories.contains(className);
+    return m_factories.contains(className) || m_kept.contains(className);
 }
 
 QDialog *WindowRegistry::make(const QString &className)
@@ -106,6 +112,11 @@ QDialog *WindowRegistry::resident(const QString &className)
 
 void WindowRegistry::release(const QString &className)
 {
+    if (const auto kept = m_kept.constFind(className); kept != m_kept.constEnd()) {
+        if (kept->release)
+            kept->release();
+        return;
+    }
     if (QPointer<QDialog> window = m_resident.take(className))
         delete window.data();
 }
@@ -133,6 +144,15 @@ int WindowRegistry::show(const QString &className, const std::function<void(QDia
 
 bool WindowRegistry::use(const QString &className, const std::function<void(QDialog &)> &use)
 {
+    if (const auto kept = m_kept.constFind(className); kept != m_kept.constEnd()) {
+        QDialog *window = kept->instance ? kept->instance() : nullptr;
+        if (!window) {
+            notBuilt();
+            return false;
+        }
+        use(*window);
+        return true;
+    }
     if (isResident(className)) {
         QDialog *window = resident(className);
         if (!window) {

@@ -28,6 +28,11 @@ public:
 
     // Makes a class known. A second factory for a name replaces the first.
     void add(const QString &className, Factory factory);
+    // Makes known a class whose one instance its area keeps (made when
+    // absent, freed by the area): use() and show() hand out `instance()`
+    // and never free it; release() calls `release`.
+    void addKept(const QString &className, std::function<QDialog *()> instance,
+                 std::function<void()> release);
     bool isBuilt(const QString &className) const;
     static bool isResident(const QString &className);
     static const QStringList &residentWindows();
@@ -38,7 +43,7 @@ public:
     // The resident instance of a class, made now when it is not there yet;
     // null for a class not built.
     QDialog *resident(const QString &className);
-    // Frees a resident instance; the next use makes a new one.
+    // Frees a resident (or kept) instance; the next use makes a new one.
     void release(const QString &className);
     // Frees every resident window (end of the program, tests).
     void releaseAll();
@@ -56,7 +61,13 @@ public:
 private:
     QDialog *make(const QString &className);
 
+    struct Kept
+    {
+        std::function<QDialog *()> instance;
+        std::function<void()> release;
+    };
     QHash<QString, Factory> m_factories;
+    QHash<QString, Kept> m_kept;
     QHash<QString, QPointer<QDialog>> m_resident;
     QPointer<QWidget> m_parent;
 };

@@ -4,7 +4,9 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/invoices/selform2.h"
 #include "client/trade/items/barcodeform.h"
@@ -19,6 +21,16 @@
 #include "client/trade/parties/modifycustomerform1.h"
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
+#include "client/trade/printing/dynamicfactorform1.h"
+#include "client/trade/printing/printfactorform1.h"
+#include "client/trade/printing/printpropertyform1.h"
+#include "client/trade/printing/setfactorform1.h"
+#include "client/trade/reports/buyselrptform1.h"
+#include "client/trade/reports/ditemmojudiform1.h"
+#include "client/trade/reports/itemindexform1.h"
+#include "client/trade/reports/itemrptform1.h"
+#include "client/trade/reports/selitemrptform1.h"
+#include "client/trade/reports/storagerptform1.h"
 #include "client/trade/stock/activestorageform1.h"
 #include "client/trade/stock/moveitemform1.h"
 #include "client/trade/stock/serialform1.h"
@@ -57,6 +69,30 @@ void registerTradeWindows()
     r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
     r.add(QStringLiteral("TSerialForm1"), [](QWidget *parent) { return new TSerialForm1(parent); });
     r.add(QStringLiteral("TSerialRptForm1"), [](QWidget *parent) { return new TSerialRptForm1(parent); });
+
+    // Invoice printing: the print properties, the sales invoice's layouts
+    // and the custom-width invoice, whose one instance the printing keeps
+    // (made at 2.587 when the registry hands it out absent).
+    r.add(QStringLiteral("TPrintPropertyForm1"),
+          [](QWidget *parent) { return new TPrintPropertyForm1(parent); });
+    r.add(QStringLiteral("TPrintFactorForm1"), [](QWidget *parent) { return new TPrintFactorForm1(parent); });
+    r.add(QStringLiteral("TSetFactorForm1"), [](QWidget *parent) { return new TSetFactorForm1(parent); });
+    // The sales and purchase invoice lists (ShowFactor by name).
+    r.add(QStringLiteral("TSelFactorRptForm1"),
+          [](QWidget *parent) { return new TSelFactorRptForm1(parent); });
+    r.add(QStringLiteral("TBuyFactorRptForm1"),
+          [](QWidget *parent) { return new TBuyFactorRptForm1(parent); });
+    r.addKept(
+        QStringLiteral("TDynamicfactorForm1"),
+        [] { return static_cast<QDialog *>(&TDynamicfactorForm1::instanceOr(2.587)); },
+        [] { TDynamicfactorForm1::releaseInstance(); });
+    // Stock reports, purchase and sales reports, profit.
+    r.add(QStringLiteral("TStorageRptForm1"), [](QWidget *parent) { return new TStorageRptForm1(parent); });
+    r.add(QStringLiteral("TItemRptForm1"), [](QWidget *parent) { return new TItemRptForm1(parent); });
+    r.add(QStringLiteral("TDItemMojudiForm1"), [](QWidget *parent) { return new TDItemMojudiForm1(parent); });
+    r.add(QStringLiteral("TBuySelRptForm1"), [](QWidget *parent) { return new TBuySelRptForm1(parent); });
+    r.add(QStringLiteral("TSelItemRptForm1"), [](QWidget *parent) { return new TSelItemRptForm1(parent); });
+    r.add(QStringLiteral("TItemIndexForm1"), [](QWidget *parent) { return new TItemIndexForm1(parent); });
 
     // The sales invoice window.
     r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModel>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMetaProperty>
@@ -245,7 +246,23 @@ void TMB::LoadPrintFormInfo(QWidget *printWindow)
     if (!printWindow)
         return;
     QSettings ini(Home::file(QStringLiteral("PrintSetting.INI")), QSettings::IniFormat);
-    ini.beginGroup(printWindow->objectName());
+    // Section and key names are compared without regard to case, as the
+    // file's writers have always treated them.
+    const QString section = printWindow->objectName();
+    for (const QString &group : ini.childGroups()) {
+        if (group.compare(section, Qt::CaseInsensitive) == 0) {
+            ini.beginGroup(group);
+            break;
+        }
+    }
+    if (ini.group().isEmpty())
+        return;
+    QHash<QString, QVariant> keys;
+    for (const QString &key : ini.childKeys())
+        keys.insert(key.toLower(), ini.value(key));
+    const auto value = [&keys](const QString &name, const char *suffix) {
+        return keys.value((name + QLatin1String(suffix)).toLower());
+    };
     const auto labels = printWindow->findChildren<QLabel *>();
     for (QLabel *label : labels) {
         const QString name = label->objectName();
@@ -253,25 +270,25 @@ void TMB::LoadPrintFormInfo(QWidget *printWindow)
             continue;
         // A data-bound text (property "dataField") takes only the font keys.
         if (!label->property("dataField").isValid()) {
-            const QVariant caption = ini.value(name + QLatin1String("Caption"));
+            const QVariant caption = value(name, "Caption");
             if (caption.isValid())
                 label->setText(iniText(caption));
         }
         QFont font = label->font();
-        const QVariant family = ini.value(name + QLatin1String("Fontname"));
+        const QVariant family = value(name, "Fontname");
         if (family.isValid() && !iniText(family).isEmpty())
             font.setFamily(iniText(family));
         bool ok = false;
-        const int size = iniText(ini.value(name + QLatin1String("Fontsize"))).toInt(&ok);
+        const int size = iniText(value(name, "Fontsize")).toInt(&ok);
         if (ok && size > 0)
             font.setPointSize(size);
-        if (iniFlag(ini.value(name + QLatin1String("FontStyle")), font.bold())) {
+        if (iniFlag(value(name, "FontStyle"), font.bold())) {
             font.setBold(true);
             font.setItalic(false);
             font.setUnderline(false);
             font.setStrikeOut(false);
         }
-        if (iniFlag(ini.value(name + QLatin1String("FontStyleI")), font.italic()))
+        if (iniFlag(value(name, "FontStyleI"), font.italic()))
             font.setItalic(true);
         label->setFont(font);
     }

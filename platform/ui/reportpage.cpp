@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvalis {
@@ -76,17 +77,19 @@ public:
             return;
         m_painter.setFont(font);
         m_painter.setLayoutDirection(direction);
+        usePenColor();
         const QRectF target(box.x() * m_scale, box.y() * m_scale, box.width() * m_scale,
                             box.height() * m_scale);
         m_painter.drawText(target, textFlags(alignment, wrap), text);
     }
     void line(const QPointF &from, const QPointF &to) override
     {
+        usePenColor();
         m_painter.drawLine(from * m_scale, to * m_scale);
     }
     void fillRect(const QRectF &box) override
     {
-        m_painter.fillRect(QRectF(box.topLeft() * m_scale, box.size() * m_scale), Qt::black);
+        m_painter.fillRect(QRectF(box.topLeft() * m_scale, box.size() * m_scale), color());
     }
     void image(const QRectF &box, const QImage &picture) override
     {
@@ -94,6 +97,15 @@ public:
     }
 
 private:
+    void usePenColor()
+    {
+        if (m_painter.pen().color() != color()) {
+            QPen pen = m_painter.pen();
+            pen.setColor(color());
+            m_painter.setPen(pen);
+        }
+    }
+
     QPagedPaintDevice &m_device;
     QPainter &m_painter;
     double m_scale;
@@ -178,6 +190,9 @@ bool PrinterOutput::print(ReportDocument &document)
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(setup.title);
+    if (!setup.printerName.isEmpty())
+        printer.setPrinterName(setup.printerName);
+    printer.setCopyCount(std::max(1, setup.copies));
     printer.setPageLayout(pageLayoutOf(setup));
     auto paint = [&document](QPrinter *target) {
         QPainter painter;
@@ -219,7 +234,8 @@ void RecordingOutput::newPage()
 void RecordingOutput::text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
                            Qt::LayoutDirection direction, bool wrap)
 {
-    pages.last().append(Item{Item::Text, box, text, font, alignment, direction, wrap});
+    pages.last().append(
+        Item{Item::Text, box, text, font, alignment, direction, wrap, elementName(), color()});
 }
 
 void RecordingOutput::line(const QPointF &from, const QPointF &to)
@@ -227,6 +243,8 @@ void RecordingOutput::line(const QPointF &from, const QPointF &to)
     Item item;
     item.kind = Item::Line;
     item.box = QRectF(from, to);
+    item.name = elementName();
+    item.color = color();
     pages.last().append(item);
 }
 
@@ -235,6 +253,8 @@ void RecordingOutput::fillRect(const QRectF &box)
     Item item;
     item.kind = Item::Fill;
     item.box = box;
+    item.name = elementName();
+    item.color = color();
     pages.last().append(item);
 }
 
@@ -243,6 +263,7 @@ void RecordingOutput::image(const QRectF &box, const QImage &)
     Item item;
     item.kind = Item::Image;
     item.box = box;
+    item.name = elementName();
     pages.last().append(item);
 }
 
@@ -269,6 +290,15 @@ QList<RecordingOutput::Item> RecordingOutput::fills(int page) const
     QList<Item> found;
     for (const Item &item : pages.value(page))
         if (item.kind == Item::Fill)
+            found.append(item);
+    return found;
+}
+
+QList<RecordingOutput::Item> RecordingOutput::named(int page, const QString &name) const
+{
+    QList<Item> found;
+    for (const Item &item : pages.value(page))
+        if (item.name == name)
             found.append(item);
     return found;
 }

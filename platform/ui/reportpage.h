@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPointF>
@@ -52,6 +53,20 @@ public:
     // pictures ignore it.
     virtual void image(const QRectF &box, const QImage &picture);
     void frame(const QRectF &box);
+
+    // The colour of the texts, lines and fills drawn from now on (black
+    // until changed): a layout prints an element it switches off in white,
+    // so that it keeps its place.
+    void setColor(const QColor &color) { m_color = color; }
+    QColor color() const { return m_color; }
+    // The name of the layout element drawn from now on ("QRLabel16"), kept
+    // by recordings; empty for none.
+    void setElementName(const QString &name) { m_elementName = name; }
+    QString elementName() const { return m_elementName; }
+
+private:
+    QColor m_color = Qt::black;
+    QString m_elementName;
 };
 
 // Paper of a report: its size in millimetres (portrait measures), the
@@ -61,6 +76,10 @@ struct PageSetup
     QSizeF paperMm{210, 297};
     bool landscape = false;
     QString title;
+    // Copies the printer makes of the one job, and the printer's name
+    // (empty: the default printer).
+    int copies = 1;
+    QString printerName;
     // The paper as it lies, in report units.
     QSizeF paperSize() const;
 };
@@ -134,6 +153,8 @@ public:
         Qt::Alignment alignment;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         bool wrap = false;
+        QString name; // the layout element's name, when the report gave one
+        QColor color = Qt::black;
     };
     PageSetup setup;
     QList<QList<Item>> pages;
@@ -150,6 +171,8 @@ public:
     QList<Item> texts(int page, const QString &text) const;
     QList<Item> lines(int page) const;
     QList<Item> fills(int page) const;
+    // The items of a page drawn for the layout element `name`.
+    QList<Item> named(int page, const QString &name) const;
 };
 
 } // namespace korvalis

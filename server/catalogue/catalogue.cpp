@@ -65,6 +65,7 @@ const StatementCatalogue &statementCatalogue()
         registerLedgerStatements(c);
         registerTradeStatements(c);
         registerAccountReportStatements(c);
+        registerStockReportStatements(c);
         registerSalesStatements(c);
         registerQuickSaleStatements(c);
         registerPartyReportStatements(c);

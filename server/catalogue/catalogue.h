@@ -69,9 +69,12 @@ void registerReportStatements(StatementCatalogue &catalogue); // the stored repo
 void registerLedgerStatements(StatementCatalogue &catalogue); // voucher editor, chart window, voucher chooser
 void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-group and bank windows
 void registerAccountReportStatements(
-    StatementCatalogue &catalogue);                              // charts, detail turnovers, trial balance
-void registerSalesStatements(StatementCatalogue &catalogue);     // the sales invoice window
-void registerQuickSaleStatements(StatementCatalogue &catalogue); // the quick sale window
+    StatementCatalogue &catalogue);                          // charts, detail turnovers, trial balance
+void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
+// The quick sale window's rows.
+void registerQuickSaleStatements(StatementCatalogue &catalogue);
+// Item list, stock value and its one-pass valuation, trade charts, profit.
+void registerStockReportStatements(StatementCatalogue &catalogue);
 // Profit and loss, balance sheet, party list, stock valuation of a date.
 void registerPartyReportStatements(StatementCatalogue &catalogue);
 // Payments and transfers: corrections, the bank ledger, the money transfers' chart.

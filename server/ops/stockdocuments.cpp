@@ -17,7 +17,8 @@ void SaveItemSanad(TKorvalis &s, CallArgs &c)
 {
     const QString column = c.text(u"S");
     Posting p(s, c.operation());
-    const int sanad = StockDocumentWriter(p).SaveItemSanad(column);
+    // The opening window's pending voucher rows go into the same voucher.
+    const int sanad = StockDocumentWriter(p).SaveItemSanad(column, s.AccDetailCatch);
     // Long saves keep the operator counted as active.
     s.stampPresence();
     p.commit();

@@ -4,6 +4,8 @@
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/pendingrows.h"
+#include "server/posting/pendingvouchers.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
 #include "server/providers/pendingbuffer.h"
@@ -54,7 +56,7 @@ QString GetStorageName(PeriodDb &db, int storageNo)
 
 StockDocumentWriter::StockDocumentWriter(Posting &posting) : m_posting(posting) {}
 
-int StockDocumentWriter::SaveItemSanad(const QString &initColumn)
+int StockDocumentWriter::SaveItemSanad(const QString &initColumn, const PendingVoucherRows &voucherRows)
 {
     if (initColumn.compare(u"L6", Qt::CaseInsensitive) != 0)
         refuse(QStringLiteral("%1 is not the column of the opening stock (L6)").arg(initColumn));
@@ -77,7 +79,11 @@ int StockDocumentWriter::SaveItemSanad(const QString &initColumn)
             before.insert(q.value(0).toInt(), q.value(1).toDouble());
         q.finish();
         stock.DeleteStoDetail(sanad);
+        if (voucherRows.isOpen())
+            VoucherWriter(m_posting).DeleteSanadDetail(sanad);
     }
+    if (voucherRows.isOpen())
+        PendingVoucherWriter(m_posting).ApplyRows(voucherRows, sanad);
     struct Opening
     {
         int item;

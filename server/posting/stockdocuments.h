@@ -7,6 +7,7 @@
 namespace korvalis {
 
 class PendingBuffer;
+class PendingVoucherRows;
 class PeriodDb;
 class Posting;
 
@@ -65,11 +66,15 @@ public:
     // one journal row of its opening quantity (none for 0), and its figure in
     // storage 1 moves by the difference from the quantity the voucher held
     // before (0 on the first save): every other movement stays counted.
+    // When `voucherRows` is open (InitNewSanad), its rows become the
+    // voucher's rows in the same transaction, replacing those it held (the
+    // opening window's 1501 and 1701 rows); when it is not, the voucher's
+    // rows stay as they are.
     // Answers the voucher and stores its number plus 1 in the column.
     // Example: opening 10, then a sale of 3 (figure 7), then the opening
     // quantity changed to 12 and saved again: the same voucher holds +12 and
     // the figure is 9.
-    int SaveItemSanad(const QString &initColumn);
+    int SaveItemSanad(const QString &initColumn, const PendingVoucherRows &voucherRows);
 
     // Adds a counted row to stock-taking `stgId`: a row of the same item,
     // storage and description takes the quantity on top of its own, else a

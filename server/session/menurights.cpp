@@ -49,6 +49,7 @@ constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and co
 constexpr const char16_t *kSale = u"N6";            // the sales invoice window
 constexpr const char16_t *kSaleReturn = u"N8";      // the same window returning goods to a supplier
 constexpr const char16_t *kQuickSale = u"N144";     // the quick sale window
+constexpr const char16_t *kInvoicePrint = u"N80";   // the invoice print options and footer
 
 const MenuRight *findRight(QStringView name)
 {
@@ -150,6 +151,9 @@ const QList<MenuRight> &menuRights()
         {u"stmt:seltrashCancel", {kSale, kSaleReturn}},
         {u"NewSelFactor", {kSale, kSaleReturn, kQuickSale}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
+        // The printed invoice's options and footer.
+        {u"SetFactorProperties", {kInvoicePrint}},
+        {u"SaveFactMessage", {kInvoicePrint}},
         // Payments, receipts and the transfer window's faces; the free
         // transfer; the money transfers out and in, corrected and deleted
         // from their list.

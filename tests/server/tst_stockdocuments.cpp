@@ -166,6 +166,45 @@ private slots:
         QCOMPARE(stock(kOther, 1), QVariant(0.0));
     }
 
+    // The opening window's pending rows go into the stock voucher in the
+    // same save, replacing its rows on a later save; two pending rows of one
+    // row number fail the save, which then leaves stock, rows and flag as
+    // they were.
+    void openingStockTakesPendingRows()
+    {
+        auto c = m_f.login(2);
+        const auto collect = [&](const QList<QVariantList> &rows) {
+            call(*c, QStringLiteral("InitNewSanad"), {});
+            for (const QVariantList &r : rows)
+                call(*c, QStringLiteral("AccDetailCatchAddRecord"),
+                     {r.at(0), -1, r.at(1), r.at(2), 0, QStringLiteral("موجودي انبار هنگام افتتاحيه")});
+        };
+        const QString descr = QStringLiteral("موجودي انبار هنگام افتتاحيه");
+        collect({{1, QStringLiteral("1000"), 1501}, {2, QStringLiteral("-1000"), 1701}});
+        const int sanad = call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")}).toInt();
+        QCOMPARE(voucherRows(sanad),
+                 (QList<QVariantList>{{1, 1501, 0, 1000, descr}, {2, 1701, 0, -1000, descr}}));
+
+        m_f.rows(QStringLiteral("UPDATE Storage SET Num = 12 WHERE ItemID = 1"));
+        collect({{1, QStringLiteral("1200"), 1501}, {2, QStringLiteral("-1200"), 1701}});
+        QCOMPARE(call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")}).toInt(), sanad);
+        QCOMPARE(voucherRows(sanad),
+                 (QList<QVariantList>{{1, 1501, 0, 1200, descr}, {2, 1701, 0, -1200, descr}}));
+        QCOMPARE(stock(kGoods, 1), QVariant(12.0));
+
+        m_f.rows(QStringLiteral("UPDATE Storage SET Num = 20 WHERE ItemID = 1"));
+        collect({{1, QStringLiteral("2000"), 1501}, {1, QStringLiteral("-2000"), 1701}});
+        QVERIFY(!serverMessage([&] {
+                     call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")});
+                 }).isEmpty());
+        QCOMPARE(voucherRows(sanad),
+                 (QList<QVariantList>{{1, 1501, 0, 1200, descr}, {2, 1701, 0, -1200, descr}}));
+        QCOMPARE(journal(sanad), (QList<QVariantList>{{1, kGoods, 1, 12.0, kOpening}}));
+        QCOMPARE(stock(kGoods, 1), QVariant(12.0));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT L6 FROM Init")).toInt(), sanad + 1);
+        QCOMPARE(count(QStringLiteral("Account")), 1);
+    }
+
     void openingStockRefusesOtherColumns()
     {
         auto c = m_f.login(2);

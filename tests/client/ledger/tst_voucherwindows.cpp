@@ -1,7 +1,8 @@
 // The voucher editor against the real server program: a row's two sides
 // netted, rows written as the operator's scratch rows, the voucher confirmed
-// from them, unbalanced or empty vouchers refused, and the rows found again
-// by a new window.
+// from them, unbalanced or empty vouchers refused, the rows found again by a
+// new window and a new connection of the same operator but never by another
+// operator, and a saved voucher corrected from the viewer.
 
 #include "client/ledger/vouchers/accform1.h"
 #include "client/ledger/vouchers/sanadviewform1.h"
@@ -10,11 +11,13 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/windowregistry.h"
+#include "common/core/password.h"
 #include "common/ui/tmb.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +28,71 @@
 using namespace korvalis;
 using namespace testing;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Logs `user` in on `dm`, waiting while the server still counts him present
+// (-4) from a connection just closed; the user id the server answers.
+int loginWhenFree(TDM1 &dm, const QString &user, const QString &password)
+{
+    QDeadlineTimer deadline(20000);
+    for (;;) {
+        QVariantList login{user, password};
+        const int id = dm.call(u"Login"_s, login).toInt();
+        if (id != -4 || deadline.hasExpired())
+            return id;
+        QTest::qWait(20);
+    }
+}
+
+// The client started again: a data module of its own on a new connection,
+// logged in as `user`, the one the windows made meanwhile use. The
+// previous data module is the current one again afterwards.
+class ClientRun
+{
+public:
+    ClientRun(quint16 port, const QString &user, const QString &password) : m_before(DM1)
+    {
+        DM1 = nullptr;
+        m_dm = std::make_unique<TDM1>();
+        m_dm->ServerPort = port;
+        m_dm->OpenConnection();
+        State.CurrentUserID = loginWhenFree(*m_dm, user, password);
+    }
+    int userId() const { return State.CurrentUserID; }
+    ~ClientRun()
+    {
+        m_dm.reset();
+        DM1 = m_before;
+        State.CurrentUserID = 1;
+    }
+    ClientRun(const ClientRun &) = delete;
+    ClientRun &operator=(const ClientRun &) = delete;
+
+private:
+    TDM1 *m_before;
+    std::unique_ptr<TDM1> m_dm;
+};
+
+// The fixture's own connection closed while it lives, as the client that
+// owned it ended; opened and logged in again afterwards.
+class ParkedClient
+{
+public:
+    explicit ParkedClient(TDM1 &dm) : m_dm(dm) { m_dm.DCom1.Close(); }
+    ~ParkedClient()
+    {
+        m_dm.OpenConnection();
+        State.CurrentUserID = loginWhenFree(m_dm, u"ADMIN"_s, QString());
+    }
+    ParkedClient(const ParkedClient &) = delete;
+    ParkedClient &operator=(const ParkedClient &) = delete;
+
+private:
+    TDM1 &m_dm;
+};
+
+} // namespace
 
 class TstVoucherWindows : public QObject
 {
@@ -58,13 +126,42 @@ class TstVoucherWindows : public QObject
         child<QLineEdit>(form, "Edit2")->setText(descr);
     }
 
+    // The editor's rows as "MoienNo Bed Bes Descr", in the grid's order.
+    static QStringList shownRows(TAccForm1 &form)
+    {
+        QStringList out;
+        ClientDataSet *rows = form.rows();
+        if (!rows->Active())
+            return out;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList row;
+            for (const QString &f : {u"MoienNo"_s, u"Bed"_s, u"Bes"_s, u"Descr"_s})
+                row << rows->FieldByName(f).AsString();
+            out << row.join(u' ');
+        }
+        return out;
+    }
+
+    // A row entered as the operator does: accounts, amounts, "ثبت", Yes.
+    static void addRow(TAccForm1 &form, int coll, int moien, const QString &debit, const QString &credit,
+                       const QString &descr)
+    {
+        enterRow(form, coll, moien, debit, credit, descr);
+        form.BitBtn1Enter();
+        answerNext(nullptr);
+        form.BitBtn1Click();
+    }
+
 private slots:
     void initTestCase()
     {
         QString error;
         QVERIFY2(m_client.preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, &error), qPrintable(error));
         sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (1205, 12, 'اجاره', '1205', 1)"_s);
-        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        m_client.sql(u"INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+                     "VALUES (2, 'OP2', ?, 'مريم', 'كريمي', 1)"_s,
+                     {GetPassword1(u"OP2"_s, u"PW2"_s)});
+        QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
         State.UserAccessLevel = 1;
         State.WorkingDate = 14050315;
@@ -283,6 +380,137 @@ private slots:
         listed.clear();
         QCOMPARE(choose(61, false, &listed), -1);
         QCOMPARE(shown, u"اين سند وابسته به چكهاي پرداختي مي باشد.\nامكان اعمال تغييرات وجود ندارد."_s);
+    }
+
+    // "تصحيح سند" of a manual voucher: the editor loads its rows (an
+    // 80-character description whole), a row taken back and entered with a
+    // new amount, "تاييد" writes them under the same number and header,
+    // leaves no scratch rows, closes the editor and shows the new rows.
+    void correctionFromViewer()
+    {
+        const QString longDescr = (u"اجاره انبار خرداد "_s).repeated(5).left(80);
+        QCOMPARE(longDescr.size(), 80);
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (80, 14050305, 1)"_s);
+        m_client.sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+                     "(80, 1, 1001, 0, 400, ?), (80, 2, 1205, 0, -400, 'k')"_s,
+                     {longDescr});
+        sql(u"INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) VALUES "
+            "(1, 1, 1205, 0, 5, 'stale', 0)"_s);
+        const QStringList vouchers = rows(u"SELECT COUNT(*) FROM Account"_s);
+        auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->SanadView(80);
+        m_client.proxy().clear();
+
+        QStringList loaded;
+        QString taken;
+        QString question;
+        QTimer::singleShot(0, viewer, [&] {
+            TAccForm1 *editor = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (editor = qobject_cast<TAccForm1 *>(QApplication::activeModalWidget())) != nullptr, 20000);
+            [&] {
+                QCOMPARE(editor->windowTitle(), u"تصحيح سند حسابداري"_s);
+                loaded = shownRows(*editor);
+                editor->DBGrid1DblClick(child<QTableView>(*editor, "DBGrid1")->model()->index(0, 0));
+                taken = text(*editor, "Edit2");
+                addRow(*editor, 10, 1001, u"650"_s, u"0"_s, taken);
+                editor->DBGrid1DblClick(child<QTableView>(*editor, "DBGrid1")->model()->index(0, 0));
+                addRow(*editor, 12, 1205, u"0"_s, u"650"_s, text(*editor, "Edit2"));
+                answerNext(&question);
+                editor->BitBtn2Click();
+            }();
+            if (editor->isVisible())
+                editor->reject(); // a failed step must not leave the test waiting
+        });
+        viewer->UpdateSanadClick();
+
+        QCOMPARE(loaded, (QStringList{u"1001 400  "_s + longDescr, u"1205  400 k"_s}));
+        QCOMPARE(taken, longDescr);
+        QCOMPARE(question, u"آيا سند وارد شده ثبت شود؟"_s);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum = 80 ORDER BY Cost DESC"_s),
+                 (QStringList{u"1001 650 "_s + longDescr, u"1205 -650 k"_s}));
+        QCOMPARE(rows(u"SELECT Date1, UserID FROM Account WHERE SanadNum = 80"_s),
+                 QStringList{u"14050305 1"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), vouchers);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
+        QCOMPARE(m_client.proxy().calls(u"AccTrashLoadSanad"_s).value(0).args, QVariantList{80});
+        QCOMPARE(m_client.proxy().calls(u"SaveUpdateSanad"_s).value(0).args, QVariantList{80});
+        QVERIFY(m_client.proxy().calls(u"SaveTrashSanad"_s).isEmpty());
+        QCOMPARE(text(*viewer, "Label3"), u"650"_s);
+        viewer->close();
+        QVERIFY(!qobject_cast<TAccForm1 *>(Windows().resident(u"TAccForm1"_s))->IsCorrection());
+    }
+
+    // Rows typed, window and connection closed: the operator's next run of
+    // the client finds them and may confirm them; another operator sees none
+    // of them, and neither taking back nor confirming his own rows (the same
+    // row numbers) touches them.
+    void rowsKeptPerOperator_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("shown");        // the second run's grid
+        QTest::addColumn<QString>("confirmed");        // the second run's "تاييد"
+        QTest::addColumn<QStringList>("voucher");      // the voucher written
+        QTest::addColumn<QStringList>("firstShownAt"); // the first operator's grid at the end
+        QTest::newRow("same operator restarted")
+            << u"ADMIN"_s << QString() << QStringList{u"1001 500  a"_s} << u"آيا سند وارد شده ثبت شود؟"_s
+            << QStringList{u"1001 500"_s, u"1205 -500"_s} << QStringList{};
+        QTest::newRow("another operator")
+            << u"OP2"_s << u"PW2"_s << QStringList{}
+            << u"مقادير بدهكار و بستانكار يكسان نمي باشد\nامكان ثبت سند وجود ندارد"_s << QStringList{}
+            << QStringList{u"1001 500  a"_s};
+    }
+    void rowsKeptPerOperator()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, confirmed);
+        QFETCH(QStringList, voucher);
+        QFETCH(QStringList, firstShownAt);
+        const int next = rows(u"SELECT COALESCE(MAX(SanadNum), 0) + 1 FROM Account"_s).value(0).toInt();
+        const quint16 port = m_client.proxy().port();
+        ParkedClient parked(m_client.dm());
+        {
+            ClientRun first(port, u"ADMIN"_s, QString());
+            QCOMPARE(first.userId(), 1);
+            TAccForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            addRow(form, 10, 1001, u"500"_s, u"0"_s, u"a"_s);
+            form.close();
+        }
+        {
+            ClientRun second(port, user, password);
+            QVERIFY(second.userId() > 0);
+            TAccForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(shownRows(form), shown);
+            // Another operator's "c" is his row 1, as the first operator's "a" is.
+            addRow(form, 12, 1205, u"0"_s, u"9"_s, u"c"_s);
+            addRow(form, 12, 1205, u"0"_s, u"500"_s, u"b"_s);
+            const int c = int(shownRows(form).indexOf(u"1205  9 c"_s));
+            form.DBGrid1DblClick(child<QTableView>(form, "DBGrid1")->model()->index(c, 0));
+            QString said;
+            answerNext(&said, "Yes");
+            form.BitBtn2Click();
+            QCOMPARE(said, confirmed);
+            form.close();
+        }
+        QCOMPARE(
+            rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum = %1 ORDER BY Cost DESC"_s.arg(next)),
+            voucher);
+        ClientRun again(port, u"ADMIN"_s, QString());
+        QCOMPARE(again.userId(), 1);
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(shownRows(form), firstShownAt);
+        form.close();
     }
 };
 

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -656,13 +657,23 @@ private slots:
         QCOMPARE(editor.result(), int(QDialog::Rejected));
     }
 
-    // "تنظيمات ويژه فاکتور" makes the layout window, scales it once, runs the
-    // editor and frees the window, the same each time.
+    // "تنظيمات ويژه فاکتور" takes the kept layout window (made and scaled at
+    // 2.587 when absent), runs the editor and frees the window, the same
+    // each time.
     void specialInvoiceSettingsTwice()
     {
         int scaled = 0;
-        Windows().add(QStringLiteral("TDynamicfactorForm1"),
-                      [&scaled](QWidget *parent) { return new LayoutWindow(&scaled, parent); });
+        QPointer<LayoutWindow> kept;
+        Windows().addKept(
+            QStringLiteral("TDynamicfactorForm1"),
+            [&]() -> QDialog * {
+                if (!kept) {
+                    kept = new LayoutWindow(&scaled);
+                    kept->SetScale(2.587);
+                }
+                return kept;
+            },
+            [&] { delete kept.data(); });
         TMainForm main;
         main.setStartOnShow(false);
         main.Timer1->stop();
@@ -677,8 +688,8 @@ private slots:
             main.N254Click();
             QVERIFY(editorShown);
             QCOMPARE(scaled, round);
+            QVERIFY(!kept);
         }
-        QVERIFY(main.findChildren<LayoutWindow *>().isEmpty());
     }
 };
 

@@ -119,6 +119,20 @@ private slots:
         QVERIFY(m_screens.mkpath(QStringLiteral(".")));
         QString error;
         QVERIFY2(m_server.start(QStringLiteral(OSTRAVEL_BIN), Home::path(), &error), qPrintable(error));
+        // The period's opening is registered complete, so the session goes on
+        // to the main window instead of the opening checklist (tested in
+        // tests/client/ledger/tst_opening.cpp).
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("opening"));
+            db.setDatabaseName(
+                QDir(Home::file(QStringLiteral("DB"))).absoluteFilePath(QStringLiteral("KORVALIS1.db")));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("UPDATE Init SET Completed = 1")));
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("opening"));
     }
 
     void cleanupTestCase()

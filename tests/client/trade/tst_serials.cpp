@@ -4,6 +4,7 @@
 
 #include "client/shell/clientstate.h"
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/stock/serialform1.h"
 #include "client/trade/stock/serialrptform1.h"
 #include "client/trade/stock/serials.h"
@@ -327,16 +328,21 @@ private slots:
         QCOMPARE(m_client.rows(u"SELECT COUNT(*) FROM Serial"_s).first(), before);
         ClientFixture::screenshot(&form, "serialrptform1");
 
-        // The drill-down goes through the registry (the invoice reports are
-        // not built here: shared message 49) and runs the report again.
-        QString shown;
-        onDialog([&](TMB *d) {
-            shown = label(d);
-            button(d, "OK")->click();
-        });
+        // The drill-down opens the purchase list on the row's invoice through
+        // the registry, and runs the report again.
         form.report()->First();
+        const int buyFactNo = form.report()->FieldByName(u"BuyFactNo"_s).AsInteger();
+        int listed = -1;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TBuyFactorRptForm1 *>(QApplication::activeModalWidget()),
+                                     20000);
+            auto *list = qobject_cast<TBuyFactorRptForm1 *>(QApplication::activeModalWidget());
+            ClientDataSet *headers = list->headers();
+            listed = headers->IsEmpty() ? 0 : headers->FieldByName(u"FactNum"_s).AsInteger();
+            list->reject();
+        });
         form.BitBtn3Click();
-        QCOMPARE(shown, u"اين بخش در وضعيت طراحي مي باشد."_s);
+        QCOMPARE(listed, buyFactNo);
         QCOMPARE(form.report()->RecordCount(), 3);
     }
 };

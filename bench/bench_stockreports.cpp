@@ -1,0 +1,451 @@
+// The stock reports on a generated period of 100,000 items, 1,000,000 stock
+// movements and 300,000 purchase rows (with production receipts and 2,000
+// sales invoices), through the server against the same statements stepped
+// bare in SQLite in this one process:
+//  - the stock value: the three reads and the one walk in memory of
+//    StockValuation::StockValues (goal 2x), and beside it the item-by-item
+//    walks (GetItemMojudiIn and GetItemPriceMojudiIn) on 1,000 items;
+//  - the item list's stock view of every item (100,000 rows) with its filter;
+//  - an item card of 10,000 movements with its running balance;
+//  - the profit of 2,000 sales invoices (a cost walk per invoice row).
+//
+//     bench_stockreports [items, default 100000] [rounds, default 5] [folder, default the temporary folder]
+
+#include "bench/rounds.h"
+#include "client/shell/stockvaluation.h"
+#include "common/core/home.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/wire/server.h"
+#include "server/catalogue/catalogue.h"
+#include "server/db/perioddb.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "server/session/sessionhandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <random>
+#include <sqlite3.h>
+
+using namespace korvalis;
+
+namespace {
+
+constexpr int kYearStart = 14050101;
+constexpr int kYearEnd = 14051229;
+constexpr int kBeyond = 40000101;
+constexpr int kBusyItem = 1;
+constexpr int kCardMovements = 10000;
+constexpr int kSalesInvoices = 2000;
+
+[[noreturn]] void die(const QString &text)
+{
+    std::fprintf(stderr, "bench_stockreports: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+void exec(sqlite3 *db, const char *sql)
+{
+    char *message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
+        die(QString::fromUtf8(message));
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        die(QString::fromUtf8(sqlite3_errmsg(db)));
+    return s;
+}
+
+void insert(sqlite3 *db, sqlite3_stmt *s, std::initializer_list<double> values)
+{
+    int i = 1;
+    for (double v : values) {
+        if (v == double(qint64(v)))
+            sqlite3_bind_int64(s, i++, qint64(v));
+        else
+            sqlite3_bind_double(s, i++, v);
+    }
+    if (sqlite3_step(s) != SQLITE_DONE)
+        die(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_reset(s);
+}
+
+// The period: `items` goods; vouchers of four stock rows dated over the
+// year: three in ten purchases (a purchase invoice of four rows), one in ten
+// a production receipt with three components, one in 125 a sales invoice of
+// four rows, the rest sales and transfers without invoice; the first row of
+// every 25th voucher on the busy item in storage 1 (10,000 movements);
+// StorageMojudi as the rows sum up.
+void generate(const QString &path, int items, int movements)
+{
+    PeriodDb period;
+    QString error;
+    if (!period.open(path, &error))
+        die(error);
+    sqlite3 *db = period.handle();
+    exec(db, "BEGIN IMMEDIATE");
+    exec(db, "INSERT INTO StName (StorageNo, StName) VALUES (2, 'انبار 2')");
+    std::mt19937 random(57);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    sqlite3_stmt *item = prepare(
+        db, "INSERT INTO Storage (ItemID, ItemName, Model, Unit1, MidBuy, Kind, SelPrice, "
+            "MinNum, MaxNum, TafziliNo, SVisible) VALUES (?, 'item', ?, 'unit', ?, 1, ?, ?, ?, 0, 1)");
+    sqlite3_stmt *barcode = prepare(db, "INSERT INTO BarCode (BarCode, ItemID, BarDefault) VALUES (?, ?, 1)");
+    for (int i = 1; i <= items; ++i) {
+        insert(db, item, {double(i), double(i), double(pick(10, 5000)), double(pick(20, 9000)), 5, 200});
+        if (i % 10 != 0)
+            insert(db, barcode, {double(6260000000 + i), double(i)});
+    }
+    sqlite3_stmt *header = prepare(db, "INSERT INTO Account (SanadNum, Date1) VALUES (?, ?)");
+    sqlite3_stmt *move = prepare(
+        db, "INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum) VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt *buy =
+        prepare(db, "INSERT INTO BuyFactor (FactNum, CID, Date1, SanadNum) VALUES (?, 1, ?, ?)");
+    sqlite3_stmt *buyRow = prepare(db, "INSERT INTO BuyDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, "
+                                       "UnitPrice) VALUES (?, ?, ?, ?, ?, ?)");
+    sqlite3_stmt *made = prepare(
+        db,
+        "INSERT INTO ConvertItem (SanadNum, ItemID, StorageNo, ItemNum, UnitPrice) VALUES (?, ?, ?, ?, ?)");
+    sqlite3_stmt *sale =
+        prepare(db, "INSERT INTO SelFactor (FactNum, CID, Date1, SanadNum) VALUES (?, 1, ?, ?)");
+    sqlite3_stmt *saleRow =
+        prepare(db, "INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, "
+                    "MidPrice) VALUES (?, ?, ?, ?, ?, ?, 0)");
+    const int vouchers = movements / 4;
+    int buyNum = 0, saleNum = 0;
+    for (int v = 1; v <= vouchers; ++v) {
+        const int day = (v - 1) * 348 / vouchers;
+        const int date = 14050000 + (1 + day / 29) * 100 + 1 + day % 29;
+        insert(db, header, {double(v), double(date)});
+        const int kind = v % 10;
+        const bool invoiced = v % 125 == 4 && saleNum < kSalesInvoices;
+        if (kind <= 2) {
+            insert(db, buy, {double(++buyNum), double(date), double(v)});
+        } else if (invoiced) {
+            insert(db, sale, {double(++saleNum), double(date), double(v)});
+        }
+        for (int r = 1; r <= 4; ++r) {
+            const bool busy = r == 1 && v % 25 == 0;
+            const int itemId = busy ? kBusyItem : pick(1, items);
+            const int storage = busy ? 1 : pick(1, 2);
+            double num = 0;
+            if (kind <= 2) {
+                num = pick(1, 20);
+                insert(db, buyRow,
+                       {double(buyNum), double(r), double(itemId), double(storage), num,
+                        double(pick(10, 5000))});
+            } else if (kind == 3) {
+                num = r == 1 ? pick(1, 10) : -pick(1, 3);
+                if (r == 1)
+                    insert(db, made,
+                           {double(v), double(itemId), double(storage), num, double(pick(10, 5000))});
+            } else {
+                num = -pick(1, 5) / (r == 4 ? 4.0 : 1.0);
+                if (invoiced)
+                    insert(db, saleRow,
+                           {double(saleNum), double(r), double(itemId), double(storage), -num,
+                            double(pick(20, 9000))});
+            }
+            insert(db, move, {double(v), double(r), double(itemId), double(storage), num});
+        }
+    }
+    exec(db, "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) "
+             "SELECT ItemID, StorageNo, Sum(ItemNum) FROM StoDet GROUP BY ItemID, StorageNo");
+    for (sqlite3_stmt *s : {item, barcode, header, move, buy, buyRow, made, sale, saleRow})
+        sqlite3_finalize(s);
+    exec(db, "COMMIT");
+    exec(db, "ANALYZE");
+}
+
+QVariant columnValue(sqlite3_stmt *s, int c)
+{
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(s, c);
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(s, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
+                                 sqlite3_column_bytes(s, c));
+    default:
+        return {};
+    }
+}
+
+// The catalogue's statements stepped bare on a connection of their own (each
+// prepared once), every value of every row read.
+class BareRunner : public StatementRunner
+{
+public:
+    explicit BareRunner(const QString &path)
+    {
+        QString error;
+        if (!m_db.open(path, &error))
+            die(error);
+    }
+    ~BareRunner() override
+    {
+        for (sqlite3_stmt *s : std::as_const(m_prepared))
+            sqlite3_finalize(s);
+    }
+    QList<QVariantList> run(const QString &statement, const QVariantMap &params) override
+    {
+        const CatalogueStatement *st = statementCatalogue().find(statement);
+        if (!st)
+            die(QStringLiteral("no statement %1").arg(statement));
+        return runSql(st->sql, params);
+    }
+    QList<QVariantList> runSql(const QString &sql, const QVariantMap &params)
+    {
+        sqlite3_stmt *&s = m_prepared[sql];
+        if (!s)
+            s = prepare(m_db.handle(), sql.toUtf8().constData());
+        for (auto it = params.cbegin(); it != params.cend(); ++it) {
+            const int i = sqlite3_bind_parameter_index(s, (QByteArray(":") + it.key().toUtf8()).constData());
+            if (i > 0)
+                sqlite3_bind_int64(s, i, it.value().toLongLong());
+        }
+        QList<QVariantList> rows;
+        const int n = sqlite3_column_count(s);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            QVariantList row;
+            row.reserve(n);
+            for (int c = 0; c < n; ++c)
+                row << columnValue(s, c);
+            rows << row;
+        }
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        return rows;
+    }
+
+private:
+    PeriodDb m_db;
+    QHash<QString, sqlite3_stmt *> m_prepared;
+};
+
+// The catalogue's statements through the server into a client dataset, as
+// the data module's walks run them.
+class ServerRunner : public StatementRunner
+{
+public:
+    explicit ServerRunner(SocketConnection &conn) : m_ds(QStringLiteral("Walk"))
+    {
+        m_ds.setRemoteServer(&conn);
+        m_ds.setProviderName(QStringLiteral("DSP1"));
+    }
+    QList<QVariantList> run(const QString &statement, const QVariantMap &params) override
+    {
+        m_ds.Close();
+        m_ds.setCommandText(statement);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            m_ds.ParamByName(it.key()).setValue(it.value());
+        m_ds.Open();
+        QList<QVariantList> rows;
+        rows.reserve(m_ds.RecordCount());
+        for (m_ds.First(); !m_ds.Eof(); m_ds.Next()) {
+            QVariantList row;
+            row.reserve(m_ds.FieldCount());
+            for (const Field *f : m_ds.Fields())
+                row.append(f->Value());
+            rows.append(row);
+        }
+        m_ds.Close();
+        return rows;
+    }
+
+private:
+    ClientDataSet m_ds;
+};
+
+const char *const kItemCard = R"(SELECT * FROM StoDet D, Account A
+WHERE ItemID=:ItemID AND StorageNo=:StorageNo AND D.SanadNum=A.SanadNum AND
+A.Date1>=:D1 AND A.Date1<=:D2
+ORDER BY A.Date1, A.SanadNum)";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int items = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), 2000) : 100000;
+    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
+    const int movements = items * 10;
+    QTemporaryDir dir(argc > 3
+                          ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_stockreports-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/bench_stockreports-XXXXXX"));
+    if (!dir.isValid())
+        die(QStringLiteral("no temporary folder"));
+    QString error;
+    if (!Home::setPath(dir.path(), &error))
+        die(error);
+    QString db;
+    if (!ensureFirstPeriod(QStringLiteral("bench"), kYearStart, kYearEnd, QStringLiteral("secret"), &db,
+                           &error))
+        die(error);
+    std::printf("Stock reports on %d items and %d stock movements (%d rounds each, files in %s)\n", items,
+                movements, rounds, qPrintable(dir.path()));
+    bench::printLoad("before generating");
+    const double generated = bench::seconds([&] { generate(db, items, movements); });
+    BareRunner bare(db);
+    const auto count = [&](const char *sql) {
+        return bare.runSql(QLatin1String(sql), {}).value(0).value(0).toInt();
+    };
+    std::printf("  generated in %.1f s: %.1f MB period file; %d purchase rows, %d production receipts, "
+                "%d sales invoices\n",
+                generated, QFileInfo(db).size() / 1e6, count("SELECT count(*) FROM BuyDet"),
+                count("SELECT count(*) FROM ConvertItem WHERE ItemNum>0"),
+                count("SELECT count(*) FROM SelFactor"));
+
+    if (!DataSources().setDbq(DataSources::Main, db) || !DataSources().setDbq(DataSources::BackUp, db))
+        die(QStringLiteral("cannot set the data sources"));
+    ServerState::ServerWorkingDate = kYearEnd;
+    const QByteArray key(32, '\x5a');
+    WireServer server(key, makeServerSession);
+    if (!server.listen(0, &error))
+        die(error);
+    SocketConnection conn;
+    conn.setPort(server.serverPort());
+    conn.setKey(key);
+    try {
+        conn.Open();
+        QVariantList handshake{kHandshakeValue};
+        conn.call(QStringLiteral("ExportAll"), handshake);
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        conn.call(QStringLiteral("Login"), login);
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
+    }
+    ServerRunner viaServer(conn);
+    StockValuation serverWalks(viaServer), bareWalks(bare);
+
+    bench::printLoad("before timing");
+    std::printf("  %-40s %13s %13s\n", "per report (median of rounds)", "server", "bare SQL");
+
+    // The stock value: the same figures on both sides.
+    QHash<int, ItemStockValue> fromServer, fromBare;
+    bench::printComparison("stock value, every item",
+                           bench::alternate(
+                               rounds, [&] { fromServer = serverWalks.StockValues(kBeyond); },
+                               [&] { fromBare = bareWalks.StockValues(kBeyond); }),
+                           1, 2.0);
+    qint64 total = 0;
+    for (auto it = fromServer.cbegin(); it != fromServer.cend(); ++it) {
+        total += it->value;
+        if (fromBare.value(it.key()).value != it->value)
+            die(QStringLiteral("item %1 valued differently").arg(it.key()));
+    }
+    std::printf("  the stock is worth %lld over %lld items\n", total, qint64(fromServer.size()));
+
+    // Item by item, as the stock value ran before: 1,000 items, the same values.
+    {
+        const int sample = 1000;
+        std::vector<double> perItem;
+        for (int r = 0; r < qMin(rounds, 3); ++r)
+            perItem.push_back(bench::seconds([&] {
+                for (int i = 1; i <= sample; ++i) {
+                    const double q = serverWalks.GetItemMojudiIn(i, kBeyond);
+                    if (serverWalks.GetItemPriceMojudiIn(i, kBeyond, q) != fromServer.value(i).value)
+                        die(QStringLiteral("item %1: the walks disagree").arg(i));
+                }
+            }));
+        const double seconds = bench::median(perItem);
+        std::printf("  item by item through the server: %.3f ms per item, %.1f s for %d items at that rate\n",
+                    seconds * 1000 / sample, seconds / sample * items, items);
+    }
+
+    // The item list's stock view of every item, the view's filter applied.
+    {
+        ClientDataSet list(QStringLiteral("ItemRpt"));
+        list.setRemoteServer(&conn);
+        list.setProviderName(QStringLiteral("DSP1"));
+        list.setCommandText(QStringLiteral("ItemRptAllStorages"));
+        int shown = 0;
+        const auto client = [&] {
+            return bench::seconds([&] {
+                list.Close();
+                list.ParamByName(QStringLiteral("StorageNo")).setValue(0);
+                list.Open();
+                list.setFilter([](ClientDataSet &d) {
+                    const double m = d.FieldByName(QStringLiteral("Mojudi")).AsFloat();
+                    return m > 0.001 || m < -0.001;
+                });
+                list.setFiltered(true);
+                shown = list.RecordCount();
+            });
+        };
+        const auto bareSide = [&] {
+            return bench::seconds([&] {
+                bare.run(QStringLiteral("ItemRptAllStorages"), {{QStringLiteral("StorageNo"), 0}});
+            });
+        };
+        client();
+        std::printf("  the stock view: %d items shown\n", shown);
+        bench::printComparison("item list, stock view", bench::alternateTimed(rounds, client, bareSide), 1,
+                               2.0);
+    }
+
+    // The item card of the busy item over the year, with its running balance.
+    {
+        ClientDataSet card(QStringLiteral("StorageQuery1"));
+        card.setRemoteServer(&conn);
+        card.setProviderName(QStringLiteral("StorageQueryDSP1"));
+        card.addInternalField(QStringLiteral("Mandeh"), FieldType::String, 20);
+        for (const char *p : {"ItemID", "StorageNo", "D1", "D2"})
+            card.Params().CreateParam(FieldType::Integer, QLatin1String(p));
+        const auto client = [&] {
+            return bench::seconds([&] {
+                card.Close();
+                card.ParamByName(QStringLiteral("ItemID")).setValue(kBusyItem);
+                card.ParamByName(QStringLiteral("StorageNo")).setValue(1);
+                card.ParamByName(QStringLiteral("D1")).setValue(kYearStart);
+                card.ParamByName(QStringLiteral("D2")).setValue(kYearEnd);
+                card.Open();
+                double balance = 0;
+                Field &num = card.FieldByName(QStringLiteral("ItemNum"));
+                Field &mandeh = card.FieldByName(QStringLiteral("Mandeh"));
+                for (card.First(); !card.Eof(); card.Next()) {
+                    balance += num.AsFloat();
+                    mandeh.setValue(QString::number(balance, 'f', 3));
+                }
+            });
+        };
+        const auto bareSide = [&] {
+            return bench::seconds([&] {
+                bare.runSql(QLatin1String(kItemCard), {{QStringLiteral("ItemID"), kBusyItem},
+                                                       {QStringLiteral("StorageNo"), 1},
+                                                       {QStringLiteral("D1"), kYearStart},
+                                                       {QStringLiteral("D2"), kYearEnd}});
+            });
+        };
+        client();
+        std::printf("  the item card: %d movements\n", card.RecordCount());
+        bench::printComparison("item card", bench::alternateTimed(rounds, client, bareSide), 1, 2.0);
+    }
+
+    // The profit of every sales invoice: a cost walk per row.
+    {
+        qint64 costA = 0, saleA = 0, costB = 0, saleB = 0;
+        bench::printComparison("profit of the sales invoices",
+                               bench::alternate(
+                                   qMin(rounds, 5),
+                                   [&] { serverWalks.GetFactorsoodRange(1, kSalesInvoices, costA, saleA); },
+                                   [&] { bareWalks.GetFactorsoodRange(1, kSalesInvoices, costB, saleB); }));
+        if (costA != costB || saleA != saleB)
+            die(QStringLiteral("the profit differs"));
+        std::printf("  %d invoices: cost %lld, sales %lld\n", kSalesInvoices, costA, saleA);
+    }
+    bench::printLoad("after timing");
+    return 0;
+}

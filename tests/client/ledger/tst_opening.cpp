@@ -1,0 +1,410 @@
+// The opening checklist, the three opening-balance windows and the
+// fiscal-periods window against the real server program: the steps the
+// checklist runs and refuses, the vouchers each window posts (and posts again
+// under the same number), what a refusal leaves, and the periods' colours and
+// the switch to another period.
+
+#include "client/ledger/opening/browseaccform1.h"
+#include "client/ledger/opening/initbankmojudiform1.h"
+#include "client/ledger/opening/initcustomermojudiform1.h"
+#include "client/ledger/opening/initform1.h"
+#include "client/ledger/opening/initstoragemojudiform1.h"
+#include "client/ledger/windows.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "client/shell/windows.h"
+#include "common/core/errorlog.h"
+#include "common/core/password.h"
+#include "common/ui/tmb.h"
+#include "platform/core/menucodes.h"
+#include "server/db/template.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/dialogdriver.h"
+#include "tests/support/modalscript.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCannotSave = u"امكان ثبت اطلاعات وجود ندارد"_s;
+const QString kSaveQuestion = u"آيا اطلاعات ثبت شود؟"_s;
+
+} // namespace
+
+class TstOpening : public QObject
+{
+    Q_OBJECT
+
+    ClientFixture m_client;
+    QString m_second; // the second period file
+    int m_party = 0, m_partyMoien = 0;
+
+    void sql(const QString &statement, const QVariantList &binds = {})
+    {
+        QVERIFY(m_client.sql(statement, binds));
+    }
+    QVariant value(const QString &statement, const QVariantList &binds = {})
+    {
+        return m_client.value(statement, binds);
+    }
+    int flag(const char *name) { return value(u"SELECT %1 FROM Init"_s.arg(QLatin1String(name))).toInt(); }
+    // A voucher's rows as "MoienNo Cost Descr", in row order.
+    QStringList voucherRows(int sanad)
+    {
+        return m_client.rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum=? ORDER BY RowNum"_s,
+                             {sanad});
+    }
+    void setFlags(int value)
+    {
+        sql(u"UPDATE Init SET L1=?, L3=?, L5=?, L7=?, L8=?, L9=?, L10=?, L11=?, Completed=0"_s,
+            {value, value, value, value, value, value, value, value});
+    }
+    // Logs the test's session in as the clerk (no parties' or items' window)
+    // or the administrator.
+    void loginAs(bool clerk)
+    {
+        const int id = clerk ? m_client.login(u"CLERK"_s, u"PW"_s) : m_client.login(u"ADMIN"_s, QString());
+        QCOMPARE(id, clerk ? 2 : 1);
+        State.UserAccessLevel = clerk ? 2 : 1;
+    }
+    static void showAndWait(QWidget &w)
+    {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+    }
+    // Answers the next utility-form boxes in turn and returns their texts
+    // once `run` has returned.
+    static QStringList answered(const QStringList &buttons, const std::function<void()> &run)
+    {
+        QStringList texts;
+        answer(buttons, &texts);
+        run();
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setTerminateAction([] {});
+        QString error;
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1403"_s, 14030101, 14031229, &error), qPrintable(error));
+        QVERIFY2(createPeriod(u"سال مالي 1404"_s, 14040101, 14041229, &m_second, &error), qPrintable(error));
+        // The second period's opening is complete.
+        {
+            QSqlDatabase second = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"second"_s);
+            second.setDatabaseName(m_second);
+            QVERIFY(second.open());
+            QVERIFY(QSqlQuery(second).exec(u"UPDATE Init SET Completed=1"_s));
+            second.close();
+        }
+        QSqlDatabase::removeDatabase(u"second"_s);
+        // Level 2 lacks the parties' (N14) and both items' windows (N16, N142).
+        QString codes;
+        for (const char16_t *item : {u"N14", u"N16", u"N142"})
+            codes += u"%1"_s.arg(menuCodeOf(item), 4, 10, QLatin1Char('0'));
+        sql(u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) VALUES (2, 'C', ?, '')"_s,
+            {codes});
+        sql(u"INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+            "VALUES (2, 'CLERK', ?, 'C', 'L', 2)"_s,
+            {GetPassword1(u"CLERK"_s, u"PW"_s)});
+        sql(u"INSERT OR IGNORE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
+            "VALUES (4001, 40, 'بانك ملت', '1', 1)"_s);
+        sql(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, Num, SVisible) VALUES "
+            "(1, 'الف', '', 'عدد', 1, 0, 0, 1), (2, 'ب', '', 'عدد', 1, 0, 0, 1), (3, 'نصب', '', 'ساعت', 0, 500, 7, 1)"_s);
+        // The miscellaneous party with a balance of its own, never posted here.
+        sql(u"UPDATE Customers SET Mojudi=5000 WHERE CName='متفرقه'"_s);
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        loginAs(false);
+        State.WorkingDate = 14030115;
+        State.ActiveStorageNo = 2;
+        registerLedgerWindows();
+        m_party = DM1->NewCustomer(u"پارسا"_s, 1, QString(), QString(), QString(), 0, u"105"_s, 1);
+        m_partyMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=?"_s, {m_party}).toInt();
+        QVERIFY(m_partyMoien > 0);
+    }
+
+    void cleanup()
+    {
+        if (QTest::currentTestFailed()) {
+            QFile log(errorLogPath());
+            if (log.open(QIODevice::ReadOnly))
+                qWarning("%s", log.readAll().right(1500).constData());
+        }
+        loginAs(false);
+    }
+
+    void cleanupTestCase()
+    {
+        Windows().releaseAll();
+        m_client.stop();
+    }
+
+    // Only L1 done: only its box checked and enabled, "ادامه"; it opens the
+    // cash and bank window, whose cancel leaves L2 at 0, so the next "ادامه"
+    // opens it again; closing is refused; with every step done client
+    // question 42 registers the end and closes the window.
+    void checklist()
+    {
+        sql(u"UPDATE Init SET L1=1, L2=0, L3=0, L4=0, L5=0, L6=0, L7=0, L8=0, L9=0, L10=0, L11=0, Completed=0"_s);
+        TInitForm1 form;
+        showAndWait(form);
+        QCOMPARE(form.windowTitle(), u"افتتاحيه"_s);
+        ClientFixture::screenshot(&form, "initform1");
+        for (const char *name : {"CheckBox1", "CheckBox2", "CheckBox6", "CheckBox11"}) {
+            const bool first = qstrcmp(name, "CheckBox1") == 0;
+            QCOMPARE(child<QCheckBox>(form, name)->isChecked(), first);
+            QCOMPARE(child<QCheckBox>(form, name)->isEnabled(), first);
+        }
+        QCOMPARE(child<QPushButton>(form, "BitBtn1")->text(), u"ادامه"_s);
+        for (int run = 0; run < 2; ++run) {
+            ModalScript script;
+            script.then("korvalis::TInitBankMojudiForm1",
+                        [](QWidget *w) { child<QPushButton>(w, "BitBtn5")->click(); });
+            form.BitBtn1Click();
+            QVERIFY(script.finished());
+            QCOMPARE(flag("L2"), 0);
+            QVERIFY(!child<QCheckBox>(form, "CheckBox2")->isChecked());
+        }
+        form.close();
+        form.reject();
+        QVERIFY(form.isVisible());
+
+        // A done step re-runs from its box (L11 opens nothing and stays done).
+        sql(u"UPDATE Init SET L11=1"_s);
+        form.FormShow();
+        QVERIFY(child<QCheckBox>(form, "CheckBox11")->isEnabled());
+        QTest::mouseClick(child<QCheckBox>(form, "CheckBox11"), Qt::LeftButton);
+        QVERIFY(child<QCheckBox>(form, "CheckBox11")->isChecked());
+        QCOMPARE(flag("L11"), 1);
+
+        sql(u"UPDATE Init SET L2=5, L3=1, L4=6, L5=1, L6=7, L7=1, L8=1, L9=1, L10=1"_s);
+        const QStringList texts = answered({u"Yes"_s}, [&] { form.BitBtn1Click(); });
+        // Client question 42 (the box shows its line breaks as one).
+        QVERIFY(texts.value(0).startsWith(u"كليه مراحل افتتاحيه طي شده است"_s));
+        QVERIFY(texts.value(0).endsWith(u"\nآيا پايان افتتاحيه ثبت شود؟"_s));
+        QCOMPARE(flag("Completed"), 1);
+        QCOMPARE(flag("L2"), 5); // the voucher flags are the server's
+        QTRY_VERIFY(!form.isVisible());
+        sql(u"UPDATE Init SET Completed=0"_s);
+    }
+
+    // No balances write the voucher without rows and mark the step; typed
+    // balances then replace its rows under the same number.
+    void cashAndBank()
+    {
+        sql(u"UPDATE Init SET L2=0"_s);
+        const auto run = [&](qint64 cash, qint64 bank) {
+            TInitBankMojudiForm1 form;
+            showAndWait(form);
+            ClientDataSet *list = DM1->Hesabha1;
+            QVERIFY(list->Locate(u"Moien"_s, 1001));
+            child<MoneyEdit>(form, "Edit1")->setValue(cash);
+            form.BitBtn2Click();
+            QVERIFY(list->Locate(u"Moien"_s, 4001));
+            child<MoneyEdit>(form, "Edit1")->setValue(bank);
+            form.BitBtn2Click();
+            if (cash == 200000)
+                ClientFixture::screenshot(&form, "initbankmojudiform1");
+            const QStringList texts = answered({u"Yes"_s}, [&] { form.BitBtn4Click(); });
+            QCOMPARE(texts, QStringList{kSaveQuestion});
+            QCOMPARE(form.result(), int(QDialog::Accepted));
+        };
+        run(0, 0);
+        const int v = flag("L2") - 1;
+        QVERIFY(v > 0);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM Account WHERE SanadNum=?"_s, {v}).toInt(), 1);
+        QCOMPARE(voucherRows(v), QStringList{});
+
+        run(200000, 300000);
+        QCOMPARE(flag("L2"), v + 1);
+        QCOMPARE(voucherRows(v),
+                 (QStringList{u"1001 200000 موجودي هنگام افتتاحيه"_s, u"4001 300000 موجودي هنگام افتتاحيه"_s,
+                              u"1701 -500000 موجودي نقد و بانك هنگام افتتاحيه"_s}));
+        run(50000, 0);
+        QCOMPARE(flag("L2"), v + 1);
+        QCOMPARE(voucherRows(v), (QStringList{u"1001 50000 موجودي هنگام افتتاحيه"_s,
+                                              u"1701 -50000 موجودي نقد و بانك هنگام افتتاحيه"_s}));
+    }
+
+    // A credit typed for a party is stored negative and posted as a credit;
+    // the miscellaneous party gets no row. A refused application of the
+    // balances shows client message 1 with the voucher posted.
+    void parties()
+    {
+        sql(u"UPDATE Init SET L4=0"_s);
+        sql(u"UPDATE Customers SET Mojudi=0 WHERE CID=?"_s, {m_party});
+        const auto run = [&](qint64 credit, const QStringList &buttons, const QStringList &expected) {
+            TInitCustomerMojudiForm1 form;
+            showAndWait(form);
+            QVERIFY(DM1->Customers->Locate(u"CID"_s, m_party));
+            child<MoneyEdit>(form, "Edit2")->setValue(credit);
+            form.BitBtn2Click();
+            ClientFixture::screenshot(&form, "initcustomermojudiform1");
+            QCOMPARE(answered(buttons, [&] { form.BitBtn4Click(); }), expected);
+            // A refusal keeps the window: leaving it drops what it holds.
+            if (form.isVisible())
+                form.reject();
+        };
+        run(70000, {u"Yes"_s}, {kSaveQuestion});
+        const int v = flag("L4") - 1;
+        QVERIFY(v > 0);
+        QCOMPARE(value(u"SELECT Mojudi FROM Customers WHERE CID=?"_s, {m_party}).toInt(), -70000);
+        QCOMPARE(voucherRows(v), (QStringList{u"%1 -70000 هنگام افتتاحيه"_s.arg(m_partyMoien),
+                                              u"1701 70000 موجودي طرف حسابها هنگام افتتاحيه"_s}));
+
+        loginAs(true);
+        run(90000, {u"Yes"_s, u"OK"_s}, {kSaveQuestion, kCannotSave});
+        QCOMPARE(voucherRows(v), (QStringList{u"%1 -90000 هنگام افتتاحيه"_s.arg(m_partyMoien),
+                                              u"1701 90000 موجودي طرف حسابها هنگام افتتاحيه"_s}));
+        QCOMPARE(value(u"SELECT Mojudi FROM Customers WHERE CID=?"_s, {m_party}).toInt(), -70000);
+        QCOMPARE(flag("L4"), v + 1);
+    }
+
+    // The opening stock in storage 1 whatever the active storage; 2.5 at
+    // 1001 is worth 2502. A rerun keeps the voucher; a failure while the
+    // rows are written, or a refused item, leaves everything as it was.
+    void stock()
+    {
+        sql(u"UPDATE Init SET L6=0"_s);
+        const auto run = [&](double a, const QStringList &buttons, const QStringList &expected) {
+            TInitStorageMojudiForm1 form;
+            showAndWait(form);
+            QCOMPARE(DM1->StorageT->RecordCount(), 2); // goods only
+            QVERIFY(DM1->StorageT->Locate(u"ItemID"_s, 1));
+            child<QuantityEdit>(form, "Edit1")->setValue(a);
+            child<MoneyEdit>(form, "Edit2")->setValue(1001);
+            if (State.UserAccessLevel == 1)
+                form.BitBtn2Click();
+            else {
+                // The clerk's items are changed in the list and refused on "تاييد".
+                DM1->StorageT->Edit();
+                DM1->StorageT->FieldByName(u"Num"_s).setValue(a);
+                DM1->StorageT->Post();
+            }
+            ClientFixture::screenshot(&form, "initstoragemojudiform1");
+            QCOMPARE(answered(buttons, [&] { form.BitBtn4Click(); }), expected);
+            // A refusal keeps the window: leaving it drops what it holds.
+            if (form.isVisible())
+                form.reject();
+        };
+        const QString storage1 = u"SELECT Num FROM StorageMojudi WHERE ItemID=1 AND StorageNo=1"_s;
+        run(2.5, {u"Yes"_s}, {kSaveQuestion});
+        const int v = flag("L6") - 1;
+        QVERIFY(v > 0);
+        QCOMPARE(value(storage1).toDouble(), 2.5);
+        QCOMPARE(
+            m_client.rows(u"SELECT ItemID, StorageNo, ItemNum, Descr FROM StoDet WHERE SanadNum=?"_s, {v}),
+            QStringList{u"1 1 2.5 هنگام افتتاحيه"_s});
+        QCOMPARE(voucherRows(v), (QStringList{u"1501 2502 موجودي انبار هنگام افتتاحيه"_s,
+                                              u"1701 -2502 موجودي انبار هنگام افتتاحيه"_s}));
+
+        run(3, {u"Yes"_s}, {kSaveQuestion});
+        QCOMPARE(flag("L6"), v + 1);
+        QCOMPARE(value(storage1).toDouble(), 3.0);
+        QCOMPARE(voucherRows(v), (QStringList{u"1501 3003 موجودي انبار هنگام افتتاحيه"_s,
+                                              u"1701 -3003 موجودي انبار هنگام افتتاحيه"_s}));
+
+        // A failure while the voucher rows are written.
+        sql(u"CREATE TRIGGER fail_rows BEFORE INSERT ON AccDetail BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
+        run(4, {u"Yes"_s, u"OK"_s}, {kSaveQuestion, kCannotSave});
+        sql(u"DROP TRIGGER fail_rows"_s);
+        QCOMPARE(value(storage1).toDouble(), 3.0);
+        QCOMPARE(flag("L6"), v + 1);
+        QCOMPARE(voucherRows(v).value(0), u"1501 3003 موجودي انبار هنگام افتتاحيه"_s);
+        QCOMPARE(m_client.rows(u"SELECT ItemNum FROM StoDet WHERE SanadNum=?"_s, {v}), QStringList{u"3"_s});
+
+        // A refused item update posts nothing.
+        loginAs(true);
+        run(6, {u"Yes"_s, u"OK"_s}, {kSaveQuestion, kCannotSave});
+        QCOMPARE(value(u"SELECT Num FROM Storage WHERE ItemID=1"_s).toDouble(), 4.0);
+        QCOMPARE(value(storage1).toDouble(), 3.0);
+        QCOMPARE(voucherRows(v).value(0), u"1501 3003 موجودي انبار هنگام افتتاحيه"_s);
+    }
+
+    // Two periods, the active and the default coloured, the default winning;
+    // setting the default leaves the active one.
+    void periods()
+    {
+        QVariantList none;
+        const QString active = DM1->call(u"GetActiveAcc"_s, none).toString();
+        TBrowseAccForm1 form;
+        showAndWait(form);
+        ClientDataSet *list = DM1->info;
+        QCOMPARE(list->RecordCount(), 2);
+        auto *grid = child<QTableView>(form, "DBGrid1");
+        const auto colourOf = [&](const QString &file) {
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                list->setRecNo(row + 1);
+                if (list->FieldByName(u"ODBC"_s).AsString() == file)
+                    return grid->model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>();
+            }
+            return QColor();
+        };
+        QVERIFY(list->Locate(u"ODBC"_s, m_second));
+        form.BitBtn4Click();
+        QCOMPARE(colourOf(active), QColor(0xFF, 0xCA, 0xFF));
+        QCOMPARE(colourOf(m_second), QColor(0xC1, 0xC1, 0xFF));
+        ClientFixture::screenshot(&form, "browseaccform1");
+        QVERIFY(list->Locate(u"ODBC"_s, active));
+        form.BitBtn4Click();
+        QCOMPARE(colourOf(active), QColor(0xC1, 0xC1, 0xFF));
+        QCOMPARE(colourOf(m_second), QColor());
+        QCOMPARE(DM1->call(u"GetActiveAcc"_s, none).toString(), active);
+        QCOMPARE(DM1->call(u"GetDefaultAcc"_s, none).toString(), active);
+        form.reject();
+    }
+
+    // "دوره مالي" in the checklist: another period chosen, the operator logs
+    // in again into it, and as its opening is complete the checklist closes.
+    void anotherPeriodFromChecklist()
+    {
+        registerShellWindows();
+        TMainForm main;
+        main.setStartOnShow(false);
+        main.Timer1->stop();
+        main.SetAccessLevel();
+        State.CurrentUserID = 1;
+        QVariantList none;
+        const QString first = DM1->call(u"GetActiveAcc"_s, none).toString();
+        sql(u"UPDATE Init SET Completed=0"_s);
+        TInitForm1 form;
+        showAndWait(form);
+        State.WorkingDate = 14040115; // a day of the period chosen
+        ModalScript script;
+        script
+            .then("korvalis::TBrowseAccForm1",
+                  [this](QWidget *w) {
+                      QVERIFY(DM1->info->Locate(u"ODBC"_s, m_second));
+                      child<QPushButton>(w, "BitBtn1")->click();
+                  })
+            .login(u"admin"_s);
+        QTest::mouseClick(child<QPushButton>(form, "SpeedButton5"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 20000);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(DM1->call(u"GetActiveAcc"_s, none).toString(), m_second);
+        // Back to the first period for whatever runs after.
+        QVariantList args{first};
+        DM1->call(u"SetActiveAcc"_s, args);
+        loginAs(false);
+        State.WorkingDate = 14030115;
+    }
+};
+
+QTEST_MAIN(TstOpening)
+#include "tst_opening.moc"

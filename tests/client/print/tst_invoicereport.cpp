@@ -1,0 +1,378 @@
+// The printed invoice on its three layouts, over plain data: what each
+// element prints and in which colour, the flags, the measured rows, the
+// summary heights, the paper lengths, and PDFs of every layout.
+
+#include "client/print/invoicereport.h"
+#include "common/core/numbers.h"
+#include "platform/ui/fonts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace korvalis;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+InvoiceOptions allOn()
+{
+    InvoiceOptions o;
+    o.FirstRow = u"فروشگاه نمونه"_s;
+    o.SecondRow = u"تهران، خيابان آزادي"_s;
+    o.Eghtesadi = u"021-55"_s;
+    o.Hazineh = u"ساير مبالغ دريافتي"_s;
+    o.UnitPrice = o.TotalPrice = o.Takhfif = o.Check = o.Pardakhti = o.Mandeh = o.MandehTo = o.Full =
+        o.Other = true;
+    return o;
+}
+
+// A sale of two rows, the first with a name long enough to wrap, a discount
+// of -5,000 (an extra charge) and a party whose balance is 0.
+InvoicePrint sale()
+{
+    InvoicePrint p;
+    p.options = allOn();
+    p.kind = u"فروش"_s;
+    p.header = {{u"FactNum"_s, u"12"_s},      {u"Date11"_s, u"1405/02/10"_s}, {u"CName"_s, u"علي رضايي"_s},
+                {u"Address"_s, u"قم"_s},      {u"TelNo"_s, u"0251"_s},        {u"Takhfif1"_s, u"5,000"_s},
+                {u"Naghd1"_s, u"100,000"_s},  {u"Check1"_s, u"0"_s},          {u"Nesieh1"_s, u"30,000"_s},
+                {u"Descr"_s, u"تحويل فوري"_s}};
+    p.totalPrice = 135000;
+    p.takhfif = -5000;
+    p.otherPrices = 2500;
+    p.salutation = u"آقاي"_s;
+    p.balance = 0;
+    p.balanceDate = 14050210;
+    p.footer = u"از خريد شما سپاسگزاريم"_s;
+    p.logo = QImage(40, 40, QImage::Format_RGB32);
+    p.logo.fill(Qt::darkBlue);
+    p.rows = {{{u"RowNo"_s, u"1"_s},
+               {u"BarCode"_s, u"6260001"_s},
+               {u"Name1"_s, u"كابل شبكه مسي دو متري با روكش ضخيم و سوكت فلزي رنگ آبي"_s},
+               {u"Num"_s, u"1 جعبه"_s},
+               {u"Num1"_s, u"10 عدد"_s},
+               {u"Div1"_s, u"10"_s},
+               {u"UnitPrice1"_s, u"10,000"_s},
+               {u"UnitPrice2"_s, u"100,000"_s},
+               {u"TotalPrice"_s, u"100,000"_s},
+               {u"Descr"_s, u"abcd"_s}},
+              {{u"RowNo"_s, u"2"_s},
+               {u"Name1"_s, u"خودكار آبي"_s},
+               {u"Num1"_s, u"7 عدد"_s},
+               {u"UnitPrice1"_s, u"5,000"_s},
+               {u"TotalPrice"_s, u"35,000"_s},
+               {u"Descr"_s, u"pen 5"_s}}};
+    return p;
+}
+
+InvoiceReport report(InvoiceLayoutKind kind, const InvoicePrint &p, double scale = 1)
+{
+    QList<BandElement> elements = invoiceDesign(kind);
+    invoicescale::scaleElements(elements, scale);
+    return InvoiceReport(kind, elements, p, scale);
+}
+
+RecordingOutput::Item only(const RecordingOutput &out, const QString &name)
+{
+    const auto items = out.named(0, name);
+    return items.isEmpty() ? RecordingOutput::Item{} : items.first();
+}
+
+// A text as the PDF's text layer gives it back: the fonts draw Arabic and
+// Persian yeh and kaf with one glyph, so both read as one letter here;
+// direction marks and line breaks are dropped.
+QString comparable(QString text)
+{
+    text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x06A9), QChar(0x0643));
+    text.remove(QRegularExpression(u"[\u200E\u200F\u202A-\u202E]"_s));
+    return text.simplified();
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {file, u"-"_s});
+    p.waitForFinished(60000);
+    return comparable(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+} // namespace
+
+class TstInvoiceReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { installFonts(); }
+
+    // The values every layout shares: the extra charge, the balance of 0,
+    // the total and its words.
+    void sharedValues_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("balance");
+        QTest::newRow("A4/roll") << int(InvoiceLayoutKind::A4Roll) << u"QRLabel72"_s << u"QRLabel71"_s
+                                 << u"QRLabel81"_s;
+        QTest::newRow("A5") << int(InvoiceLayoutKind::A5) << u"QRLabel28"_s << u"QRLabel27"_s
+                            << u"QRLabel40"_s;
+        QTest::newRow("custom") << int(InvoiceLayoutKind::Custom) << u"QRLabel50"_s << u"QRLabel46"_s
+                                << u"QRLabel55"_s;
+    }
+    void sharedValues()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, discount);
+        QFETCH(QString, total);
+        QFETCH(QString, balance);
+        InvoiceReport r = report(InvoiceLayoutKind(kind), sale());
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        QCOMPARE(only(out, discount).text, u"اضافه وجه:"_s);
+        QVERIFY(!out.texts(0, u"5,000"_s).isEmpty());
+        QCOMPARE(only(out, total).text, u"130,000"_s);
+        QCOMPARE(only(out, balance).text, u"0 بستانكار"_s);
+        QCOMPARE(only(out, balance).color, QColor(Qt::black));
+        QCOMPARE(out.named(0, u"QRImage1"_s).size() + out.named(0, u"QRImage2"_s).size(), 1);
+    }
+
+    // The A4/roll layout prints the balances before and after the invoice.
+    void a4Balances()
+    {
+        InvoicePrint p = sale();
+        p.balanceBefore = 20000;
+        p.balanceAfter = -1500;
+        InvoiceReport r = report(InvoiceLayoutKind::A4Roll, p);
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        QCOMPARE(only(out, u"QRLabel77"_s).text, u"20,000 بدهكار"_s);
+        QCOMPARE(only(out, u"QRLabel79"_s).text, u"1,500 بستانكار"_s);
+        QCOMPARE(only(out, u"QRLabel9"_s).text, u"نام خريدار:آقاي"_s);
+        QCOMPARE(only(out, u"QRLabel80"_s).text, u"مانده حساب تا تاريخ 1405/02/10"_s);
+    }
+
+    void namePrefixByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sale") << u"فروش"_s << u"نام خريدار: آقاي علي رضايي"_s;
+        QTest::newRow("purchase") << u"خريد"_s << u"نام فروشنده: آقاي علي رضايي"_s;
+        QTest::newRow("sales return") << u"برگشت از فروش"_s << u"نام خريدار: آقاي علي رضايي"_s;
+    }
+    void namePrefixByKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        InvoicePrint p = sale();
+        p.kind = kind;
+        InvoiceReport r = report(InvoiceLayoutKind::Custom, p);
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        QCOMPARE(only(out, u"QRLabel36"_s).text, text);
+        QCOMPARE(only(out, u"QRLabel37"_s).text, u"فاکتور "_s + kind);
+    }
+
+    // A row description of 4 characters is left out, one of 5 prints on its
+    // own line; the long name wraps to three lines and the row takes their
+    // height.
+    void customRows()
+    {
+        InvoiceReport r = report(InvoiceLayoutKind::Custom, sale());
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        QVERIFY(out.texts(0, u"abcd"_s).isEmpty());
+        QCOMPARE(out.texts(0, u"pen 5"_s).size(), 1);
+        QCOMPARE(r.descriptionHeight(0), 0.0);
+        QVERIFY(r.descriptionHeight(1) > 0);
+        const BandElement *name = findElement(r.elements(), u"QRDBText4"_s);
+        const double line = std::ceil(reportTextSize(name->font(), u"ي"_s).height());
+        QCOMPARE(r.rowHeight(0), (line + 2) * 3);
+        QCOMPARE(r.rowHeight(1), line + 2);
+        // Every cell of the row takes the row's height.
+        for (const auto &cell : out.named(0, u"QRDBText7"_s))
+            if (cell.kind == RecordingOutput::Item::Text && cell.text == "100,000"_L1)
+                QCOMPARE(cell.box.height(), r.rowHeight(0));
+    }
+
+    // Full off whitens the header texts and titles and the frames, and
+    // leaves the logo out; the amounts stay black.
+    void fullOff_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("white");
+        QTest::addColumn<QString>("blackTitle");
+        QTest::newRow("A4/roll") << int(InvoiceLayoutKind::A4Roll)
+                                 << QStringList{u"QRLabel1"_s, u"QRLabel2"_s,  u"QRLabel3"_s,
+                                                u"QRLabel9"_s, u"QRLabel10"_s, u"QRLabel67"_s}
+                                 << u"QRLabel11"_s;
+        QTest::newRow("A5") << int(InvoiceLayoutKind::A5)
+                            << QStringList{u"QRLabel16"_s, u"QRLabel17"_s, u"QRLabel37"_s,
+                                           u"QRLabel36"_s, u"QRLabel19"_s, u"QRLabel23"_s}
+                            << QString();
+        QTest::newRow("custom") << int(InvoiceLayoutKind::Custom)
+                                << QStringList{u"QRLabel16"_s, u"QRLabel17"_s, u"QRLabel37"_s,
+                                               u"QRLabel33"_s, u"QRLabel19"_s, u"QRLabel20"_s}
+                                << u"QRLabel23"_s;
+    }
+    void fullOff()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, white);
+        QFETCH(QString, blackTitle);
+        InvoicePrint p = sale();
+        p.options.Full = false;
+        InvoiceReport r = report(InvoiceLayoutKind(kind), p);
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        for (const QString &name : white) {
+            const auto items = out.named(0, name);
+            QVERIFY2(!items.isEmpty(), qPrintable(name));
+            for (const auto &item : items)
+                QVERIFY2(item.color == QColor(Qt::white), qPrintable(name));
+        }
+        if (!blackTitle.isEmpty())
+            QCOMPARE(only(out, blackTitle).color, QColor(Qt::black));
+        for (const auto &item : out.pages.at(0))
+            QVERIFY(item.kind != RecordingOutput::Item::Image);
+        QCOMPARE(out.named(0, u"QRShape1"_s).size(), 0);
+    }
+
+    void flagsOff()
+    {
+        InvoicePrint p = sale();
+        p.options.UnitPrice = p.options.Takhfif = p.options.MandehTo = false;
+        p.options.Eghtesadi.clear();
+        InvoiceReport r = report(InvoiceLayoutKind::Custom, p);
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        for (const char *name :
+             {"QRDBText6", "QRLabel50", "QRDBText9", "QRLabel54", "QRLabel55", "QRLabel43"})
+            QCOMPARE(only(out, QLatin1String(name)).color, QColor(Qt::white));
+        QCOMPARE(only(out, u"QRDBText7"_s).color, QColor(Qt::black));
+        QVERIFY(out.named(0, u"QRLabel33"_s).isEmpty()); // no telephone, no caption
+    }
+
+    // With the other-costs line the A5 summary is 36.0 mm high, without it
+    // 29.8 mm; the custom strip drops the line altogether.
+    void otherCosts_data()
+    {
+        QTest::addColumn<bool>("other");
+        QTest::addColumn<double>("a5Mm");
+        QTest::newRow("on") << true << 36.0;
+        QTest::newRow("off") << false << 29.8;
+    }
+    void otherCosts()
+    {
+        QFETCH(bool, other);
+        QFETCH(double, a5Mm);
+        InvoicePrint p = sale();
+        p.options.Other = other;
+        InvoiceReport a5 = report(InvoiceLayoutKind::A5, p);
+        QVERIFY(qAbs(reportToMm(a5.bandHeight(InvoiceBand::Summary)) - a5Mm) < 0.01);
+        RecordingOutput out;
+        QVERIFY(out.print(a5));
+        QCOMPARE(only(out, u"QRLabel44"_s).color, other ? QColor(Qt::black) : QColor(Qt::white));
+        // The second rectangle lies on the first without the line.
+        const auto shapes1 = out.named(0, u"QRShape1"_s);
+        const auto shapes2 = out.named(0, u"QRShape2"_s);
+        QVERIFY(!shapes1.isEmpty() && !shapes2.isEmpty());
+        QCOMPARE(shapes1.first().box.top() == shapes2.first().box.top(), !other);
+
+        InvoiceReport custom = report(InvoiceLayoutKind::Custom, p);
+        RecordingOutput strip;
+        QVERIFY(strip.print(custom));
+        QCOMPARE(strip.named(0, u"QRLabel44"_s).isEmpty(), !other);
+        QCOMPARE(strip.named(0, u"QRLabel45"_s).isEmpty(), !other);
+        const BandElement *total = findElement(custom.elements(), u"QRLabel46"_s);
+        QCOMPARE(total->rect.top() == 0, !other);
+    }
+
+    // Paper lengths: A4 when the server says so; else the A4/roll invoice is
+    // as long as its bands, the strip as its bands and each printed row.
+    void pageLengths()
+    {
+        InvoicePrint p = sale();
+        p.topMm = 10;
+        p.paperIsA4 = false;
+        InvoiceReport a4 = report(InvoiceLayoutKind::A4Roll, p);
+        const double expectedA4 =
+            10 + 10 + reportToMm(a4.bandHeight(InvoiceBand::Title)) +
+            reportToMm(a4.bandHeight(InvoiceBand::ColumnTitles)) +
+            reportToMm(a4.bandHeight(InvoiceBand::Row) + a4.rowHeight(0) + a4.rowHeight(1)) +
+            reportToMm(a4.bandHeight(InvoiceBand::Summary)) + 2;
+        QVERIFY(qAbs(a4.pageLengthMm() - expectedA4) < 1e-6);
+        QVERIFY(qAbs(a4.pageSetup().paperMm.height() - expectedA4) < 1e-6);
+
+        InvoiceReport custom = report(InvoiceLayoutKind::Custom, p);
+        double expected = 10 + 5 + reportToMm(custom.bandHeight(InvoiceBand::Title)) +
+                          reportToMm(custom.bandHeight(InvoiceBand::ColumnTitles)) +
+                          reportToMm(custom.bandHeight(InvoiceBand::Summary)) + 15 +
+                          2 * (reportToMm(custom.bandHeight(InvoiceBand::Row)) + 1);
+        for (int r = 0; r < 2; ++r)
+            expected += reportToMm(custom.rowHeight(r)) + 12 + reportToMm(custom.descriptionHeight(r));
+        QVERIFY(qAbs(custom.pageLengthMm() - expected) < 1e-6);
+        QVERIFY(qAbs(custom.pageSetup().paperMm.width() - 210.14) < 0.01);
+
+        p.paperIsA4 = true;
+        QCOMPARE(report(InvoiceLayoutKind::A4Roll, p).pageSetup().paperMm, QSizeF(210, 297));
+        QCOMPARE(report(InvoiceLayoutKind::Custom, p).pageLengthMm(), 297.0);
+        QCOMPARE(report(InvoiceLayoutKind::A5, p).pageSetup().paperMm, QSizeF(148, 210));
+    }
+
+    // The strip at 40 mm: every text inside the strip and no font under 1 pt.
+    void narrowStrip()
+    {
+        const double scale = invoicescale::scaleForWidth(40);
+        InvoiceReport r = report(InvoiceLayoutKind::Custom, sale(), scale);
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        const double right = mmToReport(8) + invoicescale::scaledLength(invoicescale::kStripWidth, scale);
+        for (const auto &item : out.pages.at(0)) {
+            if (item.kind != RecordingOutput::Item::Text)
+                continue;
+            QVERIFY2(item.box.right() <= right + 0.5, qPrintable(item.name));
+            QVERIFY(item.font.pointSizeF() >= 1);
+        }
+    }
+
+    // PDFs of every layout in the build tree's test output: the title and
+    // the total in words can be read back.
+    void pdfs_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << u"فاكتور فروش"_s;
+        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << u"فاكتور فروش"_s;
+        QTest::newRow("custom80") << int(InvoiceLayoutKind::Custom) << 80 << u"فاکتور فروش"_s;
+        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << u"فاکتور فروش"_s;
+        QTest::newRow("custom40") << int(InvoiceLayoutKind::Custom) << 40 << u"فاکتور فروش"_s;
+    }
+    void pdfs()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        QFETCH(QString, title);
+        const double scale = width ? invoicescale::scaleForWidth(width) : 1;
+        InvoiceReport r = report(InvoiceLayoutKind(kind), sale(), scale);
+        QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+        const QString file =
+            QStringLiteral(TEST_OUTPUT "/invoice_%1.pdf").arg(QLatin1String(QTest::currentDataTag()));
+        PdfOutput pdf(file);
+        QVERIFY(pdf.print(r));
+        QVERIFY(QFile(file).size() > 1000);
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const QString text = pdfText(file);
+        QVERIFY2(text.contains(comparable(title)), qPrintable(text));
+        QVERIFY2(text.contains(comparable(GetNum(130000))), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TstInvoiceReport)
+#include "tst_invoicereport.moc"
