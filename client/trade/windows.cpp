@@ -9,6 +9,7 @@
 #include "client/trade/invoices/fmform1.h"
 #include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/invoices/selform1.h"
+#include "client/trade/invoices/selform2.h"
 #include "client/trade/items/barcodeform.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "client/trade/items/newitemform1.h"
@@ -99,6 +100,7 @@ void registerTradeWindows()
 
     // The purchase invoice window (purchases and sales returns).
     r.add(QStringLiteral("TBuyForm1"), [](QWidget *parent) { return new TBuyForm1(parent); });
+    r.add(QStringLiteral("TSelForm2"), [](QWidget *parent) { return new TSelForm2(parent); });
 }
 
 } // namespace korvalis

@@ -68,6 +68,7 @@ const StatementCatalogue &statementCatalogue()
         registerStockReportStatements(c);
         registerSalesStatements(c);
         registerPurchaseStatements(c);
+        registerQuickSaleStatements(c);
         registerPartyReportStatements(c);
         registerPaymentStatements(c);
         return c;

@@ -71,6 +71,8 @@ void registerTradeStatements(StatementCatalogue &catalogue);  // party, item-gro
 void registerAccountReportStatements(
     StatementCatalogue &catalogue);                          // charts, detail turnovers, trial balance
 void registerSalesStatements(StatementCatalogue &catalogue); // the sales invoice window
+// The quick sale window's rows.
+void registerQuickSaleStatements(StatementCatalogue &catalogue);
 // Item list, stock value and its one-pass valuation, trade charts, profit.
 void registerStockReportStatements(StatementCatalogue &catalogue);
 // Profit and loss, balance sheet, party list, stock valuation of a date.

@@ -48,6 +48,7 @@ constexpr const char16_t *kSendItems = u"N120";     // transfers between storage
 constexpr const char16_t *kStockTaking = u"N211";   // stock-taking: rows and confirmation
 constexpr const char16_t *kSale = u"N6";            // the sales invoice window
 constexpr const char16_t *kSaleReturn = u"N8";      // the same window returning goods to a supplier
+constexpr const char16_t *kQuickSale = u"N144";     // the quick sale window
 constexpr const char16_t *kInvoicePrint = u"N80";   // the invoice print options and footer
 constexpr const char16_t *kPurchase = u"N5";        // the purchase invoice window
 constexpr const char16_t *kCustomerReturn = u"N7";  // the same window taking goods back from a customer
@@ -147,10 +148,10 @@ const QList<MenuRight> &menuRights()
         {u"NewMasterSTG", {kStockTaking}},
         {u"stmt:STGDeleteRow", {kStockTaking}},
         // The sales window's temporary rows, its cancel and its postings.
-        {u"NewSelDetTrash", {kSale, kSaleReturn}},
-        {u"DelSelTrashRow", {kSale, kSaleReturn}},
+        {u"NewSelDetTrash", {kSale, kSaleReturn, kQuickSale}},
+        {u"DelSelTrashRow", {kSale, kSaleReturn, kQuickSale}},
         {u"stmt:seltrashCancel", {kSale, kSaleReturn}},
-        {u"NewSelFactor", {kSale, kSaleReturn}},
+        {u"NewSelFactor", {kSale, kSaleReturn, kQuickSale}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
         // The printed invoice's options and footer.
         {u"SetFactorProperties", {kInvoicePrint}},

@@ -1,0 +1,809 @@
+#include "client/trade/invoices/selform2.h"
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/invoices/quicksale.h"
+#include "client/trade/items/searchitemform1.h"
+#include "client/trade/tradedata.h"
+#include "client/trade/trademessages.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/catalogue.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/core/registry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+constexpr int kInvalidCode = 84; // client message "کد وارد شده معتبر نمي باشد"
+
+const GridColumn kColumns[] = {
+    {"Name1", u"نام جنس", 120},
+    {"Num1", u"مقدار", 55, ColumnFormat::Quantity},
+    {"Unit1", u"واحد شمارش", 60},
+    {"UnitPrice1", u"قيمت واحد", 80, ColumnFormat::Money},
+    {"TotalPrice", u"قيمت كل", 80, ColumnFormat::Money},
+    {"Descr", u"توضيحات", 120},
+    {"StName", u"نام انبار", 80},
+};
+
+const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
+const QString kDefaultParty = QStringLiteral("متفرقه");
+const QString kNoUnit = QStringLiteral("-------");
+
+void logFailure(const std::exception &e)
+{
+    AddException(QString::fromUtf8(e.what()));
+}
+
+bool mainOption(const char *entry)
+{
+    return MainForm && MainForm->itemChecked(QString::fromLatin1(entry));
+}
+
+template <typename T> T *named(T *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel *buddyLabel(const QString &caption, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent)
+{
+    setObjectName(QStringLiteral("SelForm2"));
+    setWindowTitle(QStringLiteral("فروش"));
+    setLayoutDirection(Qt::RightToLeft);
+    // A quick sale is paid in cash unless cheques are typed.
+    readOptions = [] { return Options{}; };
+    buildWidgets();
+    auto *balance = new QLineEdit(this);
+    auto *newParty = new QPushButton(this);
+    auto *details = new QLabel(this);
+    newParty->setAutoDefault(false);
+    for (QWidget *hidden : std::initializer_list<QWidget *>{balance, newParty, details})
+        hidden->hide();
+    bindHeader({DBLookupFrame11, balance, newParty, details});
+    bindTotals({{TotalsField::Total, Edit6},
+                {TotalsField::Final, Edit7},
+                {TotalsField::Adjustment, Edit8},
+                {TotalsField::Cash, Edit9},
+                {TotalsField::Cheque, Edit10},
+                {TotalsField::Credit, Edit11}},
+               Label11);
+
+    m_rows = statementDataSet(QStringLiteral("QuickSaleRows"), QStringLiteral("QuickSaleRows"));
+    m_binding = new GridBinding(DBGrid1, m_rows.get(), {std::begin(kColumns), std::end(kColumns)}, this);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TSelForm2::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TSelForm2::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TSelForm2::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TSelForm2::BitBtn4Click);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TSelForm2::DBGrid1DblClick);
+    // A check box enables its field and follows on its menu item, without
+    // writing the setting.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        Edit4->setEnabled(on);
+        setting("PN6")->setChecked(on);
+    });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
+        Edit5->setEnabled(on);
+        setting("PN7")->setChecked(on);
+    });
+    connect(CheckBox5, &QCheckBox::toggled, this, [this](bool on) { setting("PN5")->setChecked(on); });
+    DBGrid1->installEventFilter(this);
+    Edit3->installEventFilter(this);
+    Edit5->installEventFilter(this);
+    for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
+                                                       Edit10, Edit11, DBGrid1})
+        setEnterMovesFocus(w);
+
+    // "PintFactor" and "AskOk" as stored, checked when they cannot be read.
+    Registry r;
+    for (const char *item : {"checkBox3", "CheckBox4"})
+        setting(item)->setChecked(readQuickSaleSetting(r, *quickSaleSetting(item), true, true));
+}
+
+TSelForm2::~TSelForm2() = default;
+
+void TSelForm2::buildWidgets()
+{
+    auto *top = new QVBoxLayout(this);
+
+    auto *header = named(new QWidget(this), "Panel1");
+    auto *h = new QHBoxLayout(header);
+    Edit1 = named(new DateEdit(header), "Edit1");
+    Edit1->setMaxLength(14);
+    Edit2 = named(new QLineEdit(header), "Edit2");
+    Edit2->setMaxLength(15);
+    DBLookupFrame11 = named(new TDBLookupFrame1(header), "DBLookupFrame11");
+    auto *speed2 = named(new QToolButton(header), "SpeedButton2");
+    speed2->setText(QStringLiteral("..."));
+    auto *speed3 = named(new QToolButton(header), "SpeedButton3");
+    speed3->setText(QStringLiteral("تنظيمات"));
+    h->addWidget(buddyLabel(QStringLiteral("تاريخ:"), Edit1, header));
+    h->addWidget(Edit1);
+    h->addWidget(buddyLabel(QStringLiteral("شماره فاكتور:"), Edit2, header));
+    h->addWidget(Edit2);
+    h->addWidget(buddyLabel(QStringLiteral("نام خريدار:"), DBLookupFrame11->Edit1, header));
+    h->addWidget(DBLookupFrame11, 1);
+    h->addWidget(speed2);
+    h->addWidget(speed3);
+    top->addWidget(header);
+
+    auto *entry = named(new QWidget(this), "Panel3");
+    auto *e = new QGridLayout(entry);
+    Edit3 = named(new QLineEdit(entry), "Edit3");
+    auto *search = named(new QPushButton(QStringLiteral("جستجو F2"), entry), "SpeedButton1");
+    search->setFocusPolicy(Qt::NoFocus);
+    search->setAutoDefault(false);
+    Edit13 = named(new QLineEdit(entry), "Edit13");
+    Edit13->setReadOnly(true);
+    Edit13->setMaxLength(100);
+    Edit13->setFocusPolicy(Qt::NoFocus);
+    Label8 = named(new QLabel(kNoUnit, entry), "Label8");
+    CheckBox1 = named(new QCheckBox(QStringLiteral("مقدار:"), entry), "CheckBox1");
+    Edit4 = named(new QuantityEdit(entry), "Edit4");
+    CheckBox2 = named(new QCheckBox(QStringLiteral("قيمت واحد:"), entry), "CheckBox2");
+    Edit5 = named(new MoneyEdit(entry), "Edit5");
+    Edit5->setMaxLength(19);
+    CheckBox5 = named(new QCheckBox(QStringLiteral("تعريف كد جديد"), entry), "CheckBox5");
+    BitBtn1 = named(new QPushButton(QStringLiteral("ثبت"), entry), "BitBtn1");
+    StaticText1 = named(new QLabel(entry), "StaticText1");
+    for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox5})
+        c->setFocusPolicy(Qt::NoFocus);
+    e->addWidget(buddyLabel(QStringLiteral("كد/بارکد:"), Edit3, entry), 0, 0);
+    e->addWidget(Edit3, 0, 1);
+    e->addWidget(search, 0, 2);
+    e->addWidget(Edit13, 0, 3);
+    e->addWidget(Label8, 0, 4);
+    e->addWidget(CheckBox1, 0, 5);
+    e->addWidget(Edit4, 0, 6);
+    e->addWidget(CheckBox2, 0, 7);
+    e->addWidget(Edit5, 0, 8);
+    e->addWidget(CheckBox5, 0, 9);
+    e->addWidget(BitBtn1, 0, 10);
+    e->addWidget(StaticText1, 1, 1, 1, 3);
+    e->setColumnStretch(3, 1);
+    top->addWidget(entry);
+    connect(search, &QPushButton::clicked, this, [this] {
+        QString id;
+        if (Windows().use(QStringLiteral("TSearchItemForm1"),
+                          [&id](QDialog &d) {
+                              if (auto *form = qobject_cast<TSearchItemForm1 *>(&d))
+                                  form->SearchItemID(id);
+                          }) &&
+            !id.isEmpty())
+            Edit3->setText(id);
+        Edit3->setFocus();
+    });
+
+    DBGrid1 = named(new QTableView(this), "DBGrid1");
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->verticalHeader()->hide();
+    top->addWidget(DBGrid1, 1);
+
+    auto *totals = named(new QWidget(this), "Panel4");
+    auto *t = new QGridLayout(totals);
+    const auto money = [totals](const char *name, bool readOnly) {
+        auto *m = named(new MoneyEdit(totals), name);
+        m->setMaxLength(19);
+        m->setReadOnly(readOnly);
+        return m;
+    };
+    Edit6 = money("Edit6", true);
+    Edit7 = money("Edit7", false);
+    Edit8 = money("Edit8", true);
+    Edit9 = money("Edit9", false);
+    Edit10 = money("Edit10", false);
+    Edit11 = money("Edit11", true);
+    Label11 = named(new QLabel(QStringLiteral("تخفيف:"), totals), "Label11");
+    Label11->setBuddy(Edit8);
+    Label11->setMinimumWidth(Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) + 6);
+    t->addWidget(buddyLabel(QStringLiteral("مبلغ كل:"), Edit6, totals), 0, 0);
+    t->addWidget(Edit6, 0, 1);
+    t->addWidget(buddyLabel(QStringLiteral("مبلغ تمام شده:"), Edit7, totals), 0, 2);
+    t->addWidget(Edit7, 0, 3);
+    t->addWidget(Label11, 0, 4);
+    t->addWidget(Edit8, 0, 5);
+    t->addWidget(buddyLabel(QStringLiteral("مبلغ نقد:"), Edit9, totals), 1, 0);
+    t->addWidget(Edit9, 1, 1);
+    t->addWidget(buddyLabel(QStringLiteral("چك:"), Edit10, totals), 1, 2);
+    t->addWidget(Edit10, 1, 3);
+    t->addWidget(buddyLabel(QStringLiteral("مانده:"), Edit11, totals), 1, 4);
+    t->addWidget(Edit11, 1, 5);
+    top->addWidget(totals);
+
+    Edit12 = named(new QLineEdit(this), "Edit12");
+    Edit12->setReadOnly(true);
+    Edit12->setFocusPolicy(Qt::NoFocus);
+    QFont big = Edit12->font();
+    big.setPointSize(big.pointSize() * 2 + 4);
+    big.setBold(true);
+    Edit12->setFont(big);
+    Edit12->setAlignment(Qt::AlignCenter);
+    top->addWidget(Edit12);
+
+    auto *buttons = named(new QWidget(this), "Panel2");
+    auto *b = new QHBoxLayout(buttons);
+    BitBtn2 = named(new QPushButton(QStringLiteral("تاييد F3"), buttons), "BitBtn2");
+    BitBtn3 = named(new QPushButton(QStringLiteral("انصراف"), buttons), "BitBtn3");
+    BitBtn4 = named(new QPushButton(QStringLiteral("خروج"), buttons), "BitBtn4");
+    for (QPushButton *p : {BitBtn2, BitBtn3, BitBtn4}) {
+        p->setAutoDefault(false);
+        b->addWidget(p);
+    }
+    BitBtn1->setAutoDefault(false);
+    b->addStretch();
+    top->addWidget(buttons);
+
+    SettingPopup = named(new QMenu(this), "SettingPopup");
+    for (const QuickSaleSetting &s : quickSaleSettings()) {
+        QAction *a = SettingPopup->addAction(QString::fromUtf16(s.caption));
+        a->setObjectName(QString::fromLatin1(s.item));
+        a->setCheckable(true);
+        m_settings.insert(QString::fromLatin1(s.item), a);
+        const char *item = s.item;
+        connect(a, &QAction::triggered, this, [this, item](bool on) { settingClicked(item, on); });
+    }
+    connect(speed3, &QToolButton::clicked, this, [this] { SettingPopup->popup(QCursor::pos()); });
+    connect(speed2, &QToolButton::clicked, this, [] {
+        if (MainForm && MainForm->BuySelPopup)
+            MainForm->BuySelPopup->popup(QCursor::pos());
+    });
+}
+
+QAction *TSelForm2::setting(const char *item) const
+{
+    return m_settings.value(QString::fromLatin1(item));
+}
+
+// A menu item's click is written at once and applied.
+void TSelForm2::settingClicked(const char *item, bool on)
+{
+    const QuickSaleSetting *s = quickSaleSetting(item);
+    if (!s || !s->menuItem)
+        return;
+    Registry r;
+    writeQuickSaleSetting(r, *s, on);
+    const QString name = QString::fromLatin1(item);
+    if (name == u"PN1")
+        DBLookupFrame11->setEnabled(on);
+    else if (name == u"PN2")
+        Edit1->setEnabled(on);
+    else if (name == u"PN3")
+        Edit2->setEnabled(on);
+    else if (name == u"PN5")
+        CheckBox5->setChecked(on);
+    else if (name == u"PN6")
+        CheckBox1->setChecked(on);
+    else if (name == u"PN7")
+        CheckBox2->setChecked(on);
+}
+
+void TSelForm2::SetAlarm()
+{
+    Registry r;
+    r.createKey(quickSaleSettingsKey());
+    for (const QuickSaleSetting &s : quickSaleSettings()) {
+        if (s.menuItem) {
+            QAction *a = setting(s.item);
+            a->setChecked(readQuickSaleSetting(r, s, a->isChecked()));
+        }
+    }
+    CheckBox1->setChecked(setting("PN6")->isChecked());
+    CheckBox2->setChecked(setting("PN7")->isChecked());
+    CheckBox5->setChecked(setting("PN5")->isChecked());
+    Edit4->setEnabled(CheckBox1->isChecked());
+    Edit5->setEnabled(CheckBox2->isChecked());
+}
+
+void TSelForm2::showEvent(QShowEvent *event)
+{
+    TInvoiceForm::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+        announceCaption();
+    }
+}
+
+void TSelForm2::FormShow()
+{
+    DBLookupFrame11->Edit1->setText(kDefaultParty);
+    SetAlarm();
+    DBLookupFrame11->setEnabled(setting("PN1")->isChecked());
+    Edit1->setDate(State.WorkingDate);
+    Edit1->setEnabled(setting("PN2")->isChecked());
+    try {
+        QVariantList args{-1, false};
+        Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearSeltrashFactor"), args).toInt()));
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+    Edit2->setEnabled(setting("PN3")->isChecked());
+    Edit3->clear();
+    Edit4->clear();
+    Edit5->clear();
+    Edit13->clear();
+    Label8->setText(kNoUnit);
+    StaticText1->hide();
+    EntryItemID = 0;
+    clearTotals();
+    RowsTotal = 0;
+    NextRowNum = 1;
+    try {
+        openRows();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+    SetSum();
+    Edit3->setFocus();
+}
+
+void TSelForm2::openRows()
+{
+    m_rows->Close();
+    NextRowNum = statementValue(QStringLiteral("QuickSaleNextRow")).toInt();
+    m_rows->Open();
+}
+
+int TSelForm2::rowCount() const
+{
+    return m_rows->Active() ? m_rows->RecordCount() : 0;
+}
+
+void TSelForm2::SetSum()
+{
+    RowsTotal = 0;
+    if (m_rows->Active()) {
+        DBGrid1->setUpdatesEnabled(false);
+        for (m_rows->First(); !m_rows->Eof(); m_rows->Next())
+            RowsTotal += m_rows->FieldByName(QStringLiteral("TotalPrice")).AsInt64();
+        m_rows->First();
+        DBGrid1->setUpdatesEnabled(true);
+    }
+    setTotals(TotalsField::RowsTotal, RowsTotal);
+    Edit12->setText(QStringLiteral("مبلغ كل: ") + IntToStr1(RowsTotal));
+}
+
+// ---- the entry line -------------------------------------------------------------
+
+void TSelForm2::Edit3Enter()
+{
+    const QString code = Edit3->text().trimmed();
+    switch (codeEnterAction(code, CheckBox1->isChecked(), CheckBox2->isChecked())) {
+    case CodeEnter::Save:
+        Edit3->clear();
+        BitBtn2Click();
+        return;
+    case CodeEnter::RegisterRow:
+        if (Edit3Exit())
+            BitBtn1Click();
+        return;
+    case CodeEnter::MoveOn:
+        if (code.isEmpty()) {
+            Edit7->setFocus();
+            return;
+        }
+        if (!Edit3Exit())
+            return;
+        if (CheckBox1->isChecked())
+            Edit4->setFocus();
+        else if (CheckBox2->isChecked())
+            Edit5->setFocus();
+        else
+            BitBtn1->setFocus();
+        return;
+    }
+}
+
+bool TSelForm2::Edit3Exit()
+{
+    const QString code = Edit3->text().trimmed();
+    try {
+        QString name, model;
+        int id = 0;
+        DM1->GetCodeOrBarCodeInfo(code, name, model, id);
+        EntryItemID = id;
+        if (EntryItemID <= 0) {
+            if (CheckBox5->isChecked())
+                AddItem(code);
+            else
+                ClientCreateError(kInvalidCode);
+            Edit3->setFocus();
+            return false;
+        }
+        QVariantList args{EntryItemID, State.ActiveStorageNo, QString(), 0.0, 0.0, 0.0};
+        DM1->call(QStringLiteral("GetItemInfo1"), args);
+        EntryMidPrice = roundAmount(args.value(5).toDouble());
+        Label8->setText(args.value(2).toString());
+        Edit5->setValue(roundAmount(args.value(4).toDouble()));
+        StaticText1->setText(QStringLiteral("موجودي:") + QLatin1Char(' ') +
+                             QString::number(args.value(3).toDouble()));
+        StaticText1->show();
+        QVariantList barcode{code};
+        const double perScan = DM1->call(QStringLiteral("NumForBarCode"), barcode).toDouble();
+        Edit4->setValue(perScan != 0 ? perScan : 1.0);
+        // The item by its name and model, as the stock message names it.
+        Edit13->setText(
+            statementValue(QStringLiteral("QuickSaleItemName"), {{QStringLiteral("ItemID"), EntryItemID}})
+                .toString());
+        return true;
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        Edit3->setFocus();
+        return false;
+    }
+}
+
+void TSelForm2::AddItem(const QString &code)
+{
+    if (!MB)
+        return;
+    QString name, model, price;
+    const QString invalid = QStringLiteral("كد وارد شده معتبر نيست");
+    if (!MB->ReadCompleteInfo(name, QStringLiteral("نام جنس"), invalid, QStringLiteral("STRING")) ||
+        !MB->ReadCompleteInfo(model, QStringLiteral("مدل"), invalid, QStringLiteral("STRING")) ||
+        !MB->ReadCompleteInfo(price, QStringLiteral("قيمت"), QStringLiteral("اطلاعات"),
+                              QStringLiteral("INTEGER")))
+        return;
+    const qint64 p = StrToInt1(price);
+    const QString unit = QStringLiteral("عدد");
+    DM1->NewItem(name, model, unit, unit, 1, 1, 1, p, p, 1, code, 0, 1601, 0, 1);
+}
+
+void TSelForm2::BitBtn1Click()
+{
+    try {
+        QuickSaleLine line;
+        line.ItemID = EntryItemID;
+        line.Quantity = Edit4->value();
+        line.UnitPrice = StrToInt1(Edit5->text());
+        line.CheckStock = stockCheck ? stockCheck() : mainOption("SelFrom2ItemNumCheck");
+        if (line.ItemID > 0 && line.CheckStock) {
+            line.KeepsStock = DM1->ItemKind(line.ItemID) != 0;
+            if (line.KeepsStock) {
+                QVariantList args{line.ItemID, State.ActiveStorageNo};
+                line.Stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+            }
+        }
+        const auto focusOr = [this](QWidget *w) {
+            (w->isEnabled() ? w : static_cast<QWidget *>(Edit3))->setFocus();
+        };
+        switch (firstFailingRowCheck(line)) {
+        case RowStop::NoItem:
+            ClientCreateError(kInvalidCode);
+            Edit3->setFocus();
+            return;
+        case RowStop::NoQuantity:
+            ClientCreateError(ClientMessage::FillEverything);
+            focusOr(Edit4);
+            return;
+        case RowStop::ShortStock:
+            ClientCreateError(ClientMessage::NotEnoughStock, Edit13->text());
+            focusOr(Edit4);
+            return;
+        case RowStop::NoPrice:
+            ClientCreateError(ClientMessage::FillEverything);
+            focusOr(Edit5);
+            return;
+        case RowStop::None:
+            break;
+        }
+        QVariantList args{kQuickSaleFactNum,
+                          EntryItemID,
+                          State.ActiveStorageNo,
+                          NextRowNum,
+                          line.Quantity,
+                          QString::number(line.UnitPrice),
+                          QString::number(EntryMidPrice),
+                          QString()};
+        DM1->call(QStringLiteral("NewSelDetTrash"), args);
+        NewRow();
+        m_rows->Close();
+        m_rows->Open();
+        SetSum();
+        Edit3->setFocus();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm2::NewRow()
+{
+    Edit3->clear();
+    Edit4->clear();
+    Edit5->clear();
+    Edit13->clear();
+    Label8->setText(kNoUnit);
+    StaticText1->hide();
+    EntryItemID = 0;
+    Edit3->setFocus();
+    ++NextRowNum;
+}
+
+// ---- the rows ----------------------------------------------------------------------
+
+void TSelForm2::DBGrid1DeleteRow()
+{
+    if (!m_rows->Active() || m_rows->IsEmpty())
+        return;
+    try {
+        const QModelIndex current = DBGrid1->currentIndex();
+        if (current.isValid())
+            m_rows->setRecNo(current.row() + 1);
+        QVariantList args{kQuickSaleFactNum, m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
+        DM1->call(QStringLiteral("DelSelTrashRow"), args);
+        m_rows->Close();
+        m_rows->Open();
+        Edit3->setFocus();
+        SetSum();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TSelForm2::DBGrid1DblClick()
+{
+    if (!m_rows->Active() || m_rows->IsEmpty())
+        return;
+    const QModelIndex current = DBGrid1->currentIndex();
+    if (current.isValid())
+        m_rows->setRecNo(current.row() + 1);
+    Edit3->setText(m_rows->FieldByName(QStringLiteral("ItemID")).AsString());
+    DBGrid1DeleteRow();
+}
+
+// ---- confirmation ------------------------------------------------------------------
+
+bool TSelForm2::collectCheques()
+{
+    const qint64 amount = Edit10->value();
+    for (;;) {
+        QVariantList none;
+        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
+        const qint64 due = chequeStillDue(amount, pending);
+        if (due <= 0)
+            return true;
+        bool ok = false;
+        const QString name = typedParty();
+        const int cid = partyCid();
+        const bool built = Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
+            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
+                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
+        });
+        if (!built || !ok) {
+            QVariantList args;
+            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
+            return false;
+        }
+    }
+}
+
+void TSelForm2::BitBtn2Click()
+{
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        Windows().use(QStringLiteral("TCheckInForm1"),
+                      [](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    // A quick sale without rows is not saved (it would book an empty
+    // invoice and voucher under new numbers).
+    if (rowCount() == 0) {
+        ClientCreateError(ClientMessage::FillEverything);
+        Edit3->setFocus();
+        return;
+    }
+    QPushButton *pressed = BitBtn2;
+    pressed->setEnabled(false);
+    const auto enable = qScopeGuard([pressed] { pressed->setEnabled(true); });
+    try {
+        if (setting("CheckBox4")->isChecked() && !ClientCreateError(ClientMessage::SaveQuestion))
+            return;
+        if (!collectCheques())
+            return;
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        return;
+    }
+    if (MB)
+        MB->WaitMessage(kWaitText);
+    const auto closeWait = qScopeGuard([] {
+        if (MB && MB->isVisible())
+            MB->close();
+    });
+    if (!saveGuarded([this] { save(); },
+                     [this] {
+                         QVariantList none;
+                         DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
+                         try {
+                             m_rows->Close();
+                             m_rows->Open();
+                         } catch (const std::exception &e) {
+                             logFailure(e);
+                         }
+                     })) {
+        SetSum();
+        Edit3->setFocus();
+    }
+}
+
+void TSelForm2::save()
+{
+    double due = 0;
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
+            QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due));
+        });
+    due = std::round(due * 10) / 10;
+    if (due > 0)
+        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    QVariantList args{kQuickSaleFactNum,
+                      partyCid(),
+                      typedParty(),
+                      Edit1->date(),
+                      QString::number(Edit7->value()),
+                      QStringLiteral("0"),
+                      QString::number(Edit9->value()),
+                      QString::number(Edit10->value()),
+                      QString::number(Edit11->value()),
+                      QString::number(Edit6->value() - Edit7->value()),
+                      0,
+                      QStringLiteral("0"),
+                      false,
+                      0,
+                      QString(),
+                      int(StrToInt1(Edit2->text()))};
+    const int saved = DM1->call(QStringLiteral("NewSelFactor"), args).toInt();
+    if (setting("checkBox3")->isChecked())
+        printSaved(saved);
+    FormShow();
+}
+
+// The invoice is saved: a print that fails is logged.
+void TSelForm2::printSaved(int saved)
+{
+    try {
+        if (setting("N1")->isChecked()) {
+            TMainForm::PrintFactor(saved);
+        } else if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
+            if (MB)
+                MB->CreateError(SharedMessage::NotBuilt, QString());
+        } else {
+            Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
+                QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, true));
+            });
+        }
+    } catch (const std::exception &e) {
+        AddException(
+            QStringLiteral("Invoice %1 not printed: %2").arg(saved).arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TSelForm2::BitBtn3Click()
+{
+    if (!ClientCreateError(ClientMessage::DropInvoiceQuestion))
+        return;
+    try {
+        QVariantList args{kQuickSaleFactNum, true};
+        DM1->call(QStringLiteral("ClearSeltrashFactor"), args);
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+    FormShow();
+}
+
+void TSelForm2::BitBtn4Click()
+{
+    if (BitBtn4->hasFocus() || (MB && MB->CreateError(SharedMessage::LeaveWindowQuestion, windowTitle())))
+        reject();
+}
+
+void TSelForm2::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        BitBtn4Click();
+        return;
+    }
+    if (event->key() == Qt::Key_F3) {
+        BitBtn2Click();
+        return;
+    }
+    TInvoiceForm::keyPressEvent(event);
+}
+
+bool TSelForm2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_F3) {
+            BitBtn2Click();
+            return true;
+        }
+        if (watched == DBGrid1 && key->key() == Qt::Key_Delete) {
+            DBGrid1DeleteRow();
+            return true;
+        }
+        if (watched == Edit3) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                Edit3Enter();
+                return true;
+            }
+            if (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Space) {
+                findChild<QPushButton *>(QStringLiteral("SpeedButton1"))->click();
+                return true;
+            }
+        }
+        if (watched == Edit5 && (key->text() == QLatin1String("+") || key->text() == QLatin1String("-"))) {
+            const bool raise = key->text() == QLatin1String("+");
+            QString typed;
+            if (MB)
+                MB->ReadCompleteInfo(typed,
+                                     raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
+                                     QStringLiteral("اعمال درصد فروش"), QStringLiteral("INTEGER"));
+            bool ok = false;
+            const qint64 p = typed.trimmed().toLongLong(&ok);
+            if (!ok)
+                ClientCreateError(ClientMessage::FillEverything);
+            else
+                Edit5->setValue(percentPrice(Edit5->value(), p, raise));
+            return true;
+        }
+    }
+    return TInvoiceForm::eventFilter(watched, event);
+}
+
+void TSelForm2::done(int result)
+{
+    FormClose();
+    TInvoiceForm::done(result);
+}
+
+void TSelForm2::FormClose()
+{
+    Registry r;
+    for (const char *item : {"checkBox3", "CheckBox4"}) {
+        QAction *a = setting(item);
+        if (!writeQuickSaleSetting(r, *quickSaleSetting(item), a->isChecked()))
+            a->setChecked(true);
+    }
+    m_rows->Close();
+    try {
+        QVariantList none;
+        DM1->call(QStringLiteral("CloseSelFactor"), none);
+    } catch (const std::exception &e) {
+        logFailure(e);
+    }
+}
+
+} // namespace korvalis
