@@ -1,6 +1,8 @@
 #include "client/trade/invoices/selform2.h"
 
+#include "client/parts/edits/amountwords.h"
 #include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/focuscolour.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/application.h"
@@ -32,6 +34,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -125,7 +128,15 @@ TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent)
     connect(CheckBox5, &QCheckBox::toggled, this, [this](bool on) { setting("PN5")->setChecked(on); });
     DBGrid1->installEventFilter(this);
     Edit3->installEventFilter(this);
+    Edit4->installEventFilter(this);
     Edit5->installEventFilter(this);
+    // The price and the money fields share one hint with the amount in
+    // words under the field being typed; the field being typed is painted.
+    for (MoneyEdit *money : {Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11}) {
+        AmountWords::of(money)->setLabel(StaticText2);
+        paintWhileFocused(money);
+    }
+    paintWhileFocused(Edit4);
     for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
                                                        Edit10, Edit11, DBGrid1})
         setEnterMovesFocus(w);
@@ -268,6 +279,10 @@ void TSelForm2::buildWidgets()
     BitBtn1->setAutoDefault(false);
     b->addStretch();
     top->addWidget(buttons);
+
+    StaticText2 = named(new QLabel(this), "StaticText2");
+    StaticText2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    StaticText2->hide();
 
     SettingPopup = named(new QMenu(this), "SettingPopup");
     for (const QuickSaleSetting &s : quickSaleSettings()) {
@@ -744,6 +759,13 @@ void TSelForm2::keyPressEvent(QKeyEvent *event)
 
 bool TSelForm2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Edit4 && event->type() == QEvent::FocusIn) {
+        // Selected once the click that brought the focus has landed.
+        QTimer::singleShot(0, Edit4, [this] {
+            if (Edit4->hasFocus())
+                Edit4->selectAll();
+        });
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F3) {

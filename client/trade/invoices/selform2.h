@@ -55,7 +55,8 @@ public:
     QLabel *Label11 = nullptr;
     QLineEdit *Edit12 = nullptr;
     QPushButton *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
-    QLabel *StaticText1 = nullptr;
+    QLabel *StaticText1 = nullptr; // the stock of the line's item
+    QLabel *StaticText2 = nullptr; // the focused amount in words
     QMenu *SettingPopup = nullptr;
     // The pop-up's items by name ("PN1" ... "checkBox3", "CheckBox4").
     QAction *setting(const char *item) const;
