@@ -195,6 +195,11 @@ void TSelForm2::buildWidgets()
     StaticText1 = named(new QLabel(entry), "StaticText1");
     for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox5})
         c->setFocusPolicy(Qt::NoFocus);
+    // A check box lays its caption out in the program's direction, not the
+    // caption's: a right-to-left mark after the colon keeps the colon on the
+    // left of the caption, where the labels have it, in either direction.
+    for (QCheckBox *c : {CheckBox1, CheckBox2})
+        c->setText(c->text() + QChar(0x200F));
     e->addWidget(buddyLabel(QStringLiteral("كد/بارکد:"), Edit3, entry), 0, 0);
     e->addWidget(Edit3, 0, 1);
     e->addWidget(search, 0, 2);
