@@ -420,6 +420,7 @@ private slots:
             QCOMPARE(form().StaticText2->y(), field.bottom() + 1);
             QCOMPARE(money->palette().color(QPalette::Base), editing);
         }
+        ClientFixture::screenshot(m_form.get(), "selform2_words");
         QCOMPARE(form().Edit5->palette().color(QPalette::Base), base);
         form().Edit4->setText(u"3"_s);
         form().Edit4->setFocus();
