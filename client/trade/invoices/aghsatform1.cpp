@@ -83,11 +83,10 @@ TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
             ui->Edit3->setText(QString::number(instalmentCountTyped(typed.toInt())));
     });
 
-    for (QWidget *w : {static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->Edit2),
-                       static_cast<QWidget *>(ui->Edit3), static_cast<QWidget *>(ui->Edit4),
-                       static_cast<QWidget *>(ui->Edit5), static_cast<QWidget *>(ui->Edit6),
-                       static_cast<QWidget *>(ui->Edit7), static_cast<QWidget *>(ui->Edit8),
-                       static_cast<QWidget *>(ui->ComboBox1)})
+    for (QWidget *w : {static_cast<QWidget *>(ui->Edit2), static_cast<QWidget *>(ui->Edit3),
+                       static_cast<QWidget *>(ui->Edit4), static_cast<QWidget *>(ui->Edit5),
+                       static_cast<QWidget *>(ui->Edit6), static_cast<QWidget *>(ui->Edit7),
+                       static_cast<QWidget *>(ui->Edit8), static_cast<QWidget *>(ui->ComboBox1)})
         w->installEventFilter(this);
     setEnterMovesFocus(true);
 }
@@ -122,7 +121,8 @@ void TAghsatForm1::FormShow()
         KorvalisApplication::handleException(e);
     }
     SetSum();
-    ui->Edit1->setFocus();
+    // Edit1 is read-only and takes no focus: the typing starts after it.
+    ui->Edit2->setFocus();
 }
 
 void TAghsatForm1::reopen()
@@ -206,12 +206,6 @@ bool TAghsatForm1::eventFilter(QObject *watched, QEvent *event)
         QPalette p = w->palette();
         p.setColor(QPalette::Base, in ? kInfoBk : QPalette().color(QPalette::Base));
         w->setPalette(p);
-        auto *edit = qobject_cast<QLineEdit *>(w);
-        if (in && edit && edit->isReadOnly()) {
-            // A read-only field hands the focus on.
-            focusNextChild();
-            return false;
-        }
         if (in)
             enterField(w);
         else

@@ -93,6 +93,9 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     // The label takes "اضافه وجه:" as well as "تخفيف:" without clipping.
     ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
                                  6);
+    // And the cheque label its instalment name.
+    ui->Label10->setMinimumWidth(ui->Label10->fontMetrics().horizontalAdvance(QStringLiteral("مبلغ اقساط:")) +
+                                 6);
 
     m_rows = statementDataSet(QStringLiteral("SelTrashRows"), QStringLiteral("SelTrashRows"));
     m_binding = new GridBinding(ui->DBGrid1, m_rows.get(), {std::begin(kColumns), std::end(kColumns)}, this);
