@@ -77,6 +77,7 @@ class TstInstalmentSale : public QObject
     Q_OBJECT
 
     SaleFixture f;
+    int m_saved = 0; // the worked instalment sale's number
 
     TSelForm1 &form() { return *f.form; }
     template <typename T> T *w(const char *name) { return f.w<T>(name); }
@@ -92,30 +93,43 @@ class TstInstalmentSale : public QObject
         return u"no column "_s + title;
     }
 
-    // The plan of the worked sale typed into the window: 1,100,000 in 3
-    // from 1403/10/15, the first by cheque; each instalment added (the
-    // question answered by the caller's script).
-    static void typePlan(TAghsatForm1 &p, Seen &seen, const QStringList &amounts = {})
+    // Entering and leaving a field as the focus does, also where the window
+    // is not the active one (after a question box the offscreen platform
+    // activates no window again).
+    static void enter(QWidget *w)
     {
-        ui(p).Edit2->setFocus();
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &in);
+    }
+    static void leave(QWidget *w)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(w, &out);
+    }
+
+    // The plan of the worked sale typed into the window: 1,100,000 in 3
+    // from 1403/10/15, the first by cheque unless told; each instalment
+    // added (the question answered by the caller's script).
+    static void typePlan(TAghsatForm1 &p, Seen &seen, const QStringList &amounts = {},
+                         bool firstByCheque = true)
+    {
         ui(p).Edit2->setText(u"1100000"_s);
-        ui(p).Edit3->setFocus();
+        leave(ui(p).Edit2);
         ui(p).Edit3->clear();
         QTest::keyClicks(ui(p).Edit3, u"3"_s);
-        ui(p).Edit4->setFocus();
+        leave(ui(p).Edit3);
+        enter(ui(p).Edit4);
         seen.each = ui(p).Edit4->value();
-        ui(p).Edit5->setFocus();
+        leave(ui(p).Edit4);
         ui(p).Edit5->setText(kPlanText);
         ui(p).Edit8->setText(u"1403/10/15"_s);
         for (int i = 0; i < 3; ++i) {
-            p.activateWindow(); // the question before has closed
-            QTRY_VERIFY_WITH_TIMEOUT(p.isActiveWindow(), 20000);
-            child<QPushButton>(p, "BitBtn1")->setFocus(); // as a click on "ثبت" leaves it
-            ui(p).Edit7->setFocus();
+            enter(ui(p).Edit7);
             seen.proposed << ui(p).Edit7->value();
             if (i < amounts.size())
                 ui(p).Edit7->setText(amounts.at(i));
-            ui(p).ComboBox1->setCurrentIndex(i == 0 ? 1 : 0);
+            leave(ui(p).Edit7);
+            ui(p).ComboBox1->setCurrentIndex(i == 0 && firstByCheque ? 1 : 0);
             p.BitBtn1Click();
         }
     }
@@ -376,6 +390,7 @@ private slots:
         QVERIFY(f.callsOf(u"NewSelFactor"_s).isEmpty());
 
         const int n = number.toInt();
+        m_saved = n;
         const QList<QVariantList> header =
             f.rows(u"SELECT SanadNum, Descr, CheckPrice FROM SelFactor WHERE FactNum = ?"_s, {n});
         QCOMPARE(header.size(), 1);
@@ -401,6 +416,61 @@ private slots:
         QVERIFY(form().CurFactNum < 0);
         QCOMPARE(form().rows()->RecordCount(), 0);
         QVERIFY(w<QRadioButton>("RadioButton1")->isChecked());
+    }
+
+    // The worked instalment sale corrected with a plan in cash only: the same
+    // number through UpdateAghsatiSelFactor, one plan of three instalments,
+    // no cheque left on the voucher, the interest as before.
+    void correctedSale()
+    {
+        if (m_saved == 0)
+            QSKIP("the worked instalment sale was not saved");
+        Registry().deleteValue(kInfo, u"AghsatSoodMoien"_s);
+        f.openWindow();
+        QStringList shown;
+        SaleFixture::typeNumber(QString::number(m_saved), {}, &shown);
+        form().BitBtn6Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCOMPARE(form().CurFactNum, m_saved);
+        QCOMPARE(child<QLineEdit>(w<QFrame>("Panel4"), "Edit13")->text(), kInvoiceText);
+        w<QRadioButton>("RadioButton2")->setChecked(true);
+        w<MoneyEdit>("Edit9")->setText(u"500,000"_s);
+        w<MoneyEdit>("Edit10")->setText(u"1,000,000"_s);
+
+        Seen seen;
+        answer({u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"No"_s}, &shown);
+        ModalScript script;
+        script.then("korvalis::TAghsatForm1", [&](QWidget *w) {
+            auto *p = static_cast<TAghsatForm1 *>(w);
+            typePlan(*p, seen, {}, false);
+            p->BitBtn2Click();
+        });
+        form().BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QVERIFY(script.finished());
+        QCOMPARE(shown.size(), 5);
+        QCOMPARE(
+            f.callsOf(u"UpdateAghsatiSelFactor"_s),
+            QStringList{u"UpdateAghsatiSelFactor(%1, 31, رضايي, 14030903, 1500000, 0, 500000, 1000000, 0, 0, "
+                        "1100000, 3, 366666, %2, 1607, 0, 0, %3)"_s.arg(m_saved)
+                            .arg(kPlanText, kInvoiceText)});
+        QVERIFY(f.callsOf(u"NewAghsatiSelFactor"_s).isEmpty());
+        const int sanad =
+            f.m_client.value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = ?"_s, {m_saved}).toInt();
+        QCOMPARE(f.rows(u"SELECT Descr FROM SelFactor WHERE FactNum = ?"_s, {m_saved}),
+                 (QList<QVariantList>{{kInvoiceText}}));
+        QCOMPARE(f.rows(u"SELECT d.GhestNo, d.Cost, d.Checked FROM Aghsat a JOIN AghsatDetail d "
+                        "ON d.AghsatID = a.AghsatID WHERE a.SanadNum = ? ORDER BY d.GhestNo"_s,
+                        {sanad}),
+                 (QList<QVariantList>{{1, 366666, 0}, {2, 366666, 0}, {3, 366668, 0}}));
+        QCOMPARE(f.rows(u"SELECT COUNT(*) FROM CheckIn WHERE SanadNum = ?"_s, {sanad}),
+                 (QList<QVariantList>{{0}}));
+        QCOMPARE(
+            f.rows(u"SELECT RowNum, MoienNo, Cost FROM AccDetail WHERE SanadNum = ? AND RowNum IN (8, 9) "
+                   "ORDER BY RowNum"_s,
+                   {sanad}),
+            (QList<QVariantList>{{8, 1108, 100000}, {9, 1607, -100000}}));
+        QVERIFY(form().CurFactNum < 0);
     }
 
     // Cancelling the cheque of instalment 1: the pending cheques dropped,
