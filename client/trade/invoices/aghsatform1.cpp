@@ -184,9 +184,10 @@ void TAghsatForm1::enterField(QWidget *w)
         // Selected once the edit has taken the focus (and its text again).
         QTimer::singleShot(0, ui->Edit7, &QLineEdit::selectAll);
     }
-    if (w == ui->ComboBox1 && ui->ComboBox1->currentIndex() < 0) {
-        ui->ComboBox1->setCurrentText(kCash);
-        ui->ComboBox1->setCurrentIndex(0);
+    if (w == ui->ComboBox1) {
+        if (ui->ComboBox1->currentIndex() < 0)
+            ui->ComboBox1->setCurrentIndex(0); // "نقد"
+        QTimer::singleShot(0, ui->ComboBox1, &QComboBox::showPopup);
     }
 }
 
