@@ -117,8 +117,17 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
         new GridBinding(ui->DBGrid2, rows(), {std::begin(kRowColumns), std::end(kRowColumns)}, this);
     m_listBinding =
         new GridBinding(ui->DBGrid1, header(), {std::begin(kListColumns), std::end(kListColumns)}, this);
-    for (QTableView *grid : {ui->DBGrid1, ui->DBGrid2})
-        grid->verticalHeader()->hide();
+    ui->DBGrid2->verticalHeader()->hide();
+    // The list is not printed: its last column takes the room left.
+    ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // A caption with its Alt letter is drawn wider than it measures (the
+    // underlined letter breaks the joining of its word): room for the whole.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->text().contains(QLatin1Char('&')))
+            label->setMinimumWidth(
+                label->fontMetrics().horizontalAdvance(label->text().remove(QLatin1Char('&'))) + 8);
+    }
 
     StaticText2 = new QLabel(this);
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
@@ -551,9 +560,12 @@ void TPreSelSaveForm1::BitBtn8Click()
                          (shown ? field(q, "Date11") : QString());
     TGeneralPrintForm1 printer(this);
     printer.AskFontSize = false;
-    printer.CreateQuickRep(ui->DBGrid2, 10, State.Print.columnLines, State.Print.rowLines,
-                           QStringLiteral("5"), ui->Edit6->text(), business,
-                           QStringLiteral("پيش فاکتور فروش"), text, options().Preview);
+    // The sum goes under the grid's sixth column, the rows' totals; the
+    // printer names a column by its place among the dataset's fields.
+    const QString sumColumn(QChar(u'0' + m_rowsBinding->columnOf("TotalPrice")));
+    printer.CreateQuickRep(ui->DBGrid2, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
+                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), text,
+                           options().Preview);
 }
 
 void TPreSelSaveForm1::done(int result)

@@ -5,15 +5,20 @@
 
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
+#include "client/print/reportprinting.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/preselsaveform1.h"
 #include "client/trade/windows.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/ui/reportpage.h"
 #include "tests/client/trade/preinvoicefixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -372,6 +377,40 @@ private slots:
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.at(0).args.at(9).toString(), takhfif);
         QCOMPARE(m_f.value(u"SELECT Pre1 FROM SelFactor WHERE FactNum = ?"_s, {n}).toInt(), 0);
+    }
+
+    // "چاپ" prints the rows: title, the party and date of the pre-invoice in
+    // the header line, the total under the row-total column; a PDF for a look.
+    void printRows()
+    {
+        const int n = workedPreInvoice();
+        openWindow();
+        load(QString::number(n));
+        const QString dir = QStringLiteral(TEST_OUTPUT);
+        QDir().mkpath(dir);
+        PdfOutput pdf(dir + u"/preinvoicerows.pdf"_s);
+        {
+            ReportOutputSwitch to(&pdf);
+            form().BitBtn8Click();
+        }
+        QVERIFY(QFile::exists(dir + u"/preinvoicerows.pdf"_s));
+        QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"70"_s, u"-singlefile"_s,
+                                          dir + u"/preinvoicerows.pdf"_s, dir + u"/preinvoicerows"_s});
+
+        RecordingOutput recording;
+        {
+            ReportOutputSwitch to(&recording);
+            form().BitBtn8Click();
+        }
+        QCOMPARE(recording.texts(0, u"پيش فاکتور فروش"_s).size(), 1);
+        const QString header = u"نام خريدار: "_s + kParty + QString(36, u' ') + u"تاريخ: 1403/08/20"_s;
+        QCOMPARE(recording.texts(0, header).size(), 1);
+        const auto total = recording.texts(0, u"33,900"_s);
+        const auto column = recording.texts(0, u"قيمت كل"_s);
+        QCOMPARE(total.size(), 1);
+        QCOMPARE(column.size(), 1);
+        QVERIFY(total.first().box.contains(
+            QPointF(column.first().box.center().x(), total.first().box.center().y())));
     }
 
     // A registration that fails keeps the pre-invoice loaded and its cheque
