@@ -10,7 +10,12 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/preselsaveform1.h"
 #include "client/trade/windows.h"
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "common/ui/catalogue.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
 #include "tests/client/trade/preinvoicefixture.h"
 
@@ -31,6 +36,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kParty = u"كريمي"_s;
+// The shared message of a refusal of rights.
+constexpr int kAccessDenied = 34;
 
 // The cheque window as the registration reaches it through the registry:
 // each cheque asked for is answered from a script (an amount entered, 0 for
@@ -345,6 +352,67 @@ private slots:
         QCOMPARE(m_f.m_client.proxy().calls(u"GetCID"_s).at(0).args, QVariantList{u"متفرقه"_s});
         QCOMPARE(m_f.rows(u"SELECT Pre1, CID, CName, NaghdPrice FROM SelFactor WHERE FactNum = ?"_s, {oneil}),
                  (QList<QVariantList>{{0, 1, u"O'Neil"_s, 33900}}));
+    }
+
+    // An unknown name with credit left: the new-party window with the name,
+    // and nothing asked or saved in this run.
+    void unknownNameWithCredit()
+    {
+        const int n = workedPreInvoice(u"O'Neil"_s, 1);
+        openWindow();
+        load(QString::number(n));
+        w<MoneyEdit>("Edit9")->setText(u"30,000"_s);
+        QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"3,900"_s);
+        QCOMPARE(confirm({}), QStringList{});
+        QCOMPARE(NewPartyDouble::given, QStringList{u"O'Neil"_s});
+        QVERIFY(m_f.m_client.proxy().calls(u"SavePreSelFactor"_s).isEmpty());
+        QCOMPARE(form().LoadedFactNum, n);
+    }
+
+    void menuRight_data()
+    {
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("level without the registration item") << u"0036"_s << true;
+        QTest::newRow("level without the issue item only") << u"0035"_s << false;
+    }
+    // Opening a pre-invoice's rows and registering it need the menu item of
+    // the registration window.
+    void menuRight()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(bool, refused);
+        QVERIFY(m_f.m_client.sql(
+            u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+            "VALUES (2, 'فروشنده', ?, '')"_s,
+            {forbidden}));
+        QVERIFY(m_f.m_client.sql(u"INSERT OR REPLACE INTO Operators (UserID, NicName, Password, AccessLevel, "
+                                 "LastStorage, LastHesab, LastTafzili) VALUES (6, 'OP6', ?, 2, 1, 1006, 2)"_s,
+                                 {GetPassword1(u"OP6"_s, u"PW6"_s)}));
+        WireClient other;
+        QString error;
+        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_f.m_client.serverPort(),
+                                       loadServerKey(serverKeyPath()), &error),
+                 qPrintable(error));
+        QVariantList login{u"OP6"_s, u"PW6"_s};
+        QCOMPARE(other.call(u"Login"_s, login).toInt(), 6);
+        const QString denied = catalogueEntry(kAccessDenied)->text(QString());
+        for (const QString &op : {u"SetSelSaveTables"_s, u"SavePreSelFactor"_s}) {
+            QVariantList args = op == u"SetSelSaveTables"_s
+                                    ? QVariantList{999}
+                                    : QVariantList{999,    1,      u"x"_s, 14030821, u"0"_s, u"0"_s, u"0"_s,
+                                                   u"0"_s, u"0"_s, u"0"_s, 0,        u"0"_s, 0};
+            QString message;
+            try {
+                other.call(op, args);
+            } catch (const std::exception &e) {
+                message = QString::fromUtf8(e.what());
+            }
+            if (refused)
+                QCOMPARE(message, denied);
+            else
+                QVERIFY2(message != denied, qPrintable(op));
+        }
     }
 
     void finalAmount_data()
