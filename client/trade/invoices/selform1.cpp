@@ -694,26 +694,7 @@ bool TSelForm1::passChecks()
 
 bool TSelForm1::collectCheques()
 {
-    const qint64 amount = ui->Edit10->value();
-    for (;;) {
-        QVariantList none;
-        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
-        const qint64 due = chequeStillDue(amount, pending);
-        if (due <= 0)
-            return true;
-        bool ok = false;
-        const QString name = typedParty();
-        const int cid = partyCid();
-        const bool built = chequeWindow([&](QDialog &d) {
-            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
-                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
-        });
-        if (!built || !ok) {
-            QVariantList args;
-            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
-            return false;
-        }
-    }
+    return collectReceivedCheques(typedParty(), partyCid(), ui->Edit10->value());
 }
 
 void TSelForm1::BitBtn2Click()
