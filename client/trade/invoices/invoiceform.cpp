@@ -15,6 +15,7 @@
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
@@ -63,7 +64,15 @@ bool onParty()
 
 TInvoiceForm::TInvoiceForm(QWidget *parent) : TBaseForm(parent) {}
 
-TInvoiceForm::~TInvoiceForm() = default;
+TInvoiceForm::~TInvoiceForm()
+{
+    // Deleting the child widgets below moves the focus and lets a money edit
+    // reformat its text on leaving: neither the totals rules nor a window's
+    // focus handler may run then, as this window is already gone.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (MoneyEdit *edit : std::as_const(m_totalEdits))
+        disconnect(edit, nullptr, this, nullptr);
+}
 
 QString TInvoiceForm::itemField(const char *name)
 {

@@ -169,15 +169,7 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     ui->Panel3->hide();
 }
 
-TPreSelSaveForm1::~TPreSelSaveForm1()
-{
-    // The focus leaves its edit as the dialog goes (after this class and its
-    // base are gone): neither the totals rules nor the focus handler may run
-    // on what is already destroyed.
-    disconnect(qApp, nullptr, this, nullptr);
-    for (MoneyEdit *edit : std::as_const(m_totalEdits))
-        disconnect(edit, nullptr, this, nullptr);
-}
+TPreSelSaveForm1::~TPreSelSaveForm1() = default;
 
 void TPreSelSaveForm1::showEvent(QShowEvent *event)
 {
