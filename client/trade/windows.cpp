@@ -7,6 +7,7 @@
 #include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/preselform1.h"
 #include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/invoices/selform2.h"
@@ -101,6 +102,9 @@ void registerTradeWindows()
     // The purchase invoice window (purchases and sales returns).
     r.add(QStringLiteral("TBuyForm1"), [](QWidget *parent) { return new TBuyForm1(parent); });
     r.add(QStringLiteral("TSelForm2"), [](QWidget *parent) { return new TSelForm2(parent); });
+
+    // The pre-invoice issue window.
+    r.add(QStringLiteral("TPreSelForm1"), [](QWidget *parent) { return new TPreSelForm1(parent); });
 }
 
 } // namespace korvalis

@@ -62,7 +62,13 @@ bool onParty()
 
 TInvoiceForm::TInvoiceForm(QWidget *parent) : TBaseForm(parent) {}
 
-TInvoiceForm::~TInvoiceForm() = default;
+TInvoiceForm::~TInvoiceForm()
+{
+    // The dialog hides itself once this part is gone: a totals edit that
+    // loses the focus then regroups its text, which must reach no rule.
+    for (MoneyEdit *edit : std::as_const(m_totalEdits))
+        disconnect(edit, nullptr, this, nullptr);
+}
 
 QString TInvoiceForm::itemField(const char *name)
 {
@@ -188,9 +194,8 @@ void TInvoiceForm::BitBtn5Click()
 
 // ---- reference prices -------------------------------------------------------
 
-void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
+void TInvoiceForm::bindLineControls(TSelectItem *line)
 {
-    m_line = line;
     L.item = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame12"));
     L.model = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame13"));
     L.quantity = line->findChild<QuantityEdit *>(QStringLiteral("Edit4"));
@@ -198,6 +203,12 @@ void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
     L.price = line->findChild<MoneyEdit *>(QStringLiteral("Edit5"));
     L.descr = line->findChild<QLineEdit *>(QStringLiteral("Edit13"));
     L.add = line->findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+}
+
+void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
+{
+    m_line = line;
+    bindLineControls(line);
     const QString statement = QString::fromLatin1(priceStatement);
     m_prices = statementDataSet(statement, statement);
     DBGrid2 = new QTableView(this);
