@@ -48,21 +48,18 @@ QString outputDir()
     return dir;
 }
 
-// The printer as the tests see it: each report goes to a PDF file, and the
-// calls the server had been sent by then are noted.
+// The printer as the tests see it: each report goes to a PDF file, and how
+// many calls the server had been sent by then is noted.
 class RecordedPrint : public ReportOutput
 {
 public:
     RecordedPrint(WireProxy &proxy, const QString &file) : m_proxy(proxy), m_pdf(file) {}
     bool print(ReportDocument &document) override
     {
-        QStringList ops;
-        for (const RecordedCall &c : m_proxy.calls())
-            ops << c.op;
-        callsBefore << ops;
+        printedAfter << m_proxy.calls().size();
         return m_pdf.print(document);
     }
-    QList<QStringList> callsBefore;
+    QList<qsizetype> printedAfter;
 
 private:
     WireProxy &m_proxy;
@@ -149,6 +146,24 @@ class TstPreInvoices : public QObject
         }
         return out;
     }
+    // The calls that open, fill, save and close the buffer, in the order
+    // sent, with "print" where each print came.
+    QStringList journal(const RecordedPrint &printer)
+    {
+        static const QStringList kept{u"GetOtherInfo"_s, u"ClearSelFactor"_s,  u"NewSelDet"_s,
+                                      u"DelSelRow"_s,    u"NewPreSelFactor"_s, u"CloseSelFactor"_s};
+        const QList<RecordedCall> calls = proxy().calls();
+        QStringList out;
+        for (qsizetype i = 0; i <= calls.size(); ++i) {
+            for (qsizetype at : printer.printedAfter) {
+                if (at == i)
+                    out << u"print"_s;
+            }
+            if (i < calls.size() && kept.contains(calls.at(i).op))
+                out << PreInvoiceFixture::callText(calls.at(i));
+        }
+        return out;
+    }
     int lastInvoice() { return m_f.value(u"SELECT MAX(FactNum) FROM SelFactor"_s).toInt(); }
 
 private slots:
@@ -200,15 +215,14 @@ private slots:
         ClientFixture::screenshot(m_form.get(), "preselform1");
 
         QCOMPARE(confirm({u"Yes"_s}), QStringList{kSaveQuestion});
-        QCOMPARE(m_f.callsOf(u"NewSelDet"_s),
-                 (QStringList{u"NewSelDet(-1, 230, 1, 1, 3.0, 9800, 5600, )"_s,
-                              u"NewSelDet(-1, 415, 1, 2, 1.0, 4500, 0, حمل)"_s}));
-        QCOMPARE(m_f.callsOf(u"NewPreSelFactor"_s),
-                 QStringList{u"NewPreSelFactor(36, 37, كريمي, 14030820, 33900, 0)"_s});
-        // Printed once, after the rows and before the save.
-        QCOMPARE(printer.callsBefore.size(), 1);
-        QVERIFY(printer.callsBefore.first().contains(u"NewSelDet"_s));
-        QVERIFY(!printer.callsBefore.first().contains(u"NewPreSelFactor"_s));
+        // Printed once, after the rows and before the save; then started
+        // over.
+        const QString otherInfo = u"GetOtherInfo(0, 0.0, 0.0, 0, 0)"_s;
+        QCOMPARE(journal(printer), (QStringList{otherInfo, u"ClearSelFactor(-1)"_s,
+                                                u"NewSelDet(-1, 230, 1, 1, 3.0, 9800, 5600, )"_s,
+                                                u"NewSelDet(-1, 415, 1, 2, 1.0, 4500, 0, حمل)"_s, u"print"_s,
+                                                u"NewPreSelFactor(36, 37, كريمي, 14030820, 33900, 0)"_s,
+                                                otherInfo, u"ClearSelFactor(-1)"_s}));
 
         QCOMPARE(
             m_f.rows(u"SELECT CID, CName, Date1, SanadNum, TotalPrice, OtherPrices, NaghdPrice, CheckPrice, "
@@ -228,7 +242,6 @@ private slots:
         QCOMPARE(m_f.value(u"SELECT Num FROM StorageMojudi WHERE ItemID = 230"_s).toDouble(), 15.0);
 
         // Started over: the next number, nothing in the buffer.
-        QCOMPARE(m_f.callsOf(u"ClearSelFactor"_s).size(), 2);
         QCOMPARE(w<QLineEdit>("Edit2")->text(), u"37"_s);
         QCOMPARE(rows()->RecordCount(), 0);
         QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), QString());
@@ -275,7 +288,7 @@ private slots:
         RecordedPrint printer(proxy(), pdf);
         ReportOutputSwitch toPrinter(&printer);
         form().BitBtn7Click();
-        QCOMPARE(printer.callsBefore.size(), 1);
+        QCOMPARE(printer.printedAfter.size(), 1);
         QVERIFY(m_f.callsOf(u"NewPreSelFactor"_s).isEmpty());
         QCOMPARE(rows()->RecordCount(), 2);
 
@@ -386,7 +399,7 @@ private slots:
         QStringList shown = confirm({u"Yes"_s, u"OK"_s});
         QVERIFY(m_f.m_client.sql(u"DROP TRIGGER RefuseInvoice"_s));
         QCOMPARE(shown, (QStringList{kSaveQuestion, u"امكان ثبت اطلاعات وجود ندارد"_s}));
-        QCOMPARE(printer.callsBefore.size(), 1);
+        QCOMPARE(printer.printedAfter.size(), 1);
         QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM SelFactor WHERE FactNum = ?"_s, {number}).toInt(), 0);
         QCOMPARE(rows()->RecordCount(), 1);
         QCOMPARE(w<QLineEdit>("Edit2")->text(), QString::number(number));
