@@ -80,11 +80,9 @@ TPreSelForm1::TPreSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make
     connect(ui->BitBtn7, &QPushButton::clicked, this, &TPreSelForm1::BitBtn7Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TPreSelForm1::BitBtn3Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TPreSelForm1::BitBtn4Click);
-    // Enter in the description registers the row.
-    connect(L.descr, &QLineEdit::returnPressed, L.add, &QPushButton::click);
 
     for (QObject *watched :
-         std::initializer_list<QObject *>{ui->DBGrid1, L.item->Edit1, L.model->Edit1, L.price})
+         std::initializer_list<QObject *>{ui->DBGrid1, L.item->Edit1, L.model->Edit1, L.price, L.descr})
         watched->installEventFilter(this);
     const QList<QWidget *> enterMoves{ui->Edit1,     ui->Edit2,      ui->DBLookupFrame11->Edit1,
                                       L.item->Edit1, L.model->Edit1, L.quantity,
@@ -361,10 +359,18 @@ void TPreSelForm1::FormClose()
 
 bool TPreSelForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        DBGrid1DeleteRow();
-        return true;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == ui->DBGrid1 && key == Qt::Key_Delete) {
+            DBGrid1DeleteRow();
+            return true;
+        }
+        // Enter in the description registers the row, and goes no further
+        // (no default button takes it).
+        if (watched == L.descr && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            L.add->click();
+            return true;
+        }
     }
     if (event->type() == QEvent::FocusIn) {
         // A party first; an empty item name ends the rows (on to the other

@@ -280,7 +280,13 @@ private slots:
         QCOMPARE(m_f.callsOf(u"DelSelRow"_s), QStringList{u"DelSelRow(1)"_s});
         QCOMPARE(bufferRows(), QStringList{u"2 415 1 4500 "_s});
         QCOMPARE(form().RowsTotal, 4500);
-        addLine(u"كابل"_s, u"افشان"_s, u"1"_s, u"9,800"_s);
+        // Enter in the description registers the row.
+        typeLine(u"كابل"_s, u"افشان"_s, u"1"_s);
+        QStringList asked;
+        answer({u"Yes"_s}, &asked);
+        QTest::keyClick(lineChild<QLineEdit>("Edit13"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCOMPARE(asked, QStringList{kSaveQuestion});
         QCOMPARE(m_f.callsOf(u"NewSelDet"_s), QStringList{u"NewSelDet(-1, 230, 1, 3, 1.0, 9800, 5600, )"_s});
         QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"14,300"_s);
 
