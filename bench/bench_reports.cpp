@@ -26,28 +26,20 @@
 
 #include "bench/book.h"
 #include "bench/rounds.h"
+#include "bench/servedperiod.h"
 #include "bench/stockbook.h"
 #include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/closingstatements.h"
 #include "client/parts/report/reportcore.h"
 #include "client/shell/stockvaluation_fast.h"
-#include "common/core/home.h"
 #include "platform/core/dataset/clientdataset.h"
-#include "platform/core/datasources.h"
-#include "platform/core/handshake.h"
-#include "platform/core/wire/server.h"
 #include "platform/ui/xlsxexport.h"
 #include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
-#include "server/db/template.h"
 #include "server/providers/providers.h"
-#include "server/session/serverstate.h"
-#include "server/session/sessionhandler.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -60,11 +52,7 @@ constexpr int kYearEnd = 14051229;
 constexpr int kBusyMoien = 9101;
 constexpr int kBusyColl = 91;
 
-[[noreturn]] void die(const QString &text)
-{
-    std::fprintf(stderr, "bench_reports: %s\n", qPrintable(text));
-    std::exit(1);
-}
+using bench::die;
 
 // The providers' statements as the server runs them.
 const char *const kTurnover = R"(SELECT * FROM (
@@ -255,12 +243,10 @@ void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
         fastStatements = counted.statements();
     }
     const QByteArray stockSql = sqlOf("ValuationStockAt"), receiptsSql = sqlOf("ValuationReceiptsTo");
-    std::vector<double> bareTimes;
-    for (int r = 0; r < rounds; ++r)
-        bareTimes.push_back(bench::seconds([&] {
-            bare.step(stockSql.constData(), {{":Date", kYearEnd}});
-            bare.step(receiptsSql.constData(), {{":Date", kYearEnd}});
-        }));
+    const std::vector<double> bareTimes = bench::roundTimes(rounds, [&] {
+        bare.step(stockSql.constData(), {{":Date", kYearEnd}});
+        bare.step(receiptsSql.constData(), {{":Date", kYearEnd}});
+    });
     for (const QByteArray &sql : {stockSql, receiptsSql}) {
         std::printf("  plan of a valuation statement:\n");
         for (const QString &l : bare.plan(sql.constData()))
@@ -324,45 +310,19 @@ void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), 1000) : 1000000;
-    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
-    QTemporaryDir dir(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_reports-XXXXXX")
-                               : QDir::tempPath() + QStringLiteral("/bench_reports-XXXXXX"));
-    if (!dir.isValid())
-        die(QStringLiteral("no temporary folder"));
-    QString error;
-    if (!Home::setPath(dir.path(), &error))
-        die(error);
-    QString db;
-    if (!ensureFirstPeriod(QStringLiteral("bench"), kYearStart, kYearEnd, QStringLiteral("secret"), &db,
-                           &error))
-        die(error);
+    const bench::Arguments arguments = bench::arguments(argc, argv, 1000000, 1000);
+    const int rows = arguments.size, rounds = arguments.rounds;
+    const bench::BenchPeriod period(arguments.folder, kYearStart, kYearEnd);
+    const QString &db = period.db();
     std::printf("Account reports on a book of %d voucher rows (%d rounds each, files in %s)\n", rows, rounds,
-                qPrintable(dir.path()));
+                qPrintable(period.path()));
     bench::printLoad("before generating");
-    const double made =
-        bench::seconds([&] { bench::generate(db, rows, dir.filePath(QStringLiteral("book.ledger")), 0.08); });
+    const double made = bench::seconds(
+        [&] { bench::generate(db, rows, period.filePath(QStringLiteral("book.ledger")), 0.08); });
     std::printf("  generated in %.1f s: %.1f MB period file\n", made, QFileInfo(db).size() / 1e6);
 
-    if (!DataSources().setDbq(DataSources::Main, db) || !DataSources().setDbq(DataSources::BackUp, db))
-        die(QStringLiteral("cannot set the data sources"));
-    ServerState::ServerWorkingDate = kYearEnd;
-    const QByteArray key(32, '\x5a');
-    WireServer server(key, makeServerSession);
-    if (!server.listen(0, &error))
-        die(error);
-    SocketConnection conn;
-    conn.setPort(server.serverPort());
-    conn.setKey(key);
-    try {
-        conn.Open();
-        QVariantList handshake{kHandshakeValue};
-        conn.call(QStringLiteral("ExportAll"), handshake);
-        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
-        conn.call(QStringLiteral("Login"), login);
-    } catch (const std::exception &e) {
-        die(QString::fromUtf8(e.what()));
-    }
+    bench::ServedPeriod served(db, kYearEnd);
+    SocketConnection &conn = served.conn();
     Bare bare(db);
 
     const auto provider = [&](const char *name, const char *providerName) {
@@ -514,7 +474,7 @@ int main(int argc, char *argv[])
                                    return turnover->FieldByName(fields.at(column)).Value();
                                };
                                QString why;
-                               if (!writeXlsx(dir.filePath(QStringLiteral("turnover.xlsx")), sheet, &why))
+                               if (!writeXlsx(period.filePath(QStringLiteral("turnover.xlsx")), sheet, &why))
                                    die(why);
                            }) *
                            per);

@@ -12,23 +12,15 @@
 //     bench_stockreports [items, default 100000] [rounds, default 5] [folder, default the temporary folder]
 
 #include "bench/rounds.h"
-#include "client/shell/stockvaluation.h"
-#include "common/core/home.h"
+#include "bench/servedperiod.h"
+#include "client/shell/stockvaluation_fast.h"
 #include "platform/core/dataset/clientdataset.h"
-#include "platform/core/datasources.h"
-#include "platform/core/handshake.h"
-#include "platform/core/wire/server.h"
 #include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
-#include "server/db/template.h"
-#include "server/session/serverstate.h"
-#include "server/session/sessionhandler.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <random>
 #include <sqlite3.h>
@@ -44,11 +36,7 @@ constexpr int kBusyItem = 1;
 constexpr int kCardMovements = 10000;
 constexpr int kSalesInvoices = 2000;
 
-[[noreturn]] void die(const QString &text)
-{
-    std::fprintf(stderr, "bench_stockreports: %s\n", qPrintable(text));
-    std::exit(1);
-}
+using bench::die;
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -235,40 +223,6 @@ private:
     QHash<QString, sqlite3_stmt *> m_prepared;
 };
 
-// The catalogue's statements through the server into a client dataset, as
-// the data module's walks run them.
-class ServerRunner : public StatementRunner
-{
-public:
-    explicit ServerRunner(SocketConnection &conn) : m_ds(QStringLiteral("Walk"))
-    {
-        m_ds.setRemoteServer(&conn);
-        m_ds.setProviderName(QStringLiteral("DSP1"));
-    }
-    QList<QVariantList> run(const QString &statement, const QVariantMap &params) override
-    {
-        m_ds.Close();
-        m_ds.setCommandText(statement);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            m_ds.ParamByName(it.key()).setValue(it.value());
-        m_ds.Open();
-        QList<QVariantList> rows;
-        rows.reserve(m_ds.RecordCount());
-        for (m_ds.First(); !m_ds.Eof(); m_ds.Next()) {
-            QVariantList row;
-            row.reserve(m_ds.FieldCount());
-            for (const Field *f : m_ds.Fields())
-                row.append(f->Value());
-            rows.append(row);
-        }
-        m_ds.Close();
-        return rows;
-    }
-
-private:
-    ClientDataSet m_ds;
-};
-
 const char *const kItemCard = R"(SELECT * FROM StoDet D, Account A
 WHERE ItemID=:ItemID AND StorageNo=:StorageNo AND D.SanadNum=A.SanadNum AND
 A.Date1>=:D1 AND A.Date1<=:D2
@@ -279,23 +233,13 @@ ORDER BY A.Date1, A.SanadNum)";
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int items = argc > 1 ? qMax(QString::fromLocal8Bit(argv[1]).toInt(), 2000) : 100000;
-    const int rounds = argc > 2 ? qMax(QString::fromLocal8Bit(argv[2]).toInt(), 5) : 5;
+    const bench::Arguments arguments = bench::arguments(argc, argv, 100000, 2000);
+    const int items = arguments.size, rounds = arguments.rounds;
     const int movements = items * 10;
-    QTemporaryDir dir(argc > 3
-                          ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench_stockreports-XXXXXX")
-                          : QDir::tempPath() + QStringLiteral("/bench_stockreports-XXXXXX"));
-    if (!dir.isValid())
-        die(QStringLiteral("no temporary folder"));
-    QString error;
-    if (!Home::setPath(dir.path(), &error))
-        die(error);
-    QString db;
-    if (!ensureFirstPeriod(QStringLiteral("bench"), kYearStart, kYearEnd, QStringLiteral("secret"), &db,
-                           &error))
-        die(error);
+    const bench::BenchPeriod period(arguments.folder, kYearStart, kYearEnd);
+    const QString &db = period.db();
     std::printf("Stock reports on %d items and %d stock movements (%d rounds each, files in %s)\n", items,
-                movements, rounds, qPrintable(dir.path()));
+                movements, rounds, qPrintable(period.path()));
     bench::printLoad("before generating");
     const double generated = bench::seconds([&] { generate(db, items, movements); });
     BareRunner bare(db);
@@ -308,26 +252,14 @@ int main(int argc, char *argv[])
                 count("SELECT count(*) FROM ConvertItem WHERE ItemNum>0"),
                 count("SELECT count(*) FROM SelFactor"));
 
-    if (!DataSources().setDbq(DataSources::Main, db) || !DataSources().setDbq(DataSources::BackUp, db))
-        die(QStringLiteral("cannot set the data sources"));
-    ServerState::ServerWorkingDate = kYearEnd;
-    const QByteArray key(32, '\x5a');
-    WireServer server(key, makeServerSession);
-    if (!server.listen(0, &error))
-        die(error);
-    SocketConnection conn;
-    conn.setPort(server.serverPort());
-    conn.setKey(key);
-    try {
-        conn.Open();
-        QVariantList handshake{kHandshakeValue};
-        conn.call(QStringLiteral("ExportAll"), handshake);
-        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
-        conn.call(QStringLiteral("Login"), login);
-    } catch (const std::exception &e) {
-        die(QString::fromUtf8(e.what()));
-    }
-    ServerRunner viaServer(conn);
+    bench::ServedPeriod served(db, kYearEnd);
+    SocketConnection &conn = served.conn();
+    // The catalogue's statements through the server into a client dataset,
+    // as the data module's walks run them.
+    ClientDataSet walkRows(QStringLiteral("Walk"));
+    walkRows.setRemoteServer(&conn);
+    walkRows.setProviderName(QStringLiteral("DSP1"));
+    DataSetStatementRunner viaServer(walkRows);
     StockValuation serverWalks(viaServer), bareWalks(bare);
 
     bench::printLoad("before timing");
@@ -351,16 +283,13 @@ int main(int argc, char *argv[])
     // Item by item, as the stock value ran before: 1,000 items, the same values.
     {
         const int sample = 1000;
-        std::vector<double> perItem;
-        for (int r = 0; r < qMin(rounds, 3); ++r)
-            perItem.push_back(bench::seconds([&] {
-                for (int i = 1; i <= sample; ++i) {
-                    const double q = serverWalks.GetItemMojudiIn(i, kBeyond);
-                    if (serverWalks.GetItemPriceMojudiIn(i, kBeyond, q) != fromServer.value(i).value)
-                        die(QStringLiteral("item %1: the walks disagree").arg(i));
-                }
-            }));
-        const double seconds = bench::median(perItem);
+        const double seconds = bench::median(bench::roundTimes(qMin(rounds, 3), [&] {
+            for (int i = 1; i <= sample; ++i) {
+                const double q = serverWalks.GetItemMojudiIn(i, kBeyond);
+                if (serverWalks.GetItemPriceMojudiIn(i, kBeyond, q) != fromServer.value(i).value)
+                    die(QStringLiteral("item %1: the walks disagree").arg(i));
+            }
+        }));
         std::printf("  item by item through the server: %.3f ms per item, %.1f s for %d items at that rate\n",
                     seconds * 1000 / sample, seconds / sample * items, items);
     }

@@ -40,6 +40,15 @@ inline double seconds(const std::function<void()> &work)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// The seconds of each of `rounds` calls of `work`, round by round.
+inline std::vector<double> roundTimes(int rounds, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r)
+        times.push_back(seconds(work));
+    return times;
+}
+
 inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());

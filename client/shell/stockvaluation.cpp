@@ -50,6 +50,24 @@ double valueAlong(const QList<QVariantList> &rows, qsizetype from, qsizetype to,
 
 } // namespace
 
+qint64 ReceiptWalk::value(const QVariantList &item, double quantity)
+{
+    const qint64 itemId = item.value(0).toLongLong();
+    const auto idAt = [this](qsizetype i) { return m_receipts[i].value(0).toLongLong(); };
+    while (m_next < m_receipts.size() && idAt(m_next) < itemId)
+        ++m_next;
+    qsizetype end = m_next;
+    while (end < m_receipts.size() && idAt(end) == itemId)
+        ++end;
+    // The walk of GetItemPriceMojudiIn, step for step.
+    double rest = quantity;
+    double value = valueAlong(m_receipts, m_next, end, 1, rest);
+    m_next = end;
+    if (rest > 0)
+        value += double(costPrice(item, 1)) * rest;
+    return roundAmount(value);
+}
+
 QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QList<QVariantList> &prices,
                                       const QList<QVariantList> &costs,
                                       const std::function<void(int done, int total)> &step)
@@ -58,29 +76,12 @@ QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QL
     out.reserve(costs.size());
     for (const QVariantList &row : stock)
         out[whole(row, 0)].quantity = real(row, 1);
-    // Where each item's rows begin and end in `prices`.
-    QHash<int, std::pair<qsizetype, qsizetype>> rowsOf;
-    rowsOf.reserve(costs.size());
-    for (qsizetype i = 0; i < prices.size();) {
-        const int itemId = whole(prices[i], 0);
-        qsizetype end = i + 1;
-        while (end < prices.size() && whole(prices[end], 0) == itemId)
-            ++end;
-        rowsOf.insert(itemId, {i, end});
-        i = end;
-    }
+    ReceiptWalk walk(prices);
     const int total = int(costs.size());
     for (int n = 0; n < total; ++n) {
         const QVariantList &cost = costs[n];
-        const int itemId = whole(cost, 0);
-        ItemStockValue &item = out[itemId];
-        // The walk of GetItemPriceMojudiIn, step for step.
-        double rest = item.quantity;
-        const std::pair<qsizetype, qsizetype> range = rowsOf.value(itemId, {0, 0});
-        double value = valueAlong(prices, range.first, range.second, 1, rest);
-        if (rest > 0)
-            value += double(costPrice(cost, 1)) * rest;
-        item.value = roundAmount(value);
+        ItemStockValue &item = out[whole(cost, 0)];
+        item.value = walk.value(cost, item.quantity);
         if (step && (n % 1000 == 999 || n + 1 == total))
             step(n + 1, total);
     }

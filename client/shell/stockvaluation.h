@@ -26,11 +26,31 @@ struct ItemStockValue
     qint64 value = 0;
 };
 
+// The walk of GetItemPriceMojudiIn for many items in one pass over rows
+// read beforehand: `receipts` (ItemID, ItemNum, UnitPrice: purchase rows and
+// production receipts, in ascending ItemID, newest first within an item).
+// The items are asked in ascending ItemID; each item's receipts are walked
+// once, and receipts of items never asked are passed over.
+class ReceiptWalk
+{
+public:
+    explicit ReceiptWalk(const QList<QVariantList> &receipts) : m_receipts(receipts) {}
+
+    // The value of `quantity` units of the item of `item` (ItemID, MidBuy,
+    // Kind; further columns are not read): its receipts newest first,
+    // unrounded until the end, the rest at its cost price. An item with a
+    // stock of 0 or below is worth 0.
+    qint64 value(const QVariantList &item, double quantity);
+
+private:
+    const QList<QVariantList> &m_receipts;
+    qsizetype m_next = 0;
+};
+
 // The walks of GetItemPriceMojudiIn for every item at once, over rows read
 // beforehand: `stock` (ItemID, quantity; items without rows have none),
-// `prices` (ItemID, ItemNum, UnitPrice: purchase rows and production
-// receipts, grouped by item, newest first within an item) and `costs`
-// (ItemID, MidBuy, Kind: one row per item). Every item of `costs` gets its
+// `prices` (the receipts of ReceiptWalk) and `costs` (ItemID, MidBuy, Kind:
+// one row per item, in ascending ItemID). Every item of `costs` gets its
 // entry. `step` runs now and then with the items done of all.
 QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QList<QVariantList> &prices,
                                       const QList<QVariantList> &costs,
@@ -93,18 +113,6 @@ public:
 
 protected:
     StatementRunner &runner() { return m_runner; }
-    // Takes one receipt (the newest not yet taken) of itemNum units at
-    // unitPrice into the value of the `rest` units still to value.
-    static void takeReceipt(double itemNum, double unitPrice, double &rest, double &value)
-    {
-        if (itemNum > rest) {
-            value += rest * unitPrice;
-            rest = 0;
-        } else {
-            value += itemNum * unitPrice;
-            rest -= itemNum;
-        }
-    }
     void step(int done, int total)
     {
         if (onStep)

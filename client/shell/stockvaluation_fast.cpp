@@ -1,7 +1,6 @@
 #include "client/shell/stockvaluation_fast.h"
 
 #include "common/core/jalali.h"
-#include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 
 namespace korvalis {
@@ -87,19 +86,9 @@ qint64 FastStockValuation::GetStoragePriceMojudiIn(int Date)
     const QList<QVariantList> receipts =
         runner().run(QStringLiteral("ValuationReceiptsTo"), {{QStringLiteral("Date"), date}});
     qint64 total = 0;
-    qsizetype r = 0;
+    ReceiptWalk walk(receipts);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QVariantList &item = items[i];
-        const qint64 itemId = item.value(0).toLongLong();
-        while (r < receipts.size() && receipts[r].value(0).toLongLong() < itemId)
-            ++r;
-        double rest = real(item, 3);
-        double value = 0.0;
-        for (; r < receipts.size() && receipts[r].value(0).toLongLong() == itemId && rest > 0; ++r)
-            takeReceipt(real(receipts[r], 1), real(receipts[r], 2), rest, value);
-        if (rest > 0)
-            value += double(roundAmount(real(item, 1)) * item.value(2).toLongLong()) * rest;
-        total += roundAmount(value);
+        total += walk.value(items[i], real(items[i], 3));
         if (i % 256 == 255)
             step(int(i) + 1, int(items.size()));
     }

@@ -30,20 +30,6 @@ namespace {
 const QString kHint =
     QStringLiteral("به منظور مشاهده وضعيت گردش يك حساب، بر روي حساب مربوطه دو بار كليك نمائيد");
 
-// The range edits and the run button of a list window, in the top panel
-// from `column`.
-QPushButton *rangeRow(TReportForm *form, QGridLayout *top, int column, DateEdit *&from, DateEdit *&to,
-                      const std::function<DateEdit *(const char *, const QString &, int, int)> &addDate)
-{
-    from = addDate("Edit1", QStringLiteral("از تاريخ:"), 0, column);
-    to = addDate("Edit2", QStringLiteral("تا تاريخ :"), 0, column + 2);
-    auto *run = new QPushButton(QStringLiteral("مشاهده"), form->Panel1);
-    run->setObjectName(QStringLiteral("BitBtn3"));
-    top->addWidget(run, 0, column + 4);
-    top->setColumnStretch(column + 5, 1);
-    return run;
-}
-
 // The rows of a list for its printed layout: code, title, amount.
 QList<QStringList> listRows(ClientDataSet *ds, const char *amount)
 {
@@ -60,30 +46,68 @@ QList<QStringList> listRows(ClientDataSet *ds, const char *amount)
 
 } // namespace
 
+// ---- what the lists share ---------------------------------------------------------------
+
+void TAccountListForm::addRange(int column)
+{
+    Edit1 = addDateEdit("Edit1", QStringLiteral("از تاريخ:"), 0, column);
+    Edit2 = addDateEdit("Edit2", QStringLiteral("تا تاريخ :"), 0, column + 2);
+    BitBtn3 = new QPushButton(QStringLiteral("مشاهده"), Panel1);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    topLayout()->addWidget(BitBtn3, 0, column + 4);
+    topLayout()->setColumnStretch(column + 5, 1);
+}
+
+void TAccountListForm::addListButtons(const std::function<void()> &more)
+{
+    BitBtn6 = addButton("BitBtn6", QStringLiteral("استخراج"));
+    BitBtn1 = addButton("BitBtn1", QStringLiteral("چاپ"));
+    if (more)
+        more();
+    BitBtn2 = addButton("BitBtn2", QStringLiteral("خروج"));
+    connect(BitBtn3, &QPushButton::clicked, this, &TAccountListForm::BitBtn3Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TAccountListForm::BitBtn1Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TAccountListForm::resetRange()
+{
+    Edit1->setDate(report::firstOfYear(State.WorkingDate));
+    Edit2->setDate(State.WorkingDate);
+}
+
+void TAccountListForm::openRange(ClientDataSet *ds, const QList<std::pair<const char *, QVariant>> &params,
+                                 const std::function<void()> &shown)
+{
+    int from = 0, to = 0;
+    if (!readRange(Edit1, Edit2, from, to))
+        return;
+    Busy busy(this);
+    ds->Close();
+    for (const auto &[name, value] : params)
+        ds->ParamByName(QLatin1String(name)).setValue(value);
+    ds->ParamByName(QStringLiteral("D1")).setValue(from);
+    ds->ParamByName(QStringLiteral("D2")).setValue(to);
+    ds->Open();
+    shown();
+}
+
 // ---- the ledger accounts of a group ---------------------------------------------------
 
 TAccCollMoienRptForm1::TAccCollMoienRptForm1(QWidget *parent)
-    : TReportForm(QStringLiteral("وضعيت گردش كلي يك حساب كل"), parent)
+    : TAccountListForm(QStringLiteral("وضعيت گردش كلي يك حساب كل"), parent)
 {
     m_lookups = new AccountLookups(Panel1, topLayout(), 0, 0, "DBLookupFrame11", nullptr, false,
                                    QStringLiteral("حساب كل: "));
-    BitBtn3 =
-        rangeRow(this, topLayout(), 2, Edit1, Edit2, [this](const char *n, const QString &c, int r, int col) {
-            return addDateEdit(n, c, r, col);
-        });
+    addRange(2);
     setEnterMovesFocus(m_lookups->group()->Edit1);
     bindGrid(DM1->CollMoienQuery1,
              {{"Moien", u"شماره حساب", 100}, {"MoienName", u"عنوان حساب", 260}, {"S1", u"مبلغ", 200}},
              {{"S1", "Expr1002"}});
     DBGrid1->setToolTip(kHint);
     Panel2->addRow(QStringLiteral("مجموع :"), {"Label5"});
-    BitBtn6 = addButton("BitBtn6", QStringLiteral("استخراج"));
-    BitBtn1 = addButton("BitBtn1", QStringLiteral("چاپ"));
-    BitBtn2 = addButton("BitBtn2", QStringLiteral("خروج"));
-    connect(BitBtn3, &QPushButton::clicked, this, &TAccCollMoienRptForm1::BitBtn3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TAccCollMoienRptForm1::BitBtn1Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    addListButtons();
     connect(DBGrid1, &QTableView::doubleClicked, this, &TAccCollMoienRptForm1::DBGrid1DblClick);
 }
 
@@ -92,8 +116,7 @@ TAccCollMoienRptForm1::~TAccCollMoienRptForm1() = default;
 void TAccCollMoienRptForm1::showEvent(QShowEvent *event)
 {
     TReportForm::showEvent(event);
-    Edit1->setDate(report::firstOfYear(State.WorkingDate));
-    Edit2->setDate(State.WorkingDate);
+    resetRange();
     m_lookups->group()->Edit1->setFocus();
 }
 
@@ -110,19 +133,12 @@ void TAccCollMoienRptForm1::BitBtn3Click()
         m_lookups->group()->Edit1->setFocus();
         return;
     }
-    int from = 0, to = 0;
-    if (!readRange(Edit1, Edit2, from, to))
-        return;
-    Busy busy(this);
     ClientDataSet *ds = DM1->CollMoienQuery1;
-    ds->Close();
-    ds->ParamByName(QStringLiteral("Coll")).setValue(m_lookups->coll());
-    ds->ParamByName(QStringLiteral("D1")).setValue(from);
-    ds->ParamByName(QStringLiteral("D2")).setValue(to);
-    ds->Open();
-    const qint64 sum = report::sumFields(*ds, {QStringLiteral("Expr1002")}).constFirst();
-    Panel2->amount("Label5")->setText(balanceText(sum));
-    BitBtn1->setFocus();
+    openRange(ds, {{"Coll", m_lookups->coll()}}, [&] {
+        const qint64 sum = report::sumFields(*ds, {QStringLiteral("Expr1002")}).constFirst();
+        Panel2->amount("Label5")->setText(balanceText(sum));
+        BitBtn1->setFocus();
+    });
 }
 
 void TAccCollMoienRptForm1::DBGrid1DblClick()
@@ -148,14 +164,11 @@ void TAccCollMoienRptForm1::BitBtn1Click()
 // ---- the detail accounts of a ledger account --------------------------------------------
 
 TAccMoienTafziliRptForm1::TAccMoienTafziliRptForm1(QWidget *parent)
-    : TReportForm(QStringLiteral("وضعيت گردش حسابهاي تفضيلي"), parent)
+    : TAccountListForm(QStringLiteral("وضعيت گردش حسابهاي تفضيلي"), parent)
 {
     m_lookups = new AccountLookups(Panel1, topLayout(), 0, 0, "DBLookupFrame12", "DBLookupFrame11", true,
                                    QStringLiteral("حساب كل: "), QStringLiteral("معين:"));
-    BitBtn3 =
-        rangeRow(this, topLayout(), 2, Edit1, Edit2, [this](const char *n, const QString &c, int r, int col) {
-            return addDateEdit(n, c, r, col);
-        });
+    addRange(2);
     SpeedButton1 = new QToolButton(Panel1);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
@@ -173,17 +186,11 @@ TAccMoienTafziliRptForm1::TAccMoienTafziliRptForm1(QWidget *parent)
     bindGrid(m_rows,
              {{"Moien", u"شماره حساب", 100}, {"MoienName", u"عنوان حساب", 260}, {"S1", u"مبلغ", 120}});
     Panel2->addRow(QStringLiteral("مجموع :"), {"Label5"});
-    BitBtn6 = addButton("BitBtn6", QStringLiteral("استخراج"));
-    BitBtn1 = addButton("BitBtn1", QStringLiteral("چاپ"));
-    BitBtn2 = addButton("BitBtn2", QStringLiteral("خروج"));
+    addListButtons();
     addDrillDown({QStringLiteral("وضعيت گردش يك حساب"), {QStringLiteral("N83")}}, [this] {
         N1Click();
     })->setObjectName(QStringLiteral("N1"));
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
-    connect(BitBtn3, &QPushButton::clicked, this, &TAccMoienTafziliRptForm1::BitBtn3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TAccMoienTafziliRptForm1::BitBtn1Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TAccMoienTafziliRptForm1::~TAccMoienTafziliRptForm1() = default;
@@ -192,8 +199,7 @@ void TAccMoienTafziliRptForm1::showEvent(QShowEvent *event)
 {
     TReportForm::showEvent(event);
     announceCaption();
-    Edit1->setDate(report::firstOfYear(State.WorkingDate));
-    Edit2->setDate(State.WorkingDate);
+    resetRange();
     m_lookups->group()->Edit1->setFocus();
 }
 
@@ -210,27 +216,20 @@ void TAccMoienTafziliRptForm1::BitBtn3Click()
         m_lookups->group()->Edit1->setFocus();
         return;
     }
-    int from = 0, to = 0;
-    if (!readRange(Edit1, Edit2, from, to))
-        return;
-    Busy busy(this);
-    m_rows->Close();
-    m_rows->ParamByName(QStringLiteral("Moien")).setValue(m_lookups->moien());
-    m_rows->ParamByName(QStringLiteral("D1")).setValue(from);
-    m_rows->ParamByName(QStringLiteral("D2")).setValue(to);
-    m_rows->Open();
-    DBGrid1->setColumnWidth(binding()->columnOf("S1"), 120);
-    qint64 sum = 0;
-    Field &amount = m_rows->FieldByName(QStringLiteral("Expr1002"));
-    Field &shown = m_rows->FieldByName(QStringLiteral("S1"));
-    for (m_rows->First(); !m_rows->Eof(); m_rows->Next()) {
-        const qint64 s = roundAmount(amount.AsFloat());
-        shown.setValue(balanceText(s, BalanceWords::Keheh));
-        sum += s;
-    }
-    m_rows->First();
-    Panel2->amount("Label5")->setText(balanceText(sum));
-    BitBtn1->setFocus();
+    openRange(m_rows, {{"Moien", m_lookups->moien()}}, [this] {
+        DBGrid1->setColumnWidth(binding()->columnOf("S1"), 120);
+        qint64 sum = 0;
+        Field &amount = m_rows->FieldByName(QStringLiteral("Expr1002"));
+        Field &shown = m_rows->FieldByName(QStringLiteral("S1"));
+        for (m_rows->First(); !m_rows->Eof(); m_rows->Next()) {
+            const qint64 s = roundAmount(amount.AsFloat());
+            shown.setValue(balanceText(s, BalanceWords::Keheh));
+            sum += s;
+        }
+        m_rows->First();
+        Panel2->amount("Label5")->setText(balanceText(sum));
+        BitBtn1->setFocus();
+    });
 }
 
 void TAccMoienTafziliRptForm1::N1Click()
@@ -260,12 +259,9 @@ void TAccMoienTafziliRptForm1::BitBtn1Click()
 // ---- every group ------------------------------------------------------------------------
 
 TAccCollRoundRpt1::TAccCollRoundRpt1(QWidget *parent)
-    : TReportForm(QStringLiteral("وضعيت گردش حسابهاي كل"), parent)
+    : TAccountListForm(QStringLiteral("وضعيت گردش حسابهاي كل"), parent)
 {
-    BitBtn3 =
-        rangeRow(this, topLayout(), 0, Edit1, Edit2, [this](const char *n, const QString &c, int r, int col) {
-            return addDateEdit(n, c, r, col);
-        });
+    addRange(0);
     runOnLeaving(Edit2, BitBtn3);
     bindGrid(DM1->CollRoundQuery1,
              {{"Moien", u"شماره حساب", 100},
@@ -281,15 +277,8 @@ TAccCollRoundRpt1::TAccCollRoundRpt1(QWidget *parent)
             return QList<int>{binding()->columnOf("S1"), binding()->columnOf("S2")};
         },
         totals);
-    BitBtn6 = addButton("BitBtn6", QStringLiteral("استخراج"));
-    BitBtn1 = addButton("BitBtn1", QStringLiteral("چاپ"));
-    BitBtn4 = addButton("BitBtn4", QStringLiteral("نمودار"));
-    BitBtn2 = addButton("BitBtn2", QStringLiteral("خروج"));
-    connect(BitBtn3, &QPushButton::clicked, this, &TAccCollRoundRpt1::BitBtn3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TAccCollRoundRpt1::BitBtn1Click);
+    addListButtons([this] { BitBtn4 = addButton("BitBtn4", QStringLiteral("نمودار")); });
     connect(BitBtn4, &QPushButton::clicked, this, &TAccCollRoundRpt1::BitBtn4Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TAccCollRoundRpt1::DBGrid1DblClick);
 }
 
@@ -298,8 +287,7 @@ TAccCollRoundRpt1::~TAccCollRoundRpt1() = default;
 void TAccCollRoundRpt1::showEvent(QShowEvent *event)
 {
     TReportForm::showEvent(event);
-    Edit1->setDate(report::firstOfYear(State.WorkingDate));
-    Edit2->setDate(State.WorkingDate);
+    resetRange();
     Panel2->fill(QStringLiteral("-----------------"));
     Edit1->setFocus();
 }
@@ -312,28 +300,22 @@ void TAccCollRoundRpt1::done(int result)
 
 void TAccCollRoundRpt1::BitBtn3Click()
 {
-    int from = 0, to = 0;
-    if (!readRange(Edit1, Edit2, from, to))
-        return;
-    Busy busy(this);
     ClientDataSet *ds = DM1->CollRoundQuery1;
-    ds->Close();
-    ds->ParamByName(QStringLiteral("D1")).setValue(from);
-    ds->ParamByName(QStringLiteral("D2")).setValue(to);
-    ds->Open();
-    // Each group's net turnover stands on one side.
-    qint64 debit = 0, credit = 0;
-    Field &sum = ds->FieldByName(QStringLiteral("Expr1002"));
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const qint64 s = roundAmount(sum.AsFloat());
-        if (s > 0)
-            debit += s;
-        else
-            credit -= s;
-    }
-    ds->First();
-    Panel2->amount("Label1")->setText(IntToStr1(debit));
-    Panel2->amount("Label4")->setText(IntToStr1(credit));
+    openRange(ds, {}, [&] {
+        // Each group's net turnover stands on one side.
+        qint64 debit = 0, credit = 0;
+        Field &sum = ds->FieldByName(QStringLiteral("Expr1002"));
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const qint64 s = roundAmount(sum.AsFloat());
+            if (s > 0)
+                debit += s;
+            else
+                credit -= s;
+        }
+        ds->First();
+        Panel2->amount("Label1")->setText(IntToStr1(debit));
+        Panel2->amount("Label4")->setText(IntToStr1(credit));
+    });
 }
 
 void TAccCollRoundRpt1::DBGrid1DblClick()

@@ -27,6 +27,7 @@
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/modalscript.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,12 +52,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers the modal dialogs as they come, one after another: each dialog of
-// the utility form takes the next answer (a button and, for a question with
-// an input, the text typed), its text recorded in `shown`; the ledger-account
-// picker is cancelled. A dialog beyond the answers given is answered No (or
-// OK) and recorded as unexpected.
-class Answers : public QObject
+// The boxes of the utility form that one action shows, answered in turn on
+// the shared modal script: each takes the next answer (a button, OK where
+// the box shows no such button, and for a question with an input the text
+// typed first), its text recorded in `shown`.
+class Answers
 {
 public:
     struct Answer
@@ -65,58 +65,25 @@ public:
         QString input = QString();
     };
     QStringList shown;
-    int pickersCancelled = 0;
 
-    // The latest Answers made answers; an earlier one waits until it goes.
-    Answers(std::initializer_list<Answer> answers) : m_queue(answers), m_previous(s_current)
+    Answers(std::initializer_list<Answer> answers)
     {
-        s_current = this;
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (s_current == this)
-                step();
-        });
-        m_timer.start(5);
+        for (const Answer &a : answers)
+            m_script.then("korvalis::TMB", [this, a](QWidget *w) {
+                auto *d = static_cast<TMB *>(w);
+                shown << label(d);
+                if (!a.input.isEmpty())
+                    edit(d)->setText(a.input);
+                QPushButton *b = button(d, a.button);
+                if (!b || !b->isVisible())
+                    b = button(d, "OK");
+                b->click();
+            });
     }
-    ~Answers() override { s_current = m_previous; }
-    bool allUsed() const { return m_queue.isEmpty(); }
+    bool allUsed() const { return m_script.finished(); }
 
 private:
-    void step()
-    {
-        QWidget *w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->property("answered").toBool())
-            return;
-        if (w->inherits("korvalis::TSelectMoienForm1")) {
-            w->setProperty("answered", true);
-            ++pickersCancelled;
-            QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->reject(); });
-            return;
-        }
-        auto *d = qobject_cast<TMB *>(w);
-        QWidget *focus = QApplication::focusWidget();
-        if (!d || !focus || !d->isAncestorOf(focus))
-            return;
-        d->setProperty("answered", true);
-        auto *text = d->findChild<QLabel *>(QStringLiteral("Label1"));
-        Answer a{"No"};
-        if (m_queue.isEmpty())
-            shown << u"unexpected: "_s + (text ? text->text() : QString());
-        else {
-            a = m_queue.takeFirst();
-            shown << (text ? text->text() : QString());
-        }
-        if (!a.input.isEmpty())
-            edit(d)->setText(a.input);
-        QPushButton *b = button(d, a.button);
-        if (!b || !b->isVisible())
-            b = button(d, "OK");
-        b->click();
-    }
-
-    QList<Answer> m_queue;
-    QTimer m_timer;
-    Answers *m_previous;
-    static inline Answers *s_current = nullptr;
+    ModalScript m_script;
 };
 
 } // namespace
@@ -324,12 +291,16 @@ private slots:
         child<QCheckBox>(&form, "CheckBox1")->setChecked(true);
         ClientFixture::screenshot(&form, "checkinform1_free");
         Answers answers{{"Yes"}, {"No"}, {"Yes", u"T"_s}, {"No"}};
+        ModalScript picker;
+        picker.then("korvalis::TSelectMoienForm1", [](QWidget *w) {
+            QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->reject(); });
+        });
         form.BitBtn1Click();
         QVERIFY(answers.allUsed());
         QCOMPARE(answers.shown,
                  (QStringList{u"آيا اطلاعات  چك شماره 0099 ثبت شود؟"_s, u"آيا شرح وارد شده چاپ شود؟"_s,
                               u"شرح تکميلي هنگام وصول چک:"_s, u"آيا رسيد دريافت چک چاپ شود؟"_s}));
-        QCOMPARE(answers.pickersCancelled, 1);
+        QVERIFY(picker.finished());
         const int s = value(u"SELECT SanadNum FROM CheckIn WHERE CheckNum='0099'"_s);
         QVERIFY(s > 0);
         const QString voucher =
