@@ -8,6 +8,7 @@
 #include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/preselform1.h"
 #include "client/trade/invoices/preselsaveform1.h"
 #include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/invoices/selform1.h"
@@ -108,6 +109,9 @@ void registerTradeWindows()
 
     // The pre-invoice registration window.
     r.add(QStringLiteral("TPreSelSaveForm1"), [](QWidget *parent) { return new TPreSelSaveForm1(parent); });
+
+    // The pre-invoice issue window.
+    r.add(QStringLiteral("TPreSelForm1"), [](QWidget *parent) { return new TPreSelForm1(parent); });
 }
 
 } // namespace korvalis

@@ -52,6 +52,7 @@ constexpr const char16_t *kQuickSale = u"N144";     // the quick sale window
 constexpr const char16_t *kInvoicePrint = u"N80";   // the invoice print options and footer
 constexpr const char16_t *kPurchase = u"N5";        // the purchase invoice window
 constexpr const char16_t *kCustomerReturn = u"N7";  // the same window taking goods back from a customer
+constexpr const char16_t *kPreInvoice = u"N53";     // the pre-invoice issue window
 
 const MenuRight *findRight(QStringView name)
 {
@@ -168,6 +169,11 @@ const QList<MenuRight> &menuRights()
         {u"NewAghsatiSelFactor", {kSale, kSaleReturn}},
         {u"UpdateAghsatiSelFactor", {kSale, kSaleReturn}},
         {u"borrowFactor", {kPurchase, kSale, kCustomerReturn, kSaleReturn}},
+        // The open-invoice buffer's rows (a pre-invoice's, a transfer
+        // list's) and the saved pre-invoice.
+        {u"NewSelDet", {kPreInvoice, kSendItems}},
+        {u"DelSelRow", {kPreInvoice, kSendItems}},
+        {u"NewPreSelFactor", {kPreInvoice}},
         // Payments, receipts and the transfer window's faces; the free
         // transfer; the money transfers out and in, corrected and deleted
         // from their list.

@@ -122,6 +122,9 @@ protected:
     void bindHeader(const HeaderControls &controls);
     // The entry line; the reference-price list is made under it.
     void bindLine(TSelectItem *line, const char *priceStatement);
+    // The entry line's controls into L alone (a window without reference
+    // prices).
+    void bindLineControls(TSelectItem *line);
     // The totals panel: each field's edit (absent fields have none) and
     // the label of the discount.
     void bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLabel *adjustmentLabel);

@@ -40,6 +40,17 @@ qint64 chequeStillDue(qint64 chequeAmount, double pendingCheques)
     return due > 0 ? due : 0;
 }
 
+qint64 proposedOtherCosts(qint64 total, double percent)
+{
+    return roundAmount(double(total) * percent) / 100;
+}
+
+qint64 proposedUnitPrice(double quantity, double factor, double minColl, double selPrice, double collSelPrice)
+{
+    const double price = quantity * factor >= minColl ? collSelPrice : selPrice;
+    return roundAmount(price * factor);
+}
+
 namespace {
 
 void sumTotal(InvoiceTotals &t, TotalsField, const TotalsOptions &)

@@ -106,6 +106,16 @@ qint64 proposedFinal(qint64 total, int discountPercent);
 // cheques (rounded); 0 when they cover it.
 qint64 chequeStillDue(qint64 chequeAmount, double pendingCheques);
 
+// The other costs a pre-invoice proposes: round(total x percent), divided by
+// 100 as whole numbers (a rows total of 1,001 at 9 % gives 90).
+qint64 proposedOtherCosts(qint64 total, double percent);
+
+// The unit price a pre-invoice proposes for `quantity` in a unit of
+// `factor` first units: the wholesale price once quantity x factor reaches
+// `minColl`, else the retail price, times the factor and rounded.
+qint64 proposedUnitPrice(double quantity, double factor, double minColl, double selPrice,
+                         double collSelPrice);
+
 // ---- confirmation -----------------------------------------------------------
 
 // What the confirmation checks, read from the window.

@@ -1,0 +1,396 @@
+#include "client/trade/invoices/preselform1.h"
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/parts/items/selectitem.h"
+#include "client/print/generalprintform1.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/dm1.h"
+#include "client/trade/trademessages.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "ui_preselform1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace korvalis {
+
+namespace {
+
+const GridColumn kColumns[] = {
+    {"Name1", u"نام جنس", 240},
+    {"Num1", u"مقدار", 80, ColumnFormat::Text, true, Qt::AlignLeft | Qt::AlignVCenter},
+    {"Unit1", u"واحد شمارش", 95},
+    {"UnitPrice1", u"قيمت واحد", 110, ColumnFormat::Text, true, Qt::AlignLeft | Qt::AlignVCenter},
+    {"TotalPrice", u"قيمت كل", 120, ColumnFormat::Text, true, Qt::AlignLeft | Qt::AlignVCenter},
+    {"Descr", u"توضيحات", 180},
+};
+
+// The buffer's rows belong to the invoice being prepared: -1.
+constexpr int kOpenInvoice = -1;
+
+const QString kMiscParty = QStringLiteral("متفرقه");
+const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
+
+ClientDataSet *rows()
+{
+    return DM1->SelDetail;
+}
+
+} // namespace
+
+TPreSelForm1::TPreSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_unique<Ui::PreSelForm1>())
+{
+    ui->setupUi(this);
+    // The header's new-party button and details line are no part of a
+    // pre-invoice: they stay hidden.
+    auto *newParty = new QPushButton(this);
+    auto *details = new QLabel(this);
+    newParty->hide();
+    details->hide();
+    bindHeader({ui->DBLookupFrame11, ui->Edit3, newParty, details});
+    ui->DBLookupFrame11->OnPanel1Exit = [this] { partyExit(); };
+
+    // The line without the sales window's reference prices: the price is
+    // proposed on entering it.
+    bindLineControls(ui->SelectItem1);
+    ui->SelectItem1->OnRowClicked = [this] { RowClicked(); };
+
+    bindTotals({{TotalsField::Other, ui->Edit12}, {TotalsField::Total, ui->Edit6}}, nullptr);
+    m_binding = new GridBinding(ui->DBGrid1, rows(), {std::begin(kColumns), std::end(kColumns)}, this);
+    ui->DBGrid1->verticalHeader()->hide();
+
+    ui->Edit2->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->Edit2));
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TPreSelForm1::BitBtn2Click);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, &TPreSelForm1::BitBtn7Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TPreSelForm1::BitBtn3Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TPreSelForm1::BitBtn4Click);
+
+    for (QObject *watched :
+         std::initializer_list<QObject *>{ui->DBGrid1, L.item->Edit1, L.model->Edit1, L.price, L.descr})
+        watched->installEventFilter(this);
+    const QList<QWidget *> enterMoves{ui->Edit1,     ui->Edit2,      ui->DBLookupFrame11->Edit1,
+                                      L.item->Edit1, L.model->Edit1, L.quantity,
+                                      L.unit,        L.price,        ui->DBGrid1,
+                                      ui->Edit12,    ui->Edit6};
+    for (QWidget *w : enterMoves)
+        setEnterMovesFocus(w);
+}
+
+TPreSelForm1::~TPreSelForm1() = default;
+
+void TPreSelForm1::showEvent(QShowEvent *event)
+{
+    TInvoiceForm::showEvent(event);
+    if (!event->spontaneous()) {
+        try {
+            FormShow();
+        } catch (const std::exception &e) {
+            KorvalisApplication::handleException(e);
+        }
+    }
+}
+
+void TPreSelForm1::FormShow()
+{
+    ui->SelectItem1->Init();
+    QVariantList info{0, 0.0, 0.0, 0, 0};
+    DM1->call(QStringLiteral("GetOtherInfo"), info);
+    OtherPercent = info.value(2).toDouble();
+
+    ui->Edit1->setDate(State.WorkingDate);
+    QVariantList open{kOpenInvoice};
+    ui->Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearSelFactor"), open).toInt()));
+    refreshRows();
+
+    ui->Edit3->clear();
+    ui->DBLookupFrame11->Edit1->clear();
+    clearTotals();
+    RowsTotal = 0;
+    ui->Edit1->setFocus();
+}
+
+void TPreSelForm1::refreshRows()
+{
+    rows()->Close();
+    rows()->Open();
+}
+
+int TPreSelForm1::nextRowNumber() const
+{
+    int highest = 0;
+    if (rows()->Active()) {
+        const int current = rows()->RecNo();
+        for (rows()->First(); !rows()->Eof(); rows()->Next())
+            highest = std::max(highest, rows()->FieldByName(QStringLiteral("RowNum")).AsInteger());
+        if (current >= 1 && current <= rows()->RecordCount())
+            rows()->setRecNo(current);
+    }
+    return highest + 1;
+}
+
+void TPreSelForm1::SetSum()
+{
+    RowsTotal = 0;
+    if (rows()->Active()) {
+        const int current = rows()->RecNo();
+        for (rows()->First(); !rows()->Eof(); rows()->Next())
+            RowsTotal += rowTotal(rows()->FieldByName(QStringLiteral("ItemNum")).AsFloat(),
+                                  rows()->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
+        if (current >= 1 && current <= rows()->RecordCount())
+            rows()->setRecNo(current);
+    }
+    setTotals(TotalsField::RowsTotal, RowsTotal);
+}
+
+// ---- party --------------------------------------------------------------------
+
+void TPreSelForm1::partyExit()
+{
+    DBLookupFrame11Panel1Exit();
+    // An unmatched name keeps its text; the pre-invoice goes to the
+    // miscellaneous party.
+    ClientDataSet *parties = DM1->CustomerQuery1;
+    if (!parties->Active() || parties->IsEmpty()) {
+        parties->Close();
+        parties->ParamByName(QStringLiteral("X")).setValue(kMiscParty);
+        parties->Open();
+    }
+    const bool onParty = parties->Active() && !parties->IsEmpty();
+    ui->Edit3->setText(balanceText(onParty ? DM1->CustomerCharge(partyCid()) : 0));
+}
+
+// ---- rows ---------------------------------------------------------------------
+
+void TPreSelForm1::Edit5Enter()
+{
+    ClientDataSet *item = DM1->ItemQuery2;
+    if (!item->Active() || item->IsEmpty())
+        return;
+    const auto f = [item](const char *name) {
+        return item->FieldByName(QString::fromLatin1(name)).AsFloat();
+    };
+    double factor = L.unit->currentIndex() > 0 ? f("Div1") : 1.0;
+    if (factor == 0)
+        factor = 1.0;
+    L.price->setValue(
+        proposedUnitPrice(L.quantity->value(), factor, f("MinColl"), f("SelPrice"), f("CollSelPrice")));
+}
+
+void TPreSelForm1::RowClicked()
+{
+    try {
+        const int itemId = itemField("ItemID").toInt();
+        if (DM1->SelItemExist(itemId)) {
+            ClientCreateError(ClientMessage::RowExists);
+            L.item->Edit1->setFocus();
+            return;
+        }
+        if (L.quantity->value() == 0) {
+            ClientCreateError(ClientMessage::FillEverything);
+            L.quantity->setFocus();
+            return;
+        }
+        if (L.price->value() == 0) {
+            ClientCreateError(ClientMessage::FillEverything);
+            L.price->setFocus();
+            return;
+        }
+        if (!ClientCreateError(ClientMessage::SaveQuestion))
+            return;
+        const StoredRow row = toFirstUnit(L.quantity->value(), L.price->value(), itemField("Div1").toDouble(),
+                                          L.unit->currentIndex() == 1);
+        const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
+        QVariantList args{kOpenInvoice,
+                          itemId,
+                          State.ActiveStorageNo,
+                          nextRowNumber(),
+                          row.ItemNum,
+                          QString::number(row.UnitPrice),
+                          QString::number(midBuy, 'g', 15),
+                          L.descr->text()};
+        DM1->call(QStringLiteral("NewSelDet"), args);
+        ui->SelectItem1->NewRow();
+        refreshRows();
+        SetSum();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TPreSelForm1::DBGrid1DeleteRow()
+{
+    if (!rows()->Active() || rows()->IsEmpty())
+        return;
+    try {
+        QVariantList args{rows()->FieldByName(QStringLiteral("RowNum")).AsInteger()};
+        DM1->call(QStringLiteral("DelSelRow"), args);
+        refreshRows();
+        SetSum();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+// ---- totals -------------------------------------------------------------------
+
+void TPreSelForm1::Edit12Enter()
+{
+    // The other costs start from 0 (the total is the rows' alone), then
+    // the server's percentage of that total is proposed.
+    ui->Edit12->setValue(proposedOtherCosts(RowsTotal, OtherPercent));
+}
+
+// ---- commands -----------------------------------------------------------------
+
+void TPreSelForm1::printPreInvoice()
+{
+    QString business;
+    DM1->GetName(business);
+    const QString header = ui->Label3->text() + QLatin1Char(' ') + typedParty() + QString(36, u' ') +
+                           ui->Label1->text() + QLatin1Char(' ') + ui->Edit1->text();
+    TGeneralPrintForm1 printer(this);
+    printer.AskFontSize = false;
+    // The total's column sums, named as the printer names columns: '0' +
+    // its index among the rows' fields.
+    const QString sumColumn(QChar(u'0' + m_binding->columnOf("TotalPrice")));
+    printer.CreateQuickRep(ui->DBGrid1, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
+                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), header,
+                           options().Preview);
+}
+
+void TPreSelForm1::BitBtn2Click()
+{
+    if (!ui->Edit1->commit() || ui->Edit1->date() == 0) {
+        ui->Edit1->setFocus();
+        return;
+    }
+    if (typedParty().isEmpty()) {
+        ui->DBLookupFrame11->Edit1->setFocus();
+        ClientCreateError(ClientMessage::FillEverything);
+        return;
+    }
+    if (!ClientCreateError(ClientMessage::SaveQuestion))
+        return;
+    ui->BitBtn2->setEnabled(false);
+    const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
+    if (MB)
+        MB->WaitMessage(kWaitText);
+    QApplication::processEvents();
+    const auto closeWait = qScopeGuard([] {
+        if (MB)
+            MB->close();
+    });
+    // The print comes first: a save that fails afterwards leaves a printed
+    // pre-invoice that was not saved, and the rows stay for another try.
+    saveGuarded([this] {
+        printPreInvoice();
+        const int requested = int(StrToInt1(ui->Edit2->text()));
+        QVariantList args{requested,
+                          partyCid(),
+                          typedParty(),
+                          ui->Edit1->date(),
+                          QString::number(ui->Edit6->value()),
+                          QString::number(ui->Edit12->value())};
+        const int number = DM1->call(QStringLiteral("NewPreSelFactor"), args).toInt();
+        if (number != requested)
+            ClientCreateError(ClientMessage::InvoiceNumberTaken, QString::number(number));
+        FormShow();
+    });
+}
+
+void TPreSelForm1::BitBtn7Click()
+{
+    try {
+        printPreInvoice();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TPreSelForm1::BitBtn3Click()
+{
+    if (!ClientCreateError(ClientMessage::DropInvoiceQuestion))
+        return;
+    try {
+        FormShow();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TPreSelForm1::BitBtn4Click()
+{
+    reject();
+}
+
+void TPreSelForm1::done(int result)
+{
+    FormClose();
+    TInvoiceForm::done(result);
+}
+
+void TPreSelForm1::FormClose()
+{
+    for (ClientDataSet *ds : {rows(), DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
+        ds->Close();
+    try {
+        QVariantList none;
+        DM1->call(QStringLiteral("CloseSelFactor"), none);
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+}
+
+bool TPreSelForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == ui->DBGrid1 && key == Qt::Key_Delete) {
+            DBGrid1DeleteRow();
+            return true;
+        }
+        // Enter in the description registers the row, and goes no further
+        // (no default button takes it).
+        if (watched == L.descr && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            L.add->click();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // A party first; an empty item name ends the rows (on to the other
+        // costs).
+        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
+            ui->DBLookupFrame11->Edit1->setFocus();
+            return false;
+        }
+        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
+            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
+            ui->Edit12->setFocus();
+            return false;
+        }
+        if (watched == L.price)
+            Edit5Enter();
+    }
+    const bool used = TInvoiceForm::eventFilter(watched, event);
+    if (watched == ui->Edit12 && event->type() == QEvent::FocusIn)
+        Edit12Enter();
+    return used;
+}
+
+} // namespace korvalis
