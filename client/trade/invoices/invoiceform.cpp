@@ -198,9 +198,8 @@ void TInvoiceForm::BitBtn5Click()
 
 // ---- reference prices -------------------------------------------------------
 
-void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
+void TInvoiceForm::bindLineControls(TSelectItem *line)
 {
-    m_line = line;
     L.item = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame12"));
     L.model = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame13"));
     L.quantity = line->findChild<QuantityEdit *>(QStringLiteral("Edit4"));
@@ -208,6 +207,12 @@ void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
     L.price = line->findChild<MoneyEdit *>(QStringLiteral("Edit5"));
     L.descr = line->findChild<QLineEdit *>(QStringLiteral("Edit13"));
     L.add = line->findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+}
+
+void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
+{
+    m_line = line;
+    bindLineControls(line);
     const QString statement = QString::fromLatin1(priceStatement);
     m_prices = statementDataSet(statement, statement);
     DBGrid2 = new QTableView(this);
