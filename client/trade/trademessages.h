@@ -39,6 +39,8 @@ constexpr int SavePlanQuestion = 77;      // "آيا دفترچه اقساط ث�
 constexpr int DeleteInvoiceQuestion = 80; // delete invoice Text and every document depending on it?
 constexpr int InstalmentsMissing = 82;    // enter every instalment before saving
 constexpr int SavedAsNumber = 120;        // "شماره رديف = " + number
+// Pre-invoice registration.
+constexpr int FileNotFound = 27; // "پرونده مورد نظر يافت نشد"
 } // namespace ClientMessage
 
 namespace SharedMessage {

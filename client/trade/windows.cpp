@@ -4,9 +4,11 @@
 #include "client/trade/windows.h"
 
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/aghsatform1.h"
 #include "client/trade/invoices/buyfactorrptform1.h"
 #include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/fmform1.h"
+#include "client/trade/invoices/preselsaveform1.h"
 #include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/invoices/selform2.h"
@@ -101,6 +103,11 @@ void registerTradeWindows()
     // The purchase invoice window (purchases and sales returns).
     r.add(QStringLiteral("TBuyForm1"), [](QWidget *parent) { return new TBuyForm1(parent); });
     r.add(QStringLiteral("TSelForm2"), [](QWidget *parent) { return new TSelForm2(parent); });
+    // The instalment plan of a sale (the sales window asks it itself).
+    r.add(QStringLiteral("TAghsatForm1"), [](QWidget *parent) { return new TAghsatForm1(parent); });
+
+    // The pre-invoice registration window.
+    r.add(QStringLiteral("TPreSelSaveForm1"), [](QWidget *parent) { return new TPreSelSaveForm1(parent); });
 }
 
 } // namespace korvalis

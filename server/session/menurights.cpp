@@ -182,6 +182,10 @@ const QList<MenuRight> &menuRights()
         {u"CreateNewHavalehOut", {u"N39"}},
         {u"UpdateHavaleh", {u"N69"}},
         {u"DelHavale", {u"N69"}},
+        // The pre-invoice registration window: its rows opened and the sale
+        // registered.
+        {u"SetSelSaveTables", {u"N54"}},
+        {u"SavePreSelFactor", {u"N54"}},
     };
     return table;
 }

@@ -14,6 +14,21 @@ AmountWords *AmountWords::attach(QLineEdit *edit)
     return new AmountWords(edit);
 }
 
+AmountWords *AmountWords::of(const QLineEdit *edit)
+{
+    return edit ? edit->findChild<AmountWords *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void AmountWords::setLabel(QLabel *label)
+{
+    if (m_label && m_label->parent() == m_edit->parentWidget() && m_label != label)
+        delete m_label;
+    m_label = label;
+    if (m_label)
+        m_label->setVisible(m_edit->hasFocus());
+    update();
+}
+
 AmountWords::AmountWords(QLineEdit *edit) : QObject(edit), m_edit(edit)
 {
     edit->installEventFilter(this);
@@ -43,13 +58,15 @@ bool AmountWords::eventFilter(QObject *watched, QEvent *event)
 // Right-aligned with the field, never past the left edge of its parent.
 void AmountWords::update()
 {
-    if (!m_label)
+    // A shared label follows only the field that has the focus.
+    if (!m_label || !m_edit->hasFocus())
         return;
     QString digits = m_edit->text();
     digits.remove(QLatin1Char(','));
     m_label->setText(GetNum(StrToInt1(digits)));
     m_label->adjustSize();
-    const QRect field = m_edit->geometry();
+    QWidget *area = m_label->parentWidget();
+    const QRect field(area ? m_edit->mapTo(area, QPoint(0, 0)) : m_edit->pos(), m_edit->size());
     const int left = std::max(0, field.right() + 1 - m_label->width());
     m_label->move(left, field.bottom() + 1);
 }

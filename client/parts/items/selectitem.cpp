@@ -1,5 +1,6 @@
 #include "client/parts/items/selectitem.h"
 
+#include "client/parts/edits/focuscolour.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
@@ -19,8 +20,6 @@
 namespace korvalis {
 
 namespace {
-
-const QColor kInfoBk(255, 255, 225); // the colour of the field being edited
 
 QString itemField(const char *name)
 {
@@ -244,9 +243,7 @@ bool TSelectItem::eventFilter(QObject *watched, QEvent *event)
     auto *field = qobject_cast<QWidget *>(watched);
     if (field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const bool in = event->type() == QEvent::FocusIn;
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, in ? kInfoBk : QPalette().color(QPalette::Base));
-        field->setPalette(palette);
+        paintEditing(field, in);
         try {
             if (watched == ui->DBLookupFrame13->Edit1 && in)
                 DBLookupFrame13Enter();

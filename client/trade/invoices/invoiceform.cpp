@@ -11,6 +11,7 @@
 #include "client/trade/tradedata.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
@@ -380,6 +381,31 @@ void TInvoiceForm::clearTotals()
     for (MoneyEdit *edit : std::as_const(m_totalEdits))
         edit->clear();
     m_showing = false;
+}
+
+// ---- received cheques --------------------------------------------------------
+
+bool TInvoiceForm::collectReceivedCheques(const QString &name, int cid, qint64 amount)
+{
+    for (;;) {
+        QVariantList none;
+        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
+        const qint64 due = chequeStillDue(amount, pending);
+        if (due <= 0)
+            return true;
+        bool ok = false;
+        const bool built = Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
+            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
+                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
+        });
+        if (!built && MB)
+            MB->CreateError(SharedMessage::NotBuilt, QString());
+        if (!built || !ok) {
+            QVariantList args;
+            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
+            return false;
+        }
+    }
 }
 
 bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)

@@ -101,6 +101,13 @@ public:
     // Sets a field of the totals and shows what its rules changed.
     void setTotals(TotalsField field, qint64 value);
 
+    // ---- received cheques ---------------------------------------------------
+    // Asks the cheque window (NewDependentCheck) for one received cheque
+    // after another until the connection's pending cheques (CheckInSum)
+    // cover `amount`; a cheque cancelled, or no cheque window, drops the
+    // pending cheques (CancelCheckInUpdates) and answers false.
+    static bool collectReceivedCheques(const QString &name, int cid, qint64 amount);
+
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);
     ~TInvoiceForm() override;

@@ -10,6 +10,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
+#include "client/trade/invoices/aghsatform1.h"
 #include "client/trade/invoices/tempinvoicebuttons.h"
 #include "client/trade/invoices/tempinvoices.h"
 #include "client/trade/tradedata.h"
@@ -19,6 +20,7 @@
 #include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "ui_aghsatform1.h"
 #include "ui_selform1.h"
 
 #include <QComboBox>
@@ -90,6 +92,9 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
                ui->Label11);
     // The label takes "اضافه وجه:" as well as "تخفيف:" without clipping.
     ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
+                                 6);
+    // And the cheque label its instalment name.
+    ui->Label10->setMinimumWidth(ui->Label10->fontMetrics().horizontalAdvance(QStringLiteral("مبلغ اقساط:")) +
                                  6);
 
     m_rows = statementDataSet(QStringLiteral("SelTrashRows"), QStringLiteral("SelTrashRows"));
@@ -551,8 +556,39 @@ void TSelForm1::BorrowOtherFactor(const QString &target, const QString &source, 
 
 void TSelForm1::SaveAnAghsatiFactor()
 {
+    TAghsatForm1 plan(this);
+    plan.CName = typedParty();
+    plan.CID = partyCid();
+    plan.FactNum = int(StrToInt1(ui->Edit2->text()));
+    plan.ui->Edit1->setText(ui->Edit10->text());
+    if (plan.exec() != QDialog::Accepted)
+        return;
+
     if (MB)
-        MB->CreateError(SharedMessage::NotBuilt, QString());
+        MB->WaitMessage(kWaitText);
+    const auto closeWait = qScopeGuard([] {
+        if (MB)
+            MB->close();
+    });
+    // The plan's amounts as the plan window holds them; each instalment's
+    // amount goes as the decimal text of a 64-bit amount.
+    QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
+    args += moneyArgs();
+    args += QVariantList{QString::number(plan.ui->Edit2->value()),
+                         plan.ui->Edit3->text().toInt(),
+                         QString::number(plan.ui->Edit4->value()),
+                         plan.ui->Edit5->text(),
+                         plan.SoodMoien,
+                         0,
+                         QStringLiteral("0"),
+                         ui->Edit13->text()};
+    saveGuarded(
+        [this, &args] {
+            const QString op = CurFactNum < 0 ? QStringLiteral("NewAghsatiSelFactor")
+                                              : QStringLiteral("UpdateAghsatiSelFactor");
+            afterSave(DM1->call(op, args).toInt());
+        },
+        [this] { undoPendingSave(); });
 }
 
 void TSelForm1::RadioButton1Click()
@@ -658,26 +694,7 @@ bool TSelForm1::passChecks()
 
 bool TSelForm1::collectCheques()
 {
-    const qint64 amount = ui->Edit10->value();
-    for (;;) {
-        QVariantList none;
-        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
-        const qint64 due = chequeStillDue(amount, pending);
-        if (due <= 0)
-            return true;
-        bool ok = false;
-        const QString name = typedParty();
-        const int cid = partyCid();
-        const bool built = chequeWindow([&](QDialog &d) {
-            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
-                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
-        });
-        if (!built || !ok) {
-            QVariantList args;
-            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
-            return false;
-        }
-    }
+    return collectReceivedCheques(typedParty(), partyCid(), ui->Edit10->value());
 }
 
 void TSelForm1::BitBtn2Click()
@@ -706,17 +723,26 @@ void TSelForm1::BitBtn2Click()
         if (MB)
             MB->close();
     });
-    saveGuarded([this] { save(); },
-                [this] {
-                    try {
-                        m_rows->Close();
-                        m_rows->Open();
-                    } catch (const std::exception &e) {
-                        logFailure(e);
-                    }
-                    QVariantList none;
-                    DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
-                });
+    saveGuarded([this] { save(); }, [this] { undoPendingSave(); });
+}
+
+void TSelForm1::undoPendingSave()
+{
+    try {
+        m_rows->Close();
+        m_rows->Open();
+    } catch (const std::exception &e) {
+        logFailure(e);
+    }
+    QVariantList none;
+    DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
+}
+
+QVariantList TSelForm1::moneyArgs() const
+{
+    return {QString::number(ui->Edit7->value()),  QString::number(ui->Edit12->value()),
+            QString::number(ui->Edit9->value()),  QString::number(ui->Edit10->value()),
+            QString::number(ui->Edit11->value()), QString::number(ui->Edit6->value() - ui->Edit7->value())};
 }
 
 void TSelForm1::save()
@@ -729,46 +755,15 @@ void TSelForm1::save()
     if (due > 0)
         ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
 
-    const QString final = QString::number(ui->Edit7->value());
-    const QString other = QString::number(ui->Edit12->value());
-    const QString cash = QString::number(ui->Edit9->value());
-    const QString cheque = QString::number(ui->Edit10->value());
-    const QString credit = QString::number(ui->Edit11->value());
-    const QString discount = QString::number(ui->Edit6->value() - ui->Edit7->value());
+    QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
+    args += moneyArgs();
+    args += QVariantList{0, QStringLiteral("0")};
     int saved = 0;
     if (CurFactNum < 0) {
-        QVariantList args{CurFactNum,
-                          partyCid(),
-                          typedParty(),
-                          ui->Edit1->date(),
-                          final,
-                          other,
-                          cash,
-                          cheque,
-                          credit,
-                          discount,
-                          0,
-                          QStringLiteral("0"),
-                          RejMode,
-                          CTafzili,
-                          ui->Edit13->text(),
-                          int(StrToInt1(ui->Edit2->text()))};
+        args += QVariantList{RejMode, CTafzili, ui->Edit13->text(), int(StrToInt1(ui->Edit2->text()))};
         saved = DM1->call(QStringLiteral("NewSelFactor"), args).toInt();
     } else {
-        QVariantList args{CurFactNum,
-                          partyCid(),
-                          typedParty(),
-                          ui->Edit1->date(),
-                          final,
-                          other,
-                          cash,
-                          cheque,
-                          credit,
-                          discount,
-                          0,
-                          QStringLiteral("0"),
-                          CTafzili,
-                          ui->Edit13->text()};
+        args += QVariantList{CTafzili, ui->Edit13->text()};
         saved = DM1->call(QStringLiteral("UpdateSelFactor1"), args).toInt();
     }
     afterSave(saved);

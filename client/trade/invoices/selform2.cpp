@@ -1,6 +1,8 @@
 #include "client/trade/invoices/selform2.h"
 
+#include "client/parts/edits/amountwords.h"
 #include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/focuscolour.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/application.h"
@@ -19,21 +21,19 @@
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
+#include "ui_selform2.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace korvalis {
@@ -55,6 +55,7 @@ const GridColumn kColumns[] = {
 const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kDefaultParty = QStringLiteral("متفرقه");
 const QString kNoUnit = QStringLiteral("-------");
+constexpr int kItemBoxLength = 100; // what the item box shows of the name
 
 void logFailure(const std::exception &e)
 {
@@ -66,26 +67,10 @@ bool mainOption(const char *entry)
     return MainForm && MainForm->itemChecked(QString::fromLatin1(entry));
 }
 
-template <typename T> T *named(T *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLabel *buddyLabel(const QString &caption, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
 
-TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent)
+TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent), ui(std::make_unique<Ui::SelForm2>())
 {
-    setObjectName(QStringLiteral("SelForm2"));
-    setWindowTitle(QStringLiteral("فروش"));
-    setLayoutDirection(Qt::RightToLeft);
     // A quick sale is paid in cash unless cheques are typed.
     readOptions = [] { return Options{}; };
     buildWidgets();
@@ -125,7 +110,15 @@ TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent)
     connect(CheckBox5, &QCheckBox::toggled, this, [this](bool on) { setting("PN5")->setChecked(on); });
     DBGrid1->installEventFilter(this);
     Edit3->installEventFilter(this);
+    Edit4->installEventFilter(this);
     Edit5->installEventFilter(this);
+    // The price and the money fields share one hint with the amount in
+    // words under the field being typed; the field being typed is painted.
+    for (MoneyEdit *money : {Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11}) {
+        AmountWords::of(money)->setLabel(StaticText2);
+        paintWhileFocused(money);
+    }
+    paintWhileFocused(Edit4);
     for (QWidget *w : std::initializer_list<QWidget *>{Edit1, Edit2, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9,
                                                        Edit10, Edit11, DBGrid1})
         setEnterMovesFocus(w);
@@ -138,67 +131,56 @@ TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent)
 
 TSelForm2::~TSelForm2() = default;
 
+// The form of selform2.ui, its controls under their names; what the file
+// cannot say is set here.
 void TSelForm2::buildWidgets()
 {
-    auto *top = new QVBoxLayout(this);
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    DBLookupFrame11 = ui->DBLookupFrame11;
+    Edit3 = ui->Edit3;
+    Edit13 = ui->Edit13;
+    Label8 = ui->Label8;
+    CheckBox1 = ui->CheckBox1;
+    Edit4 = ui->Edit4;
+    CheckBox2 = ui->CheckBox2;
+    Edit5 = ui->Edit5;
+    CheckBox5 = ui->CheckBox5;
+    BitBtn1 = ui->BitBtn1;
+    DBGrid1 = ui->DBGrid1;
+    Edit6 = ui->Edit6;
+    Edit7 = ui->Edit7;
+    Edit8 = ui->Edit8;
+    Edit9 = ui->Edit9;
+    Edit10 = ui->Edit10;
+    Edit11 = ui->Edit11;
+    Label11 = ui->Label11;
+    Edit12 = ui->Edit12;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn4 = ui->BitBtn4;
+    StaticText1 = ui->StaticText1;
+    StaticText2 = ui->StaticText2;
 
-    auto *header = named(new QWidget(this), "Panel1");
-    auto *h = new QHBoxLayout(header);
-    Edit1 = named(new DateEdit(header), "Edit1");
-    Edit1->setMaxLength(14);
-    Edit2 = named(new QLineEdit(header), "Edit2");
-    Edit2->setMaxLength(15);
-    DBLookupFrame11 = named(new TDBLookupFrame1(header), "DBLookupFrame11");
-    auto *speed2 = named(new QToolButton(header), "SpeedButton2");
-    speed2->setText(QStringLiteral("..."));
-    auto *speed3 = named(new QToolButton(header), "SpeedButton3");
-    speed3->setText(QStringLiteral("تنظيمات"));
-    h->addWidget(buddyLabel(QStringLiteral("تاريخ:"), Edit1, header));
-    h->addWidget(Edit1);
-    h->addWidget(buddyLabel(QStringLiteral("شماره فاكتور:"), Edit2, header));
-    h->addWidget(Edit2);
-    h->addWidget(buddyLabel(QStringLiteral("نام خريدار:"), DBLookupFrame11->Edit1, header));
-    h->addWidget(DBLookupFrame11, 1);
-    h->addWidget(speed2);
-    h->addWidget(speed3);
-    top->addWidget(header);
+    // A check box lays its caption out in the program's direction, not the
+    // caption's: a right-to-left mark after the colon keeps the colon on the
+    // left of the caption, where the labels have it, in either direction.
+    for (QCheckBox *c : {CheckBox1, CheckBox2})
+        c->setText(c->text() + QChar(0x200F));
+    // The item box and the big total are displays on the fields' colour.
+    for (QLabel *display : {Edit13, Edit12})
+        display->setBackgroundRole(QPalette::Base);
+    QFont big = Edit12->font();
+    big.setPointSize(big.pointSize() * 2 + 4);
+    big.setBold(true);
+    Edit12->setFont(big);
+    Label11->setMinimumWidth(Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) + 6);
+    QFont small = StaticText2->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    StaticText2->setFont(small);
 
-    auto *entry = named(new QWidget(this), "Panel3");
-    auto *e = new QGridLayout(entry);
-    Edit3 = named(new QLineEdit(entry), "Edit3");
-    auto *search = named(new QPushButton(QStringLiteral("جستجو F2"), entry), "SpeedButton1");
-    search->setFocusPolicy(Qt::NoFocus);
-    search->setAutoDefault(false);
-    Edit13 = named(new QLineEdit(entry), "Edit13");
-    Edit13->setReadOnly(true);
-    Edit13->setMaxLength(100);
-    Edit13->setFocusPolicy(Qt::NoFocus);
-    Label8 = named(new QLabel(kNoUnit, entry), "Label8");
-    CheckBox1 = named(new QCheckBox(QStringLiteral("مقدار:"), entry), "CheckBox1");
-    Edit4 = named(new QuantityEdit(entry), "Edit4");
-    CheckBox2 = named(new QCheckBox(QStringLiteral("قيمت واحد:"), entry), "CheckBox2");
-    Edit5 = named(new MoneyEdit(entry), "Edit5");
-    Edit5->setMaxLength(19);
-    CheckBox5 = named(new QCheckBox(QStringLiteral("تعريف كد جديد"), entry), "CheckBox5");
-    BitBtn1 = named(new QPushButton(QStringLiteral("ثبت"), entry), "BitBtn1");
-    StaticText1 = named(new QLabel(entry), "StaticText1");
-    for (QCheckBox *c : {CheckBox1, CheckBox2, CheckBox5})
-        c->setFocusPolicy(Qt::NoFocus);
-    e->addWidget(buddyLabel(QStringLiteral("كد/بارکد:"), Edit3, entry), 0, 0);
-    e->addWidget(Edit3, 0, 1);
-    e->addWidget(search, 0, 2);
-    e->addWidget(Edit13, 0, 3);
-    e->addWidget(Label8, 0, 4);
-    e->addWidget(CheckBox1, 0, 5);
-    e->addWidget(Edit4, 0, 6);
-    e->addWidget(CheckBox2, 0, 7);
-    e->addWidget(Edit5, 0, 8);
-    e->addWidget(CheckBox5, 0, 9);
-    e->addWidget(BitBtn1, 0, 10);
-    e->addWidget(StaticText1, 1, 1, 1, 3);
-    e->setColumnStretch(3, 1);
-    top->addWidget(entry);
-    connect(search, &QPushButton::clicked, this, [this] {
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, [this] {
         QString id;
         if (Windows().use(QStringLiteral("TSearchItemForm1"),
                           [&id](QDialog &d) {
@@ -210,66 +192,8 @@ void TSelForm2::buildWidgets()
         Edit3->setFocus();
     });
 
-    DBGrid1 = named(new QTableView(this), "DBGrid1");
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->hide();
-    top->addWidget(DBGrid1, 1);
-
-    auto *totals = named(new QWidget(this), "Panel4");
-    auto *t = new QGridLayout(totals);
-    const auto money = [totals](const char *name, bool readOnly) {
-        auto *m = named(new MoneyEdit(totals), name);
-        m->setMaxLength(19);
-        m->setReadOnly(readOnly);
-        return m;
-    };
-    Edit6 = money("Edit6", true);
-    Edit7 = money("Edit7", false);
-    Edit8 = money("Edit8", true);
-    Edit9 = money("Edit9", false);
-    Edit10 = money("Edit10", false);
-    Edit11 = money("Edit11", true);
-    Label11 = named(new QLabel(QStringLiteral("تخفيف:"), totals), "Label11");
-    Label11->setBuddy(Edit8);
-    Label11->setMinimumWidth(Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) + 6);
-    t->addWidget(buddyLabel(QStringLiteral("مبلغ كل:"), Edit6, totals), 0, 0);
-    t->addWidget(Edit6, 0, 1);
-    t->addWidget(buddyLabel(QStringLiteral("مبلغ تمام شده:"), Edit7, totals), 0, 2);
-    t->addWidget(Edit7, 0, 3);
-    t->addWidget(Label11, 0, 4);
-    t->addWidget(Edit8, 0, 5);
-    t->addWidget(buddyLabel(QStringLiteral("مبلغ نقد:"), Edit9, totals), 1, 0);
-    t->addWidget(Edit9, 1, 1);
-    t->addWidget(buddyLabel(QStringLiteral("چك:"), Edit10, totals), 1, 2);
-    t->addWidget(Edit10, 1, 3);
-    t->addWidget(buddyLabel(QStringLiteral("مانده:"), Edit11, totals), 1, 4);
-    t->addWidget(Edit11, 1, 5);
-    top->addWidget(totals);
-
-    Edit12 = named(new QLineEdit(this), "Edit12");
-    Edit12->setReadOnly(true);
-    Edit12->setFocusPolicy(Qt::NoFocus);
-    QFont big = Edit12->font();
-    big.setPointSize(big.pointSize() * 2 + 4);
-    big.setBold(true);
-    Edit12->setFont(big);
-    Edit12->setAlignment(Qt::AlignCenter);
-    top->addWidget(Edit12);
-
-    auto *buttons = named(new QWidget(this), "Panel2");
-    auto *b = new QHBoxLayout(buttons);
-    BitBtn2 = named(new QPushButton(QStringLiteral("تاييد F3"), buttons), "BitBtn2");
-    BitBtn3 = named(new QPushButton(QStringLiteral("انصراف"), buttons), "BitBtn3");
-    BitBtn4 = named(new QPushButton(QStringLiteral("خروج"), buttons), "BitBtn4");
-    for (QPushButton *p : {BitBtn2, BitBtn3, BitBtn4}) {
-        p->setAutoDefault(false);
-        b->addWidget(p);
-    }
-    BitBtn1->setAutoDefault(false);
-    b->addStretch();
-    top->addWidget(buttons);
-
-    SettingPopup = named(new QMenu(this), "SettingPopup");
+    SettingPopup = new QMenu(this);
+    SettingPopup->setObjectName(QStringLiteral("SettingPopup"));
     for (const QuickSaleSetting &s : quickSaleSettings()) {
         QAction *a = SettingPopup->addAction(QString::fromUtf16(s.caption));
         a->setObjectName(QString::fromLatin1(s.item));
@@ -278,8 +202,8 @@ void TSelForm2::buildWidgets()
         const char *item = s.item;
         connect(a, &QAction::triggered, this, [this, item](bool on) { settingClicked(item, on); });
     }
-    connect(speed3, &QToolButton::clicked, this, [this] { SettingPopup->popup(QCursor::pos()); });
-    connect(speed2, &QToolButton::clicked, this, [] {
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, [this] { SettingPopup->popup(QCursor::pos()); });
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, [] {
         if (MainForm && MainForm->BuySelPopup)
             MainForm->BuySelPopup->popup(QCursor::pos());
     });
@@ -459,7 +383,8 @@ bool TSelForm2::Edit3Exit()
         // The item by its name and model, as the stock message names it.
         Edit13->setText(
             statementValue(QStringLiteral("QuickSaleItemName"), {{QStringLiteral("ItemID"), EntryItemID}})
-                .toString());
+                .toString()
+                .left(kItemBoxLength));
         return true;
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
@@ -744,6 +669,13 @@ void TSelForm2::keyPressEvent(QKeyEvent *event)
 
 bool TSelForm2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Edit4 && event->type() == QEvent::FocusIn) {
+        // Selected once the click that brought the focus has landed.
+        QTimer::singleShot(0, Edit4, [this] {
+            if (Edit4->hasFocus())
+                Edit4->selectAll();
+        });
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F3) {

@@ -9,6 +9,10 @@ class QAction;
 class QCheckBox;
 class QMenu;
 
+namespace Ui {
+class SelForm2;
+}
+
 namespace korvalis {
 
 class DateEdit;
@@ -28,6 +32,8 @@ public:
     explicit TSelForm2(QWidget *parent = nullptr);
     ~TSelForm2() override;
 
+    std::unique_ptr<Ui::SelForm2> ui;
+
     // Window state.
     qint64 EntryMidPrice = 0;
     int EntryItemID = 0;
@@ -36,12 +42,12 @@ public:
     // SelFrom2ItemNumCheck unless a caller (a test) puts its own.
     std::function<bool()> stockCheck;
 
-    // Controls by their names.
+    // The controls of selform2.ui by their names.
     DateEdit *Edit1 = nullptr;
     QLineEdit *Edit2 = nullptr;
     TDBLookupFrame1 *DBLookupFrame11 = nullptr;
     QLineEdit *Edit3 = nullptr;
-    QLineEdit *Edit13 = nullptr;
+    QLabel *Edit13 = nullptr; // the item of the code: name and model
     QLabel *Label8 = nullptr;
     QCheckBox *CheckBox1 = nullptr;
     QuantityEdit *Edit4 = nullptr;
@@ -53,9 +59,10 @@ public:
     MoneyEdit *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr,
               *Edit11 = nullptr;
     QLabel *Label11 = nullptr;
-    QLineEdit *Edit12 = nullptr;
+    QLabel *Edit12 = nullptr; // the big total
     QPushButton *BitBtn2 = nullptr, *BitBtn3 = nullptr, *BitBtn4 = nullptr;
-    QLabel *StaticText1 = nullptr;
+    QLabel *StaticText1 = nullptr; // the stock of the line's item
+    QLabel *StaticText2 = nullptr; // the focused amount in words
     QMenu *SettingPopup = nullptr;
     // The pop-up's items by name ("PN1" ... "checkBox3", "CheckBox4").
     QAction *setting(const char *item) const;

@@ -13,6 +13,7 @@
 #include "client/trade/invoices/selform2.h"
 #include "client/trade/windows.h"
 #include "common/core/home.h"
+#include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
 #include "platform/ui/reportpage.h"
@@ -148,9 +149,11 @@ private slots:
             "CollSelPrice, MoienNo, TafziliNo, SVisible) VALUES "
             "(501, 'شامپو', 'بزرگ', 'عدد', 'عدد', 1, 1, 7000, 10000, 9000, 1502, 4, 1), "
             "(502, 'بسته بندي', 'هديه', 'عدد', 'عدد', 1, 0, 0, 3000, 3000, 5101, 9, 1), "
-            "(503, 'رايگان', 'نمونه', 'عدد', 'عدد', 1, 1, 0, 0, 0, 1502, 5, 1)"_s);
+            "(503, 'رايگان', 'نمونه', 'عدد', 'عدد', 1, 1, 0, 0, 0, 1502, 5, 1), "
+            "(504, 'شامپو ضد شوره گياهي مخصوص موهاي چرب و خشك', 'بسته خانوادگي', 'عدد', 'عدد', 1, 0, "
+            "0, 2500, 2500, 1502, 6, 1)"_s);
         sql(u"INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) VALUES "
-            "('111', 501, 1, 1), ('112', 501, 0, 12), ('222', 502, 1, 1)"_s);
+            "('111', 501, 1, 1), ('112', 501, 0, 12), ('222', 502, 1, 1), ('504', 504, 1, 1)"_s);
         sql(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (501, 1, 5)"_s);
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
@@ -167,7 +170,7 @@ private slots:
     void init()
     {
         m_stockCheck = false;
-        for (const char *v : {"ItemNum", "CostPrice", "AskOk", "CName", "ItemName"})
+        for (const char *v : {"ItemNum", "CostPrice", "AskOk", "CName", "ItemName", "SDate"})
             setSetting(v, false);
         setSetting("PintFactor", true);
         setSetting("Termal", true);
@@ -346,13 +349,21 @@ private slots:
         QVERIFY(callsOf(u"CheckInSum"_s).isEmpty());
     }
 
-    // A posting refused by the server: message 1, the rows kept.
+    // A posting refused by the server: message 1, the rows kept, the
+    // cheque received for it dropped.
     void failedPosting()
     {
         openWindow();
         scan(u"111"_s);
+        QVariantList cheque{1,        u"ملت"_s, u"P1"_s,  u"مركزي"_s, u"1"_s,
+                            u"600"_s, 14030903, 14030910, QString()};
+        m_client.dm().call(u"AddDependentCheckIn"_s, cheque);
+        form().Edit9->setText(u"9,400"_s);
+        form().Edit10->setText(u"600"_s);
+        QCOMPARE(form().Edit11->text(), u"0"_s);
         sql(u"CREATE TRIGGER RefuseSale BEFORE INSERT ON SelFactor BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         const auto dropTrigger = qScopeGuard([this] { sql(u"DROP TRIGGER RefuseSale"_s); });
+        m_client.proxy().clear();
         QStringList shown;
         answer({u"OK"_s}, &shown);
         form().BitBtn2Click();
@@ -360,6 +371,88 @@ private slots:
         QCOMPARE(shown, QStringList{u"امكان ثبت اطلاعات وجود ندارد"_s});
         QCOMPARE(quickRows(), 1);
         QCOMPARE(form().rows()->RecordCount(), 1);
+        QCOMPARE(callsOf(u"CancelCheckInUpdates"_s), QStringList{u"CancelCheckInUpdates()"_s});
+        QVariantList none;
+        QCOMPARE(m_client.dm().call(u"CheckInSum"_s, none).toDouble(), 0.0);
+        QCOMPARE(m_client.value(u"SELECT COUNT(*) FROM CheckIn WHERE CheckNum = 'P1'"_s).toInt(), 0);
+    }
+
+    // A name wider than its column is cut at its end on the 70 mm receipt:
+    // the beginning of the name is printed, the model after it is not.
+    void receiptCutsLongNames()
+    {
+        const QString pdf = outputDir() + u"/quicksale-longname.pdf"_s;
+        QFile::remove(pdf);
+        PdfOutput toPdf(pdf);
+        ReportOutputSwitch toFile(&toPdf);
+        openWindow();
+        scan(u"504"_s);
+        scan(u"6706806754"_s);
+        QCOMPARE(quickRows(), 0);
+        const QString text = pdfText(pdf);
+        if (text.isEmpty())
+            QSKIP("pdftotext is not installed");
+        QVERIFY2(text.contains(u"شامپو ضد شوره"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"خانوادگي"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"2,500"_s), qPrintable(text));
+        QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"150"_s, u"-singlefile"_s, pdf,
+                                          outputDir() + u"/quicksale-longname"_s});
+    }
+
+    // The field being typed is painted; the price and the money fields show
+    // their amount in words in the one hint under the field, right-aligned
+    // with it; a field that is no amount hides it.
+    void hintsAndColours()
+    {
+        setSetting("ItemNum", true);
+        setSetting("CostPrice", true);
+        openWindow();
+        const QColor editing(255, 255, 225);
+        const QColor base = QPalette().color(QPalette::Base);
+        for (MoneyEdit *money : {form().Edit5, form().Edit7, form().Edit9}) {
+            money->setFocus();
+            QTRY_VERIFY(money->hasFocus());
+            money->setText(u"1250"_s);
+            QTRY_VERIFY(form().StaticText2->isVisible());
+            QCOMPARE(form().StaticText2->text(), GetNum(1250));
+            const QRect field(money->mapTo(m_form.get(), QPoint(0, 0)), money->size());
+            QCOMPARE(form().StaticText2->geometry().right(), field.right());
+            QCOMPARE(form().StaticText2->y(), field.bottom() + 1);
+            QCOMPARE(money->palette().color(QPalette::Base), editing);
+        }
+        ClientFixture::screenshot(m_form.get(), "selform2_words");
+        QCOMPARE(form().Edit5->palette().color(QPalette::Base), base);
+        form().Edit4->setText(u"3"_s);
+        form().Edit4->setFocus();
+        QTRY_VERIFY(!form().StaticText2->isVisible());
+        QCOMPARE(form().Edit4->palette().color(QPalette::Base), editing);
+        QTRY_COMPARE(form().Edit4->selectedText(), u"3"_s);
+        form().Edit3->setFocus();
+        QTRY_COMPARE(form().Edit4->palette().color(QPalette::Base), base);
+    }
+
+    // The date takes only the characters of a date; leaving it forward
+    // with an impossible date shows the date message and keeps the focus.
+    void dateEntry()
+    {
+        setSetting("SDate", true);
+        openWindow();
+        QVERIFY(form().Edit1->isEnabled());
+        form().Edit1->setFocus();
+        form().Edit1->clear();
+        QTest::keyClicks(form().Edit1, u"1403a/05-/1x2"_s);
+        QCOMPARE(form().Edit1->text(), u"1403/05/12"_s);
+        form().Edit1->setText(u"1403/13/40"_s);
+        QStringList shown;
+        answer({u"OK"_s}, &shown);
+        QTest::keyClick(form().Edit1, Qt::Key_Return);
+        QTRY_COMPARE(shown, QStringList{u"تاريخ را صحيح وارد نمايد"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QTRY_COMPARE(form().focusWidget(), form().Edit1);
+        form().Edit1->setText(u"1403/5/20"_s);
+        QTest::keyClick(form().Edit1, Qt::Key_Return);
+        QTRY_VERIFY(form().focusWidget() != form().Edit1);
+        QCOMPARE(form().Edit1->date(), 14030520);
     }
 
     // A menu item is written at once, a check box is not.

@@ -1,0 +1,439 @@
+#include "client/trade/invoices/aghsatform1.h"
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/shell/application.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/invoices/instalmentplan.h"
+#include "client/trade/trademessages.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "platform/core/registry.h"
+#include "ui_aghsatform1.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+const GridColumn kColumns[] = {
+    {"GhestNo", u"شماره قسط", 70}, {"Cost1", u"مبلغ", 110}, {"Date11", u"تاريخ سررسيد", 95},
+    {"Kind", u"نوع پرداخت", 75},   {"Descr", u"شرح", 170},
+};
+
+const QString kInfoKey = QStringLiteral("Korvalis\\Info");
+const QString kSoodMoienName = QStringLiteral("AghsatSoodMoien");
+constexpr int kDefaultSoodMoien = 1607;
+const QColor kInfoBk(255, 255, 225); // the colour of the field being edited
+const QString kCash = QStringLiteral("نقد");
+const QString kCheque = QStringLiteral("چك");
+
+// The cheque window, when the program has it.
+bool chequeWindow(const std::function<void(QDialog &)> &use)
+{
+    return Windows().use(QStringLiteral("TCheckInForm1"), use);
+}
+
+} // namespace
+
+TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::AghsatForm1>())
+{
+    ui->setupUi(this);
+    ui->ComboBox1->addItems({kCash, kCheque});
+    ui->Edit3->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+    ui->Edit3->setLayoutDirection(Qt::LeftToRight);
+
+    m_binding = new GridBinding(ui->DBGrid1, DM1->GhestDet, {std::begin(kColumns), std::end(kColumns)}, this);
+    ui->DBGrid1->verticalHeader()->hide();
+
+    PopupMenu1 = new QMenu(this);
+    N1 = PopupMenu1->addAction(QStringLiteral("حذف"), this, &TAghsatForm1::N1Click);
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = PopupMenu1->addAction(QStringLiteral("ويرايش"), this, &TAghsatForm1::N2Click);
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(PopupMenu1, &QMenu::aboutToShow, this, &TAghsatForm1::PopupMenu1Popup);
+    connect(ui->DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenu1->popup(ui->DBGrid1->viewport()->mapToGlobal(at)); });
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TAghsatForm1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TAghsatForm1::BitBtn2Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TAghsatForm1::BitBtn3Click);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TAghsatForm1::SpeedButton1Click);
+
+    // The interest follows the two amounts as they are typed.
+    const auto interest = [this] {
+        ui->Label12->setText(IntToStr1(instalmentInterest(ui->Edit1->value(), ui->Edit2->value())));
+    };
+    connect(ui->Edit1, &QLineEdit::textChanged, this, interest);
+    connect(ui->Edit2, &QLineEdit::textChanged, this, interest);
+    connect(ui->Edit3, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        if (!typed.isEmpty() && instalmentCountTyped(typed.toInt()) != typed.toInt())
+            ui->Edit3->setText(QString::number(instalmentCountTyped(typed.toInt())));
+    });
+
+    for (QWidget *w : {static_cast<QWidget *>(ui->Edit2), static_cast<QWidget *>(ui->Edit3),
+                       static_cast<QWidget *>(ui->Edit4), static_cast<QWidget *>(ui->Edit5),
+                       static_cast<QWidget *>(ui->Edit6), static_cast<QWidget *>(ui->Edit7),
+                       static_cast<QWidget *>(ui->Edit8), static_cast<QWidget *>(ui->ComboBox1)})
+        w->installEventFilter(this);
+    setEnterMovesFocus(true);
+}
+
+TAghsatForm1::~TAghsatForm1() = default;
+
+void TAghsatForm1::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TAghsatForm1::FormShow()
+{
+    LoadSoodMoien();
+    SaveSoodMoien();
+    for (QLineEdit *e :
+         {static_cast<QLineEdit *>(ui->Edit2), ui->Edit3, static_cast<QLineEdit *>(ui->Edit4), ui->Edit5,
+          ui->Edit6, static_cast<QLineEdit *>(ui->Edit7), static_cast<QLineEdit *>(ui->Edit8)})
+        e->clear();
+    ui->ComboBox1->setCurrentIndex(-1);
+    NextGhestNo = 1;
+    EditGhestNo = 1;
+    m_editing = false;
+    try {
+        QVariantList none;
+        DM1->call(QStringLiteral("ClearAghsat"), none);
+        DM1->GhestDet->setIndexFieldNames(QStringLiteral("GhestNo"));
+        reopen();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+    SetSum();
+    // Edit1 is read-only and takes no focus: the typing starts after it.
+    ui->Edit2->setFocus();
+}
+
+void TAghsatForm1::reopen()
+{
+    DM1->GhestDet->Close();
+    DM1->GhestDet->Open();
+}
+
+// ---- the interest account ------------------------------------------------------------------
+
+void TAghsatForm1::LoadSoodMoien()
+{
+    bool ok = false;
+    SoodMoien = Registry().readInteger(kInfoKey, kSoodMoienName, kDefaultSoodMoien, &ok);
+    if (!ok)
+        SoodMoien = kDefaultSoodMoien;
+    QString name;
+    try {
+        DM1->GetMoienName(SoodMoien, name);
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    ui->Label13->setText(name);
+}
+
+void TAghsatForm1::SaveSoodMoien()
+{
+    if (!Registry().writeInteger(kInfoKey, kSoodMoienName, SoodMoien))
+        AddException(
+            QStringLiteral("%1 of %2 not written to %3").arg(kSoodMoienName, kInfoKey, Registry().file()));
+}
+
+void TAghsatForm1::SpeedButton1Click()
+{
+    try {
+        SoodMoien = DM1->SelectMoien(SoodMoien, 1, 0);
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+    SaveSoodMoien();
+    LoadSoodMoien();
+    ui->Edit3->setFocus();
+}
+
+// ---- the fields ----------------------------------------------------------------------------
+
+int TAghsatForm1::count() const
+{
+    return ui->Edit3->text().toInt();
+}
+
+void TAghsatForm1::enterField(QWidget *w)
+{
+    if (w == ui->Edit4)
+        ui->Edit4->setValue(instalmentAmount(ui->Edit2->value(), count()));
+    if (w == ui->Edit7) {
+        ui->Edit7->setValue(proposedInstalment(ui->Edit7->value(), ui->Edit4->value(), ui->Edit2->value(),
+                                               count(), entered(), sum()));
+        // Selected once the edit has taken the focus (and its text again).
+        QTimer::singleShot(0, ui->Edit7, &QLineEdit::selectAll);
+    }
+    if (w == ui->ComboBox1) {
+        if (ui->ComboBox1->currentIndex() < 0)
+            ui->ComboBox1->setCurrentIndex(0); // "نقد"
+        QTimer::singleShot(0, ui->ComboBox1, &QComboBox::showPopup);
+    }
+}
+
+void TAghsatForm1::leaveField(QWidget *w)
+{
+    if (w == ui->Edit2 && !ui->Edit2->text().isEmpty())
+        ui->Edit2->setValue(finalPriceLeft(ui->Edit1->value(), ui->Edit2->value()));
+    if (w == ui->Edit3)
+        ui->Edit3->setText(QString::number(instalmentCountLeft(count())));
+}
+
+bool TAghsatForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool in = event->type() == QEvent::FocusIn;
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, in ? kInfoBk : QPalette().color(QPalette::Base));
+        w->setPalette(p);
+        if (in)
+            enterField(w);
+        else
+            leaveField(w);
+    }
+    return TBaseForm::eventFilter(watched, event);
+}
+
+// ---- the instalments -----------------------------------------------------------------------
+
+int TAghsatForm1::entered() const
+{
+    return DM1->GhestDet->Active() ? DM1->GhestDet->RecordCount() : 0;
+}
+
+qint64 TAghsatForm1::sum() const
+{
+    ClientDataSet *d = DM1->GhestDet;
+    qint64 total = 0;
+    if (!d->Active())
+        return 0;
+    const int current = d->RecNo();
+    for (d->First(); !d->Eof(); d->Next())
+        total += std::llround(d->FieldByName(QStringLiteral("Cost")).AsFloat());
+    if (current >= 1 && current <= d->RecordCount())
+        d->setRecNo(current);
+    return total;
+}
+
+void TAghsatForm1::SetSum()
+{
+    ui->Label10->setText(QStringLiteral("مجموع:") + QLatin1Char(' ') + IntToStr1(sum()));
+}
+
+void TAghsatForm1::BitBtn1Click()
+{
+    if (entered() >= count()) {
+        ClientCreateError(ClientMessage::AllInstalmentsIn);
+        ui->BitBtn2->setFocus();
+        return;
+    }
+    if (ui->Edit7->value() == 0) {
+        ClientCreateError(ClientMessage::FillEverything);
+        ui->Edit7->setFocus();
+        return;
+    }
+    if (ui->Edit8->date() == 0) {
+        ui->Edit8->setFocus();
+        return;
+    }
+    if (!ClientCreateError(ClientMessage::SaveNamedQuestion, QString()))
+        return;
+    try {
+        QVariantList args{EditGhestNo,
+                          QString::number(ui->Edit7->value()),
+                          ui->Edit8->date(),
+                          ui->ComboBox1->currentText() == kCheque,
+                          QString(),
+                          ui->Edit6->text(),
+                          0};
+        DM1->call(QStringLiteral("NewAghsatDet"), args);
+        ++NextGhestNo;
+        EditGhestNo = NextGhestNo;
+        m_editing = false;
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+        ClientCreateError(ClientMessage::CannotSave);
+        return;
+    }
+    NewRow();
+}
+
+void TAghsatForm1::NewRow()
+{
+    ui->Edit8->setDate(nextDueDate(ui->Edit8->date()));
+    try {
+        reopen();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+    SetSum();
+    if (entered() < count())
+        ui->Edit7->setFocus();
+    else
+        ui->BitBtn2->setFocus();
+}
+
+void TAghsatForm1::PopupMenu1Popup()
+{
+    // One instalment out for editing at a time: while it is not added back,
+    // neither a deletion nor a second edit would keep the numbers whole.
+    ClientDataSet *d = DM1->GhestDet;
+    const bool any = d->Active() && !d->IsEmpty() && !m_editing;
+    N1->setEnabled(any && d->FieldByName(QStringLiteral("GhestNo")).AsInteger() == NextGhestNo - 1);
+    N2->setEnabled(any);
+}
+
+void TAghsatForm1::N1Click()
+{
+    PopupMenu1Popup();
+    if (!N1->isEnabled())
+        return;
+    try {
+        QVariantList args{DM1->GhestDet->FieldByName(QStringLiteral("GhestNo")).AsInteger()};
+        DM1->call(QStringLiteral("DelGhest"), args);
+        reopen();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        return;
+    }
+    --NextGhestNo;
+    EditGhestNo = NextGhestNo;
+    SetSum();
+    ui->Edit7->setFocus();
+}
+
+void TAghsatForm1::N2Click()
+{
+    PopupMenu1Popup();
+    if (!N2->isEnabled())
+        return;
+    ClientDataSet *d = DM1->GhestDet;
+    const int no = d->FieldByName(QStringLiteral("GhestNo")).AsInteger();
+    const qint64 cost = std::llround(d->FieldByName(QStringLiteral("Cost")).AsFloat());
+    const int due = d->FieldByName(QStringLiteral("Date1")).AsInteger();
+    const bool cheque = d->FieldByName(QStringLiteral("Checked")).AsBoolean();
+    const QString descr = d->FieldByName(QStringLiteral("Descr")).AsString();
+    try {
+        QVariantList args{no};
+        DM1->call(QStringLiteral("DelGhest"), args);
+        reopen();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        return;
+    }
+    EditGhestNo = no;
+    --NextGhestNo;
+    m_editing = true;
+    ui->Edit7->setValue(cost);
+    ui->Edit8->setDate(due);
+    ui->ComboBox1->setCurrentIndex(cheque ? 1 : 0);
+    ui->Edit6->setText(descr);
+    SetSum();
+    ui->Edit7->setFocus();
+}
+
+// ---- confirming ----------------------------------------------------------------------------
+
+void TAghsatForm1::BitBtn2Click()
+{
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    SetSum();
+    if (entered() < count()) {
+        ClientCreateError(ClientMessage::InstalmentsMissing);
+        ui->Edit7->setFocus();
+        return;
+    }
+    if (sum() != ui->Edit2->value()) {
+        if (MB)
+            MB->CreateError(SharedMessage::PlanSumDiffers, QString());
+        ui->Edit2->setFocus();
+        return;
+    }
+    if (!ClientCreateError(ClientMessage::SavePlanQuestion))
+        return;
+
+    // The cheque instalments as received cheques of the sale, each with its
+    // due date and "بابت قسط N فM", the amount fixed.
+    bool entering = true;
+    try {
+        struct Planned
+        {
+            int no;
+            qint64 cost;
+            int due;
+            bool cheque;
+        };
+        QList<Planned> plan;
+        ClientDataSet *d = DM1->GhestDet;
+        for (d->First(); !d->Eof(); d->Next())
+            plan.append({d->FieldByName(QStringLiteral("GhestNo")).AsInteger(),
+                         std::llround(d->FieldByName(QStringLiteral("Cost")).AsFloat()),
+                         d->FieldByName(QStringLiteral("Date1")).AsInteger(),
+                         d->FieldByName(QStringLiteral("Checked")).AsBoolean()});
+        chequeWindow([](QDialog &w) { QMetaObject::invokeMethod(&w, "InitForm"); });
+        for (const Planned &p : plan) {
+            const QString descr = QStringLiteral("بابت قسط ") + QString::number(p.no) + QStringLiteral(" ف") +
+                                  QString::number(FactNum);
+            bool ok = false;
+            const bool built = chequeWindow([&](QDialog &w) {
+                QMetaObject::invokeMethod(&w, "SetDueDateAndDescr", Q_ARG(int, p.due), Q_ARG(QString, descr));
+                if (p.cheque)
+                    QMetaObject::invokeMethod(&w, "NewDependentCheck", Q_RETURN_ARG(bool, ok),
+                                              Q_ARG(QString, CName), Q_ARG(int, CID), Q_ARG(qint64, p.cost),
+                                              Q_ARG(bool, false));
+            });
+            if (p.cheque && (!built || !ok)) {
+                entering = false;
+                break;
+            }
+        }
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        entering = false;
+    }
+    if (!entering) {
+        try {
+            QVariantList none;
+            DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
+        } catch (const std::exception &e) {
+            KorvalisApplication::handleException(e);
+        }
+        return;
+    }
+
+    double due = 0;
+    chequeWindow([&](QDialog &w) { QMetaObject::invokeMethod(&w, "TopCheck", Q_RETURN_ARG(double, due)); });
+    due = std::round(due * 10) / 10;
+    if (due > 0)
+        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    accept();
+}
+
+void TAghsatForm1::BitBtn3Click()
+{
+    reject();
+}
+
+} // namespace korvalis

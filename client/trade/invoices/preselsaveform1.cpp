@@ -1,0 +1,583 @@
+#include "client/trade/invoices/preselsaveform1.h"
+
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/edits/numberedits.h"
+#include "client/parts/grid/gridbinding.h"
+#include "client/print/generalprintform1.h"
+#include "client/shell/application.h"
+#include "client/shell/clientstate.h"
+#include "client/shell/dm1.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/trademessages.h"
+#include "common/core/errorlog.h"
+#include "common/core/numbers.h"
+#include "common/ui/catalogue.h"
+#include "common/ui/tmb.h"
+#include "platform/core/dataset/clientdataset.h"
+#include "ui_preselsaveform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <cmath>
+
+namespace korvalis {
+
+namespace {
+
+// The quantities and amounts come as the texts the data module groups.
+constexpr Qt::Alignment kNumberAlign = Qt::AlignLeft | Qt::AlignVCenter;
+const GridColumn kRowColumns[] = {
+    {"Name1", u"نام جنس", 220},
+    {"Num1", u"تعداد", 70, ColumnFormat::Text, true, kNumberAlign},
+    {"Rej1", u"مرجوع شده", 70, ColumnFormat::Quantity},
+    {"Unit1", u"واحد شمارش", 95},
+    {"UnitPrice1", u"قيمت واحد", 100, ColumnFormat::Text, true, kNumberAlign},
+    {"TotalPrice", u"قيمت كل", 110, ColumnFormat::Text, true, kNumberAlign},
+    {"Descr", u"توضيحات", 150},
+};
+
+const GridColumn kListColumns[] = {
+    {"FactNum", u"شماره فاكتور", 90},
+    {"CName", u"نام خريدار", 220},
+    {"Date11", u"تاريخ", 90},
+    {"TotalPrice1", u"مبلغ كل", 120, ColumnFormat::Text, true, kNumberAlign},
+    {"SanadNum", u"شماره سند", 80},
+};
+
+// The values that switch a criterion of the header query off: no invoice
+// has them.
+const QString kNoDescr = QStringLiteral("XXXXXXXXX");
+const QString kNoName = QStringLiteral("_??%$");
+
+const QString kMiscParty = QStringLiteral("متفرقه");
+const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
+const QString kSearchHint = QStringLiteral("جهت جستجوي فاكتور مورد نظر كليد Spaceرا فشار دهيد");
+
+ClientDataSet *header()
+{
+    return DM1->SelFactorQuery1;
+}
+
+ClientDataSet *rows()
+{
+    return DM1->SelDetail;
+}
+
+bool onRow(ClientDataSet *ds)
+{
+    return ds->Active() && !ds->IsEmpty();
+}
+
+QString field(ClientDataSet *ds, const char *name)
+{
+    return ds->FieldByName(QString::fromLatin1(name)).AsString();
+}
+
+void logFailure(const std::exception &e)
+{
+    AddException(QString::fromUtf8(e.what()));
+}
+
+bool isEnter(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// A method of the cheque window, when the program has it.
+bool chequeWindow(const std::function<void(QDialog &)> &use)
+{
+    return Windows().use(QStringLiteral("TCheckInForm1"), use);
+}
+
+} // namespace
+
+TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
+    : TInvoiceForm(parent), ui(std::make_unique<Ui::PreSelSaveForm1>())
+{
+    ui->setupUi(this);
+    // The other amounts are shown, never typed: they are not a field the
+    // rules read from the panel but set with the rows' totals.
+    bindTotals({{TotalsField::Total, ui->Edit6},
+                {TotalsField::Final, ui->Edit7},
+                {TotalsField::Adjustment, ui->Edit8},
+                {TotalsField::Cash, ui->Edit9},
+                {TotalsField::Cheque, ui->Edit10},
+                {TotalsField::Credit, ui->Edit11}},
+               ui->Label11);
+    ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
+                                 6);
+
+    m_rowsBinding =
+        new GridBinding(ui->DBGrid2, rows(), {std::begin(kRowColumns), std::end(kRowColumns)}, this);
+    m_listBinding =
+        new GridBinding(ui->DBGrid1, header(), {std::begin(kListColumns), std::end(kListColumns)}, this);
+    ui->DBGrid2->verticalHeader()->hide();
+    // The list is not printed: its last column takes the room left.
+    ui->DBGrid1->verticalHeader()->hide();
+    ui->DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // A caption with its Alt letter is drawn wider than it measures (the
+    // underlined letter breaks the joining of its word): room for the whole.
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (label->text().contains(QLatin1Char('&')))
+            label->setMinimumWidth(
+                label->fontMetrics().horizontalAdvance(label->text().remove(QLatin1Char('&'))) + 8);
+    }
+
+    StaticText2 = new QLabel(this);
+    StaticText2->setObjectName(QStringLiteral("StaticText2"));
+    StaticText2->setText(kSearchHint);
+    StaticText2->setAutoFillBackground(true);
+    QPalette hint = StaticText2->palette();
+    hint.setColor(QPalette::Window, QColor(255, 255, 225));
+    StaticText2->setPalette(hint);
+    StaticText2->hide();
+
+    // The dates take date keys only.
+    for (QLineEdit *date : {static_cast<QLineEdit *>(ui->Edit1), static_cast<QLineEdit *>(ui->Edit2),
+                            static_cast<QLineEdit *>(ui->Edit4)})
+        date->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]*")), date));
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn2Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn3Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn4Click);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn5Click);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn6Click);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn7Click);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn8Click);
+    connect(ui->CheckBox1, &QCheckBox::toggled, ui->Edit3, &QWidget::setEnabled);
+    connect(ui->CheckBox2, &QCheckBox::toggled, ui->Edit4, &QWidget::setEnabled);
+    connect(qApp, &QApplication::focusChanged, this, &TPreSelSaveForm1::focusChanged);
+    for (QWidget *w : {static_cast<QWidget *>(ui->Edit5), static_cast<QWidget *>(ui->Edit2),
+                       static_cast<QWidget *>(ui->Edit4)})
+        w->installEventFilter(this);
+
+    // Enter moves on in the totals and from the first date and the name.
+    for (QWidget *w : {static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->Edit3),
+                       static_cast<QWidget *>(ui->Edit7), static_cast<QWidget *>(ui->Edit9),
+                       static_cast<QWidget *>(ui->Edit10), static_cast<QWidget *>(ui->Edit12),
+                       static_cast<QWidget *>(ui->Edit6), static_cast<QWidget *>(ui->Edit8),
+                       static_cast<QWidget *>(ui->Edit11)})
+        setEnterMovesFocus(w);
+    ui->Panel3->hide();
+}
+
+TPreSelSaveForm1::~TPreSelSaveForm1()
+{
+    // The focus leaves its edit as the dialog goes (after this class and its
+    // base are gone): neither the totals rules nor the focus handler may run
+    // on what is already destroyed.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (MoneyEdit *edit : std::as_const(m_totalEdits))
+        disconnect(edit, nullptr, this, nullptr);
+}
+
+void TPreSelSaveForm1::showEvent(QShowEvent *event)
+{
+    TInvoiceForm::showEvent(event);
+    if (!event->spontaneous()) {
+        ui->Panel3->hide();
+        ui->Panel1->show();
+        Reset();
+    }
+}
+
+void TPreSelSaveForm1::Reset()
+{
+    ResellerMoien = 0;
+    ResellerCost = 0;
+    LoadedFactNum = 0;
+    PreTotal = 0;
+    TotalsVisited = false;
+    ui->Edit1->setDate(State.WorkingDate);
+    ui->Edit2->setDate(State.WorkingDate);
+    if (ui->Panel1->isVisible())
+        ui->Edit5->setFocus();
+    ui->Edit3->clear();
+    ui->Edit4->clear();
+    ui->Edit12->clear();
+    clearTotals();
+    for (QLineEdit *e : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3})
+        e->clear();
+}
+
+void TPreSelSaveForm1::closeRows()
+{
+    rows()->Close();
+    DM1->CheckIn->Close();
+}
+
+void TPreSelSaveForm1::BitBtn4Click()
+{
+    closeRows();
+    ui->Edit5->setFocus();
+    Reset();
+}
+
+void TPreSelSaveForm1::BitBtn5Click()
+{
+    reject();
+}
+
+void TPreSelSaveForm1::Edit5Enter()
+{
+    // The hint right under the number, right-aligned with it, never beyond
+    // the window's left edge.
+    StaticText2->setText(kSearchHint);
+    StaticText2->adjustSize();
+    const QPoint below = ui->Edit5->mapTo(this, QPoint(ui->Edit5->width(), ui->Edit5->height()));
+    StaticText2->move(std::max(0, below.x() - StaticText2->width()), below.y());
+    StaticText2->raise();
+    StaticText2->show();
+    BitBtn4Click();
+    header()->Close();
+}
+
+void TPreSelSaveForm1::openPreInvoices(int from, int to, int d1, int d2)
+{
+    ClientDataSet *q = header();
+    q->Close();
+    q->ParamByName(QStringLiteral("FactNum1")).setValue(from);
+    q->ParamByName(QStringLiteral("FactNum2")).setValue(to);
+    q->ParamByName(QStringLiteral("P1")).setValue(-1);
+    q->ParamByName(QStringLiteral("P2")).setValue(-1);
+    q->ParamByName(QStringLiteral("CName")).setValue(kNoName);
+    q->ParamByName(QStringLiteral("Descr")).setValue(kNoDescr);
+    q->ParamByName(QStringLiteral("D1")).setValue(d1);
+    q->ParamByName(QStringLiteral("D2")).setValue(d2);
+    q->ParamByName(QStringLiteral("Pre")).setValue(true);
+    // No order of the window's own: the list comes by name.
+    for (const char *order : {"X1", "X2", "X3"})
+        q->ParamByName(QString::fromLatin1(order)).setValue(0);
+    q->Open();
+}
+
+void TPreSelSaveForm1::showHeader()
+{
+    ClientDataSet *q = header();
+    const bool shown = onRow(q);
+    ui->DBEdit2->setText(shown ? field(q, "CName") : QString());
+    ui->DBEdit1->setText(shown ? field(q, "Date11") : QString());
+    ui->DBEdit3->setText(shown ? field(q, "TotalPrice1") : QString());
+}
+
+void TPreSelSaveForm1::LoadPreInvoice()
+{
+    try {
+        const int number = int(StrToInt1(ui->Edit5->text()));
+        openPreInvoices(number, number, 0, -1);
+        ClientDataSet *q = header();
+        ui->Edit12->setValue(onRow(q) ? q->FieldByName(QStringLiteral("OtherPrices")).AsInt64() : 0);
+        showHeader();
+        if (!onRow(q)) {
+            ClientCreateError(ClientMessage::FileNotFound);
+            return;
+        }
+        const int factNum = q->FieldByName(QStringLiteral("FactNum")).AsInteger();
+        QVariantList args{factNum};
+        DM1->call(QStringLiteral("SetSelSaveTables"), args);
+        rows()->Close();
+        rows()->Open();
+        rows()->Refresh();
+        LoadedFactNum = factNum;
+        ui->Edit7->setFocus();
+        EnterTotals();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TPreSelSaveForm1::EnterTotals()
+{
+    ClientDataSet *q = header();
+    const qint64 other = onRow(q) ? q->FieldByName(QStringLiteral("OtherPrices")).AsInt64() : 0;
+    ui->Edit12->setValue(other);
+    // The rows are walked with the grid held still, and left where they were.
+    qint64 sum = 0;
+    ClientDataSet *r = rows();
+    if (r->Active()) {
+        ui->DBGrid2->setUpdatesEnabled(false);
+        const int current = r->RecNo();
+        for (r->First(); !r->Eof(); r->Next())
+            sum += rowTotal(r->FieldByName(QStringLiteral("ItemNum")).AsFloat(),
+                            r->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
+        if (current >= 1 && current <= r->RecordCount())
+            r->setRecNo(current);
+        ui->DBGrid2->setUpdatesEnabled(true);
+    }
+    PreTotal = other + sum;
+    Totals.Other = other;
+    setTotals(TotalsField::RowsTotal, sum);
+    TotalsVisited = true;
+}
+
+void TPreSelSaveForm1::focusChanged(QWidget *old, QWidget *now)
+{
+    if (!isVisible())
+        return;
+    if (old == ui->Edit5)
+        StaticText2->hide();
+    const bool wasIn = old && ui->Panel4->isAncestorOf(old);
+    if (now == ui->Edit5) {
+        Edit5Enter();
+    } else if (now && ui->Panel4->isAncestorOf(now)) {
+        if (!wasIn)
+            EnterTotals();
+    } else if (now == ui->BitBtn3) {
+        // The totals are passed before confirming.
+        if (!TotalsVisited)
+            ui->Edit12->setFocus();
+    } else if (wasIn && now && isAncestorOf(now)) {
+        TotalsVisited = false;
+    }
+}
+
+bool TPreSelSaveForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (watched == ui->Edit5 && key->key() == Qt::Key_Space) {
+            ShowSearch();
+            return true; // the Space is not typed
+        }
+        if (watched == ui->Edit5 && isEnter(key)) {
+            LoadPreInvoice();
+            return true;
+        }
+        if (watched == ui->Edit2 && isEnter(key)) {
+            if (ui->Edit2->date() != 0)
+                BitBtn1Click();
+            return true;
+        }
+        if (watched == ui->Edit4 && isEnter(key)) {
+            if (ui->Edit4->date() != 0)
+                BitBtn2Click();
+            return true;
+        }
+    }
+    return TInvoiceForm::eventFilter(watched, event);
+}
+
+// ---- search ------------------------------------------------------------------
+
+void TPreSelSaveForm1::ShowSearch()
+{
+    StaticText2->hide();
+    closeRows();
+    ui->Panel1->hide();
+    ui->Panel3->show();
+    ui->Edit1->setFocus();
+}
+
+void TPreSelSaveForm1::BitBtn1Click()
+{
+    ui->CheckBox1->setFocus();
+    try {
+        openPreInvoices(-1, -1, ui->Edit1->date(), ui->Edit2->date());
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+    }
+}
+
+void TPreSelSaveForm1::BitBtn2Click()
+{
+    ClientDataSet *q = header();
+    const bool byName = ui->CheckBox1->isChecked();
+    const bool byDate = ui->CheckBox2->isChecked();
+    if (!q->Active() || (!byName && !byDate))
+        return;
+    const QString name = ui->Edit3->text();
+    const int date = ui->Edit4->date();
+    bool found = false;
+    if (byName && byDate)
+        found = q->Locate(QStringLiteral("CName;Date1"), QVariantList{name, date});
+    else if (byDate)
+        found = q->Locate(QStringLiteral("Date1"), date);
+    else
+        found = q->Locate(QStringLiteral("CName"), name);
+    if (found)
+        ui->BitBtn6->setFocus();
+    else
+        ui->Edit3->setFocus();
+}
+
+void TPreSelSaveForm1::BitBtn6Click()
+{
+    ClientDataSet *q = header();
+    if (onRow(q))
+        ui->Edit5->setText(field(q, "FactNum"));
+    BitBtn7Click();
+}
+
+void TPreSelSaveForm1::BitBtn7Click()
+{
+    ui->Panel3->hide();
+    ui->Panel1->show();
+    ui->Edit5->setFocus();
+    // A window that is not active receives no focus: it is reset all the same.
+    if (!ui->Edit5->hasFocus())
+        Edit5Enter();
+}
+
+// ---- registration ----------------------------------------------------------------
+
+void TPreSelSaveForm1::BitBtn3Click()
+{
+    // Only a loaded pre-invoice is registered: without one nothing is sent.
+    if (LoadedFactNum <= 0) {
+        ClientCreateError(ClientMessage::FileNotFound);
+        return;
+    }
+    if (!TotalsVisited) {
+        ui->Edit12->setFocus();
+        return;
+    }
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    ui->BitBtn3->setEnabled(false);
+    const auto enable = qScopeGuard([this] { ui->BitBtn3->setEnabled(true); });
+    const QString name = ui->DBEdit2->text();
+    bool known = false;
+    try {
+        known = DM1->CustomerNameExist(name);
+        if (!known && ui->Edit11->value() != 0) {
+            // Credit needs a party of that name: the new-party window, then
+            // the registration again when the name now exists.
+            Windows().show(QStringLiteral("Tnewcustomerform1"), [&name](QDialog &w) {
+                if (auto *edit = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
+                    edit->setText(name);
+            });
+            ui->BitBtn3->setEnabled(true);
+            ui->BitBtn3->setFocus();
+            if (DM1->CustomerNameExist(name))
+                QMetaObject::invokeMethod(this, &TPreSelSaveForm1::BitBtn3Click, Qt::QueuedConnection);
+            return;
+        }
+        if (!ClientCreateError(ClientMessage::SaveQuestion))
+            return;
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        return;
+    }
+    registerSale(name, known);
+}
+
+void TPreSelSaveForm1::registerSale(const QString &name, bool known)
+{
+    int cid = 0;
+    try {
+        QVariantList party{known ? name : kMiscParty};
+        cid = DM1->call(QStringLiteral("GetCID"), party).toInt();
+        if (!collectReceivedCheques(name, cid, ui->Edit10->value()))
+            return;
+        QVariantList cash{cid, true, CTafzili};
+        DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
+        cid = cash.value(0).toInt();
+        CTafzili = cash.value(2).toInt();
+    } catch (const std::exception &e) {
+        KorvalisApplication::handleException(e);
+        return;
+    }
+    if (MB)
+        MB->WaitMessage(kWaitText);
+    const auto closeWait = qScopeGuard([] {
+        if (MB)
+            MB->close();
+    });
+    // A failed registration keeps the pre-invoice loaded and its received
+    // cheques pending, unattached: another attempt finds them in CheckInSum
+    // and asks no cheque again.
+    saveGuarded([&] { save(name, cid); });
+}
+
+void TPreSelSaveForm1::save(const QString &name, int cid)
+{
+    double due = 0;
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow(
+            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
+    due = std::round(due * 10) / 10;
+    if (due > 0)
+        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+
+    QVariantList args{LoadedFactNum,
+                      cid,
+                      name,
+                      ui->Edit1->date(),
+                      QString::number(ui->Edit7->value()),
+                      QString::number(ui->Edit12->value()),
+                      QString::number(ui->Edit9->value()),
+                      QString::number(ui->Edit10->value()),
+                      QString::number(ui->Edit11->value()),
+                      QString::number(ui->Edit6->value() - ui->Edit7->value()),
+                      ResellerMoien,
+                      QString::number(ResellerCost),
+                      CTafzili};
+    DM1->call(QStringLiteral("SavePreSelFactor"), args);
+    afterSave(LoadedFactNum);
+}
+
+void TPreSelSaveForm1::afterSave(int saved)
+{
+    // The sale is registered: a print that fails is logged, and the window
+    // goes on to the next number.
+    if (ClientCreateError(ClientMessage::PrintInvoiceQuestion, QString::number(saved))) {
+        if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
+            AddException(QStringLiteral("Invoice %1 not printed: %2")
+                             .arg(saved)
+                             .arg(catalogueEntry(SharedMessage::NotBuilt)->text(QString())));
+        } else {
+            try {
+                Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
+                    QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, false));
+                });
+            } catch (const std::exception &e) {
+                logFailure(e);
+            }
+        }
+    }
+    closeRows();
+    Reset();
+}
+
+// ---- print and close ---------------------------------------------------------------
+
+void TPreSelSaveForm1::BitBtn8Click()
+{
+    QString business;
+    DM1->GetName(business);
+    ClientDataSet *q = header();
+    const bool shown = onRow(q);
+    const QString text = ui->Label5->text() + QLatin1Char(' ') + (shown ? field(q, "CName") : QString()) +
+                         QString(36, u' ') + ui->Label4->text() + QLatin1Char(' ') +
+                         (shown ? field(q, "Date11") : QString());
+    TGeneralPrintForm1 printer(this);
+    printer.AskFontSize = false;
+    // The sum goes under the grid's sixth column, the rows' totals; the
+    // printer names a column by its place among the dataset's fields.
+    const QString sumColumn(QChar(u'0' + m_rowsBinding->columnOf("TotalPrice")));
+    printer.CreateQuickRep(ui->DBGrid2, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
+                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), text,
+                           options().Preview);
+}
+
+void TPreSelSaveForm1::done(int result)
+{
+    StaticText2->hide();
+    try {
+        QVariantList none;
+        DM1->call(QStringLiteral("CloseDataSets"), none);
+    } catch (const std::exception &e) {
+        logFailure(e);
+    }
+    TInvoiceForm::done(result);
+}
+
+} // namespace korvalis
