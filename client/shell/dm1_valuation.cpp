@@ -25,20 +25,7 @@ public:
     QList<QVariantList> run(const QString &statement, const QVariantMap &params) override
     {
         ClientDataSet *ds = dataSetFor(statement);
-        ds->Close();
-        ds->setCommandText(statement);
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            ds->ParamByName(it.key()).setValue(it.value());
-        ds->Open();
-        QList<QVariantList> rows;
-        rows.reserve(ds->RecordCount());
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QVariantList row;
-            row.reserve(ds->FieldCount());
-            for (const Field *f : ds->Fields())
-                row.append(f->Value());
-            rows.append(row);
-        }
+        QList<QVariantList> rows = readStatement(*ds, statement, params);
         // The cost price's dataset is closed again; the others keep their
         // last result until their next statement.
         if (ds == m_dm.ClientDataSet2)

@@ -31,10 +31,8 @@ QHash<int, qint64> *StockValueReuse::current()
     return t_reuse ? &t_reuse->m_values : nullptr;
 }
 
-QList<QVariantList> DataSetStatementRunner::run(const QString &statement, const QVariantMap &params)
+QList<QVariantList> readStatement(ClientDataSet &ds, const QString &statement, const QVariantMap &params)
 {
-    ++m_statements;
-    ClientDataSet &ds = m_dataSet;
     ds.Close();
     ds.setCommandText(statement);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
@@ -50,7 +48,14 @@ QList<QVariantList> DataSetStatementRunner::run(const QString &statement, const 
             row.append(f->Value());
         rows.append(row);
     }
-    ds.Close();
+    return rows;
+}
+
+QList<QVariantList> DataSetStatementRunner::run(const QString &statement, const QVariantMap &params)
+{
+    ++m_statements;
+    QList<QVariantList> rows = readStatement(m_dataSet, statement, params);
+    m_dataSet.Close();
     return rows;
 }
 

@@ -8,6 +8,12 @@ namespace korvalis {
 
 class ClientDataSet;
 
+// Runs a named statement of the catalogue on a client dataset of a
+// command-text provider and answers its rows, each its fields in order. The
+// dataset is left open on the result.
+QList<QVariantList> readStatement(ClientDataSet &dataSet, const QString &statement,
+                                  const QVariantMap &params);
+
 // Runs named statements of the catalogue on one client dataset of a
 // command-text provider and counts them (one fetch each). The dataset is
 // closed again after each statement.

@@ -137,6 +137,9 @@ const QList<MenuRight> &menuRights()
         {u"UpdateBank", {kBanksWindow}},
         {u"stmt:SetBankVisible", {kBanksWindow}},
         {u"DeleteBank", {kBanksWindow}},
+        // The bank rows belong to the new-account and bank windows; neither
+        // writes through the provider, so only those items may.
+        {u"apply:BankDSP1", {kNewBank, kBanksWindow}},
         // Items and barcodes; NewItem stays open to every level (many
         // windows add an item on the spot).
         {u"apply:StorageDSP1", {kItemModify, kItemPrices}},

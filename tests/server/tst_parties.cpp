@@ -358,6 +358,8 @@ private slots:
         QTest::newRow("party groups and new party") << "01440142" << QStringList{"InsertUpdateCustGroup"};
         QTest::newRow("item groups and new goods") << "01470146" << QStringList{"InsertUpdateStGroup"};
         QTest::newRow("new bank") << "0155" << QStringList{"NewBank"};
+        QTest::newRow("new bank and bank window")
+            << "01550156" << QStringList{"NewBank", "UpdateBank", "DeleteBank", "SetBankVisible", "BankDSP1"};
     }
     void menuRights()
     {
@@ -397,6 +399,11 @@ private slots:
         check("UpdateBank", [&] { c->call(QStringLiteral("UpdateBank"), upd); });
         check("SetBankVisible", [&] { changes(*c, "SetBankVisible", {{"Visible", true}, {"BankNo", 1}}); });
         check("DeleteBank", [&] { call(*c, QStringLiteral("DeleteBank"), {99}); });
+        check("BankDSP1", [&] {
+            c->request(QCborMap{{QStringLiteral("t"), QStringLiteral("apply")},
+                                {QStringLiteral("prov"), QStringLiteral("BankDSP1")},
+                                {QStringLiteral("delta"), QCborArray()}});
+        });
     }
 
     void balanceUpToAnInvoice()
