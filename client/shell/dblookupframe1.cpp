@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QScreen>
@@ -300,6 +301,39 @@ void TDBLookupFrame1::resizeEvent(QResizeEvent *event)
     Panel1->setGeometry(rect());
     DBLookupComboBox1->setGeometry(0, 0, width(), height());
     Edit1->setGeometry(kButtonWidth, 0, width() - kButtonWidth, height());
+}
+
+void TDBLookupFrame1::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    nameTextBox();
+}
+
+void TDBLookupFrame1::nameTextBox()
+{
+    if (!Edit1->accessibleName().isEmpty())
+        return;
+    QString caption = accessibleName();
+    if (caption.isEmpty()) {
+        const auto labels = window()->findChildren<QLabel *>();
+        for (const QLabel *label : labels) {
+            if (label->buddy() == this) {
+                caption = label->text();
+                break;
+            }
+        }
+    }
+    // An Alt letter's marker is no part of the caption read out ("&&"
+    // stands for one "&").
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        plain += caption[i];
+    }
+    caption = plain;
+    if (!caption.isEmpty())
+        Edit1->setAccessibleName(caption);
 }
 
 bool TDBLookupFrame1::eventFilter(QObject *watched, QEvent *event)

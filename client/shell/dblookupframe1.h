@@ -106,8 +106,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The text box takes the caption of the label whose buddy this frame is,
+    // so a screen reader or an outside check finds it by that caption.
+    void nameTextBox();
     void setFirstParam(const QString &value);
     // Client-side prefix filter on what stands before the caret.
     void filterByPrefix();

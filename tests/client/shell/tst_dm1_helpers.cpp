@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -756,6 +757,28 @@ private slots:
             QVERIFY(shot.save(file));
         }
         h->frame->DBLookupComboBox1->CloseUp(false);
+    }
+
+    // The text box is found by the caption of the frame's label (without
+    // the Alt letter's marker), unless it was named already.
+    void textBoxNamedByItsLabel()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new QLabel(QStringLiteral("نام &خريدار && كد:"), &window);
+        auto *frame = new TDBLookupFrame1(&window);
+        auto *named = new TDBLookupFrame1(&window);
+        named->Edit1->setAccessibleName(QStringLiteral("طرف حساب"));
+        auto *unlabelled = new TDBLookupFrame1(&window);
+        label->setBuddy(frame);
+        layout->addWidget(label);
+        layout->addWidget(frame);
+        layout->addWidget(named);
+        layout->addWidget(unlabelled);
+        window.show();
+        QCOMPARE(frame->Edit1->accessibleName(), QStringLiteral("نام خريدار & كد:"));
+        QCOMPARE(named->Edit1->accessibleName(), QStringLiteral("طرف حساب"));
+        QCOMPARE(unlabelled->Edit1->accessibleName(), QString());
     }
 };
 
