@@ -9,6 +9,7 @@
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/tradedata.h"
+#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/sharedmessages.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <cmath>
 
 namespace korvalis {
 
@@ -408,18 +410,38 @@ bool TInvoiceForm::collectReceivedCheques(const QString &name, int cid, qint64 a
         if (due <= 0)
             return true;
         bool ok = false;
-        const bool built = Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
+        const bool built = chequeWindow([&](QDialog &d) {
             QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
                                       Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
         });
-        if (!built && MB)
-            MB->CreateError(SharedMessage::NotBuilt, QString());
         if (!built || !ok) {
             QVariantList args;
             DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
             return false;
         }
     }
+}
+
+bool TInvoiceForm::chequeWindow(const std::function<void(QDialog &)> &use)
+{
+    return Windows().use(QStringLiteral("TCheckInForm1"), use);
+}
+
+void TInvoiceForm::restartChequesDue()
+{
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+}
+
+void TInvoiceForm::tellChequesDue()
+{
+    double due = 0;
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow(
+            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
+    due = std::round(due * 10) / 10;
+    if (due > 0)
+        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
 }
 
 bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)

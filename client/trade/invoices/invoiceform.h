@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -107,6 +108,15 @@ public:
     // cover `amount`; a cheque cancelled, or no cheque window, drops the
     // pending cheques (CancelCheckInUpdates) and answers false.
     static bool collectReceivedCheques(const QString &name, int cid, qint64 amount);
+    // Runs `use` on the cheque window (TCheckInForm1); false, the registry
+    // having said so, when the program has none.
+    static bool chequeWindow(const std::function<void(QDialog &)> &use);
+    // Before a save: the cheque window, when the program has one, starts
+    // the cheques' average due again (SetTopCheck).
+    static void restartChequesDue();
+    // On saving: the cheques' average due (TopCheck, to a tenth of a day),
+    // told (client message 99) when above zero.
+    static void tellChequesDue();
 
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);

@@ -89,12 +89,6 @@ bool isEnter(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// A method of the cheque window, when the program has it.
-bool chequeWindow(const std::function<void(QDialog &)> &use)
-{
-    return Windows().use(QStringLiteral("TCheckInForm1"), use);
-}
-
 } // namespace
 
 TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
@@ -431,8 +425,7 @@ void TPreSelSaveForm1::BitBtn3Click()
         ui->Edit12->setFocus();
         return;
     }
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    restartChequesDue();
     ui->BitBtn3->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->BitBtn3->setEnabled(true); });
     const QString name = ui->DBEdit2->text();
@@ -491,13 +484,7 @@ void TPreSelSaveForm1::registerSale(const QString &name, bool known)
 
 void TPreSelSaveForm1::save(const QString &name, int cid)
 {
-    double due = 0;
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow(
-            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
-    due = std::round(due * 10) / 10;
-    if (due > 0)
-        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    tellChequesDue();
 
     QVariantList args{LoadedFactNum,
                       cid,

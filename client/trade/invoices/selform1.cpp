@@ -64,12 +64,6 @@ const GridColumn kColumns[] = {
 
 const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 
-// A method of the cheque window, when the program has it.
-bool chequeWindow(const std::function<void(QDialog &)> &use)
-{
-    return Windows().use(QStringLiteral("TCheckInForm1"), use);
-}
-
 void logFailure(const std::exception &e)
 {
     AddException(QString::fromUtf8(e.what()));
@@ -699,8 +693,7 @@ bool TSelForm1::collectCheques()
 
 void TSelForm1::BitBtn2Click()
 {
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    restartChequesDue();
     ui->BitBtn2->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
     try {
@@ -747,13 +740,7 @@ QVariantList TSelForm1::moneyArgs() const
 
 void TSelForm1::save()
 {
-    double due = 0;
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow(
-            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
-    due = std::round(due * 10) / 10;
-    if (due > 0)
-        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    tellChequesDue();
 
     QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
     args += moneyArgs();
