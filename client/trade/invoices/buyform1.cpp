@@ -438,16 +438,7 @@ void TBuyForm1::focusChanged(QWidget *old, QWidget *now)
 {
     if (!isVisible())
         return;
-    const bool wasIn = old && ui->Panel5->isAncestorOf(old);
-    if (now && ui->Panel5->isAncestorOf(now)) {
-        TotalsVisited = true;
-    } else if (now == ui->BitBtn2) {
-        // The totals are passed before confirming.
-        if (!TotalsVisited)
-            ui->Edit12->setFocus();
-    } else if (wasIn && now && isAncestorOf(now)) {
-        TotalsVisited = false;
-    }
+    followTotalsPass(old, now, ui->Panel5, ui->Edit12, ui->BitBtn2, [this](bool) { TotalsVisited = true; });
 }
 
 bool TBuyForm1::eventFilter(QObject *watched, QEvent *event)
@@ -457,18 +448,8 @@ bool TBuyForm1::eventFilter(QObject *watched, QEvent *event)
         DBGrid1DeleteRow();
         return true;
     }
-    if (event->type() == QEvent::FocusIn) {
-        // A party first; an empty item ends the rows (on to other amounts).
-        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
-            ui->DBLookupFrame11->Edit1->setFocus();
-            return false;
-        }
-        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-            ui->Edit12->setFocus();
-            return false;
-        }
-    }
+    if (redirectLineFocus(watched, event))
+        return false;
     return TInvoiceForm::eventFilter(watched, event);
 }
 

@@ -444,6 +444,36 @@ void TInvoiceForm::tellChequesDue()
         ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
 }
 
+bool TInvoiceForm::redirectLineFocus(QObject *watched, QEvent *event)
+{
+    if (!L.item || event->type() != QEvent::FocusIn)
+        return false;
+    if (watched == L.item->Edit1 && !parties()->Active()) {
+        m_header.party->Edit1->setFocus();
+        return true;
+    }
+    if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
+        m_totalEdits.value(TotalsField::Other)->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TInvoiceForm::followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, QWidget *first,
+                                    QWidget *confirm, const std::function<void(bool fromOutside)> &entered)
+{
+    const bool wasIn = old && panel->isAncestorOf(old);
+    if (now && panel->isAncestorOf(now)) {
+        entered(!wasIn);
+    } else if (now == confirm) {
+        if (!TotalsVisited)
+            first->setFocus();
+    } else if (wasIn && now && isAncestorOf(now)) {
+        TotalsVisited = false;
+    }
+}
+
 bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();

@@ -58,6 +58,10 @@ public:
     qint64 RowsTotal = 0;
     double QtyTotal = 0;
     InvoiceTotals Totals;
+    // The totals panel was entered since it was last left for another
+    // field of the window (the confirm button aside); confirming waits
+    // for it.
+    bool TotalsVisited = false;
 
     // ---- party ----------------------------------------------------------
     // The current party (DM1->CustomerQuery1) has the name typed.
@@ -148,6 +152,17 @@ protected:
     // Empties the totals panel and the party's balance.
     void clearTotals();
     void resetPriceColour();
+    // The entry line's order, on the focus entering its item or model: the
+    // item waits for a party chosen, and Tab from an empty item name ends
+    // the rows, on to the other costs. True when the focus was sent there.
+    bool redirectLineFocus(QObject *watched, QEvent *event);
+    // Follows the focus round the totals panel `panel`: `entered` runs on
+    // the focus arriving in it (told whether it came from outside the
+    // panel); `confirm` taken before the panel is passed sends the focus to
+    // `first`; leaving the panel for another field of the window asks for
+    // another pass.
+    void followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, QWidget *first, QWidget *confirm,
+                          const std::function<void(bool fromOutside)> &entered);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     HeaderControls m_header{};

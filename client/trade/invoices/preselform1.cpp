@@ -372,18 +372,9 @@ bool TPreSelForm1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (redirectLineFocus(watched, event))
+        return false;
     if (event->type() == QEvent::FocusIn) {
-        // A party first; an empty item name ends the rows (on to the other
-        // costs).
-        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
-            ui->DBLookupFrame11->Edit1->setFocus();
-            return false;
-        }
-        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-            ui->Edit12->setFocus();
-            return false;
-        }
         if (watched == L.price)
             Edit5Enter();
     }

@@ -310,19 +310,14 @@ void TPreSelSaveForm1::focusChanged(QWidget *old, QWidget *now)
         return;
     if (old == ui->Edit5)
         StaticText2->hide();
-    const bool wasIn = old && ui->Panel4->isAncestorOf(old);
     if (now == ui->Edit5) {
         Edit5Enter();
-    } else if (now && ui->Panel4->isAncestorOf(now)) {
-        if (!wasIn)
-            EnterTotals();
-    } else if (now == ui->BitBtn3) {
-        // The totals are passed before confirming.
-        if (!TotalsVisited)
-            ui->Edit12->setFocus();
-    } else if (wasIn && now && isAncestorOf(now)) {
-        TotalsVisited = false;
+        return;
     }
+    followTotalsPass(old, now, ui->Panel4, ui->Edit12, ui->BitBtn3, [this](bool fromOutside) {
+        if (fromOutside)
+            EnterTotals();
+    });
 }
 
 bool TPreSelSaveForm1::eventFilter(QObject *watched, QEvent *event)

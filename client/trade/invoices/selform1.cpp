@@ -616,18 +616,8 @@ bool TSelForm1::eventFilter(QObject *watched, QEvent *event)
         DBGrid1DeleteRow();
         return true;
     }
-    if (event->type() == QEvent::FocusIn) {
-        // A party first; an empty item ends the rows (on to other amounts).
-        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
-            ui->DBLookupFrame11->Edit1->setFocus();
-            return false;
-        }
-        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-            ui->Edit12->setFocus();
-            return false;
-        }
-    }
+    if (redirectLineFocus(watched, event))
+        return false;
     return TInvoiceForm::eventFilter(watched, event);
 }
 
