@@ -64,7 +64,6 @@ const GridColumn kColumns[] = {
     {"StName", u"نام انبار", 100},
 };
 
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kReturnsDocument = QStringLiteral("سند مرجوعي");
 const QString kPurchaseNumber = QStringLiteral("رديف خريد");
 
@@ -564,12 +563,7 @@ void TBuyForm1::BitBtn2Click()
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     // A failed posting keeps the rows, the fields and the pending cheques
     // (unattached) for another attempt, which asks no cheque again.
     int number = 0;
@@ -732,12 +726,7 @@ void TBuyForm1::BitBtn7Click()
         int number = 0;
         if (openSaved(number) == SavedInvoice::Open &&
             ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(number))) {
-            if (MB)
-                MB->WaitMessage(kWaitText);
-            const auto closeWait = qScopeGuard([] {
-                if (MB)
-                    MB->close();
-            });
+            const PleaseWait wait;
             saveGuarded([&] {
                 QVariantList args{number, RejMode};
                 DM1->call(QStringLiteral("DeleteBuyFactor"), args);

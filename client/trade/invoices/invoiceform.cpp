@@ -66,6 +66,18 @@ bool onParty()
 
 TInvoiceForm::TInvoiceForm(QWidget *parent) : TBaseForm(parent) {}
 
+TInvoiceForm::PleaseWait::PleaseWait()
+{
+    if (MB)
+        MB->WaitMessage(QStringLiteral("لطفا چند لحظه صبر كنيد"));
+}
+
+TInvoiceForm::PleaseWait::~PleaseWait()
+{
+    if (MB)
+        MB->close();
+}
+
 TInvoiceForm::~TInvoiceForm()
 {
     // Deleting the child widgets below moves the focus and lets a money edit

@@ -124,6 +124,17 @@ public:
 
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);
+
+    // The wait message ("please wait") shown while it lives, closed however
+    // the work under it ends.
+    class PleaseWait
+    {
+    public:
+        PleaseWait();
+        ~PleaseWait();
+        PleaseWait(const PleaseWait &) = delete;
+        PleaseWait &operator=(const PleaseWait &) = delete;
+    };
     ~TInvoiceForm() override;
 
     struct HeaderControls

@@ -44,7 +44,6 @@ const GridColumn kColumns[] = {
 constexpr int kOpenInvoice = -1;
 
 const QString kMiscParty = QStringLiteral("متفرقه");
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 
 ClientDataSet *rows()
 {
@@ -289,13 +288,8 @@ void TPreSelForm1::BitBtn2Click()
         return;
     ui->BitBtn2->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
-    if (MB)
-        MB->WaitMessage(kWaitText);
+    const PleaseWait wait;
     QApplication::processEvents();
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
     // The print comes first: a save that fails afterwards leaves a printed
     // pre-invoice that was not saved, and the rows stay for another try.
     saveGuarded([this] {

@@ -56,7 +56,6 @@ const QString kNoDescr = QStringLiteral("XXXXXXXXX");
 const QString kNoName = QStringLiteral("_??%$");
 
 const QString kMiscParty = QStringLiteral("متفرقه");
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kSearchHint = QStringLiteral("جهت جستجوي فاكتور مورد نظر كليد Spaceرا فشار دهيد");
 
 ClientDataSet *header()
@@ -465,12 +464,7 @@ void TPreSelSaveForm1::registerSale(const QString &name, bool known)
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     // A failed registration keeps the pre-invoice loaded and its received
     // cheques pending, unattached: another attempt finds them in CheckInSum
     // and asks no cheque again.

@@ -62,8 +62,6 @@ const GridColumn kColumns[] = {
     {"StName", u"نام انبار", 100},
 };
 
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
-
 void logFailure(const std::exception &e)
 {
     AddException(QString::fromUtf8(e.what()));
@@ -489,12 +487,7 @@ void TSelForm1::BitBtn1Click()
         if (!openSaved(n))
             return;
         if (ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(n))) {
-            if (MB)
-                MB->WaitMessage(kWaitText);
-            const auto closeWait = qScopeGuard([] {
-                if (MB)
-                    MB->close();
-            });
+            const PleaseWait wait;
             saveGuarded([n] {
                 QVariantList args{n, GetSanad(n)};
                 DM1->call(QStringLiteral("DeleteFactor"), args);
@@ -558,12 +551,7 @@ void TSelForm1::SaveAnAghsatiFactor()
     if (plan.exec() != QDialog::Accepted)
         return;
 
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     // The plan's amounts as the plan window holds them; each instalment's
     // amount goes as the decimal text of a 64-bit amount.
     QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
@@ -700,12 +688,7 @@ void TSelForm1::BitBtn2Click()
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     saveGuarded([this] { save(); }, [this] { undoPendingSave(); });
 }
 

@@ -52,7 +52,6 @@ const GridColumn kColumns[] = {
     {"StName", u"نام انبار", 80},
 };
 
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kDefaultParty = QStringLiteral("متفرقه");
 const QString kNoUnit = QStringLiteral("-------");
 constexpr int kItemBoxLength = 100; // what the item box shows of the name
@@ -540,12 +539,7 @@ void TSelForm2::BitBtn2Click()
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB && MB->isVisible())
-            MB->close();
-    });
+    const PleaseWait wait;
     if (!saveGuarded([this] { save(); },
                      [this] {
                          QVariantList none;
