@@ -3,6 +3,7 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
+#include "client/print/generalprintform1.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -484,6 +485,20 @@ void TInvoiceForm::followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, 
     } else if (wasIn && now && isAncestorOf(now)) {
         TotalsVisited = false;
     }
+}
+
+void TInvoiceForm::printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
+                                       const QString &header)
+{
+    QString business;
+    DM1->GetName(business);
+    TGeneralPrintForm1 printer(this);
+    printer.AskFontSize = false;
+    // The total's column sums, named as the printer names columns: '0' +
+    // its index among the rows' fields.
+    const QString sumColumn(QChar(u'0' + rows->columnOf("TotalPrice")));
+    printer.CreateQuickRep(grid, 10, State.Print.columnLines, State.Print.rowLines, sumColumn, total,
+                           business, QStringLiteral("پيش فاکتور فروش"), header, options().Preview);
 }
 
 bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)

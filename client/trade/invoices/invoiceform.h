@@ -174,6 +174,10 @@ protected:
     // another pass.
     void followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, QWidget *first, QWidget *confirm,
                           const std::function<void(bool fromOutside)> &entered);
+    // Prints a pre-invoice's rows as `grid` shows them, under `header`,
+    // the sum of its TotalPrice column (bound by `rows`) and `total` last.
+    void printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
+                             const QString &header);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     HeaderControls m_header{};

@@ -4,7 +4,6 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
-#include "client/print/generalprintform1.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
@@ -259,18 +258,9 @@ void TPreSelForm1::Edit12Enter()
 
 void TPreSelForm1::printPreInvoice()
 {
-    QString business;
-    DM1->GetName(business);
     const QString header = ui->Label3->text() + QLatin1Char(' ') + typedParty() + QString(36, u' ') +
                            ui->Label1->text() + QLatin1Char(' ') + ui->Edit1->text();
-    TGeneralPrintForm1 printer(this);
-    printer.AskFontSize = false;
-    // The total's column sums, named as the printer names columns: '0' +
-    // its index among the rows' fields.
-    const QString sumColumn(QChar(u'0' + m_binding->columnOf("TotalPrice")));
-    printer.CreateQuickRep(ui->DBGrid1, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
-                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), header,
-                           options().Preview);
+    printPreInvoiceRows(ui->DBGrid1, m_binding, ui->Edit6->text(), header);
 }
 
 void TPreSelForm1::BitBtn2Click()

@@ -3,7 +3,6 @@
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
-#include "client/print/generalprintform1.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -519,21 +518,12 @@ void TPreSelSaveForm1::afterSave(int saved)
 
 void TPreSelSaveForm1::BitBtn8Click()
 {
-    QString business;
-    DM1->GetName(business);
     ClientDataSet *q = header();
     const bool shown = onRow(q);
     const QString text = ui->Label5->text() + QLatin1Char(' ') + (shown ? field(q, "CName") : QString()) +
                          QString(36, u' ') + ui->Label4->text() + QLatin1Char(' ') +
                          (shown ? field(q, "Date11") : QString());
-    TGeneralPrintForm1 printer(this);
-    printer.AskFontSize = false;
-    // The sum goes under the grid's sixth column, the rows' totals; the
-    // printer names a column by its place among the dataset's fields.
-    const QString sumColumn(QChar(u'0' + m_rowsBinding->columnOf("TotalPrice")));
-    printer.CreateQuickRep(ui->DBGrid2, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
-                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), text,
-                           options().Preview);
+    printPreInvoiceRows(ui->DBGrid2, m_rowsBinding, ui->Edit6->text(), text);
 }
 
 void TPreSelSaveForm1::done(int result)
