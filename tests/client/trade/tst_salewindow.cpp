@@ -19,6 +19,7 @@
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
+#include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -81,32 +82,6 @@ public:
         return false;
     }
 };
-
-// The new-party window: notes the name it was given and closes.
-class NewPartyDouble : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit NewPartyDouble(QWidget *parent) : QDialog(parent)
-    {
-        auto *name = new QLineEdit(this);
-        name->setObjectName(u"Edit2"_s);
-        QTimer::singleShot(0, this, [this, name] {
-            given << name->text();
-            reject();
-        });
-    }
-    static inline QStringList given;
-};
-
-// A call as the log shows it: "Name(arg, arg, ...)".
-QString callText(const RecordedCall &c)
-{
-    QStringList args;
-    for (const QVariant &a : c.args)
-        args << (a.typeId() == QMetaType::Double ? QString::number(a.toDouble(), 'f', 1) : a.toString());
-    return c.op + u'(' + args.join(u", "_s) + u')';
-}
 
 } // namespace
 
@@ -196,11 +171,7 @@ class TstSaleWindow : public QObject
     // Confirms, answering the questions in turn; what they showed.
     QStringList confirm(const QStringList &answers)
     {
-        QStringList shown;
-        answer(answers, &shown);
-        form().BitBtn2Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] { form().BitBtn2Click(); });
     }
     double pendingCheques()
     {
