@@ -178,7 +178,7 @@ private slots:
     // payment, stock movement or voucher rows; the window starts over.
     void issuedPreInvoice()
     {
-        const QString pdf = outputDir() + u"/preinvoice.pdf"_s;
+        const QString pdf = outputDir() + u"/preinvoice-issued.pdf"_s;
         QFile::remove(pdf);
         RecordedPrint printer(proxy(), pdf);
         ReportOutputSwitch toPrinter(&printer);
@@ -244,8 +244,8 @@ private slots:
         if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
             QSKIP("pdftoppm is missing: run scripts/setup");
         QProcess render;
-        render.start(u"pdftoppm"_s,
-                     {u"-r"_s, u"100"_s, u"-png"_s, u"-singlefile"_s, pdf, outputDir() + u"/preinvoice"_s});
+        render.start(u"pdftoppm"_s, {u"-r"_s, u"100"_s, u"-png"_s, u"-singlefile"_s, pdf,
+                                     outputDir() + u"/preinvoice-issued"_s});
         QVERIFY(render.waitForFinished(60000));
         QCOMPARE(render.exitCode(), 0);
     }
