@@ -7,6 +7,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/instalmentplan.h"
+#include "client/trade/invoices/invoiceform.h"
 #include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
@@ -38,12 +39,6 @@ constexpr int kDefaultSoodMoien = 1607;
 const QColor kInfoBk(255, 255, 225); // the colour of the field being edited
 const QString kCash = QStringLiteral("نقد");
 const QString kCheque = QStringLiteral("چك");
-
-// The cheque window, when the program has it.
-bool chequeWindow(const std::function<void(QDialog &)> &use)
-{
-    return Windows().use(QStringLiteral("TCheckInForm1"), use);
-}
 
 } // namespace
 
@@ -357,8 +352,7 @@ void TAghsatForm1::N2Click()
 
 void TAghsatForm1::BitBtn2Click()
 {
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    TInvoiceForm::restartChequesDue();
     SetSum();
     if (entered() < count()) {
         ClientCreateError(ClientMessage::InstalmentsMissing);
@@ -392,12 +386,12 @@ void TAghsatForm1::BitBtn2Click()
                          std::llround(d->FieldByName(QStringLiteral("Cost")).AsFloat()),
                          d->FieldByName(QStringLiteral("Date1")).AsInteger(),
                          d->FieldByName(QStringLiteral("Checked")).AsBoolean()});
-        chequeWindow([](QDialog &w) { QMetaObject::invokeMethod(&w, "InitForm"); });
+        TInvoiceForm::chequeWindow([](QDialog &w) { QMetaObject::invokeMethod(&w, "InitForm"); });
         for (const Planned &p : plan) {
             const QString descr = QStringLiteral("بابت قسط ") + QString::number(p.no) + QStringLiteral(" ف") +
                                   QString::number(FactNum);
             bool ok = false;
-            const bool built = chequeWindow([&](QDialog &w) {
+            const bool built = TInvoiceForm::chequeWindow([&](QDialog &w) {
                 QMetaObject::invokeMethod(&w, "SetDueDateAndDescr", Q_ARG(int, p.due), Q_ARG(QString, descr));
                 if (p.cheque)
                     QMetaObject::invokeMethod(&w, "NewDependentCheck", Q_RETURN_ARG(bool, ok),
@@ -424,7 +418,8 @@ void TAghsatForm1::BitBtn2Click()
     }
 
     double due = 0;
-    chequeWindow([&](QDialog &w) { QMetaObject::invokeMethod(&w, "TopCheck", Q_RETURN_ARG(double, due)); });
+    TInvoiceForm::chequeWindow(
+        [&](QDialog &w) { QMetaObject::invokeMethod(&w, "TopCheck", Q_RETURN_ARG(double, due)); });
     due = std::round(due * 10) / 10;
     if (due > 0)
         ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));

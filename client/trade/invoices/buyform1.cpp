@@ -64,7 +64,6 @@ const GridColumn kColumns[] = {
     {"StName", u"نام انبار", 100},
 };
 
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kReturnsDocument = QStringLiteral("سند مرجوعي");
 const QString kPurchaseNumber = QStringLiteral("رديف خريد");
 
@@ -438,16 +437,7 @@ void TBuyForm1::focusChanged(QWidget *old, QWidget *now)
 {
     if (!isVisible())
         return;
-    const bool wasIn = old && ui->Panel5->isAncestorOf(old);
-    if (now && ui->Panel5->isAncestorOf(now)) {
-        TotalsVisited = true;
-    } else if (now == ui->BitBtn2) {
-        // The totals are passed before confirming.
-        if (!TotalsVisited)
-            ui->Edit12->setFocus();
-    } else if (wasIn && now && isAncestorOf(now)) {
-        TotalsVisited = false;
-    }
+    followTotalsPass(old, now, ui->Panel5, ui->Edit12, ui->BitBtn2, [this](bool) { TotalsVisited = true; });
 }
 
 bool TBuyForm1::eventFilter(QObject *watched, QEvent *event)
@@ -457,18 +447,8 @@ bool TBuyForm1::eventFilter(QObject *watched, QEvent *event)
         DBGrid1DeleteRow();
         return true;
     }
-    if (event->type() == QEvent::FocusIn) {
-        // A party first; an empty item ends the rows (on to other amounts).
-        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
-            ui->DBLookupFrame11->Edit1->setFocus();
-            return false;
-        }
-        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-            ui->Edit12->setFocus();
-            return false;
-        }
-    }
+    if (redirectLineFocus(watched, event))
+        return false;
     return TInvoiceForm::eventFilter(watched, event);
 }
 
@@ -583,12 +563,7 @@ void TBuyForm1::BitBtn2Click()
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     // A failed posting keeps the rows, the fields and the pending cheques
     // (unattached) for another attempt, which asks no cheque again.
     int number = 0;
@@ -751,12 +726,7 @@ void TBuyForm1::BitBtn7Click()
         int number = 0;
         if (openSaved(number) == SavedInvoice::Open &&
             ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(number))) {
-            if (MB)
-                MB->WaitMessage(kWaitText);
-            const auto closeWait = qScopeGuard([] {
-                if (MB)
-                    MB->close();
-            });
+            const PleaseWait wait;
             saveGuarded([&] {
                 QVariantList args{number, RejMode};
                 DM1->call(QStringLiteral("DeleteBuyFactor"), args);

@@ -40,8 +40,6 @@ public:
     int PanelSign = 1;
     // The party's detail account for the posting (0 after each Init).
     int CTafzili = 0;
-    // The totals panel was entered since the last Init.
-    bool TotalsVisited = false;
     ClientDataSet *rows() const { return m_rows.get(); }
 
     // Shows the window modally in a mode (0 "خريد", 1 "برگشت از فروش").

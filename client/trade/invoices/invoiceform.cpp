@@ -3,12 +3,14 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
+#include "client/print/generalprintform1.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/tradedata.h"
+#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/sharedmessages.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <cmath>
 
 namespace korvalis {
 
@@ -63,6 +66,18 @@ bool onParty()
 } // namespace
 
 TInvoiceForm::TInvoiceForm(QWidget *parent) : TBaseForm(parent) {}
+
+TInvoiceForm::PleaseWait::PleaseWait()
+{
+    if (MB)
+        MB->WaitMessage(QStringLiteral("لطفا چند لحظه صبر كنيد"));
+}
+
+TInvoiceForm::PleaseWait::~PleaseWait()
+{
+    if (MB)
+        MB->close();
+}
 
 TInvoiceForm::~TInvoiceForm()
 {
@@ -408,18 +423,82 @@ bool TInvoiceForm::collectReceivedCheques(const QString &name, int cid, qint64 a
         if (due <= 0)
             return true;
         bool ok = false;
-        const bool built = Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
+        const bool built = chequeWindow([&](QDialog &d) {
             QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
                                       Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
         });
-        if (!built && MB)
-            MB->CreateError(SharedMessage::NotBuilt, QString());
         if (!built || !ok) {
             QVariantList args;
             DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
             return false;
         }
     }
+}
+
+bool TInvoiceForm::chequeWindow(const std::function<void(QDialog &)> &use)
+{
+    return Windows().use(QStringLiteral("TCheckInForm1"), use);
+}
+
+void TInvoiceForm::restartChequesDue()
+{
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+}
+
+void TInvoiceForm::tellChequesDue()
+{
+    double due = 0;
+    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
+        chequeWindow(
+            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
+    due = std::round(due * 10) / 10;
+    if (due > 0)
+        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+}
+
+bool TInvoiceForm::redirectLineFocus(QObject *watched, QEvent *event)
+{
+    if (!L.item || event->type() != QEvent::FocusIn)
+        return false;
+    if (watched == L.item->Edit1 && !parties()->Active()) {
+        m_header.party->Edit1->setFocus();
+        return true;
+    }
+    if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
+        m_totalEdits.value(TotalsField::Other)->setFocus();
+        return true;
+    }
+    return false;
+}
+
+void TInvoiceForm::followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, QWidget *first,
+                                    QWidget *confirm, const std::function<void(bool fromOutside)> &entered)
+{
+    const bool wasIn = old && panel->isAncestorOf(old);
+    if (now && panel->isAncestorOf(now)) {
+        entered(!wasIn);
+    } else if (now == confirm) {
+        if (!TotalsVisited)
+            first->setFocus();
+    } else if (wasIn && now && isAncestorOf(now)) {
+        TotalsVisited = false;
+    }
+}
+
+void TInvoiceForm::printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
+                                       const QString &header)
+{
+    QString business;
+    DM1->GetName(business);
+    TGeneralPrintForm1 printer(this);
+    printer.AskFontSize = false;
+    // The total's column sums, named as the printer names columns: '0' +
+    // its index among the rows' fields.
+    const QString sumColumn(QChar(u'0' + rows->columnOf("TotalPrice")));
+    printer.CreateQuickRep(grid, 10, State.Print.columnLines, State.Print.rowLines, sumColumn, total,
+                           business, QStringLiteral("پيش فاکتور فروش"), header, options().Preview);
 }
 
 bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)

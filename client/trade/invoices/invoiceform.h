@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,10 @@ public:
     qint64 RowsTotal = 0;
     double QtyTotal = 0;
     InvoiceTotals Totals;
+    // The totals panel was entered since it was last left for another
+    // field of the window (the confirm button aside); confirming waits
+    // for it.
+    bool TotalsVisited = false;
 
     // ---- party ----------------------------------------------------------
     // The current party (DM1->CustomerQuery1) has the name typed.
@@ -107,9 +112,29 @@ public:
     // cover `amount`; a cheque cancelled, or no cheque window, drops the
     // pending cheques (CancelCheckInUpdates) and answers false.
     static bool collectReceivedCheques(const QString &name, int cid, qint64 amount);
+    // Runs `use` on the cheque window (TCheckInForm1); false, the registry
+    // having said so, when the program has none.
+    static bool chequeWindow(const std::function<void(QDialog &)> &use);
+    // Before a save: the cheque window, when the program has one, starts
+    // the cheques' average due again (SetTopCheck).
+    static void restartChequesDue();
+    // On saving: the cheques' average due (TopCheck, to a tenth of a day),
+    // told (client message 99) when above zero.
+    static void tellChequesDue();
 
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);
+
+    // The wait message ("please wait") shown while it lives, closed however
+    // the work under it ends.
+    class PleaseWait
+    {
+    public:
+        PleaseWait();
+        ~PleaseWait();
+        PleaseWait(const PleaseWait &) = delete;
+        PleaseWait &operator=(const PleaseWait &) = delete;
+    };
     ~TInvoiceForm() override;
 
     struct HeaderControls
@@ -138,6 +163,21 @@ protected:
     // Empties the totals panel and the party's balance.
     void clearTotals();
     void resetPriceColour();
+    // The entry line's order, on the focus entering its item or model: the
+    // item waits for a party chosen, and Tab from an empty item name ends
+    // the rows, on to the other costs. True when the focus was sent there.
+    bool redirectLineFocus(QObject *watched, QEvent *event);
+    // Follows the focus round the totals panel `panel`: `entered` runs on
+    // the focus arriving in it (told whether it came from outside the
+    // panel); `confirm` taken before the panel is passed sends the focus to
+    // `first`; leaving the panel for another field of the window asks for
+    // another pass.
+    void followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, QWidget *first, QWidget *confirm,
+                          const std::function<void(bool fromOutside)> &entered);
+    // Prints a pre-invoice's rows as `grid` shows them, under `header`,
+    // the sum of its TotalPrice column (bound by `rows`) and `total` last.
+    void printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
+                             const QString &header);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     HeaderControls m_header{};

@@ -4,7 +4,6 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
-#include "client/print/generalprintform1.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
@@ -44,7 +43,6 @@ const GridColumn kColumns[] = {
 constexpr int kOpenInvoice = -1;
 
 const QString kMiscParty = QStringLiteral("متفرقه");
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 
 ClientDataSet *rows()
 {
@@ -260,18 +258,9 @@ void TPreSelForm1::Edit12Enter()
 
 void TPreSelForm1::printPreInvoice()
 {
-    QString business;
-    DM1->GetName(business);
     const QString header = ui->Label3->text() + QLatin1Char(' ') + typedParty() + QString(36, u' ') +
                            ui->Label1->text() + QLatin1Char(' ') + ui->Edit1->text();
-    TGeneralPrintForm1 printer(this);
-    printer.AskFontSize = false;
-    // The total's column sums, named as the printer names columns: '0' +
-    // its index among the rows' fields.
-    const QString sumColumn(QChar(u'0' + m_binding->columnOf("TotalPrice")));
-    printer.CreateQuickRep(ui->DBGrid1, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
-                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), header,
-                           options().Preview);
+    printPreInvoiceRows(ui->DBGrid1, m_binding, ui->Edit6->text(), header);
 }
 
 void TPreSelForm1::BitBtn2Click()
@@ -289,13 +278,8 @@ void TPreSelForm1::BitBtn2Click()
         return;
     ui->BitBtn2->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
-    if (MB)
-        MB->WaitMessage(kWaitText);
+    const PleaseWait wait;
     QApplication::processEvents();
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
     // The print comes first: a save that fails afterwards leaves a printed
     // pre-invoice that was not saved, and the rows stay for another try.
     saveGuarded([this] {
@@ -372,18 +356,9 @@ bool TPreSelForm1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (redirectLineFocus(watched, event))
+        return false;
     if (event->type() == QEvent::FocusIn) {
-        // A party first; an empty item name ends the rows (on to the other
-        // costs).
-        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
-            ui->DBLookupFrame11->Edit1->setFocus();
-            return false;
-        }
-        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-            ui->Edit12->setFocus();
-            return false;
-        }
         if (watched == L.price)
             Edit5Enter();
     }

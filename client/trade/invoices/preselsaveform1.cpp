@@ -3,7 +3,6 @@
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
-#include "client/print/generalprintform1.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -56,7 +55,6 @@ const QString kNoDescr = QStringLiteral("XXXXXXXXX");
 const QString kNoName = QStringLiteral("_??%$");
 
 const QString kMiscParty = QStringLiteral("متفرقه");
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kSearchHint = QStringLiteral("جهت جستجوي فاكتور مورد نظر كليد Spaceرا فشار دهيد");
 
 ClientDataSet *header()
@@ -87,12 +85,6 @@ void logFailure(const std::exception &e)
 bool isEnter(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-}
-
-// A method of the cheque window, when the program has it.
-bool chequeWindow(const std::function<void(QDialog &)> &use)
-{
-    return Windows().use(QStringLiteral("TCheckInForm1"), use);
 }
 
 } // namespace
@@ -316,19 +308,14 @@ void TPreSelSaveForm1::focusChanged(QWidget *old, QWidget *now)
         return;
     if (old == ui->Edit5)
         StaticText2->hide();
-    const bool wasIn = old && ui->Panel4->isAncestorOf(old);
     if (now == ui->Edit5) {
         Edit5Enter();
-    } else if (now && ui->Panel4->isAncestorOf(now)) {
-        if (!wasIn)
-            EnterTotals();
-    } else if (now == ui->BitBtn3) {
-        // The totals are passed before confirming.
-        if (!TotalsVisited)
-            ui->Edit12->setFocus();
-    } else if (wasIn && now && isAncestorOf(now)) {
-        TotalsVisited = false;
+        return;
     }
+    followTotalsPass(old, now, ui->Panel4, ui->Edit12, ui->BitBtn3, [this](bool fromOutside) {
+        if (fromOutside)
+            EnterTotals();
+    });
 }
 
 bool TPreSelSaveForm1::eventFilter(QObject *watched, QEvent *event)
@@ -431,8 +418,7 @@ void TPreSelSaveForm1::BitBtn3Click()
         ui->Edit12->setFocus();
         return;
     }
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    restartChequesDue();
     ui->BitBtn3->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->BitBtn3->setEnabled(true); });
     const QString name = ui->DBEdit2->text();
@@ -477,12 +463,7 @@ void TPreSelSaveForm1::registerSale(const QString &name, bool known)
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     // A failed registration keeps the pre-invoice loaded and its received
     // cheques pending, unattached: another attempt finds them in CheckInSum
     // and asks no cheque again.
@@ -491,13 +472,7 @@ void TPreSelSaveForm1::registerSale(const QString &name, bool known)
 
 void TPreSelSaveForm1::save(const QString &name, int cid)
 {
-    double due = 0;
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow(
-            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
-    due = std::round(due * 10) / 10;
-    if (due > 0)
-        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    tellChequesDue();
 
     QVariantList args{LoadedFactNum,
                       cid,
@@ -543,21 +518,12 @@ void TPreSelSaveForm1::afterSave(int saved)
 
 void TPreSelSaveForm1::BitBtn8Click()
 {
-    QString business;
-    DM1->GetName(business);
     ClientDataSet *q = header();
     const bool shown = onRow(q);
     const QString text = ui->Label5->text() + QLatin1Char(' ') + (shown ? field(q, "CName") : QString()) +
                          QString(36, u' ') + ui->Label4->text() + QLatin1Char(' ') +
                          (shown ? field(q, "Date11") : QString());
-    TGeneralPrintForm1 printer(this);
-    printer.AskFontSize = false;
-    // The sum goes under the grid's sixth column, the rows' totals; the
-    // printer names a column by its place among the dataset's fields.
-    const QString sumColumn(QChar(u'0' + m_rowsBinding->columnOf("TotalPrice")));
-    printer.CreateQuickRep(ui->DBGrid2, 10, State.Print.columnLines, State.Print.rowLines, sumColumn,
-                           ui->Edit6->text(), business, QStringLiteral("پيش فاکتور فروش"), text,
-                           options().Preview);
+    printPreInvoiceRows(ui->DBGrid2, m_rowsBinding, ui->Edit6->text(), text);
 }
 
 void TPreSelSaveForm1::done(int result)

@@ -37,9 +37,6 @@ public:
     qint64 ResellerCost = 0;
     // The other amounts plus the rows' totals of the pre-invoice shown.
     qint64 PreTotal = 0;
-    // The totals panel was entered since it was last left for anything but
-    // the confirm button.
-    bool TotalsVisited = false;
     // The pre-invoice shown; 0 when none is loaded (after every reset).
     int LoadedFactNum = 0;
     // The hint box under the number field.

@@ -62,14 +62,6 @@ const GridColumn kColumns[] = {
     {"StName", u"نام انبار", 100},
 };
 
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
-
-// A method of the cheque window, when the program has it.
-bool chequeWindow(const std::function<void(QDialog &)> &use)
-{
-    return Windows().use(QStringLiteral("TCheckInForm1"), use);
-}
-
 void logFailure(const std::exception &e)
 {
     AddException(QString::fromUtf8(e.what()));
@@ -495,12 +487,7 @@ void TSelForm1::BitBtn1Click()
         if (!openSaved(n))
             return;
         if (ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(n))) {
-            if (MB)
-                MB->WaitMessage(kWaitText);
-            const auto closeWait = qScopeGuard([] {
-                if (MB)
-                    MB->close();
-            });
+            const PleaseWait wait;
             saveGuarded([n] {
                 QVariantList args{n, GetSanad(n)};
                 DM1->call(QStringLiteral("DeleteFactor"), args);
@@ -564,12 +551,7 @@ void TSelForm1::SaveAnAghsatiFactor()
     if (plan.exec() != QDialog::Accepted)
         return;
 
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     // The plan's amounts as the plan window holds them; each instalment's
     // amount goes as the decimal text of a 64-bit amount.
     QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
@@ -622,18 +604,8 @@ bool TSelForm1::eventFilter(QObject *watched, QEvent *event)
         DBGrid1DeleteRow();
         return true;
     }
-    if (event->type() == QEvent::FocusIn) {
-        // A party first; an empty item ends the rows (on to other amounts).
-        if (watched == L.item->Edit1 && !DM1->CustomerQuery1->Active()) {
-            ui->DBLookupFrame11->Edit1->setFocus();
-            return false;
-        }
-        if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
-            static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-            ui->Edit12->setFocus();
-            return false;
-        }
-    }
+    if (redirectLineFocus(watched, event))
+        return false;
     return TInvoiceForm::eventFilter(watched, event);
 }
 
@@ -699,8 +671,7 @@ bool TSelForm1::collectCheques()
 
 void TSelForm1::BitBtn2Click()
 {
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    restartChequesDue();
     ui->BitBtn2->setEnabled(false);
     const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
     try {
@@ -717,12 +688,7 @@ void TSelForm1::BitBtn2Click()
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB)
-            MB->close();
-    });
+    const PleaseWait wait;
     saveGuarded([this] { save(); }, [this] { undoPendingSave(); });
 }
 
@@ -747,13 +713,7 @@ QVariantList TSelForm1::moneyArgs() const
 
 void TSelForm1::save()
 {
-    double due = 0;
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow(
-            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
-    due = std::round(due * 10) / 10;
-    if (due > 0)
-        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    tellChequesDue();
 
     QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
     args += moneyArgs();

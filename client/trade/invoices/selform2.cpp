@@ -52,7 +52,6 @@ const GridColumn kColumns[] = {
     {"StName", u"نام انبار", 80},
 };
 
-const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kDefaultParty = QStringLiteral("متفرقه");
 const QString kNoUnit = QStringLiteral("-------");
 constexpr int kItemBoxLength = 100; // what the item box shows of the name
@@ -515,33 +514,12 @@ void TSelForm2::DBGrid1DblClick()
 
 bool TSelForm2::collectCheques()
 {
-    const qint64 amount = Edit10->value();
-    for (;;) {
-        QVariantList none;
-        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
-        const qint64 due = chequeStillDue(amount, pending);
-        if (due <= 0)
-            return true;
-        bool ok = false;
-        const QString name = typedParty();
-        const int cid = partyCid();
-        const bool built = Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
-            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
-                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
-        });
-        if (!built || !ok) {
-            QVariantList args;
-            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
-            return false;
-        }
-    }
+    return collectReceivedCheques(typedParty(), partyCid(), Edit10->value());
 }
 
 void TSelForm2::BitBtn2Click()
 {
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        Windows().use(QStringLiteral("TCheckInForm1"),
-                      [](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
+    restartChequesDue();
     // A quick sale without rows is not saved (it would book an empty
     // invoice and voucher under new numbers).
     if (rowCount() == 0) {
@@ -561,12 +539,7 @@ void TSelForm2::BitBtn2Click()
         KorvalisApplication::handleException(e);
         return;
     }
-    if (MB)
-        MB->WaitMessage(kWaitText);
-    const auto closeWait = qScopeGuard([] {
-        if (MB && MB->isVisible())
-            MB->close();
-    });
+    const PleaseWait wait;
     if (!saveGuarded([this] { save(); },
                      [this] {
                          QVariantList none;
@@ -585,14 +558,7 @@ void TSelForm2::BitBtn2Click()
 
 void TSelForm2::save()
 {
-    double due = 0;
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        Windows().use(QStringLiteral("TCheckInForm1"), [&](QDialog &d) {
-            QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due));
-        });
-    due = std::round(due * 10) / 10;
-    if (due > 0)
-        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
+    tellChequesDue();
     QVariantList args{kQuickSaleFactNum,
                       partyCid(),
                       typedParty(),

@@ -11,6 +11,7 @@
 
 #include "client/shell/clientstate.h"
 #include "common/core/password.h"
+#include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -28,21 +29,9 @@ public:
     static constexpr int kLastVoucher = 66;
     static constexpr int kWorkingDate = 14030821;
 
-    // A call as the log shows it: "Name(arg, arg, ...)", a real with one
-    // decimal.
-    static QString callText(const RecordedCall &c)
-    {
-        QStringList args;
-        for (const QVariant &a : c.args)
-            args << (a.typeId() == QMetaType::Double ? QString::number(a.toDouble(), 'f', 1) : a.toString());
-        return c.op + u'(' + args.join(QStringLiteral(", ")) + u')';
-    }
-
     bool prepare(QString *error)
     {
         using namespace Qt::StringLiterals;
-        if (!m_client.preparePeriod(u"سال مالي 1403"_s, 14030101, 14031229, error))
-            return false;
         const QStringList data{
             u"INSERT OR IGNORE INTO StName (StorageNo, StName) VALUES (1, 'انبار مركزي')"_s,
             u"INSERT OR IGNORE INTO Coll (Coll, CollName, Kind, Code, CollCode, cvisible) "
@@ -67,32 +56,7 @@ public:
             "(415, 'حمل و نقل', 'شهري', 'سرويس', 'سرويس', 1, 0, 0, 4500, 4500, 0, 6204, 0, 1)"_s,
             u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (230, 1, 15)"_s,
         };
-        if (!m_client.sql(u"INSERT INTO Operators (UserID, NicName, Password, AccessLevel, LastStorage, "
-                          "LastHesab, LastTafzili) VALUES (5, 'OP5', ?, 1, 1, 1006, 2)"_s,
-                          {korvalis::GetPassword1(u"OP5"_s, u"PW5"_s)})) {
-            *error = u"operator 5 not added"_s;
-            return false;
-        }
-        for (const QString &s : data) {
-            if (!m_client.sql(s)) {
-                *error = s;
-                return false;
-            }
-        }
-        if (!m_client.startServer(error, ClientFixture::Recorded))
-            return false;
-        if (m_client.login(u"OP5"_s, u"PW5"_s) != 5) {
-            *error = u"OP5 not logged in"_s;
-            return false;
-        }
-        QVariantList cashBox{QString(), 0};
-        if (m_client.dm().call(u"LoadHesabNo"_s, cashBox).toInt() != 1006 || cashBox.value(1).toInt() != 2) {
-            *error = u"cash box 1006/2 not loaded"_s;
-            return false;
-        }
-        korvalis::State.WorkingDate = kWorkingDate;
-        korvalis::State.ActiveStorageNo = 1;
-        return true;
+        return preparePeriod1403(m_client, 5, 1006, data, kWorkingDate, error);
     }
 
     // The sales percentage of other amounts the server hands out (the `F2`

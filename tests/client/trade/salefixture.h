@@ -12,6 +12,7 @@
 #include "client/shell/dblookupframe1.h"
 #include "client/trade/invoices/selform1.h"
 #include "common/core/password.h"
+#include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -22,20 +23,9 @@ namespace testing {
 class SaleFixture
 {
 public:
-    // A call as the log shows it: "Name(arg, arg, ...)".
-    static QString callText(const RecordedCall &c)
-    {
-        QStringList args;
-        for (const QVariant &a : c.args)
-            args << (a.typeId() == QMetaType::Double ? QString::number(a.toDouble(), 'f', 1) : a.toString());
-        return c.op + u'(' + args.join(QStringLiteral(", ")) + u')';
-    }
-
     bool prepare(QString *error)
     {
         using namespace Qt::StringLiterals;
-        if (!m_client.preparePeriod(u"سال مالي 1403"_s, 14030101, 14031229, error))
-            return false;
         const QStringList data{
             u"INSERT OR IGNORE INTO StName (StorageNo, StName) VALUES (1, 'انبار مركزي')"_s,
             u"INSERT OR REPLACE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
@@ -62,32 +52,7 @@ public:
             u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (205, 1, 12), (206, 1, 6.5), "
             "(207, 1, 30)"_s,
         };
-        if (!m_client.sql(u"INSERT INTO Operators (UserID, NicName, Password, AccessLevel, LastStorage, "
-                          "LastHesab, LastTafzili) VALUES (3, 'OP3', ?, 1, 1, 1003, 2)"_s,
-                          {korvalis::GetPassword1(u"OP3"_s, u"PW3"_s)})) {
-            *error = u"operator 3 not added"_s;
-            return false;
-        }
-        for (const QString &s : data) {
-            if (!m_client.sql(s)) {
-                *error = s;
-                return false;
-            }
-        }
-        if (!m_client.startServer(error, ClientFixture::Recorded))
-            return false;
-        if (m_client.login(u"OP3"_s, u"PW3"_s) != 3) {
-            *error = u"OP3 not logged in"_s;
-            return false;
-        }
-        QVariantList cashBox{QString(), 0};
-        if (m_client.dm().call(u"LoadHesabNo"_s, cashBox).toInt() != 1003) {
-            *error = u"cash box 1003 not loaded"_s;
-            return false;
-        }
-        korvalis::State.WorkingDate = 14030903;
-        korvalis::State.ActiveStorageNo = 1;
-        return true;
+        return preparePeriod1403(m_client, 3, 1003, data, 14030903, error);
     }
 
     // The worked sale saved as invoice 41 (voucher 74) through the calls

@@ -65,23 +65,6 @@ public:
     }
 };
 
-// The new-party window: notes the name it was given and closes.
-class NewPartyDouble : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit NewPartyDouble(QWidget *parent) : QDialog(parent)
-    {
-        auto *name = new QLineEdit(this);
-        name->setObjectName(u"Edit2"_s);
-        QTimer::singleShot(0, this, [this, name] {
-            given << name->text();
-            reject();
-        });
-    }
-    static inline QStringList given;
-};
-
 } // namespace
 
 class TstPreInvoiceRegistration : public QObject
@@ -132,22 +115,16 @@ class TstPreInvoiceRegistration : public QObject
     // The number typed and Enter; the messages it showed.
     QStringList load(const QString &number, const QStringList &answers = {})
     {
-        QStringList shown;
-        answer(answers, &shown);
-        QLineEdit *edit = w<QLineEdit>("Edit5");
-        edit->setText(number);
-        QTest::keyClick(edit, Qt::Key_Return);
-        [] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] {
+            QLineEdit *edit = w<QLineEdit>("Edit5");
+            edit->setText(number);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
     }
     // "تاييد", the questions answered in turn; what they showed.
     QStringList confirm(const QStringList &answers)
     {
-        QStringList shown;
-        answer(answers, &shown);
-        form().BitBtn3Click();
-        [] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] { form().BitBtn3Click(); });
     }
     // The calls that write or decide, in order (reads and presence aside).
     QStringList loggedCalls()
@@ -156,7 +133,7 @@ class TstPreInvoiceRegistration : public QObject
         QStringList out;
         for (const RecordedCall &c : m_f.m_client.proxy().calls()) {
             if (!reads.contains(c.op, Qt::CaseInsensitive))
-                out << PreInvoiceFixture::callText(c);
+                out << callText(c);
         }
         return out;
     }
@@ -382,20 +359,10 @@ private slots:
     {
         QFETCH(QString, forbidden);
         QFETCH(bool, refused);
-        QVERIFY(m_f.m_client.sql(
-            u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
-            "VALUES (2, 'فروشنده', ?, '')"_s,
-            {forbidden}));
-        QVERIFY(m_f.m_client.sql(u"INSERT OR REPLACE INTO Operators (UserID, NicName, Password, AccessLevel, "
-                                 "LastStorage, LastHesab, LastTafzili) VALUES (6, 'OP6', ?, 2, 1, 1006, 2)"_s,
-                                 {GetPassword1(u"OP6"_s, u"PW6"_s)}));
         WireClient other;
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_f.m_client.serverPort(),
-                                       loadServerKey(serverKeyPath()), &error),
-                 qPrintable(error));
-        QVariantList login{u"OP6"_s, u"PW6"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 6);
+        loginRestricted(m_f.m_client, other, 6, u"فروشنده"_s, forbidden);
+        if (QTest::currentTestFailed())
+            return;
         const QString denied = catalogueEntry(kAccessDenied)->text(QString());
         for (const QString &op : {u"SetSelSaveTables"_s, u"SavePreSelFactor"_s}) {
             QVariantList args = op == u"SetSelSaveTables"_s

@@ -111,11 +111,7 @@ class TstPreInvoices : public QObject
     // Registers the line with the boxes answered in turn; what they showed.
     QStringList registerLine(const QStringList &answers = {u"Yes"_s})
     {
-        QStringList shown;
-        answer(answers, &shown);
-        line().BitBtn1Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] { line().BitBtn1Click(); });
     }
     void addLine(const QString &name, const QString &model, const QString &quantity, const QString &price,
                  const QString &descr = QString())
@@ -127,11 +123,7 @@ class TstPreInvoices : public QObject
     }
     QStringList confirm(const QStringList &answers)
     {
-        QStringList shown;
-        answer(answers, &shown);
-        form().BitBtn2Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] { form().BitBtn2Click(); });
     }
     QStringList bufferRows()
     {
@@ -160,7 +152,7 @@ class TstPreInvoices : public QObject
                     out << u"print"_s;
             }
             if (i < calls.size() && kept.contains(calls.at(i).op))
-                out << PreInvoiceFixture::callText(calls.at(i));
+                out << callText(calls.at(i));
         }
         return out;
     }
@@ -447,20 +439,10 @@ private slots:
     {
         QFETCH(QString, forbidden);
         QFETCH(QStringList, refused);
-        QVERIFY(m_f.m_client.sql(
-            u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
-            "VALUES (2, 'فروش', ?, '')"_s,
-            {forbidden}));
-        QVERIFY(m_f.m_client.sql(u"INSERT OR IGNORE INTO Operators (UserID, NicName, Password, AccessLevel, "
-                                 "LastStorage, LastHesab, LastTafzili) VALUES (8, 'OP8', ?, 2, 1, 1006, 2)"_s,
-                                 {GetPassword1(u"OP8"_s, u"PW8"_s)}));
         WireClient other;
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_f.m_client.serverPort(),
-                                       loadServerKey(serverKeyPath()), &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW8"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        loginRestricted(m_f.m_client, other, 8, u"فروش"_s, forbidden);
+        if (QTest::currentTestFailed())
+            return;
         QVariantList open{-1};
         other.call(u"ClearSelFactor"_s, open);
         const QString refusal = u"با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد"_s;

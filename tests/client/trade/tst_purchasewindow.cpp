@@ -15,6 +15,7 @@
 #include "client/trade/windows.h"
 #include "common/core/password.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -68,31 +69,6 @@ public:
         given << AmountText + u'/' + NumberText;
     }
 };
-
-// The new-party window: notes the name it was given and closes.
-class NewPartyDouble : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit NewPartyDouble(QWidget *parent) : QDialog(parent)
-    {
-        auto *name = new QLineEdit(this);
-        name->setObjectName(u"Edit2"_s);
-        QTimer::singleShot(0, this, [this, name] {
-            given << name->text();
-            reject();
-        });
-    }
-    static inline QStringList given;
-};
-
-QString callText(const RecordedCall &c)
-{
-    QStringList args;
-    for (const QVariant &a : c.args)
-        args << (a.typeId() == QMetaType::Double ? QString::number(a.toDouble(), 'f', 1) : a.toString());
-    return c.op + u'(' + args.join(u", "_s) + u')';
-}
 
 } // namespace
 
@@ -167,20 +143,7 @@ class TstPurchaseWindow : public QObject
     void visitTotals() { form().TotalsVisited = true; }
     QStringList confirm(const QStringList &answers)
     {
-        QStringList shown;
-        answer(answers, &shown);
-        form().BitBtn2Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
-    }
-    // Runs `step` with the boxes answered in turn; what they showed.
-    QStringList answered(const QStringList &answers, const std::function<void()> &step)
-    {
-        QStringList shown;
-        answer(answers, &shown);
-        step();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] { form().BitBtn2Click(); });
     }
 
     // Types `typed` into the next input box (a saved invoice's number), then

@@ -17,6 +17,7 @@
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
 #include "platform/ui/reportpage.h"
+#include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -36,14 +37,6 @@ using namespace testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString callText(const RecordedCall &c)
-{
-    QStringList args;
-    for (const QVariant &a : c.args)
-        args << (a.typeId() == QMetaType::Double ? QString::number(a.toDouble(), 'f', 1) : a.toString());
-    return c.op + u'(' + args.join(u", "_s) + u')';
-}
 
 QString outputDir()
 {

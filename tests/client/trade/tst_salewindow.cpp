@@ -15,10 +15,13 @@
 #include "client/trade/windows.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
+#include "common/ui/catalogue.h"
+#include "common/ui/sharedmessages.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
+#include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -81,32 +85,6 @@ public:
         return false;
     }
 };
-
-// The new-party window: notes the name it was given and closes.
-class NewPartyDouble : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit NewPartyDouble(QWidget *parent) : QDialog(parent)
-    {
-        auto *name = new QLineEdit(this);
-        name->setObjectName(u"Edit2"_s);
-        QTimer::singleShot(0, this, [this, name] {
-            given << name->text();
-            reject();
-        });
-    }
-    static inline QStringList given;
-};
-
-// A call as the log shows it: "Name(arg, arg, ...)".
-QString callText(const RecordedCall &c)
-{
-    QStringList args;
-    for (const QVariant &a : c.args)
-        args << (a.typeId() == QMetaType::Double ? QString::number(a.toDouble(), 'f', 1) : a.toString());
-    return c.op + u'(' + args.join(u", "_s) + u')';
-}
 
 } // namespace
 
@@ -196,11 +174,7 @@ class TstSaleWindow : public QObject
     // Confirms, answering the questions in turn; what they showed.
     QStringList confirm(const QStringList &answers)
     {
-        QStringList shown;
-        answer(answers, &shown);
-        form().BitBtn2Click();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000); }();
-        return shown;
+        return answered(answers, [&] { form().BitBtn2Click(); });
     }
     double pendingCheques()
     {
@@ -689,6 +663,30 @@ private slots:
         QCOMPARE(form().rows()->RecordCount(), 1);
     }
 
+    // A cheque window the program cannot make: the registry says so on
+    // each use (the reset before the question, then the cheque asked for),
+    // the loop adds no message of its own, and nothing is saved.
+    void chequeWindowMissing()
+    {
+        serviceSale();
+        w<MoneyEdit>("Edit9")->setText(u"49,000"_s);
+        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        const int invoices = count(u"SELECT COUNT(*) FROM SelFactor"_s);
+        Windows().release(u"TCheckInForm1"_s);
+        Windows().add(u"TCheckInForm1"_s, [](QWidget *) -> QDialog * { return nullptr; });
+        const auto restore = qScopeGuard([] {
+            Windows().release(u"TCheckInForm1"_s);
+            Windows().add(u"TCheckInForm1"_s, [](QWidget *parent) { return new ChequeDouble(parent); });
+        });
+        const QString notBuilt = catalogueEntry(SharedMessage::NotBuilt)->text(QString());
+        const QStringList shown = confirm({u"OK"_s, u"Yes"_s, u"OK"_s});
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.first(), notBuilt);
+        QCOMPARE(shown.last(), notBuilt);
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor"_s), invoices);
+        QCOMPARE(pendingCheques(), 0.0);
+    }
+
     // The checks that stop the confirmation before anything is saved.
     void checks_data()
     {
@@ -764,6 +762,7 @@ private slots:
         sql(u"ALTER TABLE Reports RENAME TO ReportsAway"_s);
         const QStringList shown = confirm({u"Yes"_s, u"No"_s});
         sql(u"ALTER TABLE ReportsAway RENAME TO Reports"_s);
+        qDebug() << shown;
         QCOMPARE(shown.size(), 2);
         QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor WHERE FactNum = %1"_s.arg(next)), 1);
         QCOMPARE(form().CurFactNum, -1);
