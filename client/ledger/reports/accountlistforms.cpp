@@ -346,12 +346,11 @@ void TAccCollRoundRpt1::BitBtn1Click()
 
 void TAccCollRoundRpt1::BitBtn4Click()
 {
-    const bool built = Windows().use(QStringLiteral("TChartForm1"), [this](QDialog &w) {
+    // The registry shows shared message 49 itself when the chart is not built.
+    Windows().use(QStringLiteral("TChartForm1"), [this](QDialog &w) {
         QMetaObject::invokeMethod(&w, "ShowChartFrom", Q_ARG(int, Edit1->date() / 100),
                                   Q_ARG(int, Edit2->date() / 100));
     });
-    if (!built)
-        MB->CreateError(SharedMessage::NotBuilt, QString());
 }
 
 } // namespace korvalis

@@ -21,11 +21,8 @@ namespace {
 // not built.
 void openWith(const char *className, const char *method, int number)
 {
-    const bool built = Windows().use(QLatin1String(className), [&](QDialog &w) {
-        QMetaObject::invokeMethod(&w, method, Q_ARG(int, number));
-    });
-    if (!built)
-        MB->CreateError(SharedMessage::NotBuilt, QString());
+    Windows().use(QLatin1String(className),
+                  [&](QDialog &w) { QMetaObject::invokeMethod(&w, method, Q_ARG(int, number)); });
 }
 
 int callNumber(const char *operation, int sanad)

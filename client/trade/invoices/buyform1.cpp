@@ -526,8 +526,6 @@ bool TBuyForm1::collectCheques()
             QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
                                       Q_ARG(int, cid), Q_ARG(qint64, due));
         });
-        if (!built)
-            sharedMessage(SharedMessage::NotBuilt);
         if (!built || !ok) {
             QVariantList args;
             DM1->call(QStringLiteral("CancelCheckOutUpdates"), args);

@@ -11,11 +11,8 @@ namespace korvalis {
 
 void openWindowWith(const char *className, const char *method, int number)
 {
-    const bool built = Windows().use(QLatin1String(className), [&](QDialog &w) {
-        QMetaObject::invokeMethod(&w, method, Q_ARG(int, number));
-    });
-    if (!built)
-        MB->CreateError(SharedMessage::NotBuilt, QString());
+    Windows().use(QLatin1String(className),
+                  [&](QDialog &w) { QMetaObject::invokeMethod(&w, method, Q_ARG(int, number)); });
 }
 
 void showInvoice(bool sale, int factNum)
