@@ -13,6 +13,7 @@
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/invoices/tempinvoicebuttons.h"
 #include "client/trade/windows.h"
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
 #include "common/ui/catalogue.h"
@@ -35,6 +36,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 using namespace korvalis;
 using namespace testing;
@@ -83,6 +85,20 @@ public:
     {
         ++calls;
         return false;
+    }
+};
+
+// The invoice print window, whose printing fails.
+class FailingPrintDouble : public QDialog
+{
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+    static inline QList<int> printed;
+    Q_INVOKABLE void PrintFactor(int FactNum, bool)
+    {
+        printed << FactNum;
+        throw std::runtime_error("the printer is out of paper");
     }
 };
 
@@ -768,6 +784,33 @@ private slots:
         QCOMPARE(form().CurFactNum, -1);
         QCOMPARE(form().rows()->RecordCount(), 0);
         QCOMPARE(w<QLineEdit>("Edit2")->text(), QString::number(next + 1));
+    }
+
+    // Once the invoice is posted, a print that fails is logged and the
+    // window goes on to the next invoice.
+    void printFails()
+    {
+        Windows().release(u"TPrintFactorForm1"_s);
+        Windows().add(u"TPrintFactorForm1"_s, [](QWidget *parent) { return new FailingPrintDouble(parent); });
+        const auto restore = qScopeGuard([] {
+            Windows().release(u"TPrintFactorForm1"_s);
+            registerTradeWindows();
+            Windows().add(u"TCheckInForm1"_s, [](QWidget *parent) { return new ChequeDouble(parent); });
+        });
+        FailingPrintDouble::printed.clear();
+        serviceSale();
+        const int next = m_client.value(u"SELECT MAX(FactNum) + 1 FROM SelFactor"_s).toInt();
+        w<QLineEdit>("Edit2")->setText(QString::number(next));
+        const QStringList shown = confirm({u"Yes"_s, u"Yes"_s});
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(FailingPrintDouble::printed, QList<int>{next});
+        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor WHERE FactNum = %1"_s.arg(next)), 1);
+        QCOMPARE(form().CurFactNum, -1);
+        QCOMPARE(form().rows()->RecordCount(), 0);
+        QCOMPARE(w<QLineEdit>("Edit2")->text(), QString::number(next + 1));
+        QFile log(errorLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(u"the printer is out of paper"_s));
     }
 
     // The temporary invoice as a sales pre-invoice: title, header line, the
