@@ -301,16 +301,8 @@ void TBuyForm1::RowClicked()
             return;
         const int itemId = itemField("ItemID").toInt();
         const double quantity = L.quantity->value();
-        if (options().Serial) {
-            bool ok = false;
-            const int count = int(std::lround(quantity));
-            const bool built = Windows().use(QStringLiteral("TSerialForm1"), [&](QDialog &d) {
-                QMetaObject::invokeMethod(&d, "ReadSerial", Q_RETURN_ARG(bool, ok), Q_ARG(bool, false),
-                                          Q_ARG(int, itemId), Q_ARG(int, count));
-            });
-            if (!built || !ok)
-                return;
-        }
+        if (!serialsRead(false, itemId, quantity))
+            return;
         const StoredRow row = toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
                                           L.unit->currentIndex() == 1);
         QVariantList args{CurFactNum,     itemId,      State.ActiveStorageNo,
@@ -335,10 +327,7 @@ void TBuyForm1::DBGrid1DeleteRow()
     if (!m_rows->Active() || m_rows->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
         return;
     try {
-        QVariantList args{m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-        DM1->call(QStringLiteral("DelBuyTrashRow"), args);
-        m_rows->Close();
-        m_rows->Open();
+        removeCurrentRow(m_rows.get(), QStringLiteral("DelBuyTrashRow"), {});
         SetSum();
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
@@ -357,10 +346,7 @@ void TBuyForm1::DBGrid1DblClick()
         L.price->setValue(m_rows->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
         QtyTotal -= quantity;
         ui->StaticTextSumAllRow->setText(quantityText(QtyTotal));
-        QVariantList args{m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-        DM1->call(QStringLiteral("DelBuyTrashRow"), args);
-        m_rows->Close();
-        m_rows->Open();
+        removeCurrentRow(m_rows.get(), QStringLiteral("DelBuyTrashRow"), {});
         SetSum();
         L.item->Edit1->setFocus();
     } catch (const std::exception &e) {

@@ -213,6 +213,27 @@ void TInvoiceForm::BitBtn5Click()
 
 // ---- reference prices -------------------------------------------------------
 
+bool TInvoiceForm::serialsRead(bool sale, int itemId, double quantity) const
+{
+    if (!options().Serial)
+        return true;
+    bool ok = false;
+    const int count = int(std::lround(quantity));
+    const bool built = Windows().use(QStringLiteral("TSerialForm1"), [&](QDialog &d) {
+        QMetaObject::invokeMethod(&d, "ReadSerial", Q_RETURN_ARG(bool, ok), Q_ARG(bool, sale),
+                                  Q_ARG(int, itemId), Q_ARG(int, count));
+    });
+    return built && ok;
+}
+
+void TInvoiceForm::removeCurrentRow(ClientDataSet *rows, const QString &operation, QVariantList keys)
+{
+    keys << rows->FieldByName(QStringLiteral("RowNum")).AsInteger();
+    DM1->call(operation, keys);
+    rows->Close();
+    rows->Open();
+}
+
 void TInvoiceForm::bindLineControls(TSelectItem *line)
 {
     L.item = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame12"));

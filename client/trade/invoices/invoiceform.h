@@ -99,6 +99,13 @@ public:
 
     // A field of the line's current item (DM1->ItemQuery2); empty when none.
     static QString itemField(const char *name);
+    // With serial numbers kept (the option Serial), asks the serial window
+    // for the `quantity` serials of the item being sold or bought; false
+    // when they are not all read or there is no serial window.
+    bool serialsRead(bool sale, int itemId, double quantity) const;
+    // Removes the current row of `rows` through `operation` (the invoice's
+    // `keys`, then the row's number) and reads the rows again.
+    static void removeCurrentRow(ClientDataSet *rows, const QString &operation, QVariantList keys);
 
     // ---- totals ---------------------------------------------------------
     // The discount percent of the current party's group (0 without one).

@@ -236,9 +236,7 @@ void TPreSelForm1::DBGrid1DeleteRow()
     if (!rows()->Active() || rows()->IsEmpty())
         return;
     try {
-        QVariantList args{rows()->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-        DM1->call(QStringLiteral("DelSelRow"), args);
-        refreshRows();
+        removeCurrentRow(rows(), QStringLiteral("DelSelRow"), {});
         SetSum();
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);

@@ -276,16 +276,8 @@ void TSelForm1::RowClicked()
             return;
         const int itemId = itemField("ItemID").toInt();
         const double quantity = L.quantity->value();
-        if (options().Serial) {
-            bool ok = false;
-            const int count = int(std::lround(quantity));
-            const bool built = Windows().use(QStringLiteral("TSerialForm1"), [&](QDialog &d) {
-                QMetaObject::invokeMethod(&d, "ReadSerial", Q_RETURN_ARG(bool, ok), Q_ARG(bool, true),
-                                          Q_ARG(int, itemId), Q_ARG(int, count));
-            });
-            if (!built || !ok)
-                return;
-        }
+        if (!serialsRead(true, itemId, quantity))
+            return;
         const StoredRow row = toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
                                           L.unit->currentIndex() == 1);
         const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
@@ -317,10 +309,7 @@ void TSelForm1::DBGrid1DeleteRow()
     if (!m_rows->Active() || m_rows->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
         return;
     try {
-        QVariantList args{CurFactNum, m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-        DM1->call(QStringLiteral("DelSelTrashRow"), args);
-        m_rows->Close();
-        m_rows->Open();
+        removeCurrentRow(m_rows.get(), QStringLiteral("DelSelTrashRow"), {CurFactNum});
         SetSum();
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
@@ -336,10 +325,7 @@ void TSelForm1::DBGrid1DblClick()
         L.item->Edit1->setText(m_rows->FieldByName(QStringLiteral("ItemID")).AsString());
         L.quantity->setValue(m_rows->FieldByName(QStringLiteral("ItemNum")).AsFloat());
         L.price->setValue(m_rows->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
-        QVariantList args{CurFactNum, m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-        DM1->call(QStringLiteral("DelSelTrashRow"), args);
-        m_rows->Close();
-        m_rows->Open();
+        removeCurrentRow(m_rows.get(), QStringLiteral("DelSelTrashRow"), {CurFactNum});
         SetSum();
         L.item->Edit1->setFocus();
     } catch (const std::exception &e) {

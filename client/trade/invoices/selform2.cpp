@@ -488,10 +488,7 @@ void TSelForm2::DBGrid1DeleteRow()
         const QModelIndex current = DBGrid1->currentIndex();
         if (current.isValid())
             m_rows->setRecNo(current.row() + 1);
-        QVariantList args{kQuickSaleFactNum, m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-        DM1->call(QStringLiteral("DelSelTrashRow"), args);
-        m_rows->Close();
-        m_rows->Open();
+        removeCurrentRow(m_rows.get(), QStringLiteral("DelSelTrashRow"), {kQuickSaleFactNum});
         Edit3->setFocus();
         SetSum();
     } catch (const std::exception &e) {
