@@ -120,15 +120,17 @@ FROM Account A, AccDetail D, Tafzili T
 WHERE A.SanadNum=D.SanadNum AND D.MoienNo=:Moien AND Date1>=:D1 AND Date1<=:D2
 AND D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
 UNION ALL
-SELECT F.SanadNum, A.Date1, 0, Str(D.ItemNum) || ' ' || Unit1 || ' ' || S.ItemName || ' ' || S.Model, 0, '-',
-  F.FactNum, UnitPrice
+SELECT F.SanadNum, A.Date1, 0,
+  Str(D.ItemNum) || ' ' || IFNULL(S.Unit1, '') || ' ' || IFNULL(S.ItemName, '') || ' ' || IFNULL(S.Model, ''), 0,
+  '-', F.FactNum, UnitPrice
 FROM Account A, SelFactor F, SelDet D, Storage S, Customers C
 WHERE :Detail<>0 AND A.Date1>=:D1 AND A.Date1<=:D2 AND
 F.SanadNum=A.SanadNum AND F.FactNum=D.FactNum AND
 D.ItemID=S.ItemID AND F.CID=C.CID AND C.MoienNo=:Moien
 UNION ALL
-SELECT F.SanadNum, A.Date1, 0, Str(D.ItemNum) || Unit1 || ' ' || S.ItemName || ' ' || S.Model, 0, '-',
-  F.FactNum, -UnitPrice
+SELECT F.SanadNum, A.Date1, 0,
+  Str(D.ItemNum) || ' ' || IFNULL(S.Unit1, '') || ' ' || IFNULL(S.ItemName, '') || ' ' || IFNULL(S.Model, ''), 0,
+  '-', F.FactNum, -UnitPrice
 FROM Account A, BuyFactor F, BuyDet D, Storage S, Customers C
 WHERE :Detail<>0 AND A.Date1>=:D1 AND A.Date1<=:D2 AND
 F.SanadNum=A.SanadNum AND F.FactNum=D.FactNum AND

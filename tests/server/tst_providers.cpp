@@ -24,6 +24,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -578,6 +579,43 @@ private slots:
                                                 {"X2", 0},
                                                 {"X3", 0}}));
         QCOMPARE(values(invoices, "CName_1"), QVariantList{"متفرقه"});
+    }
+
+    // The party's item rows read quantity, unit, name and model, blank
+    // separated, in the sale and in the purchase alike; a unit or model the
+    // item lacks leaves its place empty instead of emptying the row.
+    void turnoverItemRowsWithMissingTexts()
+    {
+        sql("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, SVisible) VALUES "
+            "(31, 'پيچ', NULL, NULL, 1), (32, 'مهره', 'M8', 'عدد', 1)");
+        sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice) "
+            "VALUES (31, 1, 'متفرقه', 14050110, 7, 0)");
+        sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
+            "VALUES (31, 1, 31, 1, 3, 70, 0, 0)");
+        sql("INSERT INTO BuyFactor (FactNum, CID, Date1, SanadNum, Rej) VALUES (31, 1, 14050110, 7, 0)");
+        sql("INSERT INTO BuyDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, RejNum) "
+            "VALUES (31, 1, 32, 1, 1, 40, 0), (31, 2, 31, 1, 4, 60, 0)");
+        const auto drop = qScopeGuard([this] {
+            sql("DELETE FROM BuyDet WHERE FactNum = 31");
+            sql("DELETE FROM BuyFactor WHERE FactNum = 31");
+            sql("DELETE FROM SelDet WHERE FactNum = 31");
+            sql("DELETE FROM SelFactor WHERE FactNum = 31");
+            sql("DELETE FROM Storage WHERE ItemID IN (31, 32)");
+        });
+        auto c = connect();
+        QCOMPARE(login(*c, "ADMIN", "secret"), 1);
+        const QCborMap turnover =
+            fetch(*c, "AccRoundRptQueryDSP1",
+                  params({{"Moien", 1101}, {"D1", 14050101}, {"D2", 14051229}, {"Detail", true}}));
+        QStringList items;
+        const QVariantList facts = values(turnover, "FactNum"), prices = values(turnover, "UnitPrice"),
+                           descr = values(turnover, "Descr");
+        for (qsizetype i = 0; i < facts.size(); ++i)
+            if (facts.at(i).toInt() == 31)
+                items << descr.at(i).toString() + u'|' + prices.at(i).toString();
+        items.sort();
+        QCOMPARE(items, (QStringList{QStringLiteral(" 1 عدد مهره M8|-40"), QStringLiteral(" 3  پيچ |70"),
+                                     QStringLiteral(" 4  پيچ |-60")}));
     }
 
     void missingParameterFails()
