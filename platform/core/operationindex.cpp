@@ -261,6 +261,8 @@ constexpr Row kRows[] = {
     // The document a voucher belongs to, and a saved voucher's rows loaded as the operator's scratch rows.
     {904, "VoucherOrigin", Area::VoucherCore, "SanadNum i", "Rv i", Client},
     {905, "AccTrashLoadSanad", Area::VoucherCore, "SanadNum i", "", Client},
+    // The end of such a correction: the operator's scratch rows of before the load.
+    {906, "AccTrashRestore", Area::VoucherCore, "", "", Client},
     // A party's permanent save with its ledger account's name, and a bank account's deletion.
     {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
     {921, "DeleteBank", Area::PartiesBanks, "BankNo i", "", Client},

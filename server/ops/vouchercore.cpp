@@ -96,6 +96,15 @@ void AccTrashLoadSanad(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
+// The end of a correction in the voucher editor: the operator's scratch
+// rows as they were before AccTrashLoadSanad, in one transaction.
+void AccTrashRestore(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    RestoreKeptTrash(p);
+    p.commit();
+}
+
 // True when every ledger account of the voucher nets to zero: reversed
 // already, or without rows.
 void SanadReverseExist(TKorvalis &s, CallArgs &c)
@@ -213,6 +222,7 @@ void registerVoucherCore(Dispatcher &d)
     r.add(u"GetMoienFromACCDetail", ops::GetMoienFromACCDetail);
     r.add(u"VoucherOrigin", ops::VoucherOrigin);
     r.add(u"AccTrashLoadSanad", ops::AccTrashLoadSanad);
+    r.add(u"AccTrashRestore", ops::AccTrashRestore);
 }
 
 } // namespace korvalis

@@ -66,13 +66,21 @@ void checkManualVoucherChange(TKorvalis &s, int sanadNum)
 void LoadSanadIntoTrash(Posting &p, int sanadNum)
 {
     const int user = p.session().UserID;
-    runSql(p.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {user});
+    runSql(p.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {-user});
+    runSql(p.db(), uR"(UPDATE "AccTrash" SET "UserID" = ? WHERE "UserID" = ?)"_s, {-user, user});
     runSql(
         p.db(),
         uR"(INSERT INTO "AccTrash" ("sanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr", "UserID")
         SELECT "SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr", ? FROM "AccDetail"
         WHERE "SanadNum" = ? ORDER BY "RowNum")"_s,
         {user, sanadNum});
+}
+
+void RestoreKeptTrash(Posting &p)
+{
+    const int user = p.session().UserID;
+    runSql(p.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {user});
+    runSql(p.db(), uR"(UPDATE "AccTrash" SET "UserID" = ? WHERE "UserID" = ?)"_s, {user, -user});
 }
 
 void checkMoienUnused(PeriodDb &db, int moien)

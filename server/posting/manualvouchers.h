@@ -30,8 +30,19 @@ void checkManualVoucherChange(TKorvalis &session, int sanadNum);
 // saved voucher, with their own row numbers, amounts and descriptions and
 // the voucher's number, inside the posting's transaction: the voucher
 // editor then corrects them. Nothing else of the voucher changes; a number
-// without rows leaves the operator without scratch rows.
+// without rows leaves the operator without scratch rows. The rows the
+// operator had are kept aside, under the operator's id negated (no operator
+// has a negative id), replacing what an earlier load kept, so that
+// RestoreKeptTrash gives them back when the correction ends.
+// Operator 2 with rows 1 and 9 loads voucher 7 (rows 1 and 2): operator 2
+// has rows 1 and 2 of voucher 7, and "-2" rows 1 and 9.
 void LoadSanadIntoTrash(Posting &posting, int sanadNum);
+
+// Ends a correction, once after each LoadSanadIntoTrash: the session
+// operator's scratch rows (the voucher's, corrected or not) are replaced by
+// those the load kept aside, inside the posting's transaction. An operator
+// who had no rows before the load has none afterwards.
+void RestoreKeptTrash(Posting &posting);
 
 // The check before a ledger account is deleted (MoienDel): throws
 // std::runtime_error with the text of shared message 81 when a voucher row

@@ -107,6 +107,7 @@ const QList<MenuRight> &menuRights()
         {u"SaveTrashSanad", {kVoucherEditor}},
         {u"AccTrashDelRecord", {kVoucherEditor, kVoucherViewer}},
         {u"AccTrashLoadSanad", {kVoucherEditor, kVoucherViewer}},
+        {u"AccTrashRestore", {kVoucherEditor, kVoucherViewer}},
         {u"stmt:AccDetailCatchAddRecord", {kVoucherEditor, kVoucherViewer}},
         {u"NewMoien", {kNewLedger, kNewCashBox}},
         {u"stmt:NewTafzili", {kNewDetail}},

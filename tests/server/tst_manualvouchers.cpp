@@ -145,7 +145,9 @@ private slots:
     }
 
     // The correction load replaces the operator's own scratch rows by the
-    // voucher's, in the voucher's row numbers; another operator's stay.
+    // voucher's, in the voucher's row numbers, keeping the earlier ones
+    // aside; another operator's stay. The end of the correction gives the
+    // earlier rows back, whatever the operator did to the voucher's.
     void correctionLoad()
     {
         const QString longText = QString(80, QChar(u'ش'));
@@ -159,12 +161,28 @@ private slots:
         call(*c, QStringLiteral("AccTrashLoadSanad"), {7});
         const QString scratch = QStringLiteral("SELECT UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, "
                                                "sanadNum FROM AccTrash ORDER BY UserID, RowNum");
-        QCOMPARE(m_f.rows(scratch), (QList<QVariantList>{{2, 1, 1001, 0, 300, QStringLiteral("r"), 7},
-                                                         {2, 2, 1101, 0, -300, longText, 7},
-                                                         {3, 1, 1001, 0, 55, QStringLiteral("other"), 0}}));
-        // A number without rows leaves the operator without scratch rows.
+        const QList<QVariantList> kept{{-2, 1, 1605, 0, 10, QStringLiteral("old"), 0},
+                                       {-2, 9, 1605, 0, -10, QStringLiteral("old"), 0}};
+        const QList<QVariantList> other{{3, 1, 1001, 0, 55, QStringLiteral("other"), 0}};
+        QCOMPARE(m_f.rows(scratch), kept +
+                                        QList<QVariantList>{{2, 1, 1001, 0, 300, QStringLiteral("r"), 7},
+                                                            {2, 2, 1101, 0, -300, longText, 7}} +
+                                        other);
+        call(*c, QStringLiteral("AccTrashDelRecord"), {7, 1});
+        call(*c, QStringLiteral("AccTrashRestore"), {});
+        QCOMPARE(m_f.rows(scratch), QList<QVariantList>{{2, 1, 1605, 0, 10, QStringLiteral("old"), 0},
+                                                        {2, 9, 1605, 0, -10, QStringLiteral("old"), 0}} +
+                                        other);
+        // A number without rows leaves the operator without scratch rows
+        // until the correction ends; without rows before, none after.
         call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
-        QCOMPARE(m_f.rows(scratch).size(), 1);
+        QCOMPARE(m_f.rows(scratch), kept + other);
+        call(*c, QStringLiteral("AccTrashRestore"), {});
+        call(*c, QStringLiteral("AccTrashDelRecord"), {0, 1});
+        call(*c, QStringLiteral("AccTrashDelRecord"), {0, 9});
+        call(*c, QStringLiteral("AccTrashLoadSanad"), {7});
+        call(*c, QStringLiteral("AccTrashRestore"), {});
+        QCOMPARE(m_f.rows(scratch), other);
     }
 
     // Deleting, correcting and reversing: a voucher with rows only for an
@@ -269,6 +287,8 @@ private slots:
                                                               << "AccTrashDelRecord" << QVariantList{0, 1};
         QTest::newRow("correction load without N47 and N81") << "00790098"
                                                              << "AccTrashLoadSanad" << QVariantList{7};
+        QTest::newRow("correction end without N47 and N81") << "00790098"
+                                                            << "AccTrashRestore" << QVariantList{};
         QTest::newRow("new ledger without N49 and N239")
             << "00820085"
             << "NewMoien" << QVariantList{12, QStringLiteral("x")};

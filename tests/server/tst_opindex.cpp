@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(225));
+    QCOMPARE(ops.size(), size_t(226));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,8 +45,8 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 225);
-    QCOMPARE(names.size(), 225);
+    QCOMPARE(ids.size(), 226);
+    QCOMPARE(names.size(), 226);
     QCOMPARE(lock, 48); // the 47 of the list, and the sales return that posts
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
@@ -58,7 +58,7 @@ void TstOpIndex::totals()
     QCOMPARE(ops[217].name, QStringLiteral("MoveStoToNext"));
     QCOMPARE(ops[217].id, 391);
     // The stored reports' operations follow it, then the password, the
-    // voucher editor's and viewer's own two, the party's permanent save and
+    // voucher editor's and viewer's own three, the party's permanent save and
     // the bank account's deletion.
     QCOMPARE(ops[219].name, QStringLiteral("ExportReports"));
     QCOMPARE(ops[220].name, QStringLiteral("SetPassword"));
@@ -80,7 +80,7 @@ void TstOpIndex::areaCounts_data()
     } rows[] = {
         {"server program", Area::ServerProgram, 2, 0},
         {"session", Area::Session, 14, 5},
-        {"voucher core", Area::VoucherCore, 16, 3},
+        {"voucher core", Area::VoucherCore, 17, 3},
         {"chart and balances", Area::ChartBalances, 9, 1},
         {"server settings", Area::ServerSettings, 8, 0},
         {"invoice buffer", Area::InvoiceBuffer, 21, 3},

@@ -138,6 +138,7 @@ void TAccForm1::FormShow()
     if (UpdateMode) {
         setWindowTitle(QStringLiteral("تصحيح سند حسابداري"));
         DM1->AccTrashLoadSanad(UpdateSanadNum);
+        m_correcting = true;
         SetDBGridQuery();
         SetSum();
     } else {
@@ -273,6 +274,7 @@ void TAccForm1::BitBtn2Click()
     if (UpdateMode) {
         if (!saveGuarded([this] { callServer(QStringLiteral("SaveUpdateSanad"), {UpdateSanadNum}); }))
             return;
+        endCorrection();
         UpdateMode = false;
         FormShow();
         accept();
@@ -315,8 +317,23 @@ void TAccForm1::closeLists()
     DM1->MoienQuery2->Close();
 }
 
+// The operator's scratch rows of before the correction come back, saved or
+// cancelled: a correction only borrows them.
+void TAccForm1::endCorrection()
+{
+    if (!m_correcting)
+        return;
+    m_correcting = false;
+    try {
+        callServer(QStringLiteral("AccTrashRestore"), {});
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+}
+
 void TAccForm1::done(int result)
 {
+    endCorrection();
     if (!UpdateMode) {
         try {
             callServer(QStringLiteral("CloseDataSets"), {});

@@ -20,7 +20,9 @@ class ClientDataSet;
 // (AccTrash), so unsaved rows outlive the window and the program. "تاييد"
 // turns them into a new voucher (SaveTrashSanad), or, while correcting
 // (UpdateMode, set by the voucher viewer), into the rows of voucher
-// UpdateSanadNum (SaveUpdateSanad). Resident: shown again and again.
+// UpdateSanadNum (SaveUpdateSanad). A correction borrows the operator's
+// scratch rows: they come back when it is saved or cancelled
+// (AccTrashRestore). Resident: shown again and again.
 class TAccForm1 : public TBaseForm
 {
     Q_OBJECT
@@ -67,9 +69,11 @@ private:
     void SetDBGridQuery();
     void SetRowNum();
     void closeLists();
+    void endCorrection();
 
     ClientDataSet *m_rows = nullptr;
     QMenu *m_popup = nullptr;
+    bool m_correcting = false; // a voucher's rows are loaded in place of the operator's
 };
 
 } // namespace korvalis

@@ -385,7 +385,8 @@ private slots:
     // "تصحيح سند" of a manual voucher: the editor loads its rows (an
     // 80-character description whole), a row taken back and entered with a
     // new amount, "تاييد" writes them under the same number and header,
-    // leaves no scratch rows, closes the editor and shows the new rows.
+    // gives the operator's earlier scratch rows back, closes the editor and
+    // shows the new rows.
     void correctionFromViewer()
     {
         const QString longDescr = (u"اجاره انبار خرداد "_s).repeated(5).left(80);
@@ -434,13 +435,62 @@ private slots:
         QCOMPARE(rows(u"SELECT Date1, UserID FROM Account WHERE SanadNum = 80"_s),
                  QStringList{u"14050305 1"_s});
         QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), vouchers);
-        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
+        QCOMPARE(rows(u"SELECT UserID, RowNum, Cost, Descr FROM AccTrash"_s), QStringList{u"1 1 5 stale"_s});
         QCOMPARE(m_client.proxy().calls(u"AccTrashLoadSanad"_s).value(0).args, QVariantList{80});
         QCOMPARE(m_client.proxy().calls(u"SaveUpdateSanad"_s).value(0).args, QVariantList{80});
         QVERIFY(m_client.proxy().calls(u"SaveTrashSanad"_s).isEmpty());
         QCOMPARE(text(*viewer, "Label3"), u"650"_s);
         viewer->close();
         QVERIFY(!qobject_cast<TAccForm1 *>(Windows().resident(u"TAccForm1"_s))->IsCorrection());
+    }
+
+    // A correction cancelled with "انصراف" leaves the operator's scratch rows
+    // as they were before it: the next new voucher starts from them, and
+    // confirming it writes them, not a copy of the corrected voucher.
+    void correctionCancelledKeepsScratchRows()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (181, 14050305, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(181, 1, 1001, 0, 700, 'v'), (181, 2, 1205, 0, -700, 'v')"_s);
+        sql(u"INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) VALUES "
+            "(1, 1, 1001, 0, 90, 'mine', 0), (1, 2, 1205, 0, -90, 'mine', 0)"_s);
+        const QString scratch = u"SELECT UserID, RowNum, MoienNo, Cost, Descr, sanadNum FROM AccTrash"_s;
+        const QStringList mine{u"1 1 1001 90 mine 0"_s, u"1 2 1205 -90 mine 0"_s};
+        auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->SanadView(181);
+
+        QStringList loaded;
+        QTimer::singleShot(0, viewer, [&] {
+            TAccForm1 *editor = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (editor = qobject_cast<TAccForm1 *>(QApplication::activeModalWidget())) != nullptr, 20000);
+            loaded = shownRows(*editor);
+            child<QPushButton>(*editor, "BitBtn4")->click();
+            if (editor->isVisible())
+                editor->reject();
+        });
+        viewer->UpdateSanadClick();
+        viewer->close();
+        QCOMPARE(loaded, (QStringList{u"1001 700  v"_s, u"1205  700 v"_s}));
+        QCOMPARE(rows(scratch), mine);
+
+        // "صدور سند حسابداري" afterwards.
+        auto *editor = qobject_cast<TAccForm1 *>(Windows().resident(u"TAccForm1"_s));
+        editor->setIsCorrection(false);
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        QCOMPARE(editor->windowTitle(), u"صدور سند حسابداري"_s);
+        QCOMPARE(shownRows(*editor), (QStringList{u"1001 90  mine"_s, u"1205  90 mine"_s}));
+        const QString next = text(*editor, "Label5");
+        answerNext(nullptr);
+        child<QPushButton>(*editor, "BitBtn2")->click();
+        QCOMPARE(rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail WHERE SanadNum = %1 ORDER BY RowNum"_s.arg(
+                     next)),
+                 (QStringList{u"1001 90 mine"_s, u"1205 -90 mine"_s}));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE Descr = 'v'"_s), QStringList{u"2"_s});
+        editor->close();
     }
 
     // Rows typed, window and connection closed: the operator's next run of
