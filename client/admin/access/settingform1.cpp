@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace korvalis {
 
@@ -43,8 +44,10 @@ TSettingForm1::TSettingForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_
             box->setGeometry(kEdge, checkTop, checkWidth, box->sizeHint().height());
             box->setProperty("Tag", MainForm->menuCodeOfCaption(caption));
             // The entry flips and stores itself; the box shows the result.
-            connect(box, &QCheckBox::clicked, this, [box, entry] {
-                entry->trigger();
+            connect(box, &QCheckBox::toggled, this, [box, entry](bool on) {
+                if (entry->isChecked() != on)
+                    entry->trigger();
+                const QSignalBlocker quiet(box);
                 box->setChecked(entry->isChecked());
             });
             checkTop += box->height() + kGap;

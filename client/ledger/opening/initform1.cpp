@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QSignalBlocker>
 
 namespace korvalis {
 
@@ -43,8 +44,9 @@ TInitForm1::TInitForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
         auto *box = findChild<QCheckBox *>(QLatin1String(steps.at(i).checkBox));
         box->setText(QString::fromUtf16(steps.at(i).caption));
         m_boxes.append(box);
-        // clicked comes from the user alone: setting the boxes runs nothing.
-        connect(box, &QCheckBox::clicked, this, [this, i] {
+        // A box changed by the operator runs its step again; the window
+        // sets the boxes quietly (FormShow).
+        connect(box, &QCheckBox::toggled, this, [this, i] {
             runStep(i);
             FormShow();
         });
@@ -71,6 +73,7 @@ void TInitForm1::FormShow()
     const QList<OpeningStep> &steps = openingSteps();
     for (int i = 0; i < steps.size(); ++i) {
         const bool done = flags.value(QString::fromLatin1(steps.at(i).flag)) != 0;
+        const QSignalBlocker quiet(m_boxes.at(i));
         m_boxes.at(i)->setChecked(done);
         m_boxes.at(i)->setEnabled(done);
     }

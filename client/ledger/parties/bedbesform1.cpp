@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTableView>
 
 namespace korvalis {
@@ -71,10 +72,15 @@ TBedBesForm1::TBedBesForm1(QWidget *parent) : TReportForm(kCaptionBalances, pare
     BitBtn6 = addButton("BitBtn6", QStringLiteral("استخراج"));
     BitBtn1 = addButton("BitBtn1", QStringLiteral("چاپ"));
     BitBtn2 = addButton("BitBtn2", QStringLiteral("خروج"));
-    connect(RadioButton1, &QRadioButton::clicked, this, &TBedBesForm1::RadioButton1Click);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TBedBesForm1::RadioButton1Click);
+    // The list follows the side chosen, however it was chosen (mouse, keys,
+    // an assistive tool): once, on the button that became checked.
+    for (QRadioButton *side : {RadioButton1, RadioButton2})
+        connect(side, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RadioButton1Click();
+        });
     connect(Edit1, &QLineEdit::textEdited, this, [this] { TMB::CheckNum(Edit1); });
-    connect(CheckBox1, &QCheckBox::clicked, this, &TBedBesForm1::CheckBox1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TBedBesForm1::CheckBox1Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TBedBesForm1::BitBtn1Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -137,7 +143,7 @@ bool TBedBesForm1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (watched == Edit1 && event->type() == QEvent::FocusIn) {
-        CheckBox1->setChecked(false);
+        uncheckMarkedOnly();
         DM1->BedBesQuery1->Close();
     } else if (watched == Edit1 && event->type() == QEvent::FocusOut) {
         Edit1Exit();
@@ -145,9 +151,17 @@ bool TBedBesForm1::eventFilter(QObject *watched, QEvent *event)
     return TReportForm::eventFilter(watched, event);
 }
 
+// The window's own unchecking of "فقط انتخاب شده ها": the run that follows
+// sets the list and the total.
+void TBedBesForm1::uncheckMarkedOnly()
+{
+    const QSignalBlocker quiet(CheckBox1);
+    CheckBox1->setChecked(false);
+}
+
 void TBedBesForm1::RadioButton1Click()
 {
-    CheckBox1->setChecked(false);
+    uncheckMarkedOnly();
     Busy busy(this);
     ClientDataSet *ds = DM1->BedBesQuery1;
     if (m_balances && !ds->Active()) {

@@ -49,6 +49,7 @@ protected:
 
 private:
     void applyFilter(bool markedOnly);
+    void uncheckMarkedOnly();
     void showTotal();
 
     bool m_balances = true;

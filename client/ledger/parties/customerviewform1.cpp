@@ -66,7 +66,7 @@ TCustomerViewForm1::TCustomerViewForm1(QWidget *parent)
         N3Click();
     })->setObjectName(QStringLiteral("N3"));
 
-    connect(CheckBox1, &QCheckBox::clicked, this, &TCustomerViewForm1::CheckBox1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TCustomerViewForm1::CheckBox1Click);
     connect(Edit1, &QLineEdit::textChanged, this, &TCustomerViewForm1::SetFilter);
     connect(Edit2, &QLineEdit::textChanged, this, &TCustomerViewForm1::SetFilter);
     connect(BitBtn2, &QPushButton::clicked, this, &TCustomerViewForm1::BitBtn2Click);

@@ -95,8 +95,11 @@ TAccRoundAllRptForm1::TAccRoundAllRptForm1(QWidget *parent)
             showTurnoverOf(moien);
     })->setObjectName(QStringLiteral("N5"));
 
-    connect(RadioButton1, &QRadioButton::clicked, this, &TAccRoundAllRptForm1::modeChanged);
-    connect(RadioButton2, &QRadioButton::clicked, this, &TAccRoundAllRptForm1::modeChanged);
+    for (QRadioButton *mode : {RadioButton1, RadioButton2})
+        connect(mode, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                modeChanged();
+        });
     connect(BitBtn3, &QPushButton::clicked, this, &TAccRoundAllRptForm1::BitBtn3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TAccRoundAllRptForm1::BitBtn1Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TAccRoundAllRptForm1::BitBtn6Click);

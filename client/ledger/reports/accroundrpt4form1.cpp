@@ -87,7 +87,10 @@ TAccRoundRpt4Form1::TAccRoundRpt4Form1(QWidget *parent)
     top->addWidget(BitBtn1, 1, 5);
     top->setColumnStretch(7, 1);
     runOnLeaving(Edit2, BitBtn1);
-    connect(RadioButton3, &QRadioButton::clicked, this, [this] { m_lookups->group()->Edit1->setFocus(); });
+    connect(RadioButton3, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            m_lookups->group()->Edit1->setFocus();
+    });
 
     bindGrid(DM1->Taraz4, kColumns);
     DBGrid1->setToolTip(

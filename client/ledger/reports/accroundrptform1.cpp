@@ -150,7 +150,7 @@ TAccRoundRptForm1::TAccRoundRptForm1(QWidget *parent) : TReportForm(QString::fro
     connect(BitBtn5, &QPushButton::clicked, this, &TAccRoundRptForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TAccRoundRptForm1::BitBtn6Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TAccRoundRptForm1::BitBtn7Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TAccRoundRptForm1::CheckBox1Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TAccRoundRptForm1::CheckBox1Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TAccRoundRptForm1::showFilterBox);
     connect(Panel2, &TotalsBar::clicked, this, &TAccRoundRptForm1::showFilterBox);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TAccRoundRptForm1::N1Click);

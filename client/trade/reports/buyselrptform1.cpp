@@ -118,9 +118,13 @@ TBuySelRptForm1::TBuySelRptForm1(QWidget *parent) : TReportForm(QString::fromUtf
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn5, &QPushButton::clicked, this, &TBuySelRptForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
-    for (QAbstractButton *b :
-         std::initializer_list<QAbstractButton *>{CheckBox1, CheckBox2, RadioButton1, RadioButton2})
-        connect(b, &QAbstractButton::clicked, this, &TBuySelRptForm1::applyFilter);
+    for (QCheckBox *b : {CheckBox1, CheckBox2})
+        connect(b, &QCheckBox::toggled, this, &TBuySelRptForm1::applyFilter);
+    for (QRadioButton *b : {RadioButton1, RadioButton2})
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                applyFilter();
+        });
     connect(DBGrid1, &QTableView::doubleClicked, this, &TBuySelRptForm1::DBGrid1DblClick);
     // A change of item or dates closes the result.
     const auto closeResult = [] { DM1->BuySelQuery1->Close(); };

@@ -120,8 +120,11 @@ TItemRptForm1::TItemRptForm1(QWidget *parent) : TReportForm(QString::fromUtf16(k
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
     for (QRadioButton *r : {RadioButton5, RadioButton6})
-        connect(r, &QRadioButton::clicked, this, &TItemRptForm1::BitBtn3Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TItemRptForm1::BitBtn3Click);
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                BitBtn3Click();
+        });
+    connect(CheckBox1, &QCheckBox::toggled, this, &TItemRptForm1::BitBtn3Click);
     for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)

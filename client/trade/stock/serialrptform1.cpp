@@ -39,7 +39,10 @@ TSerialRptForm1::TSerialRptForm1(QWidget *parent)
         PopupMenu1->popup(ui->DBGrid1->viewport()->mapToGlobal(at));
     });
     for (QRadioButton *b : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3})
-        connect(b, &QRadioButton::clicked, this, &TSerialRptForm1::RadioButton1Click);
+        connect(b, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                RadioButton1Click();
+        });
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TSerialRptForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TSerialRptForm1::BitBtn3Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TSerialRptForm1::BitBtn4Click);

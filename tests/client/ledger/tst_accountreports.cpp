@@ -27,6 +27,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -107,6 +108,15 @@ template <typename T> void onModal(std::function<void(T *)> action)
         action(w);
     });
     timer->start();
+}
+
+// Changes a radio button or check box as an assistive tool does: the
+// toggle action of its accessible interface, no click.
+void toggleByAssistiveTool(QAbstractButton *button)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
 } // namespace
@@ -239,7 +249,6 @@ private slots:
         w.chooseAccount(kLedger);
         onModal<QDialog>([](QDialog *picker) { picker->reject(); });
         w.CheckBox1->setChecked(true);
-        w.CheckBox1Click();
         QCOMPARE(w.chosenDetail(), 0);
         w.Edit1->setText(u"1402/02/01"_s);
         w.Edit2->setText(u"1402/02/31"_s);
@@ -247,7 +256,6 @@ private slots:
         QCOMPARE(gridColumn(w, "Bed"), QStringList{u"1,000"_s});
         QCOMPARE(labels(w), (QStringList{u"5,000"_s, u"0"_s, u"1,000"_s, u"0"_s, u"6,000"_s, u"0"_s}));
         w.CheckBox1->setChecked(false);
-        w.CheckBox1Click();
         QCOMPARE(w.chosenDetail(), -1);
         w.close();
     }
@@ -549,6 +557,46 @@ private slots:
         w.BitBtn3Click();
         QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
         ClientFixture::screenshot(&w, "accroundallrptform1");
+        w.close();
+    }
+
+    // A radio button or check box changed without a click (an assistive
+    // tool's toggle) does what a click does: the journal's mode enables its
+    // edits, the trial balance's group scope puts the focus into the group
+    // lookup, the turnover's "تفضيلي" asks for the detail account.
+    void choicesByAssistiveTool()
+    {
+        {
+            TAccRoundAllRptForm1 w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            toggleByAssistiveTool(w.RadioButton2);
+            QVERIFY(w.Edit3->isEnabled() && !w.Edit1->isEnabled());
+            toggleByAssistiveTool(w.RadioButton1);
+            QVERIFY(!w.Edit3->isEnabled() && w.Edit1->isEnabled());
+            w.close();
+        }
+        {
+            TAccRoundRpt4Form1 w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            toggleByAssistiveTool(w.RadioButton3);
+            QVERIFY(w.RadioButton3->isChecked());
+            QCOMPARE(w.focusWidget(), w.lookups()->group()->Edit1);
+            w.close();
+        }
+        TAccRoundRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.chooseAccount(kLedger);
+        bool asked = false;
+        onModal<QDialog>([&asked](QDialog *picker) {
+            asked = true;
+            picker->reject();
+        });
+        toggleByAssistiveTool(w.CheckBox1);
+        QVERIFY(asked);
+        QCOMPARE(w.chosenDetail(), 0);
         w.close();
     }
 

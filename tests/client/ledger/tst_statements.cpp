@@ -24,6 +24,7 @@
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -117,6 +118,16 @@ QStringList column(QTableView *grid, int column)
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         out << grid->model()->index(r, column).data().toString();
     return out;
+}
+
+// Changes a radio button or check box as an assistive tool does: the
+// toggle action of its accessible interface, no click.
+void toggleByAssistiveTool(QAbstractButton *button)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(face && face->actionInterface());
+    QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
 }
 
 QStringList texts(const QList<StatementLine> &lines)
@@ -502,6 +513,33 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&group));
         QCOMPARE(column(group.DBGrid1, s1), (QStringList{u"3,000 بدهکار"_s, u"4,000 بدهکار"_s}));
         group.close();
+    }
+
+    // The side and "فقط انتخاب شده ها" chosen without a click (an assistive
+    // tool's toggle, as the accessibility bus sends it) change the list and
+    // the total as a click does.
+    void debtorsChosenByAssistiveTool()
+    {
+        State.WorkingDate = 14020520;
+        TBedBesForm1 w;
+        w.prepare(true, QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int s1 = w.binding()->columnOf("S1");
+        QCOMPARE(w.label2()->text(), u"16,000"_s);
+        toggleByAssistiveTool(w.RadioButton2);
+        QVERIFY(w.RadioButton2->isChecked());
+        QCOMPARE(column(w.DBGrid1, s1), (QStringList{u"6,500 بستانکار"_s, u"1,500 بستانکار"_s}));
+        QCOMPARE(w.label2()->text(), u"8,000"_s);
+        toggleByAssistiveTool(w.CheckBox1);
+        QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w.label2()->text(), u"0"_s);
+        toggleByAssistiveTool(w.RadioButton1);
+        QVERIFY(!w.CheckBox1->isChecked());
+        QCOMPARE(column(w.DBGrid1, s1),
+                 (QStringList{u"9,000 بدهکار"_s, u"3,000 بدهکار"_s, u"4,000 بدهکار"_s}));
+        QCOMPARE(w.label2()->text(), u"16,000"_s);
+        w.close();
     }
 
     void debtorsByDueDate_data()
