@@ -50,7 +50,8 @@ void openNewParty(TDBLookupFrame1 *frame)
 {
     const QString typed = frame->Edit1->text();
     Windows().show(QStringLiteral("Tnewcustomerform1"), [&typed](QDialog &w) {
-        if (auto *name = w.findChild<QLineEdit *>(QStringLiteral("Edit1")))
+        // Edit1 is the new party's code, Edit2 its name.
+        if (auto *name = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
             name->setText(typed);
     });
     frame->Edit1->setFocus();
