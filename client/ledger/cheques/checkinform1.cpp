@@ -97,6 +97,7 @@ void TCheckInForm1::InitForm()
 
 void TCheckInForm1::SetTopCheck()
 {
+    m_due.reset();
     m_topCheck = 0;
 }
 
@@ -212,7 +213,7 @@ bool TCheckInForm1::confirm()
 void TCheckInForm1::BitBtn1Click()
 {
     // The average due figure, also after a stop.
-    const auto figure = qScopeGuard([this] { m_topCheck = 0; });
+    const auto figure = qScopeGuard([this] { m_topCheck = m_due.days(); });
     if (!confirm())
         return;
     const QString bank = ui->ComboBox1->currentText();
@@ -226,15 +227,19 @@ void TCheckInForm1::BitBtn1Click()
         if (saveGuarded([&] {
                 DM1->AddDependentCheckIn(m_partyId, bank, number, ui->Edit2->text(), ui->Edit3->text(),
                                          amount, pDate, due, descr);
-            }))
+            })) {
+            m_due.add(amount, pDate, due);
             accept();
+        }
         return;
     case ChequeMode::Opening:
         if (saveGuarded([&] {
                 DM1->AddInitCheckIn(DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger(), bank,
                                     number, ui->Edit2->text(), ui->Edit3->text(), amount, pDate, due, descr);
-            }))
+            })) {
+            m_due.add(amount, pDate, due);
             InitForm();
+        }
         return;
     case ChequeMode::Correction:
         accept();
@@ -259,6 +264,7 @@ void TCheckInForm1::saveFree()
     });
     if (!saved)
         return;
+    m_due.add(ui->Edit6->value(), ui->Edit8->date(), ui->Edit5->date());
     if (ClientCreateError(ClientMessage::PrintReceiptQuestion, QStringLiteral("دريافت چک"))) {
         const int slip = GetSanadNum(ui->Edit4->text());
         Windows().use(QStringLiteral("TPrintPayForm"), [&](QDialog &d) {

@@ -43,8 +43,8 @@ public:
     Q_INVOKABLE void InitForm();
     // Starts the cheques' average due figure again.
     Q_INVOKABLE void SetTopCheck();
-    // The cheques' average due, in days (always 0: the invoice windows then
-    // do not show client message 99).
+    // The average due, in days, of the cheques entered since SetTopCheck,
+    // as of the last confirmation (ChequesDue).
     Q_INVOKABLE double TopCheck() const { return m_topCheck; }
     // The due date and the description, for callers that reach the window
     // through the registry only.
@@ -83,6 +83,7 @@ private:
     int m_partyId = 0;  // the dependent and correction modes' payer
     int m_sanadNum = 0; // the corrected cheque's voucher
     int m_tafzili = 0;  // the payer's detail account of the free mode
+    ChequesDue m_due;
     double m_topCheck = 0;
 };
 

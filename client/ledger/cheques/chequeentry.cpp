@@ -1,6 +1,7 @@
 #include "client/ledger/cheques/chequeentry.h"
 
 #include "client/parts/banknames.h"
+#include "common/core/jalali.h"
 #include "platform/core/registry.h"
 
 #include <QRegularExpression>
@@ -69,6 +70,24 @@ QString nextChequeNumber(const QString &number)
     if (!digits.match(typed).hasMatch())
         return number;
     return QString::number(typed.toLongLong() + 1);
+}
+
+void ChequesDue::reset()
+{
+    m_amounts = 0;
+    m_weighted = 0;
+}
+
+void ChequesDue::add(qint64 amount, int receiptDate, int dueDate)
+{
+    const long double a = amount < 0 ? -static_cast<long double>(amount) : static_cast<long double>(amount);
+    m_amounts += a;
+    m_weighted += a * DatesBetWeen(receiptDate, dueDate);
+}
+
+double ChequesDue::days() const
+{
+    return m_amounts > 0 ? static_cast<double>(m_weighted / m_amounts) : 0.0;
 }
 
 QString confirmText(const QString &checkNum)

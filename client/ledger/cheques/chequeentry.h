@@ -73,6 +73,24 @@ ChequeField firstFailingCheck(const ChequeEntry &entry);
 // number gives "1". A number with letters or signs is kept as typed.
 QString nextChequeNumber(const QString &number);
 
+// The average due of the cheques entered since the last reset: the days
+// from each cheque's receipt date to its due date (0 for a cheque due on or
+// before it is received), weighted by its amount. The invoice windows tell
+// it with client message 99 ("رأس چک ها") once their cheques are in.
+// Two cheques of 1,000 due in 30 days and 3,000 due in 10 days give 15.
+class ChequesDue
+{
+public:
+    void reset();
+    void add(qint64 amount, int receiptDate, int dueDate);
+    // 0 before any cheque with an amount.
+    double days() const;
+
+private:
+    long double m_amounts = 0;
+    long double m_weighted = 0; // amount times days, summed
+};
+
 // The widest cheque number the database keeps (CheckIn/CheckOut.CheckNum).
 inline constexpr int kChequeNumberWidth = 15;
 
