@@ -28,6 +28,10 @@ TDBLookupFrame1 *makeFrame(QWidget *panel, QGridLayout *layout, int row, int col
     frame->DBLookupComboBox1->ListSource = list;
     frame->DBLookupComboBox1->KeyField = QLatin1String(key);
     frame->DBLookupComboBox1->ListField = QLatin1String(shown);
+    if (caption.isEmpty()) {
+        layout->addWidget(frame, row, column);
+        return frame;
+    }
     auto *label = new QLabel(caption, panel);
     label->setBuddy(frame->Edit1);
     layout->addWidget(label, row, column);

@@ -20,7 +20,9 @@ class AccountLookups : public QObject
     Q_OBJECT
 public:
     // Puts the lookups into `layout` at (row, column), the ledger lookup
-    // below the group lookup; the frames take their business names.
+    // below the group lookup; the frames take their business names. A lookup
+    // whose caption is empty gets no label of its own and stands at
+    // `column` itself (its host names it, as a radio button's caption does).
     AccountLookups(QWidget *panel, QGridLayout *layout, int row, int column, const char *groupName,
                    const char *ledgerName, bool withLedger,
                    const QString &groupCaption = QStringLiteral("حساب كل:"),

@@ -69,7 +69,7 @@ TAccRoundRpt4Form1::TAccRoundRpt4Form1(QWidget *parent)
     Edit2 = addDateEdit("Edit2", QStringLiteral("تا تاريخ:"), 1, 0);
     RadioButton1 = new QRadioButton(QStringLiteral("حسابهاي كل"), Panel1);
     RadioButton2 = new QRadioButton(QStringLiteral("حسابهاي معين"), Panel1);
-    RadioButton3 = new QRadioButton(Panel1);
+    RadioButton3 = new QRadioButton(QStringLiteral("حساب كل:"), Panel1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
@@ -77,8 +77,9 @@ TAccRoundRpt4Form1::TAccRoundRpt4Form1(QWidget *parent)
     top->addWidget(RadioButton1, 0, 2);
     top->addWidget(RadioButton2, 1, 2);
     top->addWidget(RadioButton3, 0, 3);
-    m_lookups =
-        new AccountLookups(Panel1, top, 0, 4, "DBLookupFrame11", nullptr, false, QStringLiteral("حساب كل:"));
+    // The third scope's caption names the group lookup beside it.
+    m_lookups = new AccountLookups(Panel1, top, 0, 4, "DBLookupFrame11", nullptr, false, QString());
+    m_lookups->group()->setAccessibleName(RadioButton3->text());
     CheckBox1 = new QCheckBox(QStringLiteral("تفضيلي"), Panel1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     top->addWidget(CheckBox1, 1, 4);

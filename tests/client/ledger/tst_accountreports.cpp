@@ -600,6 +600,22 @@ private slots:
         w.close();
     }
 
+    // A screen reader names the trial balance's three scopes; the third,
+    // "حساب كل:", also names the group lookup beside it.
+    void trialBalanceScopesNamed()
+    {
+        TAccRoundRpt4Form1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QStringList names;
+        for (QRadioButton *r : {w.RadioButton1, w.RadioButton2, w.RadioButton3})
+            names << QAccessible::queryAccessibleInterface(r)->text(QAccessible::Name);
+        QCOMPARE(names, (QStringList{u"حسابهاي كل"_s, u"حسابهاي معين"_s, u"حساب كل:"_s}));
+        QCOMPARE(w.lookups()->group()->Edit1->accessibleName(), u"حساب كل:"_s);
+        ClientFixture::screenshot(&w, "accroundrpt4form1-scopes");
+        w.close();
+    }
+
     // The trial balance over February in each scope: the hidden ledger
     // account left out of every column, a ledger account with only an
     // earlier balance, the detail rows, and the columns' sums.
