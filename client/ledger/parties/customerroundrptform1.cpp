@@ -12,6 +12,7 @@
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -128,18 +129,37 @@ void TCustomerRoundRptForm1::done(int result)
 void TCustomerRoundRptForm1::DBLookupFrame11Exit()
 {
     leavePartyBox(DBLookupFrame11, Edit3, nullptr, true);
+    // Rows of another party than the one now named go.
+    if (m_shownParty != 0 && partyField("CID") != m_shownParty) {
+        DM1->AccRoundRpt->Close();
+        Panel2->fill(kDashes);
+        m_shownParty = 0;
+    }
+}
+
+void TCustomerRoundRptForm1::settleParty()
+{
+    if (!DBLookupFrame11->isAncestorOf(focusWidget()))
+        return;
+    // Leaving the box runs its exit step; a window that is not active moves
+    // no focus now, so the step runs here.
+    DBGrid1->setFocus();
+    if (QApplication::focusWidget() != DBGrid1)
+        DBLookupFrame11Exit();
 }
 
 int TCustomerRoundRptForm1::partyField(const char *field) const
 {
     ClientDataSet *parties = DM1->CustomerQuery1;
-    if (!parties->Active() || parties->IsEmpty())
+    if (!parties->Active() || parties->IsEmpty() ||
+        parties->FieldByName(QStringLiteral("CName")).AsString() != DBLookupFrame11->Edit1->text())
         return 0;
     return parties->FieldByName(QLatin1String(field)).AsInteger();
 }
 
 void TCustomerRoundRptForm1::BitBtn1Click()
 {
+    settleParty();
     Busy busy(this);
     if (!DM1->CustomerQuery1->Active())
         DM1->CustomerQuery1->Open();
@@ -151,6 +171,7 @@ void TCustomerRoundRptForm1::BitBtn1Click()
     label("Label10")->setText(IntToStr1(before.debit));
     label("Label11")->setText(IntToStr1(before.credit));
     DBGrid1->setFocus();
+    m_shownParty = partyField("CID");
 
     ClientDataSet *ds = DM1->AccRoundRpt;
     ds->Close();
@@ -197,6 +218,7 @@ TurnoverPrint TCustomerRoundRptForm1::turnoverPrint() const
 
 void TCustomerRoundRptForm1::BitBtn2Click()
 {
+    settleParty();
     bool first = true;
     if (!choosePrintForm(&first))
         return;

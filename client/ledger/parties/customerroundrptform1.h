@@ -16,7 +16,8 @@ struct TurnoverPrint;
 // range with its running balance, optionally with the item rows of the
 // party's invoices ("جزئيات"), which show the unit price and stay out of
 // the sums ("^" as their balance). The party is chosen by name or code;
-// "مانده حساب" shows its whole balance. Resident.
+// "مانده حساب" shows its whole balance. Box, balance, rows and print name
+// one party: the one the box names after its exit step. Resident.
 class TCustomerRoundRptForm1 : public TReportForm
 {
     Q_OBJECT
@@ -48,8 +49,15 @@ protected:
     void done(int result) override;
 
 private:
+    // A field of the party the box names: the party list's current row when
+    // its name is the box's text; 0 when the box names no party.
     int partyField(const char *field) const;
     int currentSanad() const;
+    // Runs the box's exit step now when the box still holds the focus (a
+    // button pressed by its shortcut or an assistive tool takes none).
+    void settleParty();
+
+    int m_shownParty = 0; // the CID of the rows shown, 0 when none are
 };
 
 } // namespace korvalis

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -631,6 +632,55 @@ private slots:
         w.DBLookupFrame11->Edit1->setText(u"هيچ کس"_s);
         w.DBLookupFrame11Exit();
         QCOMPARE(w.Edit3->text(), u"0"_s);
+        w.close();
+    }
+
+    // "مشاهده" pressed without leaving the party box (its shortcut, an
+    // assistive tool): the box's exit step runs first, so the box, the
+    // balance, the rows and the print all name the party it settles on; an
+    // empty box settles on "متفرقه" (code ''). Another party named later
+    // takes the other party's rows away.
+    void partyStatementOfTheBoxsParty()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (44, 14020512, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(44, 1, 1101, 0, 7000, 'نقدي متفرقه')"_s);
+        const auto drop = qScopeGuard([this] {
+            sql(u"DELETE FROM AccDetail WHERE SanadNum = 44"_s);
+            sql(u"DELETE FROM Account WHERE SanadNum = 44"_s);
+        });
+        State.WorkingDate = 14020520;
+        TCustomerRoundRptForm1 w;
+        RecordingOutput out;
+        ReportOutputSwitch printTo(&out);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(QApplication::focusWidget(), w.DBLookupFrame11->Edit1);
+        QVERIFY(w.DBLookupFrame11->Edit1->text().isEmpty());
+        const auto col = [&w](const char *f) { return column(w.DBGrid1, w.binding()->columnOf(f)); };
+        QAccessible::queryAccessibleInterface(w.BitBtn1)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(col("Descr"), QStringList{u"نقدي متفرقه"_s});
+        QCOMPARE(w.DBLookupFrame11->Edit1->text(), u"متفرقه"_s);
+        QCOMPARE(w.Edit3->text(), u"7,000 بدهكار"_s);
+        QCOMPARE(col("Mandeh"), QStringList{u"7,000 بدهكار"_s});
+        QVERIFY(w.turnoverPrint().account.endsWith(u"متفرقه"_s));
+        onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) {
+            d->RadioButton2->setChecked(true);
+            d->BitBtn1->click();
+        });
+        w.BitBtn2Click();
+        QCOMPARE(out.texts(0, u"نقدي متفرقه"_s).size(), 1);
+
+        // Another party typed and left: its balance, and no rows of the
+        // first one under its name.
+        w.DBLookupFrame11->Edit1->setFocus();
+        w.DBLookupFrame11->Edit1->selectAll();
+        QTest::keyClicks(w.DBLookupFrame11->Edit1, u"C11"_s);
+        QTest::keyClick(w.DBLookupFrame11->Edit1, Qt::Key_Tab);
+        QTRY_COMPARE(w.DBLookupFrame11->Edit1->text(), u"ب"_s);
+        QCOMPARE(w.Edit3->text(), u"4,000 بدهكار"_s);
+        QVERIFY(!col("Descr").contains(u"نقدي متفرقه"_s));
         w.close();
     }
 
