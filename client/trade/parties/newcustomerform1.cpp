@@ -38,10 +38,12 @@ PartyEntry Tnewcustomerform1::entry() const
             .CGID = ui->DBLookupComboBox1->currentData().toInt()};
 }
 
+// Showing keeps what the caller wrote into the window (the party name typed
+// in an invoice or cheque window); the entries were emptied when it closed.
 void Tnewcustomerform1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
-    reset();
+    prepareCode();
 }
 
 void Tnewcustomerform1::closeEvent(QCloseEvent *event)
@@ -51,14 +53,30 @@ void Tnewcustomerform1::closeEvent(QCloseEvent *event)
     TBaseForm::closeEvent(event);
 }
 
-void Tnewcustomerform1::reset()
+void Tnewcustomerform1::done(int result)
+{
+    clearEntries();
+    TBaseForm::done(result);
+}
+
+void Tnewcustomerform1::clearEntries()
 {
     for (QLineEdit *e : {ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5, ui->Edit6})
         e->clear();
     ui->ComboBox1->setCurrentIndex(-1);
+}
+
+void Tnewcustomerform1::prepareCode()
+{
     ui->Edit1->setText(QString::number(DM1->NextCId()));
     fillGroups(1);
     ui->Edit1->setFocus();
+}
+
+void Tnewcustomerform1::reset()
+{
+    clearEntries();
+    prepareCode();
 }
 
 void Tnewcustomerform1::fillGroups(int select)

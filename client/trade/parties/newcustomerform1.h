@@ -33,9 +33,12 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
 
 private:
-    void reset();
+    void reset();        // entries emptied, then prepareCode
+    void clearEntries(); // every entry but the code and the group
+    void prepareCode();  // the next party code, the groups at group 1, the focus on the code
     void fillGroups(int select);
     void focus(PartyField field);
 };

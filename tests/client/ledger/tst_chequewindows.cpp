@@ -21,6 +21,7 @@
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
+#include "client/trade/parties/newcustomerform1.h"
 #include "common/core/errorlog.h"
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
@@ -275,6 +276,39 @@ private slots:
         form.DBLookupFrame11Exit();
         QVERIFY(!child<QPushButton>(&form, "BitBtn5")->isHidden());
         QVERIFY(child<QLineEdit>(&form, "Edit1")->isHidden());
+    }
+
+    // An unknown payer left: "طرف حساب جديد" opens the new-party window with
+    // the typed name in its name box, the next party code in its code box.
+    void newPartyTakesTheTypedName()
+    {
+        Windows().add(u"Tnewcustomerform1"_s, [](QWidget *parent) { return new Tnewcustomerform1(parent); });
+        TCheckInForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        frame->Edit1->setText(u"ناشناس"_s);
+        form.DBLookupFrame11Exit();
+        auto *button = child<QPushButton>(&form, "BitBtn5");
+        QVERIFY(!button->isHidden());
+        QString name, code;
+        const auto boxOf = [](QWidget *w, const QString &caption) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->text().remove(u'&') == caption)
+                    if (auto *edit = qobject_cast<QLineEdit *>(l->buddy()))
+                        return edit->text();
+            return u"(none)"_s;
+        };
+        ModalScript newParty;
+        newParty.then("korvalis::Tnewcustomerform1", [&](QWidget *w) {
+            name = boxOf(w, u"نام و نام خانوادگي:"_s);
+            code = boxOf(w, u"كد طرف حساب:"_s);
+            static_cast<QDialog *>(w)->reject();
+        });
+        button->click();
+        QVERIFY(newParty.finished());
+        QCOMPARE(name, u"ناشناس"_s);
+        QCOMPARE(code, QString::number(DM1->NextCId()));
     }
 
     // The free mode: the cheque and its voucher, cleared at once into the
