@@ -79,8 +79,18 @@ void AccountLookups::groupExit()
     m_group->Panel1Exit(m_group->Panel1);
 }
 
+void AccountLookups::settleGroup()
+{
+    ClientDataSet *groups = DM1->CollQuery1;
+    const bool named = groups->Active() && !groups->IsEmpty() &&
+                       groups->FieldByName(QStringLiteral("CollName")).AsString() == m_group->Edit1->text();
+    if (!named)
+        groupExit();
+}
+
 void AccountLookups::ledgerEnter()
 {
+    settleGroup();
     ClientDataSet *ledgers = DM1->MoienQuery2;
     ledgers->Close();
     ledgers->ParamByName(QStringLiteral("Coll")).setValue(coll());
@@ -89,6 +99,10 @@ void AccountLookups::ledgerEnter()
 
 void AccountLookups::ledgerExit()
 {
+    // The typed text is looked up among the accounts of the group named,
+    // whatever group the list was opened on while typing.
+    settleGroup();
+    DM1->MoienQuery2->ParamByName(QStringLiteral("Coll")).setValue(coll());
     m_ledger->Panel1Exit(m_ledger->Panel1);
     DM1->SetMoienCode(m_ledger->Panel1, coll());
     m_ledger->Panel1Exit(m_ledger->Panel1);

@@ -49,6 +49,11 @@ public:
 
 private:
     void groupExit();
+    // Runs the group lookup's exit step when the group list's current row is
+    // not the group its box names: the group box can be left for the ledger
+    // box before its own exit step has run, and leaving it moves the list
+    // to its first row.
+    void settleGroup();
     void ledgerEnter();
     void ledgerExit();
 

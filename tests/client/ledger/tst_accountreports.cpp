@@ -110,6 +110,17 @@ template <typename T> void onModal(std::function<void(T *)> action)
     timer->start();
 }
 
+// Types a text into a widget key by key, each key with its character, as a
+// keyboard in the Persian layout sends them.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        const auto key = c == u' ' ? Qt::Key_Space : Qt::Key(c.unicode());
+        QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
+    }
+}
+
 // Changes a radio button or check box as an assistive tool does: the
 // toggle action of its accessible interface, no click.
 void toggleByAssistiveTool(QAbstractButton *button)
@@ -236,6 +247,33 @@ private slots:
         run(w, kLedger, u"1402/03/01"_s, u"1402/03/31"_s);
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(labels(w), (QStringList{u"6,000"_s, u"6,000"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s}));
+        w.close();
+    }
+
+    // Group and ledger account typed in full, each left with Tab, as a
+    // keyboard types them: the account stays in its box and the report runs
+    // on it.
+    void accountTypedInFull()
+    {
+        TAccRoundRptForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        TDBLookupFrame1 *group = w.lookups()->group();
+        TDBLookupFrame1 *ledger = w.lookups()->ledger();
+        QCOMPARE(QApplication::focusWidget(), group->Edit1);
+        typeText(group->Edit1, u"گروه آزمون"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), ledger->Edit1);
+        typeText(ledger->Edit1, u"حساب قديمي"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != ledger->Edit1);
+        QCOMPARE(ledger->Edit1->text(), u"حساب قديمي"_s);
+        QCOMPARE(w.lookups()->moien(), 9004);
+        w.Edit1->setText(u"1402/01/01"_s);
+        w.Edit2->setText(u"1402/05/31"_s);
+        w.BitBtn1->click();
+        QCOMPARE(gridColumn(w, "Bed"), (QStringList{u"300"_s, QString()}));
+        QCOMPARE(labels(w).mid(2, 2), (QStringList{u"300"_s, u"500"_s}));
         w.close();
     }
 
