@@ -164,15 +164,14 @@ private slots:
         const QList<QVariantList> kept{{-2, 1, 1605, 0, 10, QStringLiteral("old"), 0},
                                        {-2, 9, 1605, 0, -10, QStringLiteral("old"), 0}};
         const QList<QVariantList> other{{3, 1, 1001, 0, 55, QStringLiteral("other"), 0}};
-        QCOMPARE(m_f.rows(scratch), kept +
-                                        QList<QVariantList>{{2, 1, 1001, 0, 300, QStringLiteral("r"), 7},
-                                                            {2, 2, 1101, 0, -300, longText, 7}} +
-                                        other);
+        const QList<QVariantList> loaded{{2, 1, 1001, 0, 300, QStringLiteral("r"), 7},
+                                         {2, 2, 1101, 0, -300, longText, 7}};
+        QCOMPARE(m_f.rows(scratch), kept + loaded + other);
         call(*c, QStringLiteral("AccTrashDelRecord"), {7, 1});
         call(*c, QStringLiteral("AccTrashRestore"), {});
-        QCOMPARE(m_f.rows(scratch), QList<QVariantList>{{2, 1, 1605, 0, 10, QStringLiteral("old"), 0},
-                                                        {2, 9, 1605, 0, -10, QStringLiteral("old"), 0}} +
-                                        other);
+        const QList<QVariantList> back{{2, 1, 1605, 0, 10, QStringLiteral("old"), 0},
+                                       {2, 9, 1605, 0, -10, QStringLiteral("old"), 0}};
+        QCOMPARE(m_f.rows(scratch), back + other);
         // A number without rows leaves the operator without scratch rows
         // until the correction ends; without rows before, none after.
         call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
