@@ -1,5 +1,6 @@
 #include "client/shell/baseform.h"
 
+#include "client/shell/accessibleinputs.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -60,6 +61,7 @@ TBaseForm::TBaseForm(QWidget *parent) : QDialog(parent)
     setLayoutDirection(Qt::RightToLeft);
     setFont(windowFont());
     ApplicationFilter::instance();
+    installAccessibleInputs();
 }
 
 void TBaseForm::announceCaption()
@@ -91,7 +93,7 @@ bool TBaseForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         announceCaption();
-    if (event->type() == QEvent::Polish)
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
         nameInputsByLabels();
     return QDialog::event(event);
 }
@@ -99,8 +101,8 @@ bool TBaseForm::event(QEvent *event)
 void TBaseForm::nameInputsByLabels()
 {
     for (QLabel *label : findChildren<QLabel *>()) {
-        if (QWidget *input = label->buddy(); input && input->accessibleName().isEmpty())
-            input->setAccessibleName(label->text().remove(QLatin1Char('&')));
+        if (QWidget *input = label->buddy())
+            nameByCaption(input, plainCaption(label->text()));
     }
 }
 

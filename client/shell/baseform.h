@@ -46,7 +46,8 @@ public:
     // Every input that is a label's buddy and has no accessible name of its
     // own takes the label's caption as its name, so that a screen reader
     // finds a list or a grid by its label as it finds an edit (done when the
-    // window is polished, before it first shows).
+    // window is polished, before it first shows, and each time it shows,
+    // after a window has set its captions for one use).
     void nameInputsByLabels();
 
 protected:

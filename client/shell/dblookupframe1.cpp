@@ -3,6 +3,7 @@
 
 #include "client/shell/dblookupframe1.h"
 
+#include "client/shell/accessibleinputs.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -35,6 +36,7 @@ qint64 keyOf(const Field &field)
 
 TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QWidget(parent)
 {
+    installAccessibleInputs();
     setObjectName(QStringLiteral("DBLookupComboBox1"));
     setFocusPolicy(Qt::ClickFocus); // not a tab stop
     m_button = new QToolButton(this);
@@ -99,15 +101,23 @@ bool TDBLookupComboBox::ListVisible() const
     return m_list->isVisible();
 }
 
-void TDBLookupComboBox::DropDown()
+void TDBLookupComboBox::bindList()
 {
-    if (!ListSource || ListVisible())
+    if (!ListSource)
         return;
-    m_list->setModel(ListSource);
+    if (m_list->model() != ListSource)
+        m_list->setModel(ListSource);
     m_list->setLayoutDirection(layoutDirection());
     m_list->setFont(font());
     if (Field *l = ListSource->FindField(ListField))
         m_list->setModelColumn(int(ListSource->Fields().indexOf(l)));
+}
+
+void TDBLookupComboBox::DropDown()
+{
+    if (!ListSource || ListVisible())
+        return;
+    bindList();
     const int rows = qBound(1, ListSource->rowCount(), 8);
     const int rowHeight = qMax(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
     const QPoint below = mapToGlobal(QPoint(0, height()));
@@ -311,29 +321,10 @@ void TDBLookupFrame1::showEvent(QShowEvent *event)
 
 void TDBLookupFrame1::nameTextBox()
 {
-    if (!Edit1->accessibleName().isEmpty())
-        return;
-    QString caption = accessibleName();
-    if (caption.isEmpty()) {
-        const auto labels = window()->findChildren<QLabel *>();
-        for (const QLabel *label : labels) {
-            if (label->buddy() == this) {
-                caption = label->text();
-                break;
-            }
-        }
-    }
-    // An Alt letter's marker is no part of the caption read out ("&&"
-    // stands for one "&").
-    QString plain;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size())
-            ++i;
-        plain += caption[i];
-    }
-    caption = plain;
-    if (!caption.isEmpty())
-        Edit1->setAccessibleName(caption);
+    QString caption = plainCaption(accessibleName());
+    if (caption.isEmpty())
+        caption = buddyCaption(this);
+    nameByCaption(Edit1, caption);
 }
 
 bool TDBLookupFrame1::eventFilter(QObject *watched, QEvent *event)

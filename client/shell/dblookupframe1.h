@@ -38,6 +38,9 @@ public:
     QString Text() const { return m_text; }
 
     bool ListVisible() const;
+    // Puts the list dataset's rows in the list (as dropping down does), so
+    // that they can be read before the list is first shown.
+    void bindList();
     void DropDown();
     // Closes the list; with accept the row under the cursor is chosen.
     void CloseUp(bool accept);

@@ -42,9 +42,13 @@ TCalledInfoForm::TCalledInfoForm(TDM1 &dm, QWidget *parent) : PhoneDialog(parent
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     BitBtn1 = button(this, "BitBtn1", QStringLiteral("جستجو"));
-    top->addWidget(new QLabel(QStringLiteral("از تاريخ : "), this));
+    auto *from = new QLabel(QStringLiteral("از تاريخ : "), this);
+    from->setBuddy(Edit1);
+    auto *to = new QLabel(QStringLiteral("تا تاريخ :"), this);
+    to->setBuddy(Edit2);
+    top->addWidget(from);
     top->addWidget(Edit1);
-    top->addWidget(new QLabel(QStringLiteral("تا تاريخ :"), this));
+    top->addWidget(to);
     top->addWidget(Edit2);
     top->addWidget(BitBtn1);
     layout->addLayout(top);

@@ -22,6 +22,8 @@ TSimLineForm::TSimLineForm(korvalis::SimLine &line, QWidget *parent)
     auto *top = new QHBoxLayout;
     CallerEdit = new QLineEdit(QStringLiteral("09120000000"), this);
     CallerEdit->setObjectName(QStringLiteral("CallerEdit"));
+    // The one entry of the window: named by the window's title.
+    CallerEdit->setAccessibleName(windowTitle());
     RingButton = new QPushButton(QStringLiteral("Ring"), this);
     RingButton->setObjectName(QStringLiteral("RingButton"));
     HangUpButton = new QPushButton(QStringLiteral("Hang up"), this);

@@ -287,6 +287,7 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
         const int top = ((n - 1) / 2) * (height + 2) + 6;
         control->setGeometry(left, top, kFieldWidth, height);
         f.label = new QLabel(f.caption, Panel1);
+        f.label->setBuddy(control);
         f.label->adjustSize();
         if (f.frame) {
             f.label->move(left + kFieldWidth + 2, top + 2);

@@ -53,6 +53,10 @@ void TPayForm3::setFace(const payments::PayArgs &args)
     if (!face.sourceEnabled)
         m_sender->fix(args.senderMoien, args.senderTafzili);
     ui->Panel4->setVisible(face.chequePanel);
+    // The window fits its rows: the spare height of a window made for the
+    // cheque row would otherwise open an empty band between the amount and
+    // the description when the row is hidden.
+    resize(width(), sizeHint().height());
     ui->Label4->setText(args.toLabel);
     ui->Label6->setText(args.fromLabel);
     setWindowTitle(args.caption);

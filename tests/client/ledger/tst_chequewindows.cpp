@@ -30,6 +30,7 @@
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -40,6 +41,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -506,6 +508,41 @@ private slots:
         QVERIFY2(other.allUsed(), qPrintable(other.shown.join(u"|"_s)));
         QCOMPARE(other.shown.value(0), u"آيا اطلاعات  چك شماره 5001 ثبت شود؟"_s);
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='5001'"_s), 2);
+    }
+
+    // The issued cheque's bank list as a screen reader reads it: a combo box
+    // named by its label, the chosen bank as its value, and the banks as the
+    // rows of its one child, before the list is ever dropped down.
+    void issuedBankListRead()
+    {
+        TCheckOutForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        auto *banks = child<TDBLookupComboBox>(&form, "DBLookupComboBox1");
+        banks->setKeyValue(m_bank1);
+        form.DBLookupComboBox1Click();
+        QVERIFY(!banks->Text().isEmpty());
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(banks);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::ComboBox);
+        QCOMPARE(iface->text(QAccessible::Name), u"برداشت از:"_s);
+        QCOMPARE(iface->text(QAccessible::Value), banks->Text());
+        QCOMPARE(iface->childCount(), 1);
+        QAccessibleInterface *list = iface->child(0);
+        QVERIFY(list && list->tableInterface());
+        QStringList shown;
+        for (int r = 0; r < list->tableInterface()->rowCount(); ++r)
+            shown << list->tableInterface()->cellAt(r, 0)->text(QAccessible::Name);
+        QStringList expected;
+        for (const QString &name : rows(u"SELECT BankName FROM Bank ORDER BY BankNo"_s))
+            if (!name.isEmpty())
+                expected << name;
+        QVERIFY2(!expected.isEmpty() && QSet<QString>(expected.begin(), expected.end())
+                                            .subtract(QSet<QString>(shown.begin(), shown.end()))
+                                            .isEmpty(),
+                 qPrintable(shown.join(u'|') + u" / "_s + expected.join(u'|')));
+        QVERIFY(iface->actionInterface() && iface->actionInterface()->actionNames().contains(
+                                                QAccessibleActionInterface::showMenuAction()));
     }
 
     // The dependent issued cheque: pending, the payee's ledger with detail

@@ -357,7 +357,8 @@ private slots:
         QCOMPARE(lastSanad(), 1);
     }
 
-    // The cheque panel only for the cheque faces whose source is a bank.
+    // The cheque panel only for the cheque faces whose source is a bank; the
+    // window fits its rows, with the panel or without it.
     void chequePanel_data()
     {
         QTest::addColumn<int>("to");
@@ -381,6 +382,22 @@ private slots:
         QTEST(child<QWidget>(form, "Panel4")->isVisible(), "panel");
         if (QByteArray(QTest::currentDataTag()) == "N181")
             ClientFixture::screenshot(&form, "payform3_cheque");
+        if (QByteArray(QTest::currentDataTag()) == "N180")
+            ClientFixture::screenshot(&form, "payform3_atm");
+        // No empty band: the amount, its words and the description follow
+        // the accounts (or the cheque row) at the layout's spacing.
+        const auto top = [&](const char *name) {
+            return child<QWidget>(form, name)->mapTo(&form, QPoint()).y();
+        };
+        const auto bottom = [&](const char *name) {
+            return top(name) + child<QWidget>(form, name)->height();
+        };
+        const int spacing = form.layout()->spacing();
+        const char *above = child<QWidget>(form, "Panel4")->isVisible() ? "Panel4" : "DBLookupFrame12";
+        QVERIFY2(top("Edit1") - bottom(above) <= 2 * spacing + 2, above);
+        QVERIFY(top("Edit2") - bottom("Edit1") <=
+                child<QWidget>(form, "StaticText1")->sizeHint().height() + 2 * spacing + 2);
+        QVERIFY(top("BitBtn1") - bottom("Edit2") <= 2 * spacing + 2);
     }
 
     // The opening debt of a party: the forecast asked, the voucher against
