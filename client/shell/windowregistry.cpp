@@ -89,6 +89,15 @@ bool WindowRegistry::isBuilt(const QString &className) const
     return m_factories.contains(className) || m_kept.contains(className);
 }
 
+QStringList WindowRegistry::classNames() const
+{
+    QStringList names = m_factories.keys();
+    names += m_kept.keys();
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
 QDialog *WindowRegistry::make(const QString &className)
 {
     const auto it = m_factories.constFind(className);

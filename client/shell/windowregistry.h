@@ -34,6 +34,8 @@ public:
     void addKept(const QString &className, std::function<QDialog *()> instance,
                  std::function<void()> release);
     bool isBuilt(const QString &className) const;
+    // Every class known, sorted.
+    QStringList classNames() const;
     static bool isResident(const QString &className);
     static const QStringList &residentWindows();
 
