@@ -108,14 +108,14 @@ void TGroupForm::showAnew()
 
 void TGroupForm::track(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    const int keyColumn = static_cast<TradeGrid *>(m_grid->model())->columnOf(m_setup.filterKey);
-    if (keyColumn < 0)
+    const auto *rows = static_cast<TradeGrid *>(m_grid->model());
+    if (!rows->dataSet()->FindField(QString::fromUtf8(m_setup.filterKey)))
         return;
     // A row counts once, whichever of its cells the selection names.
     const auto keys = [&](const QItemSelection &s) {
         QList<int> out;
         for (const QModelIndex &i : s.indexes()) {
-            const int key = i.siblingAtColumn(keyColumn).data(Qt::EditRole).toInt();
+            const int key = rows->value(i.row(), m_setup.filterKey).toInt();
             if (!out.contains(key))
                 out.append(key);
         }

@@ -162,7 +162,8 @@ QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
 // whatever the request says.
 // Binds the statement's parameters; answers the values bound, by name.
 QVariantMap bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql,
-                           const QCborArray &params, const QList<ProviderParam> &declared)
+                           const QCborArray &params, const QList<ProviderParam> &declared,
+                           bool nullForMissing = false)
 {
     QVariantMap bound;
     const auto find = [&](const QString &name) -> const ProviderParam * {
@@ -183,9 +184,10 @@ QVariantMap bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql
         } else {
             const QString shown = p ? p->name : name;
             const std::optional<QCborValue> given = requestValue(params, name);
-            if (!given)
+            if (!given && !nullForMissing)
                 refuse(QStringLiteral("No value for parameter '%1'").arg(shown));
-            value = typedValue(*given, p ? p->type : ParamType::Untyped, shown);
+            if (given)
+                value = typedValue(*given, p ? p->type : ParamType::Untyped, shown);
         }
         if (!statement.bind(int(i + 1), value))
             refuse(statement.errorMessage());
@@ -223,7 +225,8 @@ struct FetchQuery
     const QList<ProviderParam> *declared = nullptr;
     PacketOptions options;
     bool mustOnlyRead = false;
-    bool storedQuery = false; // a stored report's or lookup list's query (prepareReadOnly)
+    bool storedQuery = false;    // a stored report's or lookup list's query (prepareReadOnly)
+    bool nullForMissing = false; // a parameter without a value binds NULL (a report's titles)
 };
 
 SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
@@ -239,7 +242,7 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
     if (query.mustOnlyRead && !statement.isReadOnly())
         refuse(QStringLiteral("The statement does not only read"));
     bindParameters(s, statement, query.parsed, params,
-                   query.declared ? *query.declared : QList<ProviderParam>());
+                   query.declared ? *query.declared : QList<ProviderParam>(), query.nullForMissing);
     return statement;
 }
 
@@ -674,8 +677,19 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
         const qint64 id = reportNumber(params, u"ReportID");
         QStringList reserved = {QStringLiteral("ReportID")};
         QString sql;
+        // A report asked for its titles only ("TitlesOnly") answers its
+        // columns without rows and without running over the data: its
+        // parameters without values bind NULL.
+        const bool titlesOnly = def.kind == ProviderKind::StoredReport && requestValue(params, u"TitlesOnly");
         if (def.kind == ProviderKind::StoredReport) {
             sql = store.reportSql(id);
+            if (titlesOnly) {
+                sql = sql.trimmed();
+                while (sql.endsWith(QLatin1Char(';')))
+                    sql = sql.chopped(1).trimmed();
+                sql = QStringLiteral("SELECT * FROM (\n%1\n) LIMIT 0").arg(sql);
+                reserved << QStringLiteral("TitlesOnly");
+            }
         } else {
             const std::optional<QCborValue> name = requestValue(params, u"ParamName");
             if (!name)
@@ -686,7 +700,7 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
             if (requestValue(params, u"Pattern") && !listField.isEmpty())
                 sql = listPatternSql(sql, listField);
         }
-        FetchQuery q{sql, parseNamedSql(sql), nullptr, PacketOptions{}, true, true};
+        FetchQuery q{sql, parseNamedSql(sql), nullptr, PacketOptions{}, true, true, titlesOnly};
         checkReportParams(q.parsed, params, reserved);
         plan.query = std::move(q);
         break;

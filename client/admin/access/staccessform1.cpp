@@ -15,7 +15,7 @@ namespace {
 
 // The storages and the storages of a level, as the two grids show them.
 const GridColumn kStorages[] = {{"StorageNo", u"شماره انبار"}, {"StName", u"نام انبار"}};
-const GridColumn kLevelStorages[] = {{"AccessLevel", u"سطح دسترسي"}, {"StorageNo", u"شماره انبار"}};
+const GridColumn kLevelStorages[] = {{"StorageNo", u"شماره انبار"}};
 
 int level(ClientDataSet &ds)
 {
@@ -66,8 +66,6 @@ void TStAccessForm1::showEvent(QShowEvent *event)
     rights->setFilter([this](ClientDataSet &ds) { return level(ds) == m_level; });
     rights->setFiltered(true);
     rights->Open();
-    if (Field *f = rights->FindField(QStringLiteral("AccessLevel")))
-        ui->DBGrid2->setColumnHidden(int(rights->Fields().indexOf(f)), true);
     TMB::SetGridColumnWidths(ui->DBGrid1);
     TMB::SetGridColumnWidths(ui->DBGrid2);
 

@@ -22,6 +22,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -93,22 +94,38 @@ ProgressGuard::~ProgressGuard()
 
 // ---- the window ----------------------------------------------------------------------
 
+namespace {
+
+// The first column of a file system model: the names.
+class FolderNames : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsColumn(int column, const QModelIndex &) const override { return column == 0; }
+};
+
+} // namespace
+
 TBackUpForm1::TBackUpForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::BackUpForm1>())
 {
     ui->setupUi(this);
     m_dirs = new QFileSystemModel(this);
     m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_dirs->setRootPath(QDir::rootPath());
-    ui->DirectoryListBox1->setModel(m_dirs);
-    for (int column = 1; column < m_dirs->columnCount(); ++column)
-        ui->DirectoryListBox1->hideColumn(column);
+    // The tree holds the folders' names only (not their sizes, kinds and
+    // dates), so that it reports no column it does not show.
+    m_folders = new FolderNames(this);
+    m_folders->setSourceModel(m_dirs);
+    ui->DirectoryListBox1->setModel(m_folders);
     connect(ui->DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TBackUpForm1::DirectoryListBox1Change);
     // The folders are read in the background: the chosen one is shown once
     // its parents are there.
     connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this] {
         const QSignalBlocker block(ui->DirectoryListBox1->selectionModel());
-        const QModelIndex index = m_dirs->index(m_folder);
+        const QModelIndex index = m_folders->mapFromSource(m_dirs->index(m_folder));
         ui->DirectoryListBox1->setCurrentIndex(index);
         ui->DirectoryListBox1->scrollTo(index);
     });
@@ -152,7 +169,7 @@ void TBackUpForm1::setFolder(const QString &folder)
     m_folder = QDir::cleanPath(folder);
     {
         const QSignalBlocker block(ui->DirectoryListBox1->selectionModel());
-        const QModelIndex index = m_dirs->index(m_folder);
+        const QModelIndex index = m_folders->mapFromSource(m_dirs->index(m_folder));
         ui->DirectoryListBox1->setCurrentIndex(index);
         ui->DirectoryListBox1->scrollTo(index);
     }
@@ -187,7 +204,7 @@ QString TBackUpForm1::selectedFile() const
 
 void TBackUpForm1::DirectoryListBox1Change()
 {
-    const QString folder = m_dirs->filePath(ui->DirectoryListBox1->currentIndex());
+    const QString folder = m_dirs->filePath(m_folders->mapToSource(ui->DirectoryListBox1->currentIndex()));
     if (!folder.isEmpty() && folder != m_folder)
         setFolder(folder);
 }

@@ -7,6 +7,7 @@
 class QFileSystemModel;
 class QLabel;
 class QProgressBar;
+class QSortFilterProxyModel;
 
 namespace Ui {
 class BackUpForm1;
@@ -107,6 +108,7 @@ private:
     Task m_task = Task::BackUp;
     QString m_folder;
     QFileSystemModel *m_dirs = nullptr;
+    QSortFilterProxyModel *m_folders = nullptr;
 };
 
 } // namespace korvalis

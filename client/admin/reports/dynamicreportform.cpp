@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -215,7 +217,7 @@ void TDynamicReportForm::LoadReport(ClientDataSet *Source, ClientDataSet *ParamS
     m_result = std::make_unique<ClientDataSet>(QStringLiteral("ReportResult"));
     m_result->setRemoteServer(m_connection);
     m_result->setProviderName(QStringLiteral("RunReport"));
-    DBGrid1->setModel(m_result.get());
+    showTitles();
 
     setWindowTitle(m_title);
     fillValues();
@@ -390,8 +392,41 @@ void TDynamicReportForm::afterShow()
         BitBtn1->click();
 }
 
+// Before the first run the grid shows the report's titles: its columns
+// without rows, which the server answers without running over the data. A
+// report it cannot answer so shows none until it runs (the failure logged).
+void TDynamicReportForm::showTitles()
+{
+    m_titles = std::make_unique<ClientDataSet>(QStringLiteral("ReportTitles"));
+    m_titles->setRemoteServer(m_connection);
+    m_titles->setProviderName(QStringLiteral("RunReport"));
+    m_titles->Params().CreateParam(FieldType::Unknown, QStringLiteral("ReportID")).setAsInteger(m_reportId);
+    m_titles->Params().CreateParam(FieldType::Unknown, QStringLiteral("TitlesOnly")).setAsInteger(1);
+    try {
+        m_titles->Open();
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    showModel(m_titles.get());
+    const QFontMetrics metrics(DBGrid1->font());
+    for (int c = 0; c < m_titles->columnCount(); ++c) {
+        const QString title = m_titles->headerData(c, Qt::Horizontal).toString().trimmed();
+        DBGrid1->setColumnWidth(c, std::clamp(metrics.horizontalAdvance(title) + 10, kMinColumn, kMaxColumn));
+    }
+}
+
+void TDynamicReportForm::showModel(QAbstractItemModel *model)
+{
+    if (DBGrid1->model() == model)
+        return;
+    QItemSelectionModel *old = DBGrid1->selectionModel();
+    DBGrid1->setModel(model);
+    delete old;
+}
+
 void TDynamicReportForm::BitBtn1Click()
 {
+    showModel(m_result.get());
     m_result->Close();
     m_result->Params().clear();
     m_result->Params().CreateParam(FieldType::Unknown, QStringLiteral("ReportID")).setAsInteger(m_reportId);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -110,6 +111,9 @@ private:
     QString printTitle3() const;
     QString printSumTexts() const;
     void fitColumnsAndTotal();
+    // The report's column titles in the grid before its first run.
+    void showTitles();
+    void showModel(QAbstractItemModel *model);
     void placeSumLabels();
     void clearFields();
 
@@ -124,6 +128,7 @@ private:
     int m_activateTries = 0;
     SocketConnection *m_connection = nullptr;
     std::unique_ptr<ClientDataSet> m_result;
+    std::unique_ptr<ClientDataSet> m_titles; // the titles before the first run
     QList<ParamField> m_fields;
     QList<std::pair<int, QLabel *>> m_sumLabels; // column, label, in the order of CalcFields
 };

@@ -48,7 +48,7 @@ TSanadViewForm1::TSanadViewForm1(QWidget *parent)
     auto *vouchers = new GridBinding(ui->DBGrid1, DM1->AccountQuery1, kVoucherColumns, this);
     vouchers->sortOnTitleClick({{QStringLiteral("Date11"), QStringLiteral("Date1")},
                                 {QStringLiteral("UserName"), QStringLiteral("LastName")}});
-    new GridBinding(ui->DBGrid2, DM1->AccountDetailQuery1, kRowColumns, this);
+    m_rows = new GridBinding(ui->DBGrid2, DM1->AccountDetailQuery1, kRowColumns, this);
     TMB::artgrid(ui->DBGrid1);
     TMB::artgrid(ui->DBGrid2);
     DM1->SanadViewPanel2Click = [this] {
@@ -202,13 +202,11 @@ void TSanadViewForm1::Panel2Click()
 // Each total stands under its column of the row grid, as wide as it.
 void TSanadViewForm1::alignTotals()
 {
-    ClientDataSet *rows = DM1->AccountDetailQuery1;
     QHeaderView *header = ui->DBGrid2->horizontalHeader();
     const QList<std::pair<QLabel *, const char *>> totals{
         {ui->Label3, "Bed"}, {ui->Label4, "Bes"}, {ui->Label5, "Joze"}};
     for (const auto &[label, field] : totals) {
-        Field *f = rows->FindField(QString::fromLatin1(field));
-        const int column = f ? int(rows->Fields().indexOf(f)) : -1;
+        const int column = m_rows->columnOf(field);
         if (column < 0 || ui->DBGrid2->isColumnHidden(column)) {
             label->setVisible(false);
             continue;

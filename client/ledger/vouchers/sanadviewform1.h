@@ -17,6 +17,8 @@ namespace korvalis {
 // and totals. The administrator deletes, corrects and reverses manual
 // vouchers from its pop-up menu; a document's voucher is refused with
 // shared message 16 before anything reaches the server. Resident.
+class GridBinding;
+
 class TSanadViewForm1 : public TBaseForm
 {
     Q_OBJECT
@@ -56,6 +58,7 @@ private:
     // The vouchers listed (only that one when only > 0) with their rows.
     void printVouchers(int only);
 
+    GridBinding *m_rows = nullptr;
     bool m_serving = false; // a SanadView call is being served
 };
 

@@ -107,13 +107,8 @@ void TReportForm::bindGrid(ClientDataSet *dataSet, QList<GridColumn> columns,
 {
     m_binding = new GridBinding(DBGrid1, dataSet, std::move(columns), this);
     m_sortPairs = std::move(sortPairs);
-    const auto hide = [this] {
-        for (const char *field : std::as_const(m_hidden))
-            if (const int c = m_binding->columnOf(field); c >= 0)
-                DBGrid1->setColumnHidden(c, true);
-    };
-    connect(m_binding, &QAbstractItemModel::modelReset, this, hide);
-    connect(m_binding, &QAbstractItemModel::layoutChanged, this, hide);
+    for (const char *field : std::as_const(m_hidden))
+        m_binding->setFieldShown(field, false);
     TMB::artgrid(DBGrid1); // F0FBFF as the old programs stored it (blue, green, red)
 }
 
@@ -285,8 +280,8 @@ void TReportForm::hideColumn(const char *field)
 {
     if (!m_hidden.contains(field))
         m_hidden << field;
-    if (const int c = m_binding ? m_binding->columnOf(field) : -1; c >= 0)
-        DBGrid1->setColumnHidden(c, true);
+    if (m_binding)
+        m_binding->setFieldShown(field, false);
 }
 
 void TReportForm::clearSort()
@@ -301,12 +296,12 @@ void TReportForm::titleClicked(int column)
     if (!m_binding || !m_binding->dataSet()->Active())
         return;
     ClientDataSet *ds = m_binding->dataSet();
-    const Field *f = column < ds->Fields().size() ? ds->Fields().at(column) : nullptr;
-    if (!f)
+    const QString field = m_binding->fieldOf(column);
+    if (field.isEmpty())
         return;
     TMB::ClearColumnsFont(DBGrid1);
-    const QString by = report::sortFieldFor(m_sortPairs, f->FieldName());
-    TMB::SetIndexFor(DBGrid1, column, f->FieldName(), by);
+    const QString by = report::sortFieldFor(m_sortPairs, field);
+    TMB::SetIndexFor(DBGrid1, column, field, by);
     if (ds->IndexFieldNames().compare(by, Qt::CaseInsensitive) != 0)
         ds->setIndexFieldNames(by);
 }

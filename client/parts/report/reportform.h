@@ -126,7 +126,8 @@ protected:
     // logged) when the server cannot give them.
     static void headerLines(QString &first, QString &second);
 
-    // Hides a grid column from now on, also after the dataset reopens.
+    // Takes a field out of the grid from now on, also after the dataset
+    // reopens.
     void hideColumn(const char *field);
 
     // Resets the title fonts and the order of the grid's dataset.

@@ -14,6 +14,8 @@
 #include <QHeaderView>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 
 namespace korvalis {
@@ -63,6 +65,21 @@ const QList<GridColumn> kPurchaseCheques = {{"Cost1", u"مبلغ", 90},
                                             {"Date11", u"تاريخ", 80},
                                             {"State1", u"وضعيت", 60},
                                             {"Descr", u"توضيحات", 100}};
+
+// The width a grid needs to show all its columns without a horizontal
+// scrollbar: the columns, the row numbers (up to four digits), the frame and
+// the room of a vertical scrollbar.
+int fullWidth(const QTableView *grid, const QList<GridColumn> &columns)
+{
+    int width = 0;
+    for (const GridColumn &c : columns)
+        width += c.width;
+    const QHeaderView *numbers = grid->verticalHeader();
+    if (!numbers->isHidden())
+        width += numbers->fontMetrics().horizontalAdvance(u"9999"_s) + 12;
+    return width + 2 * grid->frameWidth() +
+           grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + 4;
+}
 
 const QString kSortHint = u"جهت مرتب سازي اطلاعات روي ستون مورد نظر كليك نمائيد"_s;
 
@@ -120,6 +137,19 @@ TInvoiceListForm::TInvoiceListForm(const InvoiceListFlavour &flavour, ClientData
     for (QTableView *grid : {ui->DBGrid1, ui->DBGrid2, ui->DBGrid3})
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->DBGrid1->setFixedHeight(flavour.gridWithDetails);
+    // The rows pane is as wide as its columns, so that "قيمت كل" and the
+    // description never hide behind a scrollbar; the cheques pane takes the
+    // rest. The window opens wide enough for both where the screen allows.
+    const QList<GridColumn> &rowColumns = sales ? kSalesRows : kPurchaseRows;
+    ui->DBGrid2->setMinimumWidth(fullWidth(ui->DBGrid2, rowColumns));
+    ui->detailsLayout->setStretchFactor(ui->GroupBox1, 0);
+    ui->detailsLayout->setStretchFactor(ui->GroupBox2, 1);
+    const int chequesWidth = fullWidth(ui->DBGrid3, sales ? kSalesCheques : kPurchaseCheques);
+    int wanted = minimumSizeHint().width() + chequesWidth - ui->DBGrid3->minimumSizeHint().width();
+    if (const QScreen *shown = screen())
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    if (wanted > width())
+        resize(wanted, height());
     // Sort keys no title click has set yet sort by nothing.
     for (int i = 0; i < headers->Params().Count(); ++i) {
         Param &param = headers->Params()[i];

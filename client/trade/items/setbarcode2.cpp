@@ -1,5 +1,6 @@
 #include "client/trade/items/setbarcode2.h"
 
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -14,7 +15,6 @@
 #include <QAction>
 #include <QColor>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 
 namespace korvalis {
 
@@ -26,42 +26,20 @@ constexpr int kBarcodeQuestion = 95;
 constexpr int kNoServicePurchase = 33; // shared
 constexpr int kTooShort = 27;          // shared
 
-// The column of a field in a dataset's grid; -1 when it has none.
-int columnOf(const QAbstractItemModel *model, const QString &field)
-{
-    for (int c = 0; model && c < model->columnCount(); ++c)
-        if (model->headerData(c, Qt::Horizontal, Qt::UserRole + 1)
-                .toString()
-                .compare(field, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
-}
-
-// Rows of default barcodes drawn light green.
-class DefaultRows : public QIdentityProxyModel
+// The barcodes by item name and barcode; rows of default barcodes drawn
+// light green.
+class DefaultRows : public GridBinding
 {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    DefaultRows(QTableView *grid, ClientDataSet *list, QObject *parent)
+        : GridBinding(grid, list, {{"name1", u"نام جنس"}, {"BarCode", u"بارکد"}}, parent)
+    {
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::BackgroundRole) {
-            const int c = columnOf(sourceModel(), QStringLiteral("BarDefault"));
-            if (c >= 0 && sourceModel()->index(index.row(), c).data(Qt::EditRole).toBool())
-                return QColor(167, 242, 170);
-        }
-        return QIdentityProxyModel::data(index, role);
-    }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            const QString field =
-                sourceModel()->headerData(section, orientation, Qt::UserRole + 1).toString();
-            if (field.compare(QLatin1String("name1"), Qt::CaseInsensitive) == 0)
-                return QStringLiteral("نام جنس");
-            if (field.compare(QLatin1String("BarCode"), Qt::CaseInsensitive) == 0)
-                return QStringLiteral("بارکد");
-        }
-        return QIdentityProxyModel::headerData(section, orientation, role);
+        if (role == Qt::BackgroundRole && value(index.row(), "BarDefault").toBool())
+            return QColor(167, 242, 170);
+        return GridBinding::data(index, role);
     }
 };
 
@@ -145,12 +123,7 @@ void TSetBarCode2::showBarcodes(int itemId)
     if (itemId)
         m_list->ParamByName(QStringLiteral("ItemID")).setValue(itemId);
     m_list->Open();
-    auto *rows = new DefaultRows(this);
-    rows->setSourceModel(m_list.get());
-    ui->DBGrid1->setModel(rows);
-    for (const char *hidden : {"ItemID1", "BarDefault"})
-        ui->DBGrid1->setColumnHidden(columnOf(m_list.get(), QString::fromLatin1(hidden)), true);
-    ui->DBGrid1->resizeColumnsToContents();
+    m_rows = new DefaultRows(ui->DBGrid1, m_list.get(), this);
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TSetBarCode2::currentRowChanged);
     currentRowChanged();
@@ -159,10 +132,9 @@ void TSetBarCode2::showBarcodes(int itemId)
 QString TSetBarCode2::rowValue(const char *field) const
 {
     const QModelIndex current = ui->DBGrid1->currentIndex();
-    const int c = columnOf(m_list.get(), QString::fromLatin1(field));
-    if (!current.isValid() || c < 0)
+    if (!current.isValid() || !m_rows)
         return QString();
-    return m_list->index(current.row(), c).data(Qt::EditRole).toString();
+    return m_rows->value(current.row(), field).toString();
 }
 
 void TSetBarCode2::currentRowChanged()

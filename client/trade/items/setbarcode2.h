@@ -13,6 +13,7 @@ class setbarcode2;
 namespace korvalis {
 
 class ClientDataSet;
+class GridBinding;
 
 // Barcodes of goods ("تنطيم باركد"): adds a barcode to the item chosen by
 // name and model, makes a listed one the item's default (double click), deletes
@@ -45,6 +46,7 @@ private:
     void currentRowChanged();
     QString rowValue(const char *field) const;
     std::unique_ptr<ClientDataSet> m_list;
+    GridBinding *m_rows = nullptr;
     int m_shownItem = 0;
 };
 

@@ -94,7 +94,6 @@ TSelItemRptForm1::TSelItemRptForm1(QWidget *parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TSelItemRptForm1::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TSelItemRptForm1::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
-    connect(binding(), &QAbstractItemModel::modelReset, this, &TSelItemRptForm1::showModeColumns);
 }
 
 TSelItemRptForm1::~TSelItemRptForm1() = default;
@@ -132,14 +131,10 @@ void TSelItemRptForm1::done(int result)
 
 void TSelItemRptForm1::showModeColumns()
 {
-    for (const char *f : {"Sum11", "Price11", "Sum21", "Price21"}) {
-        const int c = binding()->columnOf(f);
-        if (c >= 0)
-            DBGrid1->setColumnHidden(c, QLatin1String(f) != SecondColumnField &&
-                                            QLatin1String(f) != ThirdColumnField);
-    }
-    if (const int c = binding()->columnOf("Sood"); c >= 0)
-        DBGrid1->setColumnHidden(c, !FourthColumnVisible);
+    for (const char *f : {"Sum11", "Price11", "Sum21", "Price21"})
+        binding()->setFieldShown(f, QLatin1String(f) == SecondColumnField ||
+                                        QLatin1String(f) == ThirdColumnField);
+    binding()->setFieldShown("Sood", FourthColumnVisible);
     Label5->setVisible(FourthColumnVisible);
 }
 

@@ -22,6 +22,7 @@
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "tests/support/accessiblegrid.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/periodhome.h"
 
@@ -402,6 +403,23 @@ private slots:
         const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
         QVERIFY2(xml.contains(QStringLiteral("مبلغ")), qPrintable(xml.left(400)));
         QVERIFY(xml.contains(QStringLiteral("<v>6000</v>")));
+    }
+
+    // Before its first run a report shows its column titles (read by a
+    // screen reader too) without running over the data; the run keeps them.
+    void titlesBeforeFirstRun()
+    {
+        auto form = load(1);
+        const QStringList titles{QStringLiteral("شماره"), QStringLiteral("تاريخ"), QStringLiteral("كاربر"),
+                                 QStringLiteral("مبلغ"), QStringLiteral("شرح")};
+        QCOMPARE(accessibleColumnTitles(form->DBGrid1), titles);
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 0);
+        QVERIFY(!form->Result()->Active());
+        form->Panel1->findChild<QLineEdit *>(QStringLiteral("D1"))->setText(QStringLiteral("1405/03/02"));
+        form->BitBtn1Click();
+        QCOMPARE(form->Result()->RecordCount(), 3);
+        QCOMPARE(accessibleColumnTitles(form->DBGrid1), titles);
+        QCOMPARE(form->DBGrid1->model()->rowCount(), 3);
     }
 
     // Values as sent: an empty date goes as 0, an empty text as empty, a price

@@ -400,11 +400,11 @@ private slots:
         });
         w.BitBtn2Click();
         QCOMPARE(out.pages.size(), 1);
-        QVERIFY(w.DBGrid1->isColumnHidden(w.binding()->columnOf("Selected")));
+        QCOMPARE(w.binding()->columnOf("Selected"), -1);
         QVERIFY(out.texts(0, u"انتخاب"_s).isEmpty());
         QCOMPARE(out.texts(0, u"4,000"_s).size(), 2); // the credit row and its sum
         run(w, kLedger, u"1402/02/01"_s, u"1402/02/31"_s);
-        QVERIFY(w.DBGrid1->isColumnHidden(w.binding()->columnOf("Selected")));
+        QCOMPARE(w.binding()->columnOf("Selected"), -1);
 
         // Cancel prints nothing.
         out.pages.clear();

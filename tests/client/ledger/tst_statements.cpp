@@ -22,6 +22,7 @@
 #include "client/shell/stockvaluation_fast.h"
 #include "client/shell/windowregistry.h"
 #include "platform/ui/reportpage.h"
+#include "tests/support/accessiblegrid.h"
 #include "tests/support/clientfixture.h"
 
 #include <QAccessible>
@@ -462,6 +463,26 @@ private slots:
         QCOMPARE(far.series(1).size(), 13);
         QCOMPARE(far.series(2).first().label, u"138506"_s);
         QCOMPARE(far.FirstMonth, 138506);
+    }
+
+    // Read by a screen reader, the debtors list reports the columns it shows
+    // under their titles, before it runs and after (not the statement's
+    // "Expr1002", "Coll", "MoienNo").
+    void debtorsReadAsShown()
+    {
+        State.WorkingDate = 14020520;
+        TBedBesForm1 w;
+        const QStringList titles{u"شماره حساب"_s, u"عنوان حساب"_s, u"مبلغ"_s, u"انتخاب"_s};
+        QCOMPARE(accessibleColumnTitles(w.DBGrid1), titles);
+        w.prepare(true, QString());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY_WITH_TIMEOUT(w.DBGrid1->model()->rowCount() > 0, 20000);
+        for (const char *hidden : {"Expr1002", "Coll", "MoienNo"})
+            QVERIFY2(w.binding()->dataSet()->FindField(QLatin1String(hidden)), hidden);
+        QCOMPARE(accessibleColumnTitles(w.DBGrid1), titles);
+        QCOMPARE(shownColumnTitles(w.DBGrid1), titles);
+        w.close();
     }
 
     // Debtors by balance and by due date; the group prefix; marked only.

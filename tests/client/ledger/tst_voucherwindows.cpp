@@ -13,6 +13,7 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
+#include "tests/support/accessiblegrid.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -295,6 +296,43 @@ private slots:
             QCOMPARE(shown, expected);
         }
         QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 50"_s), QStringList{u"2"_s});
+        viewer->close();
+    }
+
+    // Read by a screen reader, the voucher list and the rows grid report the
+    // columns they show under their titles, before the first "مشاهده" and
+    // after it (not the operator's "UserID", "NicName", "AccessLevel" the
+    // list's statement also gives).
+    void viewerGridsReadAsShown()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (60, 14050312, 2)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(60, 1, 1001, 0, 300, 'v'), (60, 2, 1205, 0, -300, 'v')"_s);
+        auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
+        QVERIFY(viewer);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        auto *list = child<QTableView>(*viewer, "DBGrid1");
+        auto *rowGrid = child<QTableView>(*viewer, "DBGrid2");
+        const QStringList listTitles{u"شماره سند"_s, u"تاريخ"_s, u"نام اپراتور"_s};
+        const QStringList rowTitles{u"شماره حساب"_s, u"عنوان حساب"_s, u"بدهكار"_s,
+                                    u"بستانكار"_s,   u"مبلغ جزء"_s,   u"شرح"_s};
+        DM1->AccountQuery1->Close();
+        DM1->AccountDetailQuery1->Close();
+        QCOMPARE(accessibleColumnTitles(list), listTitles);
+        QCOMPARE(accessibleColumnTitles(rowGrid), rowTitles);
+
+        child<QLineEdit>(*viewer, "Edit1")->setText(u"1405/03/12"_s);
+        child<QLineEdit>(*viewer, "Edit2")->setText(u"1405/03/12"_s);
+        child<QPushButton>(*viewer, "BitBtn5")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 20000);
+        for (const char *hidden : {"UserID", "NicName", "AccessLevel"})
+            QVERIFY2(DM1->AccountQuery1->FindField(QLatin1String(hidden)), hidden);
+        QCOMPARE(accessibleColumnTitles(list), listTitles);
+        QCOMPARE(shownColumnTitles(list), listTitles);
+        QTRY_COMPARE_WITH_TIMEOUT(rowGrid->model()->rowCount(), 2, 20000);
+        QCOMPARE(accessibleColumnTitles(rowGrid), rowTitles);
+        QCOMPARE(list->model()->index(0, 2).data().toString(), u"كريمي مريم"_s);
         viewer->close();
     }
 

@@ -11,11 +11,13 @@
 #include "client/trade/invoices/selfactorrptform1.h"
 #include "client/trade/windows.h"
 #include "tests/client/trade/tradefixture.h"
+#include "tests/support/accessiblegrid.h"
 
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -239,6 +241,41 @@ private slots:
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
         form.resize(900, 640);
         QVERIFY(form.grab().save(QStringLiteral(SCREENSHOT_DIR "/selfactorrptform1.png")));
+    }
+
+    // Read by a screen reader, the header grid and the rows grid report the
+    // columns they show under their titles, before the first search and after
+    // it (no field of the statement the grid does not show: "CID", "Pre1",
+    // "SanadNum"); at the window's default size the rows pane shows all its
+    // columns, "قيمت كل" too, without a scrollbar.
+    void gridsReadAsShown()
+    {
+        TSelFactorRptForm1 &form = sales();
+        form.show();
+        auto *headers = child<QTableView>(form, "DBGrid1");
+        auto *rowGrid = child<QTableView>(form, "DBGrid2");
+        const QStringList headerTitles{u"شماره فاكتور"_s,     u"نام خريدار"_s, u"تاريخ"_s,  u"مبلغ كل"_s,
+                                       u"هزينه هاي متفرقه"_s, u"نقد"_s,        u"چك"_s,     u"تخفيف"_s,
+                                       u"برگشت از خريد"_s,    u"نوع فاکتور"_s, u"توضيحات"_s};
+        const QStringList rowTitles{u"نام جنس"_s, u"مقدار"_s, u"قيمت واحد"_s, u"قيمت كل"_s, u"توضيحات"_s};
+        QCOMPARE(accessibleColumnTitles(headers), headerTitles);
+        QCOMPARE(accessibleColumnTitles(rowGrid), rowTitles);
+
+        edit(form, "Edit1")->setText(u"1405/01/01"_s);
+        search(form, 3);
+        QVERIFY(form.headers()->FindField(u"CID"_s) && form.headers()->FindField(u"SanadNum"_s));
+        QCOMPARE(accessibleColumnTitles(headers), headerTitles);
+        QCOMPARE(shownColumnTitles(headers), headerTitles);
+        QTRY_VERIFY_WITH_TIMEOUT(rowGrid->model()->rowCount() > 0, 20000);
+        QCOMPARE(accessibleColumnTitles(rowGrid), rowTitles);
+
+        QCoreApplication::processEvents();
+        QVERIFY2(rowGrid->horizontalHeader()->length() <= rowGrid->viewport()->width(),
+                 qPrintable(u"columns %1 wide, pane %2"_s.arg(rowGrid->horizontalHeader()->length())
+                                .arg(rowGrid->viewport()->width())));
+        QVERIFY(!rowGrid->horizontalScrollBar()->isVisible());
+        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+        QVERIFY(form.grab().save(QStringLiteral(SCREENSHOT_DIR "/selfactorrptform1-default.png")));
     }
 
     // A purchase search after a sort by date sorts by the seller's number

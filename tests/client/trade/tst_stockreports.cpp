@@ -17,6 +17,7 @@
 #include "client/trade/stock/stockitementry.h"
 #include "platform/ui/reportpage.h"
 #include "tests/client/trade/tradefixture.h"
+#include "tests/support/accessiblegrid.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -386,6 +387,26 @@ private slots:
             QCOMPARE(w.dataSet()->FieldByName(u"StName"_s).AsString(), u"\u06A9ليه انبارها "_s);
             ClientFixture::screenshot(&w, "itemrptform1");
         }
+        w.close();
+    }
+
+    // Read by a screen reader, the stock report reports the columns it shows
+    // under their titles, before it runs and after (not the cost price
+    // "MidBuy" its statement also gives).
+    void itemListReadAsShown()
+    {
+        TItemRptForm1 w;
+        const QStringList titles{u"كد جنس"_s,        u"نام جنس"_s,        u"نام انبار"_s,         u"موجودي"_s,
+                                 u"حد اقل موجودي"_s, u"حد اكثر موجودي"_s, u"موجودي واحد توليد"_s, u"باركد"_s};
+        QCOMPARE(accessibleColumnTitles(w.DBGrid1), titles);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.CheckBox1->setChecked(true);
+        w.BitBtn3Click();
+        QVERIFY(w.dataSet()->Active() && !w.dataSet()->IsEmpty());
+        QVERIFY(w.dataSet()->FindField(u"MidBuy"_s));
+        QCOMPARE(accessibleColumnTitles(w.DBGrid1), titles);
+        QCOMPARE(shownColumnTitles(w.DBGrid1), titles);
         w.close();
     }
 

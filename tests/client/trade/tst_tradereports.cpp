@@ -273,8 +273,7 @@ private slots:
         QCOMPARE(listed, items);
         QCOMPARE(w.Label3->text(), quantity);
         QCOMPARE(w.Label4->text(), amount);
-        const int profitColumn = w.binding()->columnOf("Sood");
-        QCOMPARE(w.DBGrid1->isColumnHidden(profitColumn), returns);
+        QCOMPARE(w.binding()->columnOf("Sood") < 0, returns);
         if (!returns) {
             QCOMPARE(w.Label5->text(), u"470"_s);
             ClientFixture::screenshot(&w, "selitemrptform1");

@@ -1,0 +1,106 @@
+// Every grid of every registered window, read as a screen reader reads it:
+// the accessible table reports exactly the columns the grid shows, under the
+// titles it shows.
+
+#include "client/admin/windows.h"
+#include "client/ledger/windows.h"
+#include "client/parts/windows.h"
+#include "client/shell/windowregistry.h"
+#include "client/shell/windows.h"
+#include "client/trade/windows.h"
+#include "tests/support/accessiblegrid.h"
+#include "tests/support/clientfixture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+class TestWindowGrids : public QObject
+{
+    Q_OBJECT
+
+    ClientFixture m_client;
+
+    // Closes every modal window that opens over `window` (a message of a
+    // window that finds nothing to show, a chooser it opens at once).
+    static QTimer *dismissOver(QWidget *window)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [window = QPointer<QWidget>(window)] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && modal != window)
+                modal->close();
+        });
+        timer->start();
+        return timer;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_client.preparePeriod(u"سال مالي 1403"_s, 14030101, 14031229, &error), qPrintable(error));
+        QVERIFY2(m_client.startServer(&error), qPrintable(error));
+        registerShellWindows();
+        registerPartsWindows();
+        registerAdminWindows();
+        registerLedgerWindows();
+        registerTradeWindows();
+        QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        Windows().releaseAll();
+        m_client.stop();
+    }
+
+    void gridsReportShownColumns_data()
+    {
+        QTest::addColumn<QString>("window");
+        const QStringList names = Windows().classNames();
+        for (const QString &name : names) {
+            // The start-up windows run the login and the program's end.
+            if (name == u"TLogin"_s || name == u"TSplash"_s || name == u"TFindServerForm1"_s)
+                continue;
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+    void gridsReportShownColumns()
+    {
+        QFETCH(QString, window);
+        int views = 0;
+        QStringList faults;
+        const bool made = Windows().use(window, [&](QDialog &w) {
+            std::unique_ptr<QTimer> dismiss(dismissOver(&w));
+            w.show();
+            QCoreApplication::processEvents();
+            const QList<QAbstractItemView *> all = w.findChildren<QAbstractItemView *>();
+            for (QAbstractItemView *view : all) {
+                if (!qobject_cast<QTableView *>(view) && !qobject_cast<QTreeView *>(view))
+                    continue;
+                ++views;
+                const QStringList heard = accessibleColumnTitles(view);
+                const QStringList shown = shownColumnTitles(view);
+                if (heard != shown)
+                    faults << u"%1: hears [%2], shows [%3]"_s.arg(view->objectName(), heard.join(u", "_s),
+                                                                  shown.join(u", "_s));
+            }
+            w.hide();
+        });
+        QVERIFY(made);
+        if (views == 0)
+            QSKIP("no grid");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    }
+};
+
+QTEST_MAIN(TestWindowGrids)
+#include "tst_windowgrids.moc"
