@@ -103,7 +103,10 @@ public:
     void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
     // ... and of a party's sales invoices dated FromDate to ToDate.
     void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
-    // ... and of the sales invoices numbered First to Last that exist.
+    // ... and of the sales invoices numbered First to Last that exist, from
+    // two statements (the rows with their stock before the voucher and the
+    // cost price, and the purchases of the items sold) and one walk in
+    // memory: the same figures as GetItemPriceIn row by row.
     void GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale);
     // Profit of the period: the credit balance of groups 51 and 54 less the
     // cost of goods sold (stock used up plus groups 15, 52 and 53), less the
