@@ -115,6 +115,42 @@ QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QL
     return out;
 }
 
+QList<qint64> valueStockAt(const QList<int> &dates, const QList<QVariantList> &stock,
+                           const QList<QVariantList> &receipts, const QList<QVariantList> &costs)
+{
+    QList<qint64> totals(dates.size(), 0);
+    qsizetype s = 0, r = 0;
+    for (const QVariantList &item : costs) {
+        const int itemId = whole(item, 0);
+        while (s < stock.size() && whole(stock[s], 0) < itemId)
+            ++s;
+        while (r < receipts.size() && whole(receipts[r], 0) < itemId)
+            ++r;
+        qsizetype receiptsEnd = r;
+        while (receiptsEnd < receipts.size() && whole(receipts[receiptsEnd], 0) == itemId)
+            ++receiptsEnd;
+        double quantity = 0;
+        // The receipts dated up to the date, [first, receiptsEnd): the
+        // item's newest ones passed over, fewer as the dates go on.
+        qsizetype first = receiptsEnd;
+        for (qsizetype d = 0; d < dates.size(); ++d) {
+            const int date = dates[d];
+            while (s < stock.size() && whole(stock[s], 0) == itemId && whole(stock[s], 1) <= date / 100)
+                quantity += real(stock[s++], 2);
+            while (first > r && whole(receipts[first - 1], 3) <= date)
+                --first;
+            // The walk of ReceiptWalk::value, step for step.
+            double rest = quantity;
+            double value = valueAlong(receipts, first, receiptsEnd, 1, rest);
+            if (rest > 0)
+                value += double(costPrice(item, 1)) * rest;
+            totals[d] += roundAmount(value);
+        }
+        r = receiptsEnd;
+    }
+    return totals;
+}
+
 double StockValuation::sum(const QString &statement, const QVariantMap &params)
 {
     const QList<QVariantList> rows = m_runner.run(statement, params);
@@ -255,33 +291,46 @@ void StockValuation::Getcustomersood(int CID, int FromDate, int ToDate, qint64 &
            Cost, Sale);
 }
 
+double StockValuation::soodOf(const SoodSums &sums, double &GrossProfit)
+{
+    double cost = double(sums.opening) - double(sums.closing);
+    cost += sums.coll52and15;
+    cost += sums.coll53;
+    const qint64 s51 = roundAmount(sums.coll51);
+    const qint64 s54 = roundAmount(sums.coll54);
+    double profit = -double(s51 + s54) - cost;
+    for (double sum : sums.kindGroups)
+        if (sum < 0)
+            profit -= sum;
+    GrossProfit = double(roundAmount(profit));
+    for (double sum : sums.kindGroups)
+        if (sum > 0)
+            profit -= sum;
+    return profit;
+}
+
 double StockValuation::GetSood(int FromDate, int ToDate, double &GrossProfit)
 {
     step(0, 0);
-    double cost = double(GetStoragePriceMojudiIn(FromDate - 1)) - double(GetStoragePriceMojudiIn(ToDate));
+    SoodSums sums;
+    sums.opening = GetStoragePriceMojudiIn(FromDate - 1);
+    sums.closing = GetStoragePriceMojudiIn(ToDate);
     const auto groups = [&](int coll1, int coll2) {
         return sum(QStringLiteral("GetSoodColl"), {{key("FromDate"), FromDate},
                                                    {key("ToDate"), ToDate},
                                                    {key("Coll1"), coll1},
                                                    {key("Coll2"), coll2}});
     };
-    cost += groups(52, 15);
-    cost += groups(53, 53);
-    const qint64 s51 = roundAmount(groups(51, 51));
-    const qint64 s54 = roundAmount(groups(54, 54));
-    double profit = -double(s51 + s54) - cost;
-
+    sums.coll52and15 = groups(52, 15);
+    sums.coll53 = groups(53, 53);
+    sums.coll51 = groups(51, 51);
+    sums.coll54 = groups(54, 54);
     const QList<QVariantList> rows =
         m_runner.run(QStringLiteral("GetSoodGroups"), {{key("FromDate"), FromDate}, {key("ToDate"), ToDate}});
     // Columns: Coll, CollName, the group's sum.
     for (const QVariantList &row : rows)
-        if (real(row, 2) < 0)
-            profit -= real(row, 2);
-    GrossProfit = double(roundAmount(profit));
-    for (const QVariantList &row : rows)
-        if (real(row, 2) > 0)
-            profit -= real(row, 2);
-    return profit;
+        sums.kindGroups.append(real(row, 2));
+    return soodOf(sums, GrossProfit);
 }
 
 } // namespace korvalis

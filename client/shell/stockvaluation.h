@@ -56,6 +56,16 @@ QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QL
                                       const QList<QVariantList> &costs,
                                       const std::function<void(int done, int total)> &step = {});
 
+// The value of the whole stock at each of `dates` (ascending, each the last
+// day of its month) in one walk over rows read beforehand: `stock` (ItemID,
+// yyyymm, the month's movements: by item, months ascending), `receipts`
+// (ItemID, ItemNum, UnitPrice, Date1: by item, each item's newest first) and
+// `costs` (ItemID, MidBuy, Kind: one row per item, ascending ItemID). Each
+// item is valued at each date as ReceiptWalk values it over the receipts
+// dated up to that date.
+QList<qint64> valueStockAt(const QList<int> &dates, const QList<QVariantList> &stock,
+                           const QList<QVariantList> &receipts, const QList<QVariantList> &costs);
+
 // Stock valuation and profit from the stored purchases, production receipts
 // and voucher rows. Widget-free: it only runs statements and reports its
 // progress through the hooks.
@@ -113,6 +123,22 @@ public:
     // credit balances of the groups of kind 1 or -1 (GrossProfit, rounded),
     // then less their debit balances (the result).
     double GetSood(int FromDate, int ToDate, double &GrossProfit);
+
+    // The sums GetSood works from: the stock's value at the start and at the
+    // end, the period's sums on groups 52 and 15, 53, 51, 54, and the sum of
+    // each group of kind 1 or -1.
+    struct SoodSums
+    {
+        qint64 opening = 0;
+        qint64 closing = 0;
+        double coll52and15 = 0;
+        double coll53 = 0;
+        double coll51 = 0;
+        double coll54 = 0;
+        QList<double> kindGroups;
+    };
+    // GetSood's arithmetic over those sums.
+    static double soodOf(const SoodSums &sums, double &GrossProfit);
 
 protected:
     StatementRunner &runner() { return m_runner; }

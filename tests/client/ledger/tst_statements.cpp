@@ -393,6 +393,38 @@ private slots:
         QVERIFY(rows.isEmpty() || cost > 0);
     }
 
+    // The profit of many months from four statements equals GetSood month
+    // by month with the stock valued item by item: months with group sums
+    // (2 and 3), with stock only (10 to 12), across the year's end.
+    void monthsProfitEqualsGetSood_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("the year") << 140201 << 140212;
+        QTest::newRow("across the year end") << 140211 << 140302;
+    }
+    void monthsProfitEqualsGetSood()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        DataSetStatementRunner runner(*DM1->ClientDataSet1);
+        StockValuation walk(runner);
+        FastStockValuation fast(runner);
+        const QList<int> months = profitChartMonths(first, last);
+        const QHash<int, FastStockValuation::MonthSood> profit = fast.GetSoodMonths(months);
+        QCOMPARE(runner.statements(), 4);
+        QCOMPARE(profit.size(), months.size());
+        int nonZero = 0;
+        for (int m : months) {
+            double gross = 0;
+            const double net = walk.GetSood(m * 100, (m + 1) * 100, gross);
+            QCOMPARE(profit.value(m).net, net);
+            QCOMPARE(profit.value(m).gross, gross);
+            nonZero += int(net != 0);
+        }
+        QVERIFY(nonZero >= (first == 140201 ? 4 : 1));
+    }
+
     void lastDateUpTo_data()
     {
         QTest::addColumn<int>("date");
