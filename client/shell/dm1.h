@@ -290,6 +290,10 @@ public:
     void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
     void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
     double GetSood(int FromDate, int ToDate, double &GrossProfit);
+    // The net and the gross profit of each month (yyyymm, ascending) as
+    // GetSood gives them, all months in one pass
+    // (FastStockValuation::GetSoodMonths): month -> {net, gross}.
+    QHash<int, std::pair<double, double>> GetSoodMonths(const QList<int> &Months);
     // Every item's stock and value at Date in one pass (StockValuation::StockValues).
     QHash<int, ItemStockValue> StockValues(int Date);
     // Cost and sales of the sales invoices numbered First to Last that exist.

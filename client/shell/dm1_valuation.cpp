@@ -176,4 +176,16 @@ double TDM1::GetSood(int FromDate, int ToDate, double &GrossProfit)
     return walk(*this, [&](StockValuation &v) { return v.GetSood(FromDate, ToDate, GrossProfit); });
 }
 
+QHash<int, std::pair<double, double>> TDM1::GetSoodMonths(const QList<int> &Months)
+{
+    LongWalk busy;
+    QHash<int, std::pair<double, double>> out;
+    walk(*this, [&](FastStockValuation &v) {
+        const QHash<int, FastStockValuation::MonthSood> months = v.GetSoodMonths(Months);
+        for (auto it = months.cbegin(); it != months.cend(); ++it)
+            out.insert(it.key(), {it->net, it->gross});
+    });
+    return out;
+}
+
 } // namespace korvalis

@@ -48,6 +48,33 @@ double valueAlong(const QList<QVariantList> &rows, qsizetype from, qsizetype to,
     return value;
 }
 
+// The unit cost of GetItemPriceIn: `quantity` on hand walked along the
+// purchase rows [from, to) (the unit price in column priceColumn, the
+// quantity in the next), oldest first, rows whose voucher (column
+// sanadColumn, -1: none) is not below `sanadNum` passed over; each row's part
+// rounded, the rest beyond them at `midBuy()`. `price` when nothing is on
+// hand; 0 for a negative stock.
+qint64 unitCostAlong(const QList<QVariantList> &rows, qsizetype from, qsizetype to, int priceColumn,
+                     int sanadColumn, int sanadNum, double quantity, double price,
+                     const std::function<qint64()> &midBuy)
+{
+    double rest = quantity;
+    qint64 value = 0;
+    for (qsizetype i = from; i < to && rest > 0; ++i) {
+        if (sanadColumn >= 0 && whole(rows[i], sanadColumn) >= sanadNum)
+            continue;
+        const double unitPrice = real(rows[i], priceColumn);
+        const double itemNum = real(rows[i], priceColumn + 1);
+        value += roundAmount(unitPrice * (itemNum > rest ? rest : itemNum));
+        rest -= itemNum;
+    }
+    if (rest > 0)
+        value += roundAmount(double(midBuy()) * rest);
+    if (quantity == 0)
+        return roundAmount(price);
+    return roundAmount(double(value) / quantity);
+}
+
 } // namespace
 
 qint64 ReceiptWalk::value(const QVariantList &item, double quantity)
@@ -88,6 +115,42 @@ QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QL
     return out;
 }
 
+QList<qint64> valueStockAt(const QList<int> &dates, const QList<QVariantList> &stock,
+                           const QList<QVariantList> &receipts, const QList<QVariantList> &costs)
+{
+    QList<qint64> totals(dates.size(), 0);
+    qsizetype s = 0, r = 0;
+    for (const QVariantList &item : costs) {
+        const int itemId = whole(item, 0);
+        while (s < stock.size() && whole(stock[s], 0) < itemId)
+            ++s;
+        while (r < receipts.size() && whole(receipts[r], 0) < itemId)
+            ++r;
+        qsizetype receiptsEnd = r;
+        while (receiptsEnd < receipts.size() && whole(receipts[receiptsEnd], 0) == itemId)
+            ++receiptsEnd;
+        double quantity = 0;
+        // The receipts dated up to the date, [first, receiptsEnd): the
+        // item's newest ones passed over, fewer as the dates go on.
+        qsizetype first = receiptsEnd;
+        for (qsizetype d = 0; d < dates.size(); ++d) {
+            const int date = dates[d];
+            while (s < stock.size() && whole(stock[s], 0) == itemId && whole(stock[s], 1) <= date / 100)
+                quantity += real(stock[s++], 2);
+            while (first > r && whole(receipts[first - 1], 3) <= date)
+                --first;
+            // The walk of ReceiptWalk::value, step for step.
+            double rest = quantity;
+            double value = valueAlong(receipts, first, receiptsEnd, 1, rest);
+            if (rest > 0)
+                value += double(costPrice(item, 1)) * rest;
+            totals[d] += roundAmount(value);
+        }
+        r = receiptsEnd;
+    }
+    return totals;
+}
+
 double StockValuation::sum(const QString &statement, const QVariantMap &params)
 {
     const QList<QVariantList> rows = m_runner.run(statement, params);
@@ -118,22 +181,11 @@ qint64 StockValuation::GetItemPriceIn(int ItemID, int SanadNum, double Price)
     if (onItem)
         onItem(ItemID);
     const double quantity = GetItemMojudiInsanad(ItemID, SanadNum);
-    double rest = quantity;
-    qint64 value = 0;
     const QList<QVariantList> rows = m_runner.run(QStringLiteral("GetItemPriceIn"),
                                                   {{key("ItemID"), ItemID}, {key("SanadNum"), SanadNum}});
     // Columns: ItemID, UnitPrice, ItemNum, Date1.
-    for (qsizetype i = 0; i < rows.size() && rest > 0; ++i) {
-        const double unitPrice = real(rows[i], 1);
-        const double itemNum = real(rows[i], 2);
-        value += roundAmount(unitPrice * (itemNum > rest ? rest : itemNum));
-        rest -= itemNum;
-    }
-    if (rest > 0)
-        value += roundAmount(double(GetMidBuy(ItemID)) * rest);
-    if (quantity == 0)
-        return roundAmount(Price);
-    return roundAmount(double(value) / quantity);
+    return unitCostAlong(rows, 0, rows.size(), 1, -1, SanadNum, quantity, Price,
+                         [&] { return GetMidBuy(ItemID); });
 }
 
 qint64 StockValuation::GetItemPriceMojudiIn(int ItemID, int Date, double Quantity)
@@ -198,8 +250,38 @@ void StockValuation::GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale)
 
 void StockValuation::GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale)
 {
-    soodOf(m_runner.run(QStringLiteral("GetFactorsoodRange"), {{key("First1"), First}, {key("Last1"), Last}}),
-           Cost, Sale);
+    Cost = 0;
+    Sale = 0;
+    const QVariantMap range{{key("First1"), First}, {key("Last1"), Last}};
+    step(0, 0);
+    // Columns: ItemID, ItemNum, UnitPrice, SanadNum, stock before the
+    // voucher, MidBuy, Kind.
+    const QList<QVariantList> rows = m_runner.run(QStringLiteral("FactorsoodRangeStock"), range);
+    step(0, 0);
+    // Columns: ItemID, UnitPrice, ItemNum, SanadNum; by item, oldest first.
+    const QList<QVariantList> purchases = m_runner.run(QStringLiteral("FactorsoodRangePurchases"), range);
+    QHash<int, std::pair<qsizetype, qsizetype>> ofItem;
+    for (qsizetype i = 0; i < purchases.size();) {
+        const int itemId = whole(purchases[i], 0);
+        qsizetype end = i;
+        while (end < purchases.size() && whole(purchases[end], 0) == itemId)
+            ++end;
+        ofItem.insert(itemId, {i, end});
+        i = end;
+    }
+    // Each row costed as GetItemPriceIn costs it, from the rows read.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantList &row = rows[i];
+        const double itemNum = real(row, 1);
+        const double unitPrice = real(row, 2);
+        const auto [from, to] = ofItem.value(whole(row, 0), {0, 0});
+        const qint64 unitCost = unitCostAlong(purchases, from, to, 1, 3, whole(row, 3), real(row, 4),
+                                              unitPrice, [&] { return costPrice(row, 5); });
+        Cost += roundAmount(itemNum * double(unitCost));
+        Sale += roundAmount(itemNum * unitPrice);
+        if (i % 256 == 255 || i + 1 == rows.size())
+            step(int(i) + 1, int(rows.size()));
+    }
 }
 
 void StockValuation::Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale)
@@ -209,33 +291,46 @@ void StockValuation::Getcustomersood(int CID, int FromDate, int ToDate, qint64 &
            Cost, Sale);
 }
 
+double StockValuation::soodOf(const SoodSums &sums, double &GrossProfit)
+{
+    double cost = double(sums.opening) - double(sums.closing);
+    cost += sums.coll52and15;
+    cost += sums.coll53;
+    const qint64 s51 = roundAmount(sums.coll51);
+    const qint64 s54 = roundAmount(sums.coll54);
+    double profit = -double(s51 + s54) - cost;
+    for (double sum : sums.kindGroups)
+        if (sum < 0)
+            profit -= sum;
+    GrossProfit = double(roundAmount(profit));
+    for (double sum : sums.kindGroups)
+        if (sum > 0)
+            profit -= sum;
+    return profit;
+}
+
 double StockValuation::GetSood(int FromDate, int ToDate, double &GrossProfit)
 {
     step(0, 0);
-    double cost = double(GetStoragePriceMojudiIn(FromDate - 1)) - double(GetStoragePriceMojudiIn(ToDate));
+    SoodSums sums;
+    sums.opening = GetStoragePriceMojudiIn(FromDate - 1);
+    sums.closing = GetStoragePriceMojudiIn(ToDate);
     const auto groups = [&](int coll1, int coll2) {
         return sum(QStringLiteral("GetSoodColl"), {{key("FromDate"), FromDate},
                                                    {key("ToDate"), ToDate},
                                                    {key("Coll1"), coll1},
                                                    {key("Coll2"), coll2}});
     };
-    cost += groups(52, 15);
-    cost += groups(53, 53);
-    const qint64 s51 = roundAmount(groups(51, 51));
-    const qint64 s54 = roundAmount(groups(54, 54));
-    double profit = -double(s51 + s54) - cost;
-
+    sums.coll52and15 = groups(52, 15);
+    sums.coll53 = groups(53, 53);
+    sums.coll51 = groups(51, 51);
+    sums.coll54 = groups(54, 54);
     const QList<QVariantList> rows =
         m_runner.run(QStringLiteral("GetSoodGroups"), {{key("FromDate"), FromDate}, {key("ToDate"), ToDate}});
     // Columns: Coll, CollName, the group's sum.
     for (const QVariantList &row : rows)
-        if (real(row, 2) < 0)
-            profit -= real(row, 2);
-    GrossProfit = double(roundAmount(profit));
-    for (const QVariantList &row : rows)
-        if (real(row, 2) > 0)
-            profit -= real(row, 2);
-    return profit;
+        sums.kindGroups.append(real(row, 2));
+    return soodOf(sums, GrossProfit);
 }
 
 } // namespace korvalis

@@ -56,6 +56,16 @@ QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QL
                                       const QList<QVariantList> &costs,
                                       const std::function<void(int done, int total)> &step = {});
 
+// The value of the whole stock at each of `dates` (ascending, each the last
+// day of its month) in one walk over rows read beforehand: `stock` (ItemID,
+// yyyymm, the month's movements: by item, months ascending), `receipts`
+// (ItemID, ItemNum, UnitPrice, Date1: by item, each item's newest first) and
+// `costs` (ItemID, MidBuy, Kind: one row per item, ascending ItemID). Each
+// item is valued at each date as ReceiptWalk values it over the receipts
+// dated up to that date.
+QList<qint64> valueStockAt(const QList<int> &dates, const QList<QVariantList> &stock,
+                           const QList<QVariantList> &receipts, const QList<QVariantList> &costs);
+
 // Stock valuation and profit from the stored purchases, production receipts
 // and voucher rows. Widget-free: it only runs statements and reports its
 // progress through the hooks.
@@ -103,13 +113,32 @@ public:
     void GetFactorsood(int FactNum, qint64 &Cost, qint64 &Sale);
     // ... and of a party's sales invoices dated FromDate to ToDate.
     void Getcustomersood(int CID, int FromDate, int ToDate, qint64 &Cost, qint64 &Sale);
-    // ... and of the sales invoices numbered First to Last that exist.
+    // ... and of the sales invoices numbered First to Last that exist, from
+    // two statements (the rows with their stock before the voucher and the
+    // cost price, and the purchases of the items sold) and one walk in
+    // memory: the same figures as GetItemPriceIn row by row.
     void GetFactorsoodRange(int First, int Last, qint64 &Cost, qint64 &Sale);
     // Profit of the period: the credit balance of groups 51 and 54 less the
     // cost of goods sold (stock used up plus groups 15, 52 and 53), less the
     // credit balances of the groups of kind 1 or -1 (GrossProfit, rounded),
     // then less their debit balances (the result).
     double GetSood(int FromDate, int ToDate, double &GrossProfit);
+
+    // The sums GetSood works from: the stock's value at the start and at the
+    // end, the period's sums on groups 52 and 15, 53, 51, 54, and the sum of
+    // each group of kind 1 or -1.
+    struct SoodSums
+    {
+        qint64 opening = 0;
+        qint64 closing = 0;
+        double coll52and15 = 0;
+        double coll53 = 0;
+        double coll51 = 0;
+        double coll54 = 0;
+        QList<double> kindGroups;
+    };
+    // GetSood's arithmetic over those sums.
+    static double soodOf(const SoodSums &sums, double &GrossProfit);
 
 protected:
     StatementRunner &runner() { return m_runner; }

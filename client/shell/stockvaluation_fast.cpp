@@ -3,6 +3,10 @@
 #include "common/core/jalali.h"
 #include "platform/core/dataset/clientdataset.h"
 
+#include <QMap>
+#include <QSet>
+#include <algorithm>
+
 namespace korvalis {
 
 namespace {
@@ -100,6 +104,65 @@ qint64 FastStockValuation::GetStoragePriceMojudiIn(int Date)
     step(int(items.size()), int(items.size()));
     values.insert(date, total);
     return total;
+}
+
+QHash<int, FastStockValuation::MonthSood> FastStockValuation::GetSoodMonths(const QList<int> &months)
+{
+    QHash<int, MonthSood> out;
+    if (months.isEmpty())
+        return out;
+    QHash<int, qint64> &values = StockValueReuse::current() ? *StockValueReuse::current() : m_values;
+    QList<int> ends;
+    for (int m : months)
+        for (int date : {lastDateUpTo(m * 100 - 1), lastDateUpTo((m + 1) * 100)})
+            if (!values.contains(date) && !ends.contains(date))
+                ends.append(date);
+    std::sort(ends.begin(), ends.end());
+    if (!ends.isEmpty()) {
+        const QVariantMap last{{QStringLiteral("Date"), ends.last()}};
+        step(0, 0);
+        const QList<QVariantList> stock = runner().run(QStringLiteral("ValuationStockMonths"), last);
+        step(0, 0);
+        const QList<QVariantList> receipts = runner().run(QStringLiteral("ValuationReceiptDates"), last);
+        step(0, 0);
+        const QList<QVariantList> costs = runner().run(QStringLiteral("StockValueMidBuy"), {});
+        const QList<qint64> totals = valueStockAt(ends, stock, receipts, costs);
+        for (qsizetype i = 0; i < ends.size(); ++i)
+            values.insert(ends[i], totals[i]);
+    }
+    step(0, 0);
+    // Columns: Month, Day0, Coll, Kind, the sum.
+    const QList<QVariantList> groups = runner().run(QStringLiteral("GetSoodMonths"),
+                                                    {{QStringLiteral("FromDate"), months.first() * 100},
+                                                     {QStringLiteral("ToDate"), (months.last() + 1) * 100}});
+    for (int m : months) {
+        // The month's dates from m * 100 to (m + 1) * 100, day 00 of the
+        // next month included.
+        QMap<int, double> ofColl;
+        QSet<int> kindColls;
+        for (const QVariantList &row : groups) {
+            const int month = row.value(0).toInt();
+            if (month != m && !(month == m + 1 && row.value(1).toInt() != 0))
+                continue;
+            const int coll = row.value(2).toInt();
+            ofColl[coll] += real(row, 4);
+            const int kind = row.value(3).toInt();
+            if (!row.value(3).isNull() && (kind == 1 || kind == -1))
+                kindColls.insert(coll);
+        }
+        SoodSums sums;
+        sums.opening = values.value(lastDateUpTo(m * 100 - 1));
+        sums.closing = values.value(lastDateUpTo((m + 1) * 100));
+        sums.coll52and15 = ofColl.value(52) + ofColl.value(15);
+        sums.coll53 = ofColl.value(53);
+        sums.coll51 = ofColl.value(51);
+        sums.coll54 = ofColl.value(54);
+        for (int coll : std::as_const(kindColls))
+            sums.kindGroups.append(ofColl.value(coll));
+        MonthSood &sood = out[m];
+        sood.net = soodOf(sums, sood.gross);
+    }
+    return out;
 }
 
 } // namespace korvalis

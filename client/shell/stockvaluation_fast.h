@@ -54,6 +54,19 @@ public:
     // either are the same.
     static int lastDateUpTo(int date);
 
+    // The profit of each month m of `months` (yyyymm, ascending) as
+    // GetSood(m * 100, (m + 1) * 100) gives it, from four statements for all
+    // the months: the group sums per month and group, and the stock's value
+    // at every month's end in one walk (its movements per item and month,
+    // the receipts with their dates, the cost prices). Month ends valued
+    // before are taken as they are.
+    struct MonthSood
+    {
+        double net = 0;
+        double gross = 0;
+    };
+    QHash<int, MonthSood> GetSoodMonths(const QList<int> &months);
+
 private:
     QHash<int, qint64> m_values;
 };

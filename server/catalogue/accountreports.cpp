@@ -49,45 +49,59 @@ GROUP BY T.TafziliCode, T.TafziliName
 ORDER BY Moien)",
                {integer("Moien"), integer("D1"), integer("D2")}));
 
-    // The trial balance of the groups: per group the turnover before D1
-    // (Cost00), the debits (Cost11) and the credits (Cost22, negative) from
-    // D1 to D2, less the ledger accounts hidden from the access level. A
-    // group is listed when it has a row before D1 or a non-zero row in the
-    // range.
-    c.add(read("Taraz4Coll",
-               R"(SELECT C.Coll, C.Coll AS AccNo, -1 AS TafziliNo1, C.CollName AS MoienName,
+    // The trial balance. Both scopes first sum the rows per ledger and
+    // detail account in the order of the covering index AccDetail_Balance
+    // (no sort of the rows, each row's voucher read only for its date),
+    // then roll the few sums up and join the names. Rows of vouchers
+    // numbered above the last voucher dated up to the range's end are passed
+    // over without reading their voucher: none of them is dated in it, so a
+    // range early in the year reads only its own vouchers. Per account: the
+    // turnover before D1 (Cost00), the debits (Cost11) and the credits
+    // (Cost22, negative) from D1 to D2, and the rows that list it (a row
+    // before D1 or a non-zero row in the range).
+    const QByteArray balances = QByteArrayLiteral(R"(WITH B AS (
+SELECT D.MoienNo, D.TafziliNo,
   SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
   SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
   SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
-  C.CollCode AS AccCode
-FROM Account A, AccDetail D, Moien M, Coll C
-WHERE A.Date1<=MAX(:D1-1, :D2) AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo AND C.Coll=M.Coll
+  SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END) AS Listed
+FROM AccDetail D CROSS JOIN Account A
+WHERE +D.SanadNum<=(SELECT MAX(SanadNum) FROM Account WHERE Date1<=MAX(:D1-1, :D2))
+AND A.SanadNum=D.SanadNum AND A.Date1<=MAX(:D1-1, :D2)
+GROUP BY D.MoienNo, D.TafziliNo)
+)");
+
+    // The groups, less the ledger accounts hidden from the access level.
+    c.add(read("Taraz4Coll",
+               (balances + R"(SELECT C.Coll, C.Coll AS AccNo, -1 AS TafziliNo1, C.CollName AS MoienName,
+  SUM(B.Cost00) AS Cost00, SUM(B.Cost11) AS Cost11, SUM(B.Cost22) AS Cost22, C.CollCode AS AccCode
+FROM B, Moien M, Coll C
+WHERE M.Moien=B.MoienNo AND C.Coll=M.Coll
 AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
 GROUP BY C.Coll, C.CollName, C.CollCode
-HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
-ORDER BY C.Coll)",
+HAVING SUM(B.Listed)>0
+ORDER BY C.Coll)")
+                   .constData(),
                {integer("D1"), integer("D2")}));
 
-    // The trial balance of the ledger accounts (of group Coll; 0: of every
-    // group), by detail account when Detail is set (TafziliNo1 0 for the
-    // rows without one, else -1 throughout), the detail account's title
-    // joined in as TafziliName.
+    // The ledger accounts (of group Coll; 0: of every group), by detail
+    // account when Detail is set (TafziliNo1 0 for the rows without one,
+    // else -1 throughout), the detail account's title joined in as
+    // TafziliName.
     c.add(read("Taraz4Moien",
-               R"(SELECT M.Coll, M.Moien AS AccNo, M.MoienName,
-  CASE WHEN :Detail<>0 THEN D.TafziliNo ELSE -1 END AS TafziliNo1,
-  SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
-  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
-  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
+               (balances + R"(SELECT M.Coll, M.Moien AS AccNo, M.MoienName,
+  CASE WHEN :Detail<>0 THEN B.TafziliNo ELSE -1 END AS TafziliNo1,
+  SUM(B.Cost00) AS Cost00, SUM(B.Cost11) AS Cost11, SUM(B.Cost22) AS Cost22,
   M.MoienCode AS AccCode,
-  CASE WHEN :Detail<>0 AND D.TafziliNo>0 THEN
-    (SELECT T.TafziliName FROM Tafzili T WHERE T.MoienNo=M.Moien AND T.TafziliNo=D.TafziliNo) END AS TafziliName
-FROM Account A, AccDetail D, Moien M
-WHERE A.Date1<=MAX(:D1-1, :D2) AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo
-AND (:Coll=0 OR M.Coll=:Coll)
+  CASE WHEN :Detail<>0 AND B.TafziliNo>0 THEN
+    (SELECT T.TafziliName FROM Tafzili T WHERE T.MoienNo=M.Moien AND T.TafziliNo=B.TafziliNo) END AS TafziliName
+FROM B, Moien M
+WHERE M.Moien=B.MoienNo AND (:Coll=0 OR M.Coll=:Coll)
 AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
 GROUP BY M.Coll, M.Moien, M.MoienName, TafziliNo1, M.MoienCode
-HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
-ORDER BY M.Coll, M.Moien)",
+HAVING SUM(B.Listed)>0
+ORDER BY M.Coll, M.Moien, TafziliNo1)")
+                   .constData(),
                {integer("D1"), integer("D2"), integer("Coll"), integer("Detail")}));
 }
 

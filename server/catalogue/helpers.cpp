@@ -155,6 +155,21 @@ void registerValuation(StatementCatalogue &c)
              "WHERE A.Date1>=:FromDate AND A.Date1<=:ToDate AND A.SanadNum=D.SanadNum AND D.MoienNo=M.Moien "
              "AND (M.Coll=:Coll1 OR M.Coll=:Coll2)",
              {integer("FromDate"), integer("ToDate"), integer("Coll1"), integer("Coll2")}));
+    // The profit's group sums of many months in one statement: per month
+    // (yyyymm; Day0 for a date on day 00, which also ends the month before)
+    // and group, the sum of the rows dated FromDate to ToDate on groups 15,
+    // 51 to 54 and the groups of kind 1 or -1 (Kind null without the
+    // group's row). The groups' ledger accounts are read through
+    // AccDetail_Balance, each row's voucher only for its date.
+    c.add(read(
+        "GetSoodMonths",
+        "SELECT A.Date1/100 AS Month, A.Date1%100=0 AS Day0, M.Coll, "
+        "(SELECT C.Kind FROM Coll C WHERE C.Coll=M.Coll) AS Kind, Sum(D.Cost) AS Cost "
+        "FROM Moien M CROSS JOIN AccDetail D CROSS JOIN Account A "
+        "WHERE (M.Coll IN (15, 51, 52, 53, 54) OR M.Coll IN (SELECT Coll FROM Coll WHERE Kind=1 OR Kind=-1)) "
+        "AND D.MoienNo=M.Moien AND A.SanadNum=D.SanadNum AND A.Date1>=:FromDate AND A.Date1<=:ToDate "
+        "GROUP BY Month, Day0, M.Coll",
+        {integer("FromDate"), integer("ToDate")}));
     // The period's sum on every group of kind 1 or -1.
     c.add(read(
         "GetSoodGroups",

@@ -56,6 +56,22 @@ SELECT I.ItemID, I.ItemNum, I.UnitPrice, A.Date1, A.SanadNum FROM ConvertItem I,
 WHERE I.ItemNum>0 AND I.SanadNum=A.SanadNum AND A.Date1<=:Date
 ) ORDER BY ItemID, Date1 DESC, SanadNum DESC)",
                {integer("Date")}));
+    // The valuations of several month ends in one pass: every item's stock
+    // movements up to Date summed per month (yyyymm)...
+    c.add(read("ValuationStockMonths",
+               R"(SELECT T.ItemID, A.Date1/100 AS Month, SUM(T.ItemNum) AS Stock FROM Account A, StoDet T
+WHERE A.SanadNum=T.SanadNum AND A.Date1<=:Date GROUP BY T.ItemID, Month ORDER BY T.ItemID, Month)",
+               {integer("Date")}));
+    // ... and the receipts of ValuationReceiptsTo with their dates.
+    c.add(read("ValuationReceiptDates",
+               R"(SELECT ItemID, ItemNum, UnitPrice, Date1 FROM (
+SELECT B.ItemID, B.ItemNum, B.UnitPrice, A.Date1, A.SanadNum FROM BuyDet B, BuyFactor F, Account A
+WHERE B.FactNum=F.FactNum AND F.SanadNum=A.SanadNum AND A.Date1<=:Date
+UNION ALL
+SELECT I.ItemID, I.ItemNum, I.UnitPrice, A.Date1, A.SanadNum FROM ConvertItem I, Account A
+WHERE I.ItemNum>0 AND I.SanadNum=A.SanadNum AND A.Date1<=:Date
+) ORDER BY ItemID, Date1 DESC, SanadNum DESC)",
+               {integer("Date")}));
 }
 
 } // namespace korvalis

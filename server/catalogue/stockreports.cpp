@@ -102,6 +102,31 @@ WHERE Date1>=:FromDate AND Date1<=:ToDate)",
                R"(SELECT D.ItemID, D.ItemNum, D.UnitPrice, F.SanadNum FROM SelFactor F, SelDet D
 WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 AND F.FactNum=D.FactNum ORDER BY F.FactNum, D.RowNum)",
                {integer("First1"), integer("Last1")}));
+    // The profit of the sales invoices numbered First1 to Last1 in one pass
+    // of two statements: their rows (the columns of GetFactorsoodRange) with
+    // each row's stock before its voucher (the sum of GetItemMojudiInsanad)
+    // and the item's cost price and kind (of GetMidBuy) ...
+    c.add(read("FactorsoodRangeStock",
+               R"(SELECT D.ItemID, D.ItemNum, D.UnitPrice, F.SanadNum,
+  (SELECT Sum(ItemNum) FROM Account A, StoDet S
+   WHERE A.SanadNum=S.SanadNum AND A.SanadNum<F.SanadNum AND S.ItemID=D.ItemID) AS Stock,
+  S.MidBuy, S.Kind
+FROM SelFactor F JOIN SelDet D ON F.FactNum=D.FactNum LEFT JOIN Storage S ON S.ItemID=D.ItemID
+WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 ORDER BY F.FactNum, D.RowNum)",
+               {integer("First1"), integer("Last1")}));
+    // ... and the purchases of the items sold (goods taken back from
+    // customers left out) in vouchers numbered below the last of those
+    // invoices, per item in the order GetItemPriceIn walks them: oldest date
+    // first, the higher voucher first within a date.
+    c.add(read("FactorsoodRangePurchases",
+               R"(SELECT B.ItemID, B.UnitPrice, B.ItemNum, A.SanadNum
+FROM BuyDet B, BuyFactor F, Account A
+WHERE B.ItemID IN (SELECT D.ItemID FROM SelFactor S, SelDet D
+                   WHERE S.FactNum>=:First1 AND S.FactNum<=:Last1 AND D.FactNum=S.FactNum)
+AND B.FactNum=F.FactNum AND F.Rej=0 AND A.SanadNum=F.SanadNum
+AND A.SanadNum<(SELECT Max(SanadNum) FROM SelFactor WHERE FactNum>=:First1 AND FactNum<=:Last1)
+ORDER BY B.ItemID, A.Date1, A.SanadNum DESC, B.rowid)",
+               {integer("First1"), integer("Last1")}));
     // Discounts and resellers' shares of invoices First1 to Last1 ...
     c.add(read("ItemIndexFactDiscount",
                R"(SELECT Sum(Takhfif+ResellerCost) AS Expr1000 FROM SelFactor

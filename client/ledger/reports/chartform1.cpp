@@ -2,7 +2,6 @@
 
 #include "client/ledger/reports/closingstatements.h"
 #include "client/shell/dm1.h"
-#include "client/shell/stockvaluation_fast.h"
 #include "common/core/numbers.h"
 
 #include <QScopeGuard>
@@ -28,17 +27,13 @@ void TChartForm1::ShowChartFrom(int FirstMonth_, int LastMonth_)
     FirstMonth = months.isEmpty() ? FirstMonth_ : months.first();
     LastMonth = LastMonth_;
     Done = false;
-    // The first series asks for the month's profit, the second reads the net
-    // profit of that same call.
-    RunQuery = [this](const QString &series, int lower, int upper) -> qint64 {
-        if (series == kNet)
-            return roundAmount(m_net);
-        double gross = 0;
-        m_net = DM1->GetSood(lower, upper, gross);
-        return roundAmount(gross);
-    };
     const auto done = qScopeGuard([this] { Done = true; });
-    StockValueReuse reuse;
+    // Every month's profit at once; the series read it month by month.
+    const QHash<int, std::pair<double, double>> profit = DM1->GetSoodMonths(months);
+    RunQuery = [profit](const QString &series, int lower, int) -> qint64 {
+        const std::pair<double, double> month = profit.value(lower / 100);
+        return roundAmount(series == kNet ? month.first : month.second);
+    };
     ShowChart(kGross, kNet, QStringLiteral("نمودار سود و زيان"), QStringLiteral("سود ناخالص"),
               QStringLiteral("سود خالص"), FirstMonth, LastMonth, 100);
 }

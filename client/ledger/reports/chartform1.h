@@ -5,8 +5,8 @@
 namespace korvalis {
 
 // "نمودار سود و زيان": the gross profit (red) and the net profit (navy) month
-// by month, one call of the data module's profit per month, each month's
-// closing stock valued once for that month and the next. Made for one use.
+// by month, every month's profit computed in one pass by the data module
+// before the chart is drawn. Made for one use.
 class TChartForm1 : public TDynamicChartForm
 {
     Q_OBJECT
@@ -21,9 +21,6 @@ public:
     // The months of the last walk, and whether it is done.
     int FirstMonth = 0, LastMonth = 0;
     bool Done = false;
-
-private:
-    double m_net = 0; // the net profit of the month last asked for
 };
 
 } // namespace korvalis

@@ -24,6 +24,7 @@
 #include "client/shell/windowregistry.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/reportpage.h"
+#include "server/catalogue/catalogue.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
@@ -37,6 +38,7 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +95,36 @@ SELECT Coll, Moien AS AccNo, MoienName, TafziliNo1, SUM(Cost0) AS Cost00, SUM(Co
  AND D.MoienNo=M.Moien AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=%3)
  GROUP BY G, MoienCode
 ) GROUP BY Coll, Moien, MoienName, TafziliNo1, AccCode ORDER BY Coll, Moien)";
+
+// The trial balance's earlier one-pass statements (every voucher row read
+// through its voucher, then grouped), which the grouped-first statements
+// replaced.
+const char *const kOnePassColl = R"(SELECT C.Coll, C.Coll AS AccNo, -1 AS TafziliNo1, C.CollName AS MoienName,
+  SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
+  C.CollCode AS AccCode
+FROM Account A, AccDetail D, Moien M, Coll C
+WHERE A.Date1<=MAX(:D1-1, :D2) AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo AND C.Coll=M.Coll
+AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+GROUP BY C.Coll, C.CollName, C.CollCode
+HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
+ORDER BY C.Coll)";
+const char *const kOnePassMoien = R"(SELECT M.Coll, M.Moien AS AccNo, M.MoienName,
+  CASE WHEN :Detail<>0 THEN D.TafziliNo ELSE -1 END AS TafziliNo1,
+  SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
+  SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
+  M.MoienCode AS AccCode,
+  CASE WHEN :Detail<>0 AND D.TafziliNo>0 THEN
+    (SELECT T.TafziliName FROM Tafzili T WHERE T.MoienNo=M.Moien AND T.TafziliNo=D.TafziliNo) END AS TafziliName
+FROM Account A, AccDetail D, Moien M
+WHERE A.Date1<=MAX(:D1-1, :D2) AND D.SanadNum=A.SanadNum AND M.Moien=D.MoienNo
+AND (:Coll=0 OR M.Coll=:Coll)
+AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
+GROUP BY M.Coll, M.Moien, M.MoienName, TafziliNo1, M.MoienCode
+HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
+ORDER BY M.Coll, M.Moien)";
 
 // Runs `action` on the next modal window of class T once it shows.
 template <typename T> void onModal(std::function<void(T *)> action)
@@ -155,6 +187,35 @@ class TstAccountReports : public QObject
                     .arg(moien)
                     .arg(detail)
                     .arg(cost));
+    }
+    // A random book of 300 vouchers in months 7 to 12, numbered out of date
+    // order, on the ledger accounts of two groups and one the access level
+    // hides (9003), detail accounts on 9101, a tenth of the amounts 0. Made
+    // once.
+    void randomBook()
+    {
+        if (m_randomBook)
+            return;
+        QRandomGenerator random(45);
+        sql(u"INSERT INTO Coll (Coll, CollName, Kind, CollCode, cvisible) VALUES (911, 'الف', 0, '911', "
+            u"1), "
+            "(912, 'ب', 2, '912', 1)"_s);
+        for (int m = 0; m < 8; ++m)
+            sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (%1, %2, 'م%1', '%1', 1)"_s
+                    .arg(9101 + m)
+                    .arg(m < 5 ? 911 : 912));
+        for (int d = 1; d <= 3; ++d)
+            sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+                "VALUES (9101, %1, 'ت%1', '%1', 1)"_s.arg(d));
+        const int ledgers[] = {9101, 9102, 9103, 9104, 9105, 9106, 9107, 9108, 9003};
+        for (int v = 0; v < 300; ++v) {
+            const int month = 7 + int(random.bounded(6));
+            const int date = 14020000 + month * 100 + 1 + int(random.bounded(29));
+            const int a = ledgers[random.bounded(9)], b = ledgers[random.bounded(9)];
+            const qint64 cost = random.bounded(10) == 0 ? 0 : 1 + qint64(random.bounded(100000));
+            voucher(date, {{a, a == 9101 ? int(random.bounded(4)) : 0, cost}, {b, 0, -cost}});
+        }
+        m_randomBook = true;
     }
     QString pdfPath(const QString &name)
     {
@@ -732,28 +793,7 @@ private slots:
     {
         QFETCH(int, from);
         QFETCH(int, to);
-        if (!m_randomBook) {
-            QRandomGenerator random(45);
-            sql(u"INSERT INTO Coll (Coll, CollName, Kind, CollCode, cvisible) VALUES (911, 'الف', 0, '911', "
-                u"1), "
-                "(912, 'ب', 2, '912', 1)"_s);
-            for (int m = 0; m < 8; ++m)
-                sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (%1, %2, 'م%1', '%1', 1)"_s
-                        .arg(9101 + m)
-                        .arg(m < 5 ? 911 : 912));
-            for (int d = 1; d <= 3; ++d)
-                sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
-                    "VALUES (9101, %1, 'ت%1', '%1', 1)"_s.arg(d));
-            const int ledgers[] = {9101, 9102, 9103, 9104, 9105, 9106, 9107, 9108, 9003};
-            for (int v = 0; v < 300; ++v) {
-                const int month = 7 + int(random.bounded(6));
-                const int date = 14020000 + month * 100 + 1 + int(random.bounded(29));
-                const int a = ledgers[random.bounded(9)], b = ledgers[random.bounded(9)];
-                const qint64 cost = random.bounded(10) == 0 ? 0 : 1 + qint64(random.bounded(100000));
-                voucher(date, {{a, a == 9101 ? int(random.bounded(4)) : 0, cost}, {b, 0, -cost}});
-            }
-            m_randomBook = true;
-        }
+        randomBook();
         const QString level = m_client.rows(u"SELECT AccessLevel FROM Operators WHERE UserID=1"_s).value(0);
         const auto onePass = [&](const QString &statement, int coll, int detail) {
             ClientDataSet *ds = DM1->Taraz4;
@@ -811,6 +851,67 @@ private slots:
         }
         for (const QString &row : groups)
             QVERIFY2(!row.contains(u" 9003 "_s), qPrintable(row));
+    }
+
+    // The grouped-first trial balance gives the rows of the one-pass
+    // statement it replaced, every column in the same order, over the random
+    // book: each scope, with and without detail accounts, for every access
+    // level, over the whole year, the book's first month, a reversed range.
+    void groupedFirstEqualsOnePass_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("whole year") << 14020101 << 14021229;
+        QTest::newRow("first month of the book") << 14020701 << 14020729;
+        QTest::newRow("autumn") << 14020801 << 14021030;
+        QTest::newRow("one day") << 14020915 << 14020915;
+        QTest::newRow("before everything") << 14020101 << 14020101;
+        QTest::newRow("from after to") << 14021001 << 14020815;
+    }
+    void groupedFirstEqualsOnePass()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        randomBook();
+        const auto run = [&](const QString &sql, int level, int coll, int detail) {
+            QSqlQuery q(m_client.db());
+            if (!q.prepare(sql))
+                return QStringList{q.lastError().text()};
+            const QList<std::pair<QString, int>> values{{u":D1"_s, from},
+                                                        {u":D2"_s, to},
+                                                        {u":A"_s, level},
+                                                        {u":Coll"_s, coll},
+                                                        {u":Detail"_s, detail}};
+            for (const auto &[name, value] : values)
+                if (sql.contains(name))
+                    q.bindValue(name, value);
+            if (!q.exec())
+                return QStringList{q.lastError().text()};
+            QStringList rows;
+            while (q.next()) {
+                QStringList row;
+                for (int c = 0; c < q.record().count(); ++c)
+                    row << q.record().fieldName(c) + u'=' + q.value(c).toString();
+                rows << row.join(u' ');
+            }
+            return rows;
+        };
+        const auto catalogue = [](const QString &name) { return statementCatalogue().find(name)->sql; };
+        QList<int> levels{0};
+        for (const QString &level : m_client.rows(u"SELECT DISTINCT AccessLevel FROM MoienAccess"_s))
+            levels << level.toInt();
+        QVERIFY(levels.size() > 1);
+        int listed = 0;
+        for (int level : std::as_const(levels)) {
+            const QStringList groups = run(catalogue(u"Taraz4Coll"_s), level, 0, 0);
+            QCOMPARE(groups, run(QString::fromLatin1(kOnePassColl), level, 0, 0));
+            listed += int(groups.size());
+            for (int coll : {0, 911, 912})
+                for (int detail : {0, 1})
+                    QCOMPARE(run(catalogue(u"Taraz4Moien"_s), level, coll, detail),
+                             run(QString::fromLatin1(kOnePassMoien), level, coll, detail));
+        }
+        QVERIFY(listed > 0 || from >= to);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/stockvaluation_fast.h"
 #include "client/shell/windowregistry.h"
+#include "common/core/numbers.h"
 #include "platform/ui/reportpage.h"
 #include "tests/support/accessiblegrid.h"
 #include "tests/support/clientfixture.h"
@@ -184,7 +185,8 @@ class TstStatements : public QObject
             items << u"(%1, 'کالا %1', %2, %3, 1)"_s.arg(id)
                          .arg(rnd.bounded(4) == 0 ? u"90.5"_s : QString::number(rnd.bounded(50, 200)))
                          .arg(id % 9 == 0 ? 0 : 1);
-        int factor = 100;
+        int factor = 100, sale = 1000;
+        QStringList sales, saleRows;
         for (int sanad = 100; sanad < 400; ++sanad) {
             // Few days, so that several vouchers share a day.
             const int date = 14021001 + (sanad - 100) / 100 * 100 + sanad % 20;
@@ -210,13 +212,28 @@ class TstStatements : public QObject
                     stock << u"(%1, %2, %3, %4)"_s.arg(sanad).arg(row).arg(item).arg(sign * n);
                 } else if (kind == 6) { // stock found without a receipt
                     stock << u"(%1, %2, %3, %4)"_s.arg(sanad).arg(row).arg(item).arg(n);
-                } else { // a sale, sometimes beyond the stock
+                } else { // a sale, sometimes beyond the stock, every other one invoiced
                     stock << u"(%1, %2, %3, %4)"_s.arg(sanad).arg(row).arg(item).arg(-n);
+                    if (sanad % 2 == 0) {
+                        if (saleRows.isEmpty() || !saleRows.last().startsWith(u"(%1,"_s.arg(sale)))
+                            sales << u"(%1, %2, %3)"_s.arg(sale).arg(sanad).arg(date);
+                        saleRows << u"(%1, %2, %3, %4, %5)"_s.arg(sale).arg(row).arg(item).arg(n).arg(price *
+                                                                                                      2);
+                    }
                 }
             }
             if (kind < 5 || kind == 9)
                 ++factor;
+            if (!saleRows.isEmpty() && saleRows.last().startsWith(u"(%1,"_s.arg(sale)))
+                ++sale;
         }
+        // One purchase with an item on two rows at two prices, then its sale.
+        vouchers << u"(400, 14021225, 1)"_s << u"(401, 14021226, 1)"_s;
+        factors << u"(%1, 400, 14021225, 0)"_s.arg(factor);
+        rows << u"(%1, 1, 101, 5, 70)"_s.arg(factor) << u"(%1, 2, 101, 5, 90)"_s.arg(factor);
+        stock << u"(400, 1, 101, 5)"_s << u"(400, 2, 101, 5)"_s << u"(401, 1, 101, -7)"_s;
+        sales << u"(%1, 401, 14021226)"_s.arg(sale);
+        saleRows << u"(%1, 1, 101, 7, 300)"_s.arg(sale);
         sql(u"INSERT INTO Storage (ItemID, ItemName, MidBuy, Kind, SVisible) VALUES "_s +
             items.join(u", "_s));
         sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES "_s + vouchers.join(u", "_s));
@@ -226,6 +243,9 @@ class TstStatements : public QObject
             rows.join(u", "_s));
         sql(u"INSERT INTO ConvertItem (SanadNum, ItemID, ItemNum, UnitPrice) VALUES "_s +
             converts.join(u", "_s));
+        sql(u"INSERT INTO SelFactor (FactNum, SanadNum, Date1) VALUES "_s + sales.join(u", "_s));
+        sql(u"INSERT INTO SelDet (FactNum, RowNum, ItemID, ItemNum, UnitPrice) VALUES "_s +
+            saleRows.join(u", "_s));
     }
 
 private slots:
@@ -345,6 +365,77 @@ private slots:
             QCOMPARE(month2.GetStoragePriceMojudiIn(14021100 - 1), closing);
         }
         QCOMPARE(runner.statements(), before + 2);
+    }
+
+    // The profit of sales invoices from two statements and one walk equals
+    // the cost walk row by row (GetItemPriceIn per invoice row), over the
+    // random book's sales: every invoice, a middle range, one invoice with
+    // an item bought on two rows of one purchase at two prices, none.
+    void invoicesProfitEqualsWalk_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("every invoice") << 1 << 100000;
+        QTest::newRow("a middle range") << 1010 << 1030;
+        QTest::newRow("the two-price purchase (the last invoice)") << -1 << -1;
+        QTest::newRow("none") << 5000 << 6000;
+    }
+    void invoicesProfitEqualsWalk()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        if (first < 0)
+            first = last = m_client.rows(u"SELECT MAX(FactNum) FROM SelFactor"_s).value(0).toInt();
+        DataSetStatementRunner runner(*DM1->ClientDataSet1);
+        StockValuation v(runner);
+        const QList<QVariantList> rows =
+            runner.run(u"GetFactorsoodRange"_s, {{u"First1"_s, first}, {u"Last1"_s, last}});
+        QVERIFY(first == 5000 || !rows.isEmpty());
+        qint64 cost = 0, sale = 0;
+        for (const QVariantList &row : rows) {
+            const double n = row[1].toDouble(), price = row[2].toDouble();
+            cost += roundAmount(n * double(v.GetItemPriceIn(row[0].toInt(), row[3].toInt(), price)));
+            sale += roundAmount(n * price);
+        }
+        qint64 setCost = -1, setSale = -1;
+        const int before = runner.statements();
+        v.GetFactorsoodRange(first, last, setCost, setSale);
+        QCOMPARE(runner.statements(), before + 2);
+        QCOMPARE(setCost, cost);
+        QCOMPARE(setSale, sale);
+        QVERIFY(rows.isEmpty() || cost > 0);
+    }
+
+    // The profit of many months from four statements equals GetSood month
+    // by month with the stock valued item by item: months with group sums
+    // (2 and 3), with stock only (10 to 12), across the year's end.
+    void monthsProfitEqualsGetSood_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("the year") << 140201 << 140212;
+        QTest::newRow("across the year end") << 140211 << 140302;
+    }
+    void monthsProfitEqualsGetSood()
+    {
+        QFETCH(int, first);
+        QFETCH(int, last);
+        DataSetStatementRunner runner(*DM1->ClientDataSet1);
+        StockValuation walk(runner);
+        FastStockValuation fast(runner);
+        const QList<int> months = profitChartMonths(first, last);
+        const QHash<int, FastStockValuation::MonthSood> profit = fast.GetSoodMonths(months);
+        QCOMPARE(runner.statements(), 4);
+        QCOMPARE(profit.size(), months.size());
+        int nonZero = 0;
+        for (int m : months) {
+            double gross = 0;
+            const double net = walk.GetSood(m * 100, (m + 1) * 100, gross);
+            QCOMPARE(profit.value(m).net, net);
+            QCOMPARE(profit.value(m).gross, gross);
+            nonZero += int(net != 0);
+        }
+        QVERIFY(nonZero >= (first == 140201 ? 4 : 1));
     }
 
     void lastDateUpTo_data()
