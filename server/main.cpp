@@ -174,6 +174,17 @@ int main(int argc, char *argv[])
     for (const QString &failure : prepareFilesForStart())
         AddException(failure);
 
+    // A data source naming a file outside the home (an odbc.ini written with
+    // absolute paths, copied with its home) works on another home's books.
+    for (const QString &outside : DataSources().outsideFolder()) {
+        const QString warning =
+            QStringLiteral("Warning: the data source %1 of %2 lies outside the home folder %3; this server "
+                           "works on that file, not on one of this home")
+                .arg(outside, DataSources().file(), Home::path());
+        std::fputs(qPrintable(QStringLiteral("ostravel: ") + warning + QLatin1Char('\n')), stderr);
+        AddException(warning);
+    }
+
     const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);
     if (key.isEmpty())
         return failWith(error);

@@ -19,6 +19,7 @@
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/registry.h"
+#include "platform/core/wire/client.h"
 #include "ui_mainform.h"
 
 #include <QCloseEvent>
@@ -48,6 +49,9 @@ const QString kCaptionPrefix = QStringLiteral("سيستم حسابداري نگ�
 const QString kMainStorageName = QStringLiteral("انبار مرکزي");
 const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kExitQuestion = QStringLiteral("آيا از برنامه خارج مي شويد؟");
+// The server refused the connection: it serves as many as it may.
+const QString kServerBusy = QStringLiteral("سرويس دهنده هم اكنون به حداكثر تعداد كاربران مجاز سرويس مي دهد و "
+                                           "ارتباط جديدي نمي پذيرد.\r\r\nآيا دوباره سعي مي كنيد؟");
 const QString kOther = QStringLiteral("Korvalis\\Other");
 
 // Shared messages.
@@ -273,6 +277,19 @@ bool TMainForm::OpenServer()
         } catch (const std::exception &e) {
             if (MB)
                 MB->close();
+            if (const auto *refusal = dynamic_cast<const ServerError *>(&e);
+                refusal && refusal->code() == QLatin1String("busy")) {
+                // The server is there but serves as many connections as it
+                // may: say so, rather than suggest starting it.
+                AddException(QStringLiteral("The application server refused the connection: %1")
+                                 .arg(refusal->message()));
+                std::fprintf(stderr, "korvalis: %s\n", qPrintable(refusal->message()));
+                if (!MB || !MB->MessageBox(kServerBusy, QStringLiteral("توجه"), true)) {
+                    TerminateApplication();
+                    return false;
+                }
+                continue;
+            }
             const quint16 port = DM1->ServerPort ? DM1->ServerPort : serverPortSetting();
             const QString reason =
                 QStringLiteral(

@@ -2,7 +2,9 @@
 
 #include "common/core/home.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -74,6 +76,20 @@ qsizetype findSection(const QStringList &lines, const QString &name, qsizetype *
     return -1;
 }
 
+// The folder that relative DBQ paths of `file` are relative to.
+QDir baseOf(const QString &file)
+{
+    return QFileInfo(file).absoluteDir();
+}
+
+// Whether the absolute path lies inside `base`.
+bool inside(const QDir &base, const QString &path)
+{
+    const QString relative = base.relativeFilePath(QDir::cleanPath(path));
+    return !relative.isEmpty() && !QDir::isAbsolutePath(relative) && relative != QLatin1String("..") &&
+           !relative.startsWith(QLatin1String("../"));
+}
+
 } // namespace
 
 DataSources::DataSources() : m_file(Home::file(QStringLiteral("odbc.ini"))) {}
@@ -98,9 +114,32 @@ QString DataSources::dbq(const QString &name) const
     for (qsizetype i = begin + 1; i < end; ++i) {
         QString entry, value;
         if (splitEntry(lines.at(i), &entry, &value) && entry.compare(kDbq, Qt::CaseInsensitive) == 0)
-            return value;
+            return value.isEmpty() || QDir::isAbsolutePath(value)
+                       ? value
+                       : QDir::cleanPath(baseOf(m_file).filePath(value));
     }
     return QString();
+}
+
+QStringList DataSources::outsideFolder() const
+{
+    QStringList names;
+    {
+        std::lock_guard lock(g_sourcesMutex);
+        for (const QString &line : readLines(m_file)) {
+            const QString name = sectionName(line);
+            if (!name.isEmpty())
+                names.append(name);
+        }
+    }
+    QStringList outside;
+    const QDir base = baseOf(m_file);
+    for (const QString &name : names) {
+        const QString path = dbq(name);
+        if (!path.isEmpty() && !inside(base, path))
+            outside.append(QStringLiteral("[%1] %2").arg(name, path));
+    }
+    return outside;
 }
 
 bool DataSources::setDbq(const QString &name, const QString &path, QString *error)
@@ -122,7 +161,11 @@ bool DataSources::setDbq(const QString &name, const QString &path, QString *erro
         return fail(QStringLiteral("The data source file %1 is locked").arg(m_file));
 
     QStringList lines = readLines(m_file);
-    const QString entry = kDbq + QLatin1Char('=') + path;
+    const QDir base = baseOf(m_file);
+    const QString stored = QDir::isAbsolutePath(path) && inside(base, path)
+                               ? base.relativeFilePath(QDir::cleanPath(path))
+                               : path;
+    const QString entry = kDbq + QLatin1Char('=') + stored;
     qsizetype end = 0;
     const qsizetype begin = findSection(lines, name, &end);
     if (begin < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace korvalis {
 
@@ -9,7 +10,12 @@ namespace korvalis {
 // database file:
 //
 //   [KORVALIS]
-//   DBQ=/home/user/.local/share/korvalis/DB/KORVALIS1.db
+//   DBQ=DB/KORVALIS1.db
+//
+// A file inside the folder of odbc.ini (the home) is written relative to
+// that folder, so that a copy of the home works on its own files; a path
+// outside it is written as it stands. An absolute path written by an older
+// version is read as it stands.
 //
 // Source and entry names are matched without regard to letter case ("Korvalis"
 // is the section "KORVALIS"). Other lines and sections of the file are kept
@@ -32,12 +38,19 @@ public:
 
     // True when the file has a section for the source.
     bool exists(const QString &name) const;
-    // The source's DBQ path; empty when the source or its DBQ is missing.
+    // The source's DBQ path, a relative one resolved against the folder of
+    // the file; empty when the source or its DBQ is missing.
     QString dbq(const QString &name) const;
-    // Sets the source's DBQ, adding the section or the line when missing.
-    // False (with a message in *error) when the file cannot be written or the
-    // path holds a line break.
+    // Sets the source's DBQ, adding the section or the line when missing; a
+    // path inside the folder of the file is written relative to it. False
+    // (with a message in *error) when the file cannot be written or the path
+    // holds a line break.
     bool setDbq(const QString &name, const QString &path, QString *error = nullptr);
+
+    // Every source whose DBQ names a file outside the folder of the file,
+    // as "[name] path": a copy of a home whose odbc.ini an older version
+    // wrote still works on the original's files.
+    QStringList outsideFolder() const;
 
 private:
     QString m_file;

@@ -3,6 +3,7 @@
 #include "platform/core/operationindex.h"
 #include "server/db/perioddb.h"
 #include "server/db/textsize.h"
+#include "server/session/menurights.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -46,9 +47,13 @@ public:
     // not wait for a sync (WriteTransaction).
     explicit Posting(TKorvalis &session, Lock lock = Lock::None, Durability durability = Durability::Synced);
     // The posting of a call: it takes the voucher lock exactly when the
-    // operation index marks the operation as taking it.
+    // operation index marks the operation as taking it. An operation that is
+    // neither guarded by a menu right nor open to every operator is refused
+    // before anything begins (checkWriterListed).
     Posting(TKorvalis &session, const OperationInfo &operation, Durability durability = Durability::Synced)
-        : Posting(session, operation.takesLock ? Lock::Voucher : Lock::None, durability)
+        : Posting(session,
+                  (checkWriterListed(operation.name), operation.takesLock ? Lock::Voucher : Lock::None),
+                  durability)
     {
         m_drawsUnlocked = operation.writesVouchersUnlocked;
     }

@@ -17,30 +17,32 @@ namespace {
 constexpr int kAdministratorLevel = 1;
 
 // The items, with the windows they open.
-constexpr const char16_t *kChartWindow = u"N149";   // chart of accounts: delete and renumber
-constexpr const char16_t *kPartiesWindow = u"N14";  // parties, whose ledger accounts it hides
-constexpr const char16_t *kViewBackup = u"N135";    // enters and leaves backup mode
-constexpr const char16_t *kOtherOptions = u"N9";    // settings the server keeps
-constexpr const char16_t *kMakeBackup = u"N134";    // writes a backup of the period
-constexpr const char16_t *kOperators = u"N26";      // the operator window: passwords
-constexpr const char16_t *kVoucherEditor = u"N47";  // a new manual voucher
-constexpr const char16_t *kVoucherViewer = u"N81";  // the vouchers, whose correction opens the editor
-constexpr const char16_t *kNewLedger = u"N49";      // a new ledger account
-constexpr const char16_t *kNewCashBox = u"N239";    // a new cash box: a ledger account of group 10
-constexpr const char16_t *kNewDetail = u"N146";     // a new detail account
-constexpr const char16_t *kNewParty = u"N12";       // new party, with its "new group" button
-constexpr const char16_t *kPartyGroups = u"N161";   // party groups
-constexpr const char16_t *kNewGoods = u"N15";       // new goods, with its "new group" button
-constexpr const char16_t *kItemGroups = u"N171";    // item groups
-constexpr const char16_t *kNewBank = u"N30";        // new bank account
-constexpr const char16_t *kBanksWindow = u"N31";    // bank accounts: change, hide, delete
-constexpr const char16_t *kItemModify = u"N16";     // items: change and hide
-constexpr const char16_t *kItemPrices = u"N142";    // items: retail and wholesale prices
-constexpr const char16_t *kSetBarcode = u"N201";    // barcodes of items
-constexpr const char16_t *kIssueCheque = u"N32";    // a cheque drawn on a bank account
-constexpr const char16_t *kReceiveCheque = u"N33";  // a cheque received from a party
-constexpr const char16_t *kChequesBanks = u"N219";  // the cheque register ("چک و بانک")
-constexpr const char16_t *kClearCheques = u"N243";  // the cheque register ("وصول چک")
+constexpr const char16_t *kChartWindow = u"N149";  // chart of accounts: delete and renumber
+constexpr const char16_t *kPartiesWindow = u"N14"; // parties, whose ledger accounts it hides
+constexpr const char16_t *kViewBackup = u"N135";   // enters and leaves backup mode
+constexpr const char16_t *kOtherOptions = u"N9";   // settings the server keeps
+constexpr const char16_t *kMakeBackup = u"N134";   // writes a backup of the period
+constexpr const char16_t *kOperators = u"N26";     // the operator window: passwords
+constexpr const char16_t *kVoucherEditor = u"N47"; // a new manual voucher
+constexpr const char16_t *kVoucherViewer = u"N81"; // the vouchers, whose correction opens the editor
+constexpr const char16_t *kNewLedger = u"N49";     // a new ledger account
+constexpr const char16_t *kNewCashBox = u"N239";   // a new cash box: a ledger account of group 10
+constexpr const char16_t *kNewDetail = u"N146";    // a new detail account
+constexpr const char16_t *kNewParty = u"N12";      // new party, with its "new group" button
+constexpr const char16_t *kPartyGroups = u"N161";  // party groups
+constexpr const char16_t *kNewGoods = u"N15";      // new goods, with its "new group" button
+constexpr const char16_t *kItemGroups = u"N171";   // item groups
+constexpr const char16_t *kNewBank = u"N30";       // new bank account
+constexpr const char16_t *kBanksWindow = u"N31";   // bank accounts: change, hide, delete
+constexpr const char16_t *kItemModify = u"N16";    // items: change and hide
+constexpr const char16_t *kItemPrices = u"N142";   // items: retail and wholesale prices
+constexpr const char16_t *kSetBarcode = u"N201";   // barcodes of items
+constexpr const char16_t *kIssueCheque = u"N32";   // a cheque drawn on a bank account
+constexpr const char16_t *kReceiveCheque = u"N33"; // a cheque received from a party
+// The cheque register ("وصول چک"); the pop-up entry "چک و بانک" (N219) and
+// the toolbar's button open the same window and have no code of their own,
+// so the register is guarded by this item alone.
+constexpr const char16_t *kClearCheques = u"N243";
 constexpr const char16_t *kEndorseCheque = u"N35";  // a received cheque sold on
 constexpr const char16_t *kReturnEndorsed = u"N36"; // an endorsed cheque back
 constexpr const char16_t *kReturnIssued = u"N51";   // an issued cheque back unpaid
@@ -53,6 +55,16 @@ constexpr const char16_t *kInvoicePrint = u"N80";   // the invoice print options
 constexpr const char16_t *kPurchase = u"N5";        // the purchase invoice window
 constexpr const char16_t *kCustomerReturn = u"N7";  // the same window taking goods back from a customer
 constexpr const char16_t *kPreInvoice = u"N53";     // the pre-invoice issue window
+constexpr const char16_t *kTransferList = u"N69";   // the money transfers' list: correct, delete
+
+// Whether the period's opening checklist is still under way: the client
+// shows it to every operator at login until its Completed mark is set, so
+// its steps are open to every level until then. A period without its Init
+// row has no opening under way.
+bool openingUnderWay(TKorvalis &s)
+{
+    return queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Init" WHERE NOT "Completed")"_s).toInt() > 0;
+}
 
 const MenuRight *findRight(QStringView name)
 {
@@ -74,7 +86,8 @@ void check(TKorvalis &s, const MenuRight &right)
         {level});
     const QList<int> forbidden = menuCodesIn(codes.toString());
     for (const char16_t *item : right.anyOf) {
-        if (menuItemAllowed(forbidden, QStringView(item)))
+        if (QStringView(item) == QStringView(kOpening) ? openingUnderWay(s)
+                                                       : menuItemAllowed(forbidden, QStringView(item)))
             return;
     }
     refuse(SharedMessage::AccessDenied,
@@ -85,10 +98,14 @@ void check(TKorvalis &s, const MenuRight &right)
 
 const QList<MenuRight> &menuRights()
 {
+    // The items of the windows that call each entry. An entry no window
+    // calls names the item of the window that makes the same document where
+    // there is one; with no items at all it is the administrators' alone.
     static const QList<MenuRight> table{
         {u"CollDel", {kChartWindow}},
         {u"MoienDel", {kChartWindow}},
         {u"TafziliDel", {kChartWindow}},
+        {u"NewColl", {}},
         {u"apply:CollDSP1", {kChartWindow}},
         {u"apply:MoienDSP1", {kChartWindow, kPartiesWindow}},
         {u"apply:TafziliDSP1", {kChartWindow}},
@@ -98,8 +115,9 @@ const QList<MenuRight> &menuRights()
         // Switching the server into or out of backup mode (a change of user
         // in the same mode needs no item).
         {u"GotoBackUp", {kViewBackup}, true},
-        // A backup copy of the whole period.
+        // A backup copy of the whole period, and a backup put back.
         {u"BackUpAcc", {kMakeBackup}},
+        {u"RestoreAcc", {u"N221"}},
         {u"SetPassword", {kOperators}},
         // The voucher editor's scratch rows and its new voucher; deleting,
         // correcting and reversing a voucher with rows is the
@@ -109,72 +127,114 @@ const QList<MenuRight> &menuRights()
         {u"AccTrashLoadSanad", {kVoucherEditor, kVoucherViewer}},
         {u"AccTrashRestore", {kVoucherEditor, kVoucherViewer}},
         {u"stmt:AccDetailCatchAddRecord", {kVoucherEditor, kVoucherViewer}},
+        {u"SaveUpdateSanad", {kVoucherEditor, kVoucherViewer}},
+        {u"SanadReverse", {kVoucherViewer}},
+        {u"DeleteSanad", {kVoucherViewer, kTransferList}},
+        // The rows a session collects (InitNewSanad, AccDetailCatchAddRecord)
+        // reach the books only through these: a voucher of its own, and the
+        // opening's balances and stock.
+        {u"SaveCatchSanad", {kVoucherEditor}},
+        {u"SaveSanadFor", {kOpening}},
+        {u"SaveItemSanad", {kOpening}},
+        {u"apply:InitDSP1", {kOpening}},
         {u"NewMoien", {kNewLedger, kNewCashBox}},
         {u"stmt:NewTafzili", {kNewDetail}},
-        // Master data of trade. NewCustomer stays open to every level: many
-        // windows add a party on the spot.
+        // Master data of trade. NewCustomer and NewItem stay open (see
+        // openToEveryOperator()).
         {u"InsertUpdateStGroup", {kItemGroups, kNewGoods}},
         {u"InsertUpdateCustGroup", {kPartyGroups, kNewParty}},
         {u"SaveCustomer", {kPartiesWindow}},
+        {u"UpdateCustomers", {kPartiesWindow}},
+        // The phone book lists the parties beside its own entries.
+        {u"stmt:TelAdd", {kNewParty, kPartiesWindow}},
+        {u"stmt:TelDelete", {kNewParty, kPartiesWindow}},
+        {u"apply:TelDSP1", {kNewParty, kPartiesWindow}},
         // Cheques: the entry windows, the register and its choosers. A free
-        // cheque may be cleared as it is entered.
+        // cheque may be cleared as it is entered; the opening enters the
+        // cheques it starts with.
         {u"AddCheckIn", {kReceiveCheque}},
         {u"AddCheckOut", {kIssueCheque}},
-        {u"PassCheckIn", {kChequesBanks, kClearCheques, kReceiveCheque}},
-        {u"PassCheckOut", {kChequesBanks, kClearCheques, kIssueCheque}},
-        {u"UnpassCheckIn", {kChequesBanks, kClearCheques}},
-        {u"UnpassCheckOut", {kChequesBanks, kClearCheques}},
-        {u"bhesabcheck", {kChequesBanks, kClearCheques}},
-        {u"unbhesabcheck", {kChequesBanks, kClearCheques}},
-        {u"Deletecheck", {kChequesBanks, kClearCheques}},
-        {u"UpdateCheckInInfo", {kChequesBanks, kClearCheques}},
-        {u"ModifyCheckOut", {kChequesBanks, kClearCheques}},
+        {u"AddInitCheckIn", {kOpening}},
+        {u"AddInitCheckOut", {kOpening}},
+        {u"PassCheckIn", {kClearCheques, kReceiveCheque}},
+        {u"PassCheckOut", {kClearCheques, kIssueCheque}},
+        {u"UnpassCheckIn", {kClearCheques}},
+        {u"UnpassCheckOut", {kClearCheques}},
+        {u"bhesabcheck", {kClearCheques}},
+        {u"unbhesabcheck", {kClearCheques}},
+        {u"Deletecheck", {kClearCheques}},
+        {u"UpdateCheckInInfo", {kClearCheques}},
+        {u"ModifyCheckOut", {kClearCheques}},
         {u"SelCheck", {kEndorseCheque}},
-        {u"RejectCheck", {kReturnEndorsed}},
-        {u"DirectRejectCheckOut", {kReturnIssued}},
+        {u"RejectCheck", {kReturnEndorsed, kClearCheques}},
+        {u"DirectRejectCheckOut", {kReturnIssued, kClearCheques}},
+        {u"InsertToCheckCtrl",
+         {kIssueCheque, kReceiveCheque, kEndorseCheque, kReturnEndorsed, kReturnIssued, kClearCheques}},
+        // A party's deposit detail account, made when a cheque, transfer,
+        // invoice or opening balance first takes a party's deposit.
+        {u"NaghdiOrAmaniCustomer",
+         {kPurchase, kSale, kCustomerReturn, kSaleReturn, kQuickSale, kIssueCheque, kReceiveCheque,
+          kEndorseCheque, kReturnEndorsed, kReturnIssued, kClearCheques, u"N39", u"N40", kTransferList,
+          u"N54", kOpening}},
         {u"DeleteCustomer", {kPartiesWindow}},
-        {u"apply:CustomersDSP1", {kPartiesWindow}},
-        {u"NewBank", {kNewBank}},
+        {u"apply:CustomersDSP1", {kPartiesWindow, kOpening}},
+        // A bank account is added by the new-account window and by the
+        // opening's bank step; the banks window alone changes the rows.
+        {u"NewBank", {kNewBank, kOpening}},
         {u"UpdateBank", {kBanksWindow}},
         {u"stmt:SetBankVisible", {kBanksWindow}},
         {u"DeleteBank", {kBanksWindow}},
-        // The bank rows belong to the new-account and bank windows; neither
-        // writes through the provider, so only those items may.
-        {u"apply:BankDSP1", {kNewBank, kBanksWindow}},
-        // Items and barcodes; NewItem stays open to every level (many
-        // windows add an item on the spot).
-        {u"apply:StorageDSP1", {kItemModify, kItemPrices}},
+        {u"apply:BankDSP1", {kBanksWindow}},
+        // Items and barcodes; the opening sets the items' opening stock.
+        {u"apply:StorageDSP1", {kItemModify, kItemPrices, kOpening}},
         {u"SetBarCode", {kSetBarcode}},
         {u"DelBarCode", {kSetBarcode}},
         {u"stmt:RepairDefaultBarcodes", {kSetBarcode}},
+        // The serial numbers of the invoice windows and of stock-taking.
+        {u"stmt:SerialAdd", {kPurchase, kSale, kCustomerReturn, kSaleReturn, kQuickSale, kStockTaking}},
+        {u"stmt:SerialRemove", {kPurchase, kSale, kCustomerReturn, kSaleReturn, kQuickSale, kStockTaking}},
         // Stock documents of the storage windows.
         {u"SendItemTo", {kSendItems}},
         {u"NewSTG", {kStockTaking}},
         {u"NewMasterSTG", {kStockTaking}},
         {u"stmt:STGDeleteRow", {kStockTaking}},
+        {u"apply:StorageAccessDSP1", {u"N115"}},
         // The sales window's temporary rows, its cancel and its postings.
         {u"NewSelDetTrash", {kSale, kSaleReturn, kQuickSale}},
         {u"DelSelTrashRow", {kSale, kSaleReturn, kQuickSale}},
+        {u"ClearSeltrashFactor", {kSale, kSaleReturn, kQuickSale}},
         {u"stmt:seltrashCancel", {kSale, kSaleReturn}},
+        {u"SaveFactCname", {kPurchase, kCustomerReturn, kSale, kSaleReturn}},
         {u"NewSelFactor", {kSale, kSaleReturn, kQuickSale}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
         // The printed invoice's options and footer.
         {u"SetFactorProperties", {kInvoicePrint}},
         {u"SaveFactMessage", {kInvoicePrint}},
+        {u"SetFactLeftPos", {kInvoicePrint}},
         // The purchase window's temporary rows and its postings.
         {u"NewBuyDetTrash", {kPurchase, kCustomerReturn}},
         {u"DelBuyTrashRow", {kPurchase, kCustomerReturn}},
+        {u"ClearBuytrashFactor", {kPurchase, kCustomerReturn}},
+        {u"stmt:BuytrashCancel", {kPurchase, kCustomerReturn}},
         {u"NewBuyFactor", {kPurchase, kCustomerReturn}},
         {u"UpdateBuyFactor", {kPurchase, kCustomerReturn}},
         {u"DeleteBuyFactor", {kPurchase, kCustomerReturn}},
+        {u"DelBuyFactor", {kPurchase, kCustomerReturn}},
+        {u"ClearBuyFactor", {kPurchase, kCustomerReturn}},
         // Its deletions and instalment sales; borrowing rows serves the
         // purchase window and its returns (N5, N7) as well.
         {u"DeleteFactor", {kSale, kSaleReturn}},
         {u"NewAghsatiSelFactor", {kSale, kSaleReturn}},
         {u"UpdateAghsatiSelFactor", {kSale, kSaleReturn}},
         {u"borrowFactor", {kPurchase, kSale, kCustomerReturn, kSaleReturn}},
+        // Returns posted from a return's buffers: goods back from a
+        // customer, goods back to a supplier.
+        {u"ClearSelRejFactor", {kCustomerReturn}},
+        {u"NewSelRejFactor", {kCustomerReturn}},
+        {u"NewBuyRejFactor", {kSaleReturn}},
         // The open-invoice buffer's rows (a pre-invoice's, a transfer
         // list's) and the saved pre-invoice.
+        {u"ClearSelFactor", {kPreInvoice, kSendItems}},
         {u"NewSelDet", {kPreInvoice, kSendItems}},
         {u"DelSelRow", {kPreInvoice, kSendItems}},
         {u"NewPreSelFactor", {kPreInvoice}},
@@ -187,14 +247,122 @@ const QList<MenuRight> &menuRights()
         {u"PayPool2", {u"N139"}},
         {u"CreateNewHavalehIn", {u"N40"}},
         {u"CreateNewHavalehOut", {u"N39"}},
-        {u"UpdateHavaleh", {u"N69"}},
-        {u"DelHavale", {u"N69"}},
+        {u"UpdateHavaleh", {kTransferList}},
+        {u"DelHavale", {kTransferList}},
         // The pre-invoice registration window: its rows opened and the sale
         // registered.
         {u"SetSelSaveTables", {u"N54"}},
         {u"SavePreSelFactor", {u"N54"}},
+        // The fiscal periods: the default period, a new period with its
+        // title and dates, the year-end transfers, the period's title and
+        // dates, the deletion of its data (the administrators' alone besides,
+        // checked by the operations themselves).
+        {u"SetDefaultAcc", {u"N207"}},
+        {u"NewAcc", {u"N224"}},
+        {u"stmt:SetNextAcc", {u"N224"}},
+        {u"MovePrimaryData", {u"N215"}},
+        {u"MoveAccToNext", {u"N216"}},
+        {u"MoveStoToNext", {u"N256"}},
+        {u"stmt:YearEndSetMidP", {u"N256"}},
+        {u"stmt:SetBankInfo", {u"N203"}},
+        {u"stmt:SetStartDateEndDate", {u"N240", u"N241"}},
+        {u"DeleteMaliInfo", {u"N205"}},
+        // Stored reports in and out (programmer mode or the administrators).
+        {u"ImportReports", {u"N247"}},
+        {u"ExportReports", {u"N248"}},
+        // No window of the program calls these and no menu item leads to
+        // their documents: payroll and attendance, production and its
+        // formulas, loans and guarantees, fixed assets, instalments
+        // collected, stock added, removed or converted outside a document,
+        // messages between operators. The administrators' alone.
+        {u"NewPersonel", {}},
+        {u"PersPay", {}},
+        {u"DeletePersPay", {}},
+        {u"NewPersFree", {}},
+        {u"NewPrePay", {}},
+        {u"DelPrePay", {}},
+        {u"NewIO", {}},
+        {u"CompleteIO", {}},
+        {u"apply:PersonelDSP1", {}},
+        {u"apply:PersPayDSP1", {}},
+        {u"apply:PersFreeDSP1", {}},
+        {u"NewProduceItem", {}},
+        {u"SendToProduce", {}},
+        {u"GetFromProduce", {}},
+        {u"RejectFromProduce", {}},
+        {u"InsertFormule", {}},
+        {u"UpdateFormule", {}},
+        {u"DeleteFormule", {}},
+        {u"apply:FormuleDSP1", {}},
+        {u"AddNewLoanGhestDet", {}},
+        {u"InsLoanGhestDet", {}},
+        {u"AddNewLoan", {}},
+        {u"UpdateLoanGhest", {}},
+        {u"DeleteLoan", {}},
+        {u"AddNewZemanat", {}},
+        {u"AddProperty", {}},
+        {u"AddDestroy", {}},
+        {u"DelProperty", {}},
+        {u"Deletedest", {}},
+        {u"GetGhest", {}},
+        {u"AddFreeItem", {}},
+        {u"AddItemMojudi", {}},
+        {u"AddSubMojudi", {}},
+        {u"DeleteStoDetailAndUndo", {}},
+        {u"OkConvert", {}},
+        {u"apply:StNameDSP1", {}},
+        {u"apply:StorageMojudiDSP1", {}},
+        {u"NewMessage", {}},
     };
     return table;
+}
+
+const QList<OpenName> &openToEveryOperator()
+{
+    static const QList<OpenName> list{
+        {u"Login", u"the login itself"},
+        {u"Revalidate", u"presence: the operator's own row in Operators"},
+        {u"SetMyState", u"presence: the window the operator works in, in his own row"},
+        {u"SetHesabNo", u"the operator's own active cash box, kept in his own row"},
+        {u"SetDate", u"the working day the login sends"},
+        {u"SetActiveAcc", u"the period this session works in: the login and the period chooser"},
+        {u"ExportAll", u"the session's own data-set list"},
+        {u"CloseDataSets", u"closes the session's own data sets"},
+        {u"CloseDB", u"ends the session's own connection to the period"},
+        {u"InitNewSanad", u"the session's own collected voucher rows: only guarded postings save them"},
+        {u"AccDetailCatchAddRecord",
+         u"the session's own collected voucher rows: only guarded postings save them"},
+        {u"AccDetailCatchDelRecord",
+         u"the session's own collected voucher rows: only guarded postings save them"},
+        {u"NewBuyDet", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"DelBuyRow", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"CloseSelFactor", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"CloseBuyFactor", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"AddDependentCheckIn",
+         u"a cheque in the session's open-invoice buffer: only guarded postings save it"},
+        {u"AddDependentCheckOut",
+         u"a cheque in the session's open-invoice buffer: only guarded postings save it"},
+        {u"CancelCheckInUpdates", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"CancelCheckOutUpdates", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"SetCheckInFilter", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"SetCheckOutFilter", u"the session's open-invoice buffer: only guarded postings save it"},
+        {u"SetBuyRejTables", u"the session's return buffers: only guarded postings save them"},
+        {u"RejectBuyDet", u"the session's return buffers: only guarded postings save them"},
+        {u"RejectCheckOut", u"the session's return buffers: only guarded postings save them"},
+        {u"SetSelRejTables", u"the session's return buffers: only guarded postings save them"},
+        {u"RejectSelDet", u"the session's return buffers: only guarded postings save them"},
+        {u"RejectCheckIn", u"the session's return buffers: only guarded postings save them"},
+        {u"NewAghsatDet", u"the session's pending instalment plan: only guarded postings save it"},
+        {u"ClearAghsat", u"the session's pending instalment plan: only guarded postings save it"},
+        {u"DelGhest", u"the session's pending instalment plan: only guarded postings save it"},
+        {u"NewCustomer",
+         u"a party with its detail account, no voucher: the invoice, cheque, voucher and pre-invoice "
+         u"windows and the opening add one on the spot"},
+        {u"NewItem",
+         u"an item with its detail account, no stock and no voucher: the item pickers of the invoice, "
+         u"stock and barcode windows and the opening add one on the spot"},
+    };
+    return list;
 }
 
 QString menuRightRefusal()
@@ -206,6 +374,23 @@ void checkMenuRight(TKorvalis &s, QStringView name)
 {
     if (const MenuRight *right = findRight(name))
         check(s, *right);
+}
+
+bool openToEveryOperator(QStringView name)
+{
+    for (const OpenName &n : openToEveryOperator()) {
+        if (name.compare(QStringView(n.name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void checkWriterListed(QStringView operation)
+{
+    if (!findRight(operation) && !openToEveryOperator(operation))
+        refuse(SharedMessage::AccessDenied,
+               u"%1 writes to the period but is neither in the menu-rights table nor open to every operator"_s
+                   .arg(operation));
 }
 
 void checkCallMenuRight(TKorvalis &s, QStringView operation)

@@ -19,6 +19,10 @@ class TKorvalis;
 // the item nor a menu above it is forbidden to the level. The
 // administrators' level (1) is allowed everything.
 //
+// The pseudo-item kOpening stands for the opening checklist, which the
+// client shows every operator while the period's opening is not complete:
+// an entry naming it is allowed to every level until then.
+//
 // Names: an operation by its name, "apply:" and a provider's name, "stmt:"
 // and a catalogue statement's name. Operations are checked for every call
 // before their handler runs, except those marked byHandler, whose handler
@@ -30,7 +34,28 @@ struct MenuRight
     bool byHandler = false;
 };
 
+// Not a menu item: the opening checklist while it is under way.
+inline constexpr char16_t kOpening[] = u"opening";
+
 const QList<MenuRight> &menuRights();
+
+// What every logged-in operator may call whatever his level: the login,
+// presence, the session's own buffers that only entries of menuRights()
+// move into the books, and the two master-data additions many windows make
+// on the spot. Each with the reason it is open.
+struct OpenName
+{
+    const char16_t *name;
+    const char16_t *reason;
+};
+const QList<OpenName> &openToEveryOperator();
+bool openToEveryOperator(QStringView name);
+
+// A write transaction of an operation (Posting) starts only for an
+// operation that is in menuRights() or open to every operator: one that is
+// in neither is refused, so an operation that starts writing is never left
+// unguarded by oversight.
+void checkWriterListed(QStringView operation);
 
 // The text of a refusal (the shared access message).
 QString menuRightRefusal();

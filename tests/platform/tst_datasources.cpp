@@ -1,6 +1,7 @@
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -46,6 +47,25 @@ private slots:
         QCOMPARE(contents(ds.file()), (QString::fromUtf8("[KORVALIS]\nDBQ=") + db +
                                        "\n\n[KorvalisBackUp]\nDBQ=/srv/BK/KORVALIS.db\n")
                                           .toUtf8());
+    }
+
+    // A file inside the folder of odbc.ini is written relative to it and
+    // read back absolute; one outside stays absolute and is listed as such,
+    // as is a relative path that climbs out.
+    void insideTheFolderIsRelative()
+    {
+        const QString dir = m_tmp.path() + "/rel";
+        QVERIFY(QDir().mkpath(dir));
+        DataSources ds(dir + "/odbc.ini");
+        QVERIFY(ds.setDbq(DataSources::Main, dir + "/DB/../DB/KORVALIS2.db"));
+        QVERIFY(ds.setDbq(DataSources::BackUp, dir + "-other/BK/KORVALIS.db"));
+        QVERIFY(ds.setDbq(DataSources::Phone, "../elsewhere/Teldrum.db"));
+        QCOMPARE(contents(ds.file()),
+                 QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS2.db\n\n[KorvalisBackUp]\nDBQ=") +
+                     (dir + "-other/BK/KORVALIS.db").toUtf8() + "\n\n[IVR]\nDBQ=../elsewhere/Teldrum.db\n");
+        QCOMPARE(ds.dbq(DataSources::Main), dir + "/DB/KORVALIS2.db");
+        QCOMPARE(ds.outsideFolder(), QStringList({"[KorvalisBackUp] " + dir + "-other/BK/KORVALIS.db",
+                                                  "[IVR] " + m_tmp.path() + "/elsewhere/Teldrum.db"}));
     }
 
     // A file kept by hand or by unixODBC tools keeps its other lines.

@@ -537,23 +537,70 @@ private slots:
     }
 
     // Peers without the key holding more connections than the cap never keep
-    // a client with the key out: the oldest of them give way.
+    // a client with the key out: once they have been silent a second, the
+    // oldest of them give way (told "busy"), and a client that retries gets in.
     void peersWithoutKeyLeaveRoom()
     {
+        // Only giving way closes them here, not the hello timeout.
+        m_server->setHelloTimeout(120000);
         std::vector<std::unique_ptr<RawPeer>> idle;
         for (int i = 0; i < WireServer::kDefaultMaxConnections + 20; ++i) {
             idle.push_back(std::make_unique<RawPeer>());
             QVERIFY(idle.back()->connect(m_server->serverPort(), false));
         }
-        serverStillServes();
+        const auto connects = [this](WireClient &c) {
+            c.setTimeout(10000);
+            return c.connectToServer("127.0.0.1", m_server->serverPort(), kKey);
+        };
+        WireClient first;
+        QTRY_VERIFY_WITH_TIMEOUT(connects(first), 20000);
         // Half a handshake is no proof either.
         RawPeer half;
         QVERIFY(half.connect(m_server->serverPort(), false));
         WireClient client;
-        connectClient(client);
-        QTRY_VERIFY(m_server->sessionCount() <= WireServer::kMaxUnprovenConnections + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(connects(client), 20000);
         QVariantList args{5};
         QCOMPARE(client.call("Echo", args), QVariant(5));
+        // The oldest silent peer was told the server is busy.
+        QCOMPARE(idle.front()->next().value("code").toString(), QString("busy"));
+        QVERIFY(idle.front()->closedByServer());
+    }
+
+    // A peer answered its hello may be sending its proof: however old, it
+    // never gives way to newcomers, who are told "busy" at the cap instead.
+    void answeredHelloNeverGivesWay()
+    {
+        m_server->setMaxConnections(4); // one unproven connection at a time
+        RawPeer greeted;
+        greeted.socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort());
+        QVERIFY(greeted.socket.waitForConnected(5000));
+        const QByteArray nonce = korvalis::wire::makeNonce();
+        QCborMap hello;
+        hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        hello.insert(QStringLiteral("proto"), korvalis::wire::kProtocolVersion);
+        hello.insert(QStringLiteral("nonce"), nonce);
+        greeted.socket.write(korvalis::wire::encodeFrame(hello));
+        const QCborMap answer = greeted.next();
+        QCOMPARE(answer.value("t").toString(), QString("hello"));
+        // Older than a silent peer may grow before it gives way.
+        QTest::qWait(1200);
+        std::vector<std::unique_ptr<RawPeer>> newcomers;
+        int busy = 0;
+        for (int i = 0; i < 6; ++i) {
+            newcomers.push_back(std::make_unique<RawPeer>());
+            QVERIFY(newcomers.back()->connect(m_server->serverPort(), true) ||
+                    newcomers.back()->last.value("code").toString() == QLatin1String("busy"));
+            if (newcomers.back()->last.value("code").toString() == QLatin1String("busy"))
+                ++busy;
+        }
+        QCOMPARE(busy, 3);
+        QCborMap auth;
+        auth.insert(QStringLiteral("t"), QStringLiteral("auth"));
+        auth.insert(QStringLiteral("proof"),
+                    korvalis::wire::clientProof(kKey, answer.value("nonce").toByteArray(), nonce));
+        greeted.socket.write(korvalis::wire::encodeFrame(auth));
+        QCOMPARE(greeted.next().value("t").toString(), QString("ready"));
+        m_server->setMaxConnections(WireServer::kDefaultMaxConnections);
     }
 
     // A frame begun must arrive whole within the frame timeout; between

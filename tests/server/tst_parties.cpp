@@ -352,7 +352,8 @@ private slots:
     {
         QTest::addColumn<QString>("forbidden");
         QTest::addColumn<QStringList>("refused");
-        QTest::newRow("bank window") << "0156" << QStringList{"UpdateBank", "DeleteBank", "SetBankVisible"};
+        QTest::newRow("bank window") << "0156"
+                                     << QStringList{"UpdateBank", "DeleteBank", "SetBankVisible", "BankDSP1"};
         QTest::newRow("parties window") << "0143" << QStringList{"SaveCustomer", "DeleteCustomer"};
         QTest::newRow("party groups, new party still allowed") << "0144" << QStringList{};
         QTest::newRow("party groups and new party") << "01440142" << QStringList{"InsertUpdateCustGroup"};
@@ -369,6 +370,8 @@ private slots:
                                 "VALUES (2, 'فروش', ?, '')"),
                  {forbidden});
         m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2"));
+        // Past the opening, whose bank step serves every level.
+        m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
         auto c = m_f.login(2);
         const auto check = [&](const QString &name, const std::function<void()> &f) {
             const QString message = serverMessage(f);

@@ -1,9 +1,11 @@
 // The server program's start on a home left by a server that was killed: no
 // operator counts as connected, and the temporary copies of a killed backup,
 // restore or new period are gone (only those). A start on a full disk says
-// that the disk is full, and where.
+// that the disk is full, and where. A copy of a home works on its own books;
+// a data source outside the home is said at start.
 
 #include "common/core/home.h"
+#include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
@@ -11,7 +13,9 @@
 #include "server/session/serverstate.h"
 #include "tests/support/ostravelprocess.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +57,39 @@ class TstServerStart : public QObject
         c.call(QStringLiteral("ExportAll"), hello);
         QVariantList login{QStringLiteral("ADMIN"), kPassword};
         return c.call(QStringLiteral("Login"), login).toInt();
+    }
+
+    // Every file of the folder with the hash of its content.
+    static QStringList filesOf(const QString &folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            out << QDir(folder).relativeFilePath(path) + QLatin1Char(' ') +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+        }
+        out.sort();
+        return out;
+    }
+
+    // A voucher of two rows posted as the administrator; its number.
+    int postVoucher(quint16 port)
+    {
+        WireClient c;
+        if (loginAdministrator(c, port) != 1)
+            return 0;
+        QVariantList none;
+        c.call(QStringLiteral("InitNewSanad"), none);
+        QVariantList row1{1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")};
+        c.call(QStringLiteral("AccDetailCatchAddRecord"), row1);
+        QVariantList row2{2, -1, QStringLiteral("-500"), 1101, 0, QStringLiteral("b")};
+        c.call(QStringLiteral("AccDetailCatchAddRecord"), row2);
+        return c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
     }
 
     static void touch(const QString &path)
@@ -132,6 +169,86 @@ private slots:
         QVERIFY(QFile::exists(db + QStringLiteral("KORVALIS1.db")));
         server.process().terminate();
         QVERIFY(server.process().waitForFinished(10000));
+    }
+
+    // odbc.ini names the period files inside the home relative to it: a
+    // copy of the home (cp -a) posts into its own books, the original's stay
+    // as they were.
+    void copiedHomeWorksOnItsOwnBooks()
+    {
+        QTemporaryDir original, parent;
+        const QString copy = parent.path() + QStringLiteral("/copy");
+        QVERIFY(Home::setPath(original.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            QVERIFY(startServer(server, original.path()) != 0);
+            server.stop();
+        }
+        QFile ini(original.path() + QStringLiteral("/odbc.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QString lines = QString::fromUtf8(ini.readAll());
+        QVERIFY2(lines.contains(QStringLiteral("DBQ=DB/KORVALIS1.db")), qPrintable(lines));
+        QVERIFY2(!lines.contains(original.path()), qPrintable(lines));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original.path(), copy}), 0);
+        const QStringList before = filesOf(original.path());
+
+        QVERIFY(Home::setPath(copy));
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, copy);
+        QVERIFY2(port != 0, "the server did not start on the copy");
+        QVERIFY(postVoucher(port) > 0);
+        server.stop();
+        const QString errors = QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(!errors.contains(QStringLiteral("outside the home")), qPrintable(errors));
+        QCOMPARE(filesOf(original.path()), before);
+        QVERIFY(filesOf(copy) != before);
+        QCOMPARE(DataSources(copy + QStringLiteral("/odbc.ini")).dbq(DataSources::Main),
+                 copy + QStringLiteral("/DB/KORVALIS1.db"));
+    }
+
+    // An odbc.ini of an older version names the period by its absolute
+    // path: it is still used, and a path outside the home is said at start,
+    // on the error output and in the error log.
+    void absolutePathOutsideTheHomeSaid()
+    {
+        QTemporaryDir original, other;
+        QVERIFY(Home::setPath(original.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            QVERIFY(startServer(server, original.path()) != 0);
+            server.stop();
+        }
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("cp"),
+                              {QStringLiteral("-a"), original.path() + QStringLiteral("/."), other.path()}),
+            0);
+        const QString originalPeriod = original.path() + QStringLiteral("/DB/KORVALIS1.db");
+        QFile ini(other.path() + QStringLiteral("/odbc.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[KORVALIS]\nDBQ=%1\n\n[KorvalisBackUp]\nDBQ=%2/BK/KORVALIS.db\n")
+                      .arg(originalPeriod, other.path())
+                      .toUtf8());
+        ini.close();
+        const QStringList before = filesOf(original.path());
+
+        QVERIFY(Home::setPath(other.path()));
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, other.path());
+        QVERIFY2(port != 0, "the server did not start");
+        QVERIFY(postVoucher(port) > 0);
+        server.stop();
+        const QString errors = QString::fromUtf8(server.process().readAllStandardError());
+        const QString said = QStringLiteral("[KORVALIS] %1").arg(originalPeriod);
+        QVERIFY2(errors.contains(said) && errors.contains(QStringLiteral("outside the home folder")),
+                 qPrintable(errors));
+        QVERIFY2(!errors.contains(QStringLiteral("[KorvalisBackUp]")), qPrintable(errors));
+        QFile log(other.path() + QStringLiteral("/ostravelErr.Txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(said));
+        // As before: the absolute path is the file the server works on.
+        QVERIFY(filesOf(original.path()) != before);
     }
 
     // A first start on a disk without room says so, and where.

@@ -8,6 +8,7 @@
 #include "platform/core/handshake.h"
 #include "platform/core/registry.h"
 #include "platform/core/wire/client.h"
+#include "platform/core/wire/connectrefusal.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
@@ -19,13 +20,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace korvalis;
@@ -494,6 +498,90 @@ private slots:
         for (auto &t : threads)
             t.join();
         QCOMPARE(ok.load(), 4);
+    }
+
+    // Many clients at once past the cap: exactly the cap are served (each
+    // answers GetDate and keeps its session), the rest are told "busy"
+    // before any "ready"; nobody is dropped after "ready".
+    void manyClientsAtOnce_data()
+    {
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<int>("clients");
+        QTest::newRow("20 of 30") << 20 << 30;
+        QTest::newRow("200 of 250") << 200 << 250;
+    }
+    void manyClientsAtOnce()
+    {
+        QFETCH(int, cap);
+        QFETCH(int, clients);
+        // A session holds a few files, a client one: the default soft limit
+        // of open files may be too low for the large row.
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        const rlim_t needed = rlim_t(clients) * 2 + rlim_t(cap) * 6 + 64;
+        if (files.rlim_cur < needed && files.rlim_max >= needed) {
+            files.rlim_cur = needed;
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < needed)
+            QSKIP("too few open files allowed for this many sessions");
+        m_server->setMaxConnections(cap);
+        const auto restore =
+            qScopeGuard([this] { m_server->setMaxConnections(WireServer::kDefaultMaxConnections); });
+
+        enum Outcome
+        {
+            Served,
+            Busy,
+            DroppedAfterReady,
+            Failed
+        };
+        std::mutex mutex;
+        std::condition_variable cv;
+        QList<Outcome> outcomes;
+        QStringList failures;
+        bool release = false;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i) {
+            threads.emplace_back([&] {
+                WireClient c;
+                c.setTimeout(120000);
+                QString error;
+                Outcome outcome = Failed;
+                if (!c.connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey, &error)) {
+                    outcome = wire::lastConnectRefusal() == QLatin1String("busy") ? Busy : Failed;
+                } else {
+                    try {
+                        QVariantList none;
+                        outcome =
+                            c.call(QStringLiteral("GetDate"), none).toInt() == 14050315 ? Served : Failed;
+                    } catch (const ServerError &e) {
+                        outcome = DroppedAfterReady;
+                        error = e.message();
+                    }
+                }
+                std::unique_lock lock(mutex);
+                outcomes.append(outcome);
+                if (outcome != Served && outcome != Busy)
+                    failures << error;
+                cv.notify_all();
+                // The served keep their sessions until every client knows its lot.
+                cv.wait(lock, [&] { return release; });
+            });
+        }
+        {
+            std::unique_lock lock(mutex);
+            cv.wait_for(lock, std::chrono::minutes(5), [&] { return outcomes.size() == clients; });
+            release = true;
+            cv.notify_all();
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(outcomes.size(), clients);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1String("; "))));
+        QCOMPARE(outcomes.count(Served), cap);
+        QCOMPARE(outcomes.count(Busy), clients - cap);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->sessionCount(), 0, 60000);
     }
 
     void simultaneousLoginsOfOneOperator()

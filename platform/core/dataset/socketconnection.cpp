@@ -1,6 +1,7 @@
 #include "platform/core/dataset/socketconnection.h"
 
 #include "platform/core/operationindex.h"
+#include "platform/core/wire/connectrefusal.h"
 
 namespace korvalis {
 
@@ -10,7 +11,9 @@ void SocketConnection::Open()
         return;
     QString error;
     if (!m_client.connectToServer(m_address, m_port, m_key, &error))
-        throw ServerError(QStringLiteral("connection"), error);
+        throw ServerError(wire::lastConnectRefusal().isEmpty() ? QStringLiteral("connection")
+                                                               : wire::lastConnectRefusal(),
+                          error);
     if (AfterConnect) {
         try {
             AfterConnect();

@@ -1,6 +1,7 @@
 #include "platform/core/wire/client.h"
 
 #include "platform/core/wire/cbor.h"
+#include "platform/core/wire/connectrefusal.h"
 #include "platform/core/wire/keyproof.h"
 #include "platform/core/wire/value.h"
 
@@ -13,6 +14,9 @@
 namespace korvalis {
 
 namespace {
+// The refusal of this thread's last connection attempt (connectrefusal.h).
+thread_local QString t_connectRefusal;
+
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kHelloTimeoutMs = 10000;
 
@@ -107,9 +111,15 @@ void WireClient::close()
     m_reader = wire::FrameReader(m_maxFrameSize);
 }
 
+QString wire::lastConnectRefusal()
+{
+    return t_connectRefusal;
+}
+
 bool WireClient::connectToServer(const QString &host, quint16 port, const QByteArray &key, QString *error)
 {
     close();
+    t_connectRefusal.clear();
     m_socket = std::make_unique<QTcpSocket>();
     // Replies are read out as they arrive: a small socket buffer is reused
     // instead of one as large as the reply being taken each time.
@@ -156,6 +166,8 @@ bool WireClient::connectToServer(const QString &host, quint16 port, const QByteA
     } catch (const ServerError &e) {
         if (error)
             *error = e.message();
+        if (e.code() == QLatin1String("busy"))
+            t_connectRefusal = e.code();
         close();
         return false;
     }

@@ -38,6 +38,31 @@ constexpr int kCloseGraceMs = 2000;
 constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
 // A peer that takes none of a reply for this long is given up.
 constexpr int kStalledPeerMs = 300000;
+// A connection whose peer has sent nothing for this long may give way to a
+// newcomer; a client sends its hello as soon as it is connected.
+constexpr qint64 kSilentGraceMs = 1000;
+
+// How far a connection has come. Only a Fresh one may be made to give way
+// (Evicted); the connection leaves Fresh when it answers the hello, after
+// which the client's proof may be on its way, and is Proven once its
+// session is made.
+enum class ConnectionStage : int
+{
+    Fresh,
+    Greeted,
+    Proven,
+    Evicted
+};
+
+QString busyMessage(int maxConnections)
+{
+    return QStringLiteral("The server serves %1 connections already; try again later").arg(maxConnections);
+}
+
+QCborMap busyMap(int maxConnections)
+{
+    return errorMap(QStringLiteral("busy"), busyMessage(maxConnections));
+}
 } // namespace
 
 class Listener : public QTcpServer
@@ -58,8 +83,8 @@ class Connection
 {
 public:
     Connection(const WireServer::Config &config, SessionInfo info, const std::atomic<bool> *stop,
-               std::atomic<bool> *proven)
-        : m_config(config), m_info(std::move(info)), m_stop(stop), m_proven(proven),
+               std::atomic<int> *stage)
+        : m_config(config), m_info(std::move(info)), m_stop(stop), m_stage(stage),
           m_reader(std::min(kMaxHelloFrame, config.maxFrameSize))
     {
     }
@@ -88,9 +113,16 @@ public:
     }
 
     // Ends the connection: the socket closes, then the handler is destroyed
-    // here, on the connection's thread.
+    // here, on the connection's thread. A connection that gave way to a
+    // newcomer before its hello is told the server is busy.
     void finish()
     {
+        if (m_stage->load() == int(ConnectionStage::Evicted) && !m_closing &&
+            m_socket.state() == QAbstractSocket::ConnectedState) {
+            m_closing = true;
+            send(busyMap(m_config.maxConnections));
+            m_socket.flush();
+        }
         m_helloTimer.stop();
         m_frameTimer.stop();
         m_closeTimer.stop();
@@ -156,6 +188,12 @@ private:
             m_clientNonce = frame.value(QStringLiteral("nonce")).toByteArray();
             if (m_clientNonce.size() != kNonceSize)
                 return fatal(QStringLiteral("The hello carries no nonce of %1 bytes").arg(kNonceSize));
+            // From the answer on the client's proof may be under way: the
+            // connection can no longer be made to give way, unless it was
+            // already.
+            int fresh = int(ConnectionStage::Fresh);
+            if (!m_stage->compare_exchange_strong(fresh, int(ConnectionStage::Greeted)))
+                return fatal(busyMessage(m_config.maxConnections), QStringLiteral("busy"));
             m_serverNonce = makeNonce();
             QCborMap reply;
             reply.insert(QStringLiteral("t"), QStringLiteral("hello"));
@@ -184,7 +222,7 @@ private:
             return fatal(failure, QStringLiteral("server"));
         }
         m_reader.setMaxSize(m_config.maxFrameSize);
-        m_proven->store(true);
+        m_stage->store(int(ConnectionStage::Proven));
         send(QCborMap{{QStringLiteral("t"), QStringLiteral("ready")}});
     }
 
@@ -334,7 +372,7 @@ private:
     WireServer::Config m_config;
     SessionInfo m_info;
     const std::atomic<bool> *m_stop;
-    std::atomic<bool> *m_proven; // set once the peer has proven the key
+    std::atomic<int> *m_stage; // a ConnectionStage
     QTcpSocket m_socket;
     FrameReader m_reader;
     QTimer m_helloTimer;
@@ -355,6 +393,7 @@ public:
         : m_descriptor(descriptor), m_config(config), m_serial(serial), m_sessions(sessions)
     {
         setObjectName(QStringLiteral("wire-session-%1").arg(serial));
+        m_age.start();
     }
 
     void requestStop()
@@ -363,8 +402,30 @@ public:
         quit();
     }
 
-    // Still waiting for its peer to prove the key (and not told to stop).
-    bool unproven() const { return !m_proven.load() && !m_stop.load() && !isFinished(); }
+    // Its peer has not proven the key yet (and it was not told to stop).
+    bool unproven() const
+    {
+        return m_stage.load() != int(ConnectionStage::Proven) && !m_stop.load() && !isFinished();
+    }
+
+    // Makes the connection give way to a newcomer, when it may: its peer
+    // has sent nothing for a while (a client sends its hello at once) and
+    // it was not answered yet, so no proof of the key can be under way. The
+    // peer is told the server is busy. False when the connection is past
+    // that point, or its peer's first bytes wait to be read.
+    bool evictSilent()
+    {
+        if (m_age.elapsed() < kSilentGraceMs || m_stop.load() || isFinished())
+            return false;
+        char byte = 0;
+        if (::recv(int(m_descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+            return false;
+        int fresh = int(ConnectionStage::Fresh);
+        if (!m_stage.compare_exchange_strong(fresh, int(ConnectionStage::Evicted)))
+            return false;
+        quit();
+        return true;
+    }
 
 protected:
     void run() override
@@ -372,14 +433,18 @@ protected:
         {
             SessionInfo info;
             info.serial = m_serial;
-            Connection connection(m_config, info, &m_stop, &m_proven);
+            Connection connection(m_config, info, &m_stop, &m_stage);
             // A stop requested before exec() makes exec() return at once.
-            if (connection.start(m_descriptor) && !m_stop)
+            if (connection.start(m_descriptor) && !m_stop && !evicted())
                 exec();
             connection.finish();
         }
-        m_sessions->fetch_sub(1);
+        // An evicted connection left the count when it was evicted.
+        if (!evicted())
+            m_sessions->fetch_sub(1);
     }
+
+    bool evicted() const { return m_stage.load() == int(ConnectionStage::Evicted); }
 
 private:
     qintptr m_descriptor;
@@ -387,7 +452,8 @@ private:
     quint64 m_serial;
     std::atomic<int> *m_sessions;
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_proven{false};
+    std::atomic<int> m_stage{int(ConnectionStage::Fresh)};
+    QElapsedTimer m_age;
 };
 
 } // namespace wire
@@ -492,30 +558,31 @@ bool WireServer::listen(quint16 port, QString *error)
 void WireServer::accept(qintptr descriptor)
 {
     std::lock_guard lock(m_mutex);
-    // Peers that have not proven the key have little room: at their limit,
-    // or when the cap is reached, the oldest of them gives way to the
-    // newcomer. Only when every connection has proven the key is a
-    // newcomer refused.
+    // Peers that have not proven the key have little room: at their limit
+    // the oldest of them that has stayed silent gives way to the newcomer
+    // (evictSilent), so peers without the key that hold connections open
+    // never keep a client with the key out. A connection that answered a
+    // hello, proves the key or serves a session is never closed for a
+    // newcomer: beyond the cap the newcomer is the one told the server is
+    // busy, before any "ready".
     const int unprovenLimit = std::clamp(m_config.maxConnections / 4, 1, kMaxUnprovenConnections);
     int unproven = 0;
-    wire::ConnectionThread *oldest = nullptr;
     for (const auto &c : m_connections) {
-        if (c->unproven()) {
+        if (c->unproven())
             ++unproven;
-            if (!oldest)
-                oldest = c.get();
+    }
+    if (unproven >= unprovenLimit || m_sessions.load() >= m_config.maxConnections) {
+        for (const auto &c : m_connections) {
+            if (c->unproven() && c->evictSilent()) {
+                --m_sessions;
+                break;
+            }
         }
     }
-    const bool full = m_sessions.load() >= m_config.maxConnections;
-    if (oldest && (unproven >= unprovenLimit || full))
-        oldest->requestStop();
-    else if (full) {
+    if (m_sessions.load() >= m_config.maxConnections) {
         // Refused on the accepting thread: a short frame into the empty
         // socket buffer, then the descriptor is closed.
-        const QByteArray frame = wire::encodeFrame(
-            wire::errorMap(QStringLiteral("busy"),
-                           QStringLiteral("The server serves %1 connections already; try again later")
-                               .arg(m_config.maxConnections)));
+        const QByteArray frame = wire::encodeFrame(wire::busyMap(m_config.maxConnections));
         [[maybe_unused]] const ssize_t sent =
             ::send(int(descriptor), frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         ::shutdown(int(descriptor), SHUT_RDWR);

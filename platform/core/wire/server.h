@@ -79,8 +79,12 @@ class ConnectionThread;
 //    client's proof;
 //  - connections that have not proven the key yet are few at a time (a
 //    quarter of the cap, at most kMaxUnprovenConnections): when one more
-//    comes, the oldest of them is closed, so peers without the key that
-//    hold connections open never keep a client with the key out;
+//    comes, or the cap is reached, the oldest of them whose peer has sent
+//    nothing for a second is told {t:"err", code:"busy"} and closed, so
+//    peers without the key that hold connections open never keep a client
+//    with the key out. A connection that has answered its peer's hello
+//    (whose proof may be under way), that checks the proof or makes the
+//    session, or that serves one, is never closed for a newcomer;
 //  - a frame, once begun, must arrive whole within the frame timeout; a
 //    session may stay idle between frames as long as it likes;
 //  - each later frame is a request for the connection's SessionHandler;
@@ -91,7 +95,9 @@ class ConnectionThread;
 //    every buffer grows with the bytes that arrive, never with a length
 //    announced;
 //  - beyond the connection cap a new connection gets {t:"err", code:"busy"}
-//    and is closed at once, with no thread made for it.
+//    before any "ready" and is closed at once, with no thread made for it:
+//    every client is either served or told the server is busy, never
+//    dropped after "ready".
 class WireServer : public QObject
 {
     Q_OBJECT

@@ -22,6 +22,8 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
+#include "platform/core/wire/server.h"
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
 #include "tests/support/clientfixture.h"
@@ -34,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -672,6 +675,50 @@ private slots:
         QWidget plain;
         QCOMPARE(helpPageFor(&plain), helpStartPage());
         QCOMPARE(helpPageFor(nullptr), helpStartPage());
+    }
+
+    // A server that serves as many connections as it may answers "busy":
+    // the program says so, rather than ask to go on without a server, and
+    // ends when told not to try again.
+    void busyServerSaidAsSuch()
+    {
+        QString error;
+        const QByteArray key = loadServerKey(serverKeyPath(), &error);
+        QVERIFY2(!key.isEmpty(), qPrintable(error));
+        struct Idle : SessionHandler
+        {
+            QCborMap handle(const QCborMap &) override { return {}; }
+        };
+        WireServer full(key, [](const SessionInfo &) { return std::make_unique<Idle>(); });
+        full.setMaxConnections(1);
+        QVERIFY2(full.listen(0, &error), qPrintable(error));
+        WireClient holder;
+        QVERIFY2(holder.connectToServer(QStringLiteral("127.0.0.1"), full.serverPort(), key, &error),
+                 qPrintable(error));
+
+        TDM1 *const served = DM1;
+        TDM1 refused;
+        refused.ServerPort = full.serverPort();
+        DM1 = &refused;
+        const auto restore = qScopeGuard([served] { DM1 = served; });
+        QString shown;
+        ModalScript script;
+        script.then(
+            "korvalis::TMB",
+            [&](QWidget *w) {
+                shown = label(static_cast<TMB *>(w));
+                button(static_cast<TMB *>(w), "No")->click();
+            },
+            [](QWidget *w) {
+                return button(static_cast<TMB *>(w), "No") &&
+                       button(static_cast<TMB *>(w), "No")->isVisible();
+            });
+        QVERIFY(!m_main->OpenServer());
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 10000);
+        QVERIFY2(shown.startsWith(
+                     QStringLiteral("سرويس دهنده هم اكنون به حداكثر تعداد كاربران مجاز سرويس مي دهد")),
+                 qPrintable(shown));
+        QVERIFY(ApplicationTerminated());
     }
 
     // The server gone: a failed heartbeat is only logged; an unhandled error
