@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <cmath>
 
 namespace korvalis {
@@ -250,12 +249,9 @@ bool TSelectItem::eventFilter(QObject *watched, QEvent *event)
             else if (watched == ui->Edit4 && !in)
                 Edit4Exit();
             else if (watched == ui->Edit4)
-                // After the lookup just left has settled on its item (its
-                // exit runs once the focus has moved).
-                QTimer::singleShot(0, this, [this] {
-                    if (ui->Edit4->hasFocus())
-                        Edit4Enter();
-                });
+                // The lookup just left has settled on its item already: its
+                // exit ran on its focus-out.
+                Edit4Enter();
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
         }
