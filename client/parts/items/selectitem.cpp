@@ -163,6 +163,15 @@ void TSelectItem::DBLookupFrame13Panel1Exit()
     ui->ComboBox1->setCurrentIndex(0);
 }
 
+void TSelectItem::setItemCaption(const QString &caption)
+{
+    ui->Label1->setText(caption);
+    QString plain = caption;
+    plain.remove(QLatin1Char('&'));
+    ui->DBLookupFrame12->setAccessibleName(plain);
+    ui->DBLookupFrame12->Edit1->setAccessibleName(plain);
+}
+
 void TSelectItem::showHint(QWidget *field, const QString &text)
 {
     StaticText2->setText(text);

@@ -2,7 +2,8 @@
 // item typed by its number (an item without a barcode) or by its barcode and
 // left with Tab comes in with its name and model, the quantity shows its
 // stock, the unit's Tab proposes the price, and "ثبت" registers the row, in
-// the sales, purchase, return and pre-invoice windows alike.
+// the sales, purchase, return and pre-invoice windows alike. The item
+// field's caption names what it takes.
 
 #include "client/parts/items/selectitem.h"
 #include "client/shell/dblookupframe1.h"
@@ -193,6 +194,10 @@ private slots:
         auto *unitPrice = lineChild<QLineEdit>("Edit5");
         auto *grid = w<QTableView>("DBGrid1");
         BoxAnswers boxes;
+        // The pre-invoice's item field takes names only, and says so.
+        const QString caption = Window(window) == Window::PreInvoice ? u"نام جنس:"_s : u"كد/نام جنس:"_s;
+        QCOMPARE(lineChild<QLabel>("Label1")->text(), caption);
+        QCOMPARE(item->Edit1->accessibleName(), caption);
 
         typeAndTab(party->Edit1, u"رضايي"_s);
         QTRY_VERIFY(!party->Edit1->hasFocus());
