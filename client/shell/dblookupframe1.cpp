@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -279,27 +280,25 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
     DBLookupComboBox1->OnClick = [this] { DBLookupComboBox1Click(DBLookupComboBox1); };
     DBLookupComboBox1->OnEnter = [this] { DBLookupComboBox1Enter(DBLookupComboBox1); };
-    DBLookupComboBox1->OnExit = [this] { DBLookupComboBox1Exit(DBLookupComboBox1); };
     DBLookupComboBox1->OnKeyPress = [this](QChar &ch) { DBLookupComboBox1KeyPress(DBLookupComboBox1, ch); };
     DBLookupComboBox1->OnKeyUp = [this](int key) { DBLookupComboBox1KeyUp(DBLookupComboBox1, key); };
 
     OnPanel1Exit = [this] { Panel1Exit(Panel1); };
-    // Leaving the frame: the focus moves from inside it to a widget outside
-    // it (the popup list counts as inside).
+    DBLookupComboBox1->OnExit = [this] {
+        DBLookupComboBox1Exit(DBLookupComboBox1);
+        focusLeaving();
+    };
+    // The exit step runs when the focus-out of the text box or the combo
+    // box is delivered: the new focus widget is known then and has not had
+    // its focus-in yet, so the field the focus goes to starts from what the
+    // exit step settled on, whatever moved the focus (Tab, Enter, a click,
+    // an assistive tool). Focus changes that send no focus-out (a popup
+    // closing, a window activated) are caught when they are announced.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        const bool inside = now && (now == this || isAncestorOf(now) || now == DBLookupComboBox1->list() ||
-                                    DBLookupComboBox1->list()->isAncestorOf(now));
-        if (m_inside && now && !inside && OnPanel1Exit) {
-            m_inside = false;
-            try {
-                OnPanel1Exit();
-            } catch (const std::exception &e) {
-                AddException(QString::fromUtf8(e.what()));
-            }
-            return;
-        }
-        if (inside)
+        if (now && contains(now))
             m_inside = true;
+        else
+            focusLeaving();
     });
     resizeEvent(nullptr);
 }
@@ -332,10 +331,12 @@ bool TDBLookupFrame1::eventFilter(QObject *watched, QEvent *event)
     if (watched == Edit1) {
         switch (event->type()) {
         case QEvent::FocusIn:
+            m_inside = true;
             Edit1Enter(Edit1);
             break;
         case QEvent::FocusOut:
             Edit1Exit(Edit1);
+            focusLeaving();
             break;
         case QEvent::KeyPress:
             Edit1KeyDown(Edit1, static_cast<QKeyEvent *>(event)->key());
@@ -349,6 +350,30 @@ bool TDBLookupFrame1::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+bool TDBLookupFrame1::contains(const QWidget *widget) const
+{
+    const QListView *list = DBLookupComboBox1->list();
+    return widget == this || isAncestorOf(widget) || widget == list || list->isAncestorOf(widget);
+}
+
+void TDBLookupFrame1::focusLeaving()
+{
+    // While a focus-out is delivered the application's focus widget is
+    // already the one that takes the focus; none means the window lost it
+    // and the frame keeps it.
+    QWidget *now = QApplication::focusWidget();
+    if (!m_inside || m_leaving || !now || contains(now) || !OnPanel1Exit)
+        return;
+    m_inside = false;
+    m_leaving = true;
+    const auto done = qScopeGuard([this] { m_leaving = false; });
+    try {
+        OnPanel1Exit();
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
 }
 
 bool TDBLookupFrame1::hasFocusInside() const

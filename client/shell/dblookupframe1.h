@@ -78,7 +78,8 @@ private:
 //
 // The handlers are public so hosts call them from their own handlers; the
 // frame runs them on its components' events. Leaving the frame runs
-// OnPanel1Exit (Panel1Exit unless the host replaces it).
+// OnPanel1Exit (Panel1Exit unless the host replaces it) before the field
+// that takes the focus gets its focus-in, once per leaving.
 class TDBLookupFrame1 : public QFrame
 {
     Q_OBJECT
@@ -120,8 +121,14 @@ private:
     void filterByPrefix();
     void keyFromCurrent();
     bool hasFocusInside() const;
+    // The frame, its parts or its popup list.
+    bool contains(const QWidget *widget) const;
+    // Runs OnPanel1Exit when the focus has gone from inside the frame to a
+    // widget outside it; not again while it runs.
+    void focusLeaving();
 
     bool m_inside = false;
+    bool m_leaving = false;
 };
 
 } // namespace korvalis

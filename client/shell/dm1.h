@@ -256,8 +256,8 @@ public:
     void GetCheckInInfoByPassSanad(int SanadNum, QString &Text);
     void GetCheckOutInfoByPassSanad(int SanadNum, QString &Text);
     // The visible item of a typed or scanned code: its exact barcode first,
-    // else (all digits, fitting an item number) the item of that number
-    // that has barcode rows. ItemID 0 when none. False when the lookup
+    // else (all digits, fitting an item number) the item of that number,
+    // with barcode rows or without. ItemID 0 when none. False when the lookup
     // failed (the caller raises). Name1 and Model1 are set empty.
     bool GetCodeOrBarCodeInfo(const QString &Code, QString &Name1, QString &Model1, int &ItemID);
     // "اماني" when the party's row in the voucher is on its deposit

@@ -78,11 +78,12 @@ void registerLookups(StatementCatalogue &c)
         "WHERE (C.PSanadNum=:SanadNum OR C.SanadNum=:SanadNum) AND C.CMoien=M.Moien AND C.BankNo=B.BankNo",
         {integer("SanadNum")}));
 
-    // A typed or scanned item code: the exact barcode, else the item number
-    // of an item with barcode rows; then only a visible item counts.
+    // A typed or scanned item code: the exact barcode, else the number of an
+    // item, with barcode rows or without, as GetCodeOrBarCodeInfo answers;
+    // then only a visible item counts.
     c.add(read("GetCodeOrBarCodeInfoBarCode", "SELECT ItemID FROM BarCode WHERE BarCode=:Code",
                {text("Code")}));
-    c.add(read("GetCodeOrBarCodeInfoItem", "SELECT ItemID FROM BarCode WHERE ItemID=:ItemID",
+    c.add(read("GetCodeOrBarCodeInfoItem", "SELECT ItemID FROM Storage WHERE ItemID=:ItemID",
                {integer("ItemID")}));
     c.add(read("GetCodeOrBarCodeInfoVisible",
                "SELECT ItemID FROM Storage WHERE ItemID=:ItemID AND SVisible<>0", {integer("ItemID")}));

@@ -4,6 +4,7 @@
 #include "client/ledger/reports/accountlookups.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
+#include "client/shell/focussteps.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
@@ -76,6 +77,12 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     connect(ui->Edit1, &QLineEdit::textChanged, this, [this] { ui->Edit6->setCeiling(ui->Edit1->value()); });
     connect(ui->Edit6, &QLineEdit::textChanged, this, &TPayReceiptForm::paidChanged);
     connect(qApp, &QApplication::focusChanged, this, &TPayReceiptForm::focusMoved);
+    // Leaving the two amounts runs before the next field is entered.
+    for (QWidget *amount : {static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->Edit6)})
+        onFocusLeaving(amount, this, [this](QWidget *now) {
+            if (isVisible() && now != ui->Edit1 && now != ui->Edit6 && isAncestorOf(now))
+                amountsLeft();
+        });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TPayReceiptForm::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     setEnterMovesFocus(true);
@@ -196,8 +203,6 @@ void TPayReceiptForm::focusMoved(QWidget *old, QWidget *now)
     }
     if (inAmounts(now) && !inAmounts(old) && m_receipt)
         showPartyBalance();
-    if (inAmounts(old) && !inAmounts(now) && now && isAncestorOf(now))
-        amountsLeft();
 }
 
 void TPayReceiptForm::showPartyBalance()

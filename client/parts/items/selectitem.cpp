@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <cmath>
 
 namespace korvalis {
@@ -164,6 +163,15 @@ void TSelectItem::DBLookupFrame13Panel1Exit()
     ui->ComboBox1->setCurrentIndex(0);
 }
 
+void TSelectItem::setItemCaption(const QString &caption)
+{
+    ui->Label1->setText(caption);
+    QString plain = caption;
+    plain.remove(QLatin1Char('&'));
+    ui->DBLookupFrame12->setAccessibleName(plain);
+    ui->DBLookupFrame12->Edit1->setAccessibleName(plain);
+}
+
 void TSelectItem::showHint(QWidget *field, const QString &text)
 {
     StaticText2->setText(text);
@@ -250,12 +258,9 @@ bool TSelectItem::eventFilter(QObject *watched, QEvent *event)
             else if (watched == ui->Edit4 && !in)
                 Edit4Exit();
             else if (watched == ui->Edit4)
-                // After the lookup just left has settled on its item (its
-                // exit runs once the focus has moved).
-                QTimer::singleShot(0, this, [this] {
-                    if (ui->Edit4->hasFocus())
-                        Edit4Enter();
-                });
+                // The lookup just left has settled on its item already: its
+                // exit ran on its focus-out.
+                Edit4Enter();
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
         }

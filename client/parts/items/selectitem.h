@@ -57,6 +57,10 @@ public:
     // focuses the item.
     void NewRow();
 
+    // The caption of the item field's label ("كد/نام جنس:" unless the host
+    // names it otherwise); the field is read out by it.
+    void setItemCaption(const QString &caption);
+
     // Shows the hint right under `field`, right-aligned with it (never left
     // of the frame's edge).
     void showHint(QWidget *field, const QString &text);

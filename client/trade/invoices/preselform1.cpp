@@ -67,6 +67,7 @@ TPreSelForm1::TPreSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make
     // proposed on entering it.
     bindLineControls(ui->SelectItem1);
     ui->SelectItem1->OnRowClicked = [this] { RowClicked(); };
+    ui->SelectItem1->setItemCaption(QStringLiteral("نام جنس:"));
 
     bindTotals({{TotalsField::Other, ui->Edit12}, {TotalsField::Total, ui->Edit6}}, nullptr);
     m_binding = new GridBinding(ui->DBGrid1, rows(), {std::begin(kColumns), std::end(kColumns)}, this);

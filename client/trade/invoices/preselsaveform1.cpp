@@ -6,6 +6,7 @@
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/focussteps.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
@@ -147,6 +148,7 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     connect(ui->CheckBox1, &QCheckBox::toggled, ui->Edit3, &QWidget::setEnabled);
     connect(ui->CheckBox2, &QCheckBox::toggled, ui->Edit4, &QWidget::setEnabled);
     connect(qApp, &QApplication::focusChanged, this, &TPreSelSaveForm1::focusChanged);
+    onFocusLeaving(ui->Edit5, this, [this](QWidget *) { StaticText2->hide(); });
     for (QWidget *w : {static_cast<QWidget *>(ui->Edit5), static_cast<QWidget *>(ui->Edit2),
                        static_cast<QWidget *>(ui->Edit4)})
         w->installEventFilter(this);
@@ -306,8 +308,6 @@ void TPreSelSaveForm1::focusChanged(QWidget *old, QWidget *now)
 {
     if (!isVisible())
         return;
-    if (old == ui->Edit5)
-        StaticText2->hide();
     if (now == ui->Edit5) {
         Edit5Enter();
         return;

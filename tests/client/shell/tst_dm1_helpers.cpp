@@ -246,7 +246,7 @@ private slots:
     }
 
     // The exact barcode first, then an all-digit code as the number of an
-    // item with barcode rows; only visible items.
+    // item, with barcode rows or without; only visible items.
     void codeOrBarcode_data()
     {
         QTest::addColumn<QString>("code");
@@ -257,7 +257,7 @@ private slots:
         QTest::newRow("13-digit barcode") << "6261234567890" << 54;
         QTest::newRow("hidden item by barcode") << "H52" << 0;
         QTest::newRow("hidden item by number") << "52" << 0;
-        QTest::newRow("item without barcode rows") << "53" << 0;
+        QTest::newRow("item without barcode rows") << "53" << 53;
         QTest::newRow("barcode with a quote") << "Q'55" << 55;
         QTest::newRow("past 18 digits") << "1234567890123456789012" << 0;
         QTest::newRow("digits and letters") << "5x1" << 0;

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -329,22 +330,50 @@ private slots:
         QCOMPARE(w.nextRow(), accepted ? 2 : 1);
     }
 
-    // A barcode typed where no name matches brings the item's name and model.
+    // A barcode, or the number of an item with no barcode, typed where no
+    // name matches and Tab: the item's name and model come in, the focus on
+    // the model, in the stock-taking and the transfer window alike.
+    void itemByCode_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("item");
+        QTest::newRow("count, barcode") << false << u"6260001"_s << kB;
+        QTest::newRow("count, number without barcode") << false << u"3"_s << kC;
+        QTest::newRow("transfer, barcode") << true << u"6260001"_s << kB;
+        QTest::newRow("transfer, number without barcode") << true << u"3"_s << kC;
+    }
     void itemByCode()
     {
+        QFETCH(bool, transfer);
+        QFETCH(QString, code);
+        QFETCH(int, item);
         sql(u"INSERT INTO BarCode (ItemID, BarCode, BarDefault) VALUES (2, '6260001', 1)"_s);
-        TSTGardaniForm1 w;
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        auto *name = c<TDBLookupFrame1>(&w, "DBLookupFrame12");
-        auto *model = c<TDBLookupFrame1>(&w, "DBLookupFrame13");
-        name->Edit1->setText(u"6260001"_s);
-        name->OnPanel1Exit();
-        QCOMPARE(name->Edit1->text(), u"مهره"_s);
-        QCOMPARE(model->Edit1->text(), u"B1"_s);
-        QVERIFY(w.Entry->findItem());
-        QCOMPARE(w.Entry->itemId(), kB);
-        sql(u"DELETE FROM BarCode"_s);
+        const auto noBarcodes = qScopeGuard([this] { sql(u"DELETE FROM BarCode"_s); });
+        std::unique_ptr<QDialog> w;
+        if (transfer)
+            w = std::make_unique<TMoveItemForm1>();
+        else
+            w = std::make_unique<TSTGardaniForm1>();
+        StockItemEntry *entry = transfer ? static_cast<TMoveItemForm1 *>(w.get())->Entry
+                                         : static_cast<TSTGardaniForm1 *>(w.get())->Entry;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *name = c<TDBLookupFrame1>(w.get(), "DBLookupFrame12");
+        auto *model = c<TDBLookupFrame1>(w.get(), "DBLookupFrame13");
+        name->Edit1->setFocus();
+        QTRY_VERIFY(name->Edit1->hasFocus());
+        QTest::keyClicks(name->Edit1, code);
+        QTest::keyClick(name->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(model->Edit1->hasFocus());
+        const QStringList nameModel =
+            rows(u"SELECT ItemName, Model FROM Storage WHERE ItemID=%1"_s.arg(item));
+        QCOMPARE(name->Edit1->text() + u' ' + model->Edit1->text(), nameModel.value(0));
+        QVERIFY(entry->findItem());
+        QCOMPARE(entry->itemId(), item);
+        w->reject();
     }
 
     // An unknown item declined at question 21 registers nothing.

@@ -1,0 +1,232 @@
+// The item entry line of the invoice windows driven from the keyboard: an
+// item typed by its number (an item without a barcode) or by its barcode and
+// left with Tab comes in with its name and model, the quantity shows its
+// stock, the unit's Tab proposes the price, and "ثبت" registers the row, in
+// the sales, purchase, return and pre-invoice windows alike. The item
+// field's caption names what it takes.
+
+#include "client/parts/items/selectitem.h"
+#include "client/shell/dblookupframe1.h"
+#include "client/shell/windowregistry.h"
+#include "client/trade/invoices/buyform1.h"
+#include "client/trade/invoices/preselform1.h"
+#include "client/trade/invoices/selform1.h"
+#include "client/trade/windows.h"
+#include "tests/client/trade/salefixture.h"
+
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Window
+{
+    Sale,
+    PurchaseReturn,
+    Purchase,
+    SaleReturn,
+    PreInvoice
+};
+
+// Answers every box while it lives (Yes where it asks, else OK) and keeps
+// what they showed.
+class BoxAnswers
+{
+public:
+    BoxAnswers()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            TMB *d = answerableBox();
+            if (!d || d == m_last)
+                return;
+            m_last = d;
+            shown << label(d);
+            QPushButton *yes = button(d, "Yes");
+            (yes ? yes : button(d, "OK"))->click();
+        });
+        m_timer.start();
+    }
+    QStringList shown;
+
+private:
+    QTimer m_timer;
+    QPointer<TMB> m_last;
+};
+
+} // namespace
+
+class TstEntryLine : public QObject
+{
+    Q_OBJECT
+
+    SaleFixture m_f;
+    std::unique_ptr<QDialog> m_form; // the invoice window of the case
+    TInvoiceForm *m_invoice = nullptr;
+
+    template <typename T> T *w(const char *name) { return testing::child<T>(m_form.get(), name); }
+    TSelectItem *line() { return w<TSelectItem>("SelectItem1"); }
+    template <typename T> T *lineChild(const char *name) { return testing::child<T>(line(), name); }
+
+    void openWindow(Window kind)
+    {
+        switch (kind) {
+        case Window::Sale:
+        case Window::PurchaseReturn: {
+            auto sale = std::make_unique<TSelForm1>();
+            sale->RejMode = kind == Window::PurchaseReturn;
+            m_form = std::move(sale);
+            break;
+        }
+        case Window::Purchase:
+        case Window::SaleReturn: {
+            auto purchase = std::make_unique<TBuyForm1>();
+            purchase->RejMode = kind == Window::SaleReturn;
+            m_form = std::move(purchase);
+            break;
+        }
+        case Window::PreInvoice:
+            m_form = std::make_unique<TPreSelForm1>();
+            break;
+        }
+        m_invoice = dynamic_cast<TInvoiceForm *>(m_form.get());
+        m_invoice->readOptions = [] { return TInvoiceForm::Options{}; };
+        m_form->resize(1180, 700);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    }
+    // Focuses `edit` as a click does, types `text` and leaves with Tab.
+    static void typeAndTab(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        edit->selectAll();
+        // Letters beyond ASCII come in as an input method commits them.
+        for (const QChar ch : text) {
+            if (ch.unicode() < 128) {
+                QTest::keyClick(edit, ch.toLatin1());
+            } else {
+                QInputMethodEvent typed;
+                typed.setCommitString(ch);
+                QApplication::sendEvent(edit, &typed);
+            }
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.prepare(&error), qPrintable(error));
+        // Item 207 has a barcode; items 205 and 206 have none.
+        QVERIFY(m_f.m_client.sql(u"INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) "
+                                 "VALUES ('6261234500207', 207, 1, 1)"_s));
+        registerTradeWindows();
+    }
+    void cleanupTestCase()
+    {
+        m_form.reset();
+        Windows().releaseAll();
+        m_f.m_client.stop();
+    }
+    void cleanup()
+    {
+        m_form.reset();
+        for (const char *table : {"SelTrash", "BuyTrash", "FactCName"})
+            QVERIFY(m_f.m_client.sql(u"DELETE FROM %1"_s.arg(QLatin1String(table))));
+        QVERIFY(m_f.m_client.sql(u"DELETE FROM SelDet WHERE FactNum < 0"_s));
+    }
+
+    void itemByNumberOrBarcode_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("price");
+        // The pre-invoice proposes the wholesale price.
+        const struct
+        {
+            const char *title;
+            Window window;
+            QString byNumber, byBarcode;
+        } windows[] = {
+            {"sale", Window::Sale, u"9000"_s, u"11000"_s},
+            {"purchase return", Window::PurchaseReturn, u"9000"_s, u"11000"_s},
+            {"purchase", Window::Purchase, u"9000"_s, u"11000"_s},
+            {"sale return", Window::SaleReturn, u"9000"_s, u"11000"_s},
+            {"pre-invoice", Window::PreInvoice, u"8000"_s, u"10500"_s},
+        };
+        for (const auto &win : windows) {
+            QTest::addRow("%s, number", win.title)
+                << int(win.window) << u"205"_s << u"پيچ"_s << u"M8"_s << stockHint(12) << win.byNumber;
+            QTest::addRow("%s, barcode", win.title) << int(win.window) << u"6261234500207"_s << u"لامپ"_s
+                                                    << u"LED"_s << stockHint(30) << win.byBarcode;
+        }
+    }
+    void itemByNumberOrBarcode()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, model);
+        QFETCH(QString, stock);
+        QFETCH(QString, price);
+        openWindow(Window(window));
+        auto *party = w<TDBLookupFrame1>("DBLookupFrame11");
+        auto *item = lineChild<TDBLookupFrame1>("DBLookupFrame12");
+        auto *models = lineChild<TDBLookupFrame1>("DBLookupFrame13");
+        auto *quantity = lineChild<QLineEdit>("Edit4");
+        auto *unit = lineChild<QComboBox>("ComboBox1");
+        auto *unitPrice = lineChild<QLineEdit>("Edit5");
+        auto *grid = w<QTableView>("DBGrid1");
+        BoxAnswers boxes;
+        // The pre-invoice's item field takes names only, and says so.
+        const QString caption = Window(window) == Window::PreInvoice ? u"نام جنس:"_s : u"كد/نام جنس:"_s;
+        QCOMPARE(lineChild<QLabel>("Label1")->text(), caption);
+        QCOMPARE(item->Edit1->accessibleName(), caption);
+
+        typeAndTab(party->Edit1, u"رضايي"_s);
+        QTRY_VERIFY(!party->Edit1->hasFocus());
+        typeAndTab(item->Edit1, code);
+        QTRY_VERIFY(models->Edit1->hasFocus());
+        QCOMPARE(item->Edit1->text(), name);
+        QCOMPARE(models->Edit1->text(), model);
+        QTest::keyClick(models->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(quantity->hasFocus());
+        QTRY_VERIFY(line()->StaticText2->isVisible());
+        QCOMPARE(line()->StaticText2->text(), stock);
+        QTest::keyClicks(quantity, u"2"_s);
+        QTest::keyClick(quantity, Qt::Key_Tab);
+        QTRY_VERIFY(unit->hasFocus());
+        QCOMPARE(unit->currentIndex(), 0);
+        QTest::keyClick(unit, Qt::Key_Tab);
+        QTRY_VERIFY(unitPrice->hasFocus());
+        QCOMPARE(unitPrice->text(), price);
+
+        const int before = grid->model()->rowCount();
+        lineChild<QPushButton>("BitBtn1")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), before + 1, 20000);
+        QVERIFY2(boxes.shown.filter(u"ناشناخته"_s).isEmpty(), qPrintable(boxes.shown.join(u" | "_s)));
+        bool listed = false;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            listed = listed || grid->model()->index(before, c).data().toString().contains(name);
+        QVERIFY(listed);
+    }
+};
+
+QTEST_MAIN(TstEntryLine)
+#include "tst_entryline.moc"
