@@ -2,6 +2,7 @@
 
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/corrections.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
@@ -194,8 +195,10 @@ int TempInvoiceWriter::ClearSeltrashFactor(int factNum, bool deleteDetails)
     int rv = factNum;
     if (factNum < 0)
         rv = GetNextSelFactNum(m_posting.db(), factNum);
-    else
+    else {
         runSql(m_posting.db(), salesSql().copySaved, {m_posting.session().UserID, factNum});
+        InvoiceVersions::rememberAfterCommit(m_posting, OpenedFor::SaleCorrection, factNum);
+    }
     SerialTmpWriter(m_posting).ClearSerialTMP();
     return rv;
 }
@@ -207,8 +210,10 @@ int TempInvoiceWriter::ClearBuytrashFactor(int factNum, bool deleteDetails)
     int rv = factNum;
     if (factNum < 0)
         rv = GetNextBuyFactNum(m_posting.db());
-    else
+    else {
         runSql(m_posting.db(), purchaseSql().copySaved, {m_posting.session().UserID, factNum});
+        InvoiceVersions::rememberAfterCommit(m_posting, OpenedFor::PurchaseCorrection, factNum);
+    }
     SerialTmpWriter(m_posting).ClearSerialTMP();
     TKorvalis &session = m_posting.session();
     m_posting.afterCommit([&session, factNum] { session.Buffers.OpenBuyTrash = factNum; });
