@@ -1,5 +1,6 @@
 #include "server/posting/tempinvoices.h"
 
+#include "common/core/numbers.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/corrections.h"
@@ -7,6 +8,7 @@
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace korvalis {
@@ -155,6 +157,39 @@ int GetNextSelFactNum(PeriodDb &db, int requested)
 int GetNextBuyFactNum(PeriodDb &db)
 {
     return queryValue(db, uR"(SELECT COALESCE(MAX("FactNum"), 0) + 1 FROM "BuyFactor")"_s).toInt();
+}
+
+void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, qint64 totalPrice, qint64 otherPrices,
+                     qint64 takhfif)
+{
+    QSqlQuery q = runSql(p.db(),
+                         purchase ? uR"(SELECT "ItemNum", "UnitPrice" FROM "BuyTrash"
+                                        WHERE "UserID" = ? AND "FactNum" = ?)"_s
+                                  : uR"(SELECT "ItemNum", "UnitPrice" FROM "SelTrash"
+                                        WHERE "UserID" = ? AND "FactNum" = ?)"_s,
+                         {p.session().UserID, tempFactNum});
+    int rows = 0;
+    __int128 rowsTotal = 0;
+    while (q.next()) {
+        ++rows;
+        rowsTotal += roundAmount(q.value(0).toDouble() * double(q.value(1).toLongLong()));
+    }
+    const QString invoice = purchase ? u"purchase"_s : u"sales"_s;
+    if (rows == 0)
+        refuseAsWindow(WindowMessage::FillEverything,
+                       QStringLiteral("The temporary %1 invoice %2 has no rows: nothing to post")
+                           .arg(invoice)
+                           .arg(tempFactNum));
+    const __int128 header = __int128(totalPrice) + takhfif - otherPrices;
+    if (header != rowsTotal)
+        refuse(QStringLiteral("The %1 invoice's total %2 with the discount %3, less the other amounts %4, "
+                              "differs from the total of its %5 rows, %6: nothing is posted")
+                   .arg(invoice)
+                   .arg(totalPrice)
+                   .arg(takhfif)
+                   .arg(otherPrices)
+                   .arg(rows)
+                   .arg(qint64(rowsTotal)));
 }
 
 // ---- TempInvoiceWriter ------------------------------------------------------------
