@@ -81,10 +81,14 @@ void SanadReverse(TKorvalis &s, CallArgs &c)
 }
 
 // The document the voucher belongs to (platform/core/voucherorigin.h), 0
-// for a manual voucher.
+// for a manual voucher. A number without a voucher is refused: documents not
+// posted yet keep 0 (or a dropped number) as theirs, and would name it.
 void VoucherOrigin(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(korvalis::VoucherOrigin(s.db(), c.integer(u"SanadNum")));
+    const int sanad = c.integer(u"SanadNum");
+    if (!queryValue(s.db(), uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanad}).isValid())
+        refuse(QStringLiteral("Voucher %1 does not exist: it has no origin").arg(sanad));
+    c.setResult(korvalis::VoucherOrigin(s.db(), sanad));
 }
 
 // The rows of a saved voucher become the operator's scratch rows, in one

@@ -1,5 +1,6 @@
 #include "server/posting/stockdocuments.h"
 
+#include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
@@ -125,6 +126,13 @@ void StockDocumentWriter::NewSTG(int stgId, int itemId, int storageNo, int rowNu
 int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int moienNo)
 {
     PeriodDb &db = m_posting.db();
+    if (!MiladiFromShamsi(date1).isValid())
+        refuse(SharedMessage::WrongDate,
+               QStringLiteral("NewMasterSTG refused: stock-taking %1 dated %2, a date that does not exist")
+                   .arg(stgId)
+                   .arg(date1));
+    if (!queryValue(db, uR"(SELECT 1 FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo}).isValid())
+        refuse(QStringLiteral("NewMasterSTG refused: storage %1 does not exist").arg(storageNo));
     VoucherWriter voucher(m_posting);
     StockWriter stock(m_posting);
     const int sanad = voucher.NewSanadRecord();

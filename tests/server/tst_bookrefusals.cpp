@@ -1,6 +1,7 @@
 // What the books refuse over the socket, each with the reason and nothing
 // changed: new invoices without rows or whose header disagrees with their
-// rows.
+// rows, and calls naming what does not exist: a ledger account, a
+// storage, a date, a voucher, an item group in use.
 
 #include "platform/core/namedsemaphore.h"
 #include "server/session/tkorvalis.h"
@@ -18,6 +19,7 @@ namespace {
 const QString kParty = QStringLiteral("متفرقه");
 // Message 3 of the sales window.
 const QString kFillEverything = QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.");
+const QString kWrongDate = QStringLiteral("تاريخ را صحيح وارد نمايد");
 
 // One call: the operation (or "stmt:" and a catalogue statement, whose
 // arguments alternate name and value) and its arguments.
@@ -154,18 +156,23 @@ private slots:
         // voucher row of its detail account under 5101; a pre-invoice waits
         // without a voucher; the operator has scratch rows and a counted
         // stock-taking 4.
-        m_f.rows(QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, "
-                                "TafziliNo, SVisible) VALUES (1, 'پيچ', 'M6', 'عدد', 1, 100, 1502, 3, 1), "
+        m_f.rows(QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, "
+                                "Unit1, Kind, MidBuy, MoienNo, "
+                                "TafziliNo, SVisible) VALUES (1, 'پيچ', 'M6', "
+                                "'عدد', 1, 100, 1502, 3, 1), "
                                 "(2, 'مهره', '', 'عدد', 1, 100, 1502, 0, 1)"));
-        m_f.rows(QStringLiteral("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10)"));
-        m_f.rows(
-            QStringLiteral("INSERT INTO StGroups (TafziliNo, GroupName) VALUES (3, 'ابزار'), (5, 'رنگ')"));
-        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (1, 14050301, 2)"));
-        m_f.rows(
-            QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
-                           "(1, 1, 5101, 5, 100, 'x'), (1, 2, 1001, 0, -100, 'x')"));
+        m_f.rows(QStringLiteral("INSERT INTO StorageMojudi (ItemID, StorageNo, "
+                                "Num) VALUES (1, 1, 10)"));
+        m_f.rows(QStringLiteral("INSERT INTO StGroups (TafziliNo, GroupName) "
+                                "VALUES (3, 'ابزار'), (5, 'رنگ')"));
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) "
+                                "VALUES (1, 14050301, 2)"));
+        m_f.rows(QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, "
+                                "Descr) VALUES "
+                                "(1, 1, 5101, 5, 100, 'x'), (1, 2, 1001, 0, -100, 'x')"));
         m_f.rows(QStringLiteral("INSERT INTO SelFactor (FactNum, SanadNum, Pre1) VALUES (9, 0, 1)"));
-        m_f.rows(QStringLiteral("INSERT INTO STGardani (STGID, RowNum, ItemID, StorageNo, ItemNum, Descr) "
+        m_f.rows(QStringLiteral("INSERT INTO STGardani (STGID, RowNum, ItemID, "
+                                "StorageNo, ItemNum, Descr) "
                                 "VALUES (4, 1, 1, 1, 7, '')"));
         m_f.scratchRow(2, 1, 1001, 0, 50, QStringLiteral("s"));
     }
@@ -199,6 +206,37 @@ private slots:
             << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "0", "200") << "differs";
         QTest::newRow("purchase total below its rows")
             << Calls{kOpenPurchase, purchaseRow(2, "1500")} << purchase("2999", "0", "0") << "differs";
+
+        // Names of what does not exist.
+        QTest::newRow("detail account under no ledger account")
+            << Calls{} << QVariantList{QStringLiteral("stmt:NewTafzili"), "MoienNo", 9999, "TafziliName", "t"}
+            << "ledger account 9999 does not exist";
+        QTest::newRow("stock-taking of no storage")
+            << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 9, 4, 14050320, QString(), 8101}
+            << "storage 9 does not exist";
+        QTest::newRow("stock-taking on month 13")
+            << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 1, 4, 14031399, QString(), 8101}
+            << kWrongDate;
+        QTest::newRow("stock-taking on 99999999")
+            << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 1, 4, 99999999, QString(), 8101}
+            << kWrongDate;
+        QTest::newRow("stock-taking on the 30th of 1404/12")
+            << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 1, 4, 14041230, QString(), 8101}
+            << kWrongDate;
+        QTest::newRow("voucher load of no voucher")
+            << Calls{} << QVariantList{QStringLiteral("AccTrashLoadSanad"), 77}
+            << "Voucher 77 does not exist";
+        QTest::newRow("origin of voucher 0")
+            << Calls{} << QVariantList{QStringLiteral("VoucherOrigin"), 0} << "Voucher 0 does not exist";
+        QTest::newRow("item group 0 deleted")
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 0, QString(), true}
+            << "Item group 0 cannot be deleted";
+        QTest::newRow("item group of items deleted")
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 3, QString(), true}
+            << "1 items belong to it";
+        QTest::newRow("item group of voucher rows deleted")
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 5, QString(), true}
+            << "vouchers have rows on its detail accounts";
     }
     void refusedAndNothingChanged()
     {

@@ -138,6 +138,7 @@ private slots:
     {
         QFETCH(QStringList, rows);
         QFETCH(int, code);
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (5, 14050301, 1)"));
         for (const QString &r : rows)
             m_f.rows(r);
         auto c = m_f.login(1);
@@ -162,9 +163,12 @@ private slots:
         QCOMPARE(m_f.rows(scratch), (QList<QVariantList>{{2, 1, 1001, 0, 300, QStringLiteral("r"), 7},
                                                          {2, 2, 1101, 0, -300, longText, 7},
                                                          {3, 1, 1001, 0, 55, QStringLiteral("other"), 0}}));
-        // A number without rows leaves the operator without scratch rows.
-        call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
-        QCOMPARE(m_f.rows(scratch).size(), 1);
+        // A number without a voucher is refused and the scratch rows stay.
+        const QList<QVariantList> loaded = m_f.rows(scratch);
+        QVERIFY(serverMessage([&] {
+                    call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
+                }).contains(QStringLiteral("Voucher 99 does not exist")));
+        QCOMPARE(m_f.rows(scratch), loaded);
     }
 
     // Deleting, correcting and reversing: a voucher with rows only for an
