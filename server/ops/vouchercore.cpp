@@ -12,6 +12,7 @@
 #include "server/session/tkorvalis.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvalis {
@@ -141,11 +142,15 @@ void AccDetailCatchDelRecord(TKorvalis &s, CallArgs &c)
 }
 
 // Without open pending rows nothing is written and no number answered; the
-// lock is not kept.
+// lock is not kept. Open rows of which none waits for the new voucher are
+// refused: the voucher would be a header without rows.
 void SaveCatchSanad(TKorvalis &s, CallArgs &c)
 {
     if (!s.AccDetailCatch.isOpen())
         return;
+    const QList<PendingRow> &rows = s.AccDetailCatch.rows();
+    if (std::none_of(rows.cbegin(), rows.cend(), [](const PendingRow &r) { return r.SanadNum == -1; }))
+        refuse(QStringLiteral("No voucher rows are prepared (AccDetailCatchAddRecord): nothing is saved"));
     Posting p(s, c.operation());
     const int sanad = VoucherWriter(p).NewSanadRecord();
     PendingVoucherWriter(p).ApplyRows(s.AccDetailCatch, sanad);

@@ -49,6 +49,14 @@ QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db)
     return lines;
 }
 
+void requireStockLines(const QList<StockLine> &lines, const QString &document)
+{
+    if (lines.isEmpty())
+        refuse(QStringLiteral("No rows are prepared for %1 (the connection's open invoice rows are empty): "
+                              "nothing is written")
+                   .arg(document));
+}
+
 QString GetStorageName(PeriodDb &db, int storageNo)
 {
     return queryValue(db, uR"(SELECT "StName" FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo})
@@ -179,6 +187,7 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
 int StockDocumentWriter::SendItemTo(const QList<StockLine> &lines, int toStorage)
 {
     PeriodDb &db = m_posting.db();
+    requireStockLines(lines, u"the transfer between storages"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     const QString sentTo = SentToDescription + GetStorageName(db, toStorage);
@@ -193,6 +202,7 @@ int StockDocumentWriter::SendItemTo(const QList<StockLine> &lines, int toStorage
 
 int StockDocumentWriter::AddFreeItem(const QList<StockLine> &lines)
 {
+    requireStockLines(lines, u"the stock increase"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     for (const StockLine &l : lines)

@@ -29,6 +29,11 @@ struct StockLine
 // Example: NewSelDet of item 7 from storage 2, 5 units -> {{7, 2, 5}}.
 QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db);
 
+// Refuses (std::runtime_error) a stock document without lines before it
+// draws a voucher: it would write a voucher header and nothing else.
+// `document` names it in the answer ("the transfer to production").
+void requireStockLines(const QList<StockLine> &lines, const QString &document);
+
 // StName of the storage; empty for an unknown storage.
 QString GetStorageName(PeriodDb &db, int storageNo);
 

@@ -1,6 +1,7 @@
 // What the books refuse over the socket, each with the reason and nothing
 // changed: new invoices without rows or whose header disagrees with their
-// rows, and calls naming what does not exist: a ledger account, a
+// rows, documents prepared with nothing in them (they would be a voucher
+// header alone), and calls naming what does not exist: a ledger account, a
 // storage, a date, a voucher, an item group in use.
 
 #include "platform/core/namedsemaphore.h"
@@ -206,6 +207,20 @@ private slots:
             << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "0", "200") << "differs";
         QTest::newRow("purchase total below its rows")
             << Calls{kOpenPurchase, purchaseRow(2, "1500")} << purchase("2999", "0", "0") << "differs";
+
+        // Documents prepared with nothing.
+        QTest::newRow("voucher of no pending rows")
+            << Calls{{QStringLiteral("InitNewSanad")}} << QVariantList{QStringLiteral("SaveCatchSanad")}
+            << "No voucher rows are prepared";
+        QTest::newRow("voucher of rows for other vouchers only")
+            << Calls{{QStringLiteral("InitNewSanad")},
+                     {QStringLiteral("AccDetailCatchAddRecord"), 1, 1, QStringLiteral("40"), 1001, 0, "d"}}
+            << QVariantList{QStringLiteral("SaveCatchSanad")} << "No voucher rows are prepared";
+        for (const char *op : {"SendToProduce", "GetFromProduce", "RejectFromProduce", "AddFreeItem"})
+            QTest::newRow(op) << Calls{{QStringLiteral("ClearSelFactor"), -1}}
+                              << QVariantList{QLatin1String(op)} << "No rows are prepared";
+        QTest::newRow("SendItemTo") << Calls{} << QVariantList{QStringLiteral("SendItemTo"), 1}
+                                    << "No rows are prepared";
 
         // Names of what does not exist.
         QTest::newRow("detail account under no ledger account")
