@@ -11,6 +11,8 @@
 
 namespace korvalis {
 
+class PeriodDb;
+
 // A statement the client runs by name through the command-text providers
 // DSP1, DSP2 and DSP3: the client sends the name and named parameters, never
 // SQL text. Every parameter has a declared type, as a provider's have; a
@@ -32,9 +34,10 @@ struct CatalogueStatement
     bool beforeLogin = false;       // served before the login: start-up needs it
     QList<ProviderParam> params;    // one per named parameter of `sql` but "A"
     // A write's own rule on its values (by parameter name, as bound), run
-    // before the statement: it throws a Refusal to refuse the call, which
-    // then changes nothing.
-    std::function<void(const QVariantMap &values)> check;
+    // before the statement inside its transaction, with the period database
+    // to read what the rule needs: it throws a Refusal to refuse the call,
+    // which then changes nothing.
+    std::function<void(PeriodDb &db, const QVariantMap &values)> check;
 
     const ProviderParam *param(QStringView name) const;
 };

@@ -3,6 +3,8 @@
 // The operator of the scratch rows is always the session's own.
 
 #include "server/catalogue/statementdefs.h"
+#include "server/db/refusal.h"
+#include "server/db/sqlrun.h"
 #include "server/posting/cheques.h"
 
 namespace korvalis {
@@ -61,11 +63,20 @@ void registerLedgerStatements(StatementCatalogue &c)
         "SELECT MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible FROM Tafzili WHERE MoienNo=:MoienNo "
         "ORDER BY TafziliNo",
         {integer("MoienNo")}));
-    c.add(write("NewTafzili",
-                "INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
-                "SELECT :MoienNo, N, :TafziliName, CAST(N AS TEXT), 1 FROM "
-                "(SELECT COALESCE(Max(TafziliNo), 0) + 1 AS N FROM Tafzili WHERE MoienNo=:MoienNo)",
-                {integer("MoienNo"), text("TafziliName")}));
+    // Only under a ledger account of the chart.
+    CatalogueStatement newTafzili =
+        write("NewTafzili",
+              "INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+              "SELECT :MoienNo, N, :TafziliName, CAST(N AS TEXT), 1 FROM "
+              "(SELECT COALESCE(Max(TafziliNo), 0) + 1 AS N FROM Tafzili WHERE MoienNo=:MoienNo)",
+              {integer("MoienNo"), text("TafziliName")});
+    newTafzili.check = [](PeriodDb &db, const QVariantMap &v) {
+        const QVariant moien = v.value(QStringLiteral("MoienNo"));
+        if (!queryValue(db, QStringLiteral(R"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"), {moien}).isValid())
+            refuse(
+                QStringLiteral("NewTafzili refused: ledger account %1 does not exist").arg(moien.toString()));
+    };
+    c.add(std::move(newTafzili));
 
     // The voucher chooser: the latest TopCount vouchers of exactly RowCount
     // rows, newest first, with a debit row in group DebitColl and a row in

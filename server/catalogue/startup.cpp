@@ -32,7 +32,7 @@ void registerStartupStatements(StatementCatalogue &c)
     CatalogueStatement dates =
         write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
               {integer("StartDate"), integer("EndDate")}, true);
-    dates.check = [](const QVariantMap &v) {
+    dates.check = [](PeriodDb &, const QVariantMap &v) {
         const qint64 start = v.value(u"StartDate"_s).toLongLong();
         const qint64 end = v.value(u"EndDate"_s).toLongLong();
         if (start > end)

@@ -18,7 +18,16 @@ Refusal::Refusal(const QString &detail) : std::runtime_error(detail.toStdString(
 
 Refusal::Refusal(int message, const QString &detail)
     : std::runtime_error(answerText(message, detail)),
-      m_message(sharedMessageText(message).isEmpty() ? 0 : message), m_detail(detail)
+      m_message(sharedMessageText(message).isEmpty() ? 0 : message), m_logsDetail(m_message != 0),
+      m_detail(detail)
+{
+}
+
+Refusal::Refusal(WindowText window, const QString &detail)
+    : std::runtime_error(
+          (windowMessageText(window.message).isEmpty() ? detail : windowMessageText(window.message))
+              .toStdString()),
+      m_logsDetail(!windowMessageText(window.message).isEmpty()), m_detail(detail)
 {
 }
 
@@ -38,9 +47,19 @@ QString sharedMessageText(int message)
     }
 }
 
+QString windowMessageText(int message)
+{
+    switch (message) {
+    case WindowMessage::FillEverything:
+        return QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.");
+    default:
+        return QString();
+    }
+}
+
 QString failureText(const std::exception &e)
 {
-    if (const auto *refusal = dynamic_cast<const Refusal *>(&e); refusal && refusal->message() != 0)
+    if (const auto *refusal = dynamic_cast<const Refusal *>(&e); refusal && refusal->logsDetail())
         AddException(refusal->detail());
     return QString::fromUtf8(e.what());
 }
@@ -53,6 +72,11 @@ void refuse(const QString &detail)
 void refuse(int message, const QString &detail)
 {
     throw Refusal(message, detail);
+}
+
+void refuseAsWindow(int windowMessage, const QString &detail)
+{
+    throw Refusal(Refusal::WindowText{windowMessage}, detail);
 }
 
 } // namespace korvalis

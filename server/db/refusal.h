@@ -23,12 +23,21 @@ class Refusal : public std::runtime_error
 public:
     explicit Refusal(const QString &detail);
     Refusal(int message, const QString &detail);
+    // A refusal that answers with the text of a window's own message (the
+    // server repeats the check the window makes); the detail goes to the log.
+    struct WindowText
+    {
+        int message;
+    };
+    Refusal(WindowText window, const QString &detail);
 
     int message() const { return m_message; } // 0: none, the detail is the answer
+    bool logsDetail() const { return m_logsDetail; }
     const QString &detail() const { return m_detail; }
 
 private:
     int m_message = 0;
+    bool m_logsDetail = false;
     QString m_detail;
 };
 
@@ -45,11 +54,22 @@ inline constexpr int WrongDate = 102;     // a date (or range of dates) that is 
 // number the server does not answer with.
 QString sharedMessageText(int message);
 
+// The windows' own messages the server answers with where it repeats a
+// window's check, by their numbers in the client's catalogue.
+namespace WindowMessage {
+inline constexpr int FillEverything = 3; // enter every detail (an invoice's rows) before saving
+} // namespace WindowMessage
+
+// The text of window message `message`; empty for a number the server does
+// not answer with.
+QString windowMessageText(int message);
+
 // The text a failed call answers with: what() of the exception. A refusal
 // with a shared message writes its detail to the error log first.
 QString failureText(const std::exception &e);
 
 [[noreturn]] void refuse(const QString &detail);
 [[noreturn]] void refuse(int message, const QString &detail);
+[[noreturn]] void refuseAsWindow(int windowMessage, const QString &detail);
 
 } // namespace korvalis

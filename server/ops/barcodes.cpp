@@ -1,7 +1,7 @@
 // Barcodes of items and the small item lookups of the invoice, stock and
-// barcode windows. Barcodes and codes are compared as text, item numbers
-// read from a code as 64-bit integers: a long code never stands for a small
-// item number.
+// barcode windows. Barcodes and codes are compared as text; a code read as
+// an item number stands for an item only within the 32-bit range of item
+// numbers: a long code never stands for a small item number.
 
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
@@ -51,7 +51,11 @@ void NumForBarCode(TKorvalis &s, CallArgs &c)
 }
 
 // A code is first a barcode, then an item number written in decimal digits
-// ("0012" is item 12; "A12" and numbers beyond 64 bits are no item).
+// ("0012" is item 12). "A12" is no item, and neither is a number outside the
+// 32-bit range of item numbers ("4294967297" is not item 1, even where a
+// row with that key was stored): it is not looked up. An unknown 13-digit
+// barcode scanned into the item picker is such a number, and the pickers
+// take "no item" for it, so it is answered as one, not refused.
 void GetCodeOrBarCodeInfo(TKorvalis &s, CallArgs &c)
 {
     const QString code = c.text(u"Code");
@@ -59,11 +63,12 @@ void GetCodeOrBarCodeInfo(TKorvalis &s, CallArgs &c)
         s.db(), uR"(SELECT "ItemID" FROM "BarCode" WHERE "BarCode" = ? ORDER BY rowid LIMIT 1)"_s, {code});
     if (!item.isValid()) {
         bool ok = false;
-        const qlonglong number = code.trimmed().toLongLong(&ok);
+        const int number = code.trimmed().toInt(&ok);
         item = ok ? number : 0;
     }
-    QSqlQuery q = runSql(
-        s.db(), uR"(SELECT "ItemID", "ItemName", "Model" FROM "Storage" WHERE "ItemID" = ?)"_s, {item});
+    QSqlQuery q = runSql(s.db(), uR"(SELECT "ItemID", "ItemName", "Model" FROM "Storage"
+                             WHERE "ItemID" = ? AND "ItemID" BETWEEN -2147483648 AND 2147483647)"_s,
+                         {item});
     const bool found = q.next();
     c.setOut(u"Name1", found ? q.value(1).toString() : QString());
     c.setOut(u"Model1", found ? q.value(2).toString() : QString());

@@ -9,6 +9,7 @@
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
+#include "server/posting/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {
@@ -60,6 +61,7 @@ void NewAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     const QString planDescr = c.text(u"Descr");
 
     Posting p(s, c.operation());
+    checkNewInvoice(p, false, factNum, h.TotalPrice, h.OtherPrices, h.Takhfif);
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);
     SalesWriter sales(p);

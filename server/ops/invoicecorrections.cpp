@@ -28,6 +28,7 @@ void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
     const int factNum = c.integer(u"FactNum");
     const SelFactorHeader h = saleHeader(s, c, {.descr = u"FDescr"});
     Posting p(s, c.operation());
+    InvoiceVersions(s, p.db()).check(OpenedFor::SaleCorrection, factNum);
     const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
     SalesWriter sales(p);
@@ -38,6 +39,7 @@ void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
     const qint64 total = sales.OkSelTrash(factNum, h.Date1, factNum, sanad);
     sales.CreateSelFactorSanad(
         SalesWriter::voucherFor(h, factNum, sanad, c.integer(u"CTafziliNO"), total, cheques));
+    InvoiceVersions::forgetAfterCommit(p, OpenedFor::SaleCorrection, factNum);
     p.commit();
     c.setResult(factNum);
 }
@@ -57,11 +59,13 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     const QString planDescr = c.text(u"Descr");
 
     Posting p(s, c.operation());
+    InvoiceVersions(s, p.db()).check(OpenedFor::SaleCorrection, factNum);
     const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
     SalesWriter sales(p);
     sales.UpdateSelFactor(factNum, h);
     postInstalmentSale(p, s, sales, h, terms, planDescr, factNum, factNum, sanad, cheques);
+    InvoiceVersions::forgetAfterCommit(p, OpenedFor::SaleCorrection, factNum);
     p.commit();
     c.setResult(factNum);
 }
@@ -81,6 +85,7 @@ void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
     const int factNum = c.integer(u"FactNum1");
     const BuyFactorHeader h = purchaseHeader(c, u"FactNum");
     Posting p(s, c.operation());
+    InvoiceVersions(s, p.db()).check(OpenedFor::PurchaseCorrection, factNum);
     CorrectionWriter undo(p);
     const bool rej = undo.GetBuyRej(factNum);
     const int sanad = undo.DeleteBuyFactor(factNum);
@@ -88,6 +93,7 @@ void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
     PurchaseWriter buy(p);
     buy.UpdateBuyFactorRecord(factNum, h);
     postPurchase(p, buy, s, c, h, factNum, sanad, factNum, rej, cheques);
+    InvoiceVersions::forgetAfterCommit(p, OpenedFor::PurchaseCorrection, factNum);
     p.commit();
     c.setResult(factNum);
 }

@@ -12,6 +12,7 @@
 #include "server/session/tkorvalis.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <stdexcept>
 
 namespace korvalis {
@@ -81,10 +82,14 @@ void SanadReverse(TKorvalis &s, CallArgs &c)
 }
 
 // The document the voucher belongs to (platform/core/voucherorigin.h), 0
-// for a manual voucher.
+// for a manual voucher. A number without a voucher is refused: documents not
+// posted yet keep 0 (or a dropped number) as theirs, and would name it.
 void VoucherOrigin(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(korvalis::VoucherOrigin(s.db(), c.integer(u"SanadNum")));
+    const int sanad = c.integer(u"SanadNum");
+    if (!queryValue(s.db(), uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanad}).isValid())
+        refuse(QStringLiteral("Voucher %1 does not exist: it has no origin").arg(sanad));
+    c.setResult(korvalis::VoucherOrigin(s.db(), sanad));
 }
 
 // The rows of a saved voucher become the operator's scratch rows, in one
@@ -146,11 +151,15 @@ void AccDetailCatchDelRecord(TKorvalis &s, CallArgs &c)
 }
 
 // Without open pending rows nothing is written and no number answered; the
-// lock is not kept.
+// lock is not kept. Open rows of which none waits for the new voucher are
+// refused: the voucher would be a header without rows.
 void SaveCatchSanad(TKorvalis &s, CallArgs &c)
 {
     if (!s.AccDetailCatch.isOpen())
         return;
+    const QList<PendingRow> &rows = s.AccDetailCatch.rows();
+    if (std::none_of(rows.cbegin(), rows.cend(), [](const PendingRow &r) { return r.SanadNum == -1; }))
+        refuse(QStringLiteral("No voucher rows are prepared (AccDetailCatchAddRecord): nothing is saved"));
     Posting p(s, c.operation());
     const int sanad = VoucherWriter(p).NewSanadRecord();
     PendingVoucherWriter(p).ApplyRows(s.AccDetailCatch, sanad);

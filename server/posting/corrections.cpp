@@ -5,8 +5,10 @@
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
+#include "server/session/tkorvalis.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <stdexcept>
 
 namespace korvalis {
@@ -15,7 +17,142 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Every value of every row a statement answers, in order.
+QString rowsText(PeriodDb &db, const QString &sql, int factNum)
+{
+    QSqlQuery q = runSql(db, sql, {factNum});
+    QString out;
+    while (q.next()) {
+        const int columns = q.record().count();
+        for (int i = 0; i < columns; ++i) {
+            const QVariant v = q.value(i);
+            out += v.isNull() ? u"\u2205"_s : v.toString();
+            out += QChar(0x1f);
+        }
+        out += QChar(0x1e);
+    }
+    return out + QChar(0x1d);
+}
+
+bool isPurchase(OpenedFor purpose)
+{
+    return purpose == OpenedFor::PurchaseCorrection || purpose == OpenedFor::PurchaseReturn;
+}
+
+QString invoiceText(OpenedFor purpose, int factNum)
+{
+    return (isPurchase(purpose) ? u"Purchase invoice %1"_s : u"Sales invoice %1"_s).arg(factNum);
+}
+
+QString purposeText(OpenedFor purpose)
+{
+    return purpose == OpenedFor::SaleCorrection || purpose == OpenedFor::PurchaseCorrection ? u"correction"_s
+                                                                                            : u"return"_s;
+}
+
 } // namespace
+
+// ---- InvoiceVersions ------------------------------------------------------------
+
+InvoiceVersions::InvoiceVersions(TKorvalis &session, PeriodDb &db) : m_session(session), m_db(db) {}
+
+QString InvoiceVersions::version(bool purchase, int factNum)
+{
+    const QString header = rowsText(m_db,
+                                    purchase ? uR"(SELECT * FROM "BuyFactor" WHERE "FactNum" = ?)"_s
+                                             : uR"(SELECT * FROM "SelFactor" WHERE "FactNum" = ?)"_s,
+                                    factNum);
+    if (header.size() == 1)
+        return QString();
+    QString v = header;
+    v += rowsText(m_db,
+                  purchase ? uR"(SELECT * FROM "BuyDet" WHERE "FactNum" = ? ORDER BY "RowNum", rowid)"_s
+                           : uR"(SELECT * FROM "SelDet" WHERE "FactNum" = ? ORDER BY "RowNum", rowid)"_s,
+                  factNum);
+    v += rowsText(m_db,
+                  purchase ? uR"(SELECT * FROM "BuyRej" WHERE "FactNum" = ?)"_s
+                           : uR"(SELECT * FROM "SelRej" WHERE "FactNum" = ?)"_s,
+                  factNum);
+    // Every correction or deletion copies the voucher's rows to the trash:
+    // their count tells a correction that left the figures as they were.
+    v += rowsText(m_db,
+                  purchase ? uR"(SELECT COUNT(*) FROM "AccDetailTrash" WHERE "SanadNum" =
+                                 (SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?))"_s
+                           : uR"(SELECT COUNT(*) FROM "AccDetailTrash" WHERE "SanadNum" =
+                                 (SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?))"_s,
+                  factNum);
+    return v;
+}
+
+bool InvoiceVersions::deleted(bool purchase, int factNum)
+{
+    // A deletion leaves the header with its amounts at 0 and no rows.
+    return queryValue(m_db,
+                      purchase ? uR"(SELECT 1 FROM "BuyFactor" h WHERE "FactNum" = ?1
+                                     AND "TotalPrice" = 0 AND "OtherPrices" = 0 AND "NaghdPrice" = 0
+                                     AND "CheckPrice" = 0 AND "Nesieh" = 0 AND "Takhfif" = 0
+                                     AND NOT EXISTS (SELECT 1 FROM "BuyDet" WHERE "FactNum" = ?1))"_s
+                               : uR"(SELECT 1 FROM "SelFactor" h WHERE "FactNum" = ?1
+                                     AND "TotalPrice" = 0 AND "OtherPrices" = 0 AND "NaghdPrice" = 0
+                                     AND "CheckPrice" = 0 AND "Nesieh" = 0 AND "Takhfif" = 0
+                                     AND NOT EXISTS (SELECT 1 FROM "SelDet" WHERE "FactNum" = ?1))"_s,
+                      {factNum})
+               .isValid() ||
+           !queryValue(m_db,
+                       purchase ? uR"(SELECT 1 FROM "BuyFactor" WHERE "FactNum" = ?)"_s
+                                : uR"(SELECT 1 FROM "SelFactor" WHERE "FactNum" = ?)"_s,
+                       {factNum})
+                .isValid();
+}
+
+void InvoiceVersions::remember(OpenedFor purpose, int factNum)
+{
+    const std::pair<int, int> key{int(purpose), factNum};
+    const QString v = version(isPurchase(purpose), factNum);
+    if (v.isEmpty())
+        m_session.Buffers.OpenedInvoices.remove(key);
+    else
+        m_session.Buffers.OpenedInvoices.insert(key, v);
+}
+
+void InvoiceVersions::rememberAfterCommit(Posting &p, OpenedFor purpose, int factNum)
+{
+    TKorvalis &session = p.session();
+    const std::pair<int, int> key{int(purpose), factNum};
+    const QString v = InvoiceVersions(session, p.db()).version(isPurchase(purpose), factNum);
+    p.afterCommit([&session, key, v] {
+        if (v.isEmpty())
+            session.Buffers.OpenedInvoices.remove(key);
+        else
+            session.Buffers.OpenedInvoices.insert(key, v);
+    });
+}
+
+void InvoiceVersions::forgetAfterCommit(Posting &p, OpenedFor purpose, int factNum)
+{
+    TKorvalis &session = p.session();
+    const std::pair<int, int> key{int(purpose), factNum};
+    p.afterCommit([&session, key] { session.Buffers.OpenedInvoices.remove(key); });
+}
+
+void InvoiceVersions::check(OpenedFor purpose, int factNum)
+{
+    const auto opened = m_session.Buffers.OpenedInvoices.constFind({int(purpose), factNum});
+    if (opened == m_session.Buffers.OpenedInvoices.cend())
+        refuse(QStringLiteral("%1 was not opened for a %2 on this connection: open it again; the %2 is not "
+                              "saved")
+                   .arg(invoiceText(purpose, factNum), purposeText(purpose)));
+    if (version(isPurchase(purpose), factNum) == *opened)
+        return;
+    if (deleted(isPurchase(purpose), factNum))
+        refuse(QStringLiteral("%1 was deleted after it was opened for a %2: the %2 is not saved")
+                   .arg(invoiceText(purpose, factNum), purposeText(purpose)));
+    refuse(QStringLiteral("%1 was changed by another operator (corrected or returned) after it was opened "
+                          "for a %2: open it again; the %2 is not saved")
+               .arg(invoiceText(purpose, factNum), purposeText(purpose)));
+}
+
+// ---- CorrectionWriter -----------------------------------------------------------
 
 CorrectionWriter::CorrectionWriter(Posting &posting) : m_posting(posting) {}
 

@@ -5,7 +5,58 @@
 
 namespace korvalis {
 
+class PeriodDb;
 class Posting;
+class TKorvalis;
+
+// What a connection opened a saved invoice for; a correction or return is
+// saved only over the invoice as it was opened.
+enum class OpenedFor
+{
+    SaleCorrection,
+    PurchaseCorrection,
+    SaleReturn,
+    PurchaseReturn,
+};
+
+// The version of a saved invoice each connection opened: when an operator
+// opens invoice 12 for a correction, what the invoice looks like (its header,
+// its rows with their returned quantities, its return and how many times its
+// voucher was replaced) is remembered on the connection; saving the
+// correction compares it with the invoice as it is now, inside the posting.
+// Deleted, corrected or returned by another operator in between, the
+// invoice differs and the save is refused, so that no acknowledged change
+// is silently undone:
+//
+//     A: ClearSeltrashFactor(12, True)      remembers invoice 12
+//     B: DeleteFactor(12, 7)                deletes it
+//     A: UpdateSelFactor1(12, ...)          refused: "... was deleted after it was opened ..."
+//
+// A save forgets the opening: the working copy went into the invoice, and
+// saving again without opening it anew would empty the invoice.
+class InvoiceVersions
+{
+public:
+    InvoiceVersions(TKorvalis &session, PeriodDb &db);
+
+    // Remembers invoice factNum as it is now (forgets it when there is no
+    // such invoice).
+    void remember(OpenedFor purpose, int factNum);
+    // The same once the posting commits.
+    static void rememberAfterCommit(Posting &p, OpenedFor purpose, int factNum);
+    // Forgets the opening once the posting commits.
+    static void forgetAfterCommit(Posting &p, OpenedFor purpose, int factNum);
+    // Refuses (std::runtime_error) when the connection did not open invoice
+    // factNum for `purpose`, or the invoice has changed or been deleted since.
+    void check(OpenedFor purpose, int factNum);
+
+private:
+    QString version(bool purchase, int factNum);
+    bool deleted(bool purchase, int factNum);
+
+    TKorvalis &m_session;
+    PeriodDb &m_db;
+};
 
 // Undoing a saved invoice inside the caller's Posting, for its correction
 // (posted again afterwards into the same voucher) or its deletion:

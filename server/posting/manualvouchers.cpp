@@ -2,6 +2,7 @@
 
 #include "platform/core/voucherorigin.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
 #include "server/providers/providerservice.h"
@@ -65,6 +66,8 @@ void checkManualVoucherChange(TKorvalis &s, int sanadNum)
 
 void LoadSanadIntoTrash(Posting &p, int sanadNum)
 {
+    if (!queryValue(p.db(), uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum}).isValid())
+        refuse(QStringLiteral("Voucher %1 does not exist: nothing is loaded").arg(sanadNum));
     const int user = p.session().UserID;
     runSql(p.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {-user});
     runSql(p.db(), uR"(UPDATE "AccTrash" SET "UserID" = ? WHERE "UserID" = ?)"_s, {-user, user});

@@ -4,6 +4,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
+#include "server/posting/stockdocuments.h"
 #include "server/posting/stockitems.h"
 #include "server/posting/stockwriter.h"
 
@@ -77,6 +78,7 @@ int ProductionWriter::NewProduceItem(const ProducedItemData &item, const QList<F
 
 int ProductionWriter::SendToProduce(const QList<StockLine> &lines)
 {
+    requireStockLines(lines, u"the transfer to production"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     for (const StockLine &l : lines) {
@@ -89,6 +91,7 @@ int ProductionWriter::SendToProduce(const QList<StockLine> &lines)
 
 int ProductionWriter::GetFromProduce(const QList<StockLine> &lines)
 {
+    requireStockLines(lines, u"the receipt from production"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     for (const StockLine &l : lines) {
@@ -106,6 +109,7 @@ int ProductionWriter::GetFromProduce(const QList<StockLine> &lines)
 
 int ProductionWriter::RejectFromProduce(const QList<StockLine> &lines)
 {
+    requireStockLines(lines, u"the return from production"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     for (const StockLine &l : lines) {

@@ -5,6 +5,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/cheques.h"
+#include "server/posting/corrections.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
@@ -140,6 +141,7 @@ void ReturnBuffers::SetBuyRejTables(int factNum, int sanadNum)
     reopen(b.BuyDetail, kFactNum, factNum);
     reopen(b.CheckOut, kSanadNum, sanadNum);
     showWaitingAndEarlier(b.CheckIn, returnVoucher(m_session.db(), true, factNum));
+    InvoiceVersions(m_session, m_session.db()).remember(OpenedFor::PurchaseReturn, factNum);
 }
 
 void ReturnBuffers::SetSelRejTables(int factNum, int sanadNum)
@@ -148,6 +150,7 @@ void ReturnBuffers::SetSelRejTables(int factNum, int sanadNum)
     reopen(b.SelDetail, kFactNum, factNum);
     reopen(b.CheckIn, kSanadNum, sanadNum);
     showWaitingAndEarlier(b.CheckOut, returnVoucher(m_session.db(), false, factNum));
+    InvoiceVersions(m_session, m_session.db()).remember(OpenedFor::SaleReturn, factNum);
 }
 
 void ReturnBuffers::RejectBuyDet(int factNum, int rowNum, double rejNum)
@@ -289,6 +292,8 @@ int ReturnWriter::NewBuyRejFactor(const BuyReturn &r)
     if (!queryValue(db, uR"(SELECT "FactNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {r.FactNum}).isValid())
         refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(r.FactNum));
     const QList<ReturnedRow> rows = invoiceRows(db, s.Buffers.BuyDetail, r.FactNum, u"SetBuyRejTables"_s);
+    InvoiceVersions(s, db).check(OpenedFor::PurchaseReturn, r.FactNum);
+    InvoiceVersions::forgetAfterCommit(m_posting, OpenedFor::PurchaseReturn, r.FactNum);
     const int P = partyMoien(db, r.CID);
     VoucherWriter v(m_posting);
 
@@ -386,6 +391,8 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
         !queryValue(db, uR"(SELECT "FactNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).isValid())
         refuse(QStringLiteral("No sales invoice is prepared for a return: call SetSelRejTables first"));
     const QList<ReturnedRow> rows = invoiceRows(db, detail, factNum, u"SetSelRejTables"_s);
+    InvoiceVersions(s, db).check(OpenedFor::SaleReturn, factNum);
+    InvoiceVersions::forgetAfterCommit(m_posting, OpenedFor::SaleReturn, factNum);
     const int P = partyMoien(db, r.CID);
     VoucherWriter v(m_posting);
 

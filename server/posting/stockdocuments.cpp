@@ -1,5 +1,6 @@
 #include "server/posting/stockdocuments.h"
 
+#include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
@@ -46,6 +47,14 @@ QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db)
                       row.values.value(quantity).toDouble()});
     }
     return lines;
+}
+
+void requireStockLines(const QList<StockLine> &lines, const QString &document)
+{
+    if (lines.isEmpty())
+        refuse(QStringLiteral("No rows are prepared for %1 (the connection's open invoice rows are empty): "
+                              "nothing is written")
+                   .arg(document));
 }
 
 QString GetStorageName(PeriodDb &db, int storageNo)
@@ -125,6 +134,13 @@ void StockDocumentWriter::NewSTG(int stgId, int itemId, int storageNo, int rowNu
 int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int moienNo)
 {
     PeriodDb &db = m_posting.db();
+    if (!MiladiFromShamsi(date1).isValid())
+        refuse(SharedMessage::WrongDate,
+               QStringLiteral("NewMasterSTG refused: stock-taking %1 dated %2, a date that does not exist")
+                   .arg(stgId)
+                   .arg(date1));
+    if (!queryValue(db, uR"(SELECT 1 FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo}).isValid())
+        refuse(QStringLiteral("NewMasterSTG refused: storage %1 does not exist").arg(storageNo));
     VoucherWriter voucher(m_posting);
     StockWriter stock(m_posting);
     const int sanad = voucher.NewSanadRecord();
@@ -171,6 +187,7 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
 int StockDocumentWriter::SendItemTo(const QList<StockLine> &lines, int toStorage)
 {
     PeriodDb &db = m_posting.db();
+    requireStockLines(lines, u"the transfer between storages"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     const QString sentTo = SentToDescription + GetStorageName(db, toStorage);
@@ -185,6 +202,7 @@ int StockDocumentWriter::SendItemTo(const QList<StockLine> &lines, int toStorage
 
 int StockDocumentWriter::AddFreeItem(const QList<StockLine> &lines)
 {
+    requireStockLines(lines, u"the stock increase"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     for (const StockLine &l : lines)

@@ -29,6 +29,11 @@ struct StockLine
 // Example: NewSelDet of item 7 from storage 2, 5 units -> {{7, 2, 5}}.
 QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db);
 
+// Refuses (std::runtime_error) a stock document without lines before it
+// draws a voucher: it would write a voucher header and nothing else.
+// `document` names it in the answer ("the transfer to production").
+void requireStockLines(const QList<StockLine> &lines, const QString &document);
+
 // StName of the storage; empty for an unknown storage.
 QString GetStorageName(PeriodDb &db, int storageNo);
 
@@ -91,7 +96,8 @@ public:
     // goes as row 1 to 5101 (a net shortage) or 5401 (a net surplus) and as
     // row 2, negated, to `moienNo`; none when it is 0. The stock-taking's
     // STGMaster row (written with the date and voucher the first time) ends
-    // with Open1 set. Answers the voucher.
+    // with Open1 set. Answers the voucher. A storage not on file or a date
+    // that does not exist (14031399) is refused before anything is written.
     // Example: stock 10, counted 7, cost 100 -> journal -3, rows -300 on 5101
     // and 300 on moienNo; counted as 3 "S1" and 4 "S2", the same.
     int NewMasterSTG(int storageNo, int stgId, int date1, int moienNo);

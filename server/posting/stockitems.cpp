@@ -50,6 +50,23 @@ void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bo
     PeriodDb &db = m_posting.db();
     ChartWriter chart(m_posting);
     if (remove) {
+        // Items and vouchers keep the group's number: a group in use stays.
+        if (tafziliNo == 0)
+            refuse(
+                QStringLiteral("Item group 0 cannot be deleted: it is the group of every item without one"));
+        if (const int items =
+                queryValue(db, uR"(SELECT COUNT(*) FROM "Storage" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
+                    .toInt())
+            refuse(QStringLiteral("Item group %1 cannot be deleted: %2 items belong to it")
+                       .arg(tafziliNo)
+                       .arg(items));
+        if (queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "TafziliNo" = ? AND "MoienNo" IN (?, ?, ?)
+                                LIMIT 1)"_s,
+                       {tafziliNo, kGroupAccounts[0], kGroupAccounts[1], kGroupAccounts[2]})
+                .isValid())
+            refuse(
+                QStringLiteral("Item group %1 cannot be deleted: vouchers have rows on its detail accounts")
+                    .arg(tafziliNo));
         runSql(db, uR"(DELETE FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo});
         for (const int moien : kGroupAccounts)
             chart.DeleteTafzili(moien, tafziliNo);

@@ -1,11 +1,14 @@
 #include "server/posting/tempinvoices.h"
 
+#include "common/core/numbers.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/corrections.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace korvalis {
@@ -156,6 +159,39 @@ int GetNextBuyFactNum(PeriodDb &db)
     return queryValue(db, uR"(SELECT COALESCE(MAX("FactNum"), 0) + 1 FROM "BuyFactor")"_s).toInt();
 }
 
+void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, qint64 totalPrice, qint64 otherPrices,
+                     qint64 takhfif)
+{
+    QSqlQuery q = runSql(p.db(),
+                         purchase ? uR"(SELECT "ItemNum", "UnitPrice" FROM "BuyTrash"
+                                        WHERE "UserID" = ? AND "FactNum" = ?)"_s
+                                  : uR"(SELECT "ItemNum", "UnitPrice" FROM "SelTrash"
+                                        WHERE "UserID" = ? AND "FactNum" = ?)"_s,
+                         {p.session().UserID, tempFactNum});
+    int rows = 0;
+    __int128 rowsTotal = 0;
+    while (q.next()) {
+        ++rows;
+        rowsTotal += roundAmount(q.value(0).toDouble() * double(q.value(1).toLongLong()));
+    }
+    const QString invoice = purchase ? u"purchase"_s : u"sales"_s;
+    if (rows == 0)
+        refuseAsWindow(WindowMessage::FillEverything,
+                       QStringLiteral("The temporary %1 invoice %2 has no rows: nothing to post")
+                           .arg(invoice)
+                           .arg(tempFactNum));
+    const __int128 header = __int128(totalPrice) + takhfif - otherPrices;
+    if (header != rowsTotal)
+        refuse(QStringLiteral("The %1 invoice's total %2 with the discount %3, less the other amounts %4, "
+                              "differs from the total of its %5 rows, %6: nothing is posted")
+                   .arg(invoice)
+                   .arg(totalPrice)
+                   .arg(takhfif)
+                   .arg(otherPrices)
+                   .arg(rows)
+                   .arg(qint64(rowsTotal)));
+}
+
 // ---- TempInvoiceWriter ------------------------------------------------------------
 
 TempInvoiceWriter::TempInvoiceWriter(Posting &posting) : m_posting(posting) {}
@@ -194,8 +230,10 @@ int TempInvoiceWriter::ClearSeltrashFactor(int factNum, bool deleteDetails)
     int rv = factNum;
     if (factNum < 0)
         rv = GetNextSelFactNum(m_posting.db(), factNum);
-    else
+    else {
         runSql(m_posting.db(), salesSql().copySaved, {m_posting.session().UserID, factNum});
+        InvoiceVersions::rememberAfterCommit(m_posting, OpenedFor::SaleCorrection, factNum);
+    }
     SerialTmpWriter(m_posting).ClearSerialTMP();
     return rv;
 }
@@ -207,8 +245,10 @@ int TempInvoiceWriter::ClearBuytrashFactor(int factNum, bool deleteDetails)
     int rv = factNum;
     if (factNum < 0)
         rv = GetNextBuyFactNum(m_posting.db());
-    else
+    else {
         runSql(m_posting.db(), purchaseSql().copySaved, {m_posting.session().UserID, factNum});
+        InvoiceVersions::rememberAfterCommit(m_posting, OpenedFor::PurchaseCorrection, factNum);
+    }
     SerialTmpWriter(m_posting).ClearSerialTMP();
     TKorvalis &session = m_posting.session();
     m_posting.afterCommit([&session, factNum] { session.Buffers.OpenBuyTrash = factNum; });

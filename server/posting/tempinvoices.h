@@ -17,6 +17,19 @@ int GetNextSelFactNum(PeriodDb &db, int requested);
 // The highest BuyFactor.FactNum plus 1 (1 for an empty table).
 int GetNextBuyFactNum(PeriodDb &db);
 
+// Refuses (std::runtime_error) posting the operator's temporary invoice
+// tempFactNum as a new sale (purchase false) or purchase, before anything is
+// written: without rows, with the text of the window's own message for it
+// ("enter every detail before saving"); and where the header disagrees with
+// the rows as the window sums them. The windows send the final amount as
+// TotalPrice, the other amounts as OtherPrices and the discount (negative
+// for a surcharge) as Takhfif, so TotalPrice + Takhfif - OtherPrices is the
+// rows' total, each row's ItemNum x UnitPrice rounded (halves to even).
+// Rows 2 x 1,500 and 1 x 400 with other amounts 100 and a discount of 250:
+// TotalPrice 3,250.
+void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, qint64 totalPrice, qint64 otherPrices,
+                     qint64 takhfif);
+
 // One row of an invoice being entered, as the sales and purchase windows send
 // it (MidPrice, the cost price shown, only on the sales side).
 struct InvoiceRow

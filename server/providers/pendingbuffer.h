@@ -3,6 +3,7 @@
 #include "server/providers/packet.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -220,6 +221,11 @@ struct SessionBuffers
     // The temporary purchase invoice (BuyTrash) the connection opened last,
     // whose rows DelBuyTrashRow removes; none before the first opening.
     std::optional<int> OpenBuyTrash;
+
+    // What each saved invoice looked like when the connection opened it for a
+    // correction or a return (InvoiceVersions, server/posting/corrections.h),
+    // by purpose and invoice number.
+    QMap<std::pair<int, int>, QString> OpenedInvoices;
 
     // Closes every buffer, dropping what is pending in it.
     void closeAll();

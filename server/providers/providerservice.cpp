@@ -865,7 +865,7 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
         refuse(error);
     const QVariantMap values = bindParameters(s, q, parsed, params, statement.params);
     if (statement.check)
-        statement.check(values);
+        statement.check(db, values);
     int rc;
     while ((rc = q.step()) == SQLITE_ROW) {
     }

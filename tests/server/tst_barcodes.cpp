@@ -157,6 +157,24 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("NumForBarCode"), {code}).toDouble(), perScan);
     }
 
+    // Item numbers are 32-bit: a code beyond them names no item, even one
+    // stored under that 64-bit key or named by a barcode, and is never taken
+    // for the item its lower 32 bits would give (4294967297 is not item 1).
+    void codeBeyondTheItemNumbers()
+    {
+        seedItems();
+        m_f.rows(QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, SVisible) "
+                                "VALUES (4294967297, 'بزرگ', 'X', 1)"));
+        m_f.rows(QStringLiteral("INSERT INTO BarCode (BarCode, ItemID) VALUES ('B64', 4294967297)"));
+        auto c = m_f.login(2);
+        for (const QString &code : {QStringLiteral("4294967297"), QStringLiteral("B64")}) {
+            QVariantList args{code, QVariant(), QVariant()};
+            QCOMPARE(c->call(QStringLiteral("GetCodeOrBarCodeInfo"), args).toInt(), 0);
+            QCOMPARE(args.at(1).toString(), QString());
+            QCOMPARE(args.at(2).toString(), QString());
+        }
+    }
+
     void itemInfo()
     {
         seedItems();

@@ -56,7 +56,7 @@ class TstCorrections : public QObject
         row(c, -1, 3, 1, QStringLiteral("700"));
         cheque(c, QStringLiteral("C1"), QStringLiteral("1000"));
         QCOMPARE(call(c, QStringLiteral("NewSelFactor"),
-                      {-1, 1, kParty, 14050310, QStringLiteral("6699"), QStringLiteral("100"),
+                      {-1, 1, kParty, 14050310, QStringLiteral("6499"), QStringLiteral("100"),
                        QStringLiteral("2000"), QStringLiteral("1000"), QStringLiteral("3499"),
                        QStringLiteral("300"), 0, QStringLiteral("0"), false, 0, QStringLiteral("شرح"), 5})
                      .toInt(),
@@ -66,7 +66,7 @@ class TstCorrections : public QObject
     QVariant correct(WireClient &c)
     {
         return call(c, QStringLiteral("UpdateSelFactor1"),
-                    {5, 1, kParty, 14050310, QStringLiteral("6699"), QStringLiteral("100"),
+                    {5, 1, kParty, 14050310, QStringLiteral("6499"), QStringLiteral("100"),
                      QStringLiteral("2000"), QStringLiteral("1000"), QStringLiteral("3499"),
                      QStringLiteral("300"), 0, QStringLiteral("0"), 0, QStringLiteral("شرح")});
     }

@@ -210,7 +210,8 @@ private slots:
             QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
                      0);
         m_f.rows(QStringLiteral("DROP TRIGGER fail"));
-        call(*c, QStringLiteral("ClearSeltrashFactor"), {-1, false});
+        // The rows left for another try go: the retry enters them again.
+        call(*c, QStringLiteral("ClearSeltrashFactor"), {-1, true});
         QCOMPARE(sell(*c, 2, QStringLiteral("2500")).toInt(), 1);
         QCOMPARE(
             m_f.rows(QStringLiteral("SELECT AghsatID, GhestNo, Cost FROM AghsatDetail ORDER BY GhestNo")),

@@ -138,6 +138,7 @@ private slots:
     {
         QFETCH(QStringList, rows);
         QFETCH(int, code);
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (5, 14050301, 1)"));
         for (const QString &r : rows)
             m_f.rows(r);
         auto c = m_f.login(1);
@@ -172,11 +173,12 @@ private slots:
         const QList<QVariantList> back{{2, 1, 1605, 0, 10, QStringLiteral("old"), 0},
                                        {2, 9, 1605, 0, -10, QStringLiteral("old"), 0}};
         QCOMPARE(m_f.rows(scratch), back + other);
-        // A number without rows leaves the operator without scratch rows
-        // until the correction ends; without rows before, none after.
-        call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
-        QCOMPARE(m_f.rows(scratch), kept + other);
-        call(*c, QStringLiteral("AccTrashRestore"), {});
+        // A number without a voucher is refused and the scratch rows stay.
+        QVERIFY(serverMessage([&] {
+                    call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
+                }).contains(QStringLiteral("Voucher 99 does not exist")));
+        QCOMPARE(m_f.rows(scratch), back + other);
+        // Without rows before a correction, none after it.
         call(*c, QStringLiteral("AccTrashDelRecord"), {0, 1});
         call(*c, QStringLiteral("AccTrashDelRecord"), {0, 9});
         call(*c, QStringLiteral("AccTrashLoadSanad"), {7});

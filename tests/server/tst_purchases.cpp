@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("ClearBuytrashFactor"), {-1, false}).toInt(), 1);
         row(*c, -1, 1, 2, QStringLiteral("300"));
         row(*c, -1, 2, 1.6, QStringLiteral("250"));
-        QCOMPARE(buy(*c, {"1000", "0", "900", "0", "0", "100"}).toInt(), 1);
+        QCOMPARE(buy(*c, {"900", "0", "900", "0", "0", "100"}).toInt(), 1);
 
         const QString ref = QStringLiteral("ف خريد ش F-77 ت 1405/03/10");
         QCOMPARE(voucherRows(1),
@@ -132,8 +132,8 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT CID, CName, Date1, BFactNum, TotalPrice, OtherPrices, NaghdPrice, "
                      "CheckPrice, Nesieh, Takhfif, SanadNum, Rej, Descr FROM BuyFactor")),
-                 (QList<QVariantList>{{1, kParty, 14050310, QStringLiteral("F-77"), 1000, 0, 900, 0, 0, 100,
-                                       1, 0, QStringLiteral("شرح")}}));
+                 (QList<QVariantList>{{1, kParty, 14050310, QStringLiteral("F-77"), 900, 0, 900, 0, 0, 100, 1,
+                                       0, QStringLiteral("شرح")}}));
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT FactNum, ItemID, ItemNum, UnitPrice FROM BuyDet ORDER BY ItemID")),
                  (QList<QVariantList>{{1, 1, 2.0, 300}, {1, 2, 1.6, 250}}));
@@ -160,7 +160,7 @@ private slots:
         row(*c, -1, 3, 1, QStringLiteral("0"));
         cheque(*c, QStringLiteral("K1"), QStringLiteral("300"));
         const QString bfn = QStringLiteral("O'K");
-        QCOMPARE(buy(*c, {"800", "50", "0", "300", "550", "0"}, false, bfn, QStringLiteral("d'Or")).toInt(),
+        QCOMPARE(buy(*c, {"850", "50", "0", "300", "550", "0"}, false, bfn, QStringLiteral("d'Or")).toInt(),
                  1);
         const QString ref = QStringLiteral("ف خريد ش O'K ت 1405/03/10");
         QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, 1101, 0, 300, QStringLiteral("چكهاي ") + ref},

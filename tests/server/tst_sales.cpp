@@ -97,7 +97,7 @@ private slots:
         row(*c, 2, 3, QStringLiteral("333"));
         row(*c, 3, 1, QStringLiteral("700"));
         cheque(*c, QStringLiteral("C1"), QStringLiteral("1000"));
-        QCOMPARE(sell(*c, {"6699", "100", "2000", "1000", "3499", "300"}, 5).toInt(), 5);
+        QCOMPARE(sell(*c, {"6499", "100", "2000", "1000", "3499", "300"}, 5).toInt(), 5);
 
         const int sanad =
             m_f.value(QStringLiteral("SELECT SanadNum FROM SelFactor WHERE FactNum = 5")).toInt();
@@ -125,7 +125,7 @@ private slots:
                      "SELECT CID, CName, Date1, TotalPrice, OtherPrices, NaghdPrice, CheckPrice, "
                      "Nesieh, Takhfif, Pre1, Rej, RMoien, SoodAghsatMoien, HesabNo, Descr "
                      "FROM SelFactor WHERE FactNum = 5")),
-                 (QList<QVariantList>{{1, kParty, 14050310, 6699, 100, 2000, 1000, 3499, 300, 0, 0, 0, 1601,
+                 (QList<QVariantList>{{1, kParty, 14050310, 6499, 100, 2000, 1000, 3499, 300, 0, 0, 0, 1601,
                                        1001, QStringLiteral("شرح")}}));
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT ItemID, ItemNum, UnitPrice, MidPrice FROM SelDet WHERE FactNum = 5 "
@@ -146,7 +146,12 @@ private slots:
         // The same number asked again: the next one.
         row(*c, 2, 1, QStringLiteral("400"));
         QCOMPARE(sell(*c, {"400", "0", "400", "0", "0", "0"}, 5).toInt(), 6);
-        QCOMPARE(sell(*c, {"0", "0", "0", "0", "0", "0"}, 0).toInt(), 7);
+        // Without rows it is refused with the window's own message.
+        QCOMPARE(serverMessage([&] {
+                     sell(*c, {"0", "0", "0", "0", "0", "0"}, 0);
+                 }),
+                 QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(FactNum) FROM SelFactor")).toInt(), 6);
     }
 
     // Cheques of 350 for a cheque amount of 300: the difference is interest.
