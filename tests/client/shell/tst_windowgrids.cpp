@@ -80,8 +80,12 @@ private slots:
         QStringList faults;
         const bool made = Windows().use(window, [&](QDialog &w) {
             std::unique_ptr<QTimer> dismiss(dismissOver(&w));
-            w.show();
-            QCoreApplication::processEvents();
+            try {
+                w.show();
+                QCoreApplication::processEvents();
+            } catch (const std::exception &e) {
+                faults << u"showing: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
             const QList<QAbstractItemView *> all = w.findChildren<QAbstractItemView *>();
             for (QAbstractItemView *view : all) {
                 if (!qobject_cast<QTableView *>(view) && !qobject_cast<QTreeView *>(view))
@@ -93,7 +97,12 @@ private slots:
                     faults << u"%1: hears [%2], shows [%3]"_s.arg(view->objectName(), heard.join(u", "_s),
                                                                   shown.join(u", "_s));
             }
-            w.hide();
+            // Closed as the operator closes it, so that it lets its datasets go.
+            try {
+                w.reject();
+            } catch (const std::exception &e) {
+                faults << u"closing: %1"_s.arg(QString::fromUtf8(e.what()));
+            }
         });
         QVERIFY(made);
         if (views == 0)
