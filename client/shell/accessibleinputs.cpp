@@ -107,9 +107,9 @@ public:
             QString name = combo()->accessibleName();
             if (name.isEmpty())
                 name = buddyCaption(combo());
-            if (auto *frame = qobject_cast<TDBLookupFrame1 *>(combo()->parentWidget());
-                name.isEmpty() && frame)
-                name = frame->Edit1->accessibleName();
+            for (QWidget *p = combo()->parentWidget(); name.isEmpty() && p; p = p->parentWidget())
+                if (auto *frame = qobject_cast<TDBLookupFrame1 *>(p))
+                    name = frame->Edit1->accessibleName();
             return name;
         }
         case QAccessible::Value:

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSortFilterProxyModel>
 #include <QStyleOptionFrame>
 #include <QToolButton>
 
@@ -24,6 +25,17 @@ namespace korvalis {
 namespace {
 
 constexpr int kButtonWidth = 16;
+
+// One column of a model, the rows as they stand.
+class OneColumn : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    int column = 0;
+
+protected:
+    bool filterAcceptsColumn(int source, const QModelIndex &) const override { return source == column; }
+};
 
 // The key of a row as a 64-bit integer read from its text.
 qint64 keyOf(const Field &field)
@@ -58,6 +70,9 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QWidget(parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(true);
     m_list->installEventFilter(this);
+    // The list field's column of the list dataset is the one column the
+    // list shows, so a screen reader reads the rows by it.
+    new OneColumn(m_list);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { chooseRow(index.row()); });
 }
 
@@ -106,12 +121,18 @@ void TDBLookupComboBox::bindList()
 {
     if (!ListSource)
         return;
-    if (m_list->model() != ListSource)
-        m_list->setModel(ListSource);
+    auto *shown = m_list->findChild<OneColumn *>(QString(), Qt::FindDirectChildrenOnly);
+    const Field *l = ListSource->FindField(ListField);
+    const int column = l ? int(ListSource->Fields().indexOf(l)) : 0;
+    if (shown->sourceModel() != ListSource || shown->column != column) {
+        shown->column = column;
+        shown->setSourceModel(ListSource);
+        shown->invalidate();
+    }
+    if (m_list->model() != shown)
+        m_list->setModel(shown);
     m_list->setLayoutDirection(layoutDirection());
     m_list->setFont(font());
-    if (Field *l = ListSource->FindField(ListField))
-        m_list->setModelColumn(int(ListSource->Fields().indexOf(l)));
 }
 
 void TDBLookupComboBox::DropDown()
@@ -124,7 +145,7 @@ void TDBLookupComboBox::DropDown()
     const QPoint below = mapToGlobal(QPoint(0, height()));
     m_list->setGeometry(below.x(), below.y(), width(), rows * rowHeight + 2 * m_list->frameWidth());
     if (ListSource->RecNo() > 0)
-        m_list->setCurrentIndex(ListSource->index(ListSource->RecNo() - 1, m_list->modelColumn()));
+        m_list->setCurrentIndex(m_list->model()->index(ListSource->RecNo() - 1, 0));
     m_list->show();
     m_list->setFocus(Qt::PopupFocusReason);
 }

@@ -48,8 +48,15 @@ bool isInput(QWidget *w)
         if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
             qobject_cast<QAbstractItemView *>(p))
             return false;
-    if (qobject_cast<TDBLookupComboBox *>(w))
-        return !qobject_cast<TDBLookupFrame1 *>(w->parentWidget());
+    if (qobject_cast<TDBLookupComboBox *>(w)) {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (qobject_cast<TDBLookupFrame1 *>(p))
+                return false;
+        return true;
+    }
+    // A read-only text box is a display, not an input.
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return !line->isReadOnly();
     if (auto *text = qobject_cast<QPlainTextEdit *>(w))
         return !text->isReadOnly();
     if (auto *text = qobject_cast<QTextEdit *>(w))
@@ -60,16 +67,24 @@ bool isInput(QWidget *w)
 
 // The captions a window shows: its labels, group titles, check box and
 // radio button texts and its title.
+// A caption as read: without the marks that only set its direction.
+QString readOut(const QString &text)
+{
+    QString out = plainCaption(text);
+    out.remove(QChar(0x200E)).remove(QChar(0x200F)).remove(QChar(0x061C));
+    return out.trimmed();
+}
+
 QSet<QString> captionsOf(QWidget *window)
 {
-    QSet<QString> captions{window->windowTitle().trimmed()};
+    QSet<QString> captions{readOut(window->windowTitle())};
     for (QLabel *l : window->findChildren<QLabel *>())
-        captions << plainCaption(l->text()).trimmed();
+        captions << readOut(l->text());
     for (QGroupBox *g : window->findChildren<QGroupBox *>())
-        captions << plainCaption(g->title()).trimmed();
+        captions << readOut(g->title());
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
         if (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))
-            captions << plainCaption(b->text()).trimmed();
+            captions << readOut(b->text());
     captions.remove(QString());
     return captions;
 }
@@ -89,7 +104,7 @@ bool isCaption(const QString &name, const QSet<QString> &captions)
 QString accessibleName(QWidget *w)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
-    return iface ? iface->text(QAccessible::Name).trimmed() : QString();
+    return iface ? readOut(iface->text(QAccessible::Name)) : QString();
 }
 
 QString describe(QWidget *w)
@@ -108,21 +123,29 @@ class TstWindowCaptions : public QObject
     // looked at (a message that a list is empty, a login).
     QTimer m_dismiss;
     QPointer<QDialog> m_current;
+    // What a window threw while made or shown.
+    QString m_failure;
 
     // Opens the window of `className` as a command does (not modal, so the
     // test goes on) and runs `look` on it; false when it is not shown.
     bool withWindow(const QString &className, const std::function<void(QDialog &)> &look)
     {
         bool shown = false;
-        Windows().use(className, [&](QDialog &w) {
-            m_current = &w;
-            w.show();
-            shown = QTest::qWaitForWindowExposed(&w) && w.isVisible();
-            if (shown)
-                look(w);
-            w.hide();
-            m_current = nullptr;
-        });
+        m_failure.clear();
+        try {
+            Windows().use(className, [&](QDialog &w) {
+                m_current = &w;
+                w.show();
+                shown = QTest::qWaitForWindowExposed(&w) && w.isVisible();
+                if (shown)
+                    look(w);
+                w.hide();
+                m_current = nullptr;
+            });
+        } catch (const std::exception &e) {
+            m_failure = className + u": "_s + QString::fromUtf8(e.what());
+            shown = false;
+        }
         Windows().release(className);
         return shown;
     }
@@ -177,20 +200,23 @@ private slots:
             const QSet<QString> captions = captionsOf(&w);
             for (QWidget *input : w.findChildren<QWidget *>()) {
                 if (auto *b = qobject_cast<QAbstractButton *>(input);
-                    b && (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))) {
-                    const QString caption = plainCaption(b->text()).trimmed();
+                    b && b->isVisible() &&
+                    (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))) {
+                    const QString caption = readOut(b->text());
                     if (caption.isEmpty() || accessibleName(b) != caption)
-                        faults << describe(b) + u": caption \"" + caption + u"\", name \"" +
+                        faults << describe(b) + u": caption \""_s + caption + u"\", name \""_s +
                                       accessibleName(b) + u'"';
                     continue;
                 }
-                if (!isInput(input))
+                // An input the window keeps hidden in this use is not read.
+                if (!input->isVisible() || !isInput(input))
                     continue;
                 const QString name = accessibleName(input);
                 if (!isCaption(name, captions))
-                    faults << describe(input) + u": name \"" + name + u"\" is no caption of the window";
+                    faults << describe(input) + u": name \""_s + name + u"\" is no caption of the window"_s;
             }
         });
+        QVERIFY2(m_failure.isEmpty(), qPrintable(m_failure));
         if (!shown)
             QSKIP("the window does not show by itself");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
@@ -211,21 +237,23 @@ private slots:
                 // joining breaks and the text grows past its size hint.
                 if (l->buddy() && l->textFormat() != Qt::RichText &&
                     plainCaption(l->text()) != QString(l->text()).replace(u"&&"_s, u"&"_s))
-                    faults << size + u": " + describe(l) + u" \"" + l->text() + u"\" has an Alt letter";
+                    faults << size + u": "_s + describe(l) + u" \""_s + l->text() + u"\" has an Alt letter"_s;
                 if (l->wordWrap() ? l->heightForWidth(l->width()) > l->height()
                                   : l->sizeHint().width() > l->width())
-                    faults << size + u": " + describe(l) + u" \"" + l->text() + u"\" needs " +
-                                  QString::number(l->sizeHint().width()) + u"x" +
-                                  QString::number(l->sizeHint().height()) + u", has " +
-                                  QString::number(l->width()) + u"x" + QString::number(l->height());
+                    faults << size + u": "_s + describe(l) + u" \""_s + l->text() + u"\" needs "_s +
+                                  QString::number(l->sizeHint().width()) + u"x"_s +
+                                  QString::number(l->sizeHint().height()) + u", has "_s +
+                                  QString::number(l->width()) + u"x"_s + QString::number(l->height());
             }
         };
         const bool shown = withWindow(className, [&](QDialog &w) {
             check(w, u"own size"_s);
+            ClientFixture::screenshot(&w, "window_" + className.toLatin1());
             w.resize(1400, 900);
             QApplication::processEvents();
             check(w, QStringLiteral("%1x%2").arg(w.width()).arg(w.height()));
         });
+        QVERIFY2(m_failure.isEmpty(), qPrintable(m_failure));
         if (!shown)
             QSKIP("the window does not show by itself");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));

@@ -25,7 +25,10 @@ TInitBankMojudiForm1::TInitBankMojudiForm1(QWidget *parent)
     ui->Edit1->setMaxLength(18);
     wire(DM1->Hesabha1, ui->DBGrid1, ui->DBEdit1, {ui->Edit1},
          {ui->BitBtn1, ui->BitBtn2, ui->BitBtn3, ui->BitBtn4, ui->BitBtn5});
-    // The typed balance lives with each row in the client only.
+    // The typed balance lives with each row in the client only. The list
+    // may be open from another window (the transfers'): a field is added to
+    // a closed dataset, and showing opens it again.
+    DM1->Hesabha1->Close();
     DM1->Hesabha1->addInternalField(kMojudi, FieldType::LargeInt);
     m_binding = new GridBinding(ui->DBGrid1, DM1->Hesabha1, kColumns, this);
 }
