@@ -9,6 +9,7 @@
 #include "client/ledger/windows.h"
 #include "client/parts/windows.h"
 #include "client/shell/accessibleinputs.h"
+#include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
@@ -155,8 +156,12 @@ private slots:
     {
         QString error;
         QVERIFY2(m_client.preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, &error), qPrintable(error));
+        // Lists with rows to show: Qt names a combo box by the row it shows.
+        QVERIFY(
+            m_client.sql(u"INSERT OR REPLACE INTO StName (StorageNo, StName) VALUES (2, 'انبار شعبه')"_s));
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
+        State.UserAccessLevel = 1;
         registerShellWindows();
         registerPartsWindows();
         registerAdminWindows();
