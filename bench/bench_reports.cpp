@@ -525,12 +525,21 @@ int main(int argc, char *argv[])
         {"trial balance, ledger accounts", tarazSql[1].constData()}};
     for (const auto &[label, sql] : plans) {
         const QStringList lines = bare.plan(sql);
-        bool fullScan = false;
-        for (const QString &l : lines)
-            fullScan |=
+        // A scan of the covering index reads every row's entry in account
+        // order (the trial balance of a year must read them all); a scan of
+        // the table reads the rows themselves.
+        bool fullScan = false, wholeIndex = false;
+        for (const QString &l : lines) {
+            const bool scan =
                 l.startsWith(QLatin1String("SCAN D")) || l.startsWith(QLatin1String("SCAN AccDetail"));
+            const bool covering = l.contains(QLatin1String("COVERING INDEX AccDetail_Balance"));
+            fullScan |= scan && !covering;
+            wholeIndex |= scan && covering;
+        }
         std::printf("  plan of %-32s %s\n", label,
-                    fullScan ? "FULL SCAN of AccDetail" : "no full scan of AccDetail");
+                    fullScan     ? "FULL SCAN of AccDetail"
+                    : wholeIndex ? "every entry of the covering index AccDetail_Balance, no row read"
+                                 : "no full scan of AccDetail");
         for (const QString &l : lines)
             std::printf("      %s\n", qPrintable(l));
     }
