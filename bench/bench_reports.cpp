@@ -7,8 +7,10 @@
 //    balance, totals), the largest group's general ledger and the year's
 //    journal (goal 2x);
 //  - the trial balance in each scope, with and without detail accounts,
-//    through the server (fetch and the five sums) against the bare one-pass
-//    statement (goal 1.25x) and against the earlier three-branch union;
+//    through the server (fetch and the five sums) against the bare
+//    grouped-first statement (goal 1.25x, and under 1 s), and that statement
+//    against the earlier one pass, both bare, over the year and its first
+//    month;
 //  - title-click sort, an amount filter and the xlsx export of the
 //    turnover's rows, timed per 100,000 rows;
 //  - the memory the client holds for the year's journal;
@@ -19,11 +21,14 @@
 //    year's profit-and-loss statement and balance sheet against the bare
 //    grouped statements (goal 1.5x), one stock valuation from two
 //    statements against the walk item by item (time and round trips), the
-//    twelve-month profit chart, and both debtor lists against the bare
-//    provider statement.
+//    twelve-month profit chart from four statements against the same
+//    statements bare (goal 1.5x, and under 1.5 s) and beside it the walk
+//    month by month, and both debtor lists against the bare provider
+//    statement.
 //
 //     bench_reports [rows, default 1000000] [rounds, default 5] [folder, default the temporary folder]
 
+#include "bench/barerunner.h"
 #include "bench/book.h"
 #include "bench/rounds.h"
 #include "bench/servedperiod.h"
@@ -85,9 +90,10 @@ WHERE D.SanadNum IN (
 AND A.SanadNum=D.SanadNum AND M.Moien=D.MoienNo AND D.MoienNo=T.MoienNo AND D.TafziliNo=T.TafziliNo
 ORDER BY D.SanadNum)";
 
-// The trial balance's one-pass statements (the catalogue's) and the
-// earlier union of three grouped statements.
-const char *const kTarazColl = R"(SELECT C.Coll, C.Coll AS AccNo, -1 AS TafziliNo1, C.CollName AS MoienName,
+// The trial balance's earlier one-pass statements (every row read through
+// its voucher, then grouped and sorted), against which the catalogue's
+// grouped-first statements are timed.
+const char *const kOnePassColl = R"(SELECT C.Coll, C.Coll AS AccNo, -1 AS TafziliNo1, C.CollName AS MoienName,
   SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
   SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
   SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost<0 THEN D.Cost ELSE 0 END) AS Cost22,
@@ -98,7 +104,7 @@ AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
 GROUP BY C.Coll, C.CollName, C.CollCode
 HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
 ORDER BY C.Coll)";
-const char *const kTarazMoien = R"(SELECT M.Coll, M.Moien AS AccNo, M.MoienName,
+const char *const kOnePassMoien = R"(SELECT M.Coll, M.Moien AS AccNo, M.MoienName,
   CASE WHEN :Detail<>0 THEN D.TafziliNo ELSE -1 END AS TafziliNo1,
   SUM(CASE WHEN A.Date1<:D1 THEN D.Cost ELSE 0 END) AS Cost00,
   SUM(CASE WHEN A.Date1>=:D1 AND A.Date1<=:D2 AND D.Cost>0 THEN D.Cost ELSE 0 END) AS Cost11,
@@ -113,25 +119,6 @@ AND M.Moien NOT IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
 GROUP BY M.Coll, M.Moien, M.MoienName, TafziliNo1, M.MoienCode
 HAVING SUM(CASE WHEN A.Date1<:D1 OR D.Cost<>0 THEN 1 ELSE 0 END)>0
 ORDER BY M.Coll, M.Moien)";
-const char *const kUnionColl =
-    R"(SELECT Coll, Moien1 AS AccNo, -1 AS TafziliNo1, MoienName, SUM(Cost0) AS Cost00,
-  SUM(Cost1) AS Cost11, SUM(Cost2) AS Cost22, AccCode FROM (
- SELECT C.Coll, M.Coll AS Moien1, CollName AS MoienName, 0 AS Cost0, SUM(Cost) AS Cost1, 0 AS Cost2, CollCode AS AccCode
- FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1>=:D1 AND A.Date1<=:D2 AND A.SanadNum=D.SanadNum
- AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND Cost>0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
- GROUP BY C.Coll, M.Coll, CollName, CollCode
- UNION ALL
- SELECT C.Coll, M.Coll, CollName, 0, 0, SUM(Cost), CollCode
- FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1>=:D1 AND A.Date1<=:D2 AND A.SanadNum=D.SanadNum
- AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND Cost<0 AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
- GROUP BY C.Coll, M.Coll, CollName, CollCode
- UNION ALL
- SELECT C.Coll, M.Coll, CollName, SUM(Cost), 0, 0, CollCode
- FROM Account A, AccDetail D, Moien M, Coll C WHERE A.Date1<:D1 AND A.SanadNum=D.SanadNum
- AND D.MoienNo=M.Moien AND M.Coll=C.Coll AND NOT M.Moien IN (SELECT Moien FROM MoienAccess WHERE AccessLevel=:A)
- GROUP BY C.Coll, M.Coll, CollName, CollCode
-) GROUP BY Coll, Moien1, MoienName, AccCode ORDER BY Coll, Moien1)";
-
 // A statement stepped bare on a connection of its own, every value of every
 // row read (what any reader of the rows pays).
 class Bare
@@ -192,10 +179,16 @@ private:
     qint64 m_sink = 0;
 };
 
+// The SQL of a statement of the catalogue.
+QByteArray sqlOf(const char *name)
+{
+    return statementCatalogue().find(QString::fromLatin1(name))->sql.toUtf8();
+}
+
 // The closing statements and the stock valuation, after the other
 // figures: it adds the stock and turns two groups into the operating
 // account's (kind 1 and -1) and the busiest group into the parties' (11).
-void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
+void benchClosing(const QString &db, Bare &bare, SocketConnection &conn, int rounds)
 {
     constexpr int kItems = 5000, kPurchaseRows = 200000;
     const double made = bench::seconds([&] {
@@ -210,9 +203,6 @@ void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
     scratch.setRemoteServer(&conn);
     scratch.setProviderName(QStringLiteral("DSP1"));
     DataSetStatementRunner runner(scratch);
-    const auto sqlOf = [](const char *name) {
-        return statementCatalogue().find(QString::fromLatin1(name))->sql.toUtf8();
-    };
     const QByteArray profitSql = sqlOf("ProfitGroupSums"), balanceSql = sqlOf("BalanceGroupSums");
 
     // The statement and the balance sheet, the stock given.
@@ -261,24 +251,52 @@ void benchClosing(Bare &bare, SocketConnection &conn, int rounds)
                 walkTime * 1000, counted.statements(), walkTime / bench::median(fastTimes),
                 fastValue == walkValue ? "equal" : "DIFFERENT", bench::median(bareTimes) * 1000);
 
-    // The twelve-month chart: the profit month by month, each month's end
-    // valued once.
-    std::vector<double> chartTimes;
-    int chartStatements = 0;
-    for (int r = 0; r < rounds; ++r) {
-        DataSetStatementRunner months(scratch);
-        chartTimes.push_back(bench::seconds([&] {
+    // The twelve-month chart: every month's profit from four statements and
+    // one walk, through the server against the same statements stepped bare
+    // and the same walk (goal 1.5x, and under 1.5 s); beside it, once, the
+    // walk month by month it replaced (GetSood a month, each month's end
+    // valued once), with its statements and the same figures.
+    {
+        const QList<int> months = profitChartMonths(kYearStart / 100, kYearEnd / 100);
+        bench::BareRunner bareRunner(db);
+        QHash<int, FastStockValuation::MonthSood> viaServer, viaBare;
+        int chartStatements = 0;
+        const bench::Comparison c = bench::alternate(
+            rounds,
+            [&] {
+                DataSetStatementRunner served(scratch);
+                FastStockValuation v(served);
+                viaServer = v.GetSoodMonths(months);
+                chartStatements = served.statements();
+            },
+            [&] {
+                FastStockValuation v(bareRunner);
+                viaBare = v.GetSoodMonths(months);
+            });
+        bench::printComparison("twelve-month profit chart", c, 1, 1.5);
+        std::printf("  %-40s %d statements, %.3f s through the server: under 1.5 s %s\n", "", chartStatements,
+                    bench::median(c.a), bench::median(c.a) < 1.5 ? "met" : "MISSED");
+        DataSetStatementRunner months1(scratch);
+        bool same = viaServer.size() == months.size();
+        const double walked = bench::seconds([&] {
             StockValueReuse reuse;
-            for (int m : profitChartMonths(kYearStart / 100, kYearEnd / 100)) {
-                FastStockValuation v(months);
+            for (int m : months) {
+                FastStockValuation v(months1);
                 double gross = 0;
-                v.GetSood(m * 100, (m + 1) * 100, gross);
+                const double net = v.GetSood(m * 100, (m + 1) * 100, gross);
+                same = same && viaServer.value(m).net == net && viaServer.value(m).gross == gross &&
+                       viaBare.value(m).net == net;
             }
-        }));
-        chartStatements = months.statements();
+        });
+        std::printf("  %-40s %10.3f ms (%d statements): %.1fx the one pass; figures %s\n",
+                    "the walk month by month", walked * 1000, months1.statements(),
+                    walked / bench::median(c.a), same ? "equal" : "DIFFERENT");
+        for (const char *name : {"GetSoodMonths", "ValuationStockMonths", "ValuationReceiptDates"}) {
+            std::printf("  plan of %s:\n", name);
+            for (const QString &l : bare.plan(sqlOf(name).constData()))
+                std::printf("      %s\n", qPrintable(l));
+        }
     }
-    std::printf("  %-40s %10.3f ms (%d statements)\n", "twelve-month profit chart",
-                bench::median(chartTimes) * 1000, chartStatements);
 
     // Both debtor lists through the provider against its bare statement.
     ClientDataSet debtors(QStringLiteral("BedBesQuery1"));
@@ -399,30 +417,36 @@ int main(int argc, char *argv[])
         journal->Close();
     }
 
-    // The trial balance, scope by scope.
+    // The trial balance, scope by scope: through the server against the
+    // catalogue's grouped-first statement bare (goal 1.25x, and under 1 s),
+    // and the grouped-first statement against the earlier one pass, both
+    // bare, over the year and over its first month.
     struct Scope
     {
         const char *label;
         const char *statement;
         int coll;
         int detail;
-        const char *sql;
+        const char *onePass;
     };
     const Scope scopes[] = {
-        {"trial balance: groups", "Taraz4Coll", 0, 0, kTarazColl},
-        {"trial balance: ledger accounts", "Taraz4Moien", 0, 0, kTarazMoien},
-        {"trial balance: ledger and detail", "Taraz4Moien", 0, 1, kTarazMoien},
-        {"trial balance: one group, by detail", "Taraz4Moien", kBusyColl, 1, kTarazMoien},
+        {"trial balance: groups", "Taraz4Coll", 0, 0, kOnePassColl},
+        {"trial balance: ledger accounts", "Taraz4Moien", 0, 0, kOnePassMoien},
+        {"trial balance: ledger and detail", "Taraz4Moien", 0, 1, kOnePassMoien},
+        {"trial balance: one group, by detail", "Taraz4Moien", kBusyColl, 1, kOnePassMoien},
     };
     const int d1 = 14050701;
+    std::vector<QByteArray> tarazSql;
     for (const Scope &s : scopes) {
+        tarazSql.push_back(sqlOf(s.statement));
+        const char *sql = tarazSql.back().constData();
         const auto client = [&, s]() {
             return bench::seconds([&] {
                 taraz->Close();
                 taraz->setCommandText(QLatin1String(s.statement));
                 taraz->ParamByName(QStringLiteral("D1")).setValue(d1);
                 taraz->ParamByName(QStringLiteral("D2")).setValue(kYearEnd);
-                if (s.coll >= 0 && QLatin1String(s.statement) == QLatin1String("Taraz4Moien")) {
+                if (QLatin1String(s.statement) == QLatin1String("Taraz4Moien")) {
                     taraz->ParamByName(QStringLiteral("Coll")).setValue(s.coll);
                     taraz->ParamByName(QStringLiteral("Detail")).setValue(s.detail);
                 }
@@ -432,12 +456,20 @@ int main(int argc, char *argv[])
         };
         const QList<std::pair<const char *, qint64>> params{
             {":D1", d1}, {":D2", kYearEnd}, {":Coll", s.coll}, {":Detail", s.detail}, {":A", 1}};
-        bench::printComparison(s.label, bench::alternateTimed(rounds, client, bareRun(s.sql, params)), 1,
-                               1.25);
-        if (s.sql == kTarazColl)
-            bench::printComparison(
-                "  groups: one pass / the union",
-                bench::alternateTimed(rounds, bareRun(s.sql, params), bareRun(kUnionColl, params)));
+        const bench::Comparison c = bench::alternateTimed(rounds, client, bareRun(sql, params));
+        bench::printComparison(s.label, c, 1, 1.25);
+        std::printf("  %-40s %d rows, %.3f s through the server: under 1 s %s\n", "", taraz->RecordCount(),
+                    bench::median(c.a), bench::median(c.a) < 1.0 ? "met" : "MISSED");
+        if (s.detail != 0)
+            continue;
+        bench::printComparison(
+            "  grouped first / one pass, year (bare)",
+            bench::alternateTimed(rounds, bareRun(sql, params), bareRun(s.onePass, params)));
+        const QList<std::pair<const char *, qint64>> firstMonth{
+            {":D1", kYearStart}, {":D2", kYearStart + 28}, {":Coll", s.coll}, {":Detail", 0}, {":A", 1}};
+        bench::printComparison(
+            "  grouped first / one pass, month 1 (bare)",
+            bench::alternateTimed(rounds, bareRun(sql, firstMonth), bareRun(s.onePass, firstMonth)));
     }
 
     // Sorting, filtering and exporting the turnover's rows, per 100,000.
@@ -485,23 +517,33 @@ int main(int argc, char *argv[])
     }
 
     // Query plans of the statements an account or a range narrows.
-    const std::pair<const char *, const char *> plans[] = {{"turnover", kTurnover},
-                                                           {"general ledger", kGeneralLedger},
-                                                           {"journal", kJournal},
-                                                           {"trial balance, groups", kTarazColl},
-                                                           {"trial balance, ledger accounts", kTarazMoien}};
+    const std::pair<const char *, const char *> plans[] = {
+        {"turnover", kTurnover},
+        {"general ledger", kGeneralLedger},
+        {"journal", kJournal},
+        {"trial balance, groups", tarazSql[0].constData()},
+        {"trial balance, ledger accounts", tarazSql[1].constData()}};
     for (const auto &[label, sql] : plans) {
         const QStringList lines = bare.plan(sql);
-        bool fullScan = false;
-        for (const QString &l : lines)
-            fullScan |=
+        // A scan of the covering index reads every row's entry in account
+        // order (the trial balance of a year must read them all); a scan of
+        // the table reads the rows themselves.
+        bool fullScan = false, wholeIndex = false;
+        for (const QString &l : lines) {
+            const bool scan =
                 l.startsWith(QLatin1String("SCAN D")) || l.startsWith(QLatin1String("SCAN AccDetail"));
+            const bool covering = l.contains(QLatin1String("COVERING INDEX AccDetail_Balance"));
+            fullScan |= scan && !covering;
+            wholeIndex |= scan && covering;
+        }
         std::printf("  plan of %-32s %s\n", label,
-                    fullScan ? "FULL SCAN of AccDetail" : "no full scan of AccDetail");
+                    fullScan     ? "FULL SCAN of AccDetail"
+                    : wholeIndex ? "every entry of the covering index AccDetail_Balance, no row read"
+                                 : "no full scan of AccDetail");
         for (const QString &l : lines)
             std::printf("      %s\n", qPrintable(l));
     }
-    benchClosing(bare, conn, rounds);
+    benchClosing(db, bare, conn, rounds);
     bench::printLoad("after timing");
     return 0;
 }

@@ -7,13 +7,17 @@
 //    walks (GetItemMojudiIn and GetItemPriceMojudiIn) on 1,000 items;
 //  - the item list's stock view of every item (100,000 rows) with its filter;
 //  - an item card of 10,000 movements with its running balance;
-//  - the profit of 2,000 sales invoices (a cost walk per invoice row).
+//  - the profit of 2,000 sales invoices (GetFactorsoodRange: two statements
+//    and one walk in memory; goal 1.5x), and beside it the cost walk row by
+//    row (two statements a row) bare, with the statements it runs.
 //
 //     bench_stockreports [items, default 100000] [rounds, default 5] [folder, default the temporary folder]
 
+#include "bench/barerunner.h"
 #include "bench/rounds.h"
 #include "bench/servedperiod.h"
 #include "client/shell/stockvaluation_fast.h"
+#include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "server/catalogue/catalogue.h"
 #include "server/db/perioddb.h"
@@ -36,7 +40,24 @@ constexpr int kBusyItem = 1;
 constexpr int kCardMovements = 10000;
 constexpr int kSalesInvoices = 2000;
 
+using bench::BareRunner;
 using bench::die;
+
+// Counts the statements a walk runs through another runner.
+class CountingRunner : public StatementRunner
+{
+public:
+    explicit CountingRunner(StatementRunner &inner) : m_inner(inner) {}
+    QList<QVariantList> run(const QString &statement, const QVariantMap &params) override
+    {
+        ++statements;
+        return m_inner.run(statement, params);
+    }
+    int statements = 0;
+
+private:
+    StatementRunner &m_inner;
+};
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -155,73 +176,6 @@ void generate(const QString &path, int items, int movements)
     exec(db, "COMMIT");
     exec(db, "ANALYZE");
 }
-
-QVariant columnValue(sqlite3_stmt *s, int c)
-{
-    switch (sqlite3_column_type(s, c)) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(s, c);
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(s, c);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, c)),
-                                 sqlite3_column_bytes(s, c));
-    default:
-        return {};
-    }
-}
-
-// The catalogue's statements stepped bare on a connection of their own (each
-// prepared once), every value of every row read.
-class BareRunner : public StatementRunner
-{
-public:
-    explicit BareRunner(const QString &path)
-    {
-        QString error;
-        if (!m_db.open(path, &error))
-            die(error);
-    }
-    ~BareRunner() override
-    {
-        for (sqlite3_stmt *s : std::as_const(m_prepared))
-            sqlite3_finalize(s);
-    }
-    QList<QVariantList> run(const QString &statement, const QVariantMap &params) override
-    {
-        const CatalogueStatement *st = statementCatalogue().find(statement);
-        if (!st)
-            die(QStringLiteral("no statement %1").arg(statement));
-        return runSql(st->sql, params);
-    }
-    QList<QVariantList> runSql(const QString &sql, const QVariantMap &params)
-    {
-        sqlite3_stmt *&s = m_prepared[sql];
-        if (!s)
-            s = prepare(m_db.handle(), sql.toUtf8().constData());
-        for (auto it = params.cbegin(); it != params.cend(); ++it) {
-            const int i = sqlite3_bind_parameter_index(s, (QByteArray(":") + it.key().toUtf8()).constData());
-            if (i > 0)
-                sqlite3_bind_int64(s, i, it.value().toLongLong());
-        }
-        QList<QVariantList> rows;
-        const int n = sqlite3_column_count(s);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QVariantList row;
-            row.reserve(n);
-            for (int c = 0; c < n; ++c)
-                row << columnValue(s, c);
-            rows << row;
-        }
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        return rows;
-    }
-
-private:
-    PeriodDb m_db;
-    QHash<QString, sqlite3_stmt *> m_prepared;
-};
 
 const char *const kItemCard = R"(SELECT * FROM StoDet D, Account A
 WHERE ItemID=:ItemID AND StorageNo=:StorageNo AND D.SanadNum=A.SanadNum AND
@@ -363,17 +317,49 @@ int main(int argc, char *argv[])
         bench::printComparison("item card", bench::alternateTimed(rounds, client, bareSide), 1, 2.0);
     }
 
-    // The profit of every sales invoice: a cost walk per row.
+    // The profit of every sales invoice: two statements and one walk in
+    // memory, through the server and bare; beside it the cost walk row by
+    // row (two statements a row) bare, for its time and its figures.
     {
         qint64 costA = 0, saleA = 0, costB = 0, saleB = 0;
         bench::printComparison("profit of the sales invoices",
                                bench::alternate(
-                                   qMin(rounds, 5),
+                                   rounds,
                                    [&] { serverWalks.GetFactorsoodRange(1, kSalesInvoices, costA, saleA); },
-                                   [&] { bareWalks.GetFactorsoodRange(1, kSalesInvoices, costB, saleB); }));
+                                   [&] { bareWalks.GetFactorsoodRange(1, kSalesInvoices, costB, saleB); }),
+                               1, 1.5);
         if (costA != costB || saleA != saleB)
             die(QStringLiteral("the profit differs"));
-        std::printf("  %d invoices: cost %lld, sales %lld\n", kSalesInvoices, costA, saleA);
+        CountingRunner counted(bare);
+        StockValuation rowByRow(counted);
+        qint64 costW = 0, saleW = 0;
+        int rows = 0;
+        const double walked = bench::seconds([&] {
+            const QList<QVariantList> lines =
+                counted.run(QStringLiteral("GetFactorsoodRange"),
+                            {{QStringLiteral("First1"), 1}, {QStringLiteral("Last1"), kSalesInvoices}});
+            rows = int(lines.size());
+            for (const QVariantList &l : lines) {
+                const double n = l[1].toDouble(), price = l[2].toDouble();
+                costW += roundAmount(n * double(rowByRow.GetItemPriceIn(l[0].toInt(), l[3].toInt(), price)));
+                saleW += roundAmount(n * price);
+            }
+        });
+        const double twoStatements = bench::median(bench::roundTimes(
+            rounds, [&] { bareWalks.GetFactorsoodRange(1, kSalesInvoices, costB, saleB); }));
+        std::printf("  %d invoices, %d rows: cost %lld, sales %lld; the cost walk row by row bare %.0f ms "
+                    "(%d statements), %.1fx the two statements bare (%.1f ms), figures %s\n",
+                    kSalesInvoices, rows, costA, saleA, walked * 1000, counted.statements,
+                    walked / twoStatements, twoStatements * 1000,
+                    costW == costA && saleW == saleA ? "equal" : "DIFFERENT");
+        for (const char *name : {"FactorsoodRangeStock", "FactorsoodRangePurchases"}) {
+            std::printf("  plan of %s:\n", name);
+            for (const QVariantList &l :
+                 bare.runSql(QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                 statementCatalogue().find(QString::fromLatin1(name))->sql,
+                             {{QStringLiteral("First1"), 1}, {QStringLiteral("Last1"), kSalesInvoices}}))
+                std::printf("      %s\n", qPrintable(l.value(3).toString()));
+        }
     }
     bench::printLoad("after timing");
     return 0;
