@@ -86,8 +86,9 @@ void check(TKorvalis &s, const MenuRight &right)
         {level});
     const QList<int> forbidden = menuCodesIn(codes.toString());
     for (const char16_t *item : right.anyOf) {
-        if (QStringView(item) == QStringView(kOpening) ? openingUnderWay(s)
-                                                       : menuItemAllowed(forbidden, QStringView(item)))
+        if (QStringView(item) == QStringView(kOpeningChecklist)
+                ? openingUnderWay(s)
+                : menuItemAllowed(forbidden, QStringView(item)))
             return;
     }
     refuse(SharedMessage::AccessDenied,
@@ -134,15 +135,16 @@ const QList<MenuRight> &menuRights()
         // reach the books only through these: a voucher of its own, and the
         // opening's balances and stock.
         {u"SaveCatchSanad", {kVoucherEditor}},
-        {u"SaveSanadFor", {kOpening}},
-        {u"SaveItemSanad", {kOpening}},
-        {u"apply:InitDSP1", {kOpening}},
+        {u"SaveSanadFor", {kOpeningChecklist}},
+        {u"SaveItemSanad", {kOpeningChecklist}},
+        {u"apply:InitDSP1", {kOpeningChecklist}},
         {u"NewMoien", {kNewLedger, kNewCashBox}},
         {u"stmt:NewTafzili", {kNewDetail}},
-        // Master data of trade. NewCustomer and NewItem stay open (see
+        // Master data of trade; the opening's party and item steps make
+        // groups too. NewCustomer and NewItem stay open (see
         // openToEveryOperator()).
-        {u"InsertUpdateStGroup", {kItemGroups, kNewGoods}},
-        {u"InsertUpdateCustGroup", {kPartyGroups, kNewParty}},
+        {u"InsertUpdateStGroup", {kItemGroups, kNewGoods, kOpeningChecklist}},
+        {u"InsertUpdateCustGroup", {kPartyGroups, kNewParty, kOpeningChecklist}},
         {u"SaveCustomer", {kPartiesWindow}},
         {u"UpdateCustomers", {kPartiesWindow}},
         // The phone book lists the parties beside its own entries.
@@ -154,8 +156,8 @@ const QList<MenuRight> &menuRights()
         // cheques it starts with.
         {u"AddCheckIn", {kReceiveCheque}},
         {u"AddCheckOut", {kIssueCheque}},
-        {u"AddInitCheckIn", {kOpening}},
-        {u"AddInitCheckOut", {kOpening}},
+        {u"AddInitCheckIn", {kOpeningChecklist}},
+        {u"AddInitCheckOut", {kOpeningChecklist}},
         {u"PassCheckIn", {kClearCheques, kReceiveCheque}},
         {u"PassCheckOut", {kClearCheques, kIssueCheque}},
         {u"UnpassCheckIn", {kClearCheques}},
@@ -175,18 +177,18 @@ const QList<MenuRight> &menuRights()
         {u"NaghdiOrAmaniCustomer",
          {kPurchase, kSale, kCustomerReturn, kSaleReturn, kQuickSale, kIssueCheque, kReceiveCheque,
           kEndorseCheque, kReturnEndorsed, kReturnIssued, kClearCheques, u"N39", u"N40", kTransferList,
-          u"N54", kOpening}},
+          u"N54", kOpeningChecklist}},
         {u"DeleteCustomer", {kPartiesWindow}},
-        {u"apply:CustomersDSP1", {kPartiesWindow, kOpening}},
+        {u"apply:CustomersDSP1", {kPartiesWindow, kOpeningChecklist}},
         // A bank account is added by the new-account window and by the
         // opening's bank step; the banks window alone changes the rows.
-        {u"NewBank", {kNewBank, kOpening}},
+        {u"NewBank", {kNewBank, kOpeningChecklist}},
         {u"UpdateBank", {kBanksWindow}},
         {u"stmt:SetBankVisible", {kBanksWindow}},
         {u"DeleteBank", {kBanksWindow}},
         {u"apply:BankDSP1", {kBanksWindow}},
         // Items and barcodes; the opening sets the items' opening stock.
-        {u"apply:StorageDSP1", {kItemModify, kItemPrices, kOpening}},
+        {u"apply:StorageDSP1", {kItemModify, kItemPrices, kOpeningChecklist}},
         {u"SetBarCode", {kSetBarcode}},
         {u"DelBarCode", {kSetBarcode}},
         {u"stmt:RepairDefaultBarcodes", {kSetBarcode}},
@@ -207,9 +209,10 @@ const QList<MenuRight> &menuRights()
         {u"SaveFactCname", {kPurchase, kCustomerReturn, kSale, kSaleReturn}},
         {u"NewSelFactor", {kSale, kSaleReturn, kQuickSale}},
         {u"UpdateSelFactor1", {kSale, kSaleReturn}},
-        // The printed invoice's options and footer.
-        {u"SetFactorProperties", {kInvoicePrint}},
-        {u"SaveFactMessage", {kInvoicePrint}},
+        // The printed invoice's options and footer, also the opening's
+        // last step.
+        {u"SetFactorProperties", {kInvoicePrint, kOpeningChecklist}},
+        {u"SaveFactMessage", {kInvoicePrint, kOpeningChecklist}},
         {u"SetFactLeftPos", {kInvoicePrint}},
         // The purchase window's temporary rows and its postings.
         {u"NewBuyDetTrash", {kPurchase, kCustomerReturn}},

@@ -19,7 +19,7 @@ class TKorvalis;
 // the item nor a menu above it is forbidden to the level. The
 // administrators' level (1) is allowed everything.
 //
-// The pseudo-item kOpening stands for the opening checklist, which the
+// The pseudo-item kOpeningChecklist stands for the opening checklist, which the
 // client shows every operator while the period's opening is not complete:
 // an entry naming it is allowed to every level until then.
 //
@@ -35,7 +35,7 @@ struct MenuRight
 };
 
 // Not a menu item: the opening checklist while it is under way.
-inline constexpr char16_t kOpening[] = u"opening";
+inline constexpr char16_t kOpeningChecklist[] = u"opening";
 
 const QList<MenuRight> &menuRights();
 

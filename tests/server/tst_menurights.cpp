@@ -200,7 +200,7 @@ private slots:
             if (!known(QStringView(r.name)))
                 unknown << QString::fromUtf16(r.name);
             for (const char16_t *item : r.anyOf) {
-                if (QStringView(item) != QStringView(kOpening) && menuCodeOf(QStringView(item)) == 0)
+                if (QStringView(item) != QStringView(kOpeningChecklist) && menuCodeOf(QStringView(item)) == 0)
                     unknown << QStringLiteral("%1 names %2, which has no access code")
                                    .arg(QString::fromUtf16(r.name), QString::fromUtf16(item));
             }
