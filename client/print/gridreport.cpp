@@ -19,6 +19,8 @@ constexpr double kMarginMm = 10;
 constexpr double kTitleWidth = 702;
 const QString kProbeText = QStringLiteral("تست");
 const QString kSignature = QStringLiteral("امضاء");
+// The least room between the signature caption and a total beside it.
+constexpr double kCaptionGap = 8;
 
 QFont reportFont(const char *name, int size, bool bold = false)
 {
@@ -223,25 +225,50 @@ void GridReport::drawRow(PageCanvas &canvas, const QStringList &row, double top,
     }
 }
 
-double GridReport::summaryHeight() const
+double GridReport::totalsHeight() const
 {
-    double h = textHeight(m_signatureFont);
     for (const Cell &cell : m_cells)
         if (cell.sum)
-            h = std::max(h, textHeight(m_sumFont) + 2);
-    return h + 2;
+            return textHeight(m_sumFont) + 2;
+    return 0;
+}
+
+QRectF GridReport::sumBox(const Cell &cell, double top) const
+{
+    return QRectF(m_content.left() + cell.left, top, cell.sumWidth, totalsHeight());
+}
+
+QRectF GridReport::signatureBox(double top) const
+{
+    // The caption stands at the band's left, beside the totals when the
+    // leftmost totals leave it room, else on its own line below them: it
+    // never covers a figure.
+    const QSizeF size = reportTextSize(m_signatureFont, kSignature);
+    QRectF box(m_content.left() + 1, top + 1, size.width() + 2, size.height());
+    const QRectF clear = box.adjusted(0, 0, kCaptionGap, 0);
+    for (const Cell &cell : m_cells) {
+        if (cell.sum && sumBox(cell, top).intersects(clear)) {
+            box.moveTop(top + totalsHeight() + 1);
+            break;
+        }
+    }
+    return box;
+}
+
+double GridReport::summaryHeight() const
+{
+    return std::max(totalsHeight(), signatureBox(0).bottom()) + 2;
 }
 
 void GridReport::drawSummary(PageCanvas &canvas, double top) const
 {
     const double left = m_content.left();
     canvas.line({left, top}, {m_content.right(), top});
-    const double sumHeight = textHeight(m_sumFont) + 2;
     const bool framed = m_options.rowLines || m_options.columnLines;
     for (const Cell &cell : m_cells) {
         if (!cell.sum)
             continue;
-        const QRectF box(left + cell.left, top, cell.sumWidth, sumHeight);
+        const QRectF box = sumBox(cell, top);
         canvas.text(box, cell.sumText, m_sumFont, cell.alignment | Qt::AlignTop, m_picture.direction, false);
         if (framed) {
             canvas.line(box.topLeft(), box.bottomLeft());
@@ -249,9 +276,8 @@ void GridReport::drawSummary(PageCanvas &canvas, double top) const
             canvas.line(box.bottomLeft(), box.bottomRight());
         }
     }
-    const QSizeF signature = reportTextSize(m_signatureFont, kSignature);
-    canvas.text(QRectF(left + 1, top + 1, signature.width() + 2, signature.height()), kSignature,
-                m_signatureFont, Qt::AlignLeft | Qt::AlignTop, m_picture.direction, false);
+    canvas.text(signatureBox(top), kSignature, m_signatureFont, Qt::AlignLeft | Qt::AlignTop,
+                m_picture.direction, false);
 }
 
 void GridReport::drawFooter(PageCanvas &canvas, int page) const

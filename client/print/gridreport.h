@@ -49,7 +49,8 @@ struct GridPrintOptions
 
 // The report of a grid: A4 with margins of 10 mm and a frame; on every page
 // the titles and the column titles, then the rows, each as tall as its
-// tallest cell; after the last row the totals and the signature; the page
+// tallest cell; after the last row the totals and the signature caption (at
+// the left, below the totals when a total stands there); the page
 // number in a framed footer. The columns share the band's width in
 // proportion to their screen widths, the grid's last column at the left.
 class GridReport : public ReportDocument
@@ -80,6 +81,9 @@ private:
     void drawTitleBand(PageCanvas &canvas, double top) const;
     void drawColumnHeader(PageCanvas &canvas, double top) const;
     void drawRow(PageCanvas &canvas, const QStringList &row, double top, double height) const;
+    double totalsHeight() const;
+    QRectF sumBox(const Cell &cell, double top) const;
+    QRectF signatureBox(double top) const;
     double summaryHeight() const;
     void drawSummary(PageCanvas &canvas, double top) const;
     void drawFooter(PageCanvas &canvas, int page) const;

@@ -102,8 +102,8 @@ QList<BandElement> a4Design()
         Qt::Alignment alignment;
     };
     const Column columns[] = {{"رديف", "QRLabel10", "QRDBText4", "RowNo", 678, 40, C},
-                              {"كد كالا", "QRLabel11", "QRDBText5", "BarCode", 598, 80, C},
-                              {"شرح ", "QRLabel12", "QRDBText6", "Name1", 380, 218, R},
+                              {"كد كالا", "QRLabel11", "QRDBText5", "BarCode", 574, 104, C},
+                              {"شرح ", "QRLabel12", "QRDBText6", "Name1", 380, 194, R},
                               {"محتوي", "QRLabel13", "QRDBText7", "Div1", 320, 60, C},
                               {"مقدار", "QRLabel14", "QRDBText8", "Num", 240, 80, C},
                               {"قيمت جزء", "QRLabel15", "QRDBText9", "UnitPrice1", 160, 80, L},

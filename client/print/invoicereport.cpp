@@ -17,15 +17,39 @@ constexpr double kA5LineMm = 6.2;     // one line of the A5 summary
 constexpr double kA5SummaryMm = 36.0; // with the other-costs line
 constexpr double kCustomBottomMm = 5;
 
+// Room between a text and its element's sides: a framed element's text keeps
+// off its frame, any other off the band's frame and the lines beside it.
+constexpr double kFramedPad = 4;
+constexpr double kTextPad = 3;
+// The smallest size a text of one line is printed at to fit its box.
+constexpr double kSmallestFitPointSize = 5;
+
+double textPad(const BandElement &e)
+{
+    return e.framed ? kFramedPad : kTextPad;
+}
+
 // The height a text takes in its element: one line, or the lines it wraps
-// into at the element's width.
+// into at the element's width inside its padding.
 double textHeight(const BandElement &e, const QString &text)
 {
     const QFont font = e.font();
     const double line = std::ceil(reportTextSize(font, u"ي"_s).height());
     if (!e.wrap || text.isEmpty())
         return line;
-    return std::max(line, std::ceil(reportTextSize(font, text, e.rect.width()).height()));
+    const double width = std::max(1.0, e.rect.width() - 2 * textPad(e));
+    return std::max(line, std::ceil(reportTextSize(font, text, width).height()));
+}
+
+// `font`, or a smaller size of it at which `text` fits `width`.
+QFont fittingFont(QFont font, const QString &text, double width)
+{
+    double size = font.pointSizeF();
+    while (size > kSmallestFitPointSize && reportTextSize(font, text).width() > width) {
+        size = std::max(kSmallestFitPointSize, size - 0.5);
+        font.setPointSizeF(size);
+    }
+    return font;
 }
 
 double unitsToMm(double units)
@@ -528,9 +552,11 @@ double InvoiceReport::drawBand(PageCanvas &canvas, InvoiceBand band, double top,
         }
         canvas.setColor(e.white ? Qt::white : Qt::black);
         const QString text = valueOf(e, row);
-        // Texts keep off the frames.
-        const double pad = e.framed ? 2 : 0;
-        canvas.text(box.adjusted(pad, 0, -pad, 0), text, e.font(),
+        // Texts keep off the frames and lines beside them, and a text of one
+        // line too wide for its box is printed smaller, never cut.
+        const double pad = textPad(e);
+        const QRectF inside = box.adjusted(pad, 0, -pad, 0);
+        canvas.text(inside, text, e.wrap ? e.font() : fittingFont(e.font(), text, inside.width()),
                     e.alignment | (e.wrap ? Qt::AlignTop : Qt::AlignVCenter), Qt::RightToLeft, e.wrap);
         if (e.framed) {
             canvas.setColor(m_whiteFrames.contains(e.name) ? Qt::white : Qt::black);

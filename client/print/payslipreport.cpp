@@ -2,6 +2,8 @@
 
 #include "platform/ui/fonts.h"
 
+#include <algorithm>
+
 namespace korvalis {
 
 namespace {
@@ -9,6 +11,13 @@ namespace {
 constexpr double kMarginMm = 10;
 constexpr double kBandWidth = 387;
 constexpr double kBandHeight = 223;
+// The body begins under the number and date; the signature captions stand
+// on the band's last line, under the body.
+constexpr double kBodyTop = 104;
+constexpr double kSignLineHeight = 22;
+constexpr double kBodyGap = 2;
+constexpr int kBodyPointSize = 14;
+constexpr int kSmallestBodyPointSize = 10;
 
 QFont boldFont(const char *name, int size)
 {
@@ -28,6 +37,29 @@ QString closing(bool outgoing)
 }
 
 } // namespace
+
+PaySlipReport::BodyLayout PaySlipReport::layBody(const QStringList &body, double width)
+{
+    // The body keeps the line above the signatures free: its font steps down
+    // until the lines fit there; a body too long even then pushes the
+    // signature line (and the band's frame) down below it.
+    BodyLayout layout;
+    const double room = kBandHeight - kSignLineHeight - kBodyGap - kBodyTop;
+    double height = 0;
+    for (int size = kBodyPointSize; size >= kSmallestBodyPointSize; --size) {
+        layout.font = mappedFont(QStringLiteral("Lotus"), size);
+        layout.heights.clear();
+        height = 0;
+        for (const QString &line : body) {
+            layout.heights.append(reportTextSize(layout.font, line, width).height());
+            height += layout.heights.last();
+        }
+        if (height <= room)
+            break;
+    }
+    layout.bandHeight = std::max(kBandHeight, kBodyTop + height + kBodyGap + kSignLineHeight);
+    return layout;
+}
 
 PageSetup PaySlipReport::pageSetup() const
 {
@@ -51,7 +83,7 @@ int PaySlipReport::render(PageCanvas &canvas)
     const double y = band.top();
     const double w = band.width();
     if (m_slip.framed)
-        canvas.frame(band);
+        canvas.frame(QRectF(x, y, w, layBody(m_slip.body, w - 12).bandHeight));
     const auto rtl = Qt::RightToLeft;
     const QFont titr = boldFont("Titr", 14);
     const QFont lotus = boldFont("Lotus", 14);
@@ -69,19 +101,21 @@ int PaySlipReport::render(PageCanvas &canvas)
                 Qt::AlignRight | Qt::AlignVCenter, rtl, false);
     canvas.text(QRectF(x + 6, y + 84, 112, 18), m_slip.date, small, Qt::AlignRight | Qt::AlignVCenter,
                 Qt::LeftToRight, false);
-    const QFont memo = mappedFont(QStringLiteral("Lotus"), 14);
-    double top = y + 104;
-    for (const QString &line : m_slip.body) {
-        const double h = reportTextSize(memo, line, w - 12).height();
-        canvas.text(QRectF(x + 6, top, w - 12, h), line, memo, Qt::AlignRight | Qt::AlignTop, rtl, true);
+    const BodyLayout body = layBody(m_slip.body, w - 12);
+    double top = y + kBodyTop;
+    for (int i = 0; i < m_slip.body.size(); ++i) {
+        const double h = body.heights.value(i);
+        canvas.text(QRectF(x + 6, top, w - 12, h), m_slip.body[i], body.font, Qt::AlignRight | Qt::AlignTop,
+                    rtl, true);
         top += h;
     }
-    canvas.text(QRectF(x + w - 126, y + kBandHeight - 22, 120, 18), QStringLiteral("امضاي مشتري"), small,
+    const double signTop = y + body.bandHeight - kSignLineHeight;
+    canvas.text(QRectF(x + w - 126, signTop, 120, 18), QStringLiteral("امضاي مشتري"), small,
                 Qt::AlignRight | Qt::AlignVCenter, rtl, false);
-    canvas.text(QRectF(x + 6, y + kBandHeight - 22, 120, 18), QStringLiteral("امضاي صندوقدار"), small,
+    canvas.text(QRectF(x + 6, signTop, 120, 18), QStringLiteral("امضاي صندوقدار"), small,
                 Qt::AlignLeft | Qt::AlignVCenter, rtl, false);
-    canvas.text(QRectF(x, y + kBandHeight + 4, w, 14), m_slip.footer, mappedFont(QStringLiteral("Tahoma"), 8),
-                Qt::AlignCenter, rtl, false);
+    canvas.text(QRectF(x, y + body.bandHeight + 4, w, 14), m_slip.footer,
+                mappedFont(QStringLiteral("Tahoma"), 8), Qt::AlignCenter, rtl, false);
     return 1;
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/ui/reportpage.h"
 
+#include <QFont>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +35,19 @@ public:
     int render(PageCanvas &canvas) override;
     const PaySlip &slip() const { return m_slip; }
 
-    // The title band in report units, on the paper.
+    // The title band in report units, on the paper (as designed; a body too
+    // long for it makes it taller).
     static QRectF titleBand();
+
+    // The body's font and its lines' heights, and the band's height, for
+    // lines wrapped at `width`.
+    struct BodyLayout
+    {
+        QFont font;
+        QList<double> heights;
+        double bandHeight = 0;
+    };
+    static BodyLayout layBody(const QStringList &body, double width);
 
 private:
     PaySlip m_slip;

@@ -192,6 +192,56 @@ private slots:
         QVERIFY(a[0].box.top() > out.texts(0, "1-5").value(0).box.bottom());
     }
 
+    // The signature caption stands at the summary's left and never on a
+    // total: beside the totals when the leftmost columns have none, on its
+    // own line below them when the leftmost column (the grid's last) or one
+    // reaching under the caption is totalled. The summary still ends above
+    // the footer.
+    void signatureStaysOffTheTotals_data()
+    {
+        QTest::addColumn<QString>("sumColumns");
+        QTest::addColumn<int>("width3");
+        QTest::addColumn<bool>("ownLine");
+        QTest::newRow("leftmost totalled") << "35" << 400 << true;
+        QTest::newRow("narrow leftmost") << "2" << 30 << true;
+        QTest::newRow("others totalled") << "15" << 400 << false;
+        QTest::newRow("no totals") << "" << 400 << false;
+    }
+    void signatureStaysOffTheTotals()
+    {
+        QFETCH(QString, sumColumns);
+        QFETCH(int, width3);
+        QFETCH(bool, ownLine);
+        GridWindow w(4, 2);
+        for (int c = 0; c < 3; ++c)
+            w.grid->setColumnWidth(c, 400);
+        w.grid->setColumnWidth(3, width3);
+        GridPrintOptions o = plain();
+        o.rowLines = true;
+        o.sumColumns = sumColumns;
+        o.sumTexts = QStringLiteral("2,840,138;1,250;");
+        const RecordingOutput out = record(takeGrid(w.grid), o);
+        const auto signature = out.texts(0, QStringLiteral("امضاء"));
+        QCOMPARE(signature.size(), 1);
+        const QRectF caption = signature[0].box;
+        const QRectF lastRow = out.texts(0, "1-0").value(0).box;
+        QVERIFY(caption.top() > lastRow.bottom());
+        QCOMPARE(caption.left(), mmToReport(10) + 1);
+        double totalsBottom = lastRow.bottom();
+        for (const QString &total : {QStringLiteral("2,840,138"), QStringLiteral("1,250")}) {
+            for (const auto &t : out.texts(0, total)) {
+                QVERIFY2(!t.box.intersects(caption), qPrintable(total));
+                totalsBottom = std::max(totalsBottom, t.box.bottom());
+                if (!ownLine)
+                    QCOMPARE(caption.top(), t.box.top() + 1);
+            }
+        }
+        if (ownLine)
+            QVERIFY(caption.top() >= totalsBottom);
+        const QRectF footer = out.texts(0, "1").value(0).box;
+        QVERIFY(caption.bottom() <= footer.top());
+    }
+
     // Empty titles print nothing and the ones below move up.
     void emptyTitlesMoveTheOthersUp()
     {

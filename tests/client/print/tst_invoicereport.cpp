@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineF>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -338,6 +339,51 @@ private slots:
             QVERIFY2(item.box.right() <= right + 0.5, qPrintable(item.name));
             QVERIFY(item.font.pointSizeF() >= 1);
         }
+    }
+
+    // The A4 invoice prints a 13-digit barcode whole in "كد كالا", and no
+    // text reaches a frame or line beside it: every text fits its box (a
+    // text of one line too wide prints smaller) and keeps at least a unit
+    // and a half off every vertical line along its height.
+    void a4TextsStayInsideTheirFrames()
+    {
+        InvoicePrint p = sale();
+        p.rows[0][u"BarCode"_s] = u"6260001234567"_s;
+        p.rows[1][u"BarCode"_s] = u"62600012345678901"_s;
+        p.header[u"Naghd1"_s] = u"1,234,567,890"_s;
+        InvoiceReport r = report(InvoiceLayoutKind::A4Roll, p);
+        RecordingOutput out;
+        QVERIFY(out.print(r));
+        QCOMPARE(out.texts(0, u"6260001234567"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"6260001234567"_s).first().font.pointSizeF(),
+                 findElement(r.elements(), u"QRDBText5"_s)->font().pointSizeF());
+        QCOMPARE(out.texts(0, u"62600012345678901"_s).size(), 1);
+        QList<QLineF> verticals;
+        for (const auto &line : out.lines(0))
+            if (line.box.left() == line.box.right() && line.color == QColor(Qt::black))
+                verticals.append(QLineF(line.box.topLeft(), line.box.bottomRight()));
+        int checked = 0;
+        for (const auto &item : out.pages.at(0)) {
+            if (item.kind != RecordingOutput::Item::Text || item.text.trimmed().isEmpty() ||
+                item.color != QColor(Qt::black) || item.wrap)
+                continue;
+            const double w = reportTextSize(item.font, item.text).width();
+            QVERIFY2(w <= item.box.width() + 0.01, qPrintable(item.name + u": "_s + item.text));
+            double from = item.box.left();
+            if (item.alignment & Qt::AlignRight)
+                from = item.box.right() - w;
+            else if (item.alignment & Qt::AlignHCenter)
+                from = item.box.center().x() - w / 2;
+            for (const QLineF &v : std::as_const(verticals)) {
+                const double top = std::min(v.y1(), v.y2()), bottom = std::max(v.y1(), v.y2());
+                if (bottom <= item.box.top() || top >= item.box.bottom())
+                    continue;
+                QVERIFY2(v.x1() < from - 1.5 || v.x1() > from + w + 1.5,
+                         qPrintable(item.name + u": "_s + item.text + u" at "_s + QString::number(v.x1())));
+            }
+            ++checked;
+        }
+        QVERIFY(checked > 30);
     }
 
     // PDFs of every layout in the build tree's test output: the title and
