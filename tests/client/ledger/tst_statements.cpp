@@ -786,6 +786,8 @@ private slots:
 
         // Another party typed and left: its balance, and no rows of the
         // first one under its name.
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         w.DBLookupFrame11->Edit1->setFocus();
         w.DBLookupFrame11->Edit1->selectAll();
         QTest::keyClicks(w.DBLookupFrame11->Edit1, u"C11"_s);

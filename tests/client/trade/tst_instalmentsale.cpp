@@ -357,7 +357,7 @@ private slots:
 
         Seen seen;
         QStringList shown;
-        answer({u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"No"_s, u"No"_s}, &shown);
+        answer({u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"No"_s, u"OK"_s, u"No"_s}, &shown);
         ModalScript script;
         script
             .then("korvalis::TAghsatForm1",
@@ -375,8 +375,10 @@ private slots:
         QCOMPARE(seen.dueShown, u"1403/10/15"_s);
         QCOMPARE(seen.descrShown, u"بابت قسط 1 ف"_s + number);
         QCOMPARE(seen.amountShown, u"366,666"_s);
-        QCOMPARE(shown.size(), 7);
+        QCOMPARE(shown.size(), 8);
         QCOMPARE(shown.at(3), kPlanQuestion);
+        // The cheque, received on 1403/09/03 and due on 1403/10/15: due in 42 days.
+        QCOMPARE(shown.at(6), u"رأس چک ها  42 روز ميباشد."_s);
         QCOMPARE(shown.last(), u"آيا فاكتور شماره "_s + number + u" چاپ شود؟"_s);
         QCOMPARE(f.callsOf(u"AddDependentCheckIn"_s),
                  QStringList{u"AddDependentCheckIn(31, ملت, 5001, مركزي, 77, 366666, 14030903, 14031015, "
