@@ -1,76 +1,19 @@
 #include "platform/ui/pdftextlayer.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
-#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace korvalis {
 
 namespace {
-
-bool isPresentationForm(char16_t c)
-{
-    return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
-}
-
-// The letters a presentation form shows; other characters stay as they are.
-QString logicalText(const QString &mapped)
-{
-    QString out;
-    for (const QChar c : mapped) {
-        if (!isPresentationForm(c.unicode())) {
-            out.append(c);
-            continue;
-        }
-        const QString d = c.decomposition();
-        switch (c.decompositionTag()) {
-        case QChar::Initial:
-        case QChar::Medial:
-        case QChar::Final:
-        case QChar::Isolated:
-        case QChar::Compat:
-            if (!d.isEmpty()) {
-                // The isolated vowel marks decompose to a space and the mark;
-                // the mark alone is what was typed.
-                for (const QChar dc : d) {
-                    if (dc != u' ')
-                        out.append(dc);
-                }
-                break;
-            }
-            out.append(c);
-            break;
-        default:
-            out.append(c);
-            break;
-        }
-    }
-    return out;
-}
-
-QString fromHexUtf16(const QByteArray &hex)
-{
-    const QByteArray bytes = QByteArray::fromHex(hex);
-    QString s;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        s.append(QChar(char16_t((uchar(bytes[i]) << 8) | uchar(bytes[i + 1]))));
-    return s;
-}
-
-QByteArray toHexUtf16(const QString &s)
-{
-    QByteArray out;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        out.append(char(u >> 8));
-        out.append(char(u & 0xFF));
-    }
-    return out.toHex().toUpper();
-}
 
 // Tokens of a bfrange/bfchar section: hex strings, '[' and ']'.
 QList<QByteArray> sectionTokens(const QByteArray &body)
@@ -135,49 +78,33 @@ QList<Section> mapSections(const QByteArray &cmap)
 
 } // namespace
 
-QByteArray logicalToUnicodeMap(const QByteArray &cmap)
+QByteArray mutedToUnicodeMap(const QByteArray &cmap)
 {
     const QList<Section> sections = mapSections(cmap);
     if (sections.isEmpty())
         return cmap;
-    std::map<uint, QString> glyphText;
+    std::set<uint> codes;
     for (const Section &s : sections) {
         const QList<QByteArray> t = sectionTokens(s.body);
         qsizetype i = 0;
         if (!s.range) {
             for (; i + 1 < t.size(); i += 2)
-                glyphText[t[i].toUInt(nullptr, 16)] = fromHexUtf16(t[i + 1]);
+                codes.insert(t[i].toUInt(nullptr, 16));
             continue;
         }
         while (i + 2 < t.size()) {
             const uint lo = t[i].toUInt(nullptr, 16);
-            const uint hi = t[i + 1].toUInt(nullptr, 16);
+            const uint hi = std::min(t[i + 1].toUInt(nullptr, 16), lo + 0xFFFF);
             i += 2;
+            for (uint g = lo; g <= hi; ++g)
+                codes.insert(g);
             if (t[i] == "[") {
-                ++i;
-                for (uint g = lo; i < t.size() && t[i] != "]"; ++g, ++i)
-                    glyphText[g] = fromHexUtf16(t[i]);
-                ++i; // past ']'
-            } else {
-                QString base = fromHexUtf16(t[i]);
-                ++i;
-                for (uint g = lo; g <= hi && !base.isEmpty(); ++g) {
-                    glyphText[g] = base;
-                    base.back() = QChar(char16_t(base.back().unicode() + 1));
-                }
+                while (i < t.size() && t[i] != "]")
+                    ++i;
             }
+            ++i; // past the destination or ']'
         }
     }
-    bool changes = false;
-    for (auto &[glyph, text] : glyphText) {
-        const QString logical = logicalText(text);
-        if (logical != text) {
-            text = logical;
-            changes = true;
-        }
-    }
-    if (!changes)
-        return cmap;
     QByteArray entries;
     int inSection = 0;
     QByteArray section;
@@ -188,9 +115,8 @@ QByteArray logicalToUnicodeMap(const QByteArray &cmap)
         section.clear();
         inSection = 0;
     };
-    for (const auto &[glyph, text] : glyphText) {
-        section += '<' + QByteArray::number(glyph, 16).rightJustified(4, '0').toUpper() + "> <" +
-                   toHexUtf16(text) + ">\n";
+    for (const uint code : codes) {
+        section += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> <>\n";
         if (++inSection == 100)
             flush();
     }
@@ -199,7 +125,11 @@ QByteArray logicalToUnicodeMap(const QByteArray &cmap)
            cmap.mid(sections.last().end).trimmed().prepend('\n');
 }
 
-QByteArray withLogicalTextLayer(const QByteArray &pdf)
+namespace {
+
+// Every uncompressed text map of the file muted; offsets in the
+// cross-reference table moved to match.
+QByteArray withMutedGlyphs(const QByteArray &pdf)
 {
     static const QByteArray kCMapStart = "/CIDInit /ProcSet findresource begin";
     struct Edit
@@ -237,11 +167,11 @@ QByteArray withLogicalTextLayer(const QByteArray &pdf)
         if (dataStart + length > pdf.size())
             continue;
         const QByteArray cmap = pdf.mid(dataStart, length);
-        const QByteArray logical = logicalToUnicodeMap(cmap);
-        if (logical == cmap)
+        const QByteArray muted = mutedToUnicodeMap(cmap);
+        if (muted == cmap)
             continue;
-        edits.append({dictStart + numStart, numEnd - numStart, QByteArray::number(logical.size())});
-        edits.append({dataStart, length, logical});
+        edits.append({dictStart + numStart, numEnd - numStart, QByteArray::number(muted.size())});
+        edits.append({dataStart, length, muted});
     }
     if (edits.isEmpty())
         return pdf;
@@ -299,7 +229,245 @@ QByteArray withLogicalTextLayer(const QByteArray &pdf)
     return out;
 }
 
-void fixPdfTextLayer(const QString &fileName)
+// ---- the text layer -------------------------------------------------------------------
+
+// One object of the file: its number and the text between "obj" and
+// "endobj"; empty when the file has no such object.
+QByteArray objectBody(const QByteArray &pdf, int number)
+{
+    const QByteArray head = '\n' + QByteArray::number(number) + " 0 obj";
+    qsizetype at = pdf.lastIndexOf(head);
+    if (at < 0)
+        return {};
+    at += head.size();
+    const qsizetype end = pdf.indexOf("endobj", at);
+    return end < 0 ? QByteArray() : pdf.mid(at, end - at).trimmed();
+}
+
+int referenceAfter(const QByteArray &dict, const QByteArray &key)
+{
+    static const QRegularExpression ref(QStringLiteral("^\\s*(\\d+)\\s+0\\s+R"));
+    const qsizetype at = dict.indexOf(key);
+    if (at < 0)
+        return -1;
+    const auto m = ref.match(QString::fromLatin1(dict.mid(at + key.size(), 40)));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QByteArray number(double v)
+{
+    return QByteArray::number(v, 'f', 3);
+}
+
+QByteArray hexCode(int code)
+{
+    return '<' + QByteArray::number(code, 16).rightJustified(2, '0').toUpper() + '>';
+}
+
+QByteArray hexUtf16(const QString &text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() >> 8));
+        bytes.append(char(c.unicode() & 0xFF));
+    }
+    return '<' + bytes.toHex().toUpper() + '>';
+}
+
+// The invisible fonts: each of up to 255 characters, code 1 onwards, every
+// glyph empty and one unit wide; its text map gives the character.
+struct LayerFont
+{
+    QList<QString> texts;
+};
+
+struct LayerWriter
+{
+    QByteArray out;
+    QList<QPair<int, qsizetype>> offsets;
+    int next = 0;
+
+    int add(const QByteArray &body, int numberToUse = -1)
+    {
+        const int n = numberToUse >= 0 ? numberToUse : next++;
+        offsets.append({n, out.size()});
+        out += QByteArray::number(n) + " 0 obj\n" + body + "\nendobj\n";
+        return n;
+    }
+    int addStream(const QByteArray &dict, const QByteArray &data)
+    {
+        return add("<<" + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+                   "\nendstream");
+    }
+};
+
+} // namespace
+
+QByteArray withTextLayer(const QByteArray &source, const QList<PdfPageText> &pages)
+{
+    const QByteArray pdf = withMutedGlyphs(source);
+
+    const qsizetype startxrefAt = pdf.lastIndexOf("startxref");
+    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    if (startxrefAt < 0 || trailerAt < 0 || trailerAt > startxrefAt)
+        throw std::runtime_error("PDF text layer: the file has no trailer");
+    const QByteArray trailer = pdf.mid(trailerAt, startxrefAt - trailerAt);
+    const qsizetype xrefAt = pdf.mid(startxrefAt + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+    const int root = referenceAfter(trailer, "/Root");
+    const int info = referenceAfter(trailer, "/Info");
+    const qsizetype sizeAt = trailer.indexOf("/Size");
+    const int size =
+        sizeAt < 0 ? -1
+                   : trailer.mid(sizeAt + 5, 20).trimmed().split(' ').value(0).split('\n').value(0).toInt();
+    if (root < 0 || size <= 0 || xrefAt <= 0)
+        throw std::runtime_error("PDF text layer: the trailer cannot be read");
+
+    // The pages in order, from the page tree's root (the writer keeps one
+    // level of pages).
+    const int pagesObject = referenceAfter(objectBody(pdf, root), "/Pages");
+    const QByteArray pageTree = objectBody(pdf, pagesObject);
+    const qsizetype kidsAt = pageTree.indexOf("/Kids");
+    const qsizetype kidsOpen = pageTree.indexOf('[', kidsAt);
+    const qsizetype kidsClose = pageTree.indexOf(']', kidsOpen);
+    if (kidsAt < 0 || kidsOpen < 0 || kidsClose < 0)
+        throw std::runtime_error("PDF text layer: the page tree cannot be read");
+    QList<int> pageObjects;
+    static const QRegularExpression kid(QStringLiteral("(\\d+)\\s+0\\s+R"));
+    for (const auto &m : kid.globalMatch(QString::fromLatin1(pageTree.mid(kidsOpen, kidsClose - kidsOpen))))
+        pageObjects.append(m.captured(1).toInt());
+
+    // The characters, in fonts of 255.
+    QList<LayerFont> fonts;
+    QHash<QString, QPair<int, int>> codeOf; // font, code
+    for (const PdfPageText &page : pages) {
+        for (const PdfTextChar &c : page) {
+            if (c.text.isEmpty() || codeOf.contains(c.text))
+                continue;
+            if (fonts.isEmpty() || fonts.last().texts.size() == 255)
+                fonts.append(LayerFont());
+            fonts.last().texts.append(c.text);
+            codeOf.insert(c.text, {int(fonts.size() - 1), int(fonts.last().texts.size())});
+        }
+    }
+    if (fonts.isEmpty())
+        return pdf;
+
+    LayerWriter w;
+    w.next = size;
+    // The page's own drawing runs between these two, so that the layer
+    // starts from the page's plain coordinates (points from the bottom left).
+    const int save = w.addStream(QByteArray(), "q");
+    const int restore = w.addStream(QByteArray(), "Q");
+    QList<int> fontObjects;
+    const int emptyGlyph = w.addStream(QByteArray(), "1000 0 0 0 0 0 d1");
+    for (const LayerFont &f : std::as_const(fonts)) {
+        QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                         "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+        for (qsizetype from = 0; from < f.texts.size(); from += 100) {
+            const qsizetype count = std::min<qsizetype>(100, f.texts.size() - from);
+            map += QByteArray::number(count) + " beginbfchar\n";
+            for (qsizetype i = from; i < from + count; ++i)
+                map += hexCode(int(i) + 1) + ' ' + hexUtf16(f.texts[i]) + '\n';
+            map += "endbfchar\n";
+        }
+        map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend";
+        const int toUnicode = w.addStream(QByteArray(), map);
+        QByteArray widths;
+        QByteArray names;
+        for (qsizetype i = 0; i < f.texts.size(); ++i) {
+            widths += "1000 ";
+            names += "/g ";
+        }
+        fontObjects.append(w.add(
+            "<< /Type /Font /Subtype /Type3 /FontBBox [0 -250 1000 750] /FontMatrix [0.001 0 0 0.001 0 0]"
+            " /CharProcs << /g " +
+            QByteArray::number(emptyGlyph) + " 0 R >> /Encoding << /Type /Encoding /Differences [1 " + names +
+            "] >> /FirstChar 1 /LastChar " + QByteArray::number(f.texts.size()) + " /Widths [" + widths +
+            "] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R /Resources << >> >>"));
+    }
+    QByteArray fontEntries;
+    for (qsizetype i = 0; i < fontObjects.size(); ++i)
+        fontEntries += " /KvText" + QByteArray::number(i) + ' ' + QByteArray::number(fontObjects[i]) + " 0 R";
+
+    for (qsizetype p = 0; p < pageObjects.size() && p < pages.size(); ++p) {
+        if (pages[p].isEmpty())
+            continue;
+        const int pageNumber = pageObjects[p];
+        QByteArray page = objectBody(pdf, pageNumber);
+        static const QRegularExpression box(
+            QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"));
+        const auto media = box.match(QString::fromLatin1(page));
+        const int contents = referenceAfter(page, "/Contents");
+        const int resources = referenceAfter(page, "/Resources");
+        if (!media.hasMatch() || contents < 0 || resources < 0)
+            throw std::runtime_error("PDF text layer: a page cannot be read");
+        const double top = media.captured(4).toDouble();
+
+        // Each character in the invisible rendering mode, its glyph stretched
+        // over its box.
+        QByteArray text = "BT\n3 Tr\n";
+        int font = -1;
+        for (const PdfTextChar &c : pages[p]) {
+            const auto code = codeOf.value(c.text, {-1, 0});
+            if (code.first < 0)
+                continue;
+            if (code.first != font) {
+                font = code.first;
+                text += "/KvText" + QByteArray::number(font) + " 1 Tf\n";
+            }
+            // The glyph's height is the font's em, as a text of that size.
+            const double h = std::max(0.01, c.box.height());
+            const double wd = std::max(0.01, c.box.width());
+            text += number(wd) + " 0 0 " + number(h) + ' ' + number(c.box.left()) + ' ' +
+                    number(top - c.baseline) + " Tm " + hexCode(code.second) + " Tj\n";
+        }
+        text += "ET";
+        const int layer = w.addStream(QByteArray(), text);
+
+        QByteArray res = objectBody(pdf, resources);
+        const qsizetype fontDict = res.indexOf("/Font");
+        if (fontDict >= 0) {
+            const qsizetype open = res.indexOf("<<", fontDict);
+            if (open < 0)
+                throw std::runtime_error("PDF text layer: a page's fonts cannot be read");
+            res.insert(open + 2, fontEntries + ' ');
+        } else {
+            const qsizetype open = res.indexOf("<<");
+            if (open < 0)
+                throw std::runtime_error("PDF text layer: a page's resources cannot be read");
+            res.insert(open + 2, " /Font <<" + fontEntries + " >> ");
+        }
+        w.add(res, resources);
+        const QByteArray oldContents = "/Contents " + QByteArray::number(contents) + " 0 R";
+        page.replace(oldContents, "/Contents [" + QByteArray::number(save) + " 0 R " +
+                                      QByteArray::number(contents) + " 0 R " + QByteArray::number(restore) +
+                                      " 0 R " + QByteArray::number(layer) + " 0 R]");
+        w.add(page, pageNumber);
+    }
+
+    // An update at the end of the file: the new objects, the pages and
+    // resources written anew, their table and a trailer pointing back.
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype base = out.size();
+    out += w.out;
+    const qsizetype table = out.size();
+    out += "xref\n";
+    for (const auto &[n, offset] : std::as_const(w.offsets))
+        out += QByteArray::number(n) + " 1\n" + QByteArray::number(base + offset).rightJustified(10, '0') +
+               " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(w.next) + " /Root " + QByteArray::number(root) + " 0 R";
+    if (info >= 0)
+        out += " /Info " + QByteArray::number(info) + " 0 R";
+    out +=
+        " /Prev " + QByteArray::number(xrefAt) + " >>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
+    return out;
+}
+
+void addPdfTextLayer(const QString &fileName, const QList<PdfPageText> &pages)
 {
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
@@ -307,7 +475,7 @@ void fixPdfTextLayer(const QString &fileName)
                                  in.errorString().toStdString());
     const QByteArray pdf = in.readAll();
     in.close();
-    const QByteArray fixed = withLogicalTextLayer(pdf);
+    const QByteArray fixed = withTextLayer(pdf, pages);
     if (fixed == pdf)
         return;
     QSaveFile outFile(fileName);
@@ -316,10 +484,10 @@ void fixPdfTextLayer(const QString &fileName)
                                  outFile.errorString().toStdString());
 }
 
-void fixPdfTextLayer(const QPrinter &printer)
+void addPdfTextLayer(const QPrinter &printer, const QList<PdfPageText> &pages)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        fixPdfTextLayer(printer.outputFileName());
+        addPdfTextLayer(printer.outputFileName(), pages);
 }
 
 } // namespace korvalis

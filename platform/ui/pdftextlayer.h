@@ -1,39 +1,55 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QRectF>
 #include <QString>
 
 class QPrinter;
 
 namespace korvalis {
 
-// Persian and Arabic letters are drawn in their joined shapes (initial,
-// medial, final, ligatures). The PDF writer names each drawn shape by the
-// first character the font maps to it, which for a joined shape is its
-// "presentation form" (U+FB50-U+FDFF, U+FE70-U+FEFF): a reader that copies or
-// searches the text then finds "ﺷﺮح" where "شرح" was typed.
+// The text a reader finds in the PDFs the suite writes.
 //
-// These functions rewrite the text maps (ToUnicode CMaps) of such a PDF so that
-// every presentation form reads as the letters it shows (its compatibility
-// decomposition: U+FEB7 -> U+0634, U+FEFB -> U+0644 U+0627). Nothing that is
-// drawn changes; only what a reader extracts.
+// Qt's PDF writer names each drawn glyph by the first character the font
+// maps to it: a joined Persian letter reads as its presentation form, a
+// glyph shared by two letters (kaf and keheh, Arabic and Persian yeh) as
+// one of them whichever was typed, the lam-alef ligature comes back with
+// its letters swapped, and a glyph the font reaches only through its
+// shaping rules (Noto Naskh's lam-alef) reads as nothing. A search for a
+// typed word then misses it.
+//
+// So the glyphs Qt writes are muted (their text maps give no text) and each
+// page gets a text layer of its own: every character drawn, as typed, in
+// invisible text at the place where its glyph stands. What is printed does
+// not change; readers and searches find the characters that were drawn.
 
-// The rewritten file contents; `pdf` unchanged when it holds no such map.
-// Throws std::runtime_error when the file's cross-reference table cannot be
-// followed.
-QByteArray withLogicalTextLayer(const QByteArray &pdf);
+// One character (or a pair of surrogates) where it was drawn: its box in
+// points from the page's top-left corner, and its baseline.
+struct PdfTextChar
+{
+    QString text;
+    QRectF box;
+    double baseline = 0;
+};
+using PdfPageText = QList<PdfTextChar>;
+
+// The file with Qt's glyphs muted and a text layer for every page (pages
+// beyond `pages` get none). Throws std::runtime_error when the file's
+// structure cannot be followed.
+QByteArray withTextLayer(const QByteArray &pdf, const QList<PdfPageText> &pages);
 
 // Rewrites the file in place (through a temporary file renamed over it).
 // Throws std::runtime_error naming the file when it cannot be read or written.
-void fixPdfTextLayer(const QString &fileName);
+void addPdfTextLayer(const QString &fileName, const QList<PdfPageText> &pages);
 
 // After a document printed to a printer set to write a PDF file (the print
 // dialog's "print to file"): rewrites that file as above. Does nothing for a
 // real printer.
-void fixPdfTextLayer(const QPrinter &printer);
+void addPdfTextLayer(const QPrinter &printer, const QList<PdfPageText> &pages);
 
-// One CMap stream's text with its presentation forms replaced; exposed for
-// tests.
-QByteArray logicalToUnicodeMap(const QByteArray &cmap);
+// One text map (ToUnicode CMap) with every code it maps mapped to no text;
+// exposed for tests.
+QByteArray mutedToUnicodeMap(const QByteArray &cmap);
 
 } // namespace korvalis

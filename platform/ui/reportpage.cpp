@@ -3,6 +3,7 @@
 #include "platform/ui/pdftextlayer.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -11,7 +12,10 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace korvalis {
@@ -33,16 +37,6 @@ const QImage &measureDevice()
         return image;
     }();
     return device;
-}
-
-int textFlags(Qt::Alignment alignment, bool wrap)
-{
-    int flags = int(alignment) | Qt::AlignAbsolute;
-    if (!(alignment & Qt::AlignVertical_Mask))
-        flags |= Qt::AlignVCenter;
-    if (wrap)
-        flags |= Qt::TextWordWrap;
-    return flags;
 }
 
 // The page layout of a setup: the paper as it lies, no margins (reports
@@ -68,19 +62,63 @@ public:
         QPen pen(Qt::black);
         pen.setWidthF(m_scale * 0.75);
         m_painter.setPen(pen);
+        m_pages.append(PdfPageText());
     }
-    void newPage() override { m_device.newPage(); }
+    void newPage() override
+    {
+        m_device.newPage();
+        m_pages.append(PdfPageText());
+    }
+    // Lays the text out as QPainter::drawText(rect, flags) would and draws
+    // the lines, keeping each character's place for the PDF text layer.
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
               Qt::LayoutDirection direction, bool wrap) override
     {
         if (text.isEmpty())
             return;
-        m_painter.setFont(font);
-        m_painter.setLayoutDirection(direction);
         usePenColor();
         const QRectF target(box.x() * m_scale, box.y() * m_scale, box.width() * m_scale,
                             box.height() * m_scale);
-        m_painter.drawText(target, textFlags(alignment, wrap), text);
+        QString shown = text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(shown, font, &m_device);
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        const qreal leading = QFontMetricsF(font, &m_device).leading();
+        qreal height = -leading;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(wrap ? std::max<qreal>(0, target.width()) : 0x01000000);
+            height += leading;
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+
+        double yoff = 0;
+        if (alignment & Qt::AlignBottom)
+            yoff = target.height() - height;
+        else if (alignment & Qt::AlignVCenter || !(alignment & Qt::AlignVertical_Mask))
+            yoff = (target.height() - height) / 2;
+        m_painter.save();
+        m_painter.setClipRect(target, Qt::IntersectClip);
+        const double toPoints = 72.0 / m_device.logicalDpiX();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal advance = line.horizontalAdvance();
+            double xoff = 0;
+            if (alignment & Qt::AlignRight)
+                xoff = target.width() - advance;
+            else if (alignment & Qt::AlignHCenter)
+                xoff = (target.width() - advance) / 2;
+            const QPointF origin(target.x() + xoff, target.y() + yoff);
+            line.draw(&m_painter, origin);
+            keepCharacters(shown, font, line, origin, target, toPoints);
+        }
+        m_painter.restore();
     }
     void line(const QPointF &from, const QPointF &to) override
     {
@@ -96,6 +134,8 @@ public:
         m_painter.drawImage(QRectF(box.topLeft() * m_scale, box.size() * m_scale), picture);
     }
 
+    const QList<PdfPageText> &pageTexts() const { return m_pages; }
+
 private:
     void usePenColor()
     {
@@ -106,9 +146,104 @@ private:
         }
     }
 
+    // Each character of a drawn line where it stands, in points; a
+    // character cut off by the box or drawn in white is left out, like its
+    // glyph.
+    void keepCharacters(const QString &text, const QFont &font, const QTextLine &line, const QPointF &origin,
+                        const QRectF &clip, double toPoints)
+    {
+        if (color() == QColor(Qt::white) || color().alpha() == 0)
+            return;
+        const double top = origin.y() + line.y();
+        const double baseline = top + line.ascent();
+        if (baseline <= clip.top() || top >= clip.bottom())
+            return;
+        struct Placed
+        {
+            QString text;
+            double left, right;
+            bool rightToLeft;
+        };
+        QList<Placed> placed;
+        const int end = line.textStart() + line.textLength();
+        for (int i = line.textStart(); i < end; ++i) {
+            const int from = i;
+            if (text.at(i).isHighSurrogate() && i + 1 < end)
+                ++i;
+            const QString c = text.mid(from, i + 1 - from);
+            const QChar first = c.at(0);
+            if (first == QChar::LineSeparator || first.category() == QChar::Other_Control ||
+                first.category() == QChar::Other_Format)
+                continue;
+            // A character stands where its glyphs do.
+            double left = std::numeric_limits<double>::max();
+            double right = std::numeric_limits<double>::lowest();
+            for (const QGlyphRun &run : line.glyphRuns(from, i + 1 - from)) {
+                const QList<QPointF> positions = run.positions();
+                const QList<QPointF> advances = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+                for (qsizetype g = 0; g < positions.size() && g < advances.size(); ++g) {
+                    left = std::min(left, positions[g].x());
+                    right = std::max(right, positions[g].x() + advances[g].x());
+                }
+            }
+            if (left > right)
+                continue;
+            const QChar::Direction d = first.direction();
+            placed.append(
+                Placed{c, origin.x() + left, origin.x() + right, d == QChar::DirR || d == QChar::DirAL});
+        }
+        // Characters whose glyphs overlap (the letters of a ligature such as
+        // lam-alef, a letter and its mark, glyphs a font kerns into each
+        // other) divide the space of their cluster in their reading order.
+        auto joins = [](double groupLeft, double groupRight, const Placed &next) {
+            constexpr double eps = 0.01;
+            const double overlap = std::min(groupRight, next.right) - std::max(groupLeft, next.left);
+            const bool nextEmpty = next.right - next.left < eps;
+            const bool groupEmpty = groupRight - groupLeft < eps;
+            return overlap > eps ||
+                   (nextEmpty && next.left >= groupLeft - eps && next.left <= groupRight + eps) ||
+                   (groupEmpty && groupLeft >= next.left - eps && groupLeft <= next.right + eps);
+        };
+        for (qsizetype k = 0; k < placed.size();) {
+            double l = placed[k].left;
+            double r = placed[k].right;
+            qsizetype n = 1;
+            while (k + n < placed.size() && joins(l, r, placed[k + n])) {
+                l = std::min(l, placed[k + n].left);
+                r = std::max(r, placed[k + n].right);
+                ++n;
+            }
+            if (n > 1) {
+                const double width = (r - l) / n;
+                for (qsizetype j = 0; j < n; ++j) {
+                    const qsizetype slot = placed[k].rightToLeft ? n - 1 - j : j;
+                    placed[k + j].left = l + slot * width;
+                    placed[k + j].right = l + (slot + 1) * width;
+                }
+            }
+            k += n;
+        }
+        // In the file the characters of a line run from left to right, as
+        // readers expect a line of glyphs (they put right-to-left words
+        // back in reading order themselves).
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Placed &a, const Placed &b) { return a.left < b.left; });
+        const double em = font.pointSizeF() > 0 ? font.pointSizeF() : line.height() * toPoints;
+        for (const Placed &p : std::as_const(placed)) {
+            const double middle = (p.left + p.right) / 2;
+            if (middle < clip.left() || middle > clip.right())
+                continue;
+            m_pages.last().append(PdfTextChar{p.text,
+                                              QRectF(p.left * toPoints, baseline * toPoints - em * 0.8,
+                                                     std::max(p.right - p.left, 0.01) * toPoints, em),
+                                              baseline * toPoints});
+        }
+    }
+
     QPagedPaintDevice &m_device;
     QPainter &m_painter;
     double m_scale;
+    QList<PdfPageText> m_pages;
 };
 
 } // namespace
@@ -159,10 +294,14 @@ QSizeF PageSetup::paperSize() const
     return landscape ? portrait.transposed() : portrait;
 }
 
-int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter)
+int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter,
+                   QList<PdfPageText> *texts)
 {
     PainterCanvas canvas(device, painter);
-    return document.render(canvas);
+    const int pages = document.render(canvas);
+    if (texts)
+        *texts = canvas.pageTexts();
+    return pages;
 }
 
 bool PdfOutput::print(ReportDocument &document)
@@ -177,10 +316,11 @@ bool PdfOutput::print(ReportDocument &document)
     if (!painter.begin(&writer))
         throw std::runtime_error("Cannot write the PDF file " + m_fileName.toStdString() +
                                  ": check that its folder exists and can be written.");
-    renderOnDevice(document, writer, painter);
+    QList<PdfPageText> texts;
+    renderOnDevice(document, writer, painter, &texts);
     painter.end();
     // Persian text reads back as typed when the file is searched or copied.
-    fixPdfTextLayer(m_fileName);
+    addPdfTextLayer(m_fileName, texts);
     return true;
 }
 
@@ -198,9 +338,10 @@ bool PrinterOutput::print(ReportDocument &document)
         QPainter painter;
         if (!painter.begin(target))
             throw std::runtime_error("The printer cannot start a document.");
-        renderOnDevice(document, *target, painter);
+        QList<PdfPageText> texts;
+        renderOnDevice(document, *target, painter, &texts);
         painter.end();
-        fixPdfTextLayer(*target);
+        addPdfTextLayer(*target, texts);
     };
     if (m_preview) {
         QPrintPreviewDialog preview(&printer, m_parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/pdftextlayer.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -103,8 +105,11 @@ public:
     virtual bool print(ReportDocument &document) = 0;
 };
 
-// Draws a report on any paged device (PDF writer, printer) with a painter.
-int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter);
+// Draws a report on any paged device (PDF writer, printer) with a painter;
+// `texts`, when given, receives the characters drawn on each page where
+// they stand (for a PDF's text layer, platform/ui/pdftextlayer.h).
+int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter,
+                   QList<PdfPageText> *texts = nullptr);
 
 // Writes the report into a PDF file.
 class PdfOutput : public ReportOutput

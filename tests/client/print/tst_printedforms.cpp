@@ -1,10 +1,21 @@
 // Printed forms as a reader finds them: the received-cheque slip keeps its
-// body off the signature line.
+// body off the signature line, and every word of every printed form is found
+// by a search for it in what pdftotext reads (lam-alef, Arabic and Persian
+// kaf and yeh as typed). The PDFs stay in the build tree's test-output/, a
+// PNG of each beside it when pdftoppm is there.
 
+#include "client/print/gridreport.h"
+#include "client/print/invoicereport.h"
+#include "client/print/ledgerreports.h"
 #include "client/print/payslipreport.h"
 #include "platform/ui/fonts.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
+#include <memory>
 
 using namespace korvalis;
 using namespace Qt::StringLiterals;
@@ -26,6 +37,73 @@ PaySlip receivedChequeSlip()
                                 u"1403/02/15"_s, u"بابت فروش كالا طي فاكتور 1234"_s, false, kRial)};
     slip.footer = u"از همكاري شما سپاسگزاريم"_s;
     return slip;
+}
+
+GridPicture trialBalance()
+{
+    GridPicture picture;
+    const QStringList titles = {u"كد"_s, u"شرح حساب"_s, u"بدهكار"_s, u"بستانكار"_s, u"مانده"_s};
+    for (int c = 0; c < titles.size(); ++c) {
+        PrintColumn column;
+        column.index = c;
+        column.title = titles[c];
+        column.width = c == 1 ? 200 : 100;
+        column.alignment = c == 1 ? Qt::AlignRight : Qt::AlignLeft;
+        picture.columns.append(column);
+    }
+    picture.lastColumn = 4;
+    picture.rows = {{u"5101"_s, u"فروش كالا"_s, u"0"_s, u"2,840,138"_s, u"2,840,138"_s},
+                    {u"1401"_s, u"چكهاي دريافتني"_s, u"1,250,000"_s, u"0"_s, u"1,250,000"_s},
+                    {u"1605"_s, u"پيش پرداخت کالای ایرانی"_s, u"12,000"_s, u"0"_s, u"12,000"_s}};
+    return picture;
+}
+
+InvoicePrint invoice()
+{
+    InvoicePrint p;
+    p.options.FirstRow = u"فروشگاه نمونه"_s;
+    p.options.SecondRow = u"تهران، پلاك 12"_s;
+    p.options.UnitPrice = p.options.TotalPrice = p.options.Takhfif = p.options.Pardakhti = p.options.Mandeh =
+        p.options.MandehTo = p.options.Full = true;
+    p.kind = u"فروش"_s;
+    p.header = {{u"FactNum"_s, u"12"_s},      {u"Date11"_s, u"1403/02/10"_s}, {u"CName"_s, u"علي رضايي"_s},
+                {u"Address"_s, u"قم"_s},      {u"TelNo"_s, u"0251"_s},        {u"Takhfif1"_s, u"0"_s},
+                {u"Naghd1"_s, u"35,000"_s},   {u"Check1"_s, u"0"_s},          {u"Nesieh1"_s, u"0"_s},
+                {u"Descr"_s, u"تحويل فوري"_s}};
+    p.totalPrice = 35000;
+    p.salutation = u"آقاي"_s;
+    p.balanceDate = 14030210;
+    p.rows = {{{u"RowNo"_s, u"1"_s},
+               {u"BarCode"_s, u"6260001234567"_s},
+               {u"Name1"_s, u"كابل شبكه لايه دار"_s},
+               {u"Num"_s, u"7 عدد"_s},
+               {u"Num1"_s, u"7 عدد"_s},
+               {u"UnitPrice1"_s, u"5,000"_s},
+               {u"UnitPrice2"_s, u"5,000"_s},
+               {u"TotalPrice"_s, u"35,000"_s}}};
+    return p;
+}
+
+// Whether a search finds `word` in what pdftotext read: the word stands
+// between spaces, the marks pdftotext puts around the runs of each direction
+// or the ends; a mark may part it before a punctuation sign ("گرديد" ".").
+bool searchFinds(const QString &text, const QString &word)
+{
+    const QString marks = QStringLiteral("[\\x{200e}\\x{200f}\\x{202a}-\\x{202e}]");
+    QString pattern = QStringLiteral("(^|\\s|") + marks + QLatin1Char(')');
+    for (const QChar c : word) {
+        if (c.isPunct())
+            pattern += marks + QLatin1Char('*');
+        pattern += QRegularExpression::escape(QString(c));
+    }
+    pattern += QStringLiteral("($|\\s|") + marks + QLatin1Char(')');
+    return QRegularExpression(pattern).match(text).hasMatch();
+}
+
+QString outputFile(const QString &name)
+{
+    QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+    return QStringLiteral(TEST_OUTPUT "/") + name + u".pdf"_s;
 }
 
 } // namespace
@@ -80,6 +158,72 @@ private slots:
             QVERIFY(reportTextSize(item.font, line, item.box.width()).height() <= item.box.height() + 0.01);
             QVERIFY2(item.box.bottom() <= customer.top(), qPrintable(line));
         }
+    }
+
+    // Each form to PDF: every word it prints is a word of pdftotext's text.
+    void everyWordIsFound_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("trial balance")
+            << u"grid"_s << QStringList{u"فروش"_s,  u"كالا"_s,    u"چكهاي"_s,     u"دريافتني"_s,
+                                        u"کالای"_s, u"ایرانی"_s,  u"2,840,138"_s, u"امضاء"_s,
+                                        u"تراز"_s,  u"آزمايشي"_s, u"بستانكار"_s,  u"1,250,000"_s};
+        QTest::newRow("received cheque slip")
+            << u"slip"_s
+            << QStringList{u"پلاك"_s,       u"امضاي"_s,      u"مشتري"_s,  u"صندوقدار"_s, u"دريافت"_s,
+                           u"گرديد."_s,     u"1403/05/20"_s, u"سررسيد"_s, u"كالاي"_s,    u"ايرانيان"_s,
+                           u"12,500,000"_s, u"چک"_s,         u"شركت"_s};
+        QTest::newRow("A4 invoice") << u"invoice"_s
+                                    << QStringList{u"كد"_s,    u"كالا"_s,   u"پلاك"_s,   u"6260001234567"_s,
+                                                   u"لايه"_s,  u"شبكه"_s,   u"قيمت"_s,   u"علي"_s,
+                                                   u"رضايي"_s, u"35,000"_s, u"فروشنده"_s};
+        QTest::newRow("voucher") << u"voucher"_s
+                                 << QStringList{u"سند"_s,  u"حسابداري"_s, u"فروش"_s, u"كالا"_s,
+                                                u"پلاك"_s, u"بلاك"_s,     u"1,500"_s};
+    }
+    void everyWordIsFound()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, words);
+        const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext (poppler-utils) is missing: scripts/setup installs it");
+        std::unique_ptr<ReportDocument> document;
+        if (form == "grid"_L1) {
+            GridPrintOptions o;
+            o.title1 = u"فروشگاه نمونه"_s;
+            o.title2 = u"تراز آزمايشي"_s;
+            o.rowLines = true;
+            o.sumColumns = u"4"_s;
+            o.sumTexts = u"2,840,138"_s;
+            document = std::make_unique<GridReport>(trialBalance(), o);
+        } else if (form == "slip"_L1) {
+            document = std::make_unique<PaySlipReport>(receivedChequeSlip());
+        } else if (form == "invoice"_L1) {
+            document = std::make_unique<InvoiceReport>(InvoiceLayoutKind::A4Roll,
+                                                       invoiceDesign(InvoiceLayoutKind::A4Roll), invoice());
+        } else {
+            VoucherPrint v;
+            v.sanadNum = 17;
+            v.date = u"1403/02/10"_s;
+            v.userName = u"مدير"_s;
+            v.rows = {{u"فروش كالا"_s, u"پلاك 12 بلاك"_s, u"1,500"_s, u"0"_s},
+                      {u"صندوق"_s, u"دريافت نقدي"_s, u"0"_s, u"1,500"_s}};
+            v.debitTotal = v.creditTotal = u"1,500"_s;
+            document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, QList<VoucherPrint>{v});
+        }
+        const QString file = outputFile(u"searchable_"_s + form);
+        QVERIFY(PdfOutput(file).print(*document));
+        QProcess p;
+        p.start(pdftotext, {file, u"-"_s});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        for (const QString &word : std::as_const(words))
+            QVERIFY2(searchFinds(text, word), qPrintable(word + u" not found in: "_s + text));
+        QProcess::execute(u"pdftoppm"_s,
+                          {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, file, file.chopped(4)});
     }
 };
 
