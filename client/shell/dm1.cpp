@@ -3,7 +3,10 @@
 
 #include "client/shell/dm1.h"
 
+#include "client/shell/application.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
+#include "common/ui/tmb.h"
 #include "platform/core/handshake.h"
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
@@ -41,6 +44,23 @@ void addParams(ClientDataSet *dataSet, std::initializer_list<ParamSpec> params)
 // AccDetail.Descr (no row comes back).
 const QString kDescrSizeStatement = QStringLiteral("DescrSize");
 
+// The connection to the server was lost: whichever window made the call,
+// and whether it handles the failure or not, shared message 101 shows and
+// the program ends, as on the path of unhandled errors. What the server
+// acknowledged is stored; what it did not stays in the operator's temporary
+// rows for the next session.
+void serverLost(const ServerError &error)
+{
+    AddException(QString::fromUtf8(error.what()));
+    if (ApplicationTerminated())
+        return;
+    if (MB) {
+        MB->close();
+        MB->CreateError(SharedMessage::NoServerAnswer, QString());
+    }
+    TerminateApplication();
+}
+
 } // namespace
 
 ClientDataSet *TDM1::make(const char *name, const char *provider, const char *dataSource)
@@ -67,6 +87,7 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("DM1"));
     DCom1.setAddress(QStringLiteral("127.0.0.1"));
     DCom1.AfterConnect = [this] { DCom1AfterConnect(); };
+    DCom1.OnLost = serverLost;
 
     const auto accessLevel = [this](ClientDataSet &ds) { MoienQuery1BeforeOpen(ds); };
 

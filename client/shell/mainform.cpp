@@ -692,7 +692,8 @@ void TMainForm::AppException(const std::exception &error)
         DM1->call(QStringLiteral("Revalidate"), none);
     } catch (const std::exception &) {
         serverGone = true;
-        if (MB)
+        // A connection found lost has shown the message already.
+        if (MB && !ApplicationTerminated())
             MB->CreateError(SharedMessage::NoServerAnswer, QString());
     }
     AddException(QString::fromUtf8(error.what()));

@@ -140,6 +140,11 @@ public:
     {
         return m_path;
     }
+    // The server program (a test that kills it reaches it here).
+    OstravelProcess &server()
+    {
+        return m_server;
+    }
     // The port the server listens on (not the proxy's).
     quint16 serverPort() const
     {

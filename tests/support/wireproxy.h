@@ -14,8 +14,10 @@
 #include <QThread>
 #include <QVariantList>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace testing {
 
@@ -86,6 +88,16 @@ public:
             Qt::BlockingQueuedConnection);
     }
 
+    // When the client's next call of `op` reaches the proxy, runs `action`
+    // on the proxy's thread instead of passing the call on, then cuts every
+    // link: the server dies in the middle of that call.
+    void failOn(const QString &op, std::function<void()> action)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failOp = op;
+        m_failAction = std::move(action);
+    }
+
 private:
     void accept()
     {
@@ -96,9 +108,21 @@ private:
             auto pending = std::make_shared<QByteArray>();
             QObject::connect(in, &QTcpSocket::readyRead, &m_context, [this, in, out, pending] {
                 const QByteArray bytes = in->readAll();
-                out->write(bytes);
                 *pending += bytes;
-                record(*pending);
+                if (record(*pending)) {
+                    std::function<void()> action;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        action = std::exchange(m_failAction, {});
+                        m_failOp.clear();
+                    }
+                    if (action)
+                        action();
+                    for (QTcpSocket *s : m_context.findChildren<QTcpSocket *>())
+                        s->abort();
+                    return;
+                }
+                out->write(bytes);
             });
             QObject::connect(out, &QTcpSocket::readyRead, &m_context,
                              [in, out] { in->write(out->readAll()); });
@@ -108,13 +132,15 @@ private:
     }
 
     // Takes the whole frames (4-byte big-endian length, one CBOR map) off
-    // the front of `bytes` and records the calls among them.
-    void record(QByteArray &bytes)
+    // the front of `bytes` and records the calls among them; true when one
+    // is the call that failOn waits for.
+    bool record(QByteArray &bytes)
     {
+        bool failing = false;
         while (bytes.size() >= 4) {
             const quint32 size = qFromBigEndian<quint32>(bytes.constData());
             if (bytes.size() < qsizetype(4 + size))
-                return;
+                return failing;
             const QCborMap frame = QCborValue::fromCbor(bytes.mid(4, size)).toMap();
             bytes.remove(0, 4 + size);
             if (frame.value(QStringLiteral("t")).toString() != QLatin1String("call"))
@@ -123,8 +149,11 @@ private:
             for (const QCborValue &arg : frame.value(QStringLiteral("args")).toArray())
                 call.args.append(arg.toVariant());
             std::lock_guard lock(m_mutex);
+            if (!m_failOp.isEmpty() && call.op.compare(m_failOp, Qt::CaseInsensitive) == 0)
+                failing = true;
             m_calls.append(call);
         }
+        return failing;
     }
 
     quint16 m_target;
@@ -134,6 +163,8 @@ private:
     std::atomic<quint16> m_port{0};
     mutable std::mutex m_mutex;
     QList<RecordedCall> m_calls;
+    QString m_failOp;
+    std::function<void()> m_failAction;
 };
 
 } // namespace testing

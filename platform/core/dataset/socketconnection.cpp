@@ -11,10 +11,12 @@ void SocketConnection::Open()
     QString error;
     if (!m_client.connectToServer(m_address, m_port, m_key, &error))
         throw ServerError(QStringLiteral("connection"), error);
+    m_open = true;
     if (AfterConnect) {
         try {
             AfterConnect();
         } catch (...) {
+            m_open = false;
             m_client.close();
             throw;
         }
@@ -23,7 +25,22 @@ void SocketConnection::Open()
 
 void SocketConnection::Close()
 {
+    m_open = false;
     m_client.close();
+}
+
+template <typename Request> auto SocketConnection::watched(Request &&request) -> decltype(request())
+{
+    try {
+        return request();
+    } catch (const ServerError &e) {
+        if (m_open && e.code() == QLatin1String("connection") && !m_client.isConnected()) {
+            m_open = false;
+            if (OnLost)
+                OnLost(e);
+        }
+        throw;
+    }
 }
 
 void SocketConnection::setConnected(bool connected)
@@ -40,7 +57,7 @@ QVariant SocketConnection::call(const QString &operation, QVariantList &args)
     const QString mismatch = checkCall(operation, args);
     if (!mismatch.isEmpty())
         throw ServerError(QStringLiteral("args"), mismatch);
-    return m_client.call(operation, args);
+    return watched([&] { return m_client.call(operation, args); });
 }
 
 void SocketConnection::callBatch(QList<WireClient::Call> &calls)
@@ -51,22 +68,22 @@ void SocketConnection::callBatch(QList<WireClient::Call> &calls)
         if (!mismatch.isEmpty())
             throw ServerError(QStringLiteral("args"), mismatch);
     }
-    m_client.callBatch(calls);
+    watched([&] { m_client.callBatch(calls); });
 }
 
 QCborMap SocketConnection::request(const QCborMap &request)
 {
-    return m_client.request(request);
+    return watched([&] { return m_client.request(request); });
 }
 
 void SocketConnection::requestBody(const QCborMap &request, const WireClient::BodyReader &read)
 {
-    m_client.requestBody(request, read);
+    watched([&] { m_client.requestBody(request, read); });
 }
 
 void SocketConnection::requestStream(const QCborMap &request, WireClient::BodyStream &stream)
 {
-    m_client.requestStream(request, stream);
+    watched([&] { m_client.requestStream(request, stream); });
 }
 
 } // namespace korvalis

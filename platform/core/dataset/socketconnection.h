@@ -38,6 +38,11 @@ public:
     // Runs right after a connection is made; an exception from it closes the
     // connection again and goes on to the caller of Open.
     std::function<void()> AfterConnect;
+    // Runs when a request finds the connection made by Open lost (the
+    // server stopped, the link was cut), once per connection, before the
+    // request's ServerError ("connection") goes on to its caller. A closed
+    // or never made connection is no loss.
+    std::function<void(const ServerError &)> OnLost;
 
     // Calls a server operation by name (late-bound): the values of out and
     // in-out parameters come back in `args`; the result is the operation's
@@ -63,7 +68,11 @@ public:
     WireClient &client() { return m_client; }
 
 private:
+    // Runs `request`; a lost connection is reported to OnLost on its way.
+    template <typename Request> auto watched(Request &&request) -> decltype(request());
+
     WireClient m_client;
+    bool m_open = false; // made by Open and not closed since
     QString m_address = QStringLiteral("127.0.0.1");
     quint16 m_port = 0;
     QByteArray m_key;
