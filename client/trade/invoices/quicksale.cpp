@@ -41,8 +41,12 @@ QString quickSaleSettingsKey()
 
 bool readQuickSaleSetting(const Registry &r, const QuickSaleSetting &s, bool current, bool useDefault)
 {
+    const QString name = QString::fromUtf16(s.value);
+    // A setting never stored starts at its default, as on a fresh home.
+    if (!r.valueExists(quickSaleSettingsKey(), name))
+        return useDefault ? s.checkedWhenUnread : current;
     bool ok = false;
-    const bool value = r.readBool(quickSaleSettingsKey(), QString::fromUtf16(s.value), current, &ok);
+    const bool value = r.readBool(quickSaleSettingsKey(), name, current, &ok);
     if (ok)
         return value;
     AddException(QStringLiteral("The setting \"%1\" of \"%2\" in %3 cannot be read")

@@ -35,7 +35,7 @@ QString quickSaleSettingsKey(); // "Korvalis\Info"
 
 // The stored state of `s`; `current` when the value is missing or cannot
 // be read, or the item's default (checkedWhenUnread) when `useDefault`.
-// A failed read is logged.
+// A value that is stored but cannot be read is logged; a missing one is not.
 bool readQuickSaleSetting(const Registry &r, const QuickSaleSetting &s, bool current,
                           bool useDefault = false);
 // Writes the state; false (logged) on a write error.

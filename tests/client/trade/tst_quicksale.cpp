@@ -12,6 +12,7 @@
 #include "client/trade/invoices/quicksale.h"
 #include "client/trade/invoices/selform2.h"
 #include "client/trade/windows.h"
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -390,6 +391,29 @@ private slots:
         QVERIFY2(text.contains(u"2,500"_s), qPrintable(text));
         QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"150"_s, u"-singlefile"_s, pdf,
                                           outputDir() + u"/quicksale-longname"_s});
+    }
+
+    // On a home where the quick sale never stored its settings every one
+    // starts at its default: nothing about them is logged.
+    void freshHomeLogsNoSettings()
+    {
+        Registry r;
+        for (const QuickSaleSetting &s : quickSaleSettings())
+            for (const char16_t *name : {s.value, s.written})
+                r.deleteValue(quickSaleSettingsKey(), QString::fromUtf16(name));
+        QVERIFY(r.valueNames(quickSaleSettingsKey()).isEmpty());
+        const auto unread = [] {
+            QFile log(errorLogPath());
+            if (!log.open(QIODevice::ReadOnly))
+                return 0;
+            return int(QString::fromUtf8(log.readAll()).count(u"cannot be read"_s));
+        };
+        const int before = unread();
+        openWindow();
+        QVERIFY(form().setting("checkBox3")->isChecked());
+        QVERIFY(form().setting("CheckBox4")->isChecked());
+        QVERIFY(!form().setting("PN6")->isChecked());
+        QCOMPARE(unread(), before);
     }
 
     // The field being typed is painted; the price and the money fields show
