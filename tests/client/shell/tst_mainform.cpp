@@ -721,18 +721,29 @@ private slots:
         QVERIFY(ApplicationTerminated());
     }
 
-    // The server gone: a failed heartbeat is only logged; an unhandled error
-    // shows shared message 101, then its own text, and the program ends.
+    // The server gone: the heartbeat that finds the connection lost logs it,
+    // shows shared message 101 and the program ends, as every call does; an
+    // unhandled error shows message 101, then its own text, and the program
+    // ends.
     void serverStopped()
     {
         m_main->hide();
         m_client.proxy().cutAll();
         const int before = logEntries();
         State.TickCount = 29;
+        QString lost;
+        ModalScript heartbeat;
+        heartbeat.then("korvalis::TMB", [&](QWidget *w) {
+            lost = label(static_cast<TMB *>(w));
+            button(static_cast<TMB *>(w), "OK")->click();
+        });
         m_main->Timer1Timer();
-        QCOMPARE(logEntries(), before + 1);
-        QVERIFY(!ApplicationTerminated());
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeat.finished(), 10000);
+        QCOMPARE(lost, QStringLiteral("پاسخي از سرويس دهنده دريافت نگرديد."));
+        QVERIFY(logEntries() > before);
+        QVERIFY(ApplicationTerminated());
 
+        resetTermination();
         QStringList shown;
         ModalScript script;
         script
