@@ -268,8 +268,12 @@ private slots:
         QCOMPARE(voucherRows(v), (QStringList{u"%1 -70000 هنگام افتتاحيه"_s.arg(m_partyMoien),
                                               u"1701 70000 موجودي طرف حسابها هنگام افتتاحيه"_s}));
 
+        // The opening's steps serve every level: a clerk without the
+        // parties' window is refused nothing here, a failing write is.
         loginAs(true);
+        sql(u"CREATE TRIGGER fail_mojudi BEFORE UPDATE OF Mojudi ON Customers BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
         run(90000, {u"Yes"_s, u"OK"_s}, {kSaveQuestion, kCannotSave});
+        sql(u"DROP TRIGGER fail_mojudi"_s);
         QCOMPARE(voucherRows(v), (QStringList{u"%1 -90000 هنگام افتتاحيه"_s.arg(m_partyMoien),
                                               u"1701 90000 موجودي طرف حسابها هنگام افتتاحيه"_s}));
         QCOMPARE(value(u"SELECT Mojudi FROM Customers WHERE CID=?"_s, {m_party}).toInt(), -70000);
@@ -329,9 +333,12 @@ private slots:
         QCOMPARE(voucherRows(v).value(0), u"1501 3003 موجودي انبار هنگام افتتاحيه"_s);
         QCOMPARE(m_client.rows(u"SELECT ItemNum FROM StoDet WHERE SanadNum=?"_s, {v}), QStringList{u"3"_s});
 
-        // A refused item update posts nothing.
+        // A refused item update posts nothing (the clerk lacks the items'
+        // windows, which the opening does not need; the write fails).
         loginAs(true);
+        sql(u"CREATE TRIGGER fail_items BEFORE UPDATE OF Num ON Storage BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
         run(6, {u"Yes"_s, u"OK"_s}, {kSaveQuestion, kCannotSave});
+        sql(u"DROP TRIGGER fail_items"_s);
         QCOMPARE(value(u"SELECT Num FROM Storage WHERE ItemID=1"_s).toDouble(), 4.0);
         QCOMPARE(value(storage1).toDouble(), 3.0);
         QCOMPARE(voucherRows(v).value(0), u"1501 3003 موجودي انبار هنگام افتتاحيه"_s);

@@ -423,8 +423,9 @@ private slots:
         QVERIFY(m_f.callsOf(u"NewPreSelFactor"_s).isEmpty());
     }
 
-    // The buffer's rows need the pre-invoice item or the transfer item (its
-    // list lives in the same buffer); saving a pre-invoice needs the first.
+    // Opening the buffer and its rows need the pre-invoice item or the
+    // transfer item (its list lives in the same buffer); saving a
+    // pre-invoice needs the first.
     // Last: an allowed save saves.
     void menuRights_data()
     {
@@ -432,7 +433,8 @@ private slots:
         QTest::addColumn<QStringList>("refused");
         QTest::newRow("pre-invoice item") << u"0035"_s << QStringList{u"NewPreSelFactor"_s};
         QTest::newRow("and the transfer item")
-            << u"00350032"_s << QStringList{u"NewSelDet"_s, u"DelSelRow"_s, u"NewPreSelFactor"_s};
+            << u"00350032"_s
+            << QStringList{u"ClearSelFactor"_s, u"NewSelDet"_s, u"DelSelRow"_s, u"NewPreSelFactor"_s};
         QTest::newRow("transfer item only") << u"0032"_s << QStringList{};
     }
     void menuRights()
@@ -443,10 +445,9 @@ private slots:
         loginRestricted(m_f.m_client, other, 8, u"فروش"_s, forbidden);
         if (QTest::currentTestFailed())
             return;
-        QVariantList open{-1};
-        other.call(u"ClearSelFactor"_s, open);
         const QString refusal = u"با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد"_s;
         const QList<QPair<QString, QVariantList>> calls{
+            {u"ClearSelFactor"_s, {-1}},
             {u"NewSelDet"_s, {-1, 230, 1, 1, 1.0, u"100"_s, u"0"_s, QString()}},
             {u"DelSelRow"_s, {1}},
             {u"NewPreSelFactor"_s, {0, 37, kParty, 14030820, u"0"_s, u"0"_s}},
