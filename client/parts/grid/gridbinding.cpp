@@ -44,8 +44,8 @@ QString formatColumnValue(const QVariant &value, ColumnFormat format)
 GridBinding::GridBinding(QTableView *grid, ClientDataSet *dataSet, QList<GridColumn> columns, QObject *parent)
     : QAbstractProxyModel(parent), m_grid(grid), m_dataSet(dataSet), m_columns(std::move(columns))
 {
-    mapColumns();
     setSourceModel(dataSet);
+    mapColumns();
     // A window may free its dataset before its grid: the grid then shows
     // nothing and asks nothing of it.
     connect(dataSet, &QObject::destroyed, this, [this] {
