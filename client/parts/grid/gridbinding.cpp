@@ -13,6 +13,17 @@
 
 namespace korvalis {
 
+namespace {
+
+// The binding's dataset is still there: a window may free its dataset before
+// its grid, and the proxy then has no source model any more.
+bool live(const GridBinding &binding)
+{
+    return binding.sourceModel() != nullptr;
+}
+
+} // namespace
+
 QString formatColumnValue(const QVariant &value, ColumnFormat format)
 {
     if (value.isNull() && format != ColumnFormat::Text)
@@ -33,8 +44,16 @@ QString formatColumnValue(const QVariant &value, ColumnFormat format)
 GridBinding::GridBinding(QTableView *grid, ClientDataSet *dataSet, QList<GridColumn> columns, QObject *parent)
     : QAbstractProxyModel(parent), m_grid(grid), m_dataSet(dataSet), m_columns(std::move(columns))
 {
-    mapColumns();
     setSourceModel(dataSet);
+    mapColumns();
+    // A window may free its dataset before its grid: the grid then shows
+    // nothing and asks nothing of it.
+    connect(dataSet, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_sourceOfSection.clear();
+        m_columnOfSection.clear();
+        endResetModel();
+    });
     // Rows are the dataset's rows one for one; only the columns are chosen.
     connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(dataSet, &QAbstractItemModel::modelReset, this, [this] {
@@ -84,6 +103,8 @@ GridBinding::GridBinding(QTableView *grid, ClientDataSet *dataSet, QList<GridCol
 
 int GridBinding::sourceColumnOf(const QString &field) const
 {
+    if (!live(*this))
+        return -1;
     for (const Field *f : m_dataSet->Fields()) {
         if (f->FieldName().compare(field, Qt::CaseInsensitive) == 0)
             return f->Index();
@@ -95,6 +116,8 @@ void GridBinding::mapColumns()
 {
     m_sourceOfSection.clear();
     m_columnOfSection.clear();
+    if (!live(*this))
+        return;
     if (m_columns.isEmpty()) {
         for (int c = 0; c < m_dataSet->columnCount(); ++c) {
             m_sourceOfSection << c;
@@ -122,7 +145,7 @@ void GridBinding::mapColumns()
 
 void GridBinding::remap()
 {
-    const int row = m_dataSet->Active() ? m_dataSet->RecNo() - 1 : -1;
+    const int row = live(*this) && m_dataSet->Active() ? m_dataSet->RecNo() - 1 : -1;
     beginResetModel();
     mapColumns();
     endResetModel();
@@ -144,7 +167,9 @@ QString GridBinding::fieldOf(int column) const
     if (const GridColumn *c = columnAt(column))
         return QString::fromUtf8(c->field);
     const int source = sourceColumn(column);
-    return source >= 0 ? m_dataSet->headerData(source, Qt::Horizontal, kFieldNameRole).toString() : QString();
+    return source >= 0 && live(*this)
+               ? m_dataSet->headerData(source, Qt::Horizontal, kFieldNameRole).toString()
+               : QString();
 }
 
 QVariant GridBinding::value(int row, const char *field) const
@@ -174,12 +199,13 @@ void GridBinding::setFieldShown(const char *field, bool shown)
 
 QString GridBinding::indexFieldNames() const
 {
-    return m_dataSet->IndexFieldNames();
+    return live(*this) ? m_dataSet->IndexFieldNames() : QString();
 }
 
 void GridBinding::setIndexFieldNames(const QString &names)
 {
-    m_dataSet->setIndexFieldNames(names);
+    if (live(*this))
+        m_dataSet->setIndexFieldNames(names);
 }
 
 void GridBinding::sortOnTitleClick(QHash<QString, QString> indexFor)
@@ -243,7 +269,7 @@ QModelIndex GridBinding::sibling(int row, int column, const QModelIndex &) const
 
 int GridBinding::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_dataSet->Active() ? 0 : m_dataSet->rowCount();
+    return parent.isValid() || !live(*this) || !m_dataSet->Active() ? 0 : m_dataSet->rowCount();
 }
 
 int GridBinding::columnCount(const QModelIndex &parent) const
@@ -261,7 +287,7 @@ QModelIndex GridBinding::mapToSource(const QModelIndex &proxyIndex) const
     if (!proxyIndex.isValid() || proxyIndex.model() != this)
         return QModelIndex();
     const int source = sourceColumn(proxyIndex.column());
-    return source < 0 ? QModelIndex() : m_dataSet->index(proxyIndex.row(), source);
+    return source < 0 || !live(*this) ? QModelIndex() : m_dataSet->index(proxyIndex.row(), source);
 }
 
 QModelIndex GridBinding::mapFromSource(const QModelIndex &sourceIndex) const
@@ -298,6 +324,8 @@ QVariant GridBinding::data(const QModelIndex &index, int role) const
 
 QVariant GridBinding::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (!live(*this))
+        return QVariant();
     if (orientation == Qt::Vertical)
         return m_dataSet->headerData(section, orientation, role);
     const GridColumn *column = columnAt(section);
@@ -313,6 +341,8 @@ QVariant GridBinding::headerData(int section, Qt::Orientation orientation, int r
 
 bool GridBinding::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
+    if (!live(*this))
+        return false;
     if (orientation == Qt::Vertical)
         return m_dataSet->setHeaderData(section, orientation, value, role);
     const int source = sourceColumn(section);
@@ -334,14 +364,14 @@ Qt::ItemFlags GridBinding::flags(const QModelIndex &index) const
 void GridBinding::sort(int column, Qt::SortOrder order)
 {
     const int source = sourceColumn(column);
-    if (source >= 0)
+    if (source >= 0 && live(*this))
         m_dataSet->sort(source, order);
 }
 
 void GridBinding::followGrid(const QModelIndex &current)
 {
-    if (current.isValid() && m_dataSet->Active() && m_dataSet->State() == DataSetState::Browse &&
-        current.row() + 1 != m_dataSet->RecNo())
+    if (current.isValid() && live(*this) && m_dataSet->Active() &&
+        m_dataSet->State() == DataSetState::Browse && current.row() + 1 != m_dataSet->RecNo())
         m_dataSet->setRecNo(current.row() + 1);
 }
 

@@ -6,6 +6,7 @@
 #include "client/admin/access/modifyuserform1.h"
 #include "client/admin/access/moienaccessform1.h"
 #include "client/admin/access/staccessform1.h"
+#include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
@@ -284,8 +285,8 @@ private slots:
         QCOMPARE(left->currentIndex().row(), 2);
         form->BitBtn1Click();
         QCOMPARE(right->model()->rowCount(), 3);
-        QCOMPARE(right->model()->index(2, rights->Fields().indexOf(rights->FindField(u"StName"_s))).data(),
-                 QVariant(u"انبار قطعات"_s));
+        // The storage's name is a field of the row the grid does not show.
+        QCOMPARE(static_cast<GridBinding *>(right->model())->value(2, "StName"), QVariant(u"انبار قطعات"_s));
         QCOMPARE(form->focusWidget(), child<QPushButton>(form.get(), "BitBtn3"));
 
         // Remove storage 1 again.

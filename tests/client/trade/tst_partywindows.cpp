@@ -3,6 +3,7 @@
 // chooser's filter text without widgets; then the windows against the real
 // server program, rows read back from the period file.
 
+#include "client/parts/grid/gridbinding.h"
 #include "client/trade/choosers.h"
 #include "client/trade/parties/bankmodifyform1.h"
 #include "client/trade/parties/customergroupform1.h"
@@ -31,14 +32,15 @@ class TstPartyWindows : public QObject
     TradeFixture m_f;
 
     // Puts a grid's cursor on the row whose column `column` holds `value`.
-    static bool goTo(QWidget &w, int column, const QVariant &value)
+    // Makes current the grid row whose `field` (shown or not) holds `value`.
+    static bool goTo(QWidget &w, const char *field, const QVariant &value)
     {
         auto *grid = child<QTableView>(w, "DBGrid1");
-        for (int r = 0; r < grid->model()->rowCount(); ++r) {
-            const QModelIndex i = grid->model()->index(r, column);
-            if (i.data(Qt::EditRole) == value) {
-                grid->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect |
-                                                               QItemSelectionModel::Rows);
+        auto *rows = static_cast<GridBinding *>(grid->model());
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            if (rows->value(r, field) == value) {
+                grid->selectionModel()->setCurrentIndex(
+                    rows->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 return true;
             }
         }
@@ -269,7 +271,7 @@ private slots:
         TModifyCustomerForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        QVERIFY(goTo(form, "CID", cid));
         QCOMPARE(child<QLineEdit>(form, "DBEdit2")->text(), QStringLiteral("Ali"));
         type(form, "DBEdit2", QStringLiteral("Reza"));
         saveShot(&form, "modifycustomerform1");
@@ -285,7 +287,7 @@ private slots:
         // The ledger account cannot be renamed: message 3, neither changes.
         m_f.rows(QStringLiteral("CREATE TRIGGER NoRename BEFORE UPDATE ON Moien BEGIN "
                                 "SELECT RAISE(ABORT, 'locked'); END"));
-        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        QVERIFY(goTo(form, "CID", cid));
         type(form, "DBEdit2", QStringLiteral("Hasan"));
         shown.clear();
         answer({"Yes", "OK"}, &shown);
@@ -298,14 +300,14 @@ private slots:
                  (QList<QVariantList>{{QStringLiteral("Reza"), QStringLiteral("Reza")}}));
 
         // Hidden, then dropped by "انصراف"; hidden again and stored.
-        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        QVERIFY(goTo(form, "CID", cid));
         form.PopupMenu1Popup();
         QVERIFY(form.findChild<QAction *>(QStringLiteral("N5"))->isEnabled());
         form.N5Click();
         answer({"Yes"});
         form.BitBtn4Click();
         QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 1);
-        QVERIFY(goTo(form, column(form, QStringLiteral("CID")), cid));
+        QVERIFY(goTo(form, "CID", cid));
         form.N5Click();
         form.PopupMenu1Popup();
         QVERIFY(form.findChild<QAction *>(QStringLiteral("N7"))->isEnabled());
