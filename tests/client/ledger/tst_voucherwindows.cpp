@@ -307,7 +307,7 @@ private slots:
     {
         sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (90, 14050312, 2)"_s);
         sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
-            "(90, 1, 1001, 0, 300, 'v'), (90, 2, 1205, 0, -300, 'v')"_s);
+            "(90, 1, 1001, 0, 300, 'g'), (90, 2, 1205, 0, -300, 'g')"_s);
         auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
         QVERIFY(viewer);
         viewer->show();
