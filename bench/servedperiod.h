@@ -12,6 +12,7 @@
 #include "platform/core/handshake.h"
 #include "platform/core/wire/server.h"
 #include "server/db/template.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
@@ -50,7 +51,7 @@ inline Arguments arguments(int argc, char *argv[], int byDefault, int least)
 
 // A temporary folder "<program>-XXXXXX" in `folder`, made the home folder,
 // with the first period of the year from `yearStart` to `yearEnd` in it;
-// removed again when it goes.
+// removed again when it goes, after any compaction of it has stopped.
 class BenchPeriod
 {
 public:
@@ -66,6 +67,12 @@ public:
                                          QStringLiteral("secret"), &m_db, &error))
             die(error);
     }
+    // The compaction queued when the last session let the period go would
+    // otherwise run on a folder being removed and log into it anew.
+    ~BenchPeriod() { korvalis::PeriodCompactor::instance().shutdown(); }
+    BenchPeriod(const BenchPeriod &) = delete;
+    BenchPeriod &operator=(const BenchPeriod &) = delete;
+
     QString path() const { return m_dir.path(); }
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
     // The period's database file.
