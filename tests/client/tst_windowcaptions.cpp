@@ -207,8 +207,11 @@ private slots:
                 if (auto *b = qobject_cast<QAbstractButton *>(input);
                     b && b->isVisible() &&
                     (qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b))) {
+                    // Its own caption, or (a choice whose caption is the label
+                    // of the entry beside it) that label's caption as its name.
                     const QString caption = readOut(b->text());
-                    if (caption.isEmpty() || accessibleName(b) != caption)
+                    if (caption.isEmpty() ? !captions.contains(accessibleName(b))
+                                          : accessibleName(b) != caption)
                         faults << describe(b) + u": caption \""_s + caption + u"\", name \""_s +
                                       accessibleName(b) + u'"';
                     continue;

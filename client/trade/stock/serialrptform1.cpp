@@ -38,11 +38,6 @@ TSerialRptForm1::TSerialRptForm1(QWidget *parent)
         N3->setEnabled(row && m_report->FieldByName(QStringLiteral("SelFactNo")).AsInteger() != 0);
         PopupMenu1->popup(ui->DBGrid1->viewport()->mapToGlobal(at));
     });
-    // A radio button lays its caption out in the program's direction, not
-    // the caption's: a right-to-left mark after the colon keeps the colon on
-    // the left of the caption, where the labels have it.
-    for (QRadioButton *b : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3})
-        b->setText(b->text() + QChar(0x200F));
     for (QRadioButton *b : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3})
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
