@@ -282,7 +282,7 @@ void TDM1::AccDetailCatchAddRecord(int SanadNum, int RowNum, double Cost, int Mo
     if (Cost == 0)
         return;
     // UserID is the session's operator: the server fills it.
-    execute(ClientDataSet1, "AccDetailCatchAddRecord",
+    execute(ClientDataSet1, "AccDetailCatchInsert",
             {{"RowNum", RowNum},
              {"MoienNo", MoienNo},
              {"TafziliNo", TafziliNo},

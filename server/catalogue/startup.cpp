@@ -55,8 +55,10 @@ void registerStartupStatements(StatementCatalogue &c)
                "SELECT TafziliName FROM Tafzili T WHERE T.MoienNo=:MoienNo AND TafziliNo=:TafziliNo",
                {integer("MoienNo"), integer("TafziliNo")}));
 
-    // A scratch row of the voucher editor, always the operator's own.
-    c.add(write("AccDetailCatchAddRecord",
+    // A scratch row of the voucher editor, always the operator's own (the
+    // statement of TDM1::AccDetailCatchAddRecord; the operation of that name
+    // collects a row in the session).
+    c.add(write("AccDetailCatchInsert",
                 "INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
                 "VALUES (:UserID, :RowNum, :MoienNo, :TafziliNo, :Cost, :Descr, :sanadNum)",
                 {sessionUser("UserID"), integer("RowNum"), integer("MoienNo"), integer("TafziliNo"),

@@ -127,7 +127,7 @@ const QList<MenuRight> &menuRights()
         {u"AccTrashDelRecord", {kVoucherEditor, kVoucherViewer}},
         {u"AccTrashLoadSanad", {kVoucherEditor, kVoucherViewer}},
         {u"AccTrashRestore", {kVoucherEditor, kVoucherViewer}},
-        {u"stmt:AccDetailCatchAddRecord", {kVoucherEditor, kVoucherViewer}},
+        {u"stmt:AccDetailCatchInsert", {kVoucherEditor, kVoucherViewer}},
         {u"SaveUpdateSanad", {kVoucherEditor, kVoucherViewer}},
         {u"SanadReverse", {kVoucherViewer}},
         {u"DeleteSanad", {kVoucherViewer, kTransferList}},

@@ -296,7 +296,7 @@ private slots:
         QTest::newRow("new detail account without N146") << "0084"
                                                          << "stmt:NewTafzili" << QVariantList{};
         QTest::newRow("scratch row without N47 and N81") << "00790098"
-                                                         << "stmt:AccDetailCatchAddRecord" << QVariantList{};
+                                                         << "stmt:AccDetailCatchInsert" << QVariantList{};
     }
     void menuRights()
     {
@@ -316,8 +316,8 @@ private slots:
                          exec(*c, QStringLiteral("NewTafzili"),
                               {{QStringLiteral("MoienNo"), 1605},
                                {QStringLiteral("TafziliName"), QStringLiteral("t")}});
-                     else if (op == QLatin1String("stmt:AccDetailCatchAddRecord"))
-                         exec(*c, QStringLiteral("AccDetailCatchAddRecord"),
+                     else if (op == QLatin1String("stmt:AccDetailCatchInsert"))
+                         exec(*c, QStringLiteral("AccDetailCatchInsert"),
                               {{QStringLiteral("RowNum"), 5},
                                {QStringLiteral("MoienNo"), 1001},
                                {QStringLiteral("TafziliNo"), 0},

@@ -939,8 +939,8 @@ private slots:
                  QVariantList{"امانت"});
         QCOMPARE(failure([&] { fetch(*c, "DSP1", {}, "NoSuchStatement"); }),
                  QStringLiteral("Unknown statement: NoSuchStatement"));
-        QCOMPARE(failure([&] { fetch(*c, "DSP1", {}, "AccDetailCatchAddRecord"); }),
-                 QStringLiteral("Statement AccDetailCatchAddRecord changes data; execute it"));
+        QCOMPARE(failure([&] { fetch(*c, "DSP1", {}, "AccDetailCatchInsert"); }),
+                 QStringLiteral("Statement AccDetailCatchInsert changes data; execute it"));
         QCOMPARE(failure([&] { request(*c, "exec", "DSP1", {}, "GetNextAcc"); }),
                  QStringLiteral("Statement GetNextAcc returns rows; fetch it"));
         QCOMPARE(failure([&] { request(*c, "exec", "CollDSP1", {}, "SetNextAcc"); }),
@@ -954,7 +954,7 @@ private slots:
                                                {"Cost", 5000},
                                                {"Descr", "x"},
                                                {"sanadNum", 0}}),
-                                       "AccDetailCatchAddRecord");
+                                       "AccDetailCatchInsert");
         QCOMPARE(added.value(QLatin1String("rows")).toInteger(), 1);
         QCOMPARE(sql("SELECT Cost FROM AccTrash WHERE UserID = 2").toInt(), 5000);
         QCOMPARE(failure([&] {
@@ -1041,7 +1041,7 @@ private slots:
                             {"Cost", cost},
                             {"Descr", descr},
                             {"sanadNum", 0}}),
-                    "AccDetailCatchAddRecord");
+                    "AccDetailCatchInsert");
         });
         QCOMPARE(message, refusal);
         if (refusal.isEmpty()) {
