@@ -102,19 +102,14 @@ QString descriptionLine(const QString &payerCaption, const QString &payer, const
     return payerCaption + payer + stars + dateCaption + date + stars + descrCaption + descr;
 }
 
-QStringList defaultChequeBankNames()
-{
-    return commonBankNames();
-}
-
 QStringList chequeBankNames()
 {
     Registry registry;
     bool ok = false;
     const QString stored = registry.readString(kBankNamesKey, kBankNamesValue, QString(), &ok);
     if (!ok) {
-        registry.writeString(kBankNamesKey, kBankNamesValue, defaultChequeBankNames().join(QLatin1Char(';')));
-        return defaultChequeBankNames();
+        registry.writeString(kBankNamesKey, kBankNamesValue, commonBankNames().join(QLatin1Char(';')));
+        return commonBankNames();
     }
     QStringList names;
     for (const QString &name : stored.split(QLatin1Char(';'))) {

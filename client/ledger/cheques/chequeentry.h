@@ -110,8 +110,7 @@ inline const QString kClearingLog = QStringLiteral("وصول چك");
 
 // The bank names the received cheque window offers: the value "BankNames" of
 // "Korvalis\Other" (names separated by ";"), written with the usual names
-// when it is missing so that it can be edited there.
+// (commonBankNames) when it is missing so that it can be edited there.
 QStringList chequeBankNames();
-QStringList defaultChequeBankNames();
 
 } // namespace korvalis

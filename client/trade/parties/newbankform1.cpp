@@ -1,5 +1,6 @@
 #include "client/trade/parties/newbankform1.h"
 
+#include "client/parts/banknames.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/trademessages.h"
@@ -10,7 +11,7 @@ namespace korvalis {
 Tnewbankform1::Tnewbankform1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::newbankform1>())
 {
     ui->setupUi(this);
-    ui->ComboBox1->addItems(bankNameSuggestions());
+    ui->ComboBox1->addItems(commonBankNames());
     ui->ComboBox1->lineEdit()->setMaxLength(100);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tnewbankform1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,5 @@
 #include "client/trade/parties/partyentries.h"
 
-#include "client/parts/banknames.h"
 #include "client/trade/trademessages.h"
 #include "common/core/numbers.h"
 
@@ -57,11 +56,6 @@ int discountPercent(const QString &typed)
     bool ok = false;
     const qint64 v = StrToInt1(typed, &ok);
     return ok && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
-}
-
-QList<QString> bankNameSuggestions()
-{
-    return commonBankNames();
 }
 
 int branchNumber(const QString &typed)

@@ -106,9 +106,6 @@ struct BankCheck
     explicit operator bool() const { return message != 0; }
 };
 
-// The suggestions of the new-account window's bank name.
-QList<QString> bankNameSuggestions();
-
 // The branch code as a whole number the way the windows read it (only its
 // digits, up to a ".", count); 0 when it reads as none, as 0 or beyond the
 // 32-bit range.
