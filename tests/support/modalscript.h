@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <initializer_list>
 
 namespace testing {
 
@@ -64,6 +66,25 @@ public:
         });
     }
 
+    // A utility-form box answered with `buttonName`, or with OK where the box
+    // shows no such button; `input` (when not empty) typed into its field
+    // first; its text recorded into *shown.
+    ModalScript &answer(const char *buttonName, QStringList *shown = nullptr,
+                        const QString &input = QString())
+    {
+        return then("korvalis::TMB", [buttonName, shown, input](QWidget *w) {
+            auto *d = static_cast<korvalis::TMB *>(w);
+            if (shown)
+                shown->append(label(d));
+            if (!input.isEmpty())
+                edit(d)->setText(input);
+            QPushButton *b = button(d, buttonName);
+            if (!b || !b->isVisible())
+                b = button(d, "OK");
+            b->click();
+        });
+    }
+
     // The login dialog: the user name and password typed, then confirmed.
     ModalScript &login(const QString &user = QStringLiteral("admin"), const QString &password = QString())
     {
@@ -82,6 +103,31 @@ private:
     int m_next = 0;
     int m_count = 0;
     QList<QTimer *> m_timers;
+};
+
+// The boxes of the utility form that one action shows, answered in turn:
+// each takes the next answer (a button, OK where the box shows no such
+// button, and for a question with an input the text typed first), its text
+// recorded in `shown`.
+class BoxAnswers
+{
+public:
+    struct Answer
+    {
+        const char *button;
+        QString input = QString();
+    };
+    QStringList shown;
+
+    BoxAnswers(std::initializer_list<Answer> answers)
+    {
+        for (const Answer &a : answers)
+            m_script.answer(a.button, &shown, a.input);
+    }
+    bool allUsed() const { return m_script.finished(); }
+
+private:
+    ModalScript m_script;
 };
 
 } // namespace testing

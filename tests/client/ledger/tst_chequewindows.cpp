@@ -53,44 +53,6 @@ using namespace korvalis;
 using namespace testing;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The boxes of the utility form that one action shows, answered in turn on
-// the shared modal script: each takes the next answer (a button, OK where
-// the box shows no such button, and for a question with an input the text
-// typed first), its text recorded in `shown`.
-class Answers
-{
-public:
-    struct Answer
-    {
-        const char *button;
-        QString input = QString();
-    };
-    QStringList shown;
-
-    Answers(std::initializer_list<Answer> answers)
-    {
-        for (const Answer &a : answers)
-            m_script.then("korvalis::TMB", [this, a](QWidget *w) {
-                auto *d = static_cast<TMB *>(w);
-                shown << label(d);
-                if (!a.input.isEmpty())
-                    edit(d)->setText(a.input);
-                QPushButton *b = button(d, a.button);
-                if (!b || !b->isVisible())
-                    b = button(d, "OK");
-                b->click();
-            });
-    }
-    bool allUsed() const { return m_script.finished(); }
-
-private:
-    ModalScript m_script;
-};
-
-} // namespace
-
 class TstChequeWindows : public QObject
 {
     Q_OBJECT
@@ -326,7 +288,7 @@ private slots:
         QCOMPARE(child<TDBLookupFrame1>(&form, "DBLookupFrame11")->Edit1->text(), u"PN"_s);
         child<QCheckBox>(&form, "CheckBox1")->setChecked(true);
         ClientFixture::screenshot(&form, "checkinform1_free");
-        Answers answers{{"Yes"}, {"No"}, {"Yes", u"T"_s}, {"No"}};
+        BoxAnswers answers{{"Yes"}, {"No"}, {"Yes", u"T"_s}, {"No"}};
         ModalScript picker;
         picker.then("korvalis::TSelectMoienForm1", [](QWidget *w) {
             QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->reject(); });
@@ -366,14 +328,14 @@ private slots:
         typeReceived(form, u"PN"_s, u"0099"_s, 1000);
         child<QLineEdit>(&form, "Edit2")->clear();
         {
-            Answers answers{{"OK"}};
+            BoxAnswers answers{{"OK"}};
             form.BitBtn1Click();
             QCOMPARE(answers.shown, QStringList{u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s});
         }
         QCOMPARE(form.focusWidget(), child<QLineEdit>(&form, "Edit2"));
         child<QLineEdit>(&form, "Edit2")->setText(u"B"_s);
         const int before = value(u"SELECT COUNT(*) FROM CheckIn"_s);
-        Answers answers{{"No"}};
+        BoxAnswers answers{{"No"}};
         form.BitBtn1Click();
         QCOMPARE(answers.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn"_s), before);
@@ -396,7 +358,7 @@ private slots:
         ClientFixture::screenshot(&form, "checkinform1_dependent");
         typeReceived(form, u"PN"_s, u"300"_s, 6000000);
         {
-            Answers answers{{"Yes"}, {"No"}};
+            BoxAnswers answers{{"Yes"}, {"No"}};
             form.BitBtn1Click();
             QVERIFY(answers.allUsed());
         }
@@ -414,7 +376,7 @@ private slots:
         QVERIFY(child<QLineEdit>(&form, "Edit5")->text().isEmpty());
         child<QLineEdit>(&form, "Edit5")->setText(u"1402/05/10"_s);
         {
-            Answers answers{{"Yes"}, {"No"}};
+            BoxAnswers answers{{"Yes"}, {"No"}};
             form.BitBtn1Click();
         }
         QCOMPARE(sum("CheckInSum"), 10000000.0);
@@ -457,7 +419,7 @@ private slots:
         amount->setFocus();
         amount->setValue(1000000);
         {
-            Answers answers{{"Yes", u"10"_s}};
+            BoxAnswers answers{{"Yes", u"10"_s}};
             QTest::keyClick(amount, '-');
             QTRY_VERIFY(answers.allUsed());
             QCOMPARE(answers.shown, QStringList{u"كاهش درصد:"_s});
@@ -465,7 +427,7 @@ private slots:
         QCOMPARE(amount->value(), 900000);
         QVERIFY(!child<QLabel>(&form, "StaticText1")->text().isEmpty());
         amount->setValue(1015);
-        Answers answers{{"Yes", u"10"_s}};
+        BoxAnswers answers{{"Yes", u"10"_s}};
         QTest::keyClick(amount, '+');
         QCOMPARE(amount->value(), 1116);
     }
@@ -481,7 +443,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(&form, "DBEdit2")->text(), u"111"_s);
         ClientFixture::screenshot(&form, "checkoutform1_free");
         m_leaves.pages.clear();
-        Answers answers{{"Yes"}, {"Yes"}, {"Yes"}, {"No"}};
+        BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}, {"No"}};
         form.BitBtn1Click();
         QVERIFY(answers.allUsed());
         QVERIFY2(answers.shown.value(1).contains(u"چک شماره 5001 به مبلغ 3,000,000"_s),
@@ -498,12 +460,12 @@ private slots:
         // no layout: no leaf question).
         typeIssued(form, m_bank1, u"R"_s, u"5001"_s, 1000);
         {
-            Answers again{{"No"}};
+            BoxAnswers again{{"No"}};
             form.BitBtn1Click();
             QCOMPARE(again.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
         }
         typeIssued(form, m_bank2, u"R"_s, u"5001"_s, 1000);
-        Answers other{{"Yes"}, {"No"}};
+        BoxAnswers other{{"Yes"}, {"No"}};
         form.BitBtn1Click();
         QVERIFY2(other.allUsed(), qPrintable(other.shown.join(u"|"_s)));
         QCOMPARE(other.shown.value(0), u"آيا اطلاعات  چك شماره 5001 ثبت شود؟"_s);
@@ -557,7 +519,7 @@ private slots:
         ClientFixture::screenshot(&form, "checkoutform1_dependent");
         m_leaves.pages.clear();
         {
-            Answers answers{{"Yes"}, {"Yes"}, {"Yes"}};
+            BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}};
             form.BitBtn1Click();
             QVERIFY(answers.allUsed());
         }
@@ -573,7 +535,7 @@ private slots:
         ClientFixture::screenshot(&form, "checkoutform1_opening");
         typeIssued(form, m_bank1, u"R"_s, u"7001"_s, 250000);
         m_leaves.pages.clear();
-        Answers answers{{"Yes"}};
+        BoxAnswers answers{{"Yes"}};
         form.BitBtn1Click();
         QVERIFY(answers.allUsed());
         QVERIFY(m_leaves.pages.isEmpty());
@@ -592,7 +554,7 @@ private slots:
         showAndWait(form);
         typeReceived(form, u"PN"_s, u"8801"_s, 2500);
         m_slips.pages.clear();
-        Answers answers{{"Yes"}, {"No"}, {"Yes"}};
+        BoxAnswers answers{{"Yes"}, {"No"}, {"Yes"}};
         form.BitBtn1Click();
         QVERIFY(answers.allUsed());
         QVERIFY(!m_slips.pages.isEmpty());
@@ -629,7 +591,7 @@ private slots:
         form.DBLookupFrame11Exit();
         QCOMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             form.N16Click();
             QCOMPARE(answers.shown, QStringList{u"آيا چك به حساب BKX123 گذاشته شود؟"_s});
         }
@@ -648,7 +610,7 @@ private slots:
         frame->Edit1->clear();
         onRow(u"77"_s);
         {
-            Answers answers{{"Yes"}, {"Yes"}, {"Yes"}};
+            BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}};
             form.BitBtn2Click();
             QVERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
         }
@@ -664,7 +626,7 @@ private slots:
         QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
         onRow(u"77"_s);
         {
-            Answers answers{{"OK"}};
+            BoxAnswers answers{{"OK"}};
             form.N1Click();
             QCOMPARE(answers.shown, QStringList{u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s});
         }
@@ -673,7 +635,7 @@ private slots:
         QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
         onRow(u"77"_s);
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             form.N1Click();
             QCOMPARE(answers.shown, QStringList{u"آيا از وصول چك 77 منصرف شده ايد؟"_s});
         }
@@ -690,7 +652,7 @@ private slots:
         QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
         onRow(u"77"_s);
         {
-            Answers answers{{"OK"}};
+            BoxAnswers answers{{"OK"}};
             form.N17Click();
             QCOMPARE(answers.shown,
                      QStringList{u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s});
@@ -698,7 +660,7 @@ private slots:
         QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
         onRow(u"77"_s);
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             form.N17Click();
             QVERIFY(answers.allUsed());
         }
@@ -727,7 +689,7 @@ private slots:
         onRow(u"5001"_s);
         const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             form.N9Click();
             QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 5001 مرجوع شده است؟"_s});
         }
@@ -750,7 +712,7 @@ private slots:
         form.PopupMenu1Popup();
         QVERIFY(form.menuItem("N21")->isEnabled());
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             form.N21Click();
             QVERIFY(answers.allUsed());
         }
@@ -816,7 +778,7 @@ private slots:
         form.DBLookupFrame11Exit();
         ClientFixture::screenshot(&form, "selcheckform1");
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             form.BitBtn1Click();
             QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 به QN فروخته شده است؟"_s});
         }
@@ -834,7 +796,7 @@ private slots:
         QVERIFY(back.list()->Locate(u"CheckID"_s, id));
         ClientFixture::screenshot(&back, "rejectcheckform1");
         {
-            Answers answers{{"Yes"}};
+            BoxAnswers answers{{"Yes"}};
             back.BitBtn1Click();
             QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 مرجوع شده است؟"_s});
         }
@@ -870,7 +832,7 @@ private slots:
             QVERIFY(!child<MoneyEdit>(form, "Edit6")->isReadOnly());
             child<MoneyEdit>(form, "Edit6")->setValue(1500);
             ClientFixture::screenshot(form, "checkinform1_correction");
-            Answers answers{{"Yes"}, {"Yes"}, {"No"}};
+            BoxAnswers answers{{"Yes"}, {"Yes"}, {"No"}};
             form->BitBtn1Click();
             shown = answers.shown;
         });
@@ -890,7 +852,7 @@ private slots:
             QVERIFY(child<MoneyEdit>(form, "Edit6")->isReadOnly());
             QVERIFY(child<TDBLookupFrame1>(form, "DBLookupFrame11")->Edit1->isReadOnly());
             child<QLineEdit>(form, "Edit7")->setText(u"E"_s);
-            Answers answers{{"Yes"}, {"Yes"}, {"No"}};
+            BoxAnswers answers{{"Yes"}, {"Yes"}, {"No"}};
             form->BitBtn1Click();
         });
         form->Modify_Check(other);
@@ -914,7 +876,7 @@ private slots:
         child<MoneyEdit>(&form, "Edit5")->setValue(450);
         ClientFixture::screenshot(&form, "checkoutmodifyform1");
         {
-            Answers answers{{"Yes"}, {"Yes"}};
+            BoxAnswers answers{{"Yes"}, {"Yes"}};
             form.BitBtn1Click();
             QCOMPARE(answers.shown.value(0), u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s);
         }
