@@ -40,6 +40,8 @@ void TGroupForm::setUpGroups(const Setup &setup)
     });
 
     const auto button = [this](const char *name) { return findChild<QPushButton *>(QLatin1String(name)); };
+    m_title = findChild<QWidget *>(QStringLiteral("Edit1"));
+    connect(button("BitBtn1"), &QPushButton::clicked, this, &TGroupForm::BitBtn1Click);
     connect(button("BitBtn3"), &QPushButton::clicked, this, &TGroupForm::showAnew);
     connect(button("BitBtn2"), &QPushButton::clicked, this, &QDialog::reject);
     connect(button("BitBtn5"), &QPushButton::clicked, this, &TGroupForm::BitBtn5Click);
@@ -99,9 +101,9 @@ void TGroupForm::showAnew()
     m_list->Close();
     m_list->Open();
     m_number = m_next;
-    clearEntry();
-    if (titleEdit()->isVisible() || !m_chooseMode)
-        titleEdit()->setFocus();
+    m_setup.clearEntry();
+    if (m_title->isVisible() || !m_chooseMode)
+        m_title->setFocus();
     else
         m_grid->setFocus();
 }
@@ -132,7 +134,7 @@ void TGroupForm::track(const QItemSelection &selected, const QItemSelection &des
 void TGroupForm::PopupMenu1Popup()
 {
     m_change->setEnabled(!m_chooseMode && !current(m_setup.keyField).isNull());
-    m_delete->setEnabled(!m_chooseMode && current(m_setup.keyField).isValid() && currentDeletable());
+    m_delete->setEnabled(!m_chooseMode && current(m_setup.keyField).isValid() && m_setup.currentDeletable());
 }
 
 void TGroupForm::N1Click()
@@ -140,17 +142,30 @@ void TGroupForm::N1Click()
     if (!current(m_setup.keyField).isValid())
         return;
     m_number = current(m_setup.keyField).toInt();
-    loadEntry();
-    titleEdit()->setFocus();
+    m_setup.loadEntry();
+    m_title->setFocus();
 }
 
 void TGroupForm::N2Click()
 {
-    if (!current(m_setup.keyField).isValid() || !currentDeletable())
+    if (!current(m_setup.keyField).isValid() || !m_setup.currentDeletable())
         return;
     if (MB->CreateError(SharedMessage::DeleteQuestion, QString()))
-        saveGuarded([this] { deleteCurrent(); });
+        saveGuarded([this] { m_setup.deleteCurrent(); });
     showAnew();
+}
+
+void TGroupForm::BitBtn1Click()
+{
+    if (const int message = m_setup.entryCheck()) {
+        MB->CreateError(message, QStringLiteral("عنوان گروه"));
+        m_title->setFocus();
+        return;
+    }
+    if (!MB->CreateError(SharedMessage::SaveQuestion, QString()))
+        return;
+    if (saveGuarded([this] { m_setup.storeEntry(); }))
+        showAnew();
 }
 
 void TGroupForm::BitBtn5Click()

@@ -5,6 +5,7 @@
 #include "client/trade/tradegrid.h"
 
 #include <QList>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -41,8 +42,9 @@ public:
     QVariant current(const QString &field) const;
 
 public slots:
-    void N1Click(); // "تغيير": the current group into the entry
-    void N2Click(); // "حذف", after shared message 7
+    void BitBtn1Click(); // stores the entry after the save question
+    void N1Click();      // "تغيير": the current group into the entry
+    void N2Click();      // "حذف", after shared message 7
     void BitBtn5Click();
     void PopupMenu1Popup(); // enables N2 for a group that may go
 
@@ -55,6 +57,16 @@ protected:
         QString filterField;             // the field of the chooser's terms
         const char *filterKey = nullptr; // the row's field the terms compare with
         QList<GridColumn> columns;
+        // The entry panel (its title in Edit1): emptied for a new group
+        // (numbered nextNumber()), filled from the current group, checked
+        // (the message of its first failing check, 0 when none) and stored.
+        std::function<void()> clearEntry;
+        std::function<void()> loadEntry;
+        std::function<int()> entryCheck;
+        std::function<void()> storeEntry;
+        // Whether the current group may go, and its deletion.
+        std::function<bool()> currentDeletable;
+        std::function<void()> deleteCurrent;
     };
     explicit TGroupForm(QWidget *parent = nullptr);
     ~TGroupForm() override;
@@ -63,13 +75,6 @@ protected:
 
     // The window as on showing: next number, list reloaded, entry emptied.
     void showAnew();
-    // The entry panel for a new group (the number is nextNumber()).
-    virtual void clearEntry() = 0;
-    // The current group into the entry panel.
-    virtual void loadEntry() = 0;
-    virtual bool currentDeletable() = 0;
-    virtual void deleteCurrent() = 0;
-    virtual QWidget *titleEdit() const = 0;
 
     int m_number = 0; // the group the entry holds
     ChooserResult m_chosen;
@@ -82,6 +87,7 @@ private:
     Setup m_setup;
     std::unique_ptr<ClientDataSet> m_list;
     QTableView *m_grid = nullptr;
+    QWidget *m_title = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_change = nullptr;
     QAction *m_delete = nullptr;

@@ -12,7 +12,6 @@ namespace korvalis {
 namespace {
 
 const QString kNumber = QStringLiteral("TafziliNo");
-const QString kTitle = QStringLiteral("عنوان گروه");
 
 void storeGroup(int number, const QString &name, bool remove)
 {
@@ -30,8 +29,23 @@ TStGroupForm1::TStGroupForm1(QWidget *parent) : TGroupForm(parent), ui(std::make
                  .keyField = kNumber,
                  .filterField = kNumber,
                  .filterKey = "TafziliNo",
-                 .columns = {{"TafziliNo", u"كد", 60}, {"GroupName", u"عنوان گروه", 300}}});
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TStGroupForm1::BitBtn1Click);
+                 .columns = {{"TafziliNo", u"كد", 60}, {"GroupName", u"عنوان گروه", 300}},
+                 .clearEntry = [this] { ui->Edit1->clear(); },
+                 .loadEntry = [this] { ui->Edit1->setText(current(QStringLiteral("GroupName")).toString()); },
+                 .entryCheck = [this] { return firstFailingStGroupCheck(entry()); },
+                 .storeEntry =
+                     [this] {
+                         const StGroupEntry e = entry();
+                         storeGroup(e.TafziliNo, e.GroupName, false);
+                     },
+                 .currentDeletable =
+                     [this] {
+                         const int number = current(kNumber).toInt();
+                         return stGroupDeletable(
+                             number,
+                             statementValue(QStringLiteral("StGroupUsed"), {{kNumber, number}}).isValid());
+                     },
+                 .deleteCurrent = [this] { storeGroup(current(kNumber).toInt(), QString(), true); }});
 }
 
 TStGroupForm1::~TStGroupForm1() = default;
@@ -48,45 +62,9 @@ QString TStGroupForm1::SelectTafziliStr()
     return filter;
 }
 
-void TStGroupForm1::clearEntry()
+StGroupEntry TStGroupForm1::entry() const
 {
-    ui->Edit1->clear();
-}
-
-void TStGroupForm1::loadEntry()
-{
-    ui->Edit1->setText(current(QStringLiteral("GroupName")).toString());
-}
-
-bool TStGroupForm1::currentDeletable()
-{
-    const int number = current(kNumber).toInt();
-    return stGroupDeletable(number,
-                            statementValue(QStringLiteral("StGroupUsed"), {{kNumber, number}}).isValid());
-}
-
-void TStGroupForm1::deleteCurrent()
-{
-    storeGroup(current(kNumber).toInt(), QString(), true);
-}
-
-QWidget *TStGroupForm1::titleEdit() const
-{
-    return ui->Edit1;
-}
-
-void TStGroupForm1::BitBtn1Click()
-{
-    const StGroupEntry entry{m_number, ui->Edit1->text()};
-    if (const int message = firstFailingStGroupCheck(entry)) {
-        MB->CreateError(message, kTitle);
-        ui->Edit1->setFocus();
-        return;
-    }
-    if (!MB->CreateError(SharedMessage::SaveQuestion, QString()))
-        return;
-    if (saveGuarded([&] { storeGroup(entry.TafziliNo, entry.GroupName, false); }))
-        showAnew();
+    return {m_number, ui->Edit1->text()};
 }
 
 } // namespace korvalis

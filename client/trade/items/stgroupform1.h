@@ -10,6 +10,8 @@ class StGroupForm1;
 
 namespace korvalis {
 
+struct StGroupEntry;
+
 // Item groups ("گروه اجناس"): each is also a detail account under the
 // ledger accounts 5201, 5101 and 1601, which the server keeps with it.
 // Resident; edit mode from the main menu (AddRemove), choose mode for the
@@ -29,15 +31,8 @@ public:
 
     std::unique_ptr<Ui::StGroupForm1> ui;
 
-public slots:
-    void BitBtn1Click(); // store the entry
-
-protected:
-    void clearEntry() override;
-    void loadEntry() override;
-    bool currentDeletable() override;
-    void deleteCurrent() override;
-    QWidget *titleEdit() const override;
+private:
+    StGroupEntry entry() const; // the group the entry panel holds
 };
 
 } // namespace korvalis

@@ -13,7 +13,6 @@ namespace {
 
 const QString kNumber = QStringLiteral("CGID");
 const QString kColl = QStringLiteral("Coll");
-const QString kTitle = QStringLiteral("عنوان گروه");
 
 void storeGroup(const CustGroupEntry &e, bool remove)
 {
@@ -34,8 +33,34 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
          .keyField = kNumber,
          .filterField = kColl,
          .filterKey = "Coll",
-         .columns = {{"CGID", u"كد", 60}, {"CGName", u"عنوان گروه", 240}, {"DarsadTakhfif", u"درصد تخفيف"}}});
-    connect(ui->BitBtn1, &QPushButton::clicked, this, &TCustomerGroupForm1::BitBtn1Click);
+         .columns = {{"CGID", u"كد", 60}, {"CGName", u"عنوان گروه", 240}, {"DarsadTakhfif", u"درصد تخفيف"}},
+         .clearEntry =
+             [this] {
+                 ui->Edit1->clear();
+                 ui->Edit3->setText(QStringLiteral("0"));
+                 ui->RadioButton2->setChecked(true);
+             },
+         .loadEntry =
+             [this] {
+                 ui->Edit1->setText(current(QStringLiteral("CGName")).toString());
+                 (current(QStringLiteral("Code")).toInt() == custGroupCode(true) ? ui->RadioButton1
+                                                                                 : ui->RadioButton2)
+                     ->setChecked(true);
+                 ui->Edit3->setText(current(QStringLiteral("DarsadTakhfif")).toString());
+             },
+         .entryCheck = [this] { return firstFailingCustGroupCheck(entry()); },
+         .storeEntry = [this] { storeGroup(entry(), false); },
+         .currentDeletable =
+             [this] {
+                 return !statementValue(QStringLiteral("CollHasMoien"), {{kColl, current(kColl).toInt()}})
+                             .isValid();
+             },
+         .deleteCurrent =
+             [this] {
+                 CustGroupEntry group;
+                 group.CGID = current(kNumber).toInt();
+                 storeGroup(group, true);
+             }});
     connect(ui->Edit3, &QLineEdit::editingFinished, this, [this] { TMB::CheckNum(ui->Edit3); });
 }
 
@@ -53,50 +78,9 @@ QString TCustomerGroupForm1::SelectColl()
     return filter;
 }
 
-void TCustomerGroupForm1::clearEntry()
+CustGroupEntry TCustomerGroupForm1::entry() const
 {
-    ui->Edit1->clear();
-    ui->Edit3->setText(QStringLiteral("0"));
-    ui->RadioButton2->setChecked(true);
-}
-
-void TCustomerGroupForm1::loadEntry()
-{
-    ui->Edit1->setText(current(QStringLiteral("CGName")).toString());
-    (current(QStringLiteral("Code")).toInt() == custGroupCode(true) ? ui->RadioButton1 : ui->RadioButton2)
-        ->setChecked(true);
-    ui->Edit3->setText(current(QStringLiteral("DarsadTakhfif")).toString());
-}
-
-bool TCustomerGroupForm1::currentDeletable()
-{
-    return !statementValue(QStringLiteral("CollHasMoien"), {{kColl, current(kColl).toInt()}}).isValid();
-}
-
-void TCustomerGroupForm1::deleteCurrent()
-{
-    CustGroupEntry group;
-    group.CGID = current(kNumber).toInt();
-    storeGroup(group, true);
-}
-
-QWidget *TCustomerGroupForm1::titleEdit() const
-{
-    return ui->Edit1;
-}
-
-void TCustomerGroupForm1::BitBtn1Click()
-{
-    const CustGroupEntry entry{m_number, ui->Edit1->text(), ui->RadioButton1->isChecked(), ui->Edit3->text()};
-    if (const int message = firstFailingCustGroupCheck(entry)) {
-        MB->CreateError(message, kTitle);
-        ui->Edit1->setFocus();
-        return;
-    }
-    if (!MB->CreateError(SharedMessage::SaveQuestion, QString()))
-        return;
-    if (saveGuarded([&] { storeGroup(entry, false); }))
-        showAnew();
+    return {m_number, ui->Edit1->text(), ui->RadioButton1->isChecked(), ui->Edit3->text()};
 }
 
 } // namespace korvalis

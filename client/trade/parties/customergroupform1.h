@@ -10,6 +10,8 @@ class CustomerGroupForm1;
 
 namespace korvalis {
 
+struct CustGroupEntry;
+
 // Party groups ("گروه طرف حسابها"): each owns a group account of the chart
 // (code 11 debtor, 21 creditor) under which its parties' ledger accounts
 // stand. Resident; edit mode from the main menu and the new-party window
@@ -29,15 +31,8 @@ public:
 
     std::unique_ptr<Ui::CustomerGroupForm1> ui;
 
-public slots:
-    void BitBtn1Click(); // store the entry
-
-protected:
-    void clearEntry() override;
-    void loadEntry() override;
-    bool currentDeletable() override;
-    void deleteCurrent() override;
-    QWidget *titleEdit() const override;
+private:
+    CustGroupEntry entry() const; // the group the entry panel holds
 };
 
 } // namespace korvalis
