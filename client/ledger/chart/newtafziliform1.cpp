@@ -2,14 +2,13 @@
 
 #include "client/ledger/chart/chartguards.h"
 #include "client/ledger/ledgermessages.h"
+#include "client/parts/chart/collmoienlookups.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "common/ui/tmb.h"
 #include "ui_newtafziliform1.h"
-
-#include <QFocusEvent>
 
 namespace korvalis {
 
@@ -22,27 +21,12 @@ TNewTafziliForm1::TNewTafziliForm1(QWidget *parent)
     m_details->setRemoteServer(&DM1->DCom1);
     m_details->setProviderName(QStringLiteral("DSP1"));
     new GridBinding(ui->DBGrid1, m_details, {{"TafziliName", u"عنوان حساب"}, {"TafziliCode", u"کد"}}, this);
-    TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
-    group->KeyField = QStringLiteral("Coll");
-    group->ListField = QStringLiteral("CollName");
-    TDBLookupComboBox *ledger = ui->DBLookupFrame11->DBLookupComboBox1;
-    ledger->KeyField = QStringLiteral("Moien");
-    ledger->ListField = QStringLiteral("MoienName");
-    ui->DBLookupFrame12->OnPanel1Exit = [this] {
-        ui->DBLookupFrame12->Panel1Exit(ui->DBLookupFrame12->Panel1);
-        DM1->SetCollCode(ui->DBLookupFrame12->Panel1);
-    };
-    ui->DBLookupFrame11->OnPanel1Exit = [this] {
-        ui->DBLookupFrame11->Panel1Exit(ui->DBLookupFrame11->Panel1);
-        DM1->SetMoienCode(ui->DBLookupFrame11->Panel1,
-                          int(ui->DBLookupFrame12->DBLookupComboBox1->KeyValue().toLongLong()));
-        FillGrid();
-    };
+    m_accounts = new CollMoienLookups(ui->DBLookupFrame12, ui->DBLookupFrame11, this);
+    m_accounts->afterLedgerExit = [this] { FillGrid(); };
     connect(ui->DBLookupFrame11->Edit1, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!text.isEmpty() && !ui->DBLookupFrame11->DBLookupComboBox1->ListVisible())
             FillGrid();
     });
-    ui->DBLookupFrame11->Edit1->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TNewTafziliForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -52,11 +36,7 @@ TNewTafziliForm1::~TNewTafziliForm1() = default;
 void TNewTafziliForm1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
-    ui->DBLookupFrame12->DBLookupComboBox1->ListSource = DM1->CollQuery1;
-    ui->DBLookupFrame11->DBLookupComboBox1->ListSource = DM1->MoienQuery2;
-    DM1->CollQuery1->Close();
-    DM1->CollQuery1->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
-    DM1->CollQuery1->Open();
+    m_accounts->bindLists(true);
     ui->DBLookupFrame12->setFocus();
     ui->Edit1->clear();
 }
@@ -64,32 +44,18 @@ void TNewTafziliForm1::showEvent(QShowEvent *event)
 void TNewTafziliForm1::done(int result)
 {
     m_details->Close();
-    DM1->CollQuery1->Close();
-    DM1->MoienQuery2->Close();
+    m_accounts->closeLists();
     TBaseForm::done(result);
-}
-
-bool TNewTafziliForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->DBLookupFrame11->Edit1 && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        DBLookupFrame11Enter();
-    return TBaseForm::eventFilter(watched, event);
 }
 
 void TNewTafziliForm1::DBLookupFrame11Enter()
 {
-    ClientDataSet *ledgers = DM1->MoienQuery2;
-    ledgers->Close();
-    ledgers->ParamByName(QStringLiteral("Coll"))
-        .setValue(ui->DBLookupFrame12->DBLookupComboBox1->KeyValue().toLongLong());
-    ledgers->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
-    ledgers->Open();
+    m_accounts->enterLedger();
 }
 
 int TNewTafziliForm1::moien() const
 {
-    return int(ui->DBLookupFrame11->DBLookupComboBox1->KeyValue().toLongLong());
+    return m_accounts->ledger();
 }
 
 void TNewTafziliForm1::FillGrid()

@@ -10,6 +10,7 @@ class NewTafziliForm1;
 
 namespace korvalis {
 
+class CollMoienLookups;
 class ClientDataSet;
 
 // The new detail account window "حساب تفضيلي جديد": a group, a ledger account
@@ -36,11 +37,11 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int moien() const;
     ClientDataSet *m_details = nullptr;
+    CollMoienLookups *m_accounts = nullptr;
 };
 
 } // namespace korvalis

@@ -10,6 +10,8 @@ class SelectMoienForm1;
 
 namespace korvalis {
 
+class CollMoienLookups;
+
 // The ledger-account picker "انتخاب حساب معين", behind TDM1::SelectMoien: the
 // group lookup over DM1.CollQuery1, the ledger lookup over DM1.MoienQuery2
 // (reopened for the group on entering it). The focus leaves the group for
@@ -34,7 +36,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool groupAllowed();
+    CollMoienLookups *m_accounts = nullptr;
 };
 
 } // namespace korvalis

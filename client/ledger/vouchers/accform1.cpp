@@ -2,6 +2,7 @@
 
 #include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
+#include "client/parts/chart/collmoienlookups.h"
 #include "client/parts/edits/amountwords.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"
@@ -48,18 +49,11 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     new GridBinding(ui->DBGrid1, m_rows, kColumns, this);
     TMB::artgrid(ui->DBGrid1, QColor(255, 251, 240)); // cream stripes
 
-    TDBLookupComboBox *group = ui->DBLookupFrame12->DBLookupComboBox1;
-    group->KeyField = QStringLiteral("Coll");
-    group->ListField = QStringLiteral("CollName");
-    TDBLookupComboBox *ledger = ui->DBLookupFrame11->DBLookupComboBox1;
-    ledger->KeyField = QStringLiteral("Moien");
-    ledger->ListField = QStringLiteral("MoienName");
-    ui->DBLookupFrame12->OnPanel1Exit = [this] {
-        ui->DBLookupFrame12->Panel1Exit(ui->DBLookupFrame12->Panel1);
-        DM1->SetCollCode(ui->DBLookupFrame12->Panel1);
+    m_accounts = new CollMoienLookups(ui->DBLookupFrame12, ui->DBLookupFrame11, this);
+    m_accounts->afterLedgerExit = [this] {
+        const int moien = m_accounts->ledger();
+        RowTafzili = moien > 0 ? DM1->SelectTafzili(moien) : 0;
     };
-    ui->DBLookupFrame11->OnPanel1Exit = [this] { DBLookupFrame11Exit(); };
-    ui->DBLookupFrame11->Edit1->installEventFilter(this);
     ui->BitBtn1->installEventFilter(this);
 
     for (QLineEdit *amount : {ui->Edit3, ui->Edit4}) {
@@ -129,11 +123,7 @@ void TAccForm1::FormShow()
     SetDBGridQuery();
     SetSum();
     ui->Edit2->setMaxLength(DM1->DescrSize > 0 ? DM1->DescrSize : 255);
-    ui->DBLookupFrame12->DBLookupComboBox1->ListSource = DM1->CollQuery1;
-    ui->DBLookupFrame11->DBLookupComboBox1->ListSource = DM1->MoienQuery2;
-    DM1->CollQuery1->Close();
-    DM1->CollQuery1->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
-    DM1->CollQuery1->Open();
+    m_accounts->bindLists(true);
     ui->Shape1->setVisible(false);
     if (UpdateMode) {
         setWindowTitle(QStringLiteral("تصحيح سند حسابداري"));
@@ -161,32 +151,14 @@ void TAccForm1::ClearRow()
 
 void TAccForm1::DBLookupFrame11Enter()
 {
-    ClientDataSet *ledgers = DM1->MoienQuery2;
-    ledgers->Close();
-    ledgers->ParamByName(QStringLiteral("Coll"))
-        .setValue(ui->DBLookupFrame12->DBLookupComboBox1->KeyValue().toLongLong());
-    ledgers->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
-    ledgers->Open();
-}
-
-void TAccForm1::DBLookupFrame11Exit()
-{
-    TDBLookupFrame1 *frame = ui->DBLookupFrame11;
-    frame->Panel1Exit(frame->Panel1);
-    DM1->SetMoienCode(frame->Panel1, int(ui->DBLookupFrame12->DBLookupComboBox1->KeyValue().toLongLong()));
-    const int moien = int(frame->DBLookupComboBox1->KeyValue().toLongLong());
-    RowTafzili = moien > 0 ? DM1->SelectTafzili(moien) : 0;
+    m_accounts->enterLedger();
 }
 
 bool TAccForm1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == ui->DBLookupFrame11->Edit1)
-            DBLookupFrame11Enter();
-        else if (watched == ui->BitBtn1)
-            BitBtn1Enter();
-    }
+    if (watched == ui->BitBtn1 && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        BitBtn1Enter();
     return TBaseForm::eventFilter(watched, event);
 }
 
@@ -313,8 +285,7 @@ void TAccForm1::DBGrid1DblClick(const QModelIndex &index)
 void TAccForm1::closeLists()
 {
     m_rows->Close();
-    DM1->CollQuery1->Close();
-    DM1->MoienQuery2->Close();
+    m_accounts->closeLists();
 }
 
 // The operator's scratch rows of before the correction come back, saved or

@@ -13,6 +13,7 @@ class AccForm1;
 
 namespace korvalis {
 
+class CollMoienLookups;
 class ClientDataSet;
 
 // The voucher editor "صدور سند حسابداري": the operator writes a manual voucher
@@ -58,7 +59,6 @@ public slots:
     // Entering the ledger lookup lists the chosen group's accounts; leaving
     // it resolves a typed code and asks for the row's detail account.
     void DBLookupFrame11Enter();
-    void DBLookupFrame11Exit();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,6 +72,7 @@ private:
     void endCorrection();
 
     ClientDataSet *m_rows = nullptr;
+    CollMoienLookups *m_accounts = nullptr;
     QMenu *m_popup = nullptr;
     bool m_correcting = false; // a voucher's rows are loaded in place of the operator's
 };
