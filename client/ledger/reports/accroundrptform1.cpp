@@ -53,8 +53,8 @@ TAccRoundRptForm1::TAccRoundRptForm1(QWidget *parent) : TReportForm(QString::fro
 {
     setObjectName(QStringLiteral("AccRoundRptForm1"));
     ClientDataSet *ds = DM1->AccRoundRpt;
-    ds->Close();
-    ds->addInternalField(QStringLiteral("Mandeh"), FieldType::String, 25);
+    setUpRunningBalance(
+        ds, 25, [](int sanad) { showInvoicesOf(sanad, true); }, [](int sanad) { showVoucher(sanad); });
     ds->addInternalField(QStringLiteral("Selected"), FieldType::String, 2);
 
     QGridLayout *top = topLayout();
@@ -131,13 +131,6 @@ TAccRoundRptForm1::TAccRoundRptForm1(QWidget *parent) : TReportForm(QString::fro
     BitBtn6 = addButton("BitBtn6", QStringLiteral("نمودار"));
     BitBtn3 = addButton("BitBtn3", QStringLiteral("خروج"));
 
-    QAction *n1 = addDrillDown(
-        {QStringLiteral("مشاهده فاكتورهاي مرتبط"), {QStringLiteral("N66"), QStringLiteral("N67")}},
-        [this] { N1Click(); });
-    n1->setObjectName(QStringLiteral("N1"));
-    QAction *n3 =
-        addDrillDown({QStringLiteral("مشاهده كل سند"), {QStringLiteral("N81")}}, [this] { N3Click(); });
-    n3->setObjectName(QStringLiteral("N3"));
     PopupMenu1->addSeparator();
     QAction *n4 = PopupMenu1->addAction(QStringLiteral("فيلتر"));
     n4->setObjectName(QStringLiteral("N4"));
@@ -153,7 +146,6 @@ TAccRoundRptForm1::TAccRoundRptForm1(QWidget *parent) : TReportForm(QString::fro
     connect(CheckBox1, &QCheckBox::toggled, this, &TAccRoundRptForm1::CheckBox1Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &TAccRoundRptForm1::showFilterBox);
     connect(Panel2, &TotalsBar::clicked, this, &TAccRoundRptForm1::showFilterBox);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TAccRoundRptForm1::N1Click);
     connect(DBGrid1, &QTableView::clicked, this, [ds] { report::toggleMark(*ds); });
 }
 
@@ -274,26 +266,6 @@ void TAccRoundRptForm1::BitBtn5Click()
 {
     GroupBox1->hide();
     SetFilter();
-}
-
-int TAccRoundRptForm1::currentSanad() const
-{
-    ClientDataSet *ds = DM1->AccRoundRpt;
-    if (!ds->Active() || ds->IsEmpty())
-        return 0;
-    return ds->FieldByName(QStringLiteral("SanadNum")).AsInteger();
-}
-
-void TAccRoundRptForm1::N1Click()
-{
-    if (const int sanad = currentSanad())
-        showInvoicesOf(sanad, true);
-}
-
-void TAccRoundRptForm1::N3Click()
-{
-    if (const int sanad = currentSanad())
-        showVoucher(sanad);
 }
 
 TurnoverPrint TAccRoundRptForm1::turnoverPrint() const

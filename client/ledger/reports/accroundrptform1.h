@@ -58,8 +58,6 @@ public slots:
     void BitBtn2Click(); // print
     void BitBtn6Click(); // chart
     void BitBtn7Click(); // export
-    void N1Click();      // related invoices
-    void N3Click();      // the whole voucher
     void showFilterBox();
 
 protected:
@@ -68,7 +66,6 @@ protected:
 
 private:
     void SetFilter();
-    int currentSanad() const;
     QLabel *label(const char *name) const;
 
     AccountLookups *m_lookups;

@@ -149,6 +149,28 @@ QAction *TReportForm::addDrillDown(const report::DrillDown &item, const std::fun
     return action;
 }
 
+void TReportForm::setUpRunningBalance(ClientDataSet *rows, int width, std::function<void(int sanad)> invoices,
+                                      std::function<void(int sanad)> voucher)
+{
+    rows->Close();
+    rows->addInternalField(QStringLiteral("Mandeh"), FieldType::String, width);
+    const auto onCurrent = [rows](const std::function<void(int)> &run) {
+        return [rows, run] {
+            if (!rows->Active() || rows->IsEmpty())
+                return;
+            if (const int sanad = rows->FieldByName(QStringLiteral("SanadNum")).AsInteger())
+                run(sanad);
+        };
+    };
+    const std::function<void()> showInvoices = onCurrent(invoices);
+    addDrillDown({QStringLiteral("مشاهده فاكتورهاي مرتبط"), {QStringLiteral("N66"), QStringLiteral("N67")}},
+                 showInvoices)
+        ->setObjectName(QStringLiteral("N1"));
+    addDrillDown({QStringLiteral("مشاهده كل سند"), {QStringLiteral("N81")}}, onCurrent(voucher))
+        ->setObjectName(QStringLiteral("N3"));
+    connect(DBGrid1, &QTableView::doubleClicked, this, showInvoices);
+}
+
 void TReportForm::runOnLeaving(QWidget *edit, QPushButton *run)
 {
     m_runOnLeaving.insert(edit, run);

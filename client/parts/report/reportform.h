@@ -94,6 +94,14 @@ protected:
     QPushButton *addButton(const char *name, const QString &caption);
     // A pop-up item of the grid, offered as `item` says.
     QAction *addDrillDown(const report::DrillDown &item, const std::function<void()> &run);
+    // A report of a running balance over `rows`, one row a voucher's line:
+    // each row keeps its balance as text in the field "Mandeh" (`width`
+    // characters), and the pop-up offers N1 "مشاهده فاكتورهاي مرتبط" (N66 or
+    // N67 offered; a double click on a row too) and N3 "مشاهده كل سند" (N81),
+    // which run `invoices` and `voucher` with the current row's voucher
+    // (SanadNum; nothing runs without a row). Before bindGrid.
+    void setUpRunningBalance(ClientDataSet *rows, int width, std::function<void(int sanad)> invoices,
+                             std::function<void(int sanad)> voucher);
     // The report runs when the focus leaves `edit` for `run` by the keyboard.
     void runOnLeaving(QWidget *edit, QPushButton *run);
 

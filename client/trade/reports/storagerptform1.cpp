@@ -42,8 +42,9 @@ TStorageRptForm1::TStorageRptForm1(QWidget *parent) : TReportForm(QString::fromU
 {
     setObjectName(QStringLiteral("StorageRptForm1"));
     ClientDataSet *ds = DM1->StorageQuery1;
-    ds->Close();
-    ds->addInternalField(QStringLiteral("Mandeh"), FieldType::String, 20);
+    setUpRunningBalance(
+        ds, 20, [](int sanad) { showInvoiceOfVoucher(sanad); },
+        [](int sanad) { openWindowWith("TSanadViewForm1", "SanadView", sanad); });
 
     QGridLayout *top = topLayout();
     DBLookupComboBox1 = new QComboBox(Panel1);
@@ -71,19 +72,10 @@ TStorageRptForm1::TStorageRptForm1(QWidget *parent) : TReportForm(QString::fromU
     BitBtn2 = addButton("BitBtn2", QStringLiteral("چاپ"));
     BitBtn3 = addButton("BitBtn3", QStringLiteral("خروج"));
 
-    QAction *n1 = addDrillDown(
-        {QStringLiteral("مشاهده فاكتورهاي مرتبط"), {QStringLiteral("N66"), QStringLiteral("N67")}},
-        [this] { N1Click(); });
-    n1->setObjectName(QStringLiteral("N1"));
-    QAction *n3 =
-        addDrillDown({QStringLiteral("مشاهده كل سند"), {QStringLiteral("N81")}}, [this] { N3Click(); });
-    n3->setObjectName(QStringLiteral("N3"));
-
     connect(BitBtn1, &QPushButton::clicked, this, &TStorageRptForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TStorageRptForm1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn6, &QPushButton::clicked, this, &TReportForm::exportGrid);
-    connect(DBGrid1, &QTableView::doubleClicked, this, &TStorageRptForm1::N1Click);
 }
 
 TStorageRptForm1::~TStorageRptForm1() = default;
@@ -159,26 +151,6 @@ void TStorageRptForm1::setBalances(int itemId, int storage, int from)
         ds->First();
     }
     DBGrid1->viewport()->update();
-}
-
-int TStorageRptForm1::currentSanad() const
-{
-    ClientDataSet *ds = DM1->StorageQuery1;
-    if (!ds->Active() || ds->IsEmpty())
-        return 0;
-    return ds->FieldByName(QStringLiteral("SanadNum")).AsInteger();
-}
-
-void TStorageRptForm1::N1Click()
-{
-    if (const int sanad = currentSanad())
-        showInvoiceOfVoucher(sanad);
-}
-
-void TStorageRptForm1::N3Click()
-{
-    if (const int sanad = currentSanad())
-        openWindowWith("TSanadViewForm1", "SanadView", sanad);
 }
 
 MainPrint TStorageRptForm1::mainPrint() const

@@ -37,8 +37,6 @@ public:
 public slots:
     void BitBtn1Click(); // run
     void BitBtn2Click(); // print
-    void N1Click();      // the movement's invoice
-    void N3Click();      // the whole voucher
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -46,7 +44,6 @@ protected:
 
 private:
     void setBalances(int itemId, int storage, int from);
-    int currentSanad() const;
 };
 
 } // namespace korvalis
