@@ -30,6 +30,7 @@
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -312,6 +314,9 @@ int main(int argc, char *argv[])
                                : QDir::tempPath() + QStringLiteral("/bench_sales-XXXXXX"));
     if (!dir.isValid())
         die(QStringLiteral("no temporary folder"));
+    // The compaction queued when the last session lets the period go would
+    // otherwise run on the folder being removed and log into it anew.
+    const auto stopCompaction = qScopeGuard([] { PeriodCompactor::instance().shutdown(); });
     QString error;
     if (!Home::setPath(dir.path(), &error))
         die(error);

@@ -22,6 +22,7 @@
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
+#include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -152,6 +154,9 @@ int main(int argc, char *argv[])
                                : QDir::tempPath() + QStringLiteral("/bench_vouchers-XXXXXX"));
     if (!dir.isValid())
         die(QStringLiteral("no temporary folder"));
+    // The compaction queued when the last session lets the period go would
+    // otherwise run on the folder being removed and log into it anew.
+    const auto stopCompaction = qScopeGuard([] { PeriodCompactor::instance().shutdown(); });
     QString error;
     if (!Home::setPath(dir.path(), &error))
         die(error);
