@@ -13,10 +13,55 @@ namespace korvalis {
 
 namespace {
 
-class AccessibleCombo : public QAccessibleWidget
+// A box with a list that drops down: its name is its own accessible name,
+// else its label's caption, else what the box adds; its value is its text;
+// "show menu" (and "press") opens the list or closes it again.
+class AccessibleDropDown : public QAccessibleWidget
 {
 public:
-    explicit AccessibleCombo(QComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+    explicit AccessibleDropDown(QWidget *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name: {
+            QString name = widget()->accessibleName();
+            if (name.isEmpty())
+                name = buddyCaption(widget());
+            return name.isEmpty() ? unnamed() : name;
+        }
+        case QAccessible::Value:
+            return value();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction()) {
+            setDropped(!dropped());
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+protected:
+    virtual QString value() const = 0;
+    // The name when neither the box nor a label names it.
+    virtual QString unnamed() const = 0;
+    virtual bool dropped() const = 0;
+    virtual void setDropped(bool drop) = 0;
+};
+
+class AccessibleCombo : public AccessibleDropDown
+{
+public:
+    explicit AccessibleCombo(QComboBox *combo) : AccessibleDropDown(combo) {}
 
     QComboBox *combo() const { return static_cast<QComboBox *>(object()); }
 
@@ -39,51 +84,20 @@ public:
     }
     QAccessibleInterface *focusChild() const override { return combo()->isEditable() ? child(1) : nullptr; }
 
-    QString text(QAccessible::Text t) const override
-    {
-        switch (t) {
-        case QAccessible::Name: {
-            QString name = combo()->accessibleName();
-            if (name.isEmpty())
-                name = buddyCaption(combo());
-            return name.isEmpty() ? value() : name;
-        }
-        case QAccessible::Value:
-            return value();
-        default:
-            return QAccessibleWidget::text(t);
-        }
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override
-    {
-        if (action == showMenuAction() || action == pressAction()) {
-            if (combo()->view()->isVisible())
-                combo()->hidePopup();
-            else
-                combo()->showPopup();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
-
-private:
-    QString value() const
+protected:
+    QString value() const override
     {
         return combo()->isEditable() ? combo()->lineEdit()->text() : combo()->currentText();
     }
+    QString unnamed() const override { return value(); }
+    bool dropped() const override { return combo()->view()->isVisible(); }
+    void setDropped(bool drop) override { drop ? combo()->showPopup() : combo()->hidePopup(); }
 };
 
-class AccessibleLookupList : public QAccessibleWidget
+class AccessibleLookupList : public AccessibleDropDown
 {
 public:
-    explicit AccessibleLookupList(TDBLookupComboBox *combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
-    {
-    }
+    explicit AccessibleLookupList(TDBLookupComboBox *combo) : AccessibleDropDown(combo) {}
 
     TDBLookupComboBox *combo() const { return static_cast<TDBLookupComboBox *>(object()); }
 
@@ -100,40 +114,19 @@ public:
         return child->object() == combo()->list() ? 0 : -1;
     }
 
-    QString text(QAccessible::Text t) const override
+protected:
+    QString value() const override { return combo()->Text(); }
+    // The name of the text of the lookup frame the list stands under.
+    QString unnamed() const override
     {
-        switch (t) {
-        case QAccessible::Name: {
-            QString name = combo()->accessibleName();
-            if (name.isEmpty())
-                name = buddyCaption(combo());
-            for (QWidget *p = combo()->parentWidget(); name.isEmpty() && p; p = p->parentWidget())
-                if (auto *frame = qobject_cast<TDBLookupFrame1 *>(p))
-                    name = frame->Edit1->accessibleName();
-            return name;
-        }
-        case QAccessible::Value:
-            return combo()->Text();
-        default:
-            return QAccessibleWidget::text(t);
-        }
+        QString name;
+        for (QWidget *p = combo()->parentWidget(); name.isEmpty() && p; p = p->parentWidget())
+            if (auto *frame = qobject_cast<TDBLookupFrame1 *>(p))
+                name = frame->Edit1->accessibleName();
+        return name;
     }
-
-    QStringList actionNames() const override
-    {
-        return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString &action) override
-    {
-        if (action == showMenuAction() || action == pressAction()) {
-            if (combo()->ListVisible())
-                combo()->CloseUp(false);
-            else
-                combo()->DropDown();
-            return;
-        }
-        QAccessibleWidget::doAction(action);
-    }
+    bool dropped() const override { return combo()->ListVisible(); }
+    void setDropped(bool drop) override { drop ? combo()->DropDown() : combo()->CloseUp(false); }
 };
 
 QAccessibleInterface *inputFactory(const QString &className, QObject *object)

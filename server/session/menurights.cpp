@@ -320,6 +320,17 @@ const QList<MenuRight> &menuRights()
     return table;
 }
 
+// What the session-scoped operations keep until a guarded posting saves it.
+constexpr const char16_t *kVoucherRows =
+    u"the session's own collected voucher rows: only guarded postings save them";
+constexpr const char16_t *kInvoiceBuffer =
+    u"the session's open-invoice buffer: only guarded postings save it";
+constexpr const char16_t *kInvoiceCheque =
+    u"a cheque in the session's open-invoice buffer: only guarded postings save it";
+constexpr const char16_t *kReturnBuffers = u"the session's return buffers: only guarded postings save them";
+constexpr const char16_t *kInstalmentPlan =
+    u"the session's pending instalment plan: only guarded postings save it";
+
 const QList<OpenName> &openToEveryOperator()
 {
     static const QList<OpenName> list{
@@ -332,32 +343,28 @@ const QList<OpenName> &openToEveryOperator()
         {u"ExportAll", u"the session's own data-set list"},
         {u"CloseDataSets", u"closes the session's own data sets"},
         {u"CloseDB", u"ends the session's own connection to the period"},
-        {u"InitNewSanad", u"the session's own collected voucher rows: only guarded postings save them"},
-        {u"AccDetailCatchAddRecord",
-         u"the session's own collected voucher rows: only guarded postings save them"},
-        {u"AccDetailCatchDelRecord",
-         u"the session's own collected voucher rows: only guarded postings save them"},
-        {u"NewBuyDet", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"DelBuyRow", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"CloseSelFactor", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"CloseBuyFactor", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"AddDependentCheckIn",
-         u"a cheque in the session's open-invoice buffer: only guarded postings save it"},
-        {u"AddDependentCheckOut",
-         u"a cheque in the session's open-invoice buffer: only guarded postings save it"},
-        {u"CancelCheckInUpdates", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"CancelCheckOutUpdates", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"SetCheckInFilter", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"SetCheckOutFilter", u"the session's open-invoice buffer: only guarded postings save it"},
-        {u"SetBuyRejTables", u"the session's return buffers: only guarded postings save them"},
-        {u"RejectBuyDet", u"the session's return buffers: only guarded postings save them"},
-        {u"RejectCheckOut", u"the session's return buffers: only guarded postings save them"},
-        {u"SetSelRejTables", u"the session's return buffers: only guarded postings save them"},
-        {u"RejectSelDet", u"the session's return buffers: only guarded postings save them"},
-        {u"RejectCheckIn", u"the session's return buffers: only guarded postings save them"},
-        {u"NewAghsatDet", u"the session's pending instalment plan: only guarded postings save it"},
-        {u"ClearAghsat", u"the session's pending instalment plan: only guarded postings save it"},
-        {u"DelGhest", u"the session's pending instalment plan: only guarded postings save it"},
+        {u"InitNewSanad", kVoucherRows},
+        {u"AccDetailCatchAddRecord", kVoucherRows},
+        {u"AccDetailCatchDelRecord", kVoucherRows},
+        {u"NewBuyDet", kInvoiceBuffer},
+        {u"DelBuyRow", kInvoiceBuffer},
+        {u"CloseSelFactor", kInvoiceBuffer},
+        {u"CloseBuyFactor", kInvoiceBuffer},
+        {u"AddDependentCheckIn", kInvoiceCheque},
+        {u"AddDependentCheckOut", kInvoiceCheque},
+        {u"CancelCheckInUpdates", kInvoiceBuffer},
+        {u"CancelCheckOutUpdates", kInvoiceBuffer},
+        {u"SetCheckInFilter", kInvoiceBuffer},
+        {u"SetCheckOutFilter", kInvoiceBuffer},
+        {u"SetBuyRejTables", kReturnBuffers},
+        {u"RejectBuyDet", kReturnBuffers},
+        {u"RejectCheckOut", kReturnBuffers},
+        {u"SetSelRejTables", kReturnBuffers},
+        {u"RejectSelDet", kReturnBuffers},
+        {u"RejectCheckIn", kReturnBuffers},
+        {u"NewAghsatDet", kInstalmentPlan},
+        {u"ClearAghsat", kInstalmentPlan},
+        {u"DelGhest", kInstalmentPlan},
         {u"NewCustomer",
          u"a party with its detail account, no voucher: the invoice, cheque, voucher and pre-invoice "
          u"windows and the opening add one on the spot"},
