@@ -36,7 +36,7 @@
 #include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/closingstatements.h"
 #include "client/parts/report/reportcore.h"
-#include "client/shell/stockvaluation_fast.h"
+#include "client/shell/stockvaluation.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/ui/xlsxexport.h"
 #include "server/catalogue/catalogue.h"
@@ -228,7 +228,7 @@ void benchClosing(const QString &db, Bare &bare, SocketConnection &conn, int rou
     int fastStatements = 0;
     for (int r = 0; r < rounds; ++r) {
         DataSetStatementRunner counted(scratch);
-        FastStockValuation fast(counted);
+        StockValuation fast(counted);
         fastTimes.push_back(bench::seconds([&] { fastValue = fast.GetStoragePriceMojudiIn(kYearEnd); }));
         fastStatements = counted.statements();
     }
@@ -244,7 +244,12 @@ void benchClosing(const QString &db, Bare &bare, SocketConnection &conn, int rou
     }
     DataSetStatementRunner counted(scratch);
     StockValuation walk(counted);
-    const double walkTime = bench::seconds([&] { walkValue = walk.GetStoragePriceMojudiIn(kYearEnd); });
+    const double walkTime = bench::seconds([&] {
+        for (const QVariantList &item : counted.run(QStringLiteral("GetStoragePriceMojudiIn"), {})) {
+            const int id = item.value(0).toInt();
+            walkValue += walk.GetItemPriceMojudiIn(id, kYearEnd, walk.GetItemMojudiIn(id, kYearEnd));
+        }
+    });
     std::printf("  %-40s %10.3f ms (%d statements) against the walk item by item %10.3f ms (%d statements): "
                 "%.1fx faster, values %s; its two statements bare %.3f ms\n",
                 "stock valuation at the year's end", bench::median(fastTimes) * 1000, fastStatements,
@@ -259,18 +264,18 @@ void benchClosing(const QString &db, Bare &bare, SocketConnection &conn, int rou
     {
         const QList<int> months = profitChartMonths(kYearStart / 100, kYearEnd / 100);
         bench::BareRunner bareRunner(db);
-        QHash<int, FastStockValuation::MonthSood> viaServer, viaBare;
+        QHash<int, StockValuation::MonthSood> viaServer, viaBare;
         int chartStatements = 0;
         const bench::Comparison c = bench::alternate(
             rounds,
             [&] {
                 DataSetStatementRunner served(scratch);
-                FastStockValuation v(served);
+                StockValuation v(served);
                 viaServer = v.GetSoodMonths(months);
                 chartStatements = served.statements();
             },
             [&] {
-                FastStockValuation v(bareRunner);
+                StockValuation v(bareRunner);
                 viaBare = v.GetSoodMonths(months);
             });
         bench::printComparison("twelve-month profit chart", c, 1, 1.5);
@@ -281,7 +286,7 @@ void benchClosing(const QString &db, Bare &bare, SocketConnection &conn, int rou
         const double walked = bench::seconds([&] {
             StockValueReuse reuse;
             for (int m : months) {
-                FastStockValuation v(months1);
+                StockValuation v(months1);
                 double gross = 0;
                 const double net = v.GetSood(m * 100, (m + 1) * 100, gross);
                 same = same && viaServer.value(m).net == net && viaServer.value(m).gross == gross &&

@@ -2,7 +2,7 @@
 // movements and 300,000 purchase rows (with production receipts and 2,000
 // sales invoices), through the server against the same statements stepped
 // bare in SQLite in this one process:
-//  - the stock value: the three reads and the one walk in memory of
+//  - the stock value: the two reads and the one walk in memory of
 //    StockValuation::StockValues (goal 2x), and beside it the item-by-item
 //    walks (GetItemMojudiIn and GetItemPriceMojudiIn) on 1,000 items;
 //  - the item list's stock view of every item (100,000 rows) with its filter;
@@ -16,7 +16,7 @@
 #include "bench/barerunner.h"
 #include "bench/rounds.h"
 #include "bench/servedperiod.h"
-#include "client/shell/stockvaluation_fast.h"
+#include "client/shell/stockvaluation.h"
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "server/catalogue/catalogue.h"

@@ -292,7 +292,7 @@ public:
     double GetSood(int FromDate, int ToDate, double &GrossProfit);
     // The net and the gross profit of each month (yyyymm, ascending) as
     // GetSood gives them, all months in one pass
-    // (FastStockValuation::GetSoodMonths): month -> {net, gross}.
+    // (StockValuation::GetSoodMonths): month -> {net, gross}.
     QHash<int, std::pair<double, double>> GetSoodMonths(const QList<int> &Months);
     // Every item's stock and value at Date in one pass (StockValuation::StockValues).
     QHash<int, ItemStockValue> StockValues(int Date);

@@ -7,7 +7,6 @@
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/stockvaluation.h"
-#include "client/shell/stockvaluation_fast.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -90,12 +89,11 @@ void pump()
 }
 
 // A walk over the data module, its progress shown in the box and the item
-// being valued in panel 5 of the main window. The stock of a whole date is
-// valued by FastStockValuation; V = StockValuation walks it item by item.
-template <typename V = FastStockValuation, typename F> auto walk(TDM1 &dm, F body)
+// being valued in panel 5 of the main window.
+template <typename F> auto walk(TDM1 &dm, F body)
 {
     DataSetRunner runner(dm);
-    V v(runner);
+    StockValuation v(runner);
     v.onItem = [](int itemId) {
         if (MainForm)
             MainForm->setPanelText(5, QString::number(itemId));
@@ -180,8 +178,8 @@ QHash<int, std::pair<double, double>> TDM1::GetSoodMonths(const QList<int> &Mont
 {
     LongWalk busy;
     QHash<int, std::pair<double, double>> out;
-    walk(*this, [&](FastStockValuation &v) {
-        const QHash<int, FastStockValuation::MonthSood> months = v.GetSoodMonths(Months);
+    walk(*this, [&](StockValuation &v) {
+        const QHash<int, StockValuation::MonthSood> months = v.GetSoodMonths(Months);
         for (auto it = months.cbegin(); it != months.cend(); ++it)
             out.insert(it.key(), {it->net, it->gross});
     });

@@ -1,6 +1,12 @@
 #include "client/shell/stockvaluation.h"
 
+#include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "platform/core/dataset/clientdataset.h"
+
+#include <QMap>
+#include <QSet>
+#include <algorithm>
 
 namespace korvalis {
 
@@ -15,6 +21,8 @@ int whole(const QVariantList &row, int column)
 {
     return column < row.size() && !row[column].isNull() ? row[column].toInt() : 0;
 }
+
+thread_local StockValueReuse *t_reuse = nullptr;
 
 QString key(const char *name)
 {
@@ -95,26 +103,6 @@ qint64 ReceiptWalk::value(const QVariantList &item, double quantity)
     return roundAmount(value);
 }
 
-QHash<int, ItemStockValue> valueStock(const QList<QVariantList> &stock, const QList<QVariantList> &prices,
-                                      const QList<QVariantList> &costs,
-                                      const std::function<void(int done, int total)> &step)
-{
-    QHash<int, ItemStockValue> out;
-    out.reserve(costs.size());
-    for (const QVariantList &row : stock)
-        out[whole(row, 0)].quantity = real(row, 1);
-    ReceiptWalk walk(prices);
-    const int total = int(costs.size());
-    for (int n = 0; n < total; ++n) {
-        const QVariantList &cost = costs[n];
-        ItemStockValue &item = out[whole(cost, 0)];
-        item.value = walk.value(cost, item.quantity);
-        if (step && (n % 1000 == 999 || n + 1 == total))
-            step(n + 1, total);
-    }
-    return out;
-}
-
 QList<qint64> valueStockAt(const QList<int> &dates, const QList<QVariantList> &stock,
                            const QList<QVariantList> &receipts, const QList<QVariantList> &costs)
 {
@@ -149,6 +137,66 @@ QList<qint64> valueStockAt(const QList<int> &dates, const QList<QVariantList> &s
         r = receiptsEnd;
     }
     return totals;
+}
+
+StockValueReuse::StockValueReuse() : m_outer(t_reuse)
+{
+    t_reuse = this;
+}
+
+StockValueReuse::~StockValueReuse()
+{
+    t_reuse = m_outer;
+}
+
+QHash<int, qint64> *StockValueReuse::current()
+{
+    return t_reuse ? &t_reuse->m_values : nullptr;
+}
+
+QList<QVariantList> readStatement(ClientDataSet &ds, const QString &statement, const QVariantMap &params)
+{
+    ds.Close();
+    ds.setCommandText(statement);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        ds.ParamByName(it.key()).setValue(it.value());
+    ds.Open();
+    QList<QVariantList> rows;
+    rows.reserve(ds.RecordCount());
+    const QList<Field *> fields = ds.Fields();
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QVariantList row;
+        row.reserve(fields.size());
+        for (const Field *f : fields)
+            row.append(f->Value());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QList<QVariantList> DataSetStatementRunner::run(const QString &statement, const QVariantMap &params)
+{
+    ++m_statements;
+    QList<QVariantList> rows = readStatement(m_dataSet, statement, params);
+    m_dataSet.Close();
+    return rows;
+}
+
+int StockValuation::lastDateUpTo(int date)
+{
+    int year = date / 10000, month = date / 100 % 100, day = date % 100;
+    if (month > 12) {
+        month = 12;
+        day = 31;
+    }
+    if (month < 1 || (month == 1 && day < 1))
+        return (year - 1) * 10000 + 1200 + jalaliMonthDays(year - 1, 12);
+    if (day < 1) {
+        --month;
+        day = 31;
+    }
+    day = std::min(day, jalaliMonthDays(year, month));
+    return year * 10000 + month * 100 + day;
 }
 
 double StockValuation::sum(const QString &statement, const QVariantMap &params)
@@ -201,30 +249,50 @@ qint64 StockValuation::GetItemPriceMojudiIn(int ItemID, int Date, double Quantit
     return roundAmount(value);
 }
 
+void StockValuation::walkStock(int Date, const std::function<void(int ItemID, const ItemStockValue &)> &each)
+{
+    step(0, 0);
+    const QVariantMap date{{key("Date"), Date}};
+    // Columns: ItemID, MidBuy, Kind, stock (null without a movement).
+    const QList<QVariantList> items = m_runner.run(QStringLiteral("ValuationStockAt"), date);
+    step(0, 0);
+    // Columns: ItemID, ItemNum, UnitPrice; by item, newest first.
+    const QList<QVariantList> receipts = m_runner.run(QStringLiteral("ValuationReceiptsTo"), date);
+    ReceiptWalk walk(receipts);
+    const int total = int(items.size());
+    for (int i = 0; i < total; ++i) {
+        ItemStockValue item;
+        item.quantity = real(items[i], 3);
+        item.value = walk.value(items[i], item.quantity);
+        each(whole(items[i], 0), item);
+        if (i % 256 == 255 || i + 1 == total)
+            step(i + 1, total);
+    }
+}
+
+QHash<int, qint64> &StockValuation::values()
+{
+    return StockValueReuse::current() ? *StockValueReuse::current() : m_values;
+}
+
 qint64 StockValuation::GetStoragePriceMojudiIn(int Date)
 {
-    const QList<QVariantList> items = m_runner.run(QStringLiteral("GetStoragePriceMojudiIn"), {});
+    const int date = lastDateUpTo(Date);
+    QHash<int, qint64> &known = values();
+    const auto found = known.constFind(date);
+    if (found != known.constEnd())
+        return *found;
     qint64 total = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const int itemId = whole(items[i], 0);
-        const double quantity = GetItemMojudiIn(itemId, Date);
-        // The walk values nothing for stock of 0 or below.
-        total += GetItemPriceMojudiIn(itemId, Date, quantity);
-        step(int(i) + 1, int(items.size()));
-    }
+    walkStock(date, [&](int, const ItemStockValue &item) { total += item.value; });
+    known.insert(date, total);
     return total;
 }
 
 QHash<int, ItemStockValue> StockValuation::StockValues(int Date)
 {
-    step(0, 0);
-    const QVariantMap date{{key("Date"), Date}};
-    const QList<QVariantList> stock = m_runner.run(QStringLiteral("StockValueMojudi"), date);
-    step(0, 0);
-    const QList<QVariantList> prices = m_runner.run(QStringLiteral("StockValuePrices"), date);
-    step(0, 0);
-    const QList<QVariantList> costs = m_runner.run(QStringLiteral("StockValueMidBuy"), {});
-    return valueStock(stock, prices, costs, [this](int done, int total) { step(done, total); });
+    QHash<int, ItemStockValue> out;
+    walkStock(Date, [&](int itemId, const ItemStockValue &item) { out.insert(itemId, item); });
+    return out;
 }
 
 void StockValuation::soodOf(const QList<QVariantList> &rows, qint64 &Cost, qint64 &Sale)
@@ -331,6 +399,65 @@ double StockValuation::GetSood(int FromDate, int ToDate, double &GrossProfit)
     for (const QVariantList &row : rows)
         sums.kindGroups.append(real(row, 2));
     return soodOf(sums, GrossProfit);
+}
+
+QHash<int, StockValuation::MonthSood> StockValuation::GetSoodMonths(const QList<int> &months)
+{
+    QHash<int, MonthSood> out;
+    if (months.isEmpty())
+        return out;
+    QHash<int, qint64> &values = this->values();
+    QList<int> ends;
+    for (int m : months)
+        for (int date : {lastDateUpTo(m * 100 - 1), lastDateUpTo((m + 1) * 100)})
+            if (!values.contains(date) && !ends.contains(date))
+                ends.append(date);
+    std::sort(ends.begin(), ends.end());
+    if (!ends.isEmpty()) {
+        const QVariantMap last{{QStringLiteral("Date"), ends.last()}};
+        step(0, 0);
+        const QList<QVariantList> stock = m_runner.run(QStringLiteral("ValuationStockMonths"), last);
+        step(0, 0);
+        const QList<QVariantList> receipts = m_runner.run(QStringLiteral("ValuationReceiptDates"), last);
+        step(0, 0);
+        const QList<QVariantList> costs = m_runner.run(QStringLiteral("StockValueMidBuy"), {});
+        const QList<qint64> totals = valueStockAt(ends, stock, receipts, costs);
+        for (qsizetype i = 0; i < ends.size(); ++i)
+            values.insert(ends[i], totals[i]);
+    }
+    step(0, 0);
+    // Columns: Month, Day0, Coll, Kind, the sum.
+    const QList<QVariantList> groups = m_runner.run(QStringLiteral("GetSoodMonths"),
+                                                    {{QStringLiteral("FromDate"), months.first() * 100},
+                                                     {QStringLiteral("ToDate"), (months.last() + 1) * 100}});
+    for (int m : months) {
+        // The month's dates from m * 100 to (m + 1) * 100, day 00 of the
+        // next month included.
+        QMap<int, double> ofColl;
+        QSet<int> kindColls;
+        for (const QVariantList &row : groups) {
+            const int month = row.value(0).toInt();
+            if (month != m && !(month == m + 1 && row.value(1).toInt() != 0))
+                continue;
+            const int coll = row.value(2).toInt();
+            ofColl[coll] += real(row, 4);
+            const int kind = row.value(3).toInt();
+            if (!row.value(3).isNull() && (kind == 1 || kind == -1))
+                kindColls.insert(coll);
+        }
+        SoodSums sums;
+        sums.opening = values.value(lastDateUpTo(m * 100 - 1));
+        sums.closing = values.value(lastDateUpTo((m + 1) * 100));
+        sums.coll52and15 = ofColl.value(52) + ofColl.value(15);
+        sums.coll53 = ofColl.value(53);
+        sums.coll51 = ofColl.value(51);
+        sums.coll54 = ofColl.value(54);
+        for (int coll : std::as_const(kindColls))
+            sums.kindGroups.append(ofColl.value(coll));
+        MonthSood &sood = out[m];
+        sood.net = soodOf(sums, sood.gross);
+    }
+    return out;
 }
 
 } // namespace korvalis

@@ -6,7 +6,7 @@
 #include "client/print/reportprinting.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
-#include "client/shell/stockvaluation_fast.h"
+#include "client/shell/stockvaluation.h"
 #include "common/core/jalali.h"
 #include "common/ui/tmb.h"
 

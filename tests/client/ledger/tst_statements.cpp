@@ -19,7 +19,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
-#include "client/shell/stockvaluation_fast.h"
+#include "client/shell/stockvaluation.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/numbers.h"
 #include "platform/ui/reportpage.h"
@@ -343,24 +343,57 @@ private slots:
             QCOMPARE(months, (QList<int>{140211, 140212, 140301, 140302}));
     }
 
-    // The value of a whole date from two statements equals the walk item by
-    // item, at dates through the random book; one valuation reuses the
-    // values of the dates that count the same vouchers.
-    void fastValuationEqualsWalk()
+    // The valuation of a whole date, its total and every item's stock and
+    // value, equals the walk item by item (GetItemMojudiIn and
+    // GetItemPriceMojudiIn of every item, three statements an item), at
+    // dates before, through and beyond the random book.
+    void valuationEqualsWalk_data()
+    {
+        QTest::addColumn<int>("date");
+        for (int date : {14020114, 14020331, 14021005, 14021010, 14021107, 14021115, 14021220, 14021229})
+            QTest::addRow("%d", date) << date;
+        QTest::newRow("beyond every voucher") << 40000101;
+    }
+    void valuationEqualsWalk()
+    {
+        QFETCH(int, date);
+        DataSetStatementRunner runner(*DM1->ClientDataSet1);
+        StockValuation v(runner);
+        const QHash<int, ItemStockValue> values = v.StockValues(date);
+        QCOMPARE(runner.statements(), 2);
+        const QList<QVariantList> items = runner.run(u"GetStoragePriceMojudiIn"_s, {});
+        QCOMPARE(values.size(), items.size());
+        qint64 walked = 0;
+        int negative = 0;
+        for (const QVariantList &row : items) {
+            const int item = row.value(0).toInt();
+            const double quantity = v.GetItemMojudiIn(item, date);
+            const qint64 value = v.GetItemPriceMojudiIn(item, date, quantity);
+            QVERIFY2(values.contains(item), qPrintable(QString::number(item)));
+            QCOMPARE(values.value(item).quantity, quantity);
+            QCOMPARE(values.value(item).value, value);
+            walked += value;
+            negative += quantity < 0;
+        }
+        QVERIFY(date < 14020115 || walked != 0);
+        if (date == 40000101)
+            QVERIFY(negative > 0); // the book reaches the stock the walk values at 0
+        QCOMPARE(v.GetStoragePriceMojudiIn(date), walked);
+    }
+
+    // One valuation reuses the values of the dates that count the same
+    // vouchers; while a StockValueReuse lives, so do the valuations made
+    // beside it.
+    void valuationKeepsItsDates()
     {
         DataSetStatementRunner runner(*DM1->ClientDataSet1);
-        StockValuation walk(runner);
-        FastStockValuation fast(runner);
-        for (int date : {14020114, 14020331, 14021005, 14021010, 14021107, 14021115, 14021220, 14021229}) {
-            const qint64 expected = walk.GetStoragePriceMojudiIn(date);
-            QVERIFY(date < 14020115 || expected != 0);
-            QCOMPARE(fast.GetStoragePriceMojudiIn(date), expected);
-        }
+        StockValuation fast(runner);
+        fast.GetStoragePriceMojudiIn(14021229);
         const int before = runner.statements();
         QCOMPARE(fast.GetStoragePriceMojudiIn(14021300), fast.GetStoragePriceMojudiIn(14021229));
         {
             StockValueReuse reuse;
-            FastStockValuation month1(runner), month2(runner);
+            StockValuation month1(runner), month2(runner);
             const qint64 closing = month1.GetStoragePriceMojudiIn(14021100);
             QCOMPARE(month2.GetStoragePriceMojudiIn(14021100 - 1), closing);
         }
@@ -407,7 +440,7 @@ private slots:
     }
 
     // The profit of many months from four statements equals GetSood month
-    // by month with the stock valued item by item: months with group sums
+    // by month, each month's ends valued on their own: months with group sums
     // (2 and 3), with stock only (10 to 12), across the year's end.
     void monthsProfitEqualsGetSood_data()
     {
@@ -421,10 +454,9 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, last);
         DataSetStatementRunner runner(*DM1->ClientDataSet1);
-        StockValuation walk(runner);
-        FastStockValuation fast(runner);
+        StockValuation walk(runner), fast(runner);
         const QList<int> months = profitChartMonths(first, last);
-        const QHash<int, FastStockValuation::MonthSood> profit = fast.GetSoodMonths(months);
+        const QHash<int, StockValuation::MonthSood> profit = fast.GetSoodMonths(months);
         QCOMPARE(runner.statements(), 4);
         QCOMPARE(profit.size(), months.size());
         int nonZero = 0;
@@ -453,7 +485,7 @@ private slots:
     {
         QFETCH(int, date);
         QFETCH(int, expected);
-        QCOMPARE(FastStockValuation::lastDateUpTo(date), expected);
+        QCOMPARE(StockValuation::lastDateUpTo(date), expected);
     }
 
     // ---- windows -----------------------------------------------------------------------------

@@ -255,37 +255,6 @@ private slots:
     }
     void cleanupTestCase() { m_trade.stop(); }
 
-    // The one-pass stock value gives every item the stock and value of the
-    // item-by-item walks, at dates before, inside and after the movements.
-    void stockValuesMatchTheWalks_data()
-    {
-        QTest::addColumn<int>("date");
-        QTest::newRow("before every voucher") << 14041229;
-        QTest::newRow("mid-year") << 14050515;
-        QTest::newRow("beyond every voucher") << 40000101;
-    }
-    void stockValuesMatchTheWalks()
-    {
-        QFETCH(int, date);
-        TDM1 &dm = *m_trade.dm;
-        const QHash<int, ItemStockValue> fast = dm.StockValues(date);
-        int negative = 0, valued = 0;
-        for (int item = kFirstItem; item < kFirstItem + kItems; ++item) {
-            const double quantity = dm.GetItemMojudiIn(item, date);
-            const qint64 value = dm.GetItemPriceMojudiIn(item, date, quantity);
-            QVERIFY2(fast.contains(item), qPrintable(QString::number(item)));
-            QCOMPARE(fast.value(item).quantity, quantity);
-            QCOMPARE(fast.value(item).value, value);
-            negative += quantity < 0;
-            valued += value != 0;
-        }
-        if (date == 40000101) {
-            // The book reaches the cases the walks tell apart.
-            QVERIFY(negative > 0);
-            QVERIFY(valued > 10);
-        }
-    }
-
     // The item card: the stock before the range, the running balance whose
     // last row is that stock plus every movement of the range; a range after
     // every movement shows the stock before alone.
