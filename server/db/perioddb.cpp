@@ -416,13 +416,23 @@ void WriteTransaction::end()
 
 // ---- WriteQueue -------------------------------------------------------------------
 
+// Each waiter waits on a condition of its own: a release hands the write
+// lock straight to the writer at the head and wakes that one alone, so the
+// writers behind it sleep on (one condition for all would wake every one of
+// them on each release only to find it was not their turn). The lock is held
+// from the hand-over on: a writer arriving in between queues behind.
 struct WriteQueue::State
 {
+    struct Waiter
+    {
+        std::condition_variable turn;
+        bool granted = false;
+    };
+
     std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<quint64> waiting; // tickets, in the order the writers came
-    quint64 nextTicket = 0;
+    std::deque<Waiter *> waiting; // in the order the writers came
     bool held = false;
+    quint64 idleWakes = 0;
 };
 
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
@@ -451,18 +461,19 @@ bool WriteQueue::acquire(int timeoutMs)
         s.held = true;
         return true;
     }
-    const quint64 ticket = s.nextTicket++;
-    s.waiting.push_back(ticket);
-    const bool head = s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                         [&] { return !s.held && s.waiting.front() == ticket; });
-    if (!head) {
-        s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), ticket));
-        lock.unlock();
-        s.changed.notify_all(); // the writer behind may be at the head now
-        return false;
+    State::Waiter me;
+    s.waiting.push_back(&me);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!me.granted) {
+        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout && !me.granted) {
+            // Leaving wakes nobody: the lock is handed over only by a
+            // release, to whoever is at the head then.
+            s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), &me));
+            return false;
+        }
+        if (!me.granted)
+            ++s.idleWakes;
     }
-    s.waiting.pop_front();
-    s.held = true;
     return true;
 }
 
@@ -472,14 +483,26 @@ int WriteQueue::waiting() const
     return int(m_state->waiting.size());
 }
 
+quint64 WriteQueue::idleWakes() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->idleWakes;
+}
+
 void WriteQueue::release()
 {
     State &s = *m_state;
-    {
-        const std::lock_guard lock(s.mutex);
+    const std::lock_guard lock(s.mutex);
+    if (s.waiting.empty()) {
         s.held = false;
+        return;
     }
-    s.changed.notify_all();
+    State::Waiter *next = s.waiting.front();
+    s.waiting.pop_front();
+    next->granted = true;
+    // Notified under the mutex: the waiter's condition lives on its stack
+    // and is gone as soon as it sees the grant.
+    next->turn.notify_one();
 }
 
 // ---- WalSyncTimer -----------------------------------------------------------------

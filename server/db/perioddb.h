@@ -258,10 +258,12 @@ private:
 
 // The in-process queue of the writers of one period file, shared by every
 // connection of the server to that file: first come, first served, a wait
-// bounded by its deadline. A transaction holds its place from before BEGIN
-// IMMEDIATE until after COMMIT or ROLLBACK, so SQLite's own lock is free
-// whenever a writer reaches the head (writers of other processes, and
-// statements outside a WriteTransaction, still meet SQLite's busy wait).
+// bounded by its deadline. A release wakes the next writer alone and hands
+// it the lock; a writer whose wait runs out leaves without waking anyone. A
+// transaction holds its place from before BEGIN IMMEDIATE until after COMMIT
+// or ROLLBACK, so SQLite's own lock is free whenever a writer reaches the
+// head (writers of other processes, and statements outside a
+// WriteTransaction, still meet SQLite's busy wait).
 class WriteQueue
 {
 public:
@@ -274,6 +276,8 @@ public:
     void release();
     // The writers waiting now.
     int waiting() const;
+    // How often a waiting writer woke before its turn (tests).
+    quint64 idleWakes() const;
 
     WriteQueue();
     ~WriteQueue();

@@ -528,32 +528,59 @@ private slots:
     }
 
     // Writers of one file wait in the server's queue and are served in the
-    // order they came; a wait that runs out leaves the queue.
+    // order they came, each release waking the next writer alone; a wait
+    // that runs out leaves the queue, wherever it stood, and the writers
+    // behind it are served as before.
+    void writeQueueServesInOrder_data()
+    {
+        QTest::addColumn<QList<bool>>("givesUp"); // per writer, in the order they come
+        QTest::newRow("all wait") << QList<bool>(6, false);
+        QTest::newRow("the head and a middle one give up") << QList<bool>{true, false, true, false, false};
+        QTest::newRow("the last one gives up") << QList<bool>{false, false, true};
+    }
+
     void writeQueueServesInOrder()
     {
-        const std::shared_ptr<WriteQueue> queue = WriteQueue::of("/nowhere/queue-test.db");
-        QCOMPARE(WriteQueue::of("/nowhere/queue-test.db"), queue);
+        QFETCH(QList<bool>, givesUp);
+        const QString file = QString("/nowhere/queue-test-%1.db").arg(QTest::currentDataTag());
+        const std::shared_ptr<WriteQueue> queue = WriteQueue::of(file);
+        QCOMPARE(WriteQueue::of(file), queue);
         QVERIFY(queue->acquire(1000));
         QVERIFY(!queue->acquire(0));
+        QCOMPARE(queue->waiting(), 0);
         std::mutex orderMutex;
         QList<int> order;
+        std::atomic<int> gaveUp{0};
         std::vector<std::thread> writers;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < givesUp.size(); ++i) {
             writers.emplace_back([&, i] {
-                if (!queue->acquire(60000))
+                if (!queue->acquire(givesUp[i] ? 200 : 60000)) {
+                    ++gaveUp;
                     return;
+                }
                 {
                     std::lock_guard lock(orderMutex);
                     order << i;
                 }
                 queue->release();
             });
-            QTRY_COMPARE_WITH_TIMEOUT(queue->waiting(), i + 1, 10000);
+            // In the queue or gone from it: the next writer comes behind it.
+            QTRY_COMPARE_WITH_TIMEOUT(queue->waiting() + gaveUp.load(), i + 1, 10000);
         }
+        const int staying = int(givesUp.count(false));
+        QTRY_COMPARE_WITH_TIMEOUT(gaveUp.load(), int(givesUp.size()) - staying, 10000);
+        QCOMPARE(queue->waiting(), staying);
         queue->release();
         for (std::thread &t : writers)
             t.join();
-        QCOMPARE(order, (QList<int>{0, 1, 2, 3}));
+        QList<int> expected;
+        for (int i = 0; i < givesUp.size(); ++i)
+            if (!givesUp[i])
+                expected << i;
+        QCOMPARE(order, expected);
+        // Every writer slept until its own turn (a wake-up of all of them on
+        // each release would count here once per writer still behind).
+        QVERIFY2(queue->idleWakes() <= 1, qPrintable(QString::number(queue->idleWakes())));
         QCOMPARE(queue->waiting(), 0);
         QVERIFY(queue->acquire(0));
         queue->release();
