@@ -261,13 +261,22 @@ private:
             reply.insert(QStringLiteral("id"), id);
         const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
         if (!frame.isEmpty()) {
-            m_socket.write(frame);
+            sendNow(frame);
             return;
         }
         QCborMap err = errorMap(QStringLiteral("server"), frameLimitMessage());
         if (!id.isUndefined())
             err.insert(QStringLiteral("id"), id);
-        m_socket.write(encodeFrame(err));
+        sendNow(encodeFrame(err));
+    }
+
+    // A reply goes out at once: left to the event loop, it would wait for
+    // one more pass of it (a queued flush), which a caller waiting on every
+    // answer pays on each call.
+    void sendNow(const QByteArray &frame)
+    {
+        m_socket.write(frame);
+        m_socket.flush();
     }
 
     QString frameLimitMessage() const
