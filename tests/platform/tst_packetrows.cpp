@@ -11,6 +11,7 @@
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -34,8 +35,10 @@ QCborMap columnEntry(const QString &name, const QString &type, int size = 0)
 }
 
 // A reply {t:"packet", id:9, cols, rows} whose cells are given as their
-// encoded bytes, so that any encoding can be tried.
-QByteArray packetBody(const QStringList &types, const QList<QByteArrayList> &rows)
+// encoded bytes, so that any encoding can be tried; a row of `wholeRows` is
+// given as its one item, encoded.
+QByteArray packetBody(const QStringList &types, const QList<QByteArrayList> &rows,
+                      const QSet<qsizetype> &wholeRows = {})
 {
     QCborArray cols;
     for (qsizetype c = 0; c < types.size(); ++c)
@@ -51,9 +54,10 @@ QByteArray packetBody(const QStringList &types, const QList<QByteArrayList> &row
     w.append(cols);
     w.appendText(u"rows");
     w.startArray(quint64(rows.size()));
-    for (const QByteArrayList &row : rows) {
-        w.startArray(quint64(row.size()));
-        for (const QByteArray &cell : row)
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (!wholeRows.contains(r))
+            w.startArray(quint64(rows.at(r).size()));
+        for (const QByteArray &cell : rows.at(r))
             w.appendEncoded(cell);
     }
     w.flush();
@@ -502,6 +506,7 @@ private slots:
         QFETCH(int, maxPiece);
         const QStringList types{"i32", "str", "f64", "memo", "i64", "bool"};
         QList<QByteArrayList> rows;
+        QSet<qsizetype> odd;
         const QString word = QString::fromUtf8("كالاي انبار ");
         for (int r = 0; r < 12000; ++r) {
             QString text = r % 7 == 0 ? QString() : word.repeated(r % 23) + QString::number(r);
@@ -517,37 +522,17 @@ private slots:
                 row[0] = QCborValue(QStringLiteral("5000")).toCbor(); // kept aside
             if (r % 997 == 0) {
                 // An indefinite-length row: read again from its QCborValue.
-                QByteArray odd(1, char(0x9f));
+                QByteArray whole(1, char(0x9f));
                 for (const QByteArray &cell : std::as_const(row))
-                    odd += cell;
-                odd += char(0xff);
-                rows.append(QByteArrayList{odd});
+                    whole += cell;
+                whole += char(0xff);
+                odd.insert(rows.size());
+                rows.append(QByteArrayList{whole});
                 continue;
             }
             rows.append(row);
         }
-        QCborArray cols;
-        for (qsizetype c = 0; c < types.size(); ++c)
-            cols.append(columnEntry(QStringLiteral("c%1").arg(c), types.at(c), 10));
-        QByteArray body;
-        {
-            CborWriter w(&body);
-            w.startMap(3);
-            w.appendText(u"t");
-            w.appendText(u"packet");
-            w.appendText(u"cols");
-            w.append(cols);
-            w.appendText(u"rows");
-            w.startArray(quint64(rows.size()));
-            // A row of one item is the whole row, encoded.
-            for (const QByteArrayList &row : std::as_const(rows)) {
-                if (row.size() > 1)
-                    w.startArray(quint64(row.size()));
-                for (const QByteArray &cell : row)
-                    w.appendEncoded(cell);
-            }
-            w.flush();
-        }
+        const QByteArray body = packetBody(types, rows, odd);
 
         DecodedPacket packet;
         QString error;
