@@ -166,6 +166,11 @@ private:
             else
                 handshake(map);
         }
+        // The replies to what came go out now, together: left to the event
+        // loop they would wait for one more pass of it (a queued flush),
+        // which a caller waiting on every answer pays on each call.
+        if (!m_closing && m_socket.bytesToWrite() > 0)
+            m_socket.flush();
         // A session is timed from the first byte of a frame to its last;
         // between frames it may wait.
         if (m_handler && !m_closing) {
@@ -261,22 +266,13 @@ private:
             reply.insert(QStringLiteral("id"), id);
         const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
         if (!frame.isEmpty()) {
-            sendNow(frame);
+            m_socket.write(frame);
             return;
         }
         QCborMap err = errorMap(QStringLiteral("server"), frameLimitMessage());
         if (!id.isUndefined())
             err.insert(QStringLiteral("id"), id);
-        sendNow(encodeFrame(err));
-    }
-
-    // A reply goes out at once: left to the event loop, it would wait for
-    // one more pass of it (a queued flush), which a caller waiting on every
-    // answer pays on each call.
-    void sendNow(const QByteArray &frame)
-    {
-        m_socket.write(frame);
-        m_socket.flush();
+        m_socket.write(encodeFrame(err));
     }
 
     QString frameLimitMessage() const
