@@ -137,11 +137,39 @@ const char *kMandehTO = R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END),
                         R"(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END) )"
                         R"(FROM "AccDetail" D JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
                         R"(WHERE D."MoienNo" = ?1 AND D."TafziliNo" = ?2 AND A."Date1" <= ?3)";
+const char *kLedgerMandehTO = R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
+                              R"(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END) )"
+                              R"(FROM "AccDetail" D JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
+                              R"(WHERE D."MoienNo" = ?1 AND A."Date1" <= ?2)";
 const char *kCollMandehTo = R"(SELECT SUM(CASE WHEN D."Cost" > 0 THEN D."Cost" END), )"
                             R"(SUM(CASE WHEN D."Cost" < 0 THEN D."Cost" END) )"
                             R"(FROM "Moien" M JOIN "AccDetail" D ON D."MoienNo" = M."Moien" )"
                             R"(JOIN "Account" A ON A."SanadNum" = D."SanadNum" )"
                             R"(WHERE M."Coll" = ?1 AND A."Date1" <= ?2)";
+
+// A detail account outside the generated chart, given `count` rows of the
+// first vouchers (row numbers above theirs), half debits, half credits.
+constexpr int kSmallTafzili = 99;
+
+void addSmallAccount(const QString &path, const Account &a, int count)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        die(error);
+    WriteTransaction tx(db);
+    for (int i = 1; i <= count; ++i) {
+        CachedStatement row(db, R"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", )"
+                                R"("Cost", "Descr") VALUES (?1, 9, ?2, ?3, ?4, 'quiet account'))");
+        row.bind(1, i * 97);
+        row.bind(2, a.moien);
+        row.bind(3, a.tafzili);
+        row.bind(4, qint64(i % 2 ? 1000 * i : -700 * i));
+        row.next();
+    }
+    if (!tx.commit(&error))
+        die(error);
+}
 
 qint64 serverTurnover(WireClient &c, int date, const Account &a)
 {
@@ -251,6 +279,54 @@ int main(int argc, char *argv[])
                                        sink += bare.one(kCollMandehTo, {91 + g, kMidYear});
                                }),
                            kGroups, kBalanceGoal);
+    const std::vector<int> ledgers = [&] {
+        std::vector<int> m;
+        for (const Account &a : accounts)
+            if (a.tafzili == 1)
+                m.push_back(a.moien);
+        return m;
+    }();
+    bench::printComparison("GetMandehTO, one ledger account, mid-year",
+                           bench::alternate(
+                               rounds,
+                               [&] {
+                                   for (int moien : ledgers)
+                                       sink += serverTurnover(*c, kMidYear, {0, moien, -1});
+                               },
+                               [&] {
+                                   for (int moien : ledgers)
+                                       sink += bare.one(kLedgerMandehTO, {moien, kMidYear});
+                               }),
+                           double(ledgers.size()), kBalanceGoal);
+
+    // A quiet account of 60 rows: what a call adds beyond its statement is
+    // then one empty round trip (GetDate), which the bare side pays too.
+    const Account quiet{91, 9101, kSmallTafzili};
+    addSmallAccount(bigDb, quiet, 60);
+    {
+        QVariantList args{quiet.moien, quiet.tafzili};
+        if (qint64(c->call(QStringLiteral("GetMandeh"), args).toDouble()) !=
+            bare.one(kMandeh, {quiet.moien, quiet.tafzili}))
+            die(QStringLiteral("GetMandeh of the 60-row account differs from the bare sum"));
+    }
+    constexpr int kQuietCalls = 200;
+    bench::printComparison("GetMandeh, 60 rows / bare + empty call",
+                           bench::alternate(
+                               rounds,
+                               [&] {
+                                   for (int i = 0; i < kQuietCalls; ++i) {
+                                       QVariantList args{quiet.moien, quiet.tafzili};
+                                       sink += qint64(c->call(QStringLiteral("GetMandeh"), args).toDouble());
+                                   }
+                               },
+                               [&] {
+                                   for (int i = 0; i < kQuietCalls; ++i) {
+                                       QVariantList none;
+                                       sink += c->call(QStringLiteral("GetDate"), none).toInt();
+                                       sink += bare.one(kMandeh, {quiet.moien, quiet.tafzili});
+                                   }
+                               }),
+                           kQuietCalls, kBalanceGoal);
     std::printf("  %-40s %13s %13s\n", "whole book (median of rounds)", "server", "other");
     const auto trialThroughServer = [&] {
         for (const Account &a : accounts)

@@ -39,6 +39,7 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace korvalis;
@@ -213,6 +214,15 @@ double freshPageMicros()
     return us;
 }
 
+// Pages the process has touched for the first time so far (minor faults, all
+// threads: the server's as well).
+long minorFaults()
+{
+    struct rusage u = {};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -298,15 +308,19 @@ int main(int argc, char **argv)
     long rssBefore = 0, rssAfter = 0;
     qint64 estimate = 0;
     int records = 0;
+    long coldFaults = 0;
     try {
         for (int run = 0; run < kRuns; ++run) {
             ds.Close();
             const size_t before = heapInUse();
             rssBefore = statusKiB("VmRSS:");
+            const long faults = minorFaults();
             QElapsedTimer t;
             t.start();
             ds.Open();
             fetch.add(t.nsecsElapsed());
+            if (run == 0)
+                coldFaults = minorFaults() - faults;
             heldHeap = heapInUse() - before;
             rssAfter = statusKiB("VmRSS:");
             estimate = ds.memoryEstimate();
@@ -390,6 +404,9 @@ int main(int argc, char **argv)
         "memory the process never had costs %.2f us per 4 KiB page here: the cold fetch's first touch of "
         "the server's packet and the dataset's store (%.1f MiB) alone is about %.0f ms\n",
         pageUs, (bodyBytes + estimate) / 1048576.0, pageUs * double(bodyBytes + estimate) / 4096 / 1000);
+    std::printf("pages the cold fetch touched for the first time (client and server): %ld (%.1f MiB), "
+                "about %.0f ms at that cost\n",
+                coldFaults, coldFaults * 4096 / 1048576.0, pageUs * double(coldFaults) / 1000);
 
     conn.Close();
     server.shutdown();

@@ -11,6 +11,7 @@
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <cmath>
 
@@ -34,8 +35,10 @@ QCborMap columnEntry(const QString &name, const QString &type, int size = 0)
 }
 
 // A reply {t:"packet", id:9, cols, rows} whose cells are given as their
-// encoded bytes, so that any encoding can be tried.
-QByteArray packetBody(const QStringList &types, const QList<QByteArrayList> &rows)
+// encoded bytes, so that any encoding can be tried; a row of `wholeRows` is
+// given as its one item, encoded.
+QByteArray packetBody(const QStringList &types, const QList<QByteArrayList> &rows,
+                      const QSet<qsizetype> &wholeRows = {})
 {
     QCborArray cols;
     for (qsizetype c = 0; c < types.size(); ++c)
@@ -51,9 +54,10 @@ QByteArray packetBody(const QStringList &types, const QList<QByteArrayList> &row
     w.append(cols);
     w.appendText(u"rows");
     w.startArray(quint64(rows.size()));
-    for (const QByteArrayList &row : rows) {
-        w.startArray(quint64(row.size()));
-        for (const QByteArray &cell : row)
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (!wholeRows.contains(r))
+            w.startArray(quint64(rows.at(r).size()));
+        for (const QByteArray &cell : rows.at(r))
             w.appendEncoded(cell);
     }
     w.flush();
@@ -484,6 +488,63 @@ private slots:
         QVERIFY(!rows.value(2, 1).isValid());
         QCOMPARE(rows.row(1).size(), 2);
         QVERIFY(rows.memoryUsage() > 0);
+    }
+
+    // A packet larger than the store's blocks (rows and text bytes): every
+    // cell reads as the decoded map gives it, whether read whole or in
+    // pieces; among them texts that begin a new text block, one longer than
+    // a block, cells of another form kept aside, and rows the quick reader
+    // leaves to QCborValue (an indefinite row) that are written anew.
+    void largePacketReadsAlike_data()
+    {
+        QTest::addColumn<int>("maxPiece");
+        QTest::newRow("whole") << 0;
+        QTest::newRow("in pieces") << 70000;
+    }
+    void largePacketReadsAlike()
+    {
+        QFETCH(int, maxPiece);
+        const QStringList types{"i32", "str", "f64", "memo", "i64", "bool"};
+        QList<QByteArrayList> rows;
+        QSet<qsizetype> odd;
+        const QString word = QString::fromUtf8("كالاي انبار ");
+        for (int r = 0; r < 12000; ++r) {
+            QString text = r % 7 == 0 ? QString() : word.repeated(r % 23) + QString::number(r);
+            if (r == 9001)
+                text = word.repeated(30000); // longer than a text block
+            QByteArrayList row{QCborValue(r).toCbor(),
+                               r % 11 == 0 ? QCborValue(nullptr).toCbor() : QCborValue(text).toCbor(),
+                               QCborValue(r * 0.5).toCbor(),
+                               QCborValue(QString::number(r)).toCbor(),
+                               QCborValue(qint64(r) << 33).toCbor(),
+                               QCborValue(r % 2 == 0).toCbor()};
+            if (r == 5000)
+                row[0] = QCborValue(QStringLiteral("5000")).toCbor(); // kept aside
+            if (r % 997 == 0) {
+                // An indefinite-length row: read again from its QCborValue.
+                QByteArray whole(1, char(0x9f));
+                for (const QByteArray &cell : std::as_const(row))
+                    whole += cell;
+                whole += char(0xff);
+                odd.insert(rows.size());
+                rows.append(QByteArrayList{whole});
+                continue;
+            }
+            rows.append(row);
+        }
+        const QByteArray body = packetBody(types, rows, odd);
+
+        DecodedPacket packet;
+        QString error;
+        QRandomGenerator random(68);
+        const bool read = maxPiece > 0 ? readInPieces(body, &packet, &error, random, maxPiece)
+                                       : decodePacketBody(body, &packet, &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(packet.rows.rowCount(), 12000);
+        const QString diff = difference(packet, reference(body));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(packet.rows.value(9001, 1).toString().size(), word.size() * 30000);
+        QCOMPARE(packet.rows.value(5000, 0), QVariant(QStringLiteral("5000")));
     }
 
     // A reply that announces many rows of many columns makes room for the

@@ -6,6 +6,7 @@
 
 #include <QCborArray>
 #include <QCborStreamReader>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -35,13 +36,25 @@ PacketRows::Kind PacketRows::kindOf(FieldType type)
 
 namespace {
 
-// An array of `capacity` elements holding the first `used` of `old`.
-template <typename T> void regrow(std::unique_ptr<T[]> &array, qsizetype used, qsizetype capacity)
+// Room for `capacity` values in blocks of `blockRows`, the first `used` of
+// the `old` kept: a first block smaller than the others (a small packet
+// takes little room) is replaced by a larger copy, up to the full size;
+// then blocks are added and the values in them stay where they are.
+template <typename T>
+void growBlocks(std::vector<std::unique_ptr<T[]>> &blocks, qsizetype used, qsizetype old, qsizetype capacity,
+                qsizetype blockRows)
 {
-    auto grown = std::make_unique_for_overwrite<T[]>(size_t(capacity));
-    if (array && used > 0)
-        std::memcpy(grown.get(), array.get(), size_t(used) * sizeof(T));
-    array = std::move(grown);
+    if (blocks.empty() || old < blockRows) {
+        auto first = std::make_unique_for_overwrite<T[]>(size_t(std::min(capacity, blockRows)));
+        if (!blocks.empty() && used > 0)
+            std::memcpy(first.get(), blocks.front().get(), size_t(std::min(used, old)) * sizeof(T));
+        if (blocks.empty())
+            blocks.push_back(std::move(first));
+        else
+            blocks.front() = std::move(first);
+    }
+    while (qsizetype(blocks.size()) * blockRows < capacity)
+        blocks.push_back(std::make_unique_for_overwrite<T[]>(size_t(blockRows)));
 }
 
 } // namespace
@@ -62,76 +75,75 @@ void PacketRows::reserveRows(qsizetype rows)
 {
     if (rows <= m_capacity)
         return;
-    const size_t n = size_t(rows);
+    // The first block doubles from 64 rows to its full size; then whole
+    // blocks are added.
+    const qsizetype capacity = rows <= kBlockRows
+                                   ? std::min(kBlockRows, std::max({qsizetype(64), m_capacity * 2, rows}))
+                                   : (rows + kBlockRows - 1) / kBlockRows * kBlockRows;
+    const size_t n = size_t(capacity);
     for (Column &c : m_columns) {
         c.nulls.resize((n + 63) / 64, ~quint64(0));
         switch (c.kind) {
         case Kind::Int32:
-            regrow(c.int32s, m_rows, rows);
+            growBlocks(c.int32s, m_rows, m_capacity, capacity, kBlockRows);
             break;
         case Kind::Int64:
-            regrow(c.int64s, m_rows, rows);
+            growBlocks(c.int64s, m_rows, m_capacity, capacity, kBlockRows);
             break;
         case Kind::Float:
-            regrow(c.floats, m_rows, rows);
+            growBlocks(c.floats, m_rows, m_capacity, capacity, kBlockRows);
             break;
         case Kind::Boolean:
-            regrow(c.booleans, m_rows, rows);
+            growBlocks(c.booleans, m_rows, m_capacity, capacity, kBlockRows);
             break;
         case Kind::Text:
-            regrow(c.textEnds, m_rows, rows);
+            growBlocks(c.textEnds, m_rows, m_capacity, capacity, kBlockRows);
             break;
         case Kind::Variant:
             c.variants.resize(n);
             break;
         }
     }
-    m_capacity = rows;
+    m_capacity = capacity;
 }
 
 void PacketRows::appendRow()
 {
     if (m_rows == m_capacity)
-        reserveRows(std::max<qsizetype>(64, m_capacity * 2));
+        reserveRows(m_capacity + 1);
     ++m_rows;
-}
-
-void PacketRows::reserveText(qsizetype bytes)
-{
-    qsizetype textColumns = 0;
-    for (const Column &c : m_columns)
-        textColumns += c.kind == Kind::Text ? 1 : 0;
-    if (textColumns == 0)
-        return;
-    // Room for twice an even share each, so that many text columns do not
-    // ask for much more address space than the bytes can fill.
-    const qsizetype room = std::min(bytes, std::max<qsizetype>(bytes / textColumns * 2, 64 * 1024));
-    for (Column &c : m_columns)
-        if (c.kind == Kind::Text && c.text.size() < room)
-            c.text.resize(room);
 }
 
 void PacketRows::endTexts(Column &c, qsizetype rows)
 {
     for (qsizetype r = c.textRows; r < rows; ++r)
-        c.textEnds[size_t(r)] = quint32(c.textSize);
+        at(c.textEnds, r) = quint32(c.textSize);
     c.textRows = std::max(c.textRows, rows);
 }
 
-void PacketRows::growText(Column &c, qsizetype size)
+void PacketRows::addTextRoom(Column &c, size_t block, qsizetype end)
 {
-    c.text.resize(std::max(c.text.size() * 2, c.textSize + size + 1024));
+    if (block == 0) {
+        const qsizetype room = std::min(kTextBlock, std::max({qsizetype(4096), c.firstTextRoom * 2, end}));
+        auto first = std::make_unique_for_overwrite<char[]>(size_t(room));
+        if (!c.text.empty() && c.textSize > 0)
+            std::memcpy(first.get(), c.text.front().get(), size_t(std::min(c.textSize, c.firstTextRoom)));
+        if (c.text.empty())
+            c.text.push_back(std::move(first));
+        else
+            c.text.front() = std::move(first);
+        c.firstTextRoom = room;
+        return;
+    }
+    while (c.text.size() <= block)
+        c.text.push_back(std::make_unique_for_overwrite<char[]>(size_t(kTextBlock)));
 }
 
 void PacketRows::finish()
 {
-    for (Column &c : m_columns) {
-        if (c.kind != Kind::Text)
-            continue;
-        endTexts(c, m_rows);
-        c.text.resize(c.textSize);
-        c.text.squeeze();
-    }
+    for (Column &c : m_columns)
+        if (c.kind == Kind::Text)
+            endTexts(c, m_rows);
 }
 
 void PacketRows::setValue(qsizetype row, int column, const QVariant &value)
@@ -143,25 +155,25 @@ void PacketRows::setValue(qsizetype row, int column, const QVariant &value)
     switch (c.kind) {
     case Kind::Int32:
         if (id == QMetaType::Int) {
-            c.int32s[size_t(row)] = value.toInt();
+            at(c.int32s, row) = value.toInt();
             return;
         }
         break;
     case Kind::Int64:
         if (id == QMetaType::LongLong) {
-            c.int64s[size_t(row)] = value.toLongLong();
+            at(c.int64s, row) = value.toLongLong();
             return;
         }
         break;
     case Kind::Float:
         if (id == QMetaType::Double) {
-            c.floats[size_t(row)] = value.toDouble();
+            at(c.floats, row) = value.toDouble();
             return;
         }
         break;
     case Kind::Boolean:
         if (id == QMetaType::Bool) {
-            c.booleans[size_t(row)] = value.toBool() ? 1 : 0;
+            at(c.booleans, row) = value.toBool() ? 1 : 0;
             return;
         }
         break;
@@ -169,11 +181,13 @@ void PacketRows::setValue(qsizetype row, int column, const QVariant &value)
         if (id == QMetaType::QString) {
             // Kept as UTF-8 only when it reads back the same (not an empty
             // but non-null text, nor one that starts with a byte-order mark),
-            // and while the column's text stays addressable.
+            // fits into a text block, and while the column's text stays
+            // addressable.
             const QString text = value.toString();
             const QByteArray utf8 = text.toUtf8();
             if ((text.isEmpty() ? text.isNull() : QString::fromUtf8(utf8) == text) &&
-                c.textSize + utf8.size() <= qsizetype(std::numeric_limits<quint32>::max())) {
+                utf8.size() <= kTextBlock &&
+                c.textSize + kTextBlock <= qsizetype(std::numeric_limits<quint32>::max())) {
                 appendText(c, row, utf8.constData(), utf8.size());
                 return;
             }
@@ -193,7 +207,7 @@ void PacketRows::clearRow(qsizetype row)
         switch (c.kind) {
         case Kind::Text:
             if (c.textRows > row) {
-                c.textSize = row > 0 ? qsizetype(c.textEnds[size_t(row - 1)]) : 0;
+                c.textSize = row > 0 ? qsizetype(at(c.textEnds, row - 1)) : 0;
                 c.textRows = row;
             }
             break;
@@ -220,19 +234,22 @@ QVariant PacketRows::value(qsizetype row, int column) const
     }
     switch (c.kind) {
     case Kind::Int32:
-        return int(c.int32s[size_t(row)]);
+        return int(at(c.int32s, row));
     case Kind::Int64:
-        return qlonglong(c.int64s[size_t(row)]);
+        return qlonglong(at(c.int64s, row));
     case Kind::Float:
-        return c.floats[size_t(row)];
+        return at(c.floats, row);
     case Kind::Boolean:
-        return c.booleans[size_t(row)] != 0;
+        return at(c.booleans, row) != 0;
     case Kind::Text: {
-        const quint32 start = row > 0 ? c.textEnds[size_t(row - 1)] : 0;
-        const quint32 end = c.textEnds[size_t(row)];
+        qsizetype start = row > 0 ? qsizetype(at(c.textEnds, row - 1)) : 0;
+        const qsizetype end = qsizetype(at(c.textEnds, row));
         if (end == start)
             return QString();
-        return QString::fromUtf8(c.text.constData() + start, qsizetype(end - start));
+        // A text that did not fit into the rest of a block began the next.
+        if (start / kTextBlock != (end - 1) / kTextBlock)
+            start = (end - 1) / kTextBlock * kTextBlock;
+        return QString::fromUtf8(c.text[size_t(start / kTextBlock)].get() + start % kTextBlock, end - start);
     }
     case Kind::Variant:
         return c.variants[size_t(row)];
@@ -269,7 +286,8 @@ qint64 PacketRows::memoryUsage() const
         case Kind::Variant:
             break;
         }
-        bytes += c.text.capacity();
+        if (!c.text.empty())
+            bytes += c.firstTextRoom + qint64(c.text.size() - 1) * kTextBlock;
         for (const QVariant &v : c.variants) {
             // What a text or byte array holds on the heap.
             if (v.typeId() == QMetaType::QString)
@@ -526,7 +544,6 @@ PacketStreamReader::Step PacketStreamReader::readType(CborReader &r, bool last)
 PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
 {
     const auto notYet = [last] { return last ? Step::Failed : Step::NeedMore; };
-    const char *bodyStart = r.position();
     CborReader::Head map;
     if (!r.readHead(&map))
         return notYet();
@@ -600,8 +617,6 @@ PacketStreamReader::Step PacketStreamReader::readHead(CborReader &r, bool last)
                 } else {
                     m_rowCount = array.value;
                     m_packet->rows.reset(types);
-                    // The texts take no more than the bytes still to come.
-                    m_packet->rows.reserveText(m_bodySize - (r.position() - bodyStart));
                 }
                 m_phase = Phase::Rows;
                 return Step::Done;

@@ -26,6 +26,12 @@ namespace korvalis {
 // itself); a value that does not have its column's form (a text that is no
 // number in an integer column) is kept as it came, aside.
 //
+// The values are kept in blocks of a fixed number of rows, and the texts in
+// blocks of a fixed number of bytes, so that the store grows by adding
+// blocks: nothing written is ever copied again, and a large fetch touches
+// each page of its store once (a store that doubled would copy what it holds
+// into fresh memory at every step, which is most of a first fetch's cost).
+//
 // Rows are appended while a packet is read and never change afterwards; a
 // record that is edited takes a copy of its values.
 class PacketRows
@@ -38,11 +44,7 @@ public:
     // added (doubling), so that a reader allocates for the rows that came,
     // never for a count it was told.
     void appendRow();
-    // Room for the texts of the text columns, which together take no more
-    // than `bytes` (room never written is never touched, and finish() gives
-    // it back).
-    void reserveText(qsizetype bytes);
-    // Ends the writing: trims the text room to what was written.
+    // Ends the writing.
     void finish();
 
     qsizetype rowCount() const { return m_rows; }
@@ -60,28 +62,32 @@ public:
     void setInt32(qsizetype row, int column, qint32 value)
     {
         Column &c = present(row, column);
-        c.int32s[size_t(row)] = value;
+        at(c.int32s, row) = value;
     }
     void setInt64(qsizetype row, int column, qint64 value)
     {
         Column &c = present(row, column);
-        c.int64s[size_t(row)] = value;
+        at(c.int64s, row) = value;
     }
     void setFloat(qsizetype row, int column, double value)
     {
         Column &c = present(row, column);
-        c.floats[size_t(row)] = value;
+        at(c.floats, row) = value;
     }
     void setBoolean(qsizetype row, int column, bool value)
     {
         Column &c = present(row, column);
-        c.booleans[size_t(row)] = value ? 1 : 0;
+        at(c.booleans, row) = value ? 1 : 0;
     }
     // Valid UTF-8; it reads back as QString::fromUtf8() gives it, an empty
     // text as a null QString (as QCborValue gives an empty text string).
     void setText(qsizetype row, int column, const char *utf8, qsizetype size)
     {
-        appendText(present(row, column), row, utf8, size);
+        Column &c = present(row, column);
+        if (size > kTextBlock || c.textSize + kTextBlock > qsizetype(std::numeric_limits<quint32>::max()))
+            c.aside.insert(row, QString::fromUtf8(utf8, size));
+        else
+            appendText(c, row, utf8, size);
     }
     // Any value; it reads back as it is (an invalid QVariant as NULL).
     void setValue(qsizetype row, int column, const QVariant &value);
@@ -99,20 +105,40 @@ private:
         Text,    // String, Memo: read as QString
         Variant  // everything else, kept as the QVariant
     };
+    // Rows per block of values, bytes per block of texts (a longer text is
+    // kept aside).
+    static constexpr int kBlockShift = 12;
+    static constexpr qsizetype kBlockRows = qsizetype(1) << kBlockShift;
+    static constexpr qsizetype kTextBlock = 256 * 1024;
+    template <typename T> using Blocks = std::vector<std::unique_ptr<T[]>>;
+    template <typename T> static T &at(Blocks<T> &blocks, qsizetype row)
+    {
+        return blocks[size_t(row >> kBlockShift)][size_t(row & (kBlockRows - 1))];
+    }
+    template <typename T> static const T &at(const Blocks<T> &blocks, qsizetype row)
+    {
+        return blocks[size_t(row >> kBlockShift)][size_t(row & (kBlockRows - 1))];
+    }
+
     struct Column
     {
         Kind kind = Kind::Variant;
         std::vector<quint64> nulls; // a bit per row, set for NULL
         // The values of the column's form, one per row; a cell is written
         // before it is read (those of NULLs never are).
-        std::unique_ptr<qint32[]> int32s;
-        std::unique_ptr<qint64[]> int64s;
-        std::unique_ptr<double[]> floats;
-        std::unique_ptr<quint8[]> booleans;
-        std::unique_ptr<quint32[]> textEnds; // end of each row's text in `text`
-        qsizetype textRows = 0;              // rows whose end is set
-        QByteArray text;
-        qsizetype textSize = 0;
+        Blocks<qint32> int32s;
+        Blocks<qint64> int64s;
+        Blocks<double> floats;
+        Blocks<quint8> booleans;
+        // The end of each row's text, as a position in the text blocks
+        // taken one after the other (block k holds the positions from
+        // k * kTextBlock on); a text that does not fit into the rest of a
+        // block begins the next one.
+        Blocks<quint32> textEnds;
+        qsizetype textRows = 0; // rows whose end is set
+        Blocks<char> text;
+        qsizetype firstTextRoom = 0; // bytes of the first text block
+        qsizetype textSize = 0;      // the position after the last text
         std::vector<QVariant> variants;
         QHash<qsizetype, QVariant> aside; // values without the column's form
     };
@@ -125,21 +151,30 @@ private:
         c.nulls[size_t(row >> 6)] &= ~(quint64(1) << (row & 63));
         return c;
     }
+    // `size` at most kTextBlock.
     void appendText(Column &c, qsizetype row, const char *utf8, qsizetype size)
     {
         if (c.textRows < row)
             endTexts(c, row);
-        if (c.textSize + size > c.text.size())
-            growText(c, size);
-        if (size > 0)
-            std::memcpy(c.text.data() + c.textSize, utf8, size_t(size));
-        c.textSize += size;
-        c.textEnds[size_t(row)] = quint32(c.textSize);
+        if (size > 0) {
+            qsizetype pos = c.textSize;
+            if (pos / kTextBlock != (pos + size - 1) / kTextBlock)
+                pos = (pos / kTextBlock + 1) * kTextBlock;
+            const size_t block = size_t(pos / kTextBlock);
+            if (block >= c.text.size() || (block == 0 && pos + size > c.firstTextRoom))
+                addTextRoom(c, block, pos + size);
+            std::memcpy(c.text[block].get() + pos % kTextBlock, utf8, size_t(size));
+            c.textSize = pos + size;
+        }
+        at(c.textEnds, row) = quint32(c.textSize);
         c.textRows = row + 1;
     }
     // Rows up to `rows` without a text of their own end where the text so far ends.
     static void endTexts(Column &c, qsizetype rows);
-    static void growText(Column &c, qsizetype size);
+    // Room for texts up to position `end` in `block`: the first block
+    // doubles from 4 KiB to the full size (a small packet takes little
+    // room), the others are added whole.
+    static void addTextRoom(Column &c, size_t block, qsizetype end);
 
     std::vector<Column> m_columns;
     qsizetype m_rows = 0;

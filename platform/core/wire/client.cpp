@@ -8,6 +8,8 @@
 #include <QCborArray>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -24,6 +26,8 @@ const QString kT = QStringLiteral("t");
 const QString kId = QStringLiteral("id");
 // A reply whose "t" and "id" are not found in its first bytes is taken whole.
 constexpr qsizetype kPeekRoom = 64 * 1024;
+// The streamed reply's buffer is kept up to this size between replies.
+constexpr qsizetype kKeptStreamBuffer = 2 * 1024 * 1024;
 
 // The "t" and "id" of a reply read from the front of its body, without
 // decoding the rest. False when the body needs the full decoder to tell (an
@@ -315,21 +319,35 @@ bool WireClient::waitForBytes(const QDeadlineTimer &deadline)
 void WireClient::streamReply(BodyStream &stream, const QDeadlineTimer &deadline, int timeoutMs)
 {
     quint32 size = 0;
-    QByteArray pending;
-    m_reader.takeFrameStart(&size, &pending);
-    qint64 left = qint64(size) - pending.size();
+    QByteArray start;
+    m_reader.takeFrameStart(&size, &start);
+    qint64 left = qint64(size) - start.size();
+    // What the stream has not taken stays at the front of one buffer, which
+    // grows only while the stream leaves more than it has room for; a fresh
+    // buffer per frame (or one that grew at its end while its front was
+    // taken) would touch new memory for every byte of a large reply.
+    QByteArray &buffer = m_streamBuffer;
+    qsizetype held = start.size();
+    if (buffer.size() < held)
+        buffer.resize(held);
+    if (held > 0)
+        std::memcpy(buffer.data(), start.constData(), size_t(held));
+    start = QByteArray();
     try {
         stream.begin(size);
         for (;;) {
             const bool last = left == 0;
             QString error;
-            const qsizetype taken = stream.take(pending, last, &error);
-            if (taken < 0 || (last && taken != pending.size()))
+            const qsizetype taken = stream.take(QByteArrayView(buffer.constData(), held), last, &error);
+            if (taken < 0 || (last && taken != held))
                 failConnection(QStringLiteral("proto"),
                                QStringLiteral("Bad frame from the server: %1").arg(error));
             if (last)
-                return;
-            pending.remove(0, taken);
+                break;
+            if (taken > 0) {
+                std::memmove(buffer.data(), buffer.constData() + taken, size_t(held - taken));
+                held -= taken;
+            }
             if (!waitForBytes(deadline)) {
                 // The rest of the reply is dropped when it comes; the
                 // connection goes on.
@@ -339,18 +357,29 @@ void WireClient::streamReply(BodyStream &stream, const QDeadlineTimer &deadline,
                     QStringLiteral("The server did not answer within %1 s").arg(timeoutMs / 1000.0));
             }
             const qint64 wanted = std::min(m_socket->bytesAvailable(), left);
-            const qsizetype old = pending.size();
-            pending.resize(old + qsizetype(wanted));
-            const qint64 got = std::max<qint64>(m_socket->read(pending.data() + old, wanted), 0);
-            pending.resize(old + qsizetype(got));
+            if (held + wanted > buffer.size())
+                buffer.resize(std::max(buffer.size() * 2, held + qsizetype(wanted)));
+            const qint64 got = std::max<qint64>(m_socket->read(buffer.data() + held, wanted), 0);
+            held += qsizetype(got);
             left -= got;
         }
     } catch (const ServerError &) {
+        releaseStreamBuffer();
         throw; // the connection is closed already, or goes on after a timeout
     } catch (...) {
+        releaseStreamBuffer();
         close();
         throw;
     }
+    releaseStreamBuffer();
+}
+
+void WireClient::releaseStreamBuffer()
+{
+    // A buffer that grew past a few frames (a stream that waited for a
+    // whole body) is given back.
+    if (m_streamBuffer.size() > kKeptStreamBuffer)
+        m_streamBuffer = QByteArray();
 }
 
 qint64 WireClient::sendRequest(QCborMap &request)

@@ -132,10 +132,14 @@ private:
     QCborMap readReply(qint64 id, int timeoutMs, const BodyReader *read = nullptr,
                        BodyStream *stream = nullptr);
     void streamReply(BodyStream &stream, const QDeadlineTimer &deadline, int timeoutMs);
+    void releaseStreamBuffer();
     bool waitForBytes(const QDeadlineTimer &deadline);
 
     std::unique_ptr<QTcpSocket> m_socket;
     wire::FrameReader m_reader;
+    // The bytes of a streamed reply not taken yet, at its front; kept from
+    // frame to frame, so that a reply of many frames reuses its pages.
+    QByteArray m_streamBuffer;
     qint64 m_maxFrameSize = wire::kMaxFrameSize;
     qint64 m_lastId = 0;
     int m_timeoutMs = 300000;

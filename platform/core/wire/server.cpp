@@ -166,6 +166,11 @@ private:
             else
                 handshake(map);
         }
+        // The replies to what came go out now, together: left to the event
+        // loop they would wait for one more pass of it (a queued flush),
+        // which a caller waiting on every answer pays on each call.
+        if (!m_closing && m_socket.bytesToWrite() > 0)
+            m_socket.flush();
         // A session is timed from the first byte of a frame to its last;
         // between frames it may wait.
         if (m_handler && !m_closing) {
