@@ -1,6 +1,7 @@
 #include "client/ledger/payments/havalehrptform1.h"
 
-#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/havalehinform1.h"
+#include "client/ledger/payments/havalehoutform1.h"
 #include "client/ledger/payments/paymentmessages.h"
 #include "client/ledger/payments/payrules.h"
 #include "client/parts/edits/dateedit.h"
