@@ -2,12 +2,12 @@
 
 #include "client/ledger/payments/havalehinform1.h"
 #include "client/ledger/payments/havalehoutform1.h"
-#include "client/ledger/payments/paymentmessages.h"
 #include "client/ledger/payments/payrules.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/report/totalsbar.h"
 #include "client/print/havalehreport.h"
 #include "client/shell/application.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"

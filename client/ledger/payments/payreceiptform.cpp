@@ -1,7 +1,7 @@
 #include "client/ledger/payments/payreceiptform.h"
 
-#include "client/ledger/payments/paymentmessages.h"
 #include "client/ledger/reports/accountlookups.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/focussteps.h"
@@ -275,7 +275,7 @@ void TPayReceiptForm::BitBtn1Click()
         ui->Edit4->setFocus();
         return;
     case PayField::Balance:
-        ClientCreateError(ClientMessage::NotEnoughBalance, e.cashText);
+        ClientCreateError(ClientMessage::NotEnoughStockOrBalance, e.cashText);
         m_lookups->group()->Edit1->setFocus();
         return;
     case PayField::BankPayer:

@@ -2,7 +2,6 @@
 
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
-#include "client/trade/trademessages.h"
 #include "ui_newbankform1.h"
 
 namespace korvalis {

@@ -1,8 +1,9 @@
 #include "client/trade/parties/partyentries.h"
 
 #include "client/parts/banknames.h"
-#include "client/trade/trademessages.h"
+#include "client/shell/clientcatalogue.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 
 #include <limits>
 
