@@ -18,29 +18,21 @@
 
 namespace korvalis {
 
-namespace {
-
-template <class Window> void add(const char *className)
-{
-    Windows().add(QString::fromLatin1(className), [](QWidget *parent) { return new Window(parent); });
-}
-
-} // namespace
-
 void registerAdminWindows()
 {
-    add<TAccessLevelForm1>("TAccessLevelForm1");
-    add<TModifyUserForm1>("TModifyUserForm1");
-    add<TMoienAccessForm1>("TMoienAccessForm1");
-    add<TSettingForm1>("TSettingForm1");
-    add<TStAccessForm1>("TStAccessForm1");
-    add<TBackUpForm1>("TBackUpForm1");
-    add<TOtherOptionsForm1>("TOtherOptionsForm1");
-    add<TFindServerForm1>("TFindServerForm1");
-    add<TReportCreatorForm>("TReportCreatorForm");
-    add<TDynamicReportForm>("TDynamicReportForm");
-    add<TTelForm1>("TTelForm1");
-    add<THelpForm1>("THelpForm1");
+    WindowRegistry &r = Windows();
+    r.add<TAccessLevelForm1>(u"TAccessLevelForm1");
+    r.add<TModifyUserForm1>(u"TModifyUserForm1");
+    r.add<TMoienAccessForm1>(u"TMoienAccessForm1");
+    r.add<TSettingForm1>(u"TSettingForm1");
+    r.add<TStAccessForm1>(u"TStAccessForm1");
+    r.add<TBackUpForm1>(u"TBackUpForm1");
+    r.add<TOtherOptionsForm1>(u"TOtherOptionsForm1");
+    r.add<TFindServerForm1>(u"TFindServerForm1");
+    r.add<TReportCreatorForm>(u"TReportCreatorForm");
+    r.add<TDynamicReportForm>(u"TDynamicReportForm");
+    r.add<TTelForm1>(u"TTelForm1");
+    r.add<THelpForm1>(u"THelpForm1");
 }
 
 } // namespace korvalis

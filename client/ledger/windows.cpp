@@ -26,13 +26,17 @@
 #include "client/ledger/parties/customerroundrptform1.h"
 #include "client/ledger/parties/customerviewform1.h"
 #include "client/ledger/payments/catchform1.h"
-#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/getform1.h"
+#include "client/ledger/payments/havalehinform1.h"
+#include "client/ledger/payments/havalehoutform1.h"
 #include "client/ledger/payments/havalehrptform1.h"
 #include "client/ledger/payments/payform1.h"
 #include "client/ledger/payments/payform2.h"
 #include "client/ledger/payments/payform3.h"
+#include "client/ledger/reports/acccollmoienrptform1.h"
+#include "client/ledger/reports/acccollroundrpt1.h"
 #include "client/ledger/reports/acccollrptform1.h"
-#include "client/ledger/reports/accountlistforms.h"
+#include "client/ledger/reports/accmoientafzilirptform1.h"
 #include "client/ledger/reports/accroundallrptform1.h"
 #include "client/ledger/reports/accroundrpt4form1.h"
 #include "client/ledger/reports/accroundrptform1.h"
@@ -49,62 +53,49 @@ namespace korvalis {
 void registerLedgerWindows()
 {
     WindowRegistry &r = Windows();
-    r.add(QStringLiteral("TAccForm1"), [](QWidget *parent) { return new TAccForm1(parent); });
-    r.add(QStringLiteral("TSelectSanadForm1"), [](QWidget *parent) { return new TSelectSanadForm1(parent); });
-    r.add(QStringLiteral("TSanadViewForm1"), [](QWidget *parent) { return new TSanadViewForm1(parent); });
-    r.add(QStringLiteral("TCodeForm1"), [](QWidget *parent) { return new TCodeForm1(parent); });
-    r.add(QStringLiteral("TNewMoienForm1"), [](QWidget *parent) { return new TNewMoienForm1(parent); });
-    r.add(QStringLiteral("TNewTafziliForm1"), [](QWidget *parent) { return new TNewTafziliForm1(parent); });
-    r.add(QStringLiteral("TSelectMoienForm1"), [](QWidget *parent) { return new TSelectMoienForm1(parent); });
-    r.add(QStringLiteral("TSelectTafziliForm1"),
-          [](QWidget *parent) { return new TSelectTafziliForm1(parent); });
-    r.add(QStringLiteral("TCheckInForm1"), [](QWidget *parent) { return new TCheckInForm1(parent); });
-    r.add(QStringLiteral("TCheckOutForm1"), [](QWidget *parent) { return new TCheckOutForm1(parent); });
-    r.add(QStringLiteral("TPassCheckForm1"), [](QWidget *parent) { return new TPassCheckForm1(parent); });
-    r.add(QStringLiteral("TSelCheckForm1"), [](QWidget *parent) { return new TSelCheckForm1(parent); });
-    r.add(QStringLiteral("TRejectCheckForm1"), [](QWidget *parent) { return new TRejectCheckForm1(parent); });
-    r.add(QStringLiteral("TRejectCheckOutForm1"),
-          [](QWidget *parent) { return new TRejectCheckOutForm1(parent); });
-    r.add(QStringLiteral("TCheckOutModifyForm1"),
-          [](QWidget *parent) { return new TCheckOutModifyForm1(parent); });
-    r.add(QStringLiteral("TShowCheckCtrl"), [](QWidget *parent) { return new TShowCheckCtrl(parent); });
-    r.add(QStringLiteral("TPrintPayForm"), [](QWidget *parent) { return new TPrintPayForm(parent); });
-    r.add(QStringLiteral("TAccRoundRptForm1"), [](QWidget *parent) { return new TAccRoundRptForm1(parent); });
-    r.add(QStringLiteral("TAccCollRptForm1"), [](QWidget *parent) { return new TAccCollRptForm1(parent); });
-    r.add(QStringLiteral("TAccCollMoienRptForm1"),
-          [](QWidget *parent) { return new TAccCollMoienRptForm1(parent); });
-    r.add(QStringLiteral("TAccMoienTafziliRptForm1"),
-          [](QWidget *parent) { return new TAccMoienTafziliRptForm1(parent); });
-    r.add(QStringLiteral("TAccCollRoundRpt1"), [](QWidget *parent) { return new TAccCollRoundRpt1(parent); });
-    r.add(QStringLiteral("TAccRoundAllRptForm1"),
-          [](QWidget *parent) { return new TAccRoundAllRptForm1(parent); });
-    r.add(QStringLiteral("TAccRoundRpt4Form1"),
-          [](QWidget *parent) { return new TAccRoundRpt4Form1(parent); });
-    r.add(QStringLiteral("TAmaniOrNaghdiForm1"),
-          [](QWidget *parent) { return new TAmaniOrNaghdiForm1(parent); });
-    r.add(QStringLiteral("TInitForm1"), [](QWidget *parent) { return new TInitForm1(parent); });
-    r.add(QStringLiteral("TInitBankMojudiForm1"),
-          [](QWidget *parent) { return new TInitBankMojudiForm1(parent); });
-    r.add(QStringLiteral("TInitCustomerMojudiForm1"),
-          [](QWidget *parent) { return new TInitCustomerMojudiForm1(parent); });
-    r.add(QStringLiteral("TInitStorageMojudiForm1"),
-          [](QWidget *parent) { return new TInitStorageMojudiForm1(parent); });
-    r.add(QStringLiteral("TBrowseAccForm1"), [](QWidget *parent) { return new TBrowseAccForm1(parent); });
-    r.add(QStringLiteral("TBedBesForm1"), [](QWidget *parent) { return new TBedBesForm1(parent); });
-    r.add(QStringLiteral("TCustomerRoundRptForm1"),
-          [](QWidget *parent) { return new TCustomerRoundRptForm1(parent); });
-    r.add(QStringLiteral("TCustomerViewForm1"),
-          [](QWidget *parent) { return new TCustomerViewForm1(parent); });
-    r.add(QStringLiteral("TTaraznamehForm1"), [](QWidget *parent) { return new TTaraznamehForm1(parent); });
-    r.add(QStringLiteral("TChartForm1"), [](QWidget *parent) { return new TChartForm1(parent); });
-    r.add(QStringLiteral("TPayForm1"), [](QWidget *parent) { return new TPayForm1(parent); });
-    r.add(QStringLiteral("TGetForm1"), [](QWidget *parent) { return new TGetForm1(parent); });
-    r.add(QStringLiteral("TPayForm2"), [](QWidget *parent) { return new TPayForm2(parent); });
-    r.add(QStringLiteral("TPayForm3"), [](QWidget *parent) { return new TPayForm3(parent); });
-    r.add(QStringLiteral("TCatchForm1"), [](QWidget *parent) { return new TCatchForm1(parent); });
-    r.add(QStringLiteral("Thavalehinform1"), [](QWidget *parent) { return new Thavalehinform1(parent); });
-    r.add(QStringLiteral("Thavalehoutform1"), [](QWidget *parent) { return new Thavalehoutform1(parent); });
-    r.add(QStringLiteral("THavalehRptForm1"), [](QWidget *parent) { return new THavalehRptForm1(parent); });
+    r.add<TAccForm1>(u"TAccForm1");
+    r.add<TSelectSanadForm1>(u"TSelectSanadForm1");
+    r.add<TSanadViewForm1>(u"TSanadViewForm1");
+    r.add<TCodeForm1>(u"TCodeForm1");
+    r.add<TNewMoienForm1>(u"TNewMoienForm1");
+    r.add<TNewTafziliForm1>(u"TNewTafziliForm1");
+    r.add<TSelectMoienForm1>(u"TSelectMoienForm1");
+    r.add<TSelectTafziliForm1>(u"TSelectTafziliForm1");
+    r.add<TCheckInForm1>(u"TCheckInForm1");
+    r.add<TCheckOutForm1>(u"TCheckOutForm1");
+    r.add<TPassCheckForm1>(u"TPassCheckForm1");
+    r.add<TSelCheckForm1>(u"TSelCheckForm1");
+    r.add<TRejectCheckForm1>(u"TRejectCheckForm1");
+    r.add<TRejectCheckOutForm1>(u"TRejectCheckOutForm1");
+    r.add<TCheckOutModifyForm1>(u"TCheckOutModifyForm1");
+    r.add<TShowCheckCtrl>(u"TShowCheckCtrl");
+    r.add<TPrintPayForm>(u"TPrintPayForm");
+    r.add<TAccRoundRptForm1>(u"TAccRoundRptForm1");
+    r.add<TAccCollRptForm1>(u"TAccCollRptForm1");
+    r.add<TAccCollMoienRptForm1>(u"TAccCollMoienRptForm1");
+    r.add<TAccMoienTafziliRptForm1>(u"TAccMoienTafziliRptForm1");
+    r.add<TAccCollRoundRpt1>(u"TAccCollRoundRpt1");
+    r.add<TAccRoundAllRptForm1>(u"TAccRoundAllRptForm1");
+    r.add<TAccRoundRpt4Form1>(u"TAccRoundRpt4Form1");
+    r.add<TAmaniOrNaghdiForm1>(u"TAmaniOrNaghdiForm1");
+    r.add<TInitForm1>(u"TInitForm1");
+    r.add<TInitBankMojudiForm1>(u"TInitBankMojudiForm1");
+    r.add<TInitCustomerMojudiForm1>(u"TInitCustomerMojudiForm1");
+    r.add<TInitStorageMojudiForm1>(u"TInitStorageMojudiForm1");
+    r.add<TBrowseAccForm1>(u"TBrowseAccForm1");
+    r.add<TBedBesForm1>(u"TBedBesForm1");
+    r.add<TCustomerRoundRptForm1>(u"TCustomerRoundRptForm1");
+    r.add<TCustomerViewForm1>(u"TCustomerViewForm1");
+    r.add<TTaraznamehForm1>(u"TTaraznamehForm1");
+    r.add<TChartForm1>(u"TChartForm1");
+    r.add<TPayForm1>(u"TPayForm1");
+    r.add<TGetForm1>(u"TGetForm1");
+    r.add<TPayForm2>(u"TPayForm2");
+    r.add<TPayForm3>(u"TPayForm3");
+    r.add<TCatchForm1>(u"TCatchForm1");
+    r.add<Thavalehinform1>(u"Thavalehinform1");
+    r.add<Thavalehoutform1>(u"Thavalehoutform1");
+    r.add<THavalehRptForm1>(u"THavalehRptForm1");
 }
 
 } // namespace korvalis

@@ -9,8 +9,8 @@ namespace korvalis {
 
 void registerPartsWindows()
 {
-    Windows().add(QStringLiteral("TDynamicChartForm"),
-                  [](QWidget *parent) { return new TDynamicChartForm(parent); });
+    WindowRegistry &r = Windows();
+    r.add<TDynamicChartForm>(u"TDynamicChartForm");
 }
 
 } // namespace korvalis

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 
 namespace korvalis {
@@ -28,6 +29,12 @@ public:
 
     // Makes a class known. A second factory for a name replaces the first.
     void add(const QString &className, Factory factory);
+    // Makes class `Window` known under its own name, written the one way
+    // every area's windows.cpp registers: r.add<TSelForm1>(u"TSelForm1").
+    template <class Window> void add(QStringView className)
+    {
+        add(className.toString(), [](QWidget *parent) -> QDialog * { return new Window(parent); });
+    }
     // Makes known a class whose one instance its area keeps (made when
     // absent, freed by the area): use() and show() hand out `instance()`
     // and never free it; release() calls `release`.

@@ -12,9 +12,9 @@ namespace korvalis {
 void registerShellWindows()
 {
     WindowRegistry &r = Windows();
-    r.add(QStringLiteral("TLogin"), [](QWidget *parent) { return new TLogin(parent); });
-    r.add(QStringLiteral("TTermsForm1"), [](QWidget *parent) { return new TTermsForm1(parent); });
-    r.add(QStringLiteral("TTestForm"), [](QWidget *parent) { return new TTestForm(parent); });
+    r.add<TLogin>(u"TLogin");
+    r.add<TTermsForm1>(u"TTermsForm1");
+    r.add<TTestForm>(u"TTestForm");
 }
 
 } // namespace korvalis

@@ -1,7 +1,8 @@
 #include "client/trade/groupform.h"
 
+#include "client/shell/clientcatalogue.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 

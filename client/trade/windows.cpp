@@ -47,71 +47,65 @@ namespace korvalis {
 void registerTradeWindows()
 {
     WindowRegistry &r = Windows();
-    r.add(QStringLiteral("Tnewitemform1"), [](QWidget *parent) { return new Tnewitemform1(parent); });
-    r.add(QStringLiteral("TNewKhadamatForm1"), [](QWidget *parent) { return new TNewKhadamatForm1(parent); });
-    r.add(QStringLiteral("TSetBarCode2"), [](QWidget *parent) { return new TSetBarCode2(parent); });
-    r.add(QStringLiteral("TItemModifyForm1"), [](QWidget *parent) { return new TItemModifyForm1(parent); });
-    r.add(QStringLiteral("TBarcodeForm"), [](QWidget *parent) { return new TBarcodeForm(parent); });
-    r.add(QStringLiteral("TStGroupForm1"), [](QWidget *parent) { return new TStGroupForm1(parent); });
-    r.add(QStringLiteral("TCustomerGroupForm1"),
-          [](QWidget *parent) { return new TCustomerGroupForm1(parent); });
-    r.add(QStringLiteral("Tnewcustomerform1"), [](QWidget *parent) { return new Tnewcustomerform1(parent); });
-    r.add(QStringLiteral("TModifyCustomerForm1"),
-          [](QWidget *parent) { return new TModifyCustomerForm1(parent); });
-    r.add(QStringLiteral("Tnewbankform1"), [](QWidget *parent) { return new Tnewbankform1(parent); });
-    r.add(QStringLiteral("TBankModifyForm1"), [](QWidget *parent) { return new TBankModifyForm1(parent); });
+    r.add<Tnewitemform1>(u"Tnewitemform1");
+    r.add<TNewKhadamatForm1>(u"TNewKhadamatForm1");
+    r.add<TSetBarCode2>(u"TSetBarCode2");
+    r.add<TItemModifyForm1>(u"TItemModifyForm1");
+    r.add<TBarcodeForm>(u"TBarcodeForm");
+    r.add<TStGroupForm1>(u"TStGroupForm1");
+    r.add<TCustomerGroupForm1>(u"TCustomerGroupForm1");
+    r.add<Tnewcustomerform1>(u"Tnewcustomerform1");
+    r.add<TModifyCustomerForm1>(u"TModifyCustomerForm1");
+    r.add<Tnewbankform1>(u"Tnewbankform1");
+    r.add<TBankModifyForm1>(u"TBankModifyForm1");
     // Storage windows: active storage and cash box, stock-taking, transfers,
     // the storage desk.
-    r.add(QStringLiteral("TActiveStorageForm1"),
-          [](QWidget *parent) { return new TActiveStorageForm1(parent); });
-    r.add(QStringLiteral("TSTGardaniForm1"), [](QWidget *parent) { return new TSTGardaniForm1(parent); });
-    r.add(QStringLiteral("TMoveItemForm1"), [](QWidget *parent) { return new TMoveItemForm1(parent); });
-    r.add(QStringLiteral("TStorageForm1"), [](QWidget *parent) { return new TStorageForm1(parent); });
+    r.add<TActiveStorageForm1>(u"TActiveStorageForm1");
+    r.add<TSTGardaniForm1>(u"TSTGardaniForm1");
+    r.add<TMoveItemForm1>(u"TMoveItemForm1");
+    r.add<TStorageForm1>(u"TStorageForm1");
 
     // Temporary invoices, item search, serial numbers.
-    r.add(QStringLiteral("TFMForm1"), [](QWidget *parent) { return new TFMForm1(parent); });
-    r.add(QStringLiteral("TSearchItemForm1"), [](QWidget *parent) { return new TSearchItemForm1(parent); });
-    r.add(QStringLiteral("TSerialForm1"), [](QWidget *parent) { return new TSerialForm1(parent); });
-    r.add(QStringLiteral("TSerialRptForm1"), [](QWidget *parent) { return new TSerialRptForm1(parent); });
+    r.add<TFMForm1>(u"TFMForm1");
+    r.add<TSearchItemForm1>(u"TSearchItemForm1");
+    r.add<TSerialForm1>(u"TSerialForm1");
+    r.add<TSerialRptForm1>(u"TSerialRptForm1");
 
     // Invoice printing: the print properties, the sales invoice's layouts
     // and the custom-width invoice, whose one instance the printing keeps
     // (made at 2.587 when the registry hands it out absent).
-    r.add(QStringLiteral("TPrintPropertyForm1"),
-          [](QWidget *parent) { return new TPrintPropertyForm1(parent); });
-    r.add(QStringLiteral("TPrintFactorForm1"), [](QWidget *parent) { return new TPrintFactorForm1(parent); });
-    r.add(QStringLiteral("TSetFactorForm1"), [](QWidget *parent) { return new TSetFactorForm1(parent); });
+    r.add<TPrintPropertyForm1>(u"TPrintPropertyForm1");
+    r.add<TPrintFactorForm1>(u"TPrintFactorForm1");
+    r.add<TSetFactorForm1>(u"TSetFactorForm1");
     // The sales and purchase invoice lists (ShowFactor by name).
-    r.add(QStringLiteral("TSelFactorRptForm1"),
-          [](QWidget *parent) { return new TSelFactorRptForm1(parent); });
-    r.add(QStringLiteral("TBuyFactorRptForm1"),
-          [](QWidget *parent) { return new TBuyFactorRptForm1(parent); });
+    r.add<TSelFactorRptForm1>(u"TSelFactorRptForm1");
+    r.add<TBuyFactorRptForm1>(u"TBuyFactorRptForm1");
     r.addKept(
         QStringLiteral("TDynamicfactorForm1"),
         [] { return static_cast<QDialog *>(&TDynamicfactorForm1::instanceOr(2.587)); },
         [] { TDynamicfactorForm1::releaseInstance(); });
     // Stock reports, purchase and sales reports, profit.
-    r.add(QStringLiteral("TStorageRptForm1"), [](QWidget *parent) { return new TStorageRptForm1(parent); });
-    r.add(QStringLiteral("TItemRptForm1"), [](QWidget *parent) { return new TItemRptForm1(parent); });
-    r.add(QStringLiteral("TDItemMojudiForm1"), [](QWidget *parent) { return new TDItemMojudiForm1(parent); });
-    r.add(QStringLiteral("TBuySelRptForm1"), [](QWidget *parent) { return new TBuySelRptForm1(parent); });
-    r.add(QStringLiteral("TSelItemRptForm1"), [](QWidget *parent) { return new TSelItemRptForm1(parent); });
-    r.add(QStringLiteral("TItemIndexForm1"), [](QWidget *parent) { return new TItemIndexForm1(parent); });
+    r.add<TStorageRptForm1>(u"TStorageRptForm1");
+    r.add<TItemRptForm1>(u"TItemRptForm1");
+    r.add<TDItemMojudiForm1>(u"TDItemMojudiForm1");
+    r.add<TBuySelRptForm1>(u"TBuySelRptForm1");
+    r.add<TSelItemRptForm1>(u"TSelItemRptForm1");
+    r.add<TItemIndexForm1>(u"TItemIndexForm1");
 
     // The sales invoice window.
-    r.add(QStringLiteral("TSelForm1"), [](QWidget *parent) { return new TSelForm1(parent); });
+    r.add<TSelForm1>(u"TSelForm1");
 
     // The purchase invoice window (purchases and sales returns).
-    r.add(QStringLiteral("TBuyForm1"), [](QWidget *parent) { return new TBuyForm1(parent); });
-    r.add(QStringLiteral("TSelForm2"), [](QWidget *parent) { return new TSelForm2(parent); });
+    r.add<TBuyForm1>(u"TBuyForm1");
+    r.add<TSelForm2>(u"TSelForm2");
     // The instalment plan of a sale (the sales window asks it itself).
-    r.add(QStringLiteral("TAghsatForm1"), [](QWidget *parent) { return new TAghsatForm1(parent); });
+    r.add<TAghsatForm1>(u"TAghsatForm1");
 
     // The pre-invoice registration window.
-    r.add(QStringLiteral("TPreSelSaveForm1"), [](QWidget *parent) { return new TPreSelSaveForm1(parent); });
+    r.add<TPreSelSaveForm1>(u"TPreSelSaveForm1");
 
     // The pre-invoice issue window.
-    r.add(QStringLiteral("TPreSelForm1"), [](QWidget *parent) { return new TPreSelForm1(parent); });
+    r.add<TPreSelForm1>(u"TPreSelForm1");
 }
 
 } // namespace korvalis

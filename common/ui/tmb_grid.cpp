@@ -6,6 +6,7 @@
 // (else through QAbstractItemModel::sort on the first index field).
 
 #include "common/core/home.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/xlsxexport.h"
@@ -191,7 +192,7 @@ bool TMB::ExportToExcel(QTableView *grid, const QString &fileName)
         name += QLatin1Char('x');
     else if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         name += QLatin1String(".xlsx");
-    if (QFileInfo::exists(name) && !CreateError(106, QString()))
+    if (QFileInfo::exists(name) && !CreateError(SharedMessage::ReplaceFileQuestion, QString()))
         return false;
 
     QAbstractItemModel *model = grid ? grid->model() : nullptr;

@@ -36,9 +36,9 @@ void registerStartupStatements(StatementCatalogue &c)
         const qint64 start = v.value(u"StartDate"_s).toLongLong();
         const qint64 end = v.value(u"EndDate"_s).toLongLong();
         if (start > end)
-            refuse(SharedMessage::WrongDate, u"SetStartDateEndDate refused: the period would start on %1, "
-                                             u"after its end on %2"_s.arg(start)
-                                                 .arg(end));
+            refuse(SharedMessage::BadDate, u"SetStartDateEndDate refused: the period would start on %1, "
+                                           u"after its end on %2"_s.arg(start)
+                                               .arg(end));
     };
     c.add(std::move(dates));
 

@@ -34,13 +34,13 @@ Refusal::Refusal(WindowText window, const QString &detail)
 QString sharedMessageText(int message)
 {
     switch (message) {
-    case SharedMessage::AccessDenied:
+    case SharedMessage::NoAccess:
         return QStringLiteral("با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد");
-    case SharedMessage::NotPossible:
+    case SharedMessage::CannotDoIt:
         return QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد.");
     case SharedMessage::CannotOpenFile:
         return QStringLiteral("امکان باز کردن فايل وجود ندارد");
-    case SharedMessage::WrongDate:
+    case SharedMessage::BadDate:
         return QStringLiteral("تاريخ را صحيح وارد نمايد");
     default:
         return QString();

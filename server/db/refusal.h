@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ui/sharedmessages.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -10,7 +12,7 @@ namespace korvalis {
 // one of these, thrown through refuse():
 //
 //     if (startDate > endDate)
-//         refuse(SharedMessage::WrongDate, u"Fiscal period starts after it ends: %1 > %2"_s.arg(...));
+//         refuse(SharedMessage::BadDate, u"Fiscal period starts after it ends: %1 > %2"_s.arg(...));
 //     refuse(u"Invoice %1 is not a pre-invoice"_s.arg(factNum));
 //
 // what() is what the caller is answered with: the text of the shared message
@@ -40,15 +42,6 @@ private:
     bool m_logsDetail = false;
     QString m_detail;
 };
-
-// The shared messages the server answers with, by their numbers in the
-// shared message catalogue.
-namespace SharedMessage {
-inline constexpr int AccessDenied = 34;   // the operator's level does not allow it
-inline constexpr int NotPossible = 73;    // the operation cannot be done now (a file in use)
-inline constexpr int CannotOpenFile = 93; // the file cannot be opened as a period
-inline constexpr int WrongDate = 102;     // a date (or range of dates) that is not valid
-} // namespace SharedMessage
 
 // The text of shared message `message` as the catalogue holds it; empty for a
 // number the server does not answer with.

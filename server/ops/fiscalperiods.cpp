@@ -179,7 +179,7 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
         backupFileName(QStringLiteral("BKDB"), ServerState::ServerWorkingDate.load(), QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
-        refuse(SharedMessage::NotPossible, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+        refuse(SharedMessage::CannotDoIt, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
     // What a killed backup into this folder left goes first.
     removeCopyLeftovers(folder);
     PeriodDb db;
@@ -233,12 +233,12 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     QString error;
     const QString target = resolvePeriodFile(s.ActiveAccPath, &error);
     if (target.isEmpty())
-        refuse(SharedMessage::NotPossible, QStringLiteral("RestoreAcc: %1").arg(error));
+        refuse(SharedMessage::CannotDoIt, QStringLiteral("RestoreAcc: %1").arg(error));
     const bool own = s.isConnected() && samePeriodFile(s.db().path(), target);
 
     FileHold hold(target);
     if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
-        refuse(SharedMessage::NotPossible,
+        refuse(SharedMessage::CannotDoIt,
                QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
     struct Reservation
     {

@@ -29,7 +29,7 @@ namespace {
 void requireProgrammerOrAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.ProgrammerMode && !(s.loggedIn() && operatorAccessLevel(s) == AdministratorLevel))
-        refuse(SharedMessage::AccessDenied, u"Administrator rights required: %1"_s.arg(operation));
+        refuse(SharedMessage::NoAccess, u"Administrator rights required: %1"_s.arg(operation));
 }
 
 // The home's reports file (an existing file of that name in any letter case).

@@ -135,7 +135,7 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
 {
     PeriodDb &db = m_posting.db();
     if (!MiladiFromShamsi(date1).isValid())
-        refuse(SharedMessage::WrongDate,
+        refuse(SharedMessage::BadDate,
                QStringLiteral("NewMasterSTG refused: stock-taking %1 dated %2, a date that does not exist")
                    .arg(stgId)
                    .arg(date1));

@@ -49,8 +49,7 @@ double stockQuantity(double value)
 void requireAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
-        refuse(SharedMessage::AccessDenied,
-               QStringLiteral("Administrator rights required: %1").arg(operation));
+        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(operation));
 }
 
 void clearPeriodTransactions(Posting &p)

@@ -74,7 +74,7 @@ const CatalogueStatement &checkedStatement(TKorvalis &s, const QString &name,
     if (!statement)
         refuse(QStringLiteral("Unknown statement: %1").arg(name));
     if (statement->administratorOnly && !isAdministrator(s))
-        refuse(SharedMessage::AccessDenied,
+        refuse(SharedMessage::NoAccess,
                QStringLiteral("Administrator rights required: %1").arg(statement->name));
     if (statement->kind == CatalogueStatement::Kind::Write)
         checkMenuRight(s, QString(QLatin1String("stmt:") + statement->name));
@@ -500,8 +500,7 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     if (def.kind != ProviderKind::Table)
         refuse(QString::fromLatin1(kUnableToResolve));
     if (def.administratorApply && !isAdministrator(s))
-        refuse(SharedMessage::AccessDenied,
-               QStringLiteral("Administrator rights required: %1").arg(def.name));
+        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(def.name));
     if (def.programmerApply && !s.ProgrammerMode)
         refuse(QStringLiteral("Programmer mode required: %1").arg(def.name));
     checkMenuRight(s, QString(QLatin1String("apply:") + def.name));

@@ -91,7 +91,7 @@ void check(TKorvalis &s, const MenuRight &right)
                 : menuItemAllowed(forbidden, QStringView(item)))
             return;
     }
-    refuse(SharedMessage::AccessDenied,
+    refuse(SharedMessage::NoAccess,
            u"%1 refused: access level %2 lacks its menu item"_s.arg(QStringView(right.name)).arg(level));
 }
 
@@ -377,7 +377,7 @@ const QList<OpenName> &openToEveryOperator()
 
 QString menuRightRefusal()
 {
-    return sharedMessageText(SharedMessage::AccessDenied);
+    return sharedMessageText(SharedMessage::NoAccess);
 }
 
 void checkMenuRight(TKorvalis &s, QStringView name)
@@ -398,7 +398,7 @@ bool openToEveryOperator(QStringView name)
 void checkWriterListed(QStringView operation)
 {
     if (!findRight(operation) && !openToEveryOperator(operation))
-        refuse(SharedMessage::AccessDenied,
+        refuse(SharedMessage::NoAccess,
                u"%1 writes to the period but is neither in the menu-rights table nor open to every operator"_s
                    .arg(operation));
 }

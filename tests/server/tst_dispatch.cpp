@@ -546,14 +546,14 @@ void TstDispatch::loggedFailure()
 // answers its detail and logs nothing.
 void TstDispatch::refusalAnswersSharedMessage()
 {
-    for (const int message : {SharedMessage::AccessDenied, SharedMessage::WrongDate,
-                              SharedMessage::NotPossible, SharedMessage::CannotOpenFile})
+    for (const int message : {SharedMessage::NoAccess, SharedMessage::BadDate, SharedMessage::CannotDoIt,
+                              SharedMessage::CannotOpenFile})
         QCOMPARE(sharedMessageText(message), catalogueEntry(message)->text(QString()));
 
     Dispatcher d;
     Registrar r(d, Area::VoucherCore);
     r.add(u"SaveTrashSanad", [](TKorvalis &, CallArgs &) {
-        refuse(SharedMessage::AccessDenied, QStringLiteral("SaveTrashSanad refused to level 4"));
+        refuse(SharedMessage::NoAccess, QStringLiteral("SaveTrashSanad refused to level 4"));
     });
     r.add(u"DeleteSanad",
           [](TKorvalis &, CallArgs &) { refuse(QStringLiteral("Voucher 9 does not exist")); });

@@ -980,7 +980,7 @@ private slots:
                      request(*admin, "exec", "DSP1", params({{"StartDate", 14051229}, {"EndDate", 14050101}}),
                              "SetStartDateEndDate");
                  }),
-                 sharedMessageText(SharedMessage::WrongDate));
+                 sharedMessageText(SharedMessage::BadDate));
         QCOMPARE((QVariantList{sql("SELECT StartDate FROM info"), sql("SELECT EndDate FROM info")}), dates);
         request(*admin, "exec", "DSP1", params({{"StartDate", 14050101}, {"EndDate", 14050101}}),
                 "SetStartDateEndDate");

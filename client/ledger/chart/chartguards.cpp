@@ -1,7 +1,8 @@
 #include "client/ledger/chart/chartguards.h"
 
-#include "client/ledger/ledgermessages.h"
+#include "client/shell/clientcatalogue.h"
 #include "common/core/jalali.h"
+#include "common/ui/sharedmessages.h"
 
 namespace korvalis {
 

@@ -1,7 +1,6 @@
 #include "client/ledger/chart/codeform1.h"
 
 #include "client/ledger/chart/chartguards.h"
-#include "client/ledger/ledgermessages.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/menubuttoncolumn.h"
 #include "client/print/ledgerreports.h"

@@ -1,7 +1,6 @@
 #include "client/ledger/chart/newmoienform1.h"
 
 #include "client/ledger/chart/chartguards.h"
-#include "client/ledger/ledgermessages.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"

@@ -1,7 +1,6 @@
 #include "client/ledger/chart/newtafziliform1.h"
 
 #include "client/ledger/chart/chartguards.h"
-#include "client/ledger/ledgermessages.h"
 #include "client/parts/chart/collmoienlookups.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/clientcatalogue.h"

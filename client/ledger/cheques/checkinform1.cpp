@@ -1,15 +1,16 @@
 #include "client/ledger/cheques/checkinform1.h"
 
 #include "client/ledger/cheques/chequecalls.h"
-#include "client/ledger/cheques/chequemessages.h"
 #include "client/ledger/cheques/chequeparty.h"
 #include "client/ledger/cheques/printpayform.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "ui_checkinform1.h"
 
@@ -200,7 +201,7 @@ bool TCheckInForm1::confirm()
         ui->DBLookupFrame11->Edit1->setFocus();
         return false;
     }
-    if (!ClientCreateError(ClientMessage::ChequeSaveQuestion, confirmText(ui->Edit4->text())))
+    if (!ClientCreateError(ClientMessage::SaveNamedQuestion, confirmText(ui->Edit4->text())))
         return false;
     if (MB->CreateError(SharedMessage::PrintDescrQuestion, QString()))
         TMB::PrintText(descriptionLine(ui->Label_DBLookupFrame11->text(), ui->DBLookupFrame11->Edit1->text(),

@@ -1,9 +1,9 @@
 #include "client/ledger/cheques/checkoutform1.h"
 
 #include "client/ledger/cheques/chequecalls.h"
-#include "client/ledger/cheques/chequemessages.h"
 #include "client/ledger/cheques/chequeparty.h"
 #include "client/ledger/cheques/printpayform.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -238,7 +238,7 @@ bool TCheckOutForm1::confirm()
         ui->DBLookupFrame11->Edit1->setFocus();
         return false;
     }
-    return ClientCreateError(ClientMessage::ChequeSaveQuestion, confirmText(ui->Edit3->text()));
+    return ClientCreateError(ClientMessage::SaveNamedQuestion, confirmText(ui->Edit3->text()));
 }
 
 void TCheckOutForm1::BitBtn1Click()

@@ -1,7 +1,7 @@
 #include "client/ledger/cheques/checkoutmodifyform1.h"
 
 #include "client/ledger/cheques/chequecalls.h"
-#include "client/ledger/cheques/chequemessages.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -200,7 +200,7 @@ void TCheckOutModifyForm1::BitBtn1Click()
     }
     if (DM1->CheckOutExist(bankNo(), ui->Edit3->text()) && !ClientCreateError(ClientMessage::ChequeExists))
         return;
-    if (ClientCreateError(ClientMessage::ChequeSaveQuestion, confirmText(ui->Edit3->text())))
+    if (ClientCreateError(ClientMessage::SaveNamedQuestion, confirmText(ui->Edit3->text())))
         accept();
 }
 

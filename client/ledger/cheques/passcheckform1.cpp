@@ -2,10 +2,10 @@
 
 #include "client/ledger/cheques/chequecalls.h"
 #include "client/ledger/cheques/chequeentry.h"
-#include "client/ledger/cheques/chequemessages.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/menubuttoncolumn.h"
 #include "client/print/generalprintform1.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -14,6 +14,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "ui_passcheckform1.h"
 
@@ -493,7 +494,7 @@ void TPassCheckForm1::N21Click()
 {
     if (!hasRow())
         return;
-    if (ClientCreateError(ClientMessage::ChequeDeleteQuestion)) {
+    if (ClientCreateError(ClientMessage::DeleteRowQuestion)) {
         const int id = rowInt("CheckID");
         const int entry = rowInt("SanadNum");
         const QString table = received() ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut");

@@ -1,8 +1,8 @@
 #include "client/ledger/cheques/rejectcheckform1.h"
 
 #include "client/ledger/cheques/chequecalls.h"
-#include "client/ledger/cheques/chequemessages.h"
 #include "client/parts/grid/gridbinding.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "ui_rejectcheckform1.h"

@@ -1,9 +1,9 @@
 #include "client/ledger/cheques/selcheckform1.h"
 
 #include "client/ledger/cheques/chequecalls.h"
-#include "client/ledger/cheques/chequemessages.h"
 #include "client/ledger/cheques/chequeparty.h"
 #include "client/parts/grid/gridbinding.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"

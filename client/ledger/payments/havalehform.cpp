@@ -1,7 +1,7 @@
 #include "client/ledger/payments/havalehform.h"
 
 #include "client/ledger/cheques/chequecalls.h"
-#include "client/ledger/payments/paymentmessages.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
@@ -207,7 +207,7 @@ void THavalehForm::BitBtn1Click()
         ui->Edit4, ui->DBLookupFrame12->Edit1, ui->Edit7, ui->Edit8, ui->DBLookupFrame12->Edit1};
     if (failed != HavalehField::None) {
         if (failed == HavalehField::Balance)
-            ClientCreateError(ClientMessage::NotEnoughBalance, e.accountText);
+            ClientCreateError(ClientMessage::NotEnoughStockOrBalance, e.accountText);
         else if (failed != HavalehField::Date && failed != HavalehField::ChequeDate)
             ClientCreateError(ClientMessage::FillEverything);
         focus[int(failed)]->setFocus();

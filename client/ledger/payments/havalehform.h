@@ -58,20 +58,4 @@ private:
     const bool m_outgoing;
 };
 
-// "دريافت حواله"
-class Thavalehinform1 : public THavalehForm
-{
-    Q_OBJECT
-public:
-    explicit Thavalehinform1(QWidget *parent = nullptr) : THavalehForm(false, parent) {}
-};
-
-// "ارسال حواله"
-class Thavalehoutform1 : public THavalehForm
-{
-    Q_OBJECT
-public:
-    explicit Thavalehoutform1(QWidget *parent = nullptr) : THavalehForm(true, parent) {}
-};
-
 } // namespace korvalis

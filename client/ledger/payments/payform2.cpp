@@ -1,7 +1,7 @@
 #include "client/ledger/payments/payform2.h"
 
-#include "client/ledger/payments/paymentmessages.h"
 #include "client/ledger/payments/payside.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"

@@ -1,11 +1,12 @@
 #include "client/ledger/payments/payform3.h"
 
-#include "client/ledger/payments/paymentmessages.h"
 #include "client/ledger/payments/payside.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "ui_payform3.h"
 

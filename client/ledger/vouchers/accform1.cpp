@@ -1,6 +1,5 @@
 #include "client/ledger/vouchers/accform1.h"
 
-#include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
 #include "client/parts/chart/collmoienlookups.h"
 #include "client/parts/edits/amountwords.h"

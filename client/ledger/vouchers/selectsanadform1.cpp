@@ -1,9 +1,10 @@
 #include "client/ledger/vouchers/selectsanadform1.h"
 
-#include "client/ledger/ledgermessages.h"
 #include "client/ledger/vouchers/voucherentry.h"
 #include "client/parts/grid/gridbinding.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/voucherorigin.h"
 #include "ui_selectsanadform1.h"

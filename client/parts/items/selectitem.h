@@ -14,10 +14,6 @@ class SelectItem;
 
 namespace korvalis {
 
-namespace ClientMessage {
-constexpr int UnknownItemQuestion = 21; // the item is unknown: define it?
-} // namespace ClientMessage
-
 // Letters typed into the edit become upper case, the caret kept where it
 // was (the item, model and description fields of trade windows).
 void upperCaseInput(QLineEdit *edit);

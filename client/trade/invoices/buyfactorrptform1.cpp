@@ -1,8 +1,8 @@
 #include "client/trade/invoices/buyfactorrptform1.h"
 
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/printing/dynamicfactorform1.h"
-#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 
 #include <exception>

@@ -5,6 +5,7 @@
 #include "client/parts/items/selectitem.h"
 #include "client/print/generalprintform1.h"
 #include "client/shell/application.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -14,10 +15,10 @@
 #include "client/trade/invoices/tempinvoicebuttons.h"
 #include "client/trade/invoices/tempinvoices.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/catalogue.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_aghsatform1.h"
@@ -264,7 +265,7 @@ void TSelForm1::RowClicked()
     try {
         const QString text = itemField("ItemName") + QLatin1Char(' ') + itemField("Model");
         if (!ItemEnaugh() && !ClientCreateError(ClientMessage::NegativeStockQuestion, text)) {
-            ClientCreateError(ClientMessage::NotEnoughStock, text);
+            ClientCreateError(ClientMessage::NotEnoughStockOrBalance, text);
             L.quantity->setFocus();
             return;
         }

@@ -6,6 +6,7 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/application.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -14,10 +15,10 @@
 #include "client/trade/invoices/quicksale.h"
 #include "client/trade/items/searchitemform1.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/catalogue.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
@@ -436,7 +437,7 @@ void TSelForm2::BitBtn1Click()
             focusOr(Edit4);
             return;
         case RowStop::ShortStock:
-            ClientCreateError(ClientMessage::NotEnoughStock, Edit13->text());
+            ClientCreateError(ClientMessage::NotEnoughStockOrBalance, Edit13->text());
             focusOr(Edit4);
             return;
         case RowStop::NoPrice:

@@ -3,7 +3,6 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/invoices/tempinvoices.h"
-#include "client/trade/trademessages.h"
 #include "ui_tempinvoicebuttons.h"
 
 #include <QDialog>

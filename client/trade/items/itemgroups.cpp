@@ -1,6 +1,7 @@
 #include "client/trade/items/itemgroups.h"
 
-#include "client/trade/trademessages.h"
+#include "client/shell/clientcatalogue.h"
+#include "common/ui/sharedmessages.h"
 
 namespace korvalis {
 

@@ -5,7 +5,6 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/items/barcoderules.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/ui/code128.h"

@@ -3,7 +3,6 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/items/newitemform1.h"
-#include "client/trade/trademessages.h"
 #include "common/ui/tmb.h"
 #include "ui_newkhadamatform1.h"
 

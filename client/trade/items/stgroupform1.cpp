@@ -1,9 +1,10 @@
 #include "client/trade/items/stgroupform1.h"
 
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/items/itemgroups.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "ui_stgroupform1.h"
 

@@ -4,7 +4,6 @@
 #include "client/shell/dm1.h"
 #include "client/trade/tradedata.h"
 #include "client/trade/tradegrid.h"
-#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_bankmodifyform1.h"

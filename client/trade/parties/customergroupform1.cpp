@@ -1,9 +1,10 @@
 #include "client/trade/parties/customergroupform1.h"
 
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/parties/partyentries.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "ui_customergroupform1.h"
 

@@ -3,7 +3,6 @@
 #include "client/parts/banknames.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
-#include "client/trade/trademessages.h"
 #include "ui_newbankform1.h"
 
 namespace korvalis {

@@ -4,7 +4,6 @@
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"

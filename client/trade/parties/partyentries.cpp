@@ -1,7 +1,8 @@
 #include "client/trade/parties/partyentries.h"
 
-#include "client/trade/trademessages.h"
+#include "client/shell/clientcatalogue.h"
 #include "common/core/numbers.h"
+#include "common/ui/sharedmessages.h"
 
 #include <limits>
 

@@ -98,11 +98,11 @@ void TMoveItemForm1::BitBtn1Click()
     switch (const int failed = firstFailingTransferCheck(row)) {
     case 0:
         break;
-    case ClientMessage::ListedAlready:
+    case ClientMessage::RowExists:
         ClientCreateError(failed);
         ui->DBLookupFrame12->Edit1->setFocus();
         return;
-    case ClientMessage::StockShort:
+    case ClientMessage::NotEnoughStockOrBalance:
         ClientCreateError(failed, Entry->name() + QLatin1Char(' ') + Entry->model());
         ui->Edit4->setFocus();
         return;
@@ -171,7 +171,7 @@ void TMoveItemForm1::BitBtn2Click()
 
 void TMoveItemForm1::BitBtn3Click()
 {
-    if (ClientCreateError(ClientMessage::DropListQuestion))
+    if (ClientCreateError(ClientMessage::DropInvoiceQuestion))
         prepare();
 }
 

@@ -1,9 +1,9 @@
 #include "client/trade/stock/serialform1.h"
 
 #include "client/parts/grid/gridbinding.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/trade/stock/serials.h"
 #include "client/trade/tradedata.h"
-#include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_serialform1.h"

@@ -10,11 +10,11 @@ double unitFactor(int unitIndex, double div1)
 int firstFailingTransferCheck(const TransferRow &row)
 {
     if (row.listed)
-        return ClientMessage::ListedAlready;
+        return ClientMessage::RowExists;
     if (row.quantity == 0)
         return ClientMessage::FillEverything;
     if (row.quantity > row.stock)
-        return ClientMessage::StockShort;
+        return ClientMessage::NotEnoughStockOrBalance;
     return 0;
 }
 

@@ -1,20 +1,10 @@
 #pragma once
 
-#include "client/trade/trademessages.h"
+#include "client/shell/clientcatalogue.h"
 
 #include <QString>
 
 namespace korvalis {
-
-// Codes of the client's message catalogue that the storage windows show
-// (client/shell/clientcatalogue.cpp holds the texts), beside the names the
-// shell and trade give already.
-namespace ClientMessage {
-constexpr int StockShort = 12;          // "موجودي " + item + " كافي نيست"
-constexpr int UnknownItemQuestion = 21; // the item is unknown: enter its details?
-constexpr int DropListQuestion = 22;    // "آيا اطلاعات فاكتور جاري حذف شود؟"
-constexpr int ListedAlready = 24;       // "رديف مورد نظر هم اكنون موجود است"
-} // namespace ClientMessage
 
 // The factor of the unit chosen in a unit list that holds the item's Unit1
 // and then its Unit2: 1 for the first entry, Div1 for the second. The entry
@@ -34,8 +24,8 @@ struct TransferRow
 };
 
 // The first check a transfer row fails, in the order the window asks them:
-// ListedAlready, FillEverything (a quantity of 0), StockShort (more than the
-// stock; as much is allowed); 0 when it passes.
+// RowExists, FillEverything (a quantity of 0), NotEnoughStockOrBalance (more
+// than the stock; as much is allowed); 0 when it passes.
 int firstFailingTransferCheck(const TransferRow &row);
 
 // The storage desk's label: a line break, "  انبار فعال:  ", two more, then

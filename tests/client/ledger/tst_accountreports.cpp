@@ -4,8 +4,10 @@
 // turnovers; the journal and the trial balance with its one-pass
 // statements.
 
+#include "client/ledger/reports/acccollmoienrptform1.h"
+#include "client/ledger/reports/acccollroundrpt1.h"
 #include "client/ledger/reports/acccollrptform1.h"
-#include "client/ledger/reports/accountlistforms.h"
+#include "client/ledger/reports/accmoientafzilirptform1.h"
 #include "client/ledger/reports/accountlookups.h"
 #include "client/ledger/reports/accroundallrptform1.h"
 #include "client/ledger/reports/accroundrpt4form1.h"

@@ -4,7 +4,9 @@
 // voucher chooser.
 
 #include "client/ledger/payments/catchform1.h"
-#include "client/ledger/payments/havalehform.h"
+#include "client/ledger/payments/getform1.h"
+#include "client/ledger/payments/havalehinform1.h"
+#include "client/ledger/payments/havalehoutform1.h"
 #include "client/ledger/payments/havalehrptform1.h"
 #include "client/ledger/payments/payform1.h"
 #include "client/ledger/payments/payform2.h"

@@ -1,14 +1,14 @@
-#include "client/ledger/payments/payform1.h"
+#include "client/ledger/payments/payreceiptform.h"
 
-#include "client/ledger/payments/paymentmessages.h"
 #include "client/ledger/reports/accountlookups.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/focussteps.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
-#include "ui_payform1.h"
+#include "ui_payreceiptform.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -32,7 +32,7 @@ bool listEmpty(ClientDataSet *ds)
 } // namespace
 
 TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
-    : TBaseForm(parent), ui(std::make_unique<Ui::PayForm1>()), m_receipt(receipt)
+    : TBaseForm(parent), ui(std::make_unique<Ui::PayReceiptForm>()), m_receipt(receipt)
 {
     ui->setupUi(this);
     m_lookups =
@@ -275,7 +275,7 @@ void TPayReceiptForm::BitBtn1Click()
         ui->Edit4->setFocus();
         return;
     case PayField::Balance:
-        ClientCreateError(ClientMessage::NotEnoughBalance, e.cashText);
+        ClientCreateError(ClientMessage::NotEnoughStockOrBalance, e.cashText);
         m_lookups->group()->Edit1->setFocus();
         return;
     case PayField::BankPayer:
