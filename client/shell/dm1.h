@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/shell/namedcall.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/socketconnection.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -51,6 +53,15 @@ public:
     void DCom1AfterConnect();
     // A server operation by name (what windows call where no wrapper exists).
     QVariant call(const QString &operation, QVariantList &args) { return DCom1.call(operation, args); }
+    // The same by the parameters' names, ordered by the operation index:
+    //   DM1->call(u"NewSelFactor", {{u"CID", cid}, {u"TotalPrice", total}, ...});
+    // A missing, unknown or doubled name is refused before anything is sent;
+    // out values are read by name from the result (callNamed).
+    CallResult call(QStringView operation, std::initializer_list<NamedArg> args)
+    {
+        return callNamed(operation, {args.begin(), args.size()},
+                         [this](const QString &op, QVariantList &list) { return DCom1.call(op, list); });
+    }
 
     // ---- what later windows plug in ------------------------------------------------
     // The logged-in operator's access level and the active storage (main window).
