@@ -51,9 +51,12 @@ public:
     void OpenConnection();
     // ExportAll with the handshake value, then the size of AccDetail.Descr.
     void DCom1AfterConnect();
-    // A server operation by name (what windows call where no wrapper exists).
+    // A server operation by name with its arguments in the index's order
+    // (the out values written back into `args`); the windows use the form
+    // below.
     QVariant call(const QString &operation, QVariantList &args) { return DCom1.call(operation, args); }
-    // The same by the parameters' names, ordered by the operation index:
+    // A server operation with its arguments by the parameters' names, ordered
+    // by the operation index (what windows call where no wrapper exists):
     //   DM1->call(u"NewSelFactor", {{u"CID", cid}, {u"TotalPrice", total}, ...});
     // A missing, unknown or doubled name is refused before anything is sent;
     // out values are read by name from the result (callNamed).
@@ -326,7 +329,6 @@ public:
 
 private:
     ClientDataSet *make(const char *name, const char *provider, const char *dataSource);
-    QVariant invoke(const QString &operation, QVariantList args);
 
     QList<ClientDataSet *> m_dataSets;
     QHash<QString, ClientDataSet *> m_dataSources;

@@ -341,19 +341,17 @@ int TDM1::NewPrePay(int PID, int Date1, int Date2, qint64 Cost, int SMoien, int 
 
 void TDM1::GetItemName(int ItemID, QString &Name)
 {
-    // GetItemInfo(ItemID, StorageNo, out Name1, out Unit1, out Num1)
-    QVariantList args{ItemID, ActiveStorageNo ? ActiveStorageNo() : 0, Name, QString(), 0.0};
-    DCom1.call(QStringLiteral("GetItemInfo"), args);
-    Name = args.at(2).toString();
+    Name =
+        call(u"GetItemInfo",
+             {{u"ItemID", ItemID}, {u"StorageNo", ActiveStorageNo ? ActiveStorageNo() : 0}, {u"Name1", Name}})
+            .out<QString>(u"Name1");
 }
 
 void TDM1::GetName(QString &Name)
 {
     // GetFactorProperties has thirteen outputs; the first is the business name.
-    QVariantList args(13);
     try {
-        DCom1.call(QStringLiteral("GetFactorProperties"), args);
-        Name = args.at(0).toString();
+        Name = call(u"GetFactorProperties", {}).out<QString>(u"FirstRow");
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
         Name.clear();
@@ -362,13 +360,11 @@ void TDM1::GetName(QString &Name)
 
 void TDM1::Get12Row(QString &FirstRow, QString &SecondRow)
 {
-    QVariantList args(13);
-    args[0] = FirstRow;
-    args[1] = SecondRow;
     try {
-        DCom1.call(QStringLiteral("GetFactorProperties"), args);
-        FirstRow = args.at(0).toString();
-        SecondRow = args.at(1).toString();
+        const CallResult rows =
+            call(u"GetFactorProperties", {{u"FirstRow", FirstRow}, {u"SecondRow", SecondRow}});
+        FirstRow = rows.out<QString>(u"FirstRow");
+        SecondRow = rows.out<QString>(u"SecondRow");
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }
