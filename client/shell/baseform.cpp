@@ -19,8 +19,7 @@ void SendMyState(const QString &text)
     if (!DM1 || !DM1->DCom1.Connected() || State.CurrentUserID <= 0)
         return;
     try {
-        QVariantList args{text};
-        DM1->call(QStringLiteral("SetMyState"), args);
+        DM1->call(u"SetMyState", {{u"Text", text}});
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

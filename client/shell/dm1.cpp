@@ -362,8 +362,7 @@ void TDM1::OpenConnection()
 
 void TDM1::DCom1AfterConnect()
 {
-    QVariantList args{kHandshakeValue};
-    DCom1.call(QStringLiteral("ExportAll"), args);
+    call(u"ExportAll", {{u"Key1", kHandshakeValue}});
 
     ClientDataSet1->Close();
     ClientDataSet1->setCommandText(kDescrSizeStatement);
@@ -456,16 +455,14 @@ int currentSanadNum(ClientDataSet *invoices)
 void TDM1::BuyDetailQueryDS1DataChange(ClientDataSet &, Field *)
 {
     CheckOut->Close();
-    QVariantList args{currentSanadNum(BuyFactorQuery1)};
-    DCom1.call(QStringLiteral("SetCheckOutFilter"), args);
+    call(u"SetCheckOutFilter", {{u"SanadNum", currentSanadNum(BuyFactorQuery1)}});
     CheckOut->Open();
 }
 
 void TDM1::SelDetailQueryDS1DataChange(ClientDataSet &, Field *)
 {
     CheckIn->Close();
-    QVariantList args{currentSanadNum(SelFactorQuery1)};
-    DCom1.call(QStringLiteral("SetCheckInFilter"), args);
+    call(u"SetCheckInFilter", {{u"SanadNum", currentSanadNum(SelFactorQuery1)}});
     CheckIn->Open();
 }
 

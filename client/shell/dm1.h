@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/shell/namedcall.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/socketconnection.h"
 
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -49,8 +51,20 @@ public:
     void OpenConnection();
     // ExportAll with the handshake value, then the size of AccDetail.Descr.
     void DCom1AfterConnect();
-    // A server operation by name (what windows call where no wrapper exists).
+    // A server operation by name with its arguments in the index's order
+    // (the out values written back into `args`); the windows use the form
+    // below.
     QVariant call(const QString &operation, QVariantList &args) { return DCom1.call(operation, args); }
+    // A server operation with its arguments by the parameters' names, ordered
+    // by the operation index (what windows call where no wrapper exists):
+    //   DM1->call(u"NewSelFactor", {{u"CID", cid}, {u"TotalPrice", total}, ...});
+    // A missing, unknown or doubled name is refused before anything is sent;
+    // out values are read by name from the result (callNamed).
+    CallResult call(QStringView operation, std::initializer_list<NamedArg> args)
+    {
+        return callNamed(operation, {args.begin(), args.size()},
+                         [this](const QString &op, QVariantList &list) { return DCom1.call(op, list); });
+    }
 
     // ---- what later windows plug in ------------------------------------------------
     // The logged-in operator's access level and the active storage (main window).
@@ -315,7 +329,6 @@ public:
 
 private:
     ClientDataSet *make(const char *name, const char *provider, const char *dataSource);
-    QVariant invoke(const QString &operation, QVariantList args);
 
     QList<ClientDataSet *> m_dataSets;
     QHash<QString, ClientDataSet *> m_dataSources;

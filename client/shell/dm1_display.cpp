@@ -119,13 +119,12 @@ void TDM1::installDisplayFields()
     });
 
     const auto detail = [this](ClientDataSet &d) {
-        QVariantList args{I(d, "ItemID"), QString(), QString()};
-        DCom1.call(QStringLiteral("GetItemNameAndUnit"), args);
+        const CallResult item = call(u"GetItemNameAndUnit", {{u"ItemID", I(d, "ItemID")}});
         set(d, "Num1", display::q3(F(d, "ItemNum")));
-        set(d, "Name1", args.value(1).toString());
+        set(d, "Name1", item.out<QString>(u"Name1"));
         set(d, "UnitPrice1", G(A(d, "UnitPrice")));
         set(d, "TotalPrice", G(roundAmount(F(d, "ItemNum") * double(A(d, "UnitPrice")))));
-        set(d, "Unit1", args.value(2).toString());
+        set(d, "Unit1", item.out<QString>(u"Unit1"));
         set(d, "Rej1", display::q3(F(d, "RejNum")));
     };
     declare(BuyDetail,
@@ -309,12 +308,12 @@ void TDM1::installDisplayFields()
     });
 
     declare(Formule, {{"Name", T, 30}, {"Unit", T, 15}, {"Num1", T, 12}}, [this](ClientDataSet &d) {
-        QVariantList args{I(d, "SItemID"), ActiveStorageNo ? ActiveStorageNo() : 0, QString(), QString(),
-                          0.0};
-        DCom1.call(QStringLiteral("GetItemInfo"), args);
+        const CallResult item =
+            call(u"GetItemInfo",
+                 {{u"ItemID", I(d, "SItemID")}, {u"StorageNo", ActiveStorageNo ? ActiveStorageNo() : 0}});
         set(d, "Num1", display::q3Text(F(d, "Num")));
-        set(d, "Name", args.value(2).toString());
-        set(d, "Unit", args.value(3).toString());
+        set(d, "Name", item.out<QString>(u"Name1"));
+        set(d, "Unit", item.out<QString>(u"Unit1"));
     });
 
     declare(StorageQuery1, {{"Num1", T, 12}, {"Date11", T, 12}}, [](ClientDataSet &d) {

@@ -137,8 +137,8 @@ void TLogin::login()
     // answer takes a while.
     if (MB)
         MB->WaitMessage1(3);
-    QVariantList args{userName, ui->Edit2->text()};
-    State.CurrentUserID = DM1->call(QStringLiteral("Login"), args).toInt();
+    State.CurrentUserID =
+        DM1->call(u"Login", {{u"UserName", userName}, {u"Password", ui->Edit2->text()}}).toInt();
     if (MB)
         MB->close();
 
@@ -159,8 +159,7 @@ void TLogin::login()
         TBaseForm::done(QDialog::Rejected);
         return;
     }
-    QVariantList setDate{date};
-    DM1->call(QStringLiteral("SetDate"), setDate);
+    DM1->call(u"SetDate", {{u"Date1", date}});
     State.WorkingDate = date;
     if (MainForm)
         MainForm->setPanelText(0, DateToStr1(date));

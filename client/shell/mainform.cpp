@@ -408,9 +408,7 @@ void TMainForm::sessionSteps(bool firstSession)
     State.BankShortageAlarm = State.BankShortageAlarm && itemChecked(QStringLiteral("N111"));
     if (firstSession) {
         SetBackUpVisibility();
-        QVariantList none;
-        State.DueChequeAlarm =
-            itemChecked(QStringLiteral("N128")) && DM1->call(QStringLiteral("PCheckExist"), none).toBool();
+        State.DueChequeAlarm = itemChecked(QStringLiteral("N128")) && DM1->call(u"PCheckExist", {}).toBool();
         ui->Label3->setVisible(State.DueChequeAlarm);
     } else {
         State.DueChequeAlarm = State.DueChequeAlarm && itemChecked(QStringLiteral("N128"));
@@ -418,20 +416,17 @@ void TMainForm::sessionSteps(bool firstSession)
         SetBackUpVisibility();
     }
     {
-        QVariantList none;
-        State.CurrencyUnitName = DM1->call(QStringLiteral("GetVahed"), none).toString();
+        State.CurrencyUnitName = DM1->call(u"GetVahed", {}).toString();
         setCurrencyUnitName(State.CurrencyUnitName);
     }
     {
-        QVariantList none;
-        State.PaperIsA4 = DM1->call(QStringLiteral("IsPaperA4"), none).toBool();
+        State.PaperIsA4 = DM1->call(u"IsPaperA4", {}).toBool();
     }
     if (firstSession)
         Timer1->start();
     SetBackUp();
     if (firstSession) {
-        QVariantList none;
-        State.WorkingDate = DM1->call(QStringLiteral("GetDate"), none).toInt();
+        State.WorkingDate = DM1->call(u"GetDate", {}).toInt();
         setPanelText(0, DateToStr1(State.WorkingDate));
         if (QAction *n173 = item(QStringLiteral("N173")))
             n173->setVisible(State.ProgrammerMode);
@@ -444,8 +439,7 @@ void TMainForm::sessionSteps(bool firstSession)
 
 void TMainForm::Login1()
 {
-    QVariantList none;
-    const bool backUp = DM1->call(QStringLiteral("IsBackUp"), none).toBool();
+    const bool backUp = DM1->call(u"IsBackUp", {}).toBool();
     if (backUp) {
         if (!State.SessionStarted) {
             raise();
@@ -475,8 +469,7 @@ void TMainForm::Login1()
 void TMainForm::Init1()
 {
     try {
-        QVariantList none;
-        if (DM1->call(QStringLiteral("IsBackUp"), none).toBool())
+        if (DM1->call(u"IsBackUp", {}).toBool())
             return;
         // The opening checklist runs once its window is part of the program.
         if (!Windows().isBuilt(QStringLiteral("TInitForm1")) || DM1->InitComplete())
@@ -516,10 +509,10 @@ void TMainForm::LoadStorageNo()
 
 void TMainForm::loadCashBox()
 {
-    QVariantList args{QString(), 0};
-    State.ActiveCashMoien = DM1->call(QStringLiteral("LoadHesabNo"), args).toInt();
-    State.ActiveCashTafzili = args.value(1).toInt();
-    QString text = args.value(0).toString();
+    const CallResult cash = DM1->call(u"LoadHesabNo", {});
+    State.ActiveCashMoien = cash.toInt();
+    State.ActiveCashTafzili = cash.out<int>(u"Tafzili");
+    QString text = cash.out<QString>(u"Name1");
     if (State.ActiveCashTafzili != 0) {
         QString detail;
         DM1->GetTafziliName(State.ActiveCashMoien, State.ActiveCashTafzili, detail);
@@ -580,8 +573,7 @@ void TMainForm::Timer1Timer()
     ++State.TickCount;
     if (State.TickCount % kHeartbeatTicks == 0) {
         try {
-            QVariantList none;
-            DM1->call(QStringLiteral("Revalidate"), none);
+            DM1->call(u"Revalidate", {});
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
         }
@@ -703,10 +695,9 @@ void TMainForm::AppException(const std::exception &error)
     // once both messages have been read.
     bool serverGone = false;
     try {
-        QVariantList none;
         if (!DM1)
             throw std::runtime_error("no connection");
-        DM1->call(QStringLiteral("Revalidate"), none);
+        DM1->call(u"Revalidate", {});
     } catch (const std::exception &) {
         serverGone = true;
         // A connection found lost has shown the message already.
@@ -811,8 +802,7 @@ void TMainForm::N138Click()
 {
     // The server reconnects in the mode the program is in, then a new
     // session starts.
-    QVariantList args{itemChecked(QStringLiteral("N135"))};
-    DM1->call(QStringLiteral("GotoBackUp"), args);
+    DM1->call(u"GotoBackUp", {{u"Flag", itemChecked(QStringLiteral("N135"))}});
     ReLogin();
 }
 

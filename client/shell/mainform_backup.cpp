@@ -60,8 +60,7 @@ void TMainForm::SetBackUp()
 // warning stops); out of it they are as the access level left them.
 void TMainForm::SetBackUpVisibility()
 {
-    QVariantList none;
-    const bool backUp = DM1->call(QStringLiteral("IsBackUp"), none).toBool();
+    const bool backUp = DM1->call(u"IsBackUp", {}).toBool();
     if (QAction *n135 = item(QStringLiteral("N135"))) {
         n135->setCheckable(true);
         n135->setChecked(backUp);
@@ -86,10 +85,8 @@ void TMainForm::N221Click()
 // reopens on the chosen copy.
 void TMainForm::N135Click()
 {
-    QVariantList none;
-    if (DM1->call(QStringLiteral("IsBackUp"), none).toBool()) {
-        QVariantList args{false};
-        DM1->call(QStringLiteral("GotoBackUp"), args);
+    if (DM1->call(u"IsBackUp", {}).toBool()) {
+        DM1->call(u"GotoBackUp", {{u"Flag", false}});
         ReLogin();
         return;
     }
@@ -105,8 +102,7 @@ void TMainForm::N135Click()
     if (!copied)
         return;
     // The server stores the mode itself when it switches.
-    QVariantList args{true};
-    DM1->call(QStringLiteral("GotoBackUp"), args);
+    DM1->call(u"GotoBackUp", {{u"Flag", true}});
     ReLogin();
 }
 

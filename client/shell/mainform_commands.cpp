@@ -247,9 +247,8 @@ void TMainForm::buildCommands()
             },
             [this, sendState](QDialog &) {
                 sendState();
-                QVariantList none;
-                State.DueChequeAlarm = itemChecked(QStringLiteral("N128")) &&
-                                       DM1->call(QStringLiteral("PCheckExist"), none).toBool();
+                State.DueChequeAlarm =
+                    itemChecked(QStringLiteral("N128")) && DM1->call(u"PCheckExist", {}).toBool();
             });
     });
     add("PassCheck", [sendState] {
@@ -382,8 +381,7 @@ void TMainForm::buildCommands()
     // Other options, then the currency unit again.
     add("N9Click", [sendState] {
         Windows().show(QStringLiteral("TOtherOptionsForm1"), {}, [sendState](QDialog &) { sendState(); });
-        QVariantList none;
-        State.CurrencyUnitName = DM1->call(QStringLiteral("GetVahed"), none).toString();
+        State.CurrencyUnitName = DM1->call(u"GetVahed", {}).toString();
     });
 
     // Another fiscal period: a new session on the one now active. The
@@ -444,8 +442,7 @@ void TMainForm::N239Click()
     if (!CreateError(ClientMessage::SaveQuestion))
         return;
     TBaseForm::saveGuarded([&] {
-        QVariantList args{10, name};
-        const int moien = DM1->call(u"NewMoien"_s, args).toInt();
+        const int moien = DM1->call(u"NewMoien", {{u"Coll", 10}, {u"MoienDoc", name}}).toInt();
         CreateError(ClientMessage::AccountNumber, QString::number(moien));
     });
 }

@@ -93,8 +93,7 @@ void TMainForm::N137Click()
         if (read.bad)
             MB->ShowMessage(read.message);
         if (read.date != 0 && MB->CreateError(SharedMessage::ChangeDateQuestion, QString())) {
-            QVariantList args{read.date};
-            DM1->call(QStringLiteral("SetDate"), args);
+            DM1->call(u"SetDate", {{u"Date1", read.date}});
             State.WorkingDate = read.date;
         }
     }
@@ -180,10 +179,12 @@ void TMainForm::N224Click()
                                                                startText) ||
         !MB->CreateError(SharedMessage::AddPeriodWarning, QString()))
         return;
-    QVariantList args{title, QString(), int(StrToInt1(startText)), int(StrToInt1(endText))};
-    if (!DM1->call(QStringLiteral("NewAcc"), args).toBool())
+    const CallResult made = DM1->call(u"NewAcc", {{u"Name1", title},
+                                                  {u"StartDate", int(StrToInt1(startText))},
+                                                  {u"EndDate", int(StrToInt1(endText))}});
+    if (!made.toBool())
         return;
-    execStatement("SetNextAcc", {{"Name", args.value(1).toString()}});
+    execStatement("SetNextAcc", {{"Name", made.out<QString>(u"FileName")}});
     MB->CreateError(SharedMessage::RestoredAs, QString());
     if (QAction *n224 = item(QStringLiteral("N224")))
         n224->setEnabled(false);
@@ -196,8 +197,7 @@ void TMainForm::N215Click()
 {
     {
         WaitBox wait;
-        QVariantList none;
-        DM1->call(QStringLiteral("MovePrimaryData"), none);
+        DM1->call(u"MovePrimaryData", {});
     }
     if (MB)
         MB->CreateError(SharedMessage::Done, QString());
@@ -215,8 +215,7 @@ void TMainForm::N216Click()
         WaitBox wait;
         QString next;
         DM1->GetNextAcc(next);
-        QVariantList args{value, next};
-        DM1->call(QStringLiteral("MoveAccToNext"), args);
+        DM1->call(u"MoveAccToNext", {{u"StSum", value}, {u"NextAcc", next}});
     }
     MB->CreateError(SharedMessage::Done, QString());
 }
@@ -236,8 +235,7 @@ void TMainForm::N256Click()
         if (itemId % 10 == 0)
             ProcessMessages();
     }
-    QVariantList none;
-    DM1->call(QStringLiteral("MoveStoToNext"), none);
+    DM1->call(u"MoveStoToNext", {});
 }
 
 // The next period becomes the active one; the operator logs in on it. The
@@ -254,8 +252,7 @@ void TMainForm::N249Click()
         ClientCreateError(ClientMessage::NoNextPeriod);
         return;
     }
-    QVariantList args{next};
-    DM1->call(QStringLiteral("SetActiveAcc"), args);
+    DM1->call(u"SetActiveAcc", {{u"S", next}});
     ReLogin();
 }
 
@@ -271,8 +268,7 @@ void TMainForm::N205Click()
         if (!MB->MessageBox(question, caption, false))
             return;
     }
-    QVariantList none;
-    DM1->call(QStringLiteral("DeleteMaliInfo"), none);
+    DM1->call(u"DeleteMaliInfo", {});
     MB->CreateError(SharedMessage::Done, QString());
 }
 

@@ -38,8 +38,7 @@ SalesReceipt TMainForm::salesReceipt(int FactNum)
     ds->Close();
 
     receipt.currencyUnit = State.CurrencyUnitName;
-    QVariantList none;
-    receipt.closing = DM1->call(QStringLiteral("GetFactMessage"), none).toString();
+    receipt.closing = DM1->call(u"GetFactMessage", {}).toString();
     return receipt;
 }
 

@@ -48,9 +48,8 @@ void TMainForm::N247Click()
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
         return;
     try {
-        QVariantList args{OpenDialog1->selectedFiles().first()};
         // -1: the chosen file is the home's own; nothing happens.
-        if (DM1->call(QStringLiteral("ImportReports"), args).toInt() >= 0)
+        if (DM1->call(u"ImportReports", {{u"FileName", OpenDialog1->selectedFiles().first()}}).toInt() >= 0)
             definitionsDone();
     } catch (const std::exception &e) {
         definitionsFailed(*this, e);
@@ -64,9 +63,8 @@ void TMainForm::N248Click()
     if (word.isEmpty())
         return;
     try {
-        QVariantList args{word};
         // -1: not the export word; nothing happens.
-        if (DM1->call(QStringLiteral("ExportReports"), args).toInt() >= 0)
+        if (DM1->call(u"ExportReports", {{u"Word", word}}).toInt() >= 0)
             definitionsDone();
     } catch (const std::exception &e) {
         definitionsFailed(*this, e);

@@ -55,9 +55,8 @@ void TMainForm::SetAccessLevel()
                     a->setEnabled(a->isEnabled() && State.UserIsAdministrator);
             }
             if (State.UserIsAdministrator) {
-                QVariantList none;
                 const QString prefix = QStringLiteral("كمبود موجودي ");
-                ui->Label2->setText(prefix + DM1->call(QStringLiteral("BankWarning"), none).toString());
+                ui->Label2->setText(prefix + DM1->call(u"BankWarning", {}).toString());
                 ui->Label2->adjustSize();
                 ui->Label2->move((ui->ClientArea->width() - ui->Label2->width()) / 2, ui->Label2->y());
                 State.BankShortageAlarm = ui->Label2->text() != prefix;

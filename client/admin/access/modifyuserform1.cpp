@@ -249,8 +249,7 @@ void TModifyUserForm1::save()
         if (!m_list->Locate(QStringLiteral("NicName"), userName))
             throw std::runtime_error("The new operator was not found after saving");
     }
-    QVariantList args{id.AsInteger(), password};
-    DM1->call(QStringLiteral("SetPassword"), args);
+    DM1->call(u"SetPassword", {{u"UserID", id.AsInteger()}, {u"Password", password}});
 }
 
 } // namespace korvalis

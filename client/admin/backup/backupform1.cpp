@@ -274,8 +274,7 @@ void TBackUpForm1::backUpConfirmed()
     {
         ProgressGuard progress(this);
         try {
-            QVariantList args{path};
-            DM1->call(QStringLiteral("BackUpAcc"), args);
+            DM1->call(u"BackUpAcc", {{u"Folder", path}});
             progress.set(100);
             done = true;
         } catch (const std::exception &e) {
@@ -306,8 +305,7 @@ void TBackUpForm1::restoreConfirmed()
     {
         ProgressGuard progress(this);
         try {
-            QVariantList args{selectedFile()};
-            DM1->call(QStringLiteral("RestoreAcc"), args);
+            DM1->call(u"RestoreAcc", {{u"FileName", selectedFile()}});
             progress.set(100);
             done = true;
         } catch (const ServerError &e) {

@@ -42,16 +42,14 @@ void TOtherOptionsForm1::showEvent(QShowEvent *event)
 
 void TOtherOptionsForm1::FormShow()
 {
-    QVariantList info{0, 0.0, 0.0, 0, 0};
-    DM1->call(QStringLiteral("GetOtherInfo"), info);
-    ui->SpinEdit1->setValue(info.value(0).toInt());
-    ui->Edit1->setText(twoDecimals(info.value(1).toDouble()));
-    ui->Edit2->setText(twoDecimals(info.value(2).toDouble()));
-    ui->SpinEdit2->setValue(info.value(3).toInt());
-    ui->SpinEdit3->setValue(info.value(4).toInt());
-    QVariantList none;
-    ui->Edit3->setText(DM1->call(QStringLiteral("GetVahed"), none).toString());
-    const bool a4 = DM1->call(QStringLiteral("IsPaperA4"), none).toBool();
+    const CallResult info = DM1->call(u"GetOtherInfo", {});
+    ui->SpinEdit1->setValue(info.out<int>(u"N1"));
+    ui->Edit1->setText(twoDecimals(info.out<double>(u"F1")));
+    ui->Edit2->setText(twoDecimals(info.out<double>(u"F2")));
+    ui->SpinEdit2->setValue(info.out<int>(u"N2"));
+    ui->SpinEdit3->setValue(info.out<int>(u"N3"));
+    ui->Edit3->setText(DM1->call(u"GetVahed", {}).toString());
+    const bool a4 = DM1->call(u"IsPaperA4", {}).toBool();
     ui->RadioButton1->setChecked(a4);
     ui->RadioButton2->setChecked(!a4);
     ui->SpinEdit1->setFocus();
@@ -82,12 +80,13 @@ void TOtherOptionsForm1::BitBtn1Click()
                                 .arg(buyOk ? ui->Edit2->text() : ui->Edit1->text()));
         return;
     }
-    QVariantList info{ui->SpinEdit1->value(), buy, sell, ui->SpinEdit2->value(), ui->SpinEdit3->value()};
-    DM1->call(QStringLiteral("SetOtherInfo"), info);
-    QVariantList unit{ui->Edit3->text()};
-    DM1->call(QStringLiteral("SetVahed"), unit);
-    QVariantList paper{ui->RadioButton1->isChecked()};
-    DM1->call(QStringLiteral("SetPaperA4"), paper);
+    DM1->call(u"SetOtherInfo", {{u"N1", ui->SpinEdit1->value()},
+                                {u"F1", buy},
+                                {u"F2", sell},
+                                {u"N2", ui->SpinEdit2->value()},
+                                {u"N3", ui->SpinEdit3->value()}});
+    DM1->call(u"SetVahed", {{u"Vahed", ui->Edit3->text()}});
+    DM1->call(u"SetPaperA4", {{u"A4", ui->RadioButton1->isChecked()}});
     State.PaperIsA4 = ui->RadioButton1->isChecked();
     accept();
 }

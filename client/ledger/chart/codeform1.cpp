@@ -41,12 +41,11 @@ struct GroupTotals
 
 GroupTotals groupTotals(int coll)
 {
-    QVariantList args{20000101, coll, QString(), QString()};
-    DM1->call(QStringLiteral("GetCollMandehTo"), args);
+    const CallResult r = DM1->call(u"GetCollMandehTo", {{u"Date1", 20000101}, {u"Coll1", coll}});
     GroupTotals t;
-    if (!args.value(2).toString().isEmpty())
-        t.debit = StrToInt1(args.value(2).toString());
-    t.credit = StrToInt1(args.value(3).toString());
+    if (!r.out<QString>(u"Bed").isEmpty())
+        t.debit = StrToInt1(r.out<QString>(u"Bed"));
+    t.credit = StrToInt1(r.out<QString>(u"Bes"));
     return t;
 }
 
@@ -97,8 +96,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     connect(action(PopupMenu1, "Delete"), &QAction::triggered, this, [this] {
         if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
-        QVariantList args{currentColl()};
-        DM1->call(QStringLiteral("CollDel"), args);
+        DM1->call(u"CollDel", {{u"CollNo", currentColl()}});
         DM1->Coll->Close();
         DM1->Coll->Open();
     });
@@ -116,10 +114,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     connect(action(PopupMenu2, "Delete"), &QAction::triggered, this, [this] {
         if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
-        saveGuarded([this] {
-            QVariantList args{currentMoien()};
-            DM1->call(QStringLiteral("MoienDel"), args);
-        });
+        saveGuarded([this] { DM1->call(u"MoienDel", {{u"MNO", currentMoien()}}); });
         DM1->Moien->Close();
         DM1->Moien->Open();
         followGroup();
@@ -140,8 +135,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
         const int moien = details->FieldByName(QStringLiteral("MoienNo")).AsInteger();
         if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
-        QVariantList args{tafzili, moien};
-        DM1->call(QStringLiteral("TafziliDel"), args);
+        DM1->call(u"TafziliDel", {{u"TNO", tafzili}, {u"MNO", moien}});
         details->Close();
         details->Open();
         followLedger();

@@ -81,8 +81,7 @@ void TNewMoienForm1::BitBtn1Click()
         return;
     int moien = 0;
     if (!saveGuarded([&] {
-            QVariantList args{coll, title};
-            moien = DM1->call(QStringLiteral("NewMoien"), args).toInt();
+            moien = DM1->call(u"NewMoien", {{u"Coll", coll}, {u"MoienDoc", title}}).toInt();
         }))
         return;
     ClientCreateError(ClientMessage::AccountNumber, QString::number(moien));

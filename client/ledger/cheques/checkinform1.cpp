@@ -350,19 +350,18 @@ void TCheckInForm1::saveCorrection(int checkId, bool ownVoucher)
         m_partyId = DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger();
     saveGuarded(
         [&] {
-            QVariantList args{checkId,
-                              m_partyId,
-                              ui->ComboBox1->currentText(),
-                              ui->Edit4->text(),
-                              ui->Edit2->text(),
-                              ui->Edit3->text(),
-                              QString::number(ui->Edit6->value()),
-                              ui->Edit8->date(),
-                              ui->Edit5->date(),
-                              ui->Edit7->text(),
-                              ownVoucher,
-                              m_sanadNum};
-            DM1->call(QStringLiteral("UpdateCheckInInfo"), args);
+            DM1->call(u"UpdateCheckInInfo", {{u"CheckID", checkId},
+                                             {u"CustomerId", m_partyId},
+                                             {u"BankName", ui->ComboBox1->currentText()},
+                                             {u"CheckNum", ui->Edit4->text()},
+                                             {u"SHobehName", ui->Edit2->text()},
+                                             {u"AccNum", ui->Edit3->text()},
+                                             {u"Cost", QString::number(ui->Edit6->value())},
+                                             {u"PDate", ui->Edit8->date()},
+                                             {u"PassDate", ui->Edit5->date()},
+                                             {u"Descr", ui->Edit7->text()},
+                                             {u"SanadShuldModify", ownVoucher},
+                                             {u"SanadNum", m_sanadNum}});
         },
         {}, ClientMessage::CannotSave);
 }

@@ -141,18 +141,17 @@ void TCheckOutModifyForm1::save()
             m_moien = int(chosen);
     }
     saveGuarded([&] {
-        QVariantList args{m_checkId,
-                          bankNo(),
-                          QString::number(ui->Edit5->value()),
-                          ui->Edit3->text(),
-                          State.WorkingDate,
-                          ui->Edit4->date(),
-                          ui->Edit6->text(),
-                          m_moien,
-                          m_tafzili,
-                          m_sanadNum,
-                          rebuild};
-        DM1->call(QStringLiteral("ModifyCheckOut"), args);
+        DM1->call(u"ModifyCheckOut", {{u"CheckID", m_checkId},
+                                      {u"BankNo", bankNo()},
+                                      {u"Cost", QString::number(ui->Edit5->value())},
+                                      {u"CheckNum", ui->Edit3->text()},
+                                      {u"PDate", State.WorkingDate},
+                                      {u"PassDate", ui->Edit4->date()},
+                                      {u"Descr", ui->Edit6->text()},
+                                      {u"MoienNo", m_moien},
+                                      {u"TafziliNo", m_tafzili},
+                                      {u"SanadNum", m_sanadNum},
+                                      {u"SanadShuldModify", rebuild}});
     });
 }
 

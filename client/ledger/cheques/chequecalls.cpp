@@ -32,21 +32,22 @@ int firstValue(const QString &statement, std::initializer_list<std::pair<const c
 
 void InsertToCheckCtrl(int CheckID, int SanadNum, const QString &Descr, bool received, int date)
 {
-    QVariantList args{CheckID, SanadNum, Descr, received, date};
-    DM1->call(QStringLiteral("InsertToCheckCtrl"), args);
+    DM1->call(u"InsertToCheckCtrl", {{u"CheckID", CheckID},
+                                     {u"SanadNum", SanadNum},
+                                     {u"Descr", Descr},
+                                     {u"CheckIO", received},
+                                     {u"D1", date}});
 }
 
 int NaghdiOrAmaniCustomer(int CID, bool Naghdi)
 {
-    QVariantList args{CID, Naghdi, 0};
-    DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), args);
-    return args.value(2).toInt();
+    return DM1->call(u"NaghdiOrAmaniCustomer", {{u"CID", CID}, {u"Naghdi", Naghdi}, {u"CTafziliNO", 0}})
+        .out<int>(u"CTafziliNO");
 }
 
 int GetCustomerMoien(int CID)
 {
-    QVariantList args{CID};
-    return DM1->call(QStringLiteral("GetCustomerMoien"), args).toInt();
+    return DM1->call(u"GetCustomerMoien", {{u"CID", CID}}).toInt();
 }
 
 int GetSanadNumOfCheckIn(const QString &CheckNum)

@@ -88,11 +88,6 @@ ChequeNow chequeNow(int checkId, bool received)
             ds->FieldByName(QStringLiteral("PSanadNum")).AsInteger()};
 }
 
-int callInt(const char *operation, QVariantList args)
-{
-    return DM1->call(QString::fromLatin1(operation), args).toInt();
-}
-
 } // namespace
 
 TPassCheckForm1::TPassCheckForm1(QWidget *parent)
@@ -209,9 +204,13 @@ void TPassCheckForm1::FormShow()
     ui->DBLookupFrame11->DBLookupComboBox1->ListSource = DM1->Hesabha1;
     ui->RadioButton2->setFocus();
     ui->Edit3->setText(QStringLiteral("0"));
-    QVariantList info{0, 0.0, 0.0, 0, 0};
+    // The days ahead of issued (N2) and received (N3) cheques due; 0 when
+    // the settings cannot be read.
+    int daysAhead[2] = {0, 0};
     try {
-        DM1->call(QStringLiteral("GetOtherInfo"), info);
+        const CallResult info = DM1->call(u"GetOtherInfo", {});
+        daysAhead[0] = info.out<int>(u"N2");
+        daysAhead[1] = info.out<int>(u"N3");
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }
@@ -220,7 +219,7 @@ void TPassCheckForm1::FormShow()
         const bool issuedDue = !SkipIssuedDue;
         (issuedDue ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
         ui->Edit1->setDate(today);
-        ui->Edit2->setDate(AddDate(today, info.value(issuedDue ? 3 : 4).toInt()));
+        ui->Edit2->setDate(AddDate(today, daysAhead[issuedDue ? 0 : 1]));
         BitBtn1Click();
     } else {
         ui->Edit1->setDate(today / 10000 * 10000 + 101);
@@ -370,7 +369,7 @@ void TPassCheckForm1::N1Click()
         return;
     const bool in = received();
     const int id = rowInt("CheckID");
-    if (callInt("GetSanadUserID", {rowInt("PSanadNum")}) != State.CurrentUserID) {
+    if (DM1->call(u"GetSanadUserID", {{u"SanadNum", rowInt("PSanadNum")}}).toInt() != State.CurrentUserID) {
         ClientCreateError(ClientMessage::OnlyClearingOperator);
         return;
     }
@@ -378,8 +377,7 @@ void TPassCheckForm1::N1Click()
         return;
     const int entry = rowInt("SanadNum");
     saveGuarded([&] {
-        QVariantList args{id};
-        DM1->call(in ? QStringLiteral("UnpassCheckIn") : QStringLiteral("UnpassCheckOut"), args);
+        DM1->call(in ? QStringView(u"UnpassCheckIn") : QStringView(u"UnpassCheckOut"), {{u"CheckID", id}});
         InsertToCheckCtrl(id, entry, QStringLiteral("انصراف از وصول چك"), in, State.WorkingDate);
         reopen();
     });
@@ -401,8 +399,9 @@ void TPassCheckForm1::N16Click()
     const int id = rowInt("CheckID");
     const int entry = rowInt("SanadNum");
     try {
-        QVariantList args{id, int(ui->DBLookupFrame11->DBLookupComboBox1->KeyValue().toLongLong())};
-        DM1->call(QStringLiteral("bhesabcheck"), args);
+        DM1->call(u"bhesabcheck",
+                  {{u"CheckID", id},
+                   {u"BHesabNo", int(ui->DBLookupFrame11->DBLookupComboBox1->KeyValue().toLongLong())}});
         InsertToCheckCtrl(id, entry, QStringLiteral("گذاشتن چك به حساب  ") + account, true,
                           State.WorkingDate);
         reopen();
@@ -416,7 +415,7 @@ void TPassCheckForm1::N17Click()
     if (!hasRow() || rowInt("State") != -1)
         return;
     const int id = rowInt("CheckID");
-    if (callInt("GetSanadUserID", {rowInt("PSanadNum")}) != State.CurrentUserID) {
+    if (DM1->call(u"GetSanadUserID", {{u"SanadNum", rowInt("PSanadNum")}}).toInt() != State.CurrentUserID) {
         ClientCreateError(ClientMessage::OnlyDepositingOperator);
         return;
     }
@@ -424,8 +423,7 @@ void TPassCheckForm1::N17Click()
         return;
     const int entry = rowInt("SanadNum");
     saveGuarded([&] {
-        QVariantList args{id};
-        DM1->call(QStringLiteral("unbhesabcheck"), args);
+        DM1->call(u"unbhesabcheck", {{u"CheckID", id}});
         InsertToCheckCtrl(id, entry, QStringLiteral("انصراف از به حساب گذاشتن چك"), true, State.WorkingDate);
         reopen();
     });
@@ -444,11 +442,10 @@ void TPassCheckForm1::N9Click()
         [&] {
             if (in) {
                 DM1->RejectCheck(id);
-                InsertToCheckCtrl(id, callInt("SelectCC", {id}), QStringLiteral("برگشت چك"), true,
-                                  State.WorkingDate);
+                InsertToCheckCtrl(id, DM1->call(u"SelectCC", {{u"CheckID", id}}).toInt(),
+                                  QStringLiteral("برگشت چك"), true, State.WorkingDate);
             } else {
-                QVariantList args{id};
-                DM1->call(QStringLiteral("DirectRejectCheckOut"), args);
+                DM1->call(u"DirectRejectCheckOut", {{u"CheckID", id}});
                 InsertToCheckCtrl(id, entry, QStringLiteral("برگشت چك"), false, State.WorkingDate);
             }
         },
@@ -499,8 +496,7 @@ void TPassCheckForm1::N21Click()
         const int entry = rowInt("SanadNum");
         const QString table = received() ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut");
         saveGuarded([&] {
-            QVariantList args{id, table, entry};
-            DM1->call(QStringLiteral("Deletecheck"), args);
+            DM1->call(u"Deletecheck", {{u"CheckID", id}, {u"TableName", table}, {u"SanadNum", entry}});
         });
     }
     reopen();
@@ -546,12 +542,12 @@ void TPassCheckForm1::N3Click()
     if (!hasRow())
         return;
     const int sanad = rowInt("SanadNum");
-    if (const int sale = callInt("GetSelFactNum", {sanad}); sale >= 1) {
+    if (const int sale = DM1->call(u"GetSelFactNum", {{u"SanadNum", sanad}}).toInt(); sale >= 1) {
         Windows().use(QStringLiteral("TSelFactorRptForm1"),
                       [sale](QDialog &w) { QMetaObject::invokeMethod(&w, "ShowFactor", Q_ARG(int, sale)); });
         return;
     }
-    const int purchase = callInt("GetBuyFactNum", {sanad});
+    const int purchase = DM1->call(u"GetBuyFactNum", {{u"SanadNum", sanad}}).toInt();
     if (purchase > 0)
         Windows().use(QStringLiteral("TBuyFactorRptForm1"), [purchase](QDialog &w) {
             QMetaObject::invokeMethod(&w, "ShowFactor", Q_ARG(int, purchase));

@@ -43,8 +43,7 @@ void TRejectCheckForm1::BitBtn1Click()
     saveGuarded(
         [&] {
             DM1->RejectCheck(id);
-            QVariantList args{id};
-            const int entry = DM1->call(QStringLiteral("SelectCC"), args).toInt();
+            const int entry = DM1->call(u"SelectCC", {{u"CheckID", id}}).toInt();
             InsertToCheckCtrl(id, entry, QStringLiteral("برگشت چك"), true, State.WorkingDate);
             reopen();
         },

@@ -41,8 +41,7 @@ void TRejectCheckOutForm1::BitBtn1Click()
     const int id = rowInt("CheckID");
     saveGuarded(
         [&] {
-            QVariantList args{id};
-            DM1->call(QStringLiteral("DirectRejectCheckOut"), args);
+            DM1->call(u"DirectRejectCheckOut", {{u"CheckID", id}});
             InsertToCheckCtrl(id, ChequeEntryVoucher(id, false), QStringLiteral("برگشت چك"), false,
                               State.WorkingDate);
             reopen();

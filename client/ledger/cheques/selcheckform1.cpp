@@ -87,8 +87,7 @@ void TSelCheckForm1::BitBtn1Click()
     saveGuarded(
         [&] {
             DM1->SelCheck(cid, id);
-            QVariantList args{id};
-            const int entry = DM1->call(QStringLiteral("SelectCC"), args).toInt();
+            const int entry = DM1->call(u"SelectCC", {{u"CheckID", id}}).toInt();
             InsertToCheckCtrl(id, entry, QStringLiteral("فروش چك به  ") + endorsee, true, State.WorkingDate);
             reopen();
             showRow();

@@ -64,17 +64,15 @@ TBrowseAccForm1::~TBrowseAccForm1() = default;
 
 void TBrowseAccForm1::readMarks()
 {
-    QVariantList none;
-    m_active = DM1->call(QStringLiteral("GetActiveAcc"), none).toString();
-    m_default = DM1->call(QStringLiteral("GetDefaultAcc"), none).toString();
+    m_active = DM1->call(u"GetActiveAcc", {}).toString();
+    m_default = DM1->call(u"GetDefaultAcc", {}).toString();
 }
 
 void TBrowseAccForm1::showEvent(QShowEvent *event)
 {
     TBaseForm::showEvent(event);
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("LoadInfo"), none);
+        DM1->call(u"LoadInfo", {});
         DM1->info->Close();
         DM1->info->Open();
         readMarks();
@@ -97,10 +95,7 @@ void TBrowseAccForm1::BitBtn1Click()
     const QString file = chosen();
     if (file.isEmpty())
         return;
-    if (!saveGuarded([&] {
-            QVariantList args{file};
-            DM1->call(QStringLiteral("SetActiveAcc"), args);
-        }))
+    if (!saveGuarded([&] { DM1->call(u"SetActiveAcc", {{u"S", file}}); }))
         return;
     DM1->info->Close();
     accept();
@@ -112,8 +107,7 @@ void TBrowseAccForm1::BitBtn4Click()
     if (file.isEmpty())
         return;
     saveGuarded([&] {
-        QVariantList args{file};
-        DM1->call(QStringLiteral("SetDefaultAcc"), args);
+        DM1->call(u"SetDefaultAcc", {{u"S", file}});
         const int row = DM1->info->RecNo();
         DM1->info->Close();
         DM1->info->Open();

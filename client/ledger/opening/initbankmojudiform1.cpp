@@ -67,8 +67,7 @@ bool TInitBankMojudiForm1::post()
                          m_list->FieldByName(kMojudi).AsInt64()});
     return saveGuarded([&] {
         sendPendingRows(openingVoucherRows(balances, bankRowDescr(), bankTotalDescr()));
-        QVariantList args{QStringLiteral("L2")};
-        DM1->call(QStringLiteral("SaveSanadFor"), args);
+        DM1->call(u"SaveSanadFor", {{u"FieldName", QStringLiteral("L2")}});
     });
 }
 

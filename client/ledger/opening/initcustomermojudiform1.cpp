@@ -91,8 +91,7 @@ bool TInitCustomerMojudiForm1::post()
             balances.append({m_list->FieldByName(QStringLiteral("MoienNo")).AsInteger(), tafzili, balance});
         }
         sendPendingRows(openingVoucherRows(balances, partyRowDescr(), partyTotalDescr()));
-        QVariantList args{QStringLiteral("L4")};
-        DM1->call(QStringLiteral("SaveSanadFor"), args);
+        DM1->call(u"SaveSanadFor", {{u"FieldName", QStringLiteral("L4")}});
         // The voucher stands; the balances are the parties' own from here.
         if (m_list->ApplyUpdates(-1) > 0)
             throw std::runtime_error(m_list->UpdateErrors().first().message.toStdString());

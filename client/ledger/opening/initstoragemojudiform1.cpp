@@ -100,8 +100,7 @@ bool TInitStorageMojudiForm1::post()
             // The rows first: SaveItemSanad writes them with the stock and
             // the flag in one transaction.
             sendPendingRows(stockVoucherRows(value));
-            QVariantList args{QStringLiteral("L6")};
-            DM1->call(QStringLiteral("SaveItemSanad"), args);
+            DM1->call(u"SaveItemSanad", {{u"S", QStringLiteral("L6")}});
             if (MB)
                 MB->close();
         },

@@ -14,11 +14,14 @@ namespace korvalis {
 
 void TOpeningBalanceForm::sendPendingRows(const QList<OpeningRow> &rows)
 {
-    QVariantList none;
-    DM1->call(QStringLiteral("InitNewSanad"), none);
+    DM1->call(u"InitNewSanad", {});
     for (const OpeningRow &r : rows) {
-        QVariantList args{r.RowNum, -1, QString::number(r.Cost), r.MoienNo, r.TafziliNo, r.Descr};
-        DM1->call(QStringLiteral("AccDetailCatchAddRecord"), args);
+        DM1->call(u"AccDetailCatchAddRecord", {{u"RowNum", r.RowNum},
+                                               {u"SanadNum", -1},
+                                               {u"Cost", QString::number(r.Cost)},
+                                               {u"MoienNo", r.MoienNo},
+                                               {u"TafziliNo", r.TafziliNo},
+                                               {u"Descr", r.Descr}});
     }
 }
 
@@ -87,8 +90,7 @@ void TOpeningBalanceForm::showEvent(QShowEvent *event)
 void TOpeningBalanceForm::CloseDataSets()
 {
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseDataSets"), none);
+        DM1->call(u"CloseDataSets", {});
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

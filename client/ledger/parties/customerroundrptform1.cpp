@@ -121,8 +121,7 @@ void TCustomerRoundRptForm1::done(int result)
 {
     DM1->CustomerQuery1->Close();
     DM1->AccRoundRpt->Close();
-    QVariantList none;
-    DM1->call(QStringLiteral("CloseDataSets"), none);
+    DM1->call(u"CloseDataSets", {});
     TReportForm::done(result);
 }
 

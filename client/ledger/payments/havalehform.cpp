@@ -234,12 +234,20 @@ void THavalehForm::save()
     const int moien = accountMoien();
     const int tafzili = m_outgoing ? AccountTafzili : 0;
     if (EditMode) {
-        QVariantList args{EditHNo,     cid,         QString::number(amount),
-                          date,        descr,       bank,
-                          branch,      moien,       tafzili,
-                          chequeNum,   chequeDate,  CustomerTafzili,
-                          !m_outgoing, EditSanadNum};
-        DM1->call(QStringLiteral("UpdateHavaleh"), args);
+        DM1->call(u"UpdateHavaleh", {{u"HNO", EditHNo},
+                                     {u"CID", cid},
+                                     {u"Cost", QString::number(amount)},
+                                     {u"Date1", date},
+                                     {u"Descr", descr},
+                                     {u"BankName", bank},
+                                     {u"SHobehName", branch},
+                                     {u"MoienNo", moien},
+                                     {u"TafziliNo", tafzili},
+                                     {u"CheckNum", chequeNum},
+                                     {u"CheckDate", chequeDate},
+                                     {u"CTafziliNO", CustomerTafzili},
+                                     {u"HInOut", !m_outgoing},
+                                     {u"SanadNum1", EditSanadNum}});
         EditMode = false;
         if (DM1->HavalehQuery1->Active()) {
             DM1->HavalehQuery1->Close();

@@ -188,10 +188,8 @@ void THavalehRptForm1::DeleteClick()
         return;
     const int hno = ds->FieldByName(QStringLiteral("HNO")).AsInteger();
     try {
-        QVariantList del{hno};
-        const int sanad = DM1->call(QStringLiteral("DelHavale"), del).toInt();
-        QVariantList voucher{sanad};
-        DM1->call(QStringLiteral("DeleteSanad"), voucher);
+        const int sanad = DM1->call(u"DelHavale", {{u"HID", hno}}).toInt();
+        DM1->call(u"DeleteSanad", {{u"SanadNum", sanad}});
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
     }
@@ -228,24 +226,27 @@ void THavalehRptForm1::CorrectClick()
     try {
         QString account;
         if (outgoing) {
-            QVariantList info{sanad, QStringLiteral("CheckOut"), 0, QString(), 0};
-            DM1->call(QStringLiteral("TelCheckInfo"), info);
+            const CallResult info = DM1->call(u"TelCheckInfo", {{u"SanadNum", sanad},
+                                                                {u"TableName", QStringLiteral("CheckOut")},
+                                                                {u"Date1", 0},
+                                                                {u"ChekNum", QString()},
+                                                                {u"BankNo", 0}});
             ClientDataSet *b = DM1->ClientDataSet2;
             b->Close();
             b->setCommandText(QStringLiteral("BankLedgerAccount"));
-            b->ParamByName(QStringLiteral("BankNo")).setValue(info.value(4).toInt());
+            b->ParamByName(QStringLiteral("BankNo")).setValue(info.out<int>(u"BankNo"));
             b->Open();
             if (!b->IsEmpty()) {
                 account = b->FieldByName(QStringLiteral("MoienName")).AsString();
-                form->findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(info.value(3).toString());
+                form->findChild<QLineEdit *>(QStringLiteral("Edit7"))->setText(info.out<QString>(u"ChekNum"));
                 form->findChild<QLineEdit *>(QStringLiteral("Edit8"))
-                    ->setText(DateToStr1(info.value(2).toInt()));
+                    ->setText(DateToStr1(info.out<int>(u"Date1")));
             }
             b->Close();
         }
         if (account.isEmpty()) {
-            QVariantList row{sanad, 1};
-            DM1->GetMoienName(DM1->call(QStringLiteral("GetMoienFromACCDetail"), row).toInt(), account);
+            DM1->GetMoienName(
+                DM1->call(u"GetMoienFromACCDetail", {{u"SanadNum", sanad}, {u"RowNum", 1}}).toInt(), account);
         }
         form->EditAccountName = account;
         form->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame11"))->Edit1->setText(party);

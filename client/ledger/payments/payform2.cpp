@@ -93,9 +93,13 @@ void TPayForm2::BitBtn1Click()
     if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
     const bool saved = saveGuarded([&] {
-        QVariantList args{m_payer->moien,          m_payer->tafzili,  m_receiver->moien, m_receiver->tafzili,
-                          QString::number(amount), ui->Edit2->text(), EditSanadNum};
-        DM1->call(QStringLiteral("PayPool2"), args);
+        DM1->call(u"PayPool2", {{u"SenderMoien", m_payer->moien},
+                                {u"SenderTafzili", m_payer->tafzili},
+                                {u"RecieverMoien", m_receiver->moien},
+                                {u"RecieverTafzili", m_receiver->tafzili},
+                                {u"Cost", QString::number(amount)},
+                                {u"Descr", ui->Edit2->text()},
+                                {u"SanadNum", EditSanadNum}});
     });
     if (saved)
         prepare();

@@ -106,9 +106,8 @@ void TAccCollRptForm1::done(int result)
 {
     DM1->CollQuery1->Close();
     DM1->AccCollRoundRpt1->Close();
-    QVariantList none;
     try {
-        DM1->call(QStringLiteral("CloseDataSets"), none);
+        DM1->call(u"CloseDataSets", {});
     } catch (const std::exception &) {
         // Nothing stays open on the server that matters here.
     }

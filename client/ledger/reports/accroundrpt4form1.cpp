@@ -136,9 +136,8 @@ void TAccRoundRpt4Form1::done(int result)
 {
     DM1->MoienQuery2->Close();
     DM1->CollQuery1->Close();
-    QVariantList none;
     try {
-        DM1->call(QStringLiteral("CloseDataSets"), none);
+        DM1->call(u"CloseDataSets", {});
     } catch (const std::exception &) {
         // Nothing stays open on the server that matters here.
     }

@@ -25,21 +25,15 @@ void openWith(const char *className, const char *method, int number)
                   [&](QDialog &w) { QMetaObject::invokeMethod(&w, method, Q_ARG(int, number)); });
 }
 
-int callNumber(const char *operation, int sanad)
-{
-    QVariantList args{sanad};
-    return DM1->call(QLatin1String(operation), args).toInt();
-}
-
 } // namespace
 
 void showInvoicesOf(int sanad, bool cheques)
 {
-    if (const int sale = callNumber("GetSelFactNum", sanad); sale >= 1) {
+    if (const int sale = DM1->call(u"GetSelFactNum", {{u"SanadNum", sanad}}).toInt(); sale >= 1) {
         openWith("TSelFactorRptForm1", "ShowFactor", sale);
         return;
     }
-    if (const int purchase = callNumber("GetBuyFactNum", sanad); purchase >= 1) {
+    if (const int purchase = DM1->call(u"GetBuyFactNum", {{u"SanadNum", sanad}}).toInt(); purchase >= 1) {
         openWith("TBuyFactorRptForm1", "ShowFactor", purchase);
         return;
     }
@@ -70,16 +64,15 @@ void showGroupTurnoverOf(int coll)
 
 DebitCredit mandehTo(int date, int moien, int detail)
 {
-    QVariantList args{date, moien, detail, QString(), QString()};
-    DM1->call(QStringLiteral("GetMandehTO"), args);
-    return {StrToInt1(args.value(3).toString()), StrToInt1(args.value(4).toString())};
+    const CallResult r =
+        DM1->call(u"GetMandehTO", {{u"Date1", date}, {u"Moien1", moien}, {u"Tafzili1", detail}});
+    return {StrToInt1(r.out<QString>(u"Bed")), StrToInt1(r.out<QString>(u"Bes"))};
 }
 
 DebitCredit collMandehTo(int date, int coll)
 {
-    QVariantList args{date, coll, QString(), QString()};
-    DM1->call(QStringLiteral("GetCollMandehTo"), args);
-    return {StrToInt1(args.value(2).toString()), StrToInt1(args.value(3).toString())};
+    const CallResult r = DM1->call(u"GetCollMandehTo", {{u"Date1", date}, {u"Coll1", coll}});
+    return {StrToInt1(r.out<QString>(u"Bed")), StrToInt1(r.out<QString>(u"Bes"))};
 }
 
 bool choosePrintForm(bool *first)

@@ -30,11 +30,6 @@ const QList<GridColumn> kColumns = {{"MoienNo", u"شماره حساب"},
                                     {"Bes", u"بستانكار"},
                                     {"Descr", u"شرح"}};
 
-QVariant callServer(const QString &op, QVariantList args)
-{
-    return DM1->call(op, args);
-}
-
 } // namespace
 
 TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::AccForm1>())
@@ -243,7 +238,7 @@ void TAccForm1::BitBtn2Click()
     if (!ClientCreateError(ClientMessage::VoucherQuestion))
         return;
     if (UpdateMode) {
-        if (!saveGuarded([this] { callServer(QStringLiteral("SaveUpdateSanad"), {UpdateSanadNum}); }))
+        if (!saveGuarded([this] { DM1->call(u"SaveUpdateSanad", {{u"SanadNum", UpdateSanadNum}}); }))
             return;
         endCorrection();
         UpdateMode = false;
@@ -251,7 +246,7 @@ void TAccForm1::BitBtn2Click()
         accept();
         return;
     }
-    if (saveGuarded([] { callServer(QStringLiteral("SaveTrashSanad"), {}); }))
+    if (saveGuarded([] { DM1->call(u"SaveTrashSanad", {}); }))
         FormShow();
 }
 
@@ -270,9 +265,9 @@ void TAccForm1::DBGrid1DblClick(const QModelIndex &index)
     ui->Edit4->setText(m_rows->FieldByName(QStringLiteral("Bes")).AsString());
     ui->Edit2->setText(m_rows->FieldByName(QStringLiteral("Descr")).AsString());
     ui->DBLookupFrame12->setFocus();
-    callServer(QStringLiteral("AccTrashDelRecord"),
-               {m_rows->FieldByName(QStringLiteral("SanadNum")).AsInteger(),
-                m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()});
+    DM1->call(u"AccTrashDelRecord",
+              {{u"SanadNum", m_rows->FieldByName(QStringLiteral("SanadNum")).AsInteger()},
+               {u"RowNum", m_rows->FieldByName(QStringLiteral("RowNum")).AsInteger()}});
     try {
         SetDBGridQuery();
     } catch (const std::exception &e) {
@@ -295,7 +290,7 @@ void TAccForm1::endCorrection()
         return;
     m_correcting = false;
     try {
-        callServer(QStringLiteral("AccTrashRestore"), {});
+        DM1->call(u"AccTrashRestore", {});
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }
@@ -306,7 +301,7 @@ void TAccForm1::done(int result)
     endCorrection();
     if (!UpdateMode) {
         try {
-            callServer(QStringLiteral("CloseDataSets"), {});
+            DM1->call(u"CloseDataSets", {});
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
         }

@@ -256,12 +256,7 @@ void TSanadViewForm1::DeleteSanadClick()
     if (!MB->CreateError(SharedMessage::DeleteVoucherQuestion, QString::number(sanad)))
         return;
     // Client message 0 has no row: the viewer shows the shared one itself.
-    if (!saveGuarded(
-            [sanad] {
-                QVariantList args{sanad};
-                DM1->call(QStringLiteral("DeleteSanad"), args);
-            },
-            {}, 0))
+    if (!saveGuarded([sanad] { DM1->call(u"DeleteSanad", {{u"SanadNum", sanad}}); }, {}, 0))
         MB->CreateError(SharedMessage::CannotSaveData, QString());
     reopenRows();
 }
@@ -283,19 +278,13 @@ void TSanadViewForm1::ReverseSanadClick()
     const int sanad = currentSanad();
     if (sanad < 0 || refusedByOrigin(sanad))
         return;
-    QVariantList args{sanad};
-    if (DM1->call(QStringLiteral("SanadReverseExist"), args).toBool()) {
+    if (DM1->call(u"SanadReverseExist", {{u"SanadNum", sanad}}).toBool()) {
         MB->CreateError(SharedMessage::ReversedAlready, QString());
         return;
     }
     if (!MB->CreateError(SharedMessage::ReverseVoucherQuestion, QString::number(sanad)))
         return;
-    if (!saveGuarded(
-            [sanad] {
-                QVariantList a{sanad};
-                DM1->call(QStringLiteral("SanadReverse"), a);
-            },
-            {}, 0))
+    if (!saveGuarded([sanad] { DM1->call(u"SanadReverse", {{u"SanadNum", sanad}}); }, {}, 0))
         MB->CreateError(SharedMessage::CannotSaveData, QString());
     reopenRows();
 }
@@ -305,15 +294,13 @@ void TSanadViewForm1::DBGrid2DblClick()
     const int sanad = currentSanad();
     if (sanad < 0)
         return;
-    QVariantList args{sanad};
-    const int sale = DM1->call(QStringLiteral("GetSelFactNum"), args).toInt();
+    const int sale = DM1->call(u"GetSelFactNum", {{u"SanadNum", sanad}}).toInt();
     if (sale >= 1) {
         Windows().use(QStringLiteral("TSelFactorRptForm1"),
                       [sale](QDialog &w) { QMetaObject::invokeMethod(&w, "ShowFactor", Q_ARG(int, sale)); });
         return;
     }
-    QVariantList again{sanad};
-    const int purchase = DM1->call(QStringLiteral("GetBuyFactNum"), again).toInt();
+    const int purchase = DM1->call(u"GetBuyFactNum", {{u"SanadNum", sanad}}).toInt();
     if (purchase > 0)
         Windows().use(QStringLiteral("TBuyFactorRptForm1"), [purchase](QDialog &w) {
             QMetaObject::invokeMethod(&w, "ShowFactor", Q_ARG(int, purchase));

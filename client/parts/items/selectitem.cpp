@@ -123,10 +123,9 @@ void TSelectItem::DBLookupFrame12Panel1Exit()
     if (!list || (list->Active() && !list->IsEmpty()) || StrToInt1(typed) == 0)
         return;
     // The server's lookup: the item of that barcode, else of that number.
-    QVariantList args{typed, QString(), QString()};
-    DM1->call(QStringLiteral("GetCodeOrBarCodeInfo"), args);
-    const QString name = args.value(1).toString();
-    const QString model = args.value(2).toString();
+    const CallResult found = DM1->call(u"GetCodeOrBarCodeInfo", {{u"Code", typed}});
+    const QString name = found.out<QString>(u"Name1");
+    const QString model = found.out<QString>(u"Model1");
     if (name.isEmpty())
         return;
     frame->Edit1->setText(name);
@@ -190,8 +189,9 @@ void TSelectItem::Edit4Enter()
 {
     const int itemId = itemField("ItemID").toInt();
     try {
-        QVariantList args{itemId, State.ActiveStorageNo};
-        const double stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+        const double stock =
+            DM1->call(u"GetItemMojudi", {{u"ItemID", itemId}, {u"StorageNo", State.ActiveStorageNo}})
+                .toDouble();
         StaticText2->setText(stockHint(stock));
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));

@@ -109,8 +109,7 @@ void TAghsatForm1::FormShow()
     EditGhestNo = 1;
     m_editing = false;
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("ClearAghsat"), none);
+        DM1->call(u"ClearAghsat", {});
         DM1->GhestDet->setIndexFieldNames(QStringLiteral("GhestNo"));
         reopen();
     } catch (const std::exception &e) {
@@ -256,14 +255,13 @@ void TAghsatForm1::BitBtn1Click()
     if (!ClientCreateError(ClientMessage::SaveNamedQuestion, QString()))
         return;
     try {
-        QVariantList args{EditGhestNo,
-                          QString::number(ui->Edit7->value()),
-                          ui->Edit8->date(),
-                          ui->ComboBox1->currentText() == kCheque,
-                          QString(),
-                          ui->Edit6->text(),
-                          0};
-        DM1->call(QStringLiteral("NewAghsatDet"), args);
+        DM1->call(u"NewAghsatDet", {{u"GhestNo", EditGhestNo},
+                                    {u"Cost", QString::number(ui->Edit7->value())},
+                                    {u"Date1", ui->Edit8->date()},
+                                    {u"Checked", ui->ComboBox1->currentText() == kCheque},
+                                    {u"CheckNum", QString()},
+                                    {u"Descr", ui->Edit6->text()},
+                                    {u"SanadNum", 0}});
         ++NextGhestNo;
         EditGhestNo = NextGhestNo;
         m_editing = false;
@@ -306,8 +304,8 @@ void TAghsatForm1::N1Click()
     if (!N1->isEnabled())
         return;
     try {
-        QVariantList args{DM1->GhestDet->FieldByName(QStringLiteral("GhestNo")).AsInteger()};
-        DM1->call(QStringLiteral("DelGhest"), args);
+        DM1->call(u"DelGhest",
+                  {{u"GhestNo", DM1->GhestDet->FieldByName(QStringLiteral("GhestNo")).AsInteger()}});
         reopen();
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
@@ -331,8 +329,7 @@ void TAghsatForm1::N2Click()
     const bool cheque = d->FieldByName(QStringLiteral("Checked")).AsBoolean();
     const QString descr = d->FieldByName(QStringLiteral("Descr")).AsString();
     try {
-        QVariantList args{no};
-        DM1->call(QStringLiteral("DelGhest"), args);
+        DM1->call(u"DelGhest", {{u"GhestNo", no}});
         reopen();
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
@@ -410,8 +407,7 @@ void TAghsatForm1::BitBtn2Click()
     }
     if (!entering) {
         try {
-            QVariantList none;
-            DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
+            DM1->call(u"CancelCheckInUpdates", {});
         } catch (const std::exception &e) {
             KorvalisApplication::handleException(e);
         }

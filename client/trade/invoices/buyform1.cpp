@@ -226,8 +226,8 @@ void TBuyForm1::Init()
     CTafzili = 0;
     setWindowTitle(caption());
     ui->SelectItem1->OnRowClicked = [this] { RowClicked(); };
-    QVariantList args{OpenFactNum, false};
-    ui->Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearBuytrashFactor"), args).toInt()));
+    ui->Edit2->setText(QString::number(
+        DM1->call(u"ClearBuytrashFactor", {{u"FactNum", OpenFactNum}, {u"DeleteDetails", false}}).toInt()));
     CurFactNum = OpenFactNum;
     ui->SelectItem1->Init();
     openRows();
@@ -306,12 +306,16 @@ void TBuyForm1::RowClicked()
             return;
         const StoredRow row = toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
                                           L.unit->currentIndex() == 1);
-        QVariantList args{CurFactNum,     itemId,      State.ActiveStorageNo,
-                          NextRowNum,     row.ItemNum, QString::number(row.UnitPrice),
-                          L.descr->text()};
-        DM1->call(QStringLiteral("NewBuyDetTrash"), args);
-        QVariantList name{partyName(), CurFactNum, true, true};
-        DM1->call(QStringLiteral("SaveFactCname"), name);
+        DM1->call(u"NewBuyDetTrash", {{u"FactNum", CurFactNum},
+                                      {u"ItemID", itemId},
+                                      {u"StorageNo", State.ActiveStorageNo},
+                                      {u"RowNum", NextRowNum},
+                                      {u"ItemNum", row.ItemNum},
+                                      {u"UnitPrice", QString::number(row.UnitPrice)},
+                                      {u"Descr", L.descr->text()}});
+        DM1->call(
+            u"SaveFactCname",
+            {{u"CName", partyName()}, {u"FactNum", CurFactNum}, {u"BuyOrSel", true}, {u"InsOrDel", true}});
         ui->SelectItem1->NewRow();
         ++NextRowNum;
         m_rows->Close();
@@ -413,8 +417,7 @@ void TBuyForm1::FormClose()
     for (ClientDataSet *ds : {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
         ds->Close();
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseBuyFactor"), none);
+        DM1->call(u"CloseBuyFactor", {});
     } catch (const std::exception &e) {
         logFailure(e);
     }
@@ -501,8 +504,7 @@ bool TBuyForm1::collectCheques()
 {
     const qint64 amount = ui->Edit10->value();
     for (;;) {
-        QVariantList none;
-        const double pending = DM1->call(QStringLiteral("CheckOutSum"), none).toDouble();
+        const double pending = DM1->call(u"CheckOutSum", {}).toDouble();
         const qint64 due = chequeStillDue(amount, pending);
         if (due <= 0)
             return true;
@@ -514,8 +516,7 @@ bool TBuyForm1::collectCheques()
                                       Q_ARG(int, cid), Q_ARG(qint64, due));
         });
         if (!built || !ok) {
-            QVariantList args;
-            DM1->call(QStringLiteral("CancelCheckOutUpdates"), args);
+            DM1->call(u"CancelCheckOutUpdates", {});
             return false;
         }
     }
@@ -541,9 +542,9 @@ void TBuyForm1::BitBtn2Click()
         }
         if (!passChecks() || !ClientCreateError(ClientMessage::SaveQuestion) || !collectCheques())
             return;
-        QVariantList cash{partyCid(), true, CTafzili};
-        DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
-        CTafzili = cash.value(2).toInt();
+        CTafzili = DM1->call(u"NaghdiOrAmaniCustomer",
+                             {{u"CID", partyCid()}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
+                       .out<int>(u"CTafziliNO");
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
         return;
@@ -565,27 +566,36 @@ int TBuyForm1::post()
     const QString credit = QString::number(ui->Edit11->value());
     const QString discount = QString::number(ui->Edit6->value() - ui->Edit7->value());
     if (CurFactNum < 0) {
-        QVariantList args{partyCid(),
-                          typedParty(),
-                          ui->Edit1->date(),
-                          QString::number(CurFactNum),
-                          final,
-                          other,
-                          cash,
-                          cheque,
-                          credit,
-                          discount,
-                          RejMode,
-                          ui->Edit2->text(),
-                          CTafzili,
-                          ui->Edit14->text()};
-        return DM1->call(QStringLiteral("NewBuyFactor"), args).toInt();
+        return DM1
+            ->call(u"NewBuyFactor", {{u"CID", partyCid()},
+                                     {u"CName", typedParty()},
+                                     {u"Date1", ui->Edit1->date()},
+                                     {u"FactNum", QString::number(CurFactNum)},
+                                     {u"TotalPrice", final},
+                                     {u"OtherPrices", other},
+                                     {u"NaghdPrice", cash},
+                                     {u"CheckPrice", cheque},
+                                     {u"Nesie", credit},
+                                     {u"Takhfif", discount},
+                                     {u"Rej", RejMode},
+                                     {u"BFN", ui->Edit2->text()},
+                                     {u"CTafziliNO", CTafzili},
+                                     {u"Descr1", ui->Edit14->text()}})
+            .toInt();
     }
     // A correction keeps the kind the invoice was saved with.
-    QVariantList args{
-        CurFactNum, partyCid(), typedParty(), ui->Edit1->date(), ui->Edit2->text(), final, other,
-        cash,       cheque,     credit,       discount,          CTafzili};
-    DM1->call(QStringLiteral("UpdateBuyFactor"), args);
+    DM1->call(u"UpdateBuyFactor", {{u"FactNum1", CurFactNum},
+                                   {u"CID", partyCid()},
+                                   {u"CName", typedParty()},
+                                   {u"Date1", ui->Edit1->date()},
+                                   {u"FactNum", ui->Edit2->text()},
+                                   {u"TotalPrice", final},
+                                   {u"OtherPrices", other},
+                                   {u"NaghdPrice", cash},
+                                   {u"CheckPrice", cheque},
+                                   {u"Nesie", credit},
+                                   {u"Takhfif", discount},
+                                   {u"CTafziliNO", CTafzili}});
     return CurFactNum;
 }
 
@@ -600,8 +610,9 @@ void TBuyForm1::afterPost(int number)
     };
     if (CurFactNum < 0) {
         logged([this] {
-            QVariantList name{QString(), CurFactNum, true, false};
-            DM1->call(QStringLiteral("SaveFactCname"), name);
+            DM1->call(
+                u"SaveFactCname",
+                {{u"CName", QString()}, {u"FactNum", CurFactNum}, {u"BuyOrSel", true}, {u"InsOrDel", false}});
         });
         QtyTotal = 0;
     } else {
@@ -676,8 +687,7 @@ TBuyForm1::SavedInvoice TBuyForm1::openSaved(int &number)
         return SavedInvoice::HasReturns;
     }
     try {
-        QVariantList args{number, true};
-        DM1->call(QStringLiteral("ClearBuytrashFactor"), args);
+        DM1->call(u"ClearBuytrashFactor", {{u"FactNum", number}, {u"DeleteDetails", true}});
         m_rows->Close();
         m_rows->Open();
     } catch (const std::exception &e) {
@@ -712,10 +722,7 @@ void TBuyForm1::BitBtn7Click()
         if (openSaved(number) == SavedInvoice::Open &&
             ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(number))) {
             const PleaseWait wait;
-            saveGuarded([&] {
-                QVariantList args{number, RejMode};
-                DM1->call(QStringLiteral("DeleteBuyFactor"), args);
-            });
+            saveGuarded([&] { DM1->call(u"DeleteBuyFactor", {{u"FactNum", number}, {u"Rej", RejMode}}); });
             ui->Edit2->setFocus();
         }
         FormShow();
@@ -730,8 +737,12 @@ void TBuyForm1::BorrowOtherFactor(const QString &S1, const QString &S2, const QS
         const int source = askNumber(prompt);
         OpenFactNum = nextmfactor(true);
         Init();
-        QVariantList args{source, OpenFactNum, S1, S2, QString(), QString()};
-        DM1->call(QStringLiteral("borrowFactor"), args);
+        DM1->call(u"borrowFactor", {{u"FactNum", source},
+                                    {u"NewFactNum", OpenFactNum},
+                                    {u"S1", S1},
+                                    {u"S2", S2},
+                                    {u"MP1", QString()},
+                                    {u"MP2", QString()}});
         try {
             openRows();
             SetSum();

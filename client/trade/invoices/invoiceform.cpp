@@ -226,10 +226,13 @@ bool TInvoiceForm::serialsRead(bool sale, int itemId, double quantity) const
     return built && ok;
 }
 
-void TInvoiceForm::removeCurrentRow(ClientDataSet *rows, const QString &operation, QVariantList keys)
+void TInvoiceForm::removeCurrentRow(ClientDataSet *rows, QStringView operation, std::optional<int> factNum)
 {
-    keys << rows->FieldByName(QStringLiteral("RowNum")).AsInteger();
-    DM1->call(operation, keys);
+    const int row = rows->FieldByName(QStringLiteral("RowNum")).AsInteger();
+    if (factNum)
+        DM1->call(operation, {{u"FactNum", *factNum}, {u"RowNum", row}});
+    else
+        DM1->call(operation, {{u"RowNum", row}});
     rows->Close();
     rows->Open();
 }
@@ -306,9 +309,9 @@ void TInvoiceForm::LastCustomerSel()
         }
         m_prices->First();
     }
-    QVariantList args{itemField("ItemID").toInt(), State.ActiveStorageNo, QString(), 0.0, 0.0, 0.0};
-    DM1->call(QStringLiteral("GetItemInfo1"), args);
-    const double price = args.value(4).toDouble();
+    const double price = DM1->call(u"GetItemInfo1", {{u"ItemID", itemField("ItemID").toInt()},
+                                                     {u"StorageNo", State.ActiveStorageNo}})
+                             .out<double>(u"UnitPrice");
     const double div = itemField("Div1").toDouble();
     const bool second = m_priceRules.proposalInChosenUnit && L.unit->currentIndex() == 1 && div != 0;
     L.price->setText(IntToStr1(roundAmount(second ? price * div : price)));
@@ -438,8 +441,7 @@ void TInvoiceForm::clearTotals()
 bool TInvoiceForm::collectReceivedCheques(const QString &name, int cid, qint64 amount)
 {
     for (;;) {
-        QVariantList none;
-        const double pending = DM1->call(QStringLiteral("CheckInSum"), none).toDouble();
+        const double pending = DM1->call(u"CheckInSum", {}).toDouble();
         const qint64 due = chequeStillDue(amount, pending);
         if (due <= 0)
             return true;
@@ -449,8 +451,7 @@ bool TInvoiceForm::collectReceivedCheques(const QString &name, int cid, qint64 a
                                       Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
         });
         if (!built || !ok) {
-            QVariantList args;
-            DM1->call(QStringLiteral("CancelCheckInUpdates"), args);
+            DM1->call(u"CancelCheckInUpdates", {});
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QDialog;
@@ -103,9 +104,10 @@ public:
     // for the `quantity` serials of the item being sold or bought; false
     // when they are not all read or there is no serial window.
     bool serialsRead(bool sale, int itemId, double quantity) const;
-    // Removes the current row of `rows` through `operation` (the invoice's
-    // `keys`, then the row's number) and reads the rows again.
-    static void removeCurrentRow(ClientDataSet *rows, const QString &operation, QVariantList keys);
+    // Removes the current row of `rows` through `operation` (its RowNum, and
+    // FactNum when the operation takes the invoice's number) and reads the
+    // rows again.
+    static void removeCurrentRow(ClientDataSet *rows, QStringView operation, std::optional<int> factNum);
 
     // ---- totals ---------------------------------------------------------
     // The discount percent of the current party's group (0 without one).

@@ -387,8 +387,7 @@ void TInvoiceListForm::done(int result)
     m_cheques->Close();
     DM1->CustomerQuery1->Close();
     try {
-        QVariantList none;
-        DM1->call(u"CloseDataSets"_s, none);
+        DM1->call(u"CloseDataSets", {});
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

@@ -108,13 +108,10 @@ void TPreSelForm1::showEvent(QShowEvent *event)
 void TPreSelForm1::FormShow()
 {
     ui->SelectItem1->Init();
-    QVariantList info{0, 0.0, 0.0, 0, 0};
-    DM1->call(QStringLiteral("GetOtherInfo"), info);
-    OtherPercent = info.value(2).toDouble();
+    OtherPercent = DM1->call(u"GetOtherInfo", {}).out<double>(u"F2");
 
     ui->Edit1->setDate(State.WorkingDate);
-    QVariantList open{kOpenInvoice};
-    ui->Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearSelFactor"), open).toInt()));
+    ui->Edit2->setText(QString::number(DM1->call(u"ClearSelFactor", {{u"FactNum", kOpenInvoice}}).toInt()));
     refreshRows();
 
     ui->Edit3->clear();
@@ -215,15 +212,14 @@ void TPreSelForm1::RowClicked()
         const StoredRow row = toFirstUnit(L.quantity->value(), L.price->value(), itemField("Div1").toDouble(),
                                           L.unit->currentIndex() == 1);
         const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
-        QVariantList args{kOpenInvoice,
-                          itemId,
-                          State.ActiveStorageNo,
-                          nextRowNumber(),
-                          row.ItemNum,
-                          QString::number(row.UnitPrice),
-                          QString::number(midBuy, 'g', 15),
-                          L.descr->text()};
-        DM1->call(QStringLiteral("NewSelDet"), args);
+        DM1->call(u"NewSelDet", {{u"FactNum", kOpenInvoice},
+                                 {u"ItemID", itemId},
+                                 {u"StorageNo", State.ActiveStorageNo},
+                                 {u"RowNum", nextRowNumber()},
+                                 {u"ItemNum", row.ItemNum},
+                                 {u"UnitPrice", QString::number(row.UnitPrice)},
+                                 {u"MidPrice", QString::number(midBuy, 'g', 15)},
+                                 {u"Descr", L.descr->text()}});
         ui->SelectItem1->NewRow();
         refreshRows();
         SetSum();
@@ -284,13 +280,14 @@ void TPreSelForm1::BitBtn2Click()
     saveGuarded([this] {
         printPreInvoice();
         const int requested = int(StrToInt1(ui->Edit2->text()));
-        QVariantList args{requested,
-                          partyCid(),
-                          typedParty(),
-                          ui->Edit1->date(),
-                          QString::number(ui->Edit6->value()),
-                          QString::number(ui->Edit12->value())};
-        const int number = DM1->call(QStringLiteral("NewPreSelFactor"), args).toInt();
+        const int number =
+            DM1->call(u"NewPreSelFactor", {{u"FactNum", requested},
+                                           {u"CID", partyCid()},
+                                           {u"CName", typedParty()},
+                                           {u"Date1", ui->Edit1->date()},
+                                           {u"TotalPrice", QString::number(ui->Edit6->value())},
+                                           {u"OtherPrices", QString::number(ui->Edit12->value())}})
+                .toInt();
         if (number != requested)
             ClientCreateError(ClientMessage::InvoiceNumberTaken, QString::number(number));
         FormShow();
@@ -333,8 +330,7 @@ void TPreSelForm1::FormClose()
     for (ClientDataSet *ds : {rows(), DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
         ds->Close();
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseSelFactor"), none);
+        DM1->call(u"CloseSelFactor", {});
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

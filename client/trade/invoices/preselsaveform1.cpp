@@ -268,8 +268,7 @@ void TPreSelSaveForm1::LoadPreInvoice()
             return;
         }
         const int factNum = q->FieldByName(QStringLiteral("FactNum")).AsInteger();
-        QVariantList args{factNum};
-        DM1->call(QStringLiteral("SetSelSaveTables"), args);
+        DM1->call(u"SetSelSaveTables", {{u"FactNum", factNum}});
         rows()->Close();
         rows()->Open();
         rows()->Refresh();
@@ -452,14 +451,12 @@ void TPreSelSaveForm1::registerSale(const QString &name, bool known)
 {
     int cid = 0;
     try {
-        QVariantList party{known ? name : kMiscParty};
-        cid = DM1->call(QStringLiteral("GetCID"), party).toInt();
+        cid = DM1->call(u"GetCID", {{u"CName", known ? name : kMiscParty}}).toInt();
         if (!collectReceivedCheques(name, cid, ui->Edit10->value()))
             return;
-        QVariantList cash{cid, true, CTafzili};
-        DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
-        cid = cash.value(0).toInt();
-        CTafzili = cash.value(2).toInt();
+        CTafzili =
+            DM1->call(u"NaghdiOrAmaniCustomer", {{u"CID", cid}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
+                .out<int>(u"CTafziliNO");
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
         return;
@@ -475,20 +472,19 @@ void TPreSelSaveForm1::save(const QString &name, int cid)
 {
     tellChequesDue();
 
-    QVariantList args{LoadedFactNum,
-                      cid,
-                      name,
-                      ui->Edit1->date(),
-                      QString::number(ui->Edit7->value()),
-                      QString::number(ui->Edit12->value()),
-                      QString::number(ui->Edit9->value()),
-                      QString::number(ui->Edit10->value()),
-                      QString::number(ui->Edit11->value()),
-                      QString::number(ui->Edit6->value() - ui->Edit7->value()),
-                      ResellerMoien,
-                      QString::number(ResellerCost),
-                      CTafzili};
-    DM1->call(QStringLiteral("SavePreSelFactor"), args);
+    DM1->call(u"SavePreSelFactor", {{u"FactNum", LoadedFactNum},
+                                    {u"CID", cid},
+                                    {u"CName", name},
+                                    {u"Date1", ui->Edit1->date()},
+                                    {u"TotalPrice", QString::number(ui->Edit7->value())},
+                                    {u"OtherPrices", QString::number(ui->Edit12->value())},
+                                    {u"NaghdPrice", QString::number(ui->Edit9->value())},
+                                    {u"CheckPrice", QString::number(ui->Edit10->value())},
+                                    {u"Nesie", QString::number(ui->Edit11->value())},
+                                    {u"Takhfif", QString::number(ui->Edit6->value() - ui->Edit7->value())},
+                                    {u"ResellerMoien", ResellerMoien},
+                                    {u"ResellerCost", QString::number(ResellerCost)},
+                                    {u"CTafziliNO", CTafzili}});
     afterSave(LoadedFactNum);
 }
 
@@ -531,8 +527,7 @@ void TPreSelSaveForm1::done(int result)
 {
     StaticText2->hide();
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseDataSets"), none);
+        DM1->call(u"CloseDataSets", {});
     } catch (const std::exception &e) {
         logFailure(e);
     }

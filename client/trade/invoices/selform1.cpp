@@ -39,6 +39,20 @@ namespace korvalis {
 
 namespace {
 
+// The invoice's amounts as the postings take them, each the decimal text of
+// a 64-bit amount.
+struct Amounts
+{
+    QString total, other, cash, cheque, credit, discount;
+};
+
+Amounts amountsOf(const Ui::SelForm1 &ui)
+{
+    return {QString::number(ui.Edit7->value()),  QString::number(ui.Edit12->value()),
+            QString::number(ui.Edit9->value()),  QString::number(ui.Edit10->value()),
+            QString::number(ui.Edit11->value()), QString::number(ui.Edit6->value() - ui.Edit7->value())};
+}
+
 // The window's modes: what ShowModal1 is given, its caption and whether
 // the invoice returns goods to a supplier.
 struct SaleMode
@@ -189,8 +203,8 @@ void TSelForm1::Init()
 
     CurFactNum = OpenFactNum;
     ui->SelectItem1->Init();
-    QVariantList args{OpenFactNum, false};
-    ui->Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearSeltrashFactor"), args).toInt()));
+    ui->Edit2->setText(QString::number(
+        DM1->call(u"ClearSeltrashFactor", {{u"FactNum", OpenFactNum}, {u"DeleteDetails", false}}).toInt()));
     openRows();
 
     ui->Edit1->setDate(State.WorkingDate);
@@ -255,8 +269,9 @@ bool TSelForm1::ItemEnaugh() const
     const double quantity = L.quantity->value();
     const bool second = L.unit->currentIndex() == 1;
     const double needed = toFirstUnit(quantity, 0, itemField("Div1").toDouble(), second).ItemNum;
-    QVariantList args{itemField("ItemID").toInt(), State.ActiveStorageNo};
-    const double stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+    const double stock = DM1->call(u"GetItemMojudi", {{u"ItemID", itemField("ItemID").toInt()},
+                                                      {u"StorageNo", State.ActiveStorageNo}})
+                             .toDouble();
     return stockCovers(stock, needed);
 }
 
@@ -282,19 +297,19 @@ void TSelForm1::RowClicked()
         const StoredRow row = toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
                                           L.unit->currentIndex() == 1);
         const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
-        QVariantList args{CurFactNum,
-                          itemId,
-                          State.ActiveStorageNo,
-                          NextRowNum,
-                          row.ItemNum,
-                          QString::number(row.UnitPrice),
-                          QString::number(midBuy, 'g', 15),
-                          L.descr->text()};
-        DM1->call(QStringLiteral("NewSelDetTrash"), args);
+        DM1->call(u"NewSelDetTrash", {{u"FactNum", CurFactNum},
+                                      {u"ItemID", itemId},
+                                      {u"StorageNo", State.ActiveStorageNo},
+                                      {u"RowNum", NextRowNum},
+                                      {u"ItemNum", row.ItemNum},
+                                      {u"UnitPrice", QString::number(row.UnitPrice)},
+                                      {u"MidPrice", QString::number(midBuy, 'g', 15)},
+                                      {u"Descr", L.descr->text()}});
         ui->SelectItem1->NewRow();
         ++NextRowNum;
-        QVariantList name{partyName(), CurFactNum, false, true};
-        DM1->call(QStringLiteral("SaveFactCname"), name);
+        DM1->call(
+            u"SaveFactCname",
+            {{u"CName", partyName()}, {u"FactNum", CurFactNum}, {u"BuyOrSel", false}, {u"InsOrDel", true}});
         m_rows->Close();
         m_rows->Open();
         SetSum();
@@ -367,8 +382,7 @@ void TSelForm1::FormClose()
          {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1, DM1->ClientDataSet3, DM1->ClientDataSet1})
         ds->Close();
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseSelFactor"), none);
+        DM1->call(u"CloseSelFactor", {});
     } catch (const std::exception &e) {
         logFailure(e);
     }
@@ -431,8 +445,7 @@ bool TSelForm1::openSaved(int n)
         FormShow();
         return false;
     }
-    QVariantList args{n, true};
-    n = DM1->call(QStringLiteral("ClearSeltrashFactor"), args).toInt();
+    n = DM1->call(u"ClearSeltrashFactor", {{u"FactNum", n}, {u"DeleteDetails", true}}).toInt();
     OpenFactNum = n;
     CurFactNum = n;
     Init();
@@ -475,10 +488,7 @@ void TSelForm1::BitBtn1Click()
             return;
         if (ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(n))) {
             const PleaseWait wait;
-            saveGuarded([n] {
-                QVariantList args{n, GetSanad(n)};
-                DM1->call(QStringLiteral("DeleteFactor"), args);
-            });
+            saveGuarded([n] { DM1->call(u"DeleteFactor", {{u"FactNum", n}, {u"SanadNum", GetSanad(n)}}); });
             ui->Edit2->setFocus();
         }
         FormShow();
@@ -511,8 +521,12 @@ void TSelForm1::BorrowOtherFactor(const QString &target, const QString &source, 
         const int m = askFactNum(prompt);
         OpenFactNum = nextmfactor(false);
         Init();
-        QVariantList args{m, OpenFactNum, target, source, targetColumns, sourceColumns};
-        DM1->call(QStringLiteral("borrowFactor"), args);
+        DM1->call(u"borrowFactor", {{u"FactNum", m},
+                                    {u"NewFactNum", OpenFactNum},
+                                    {u"S1", target},
+                                    {u"S2", source},
+                                    {u"MP1", targetColumns},
+                                    {u"MP2", sourceColumns}});
         try {
             openRows(); // the next row number after the highest row copied
         } catch (const std::exception &e) {
@@ -541,21 +555,31 @@ void TSelForm1::SaveAnAghsatiFactor()
     const PleaseWait wait;
     // The plan's amounts as the plan window holds them; each instalment's
     // amount goes as the decimal text of a 64-bit amount.
-    QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
-    args += moneyArgs();
-    args += QVariantList{QString::number(plan.ui->Edit2->value()),
-                         plan.ui->Edit3->text().toInt(),
-                         QString::number(plan.ui->Edit4->value()),
-                         plan.ui->Edit5->text(),
-                         plan.SoodMoien,
-                         0,
-                         QStringLiteral("0"),
-                         ui->Edit13->text()};
     saveGuarded(
-        [this, &args] {
-            const QString op = CurFactNum < 0 ? QStringLiteral("NewAghsatiSelFactor")
-                                              : QStringLiteral("UpdateAghsatiSelFactor");
-            afterSave(DM1->call(op, args).toInt());
+        [this, &plan] {
+            const bool isNew = CurFactNum < 0;
+            const Amounts a = amountsOf(*ui);
+            afterSave(DM1->call(isNew ? QStringView(u"NewAghsatiSelFactor")
+                                      : QStringView(u"UpdateAghsatiSelFactor"),
+                                {{u"FactNum", CurFactNum},
+                                 {u"CID", partyCid()},
+                                 {u"CName", typedParty()},
+                                 {u"Date1", ui->Edit1->date()},
+                                 {u"TotalPrice", a.total},
+                                 {u"OtherPrices", a.other},
+                                 {u"NaghdPrice", a.cash},
+                                 {u"CheckPrice", a.cheque},
+                                 {u"Nesie", a.credit},
+                                 {u"Takhfif", a.discount},
+                                 {u"FinalPrice", QString::number(plan.ui->Edit2->value())},
+                                 {u"GhestNum", plan.ui->Edit3->text().toInt()},
+                                 {u"GhetPrice", QString::number(plan.ui->Edit4->value())},
+                                 {u"Descr", plan.ui->Edit5->text()},
+                                 {u"SoodMoien", plan.SoodMoien},
+                                 {u"ResellerMoien", 0},
+                                 {u"ResellerCost", QStringLiteral("0")},
+                                 {isNew ? QStringView(u"Desc") : QStringView(u"FDescr"), ui->Edit13->text()}})
+                          .toInt());
         },
         [this] { undoPendingSave(); });
 }
@@ -668,9 +692,9 @@ void TSelForm1::BitBtn2Click()
         }
         if (!passChecks() || !ClientCreateError(ClientMessage::SaveQuestion) || !collectCheques())
             return;
-        QVariantList cash{partyCid(), true, CTafzili};
-        DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
-        CTafzili = cash.value(2).toInt();
+        CTafzili = DM1->call(u"NaghdiOrAmaniCustomer",
+                             {{u"CID", partyCid()}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
+                       .out<int>(u"CTafziliNO");
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
         return;
@@ -687,31 +711,49 @@ void TSelForm1::undoPendingSave()
     } catch (const std::exception &e) {
         logFailure(e);
     }
-    QVariantList none;
-    DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
-}
-
-QVariantList TSelForm1::moneyArgs() const
-{
-    return {QString::number(ui->Edit7->value()),  QString::number(ui->Edit12->value()),
-            QString::number(ui->Edit9->value()),  QString::number(ui->Edit10->value()),
-            QString::number(ui->Edit11->value()), QString::number(ui->Edit6->value() - ui->Edit7->value())};
+    DM1->call(u"CancelCheckInUpdates", {});
 }
 
 void TSelForm1::save()
 {
     tellChequesDue();
 
-    QVariantList args{CurFactNum, partyCid(), typedParty(), ui->Edit1->date()};
-    args += moneyArgs();
-    args += QVariantList{0, QStringLiteral("0")};
+    const Amounts a = amountsOf(*ui);
     int saved = 0;
     if (CurFactNum < 0) {
-        args += QVariantList{RejMode, CTafzili, ui->Edit13->text(), int(StrToInt1(ui->Edit2->text()))};
-        saved = DM1->call(QStringLiteral("NewSelFactor"), args).toInt();
+        saved = DM1->call(u"NewSelFactor", {{u"FactNum", CurFactNum},
+                                            {u"CID", partyCid()},
+                                            {u"CName", typedParty()},
+                                            {u"Date1", ui->Edit1->date()},
+                                            {u"TotalPrice", a.total},
+                                            {u"OtherPrices", a.other},
+                                            {u"NaghdPrice", a.cash},
+                                            {u"CheckPrice", a.cheque},
+                                            {u"Nesie", a.credit},
+                                            {u"Takhfif", a.discount},
+                                            {u"ResellerMoien", 0},
+                                            {u"ResellerCost", QStringLiteral("0")},
+                                            {u"Rej", RejMode},
+                                            {u"CTafziliNO", CTafzili},
+                                            {u"Descr", ui->Edit13->text()},
+                                            {u"NewFactNum", int(StrToInt1(ui->Edit2->text()))}})
+                    .toInt();
     } else {
-        args += QVariantList{CTafzili, ui->Edit13->text()};
-        saved = DM1->call(QStringLiteral("UpdateSelFactor1"), args).toInt();
+        saved = DM1->call(u"UpdateSelFactor1", {{u"FactNum", CurFactNum},
+                                                {u"CID", partyCid()},
+                                                {u"CName", typedParty()},
+                                                {u"Date1", ui->Edit1->date()},
+                                                {u"TotalPrice", a.total},
+                                                {u"OtherPrices", a.other},
+                                                {u"NaghdPrice", a.cash},
+                                                {u"CheckPrice", a.cheque},
+                                                {u"Nesie", a.credit},
+                                                {u"Takhfif", a.discount},
+                                                {u"ResellerMoien", 0},
+                                                {u"ResellerCost", QStringLiteral("0")},
+                                                {u"CTafziliNO", CTafzili},
+                                                {u"FDescr", ui->Edit13->text()}})
+                    .toInt();
     }
     afterSave(saved);
 }

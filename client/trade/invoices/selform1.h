@@ -102,9 +102,6 @@ private:
     void afterSave(int saved);
     // A failed save: the rows again, the pending cheques dropped.
     void undoPendingSave();
-    // The invoice's money as the saves send it: final, other amounts, cash,
-    // cheques (instalments), credit, discount.
-    QVariantList moneyArgs() const;
     // Asks an invoice number with `prompt`.
     int askFactNum(const QString &prompt);
     // Opens saved invoice n as a working copy with its header (correction

@@ -271,8 +271,8 @@ void TSelForm2::FormShow()
     Edit1->setDate(State.WorkingDate);
     Edit1->setEnabled(setting("PN2")->isChecked());
     try {
-        QVariantList args{-1, false};
-        Edit2->setText(QString::number(DM1->call(QStringLiteral("ClearSeltrashFactor"), args).toInt()));
+        Edit2->setText(QString::number(
+            DM1->call(u"ClearSeltrashFactor", {{u"FactNum", -1}, {u"DeleteDetails", false}}).toInt()));
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
     }
@@ -369,16 +369,15 @@ bool TSelForm2::Edit3Exit()
             Edit3->setFocus();
             return false;
         }
-        QVariantList args{EntryItemID, State.ActiveStorageNo, QString(), 0.0, 0.0, 0.0};
-        DM1->call(QStringLiteral("GetItemInfo1"), args);
-        EntryMidPrice = roundAmount(args.value(5).toDouble());
-        Label8->setText(args.value(2).toString());
-        Edit5->setValue(roundAmount(args.value(4).toDouble()));
+        const CallResult info =
+            DM1->call(u"GetItemInfo1", {{u"ItemID", EntryItemID}, {u"StorageNo", State.ActiveStorageNo}});
+        EntryMidPrice = roundAmount(info.out<double>(u"MidP"));
+        Label8->setText(info.out<QString>(u"Unit1"));
+        Edit5->setValue(roundAmount(info.out<double>(u"UnitPrice")));
         StaticText1->setText(QStringLiteral("موجودي:") + QLatin1Char(' ') +
-                             QString::number(args.value(3).toDouble()));
+                             QString::number(info.out<double>(u"Num1")));
         StaticText1->show();
-        QVariantList barcode{code};
-        const double perScan = DM1->call(QStringLiteral("NumForBarCode"), barcode).toDouble();
+        const double perScan = DM1->call(u"NumForBarCode", {{u"BarCode", code}}).toDouble();
         Edit4->setValue(perScan != 0 ? perScan : 1.0);
         // The item by its name and model, as the stock message names it.
         Edit13->setText(
@@ -420,8 +419,9 @@ void TSelForm2::BitBtn1Click()
         if (line.ItemID > 0 && line.CheckStock) {
             line.KeepsStock = DM1->ItemKind(line.ItemID) != 0;
             if (line.KeepsStock) {
-                QVariantList args{line.ItemID, State.ActiveStorageNo};
-                line.Stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+                line.Stock = DM1->call(u"GetItemMojudi",
+                                       {{u"ItemID", line.ItemID}, {u"StorageNo", State.ActiveStorageNo}})
+                                 .toDouble();
             }
         }
         const auto focusOr = [this](QWidget *w) {
@@ -447,15 +447,14 @@ void TSelForm2::BitBtn1Click()
         case RowStop::None:
             break;
         }
-        QVariantList args{kQuickSaleFactNum,
-                          EntryItemID,
-                          State.ActiveStorageNo,
-                          NextRowNum,
-                          line.Quantity,
-                          QString::number(line.UnitPrice),
-                          QString::number(EntryMidPrice),
-                          QString()};
-        DM1->call(QStringLiteral("NewSelDetTrash"), args);
+        DM1->call(u"NewSelDetTrash", {{u"FactNum", kQuickSaleFactNum},
+                                      {u"ItemID", EntryItemID},
+                                      {u"StorageNo", State.ActiveStorageNo},
+                                      {u"RowNum", NextRowNum},
+                                      {u"ItemNum", line.Quantity},
+                                      {u"UnitPrice", QString::number(line.UnitPrice)},
+                                      {u"MidPrice", QString::number(EntryMidPrice)},
+                                      {u"Descr", QString()}});
         NewRow();
         m_rows->Close();
         m_rows->Open();
@@ -540,8 +539,7 @@ void TSelForm2::BitBtn2Click()
     const PleaseWait wait;
     if (!saveGuarded([this] { save(); },
                      [this] {
-                         QVariantList none;
-                         DM1->call(QStringLiteral("CancelCheckInUpdates"), none);
+                         DM1->call(u"CancelCheckInUpdates", {});
                          try {
                              m_rows->Close();
                              m_rows->Open();
@@ -557,23 +555,24 @@ void TSelForm2::BitBtn2Click()
 void TSelForm2::save()
 {
     tellChequesDue();
-    QVariantList args{kQuickSaleFactNum,
-                      partyCid(),
-                      typedParty(),
-                      Edit1->date(),
-                      QString::number(Edit7->value()),
-                      QStringLiteral("0"),
-                      QString::number(Edit9->value()),
-                      QString::number(Edit10->value()),
-                      QString::number(Edit11->value()),
-                      QString::number(Edit6->value() - Edit7->value()),
-                      0,
-                      QStringLiteral("0"),
-                      false,
-                      0,
-                      QString(),
-                      int(StrToInt1(Edit2->text()))};
-    const int saved = DM1->call(QStringLiteral("NewSelFactor"), args).toInt();
+    const int saved =
+        DM1->call(u"NewSelFactor", {{u"FactNum", kQuickSaleFactNum},
+                                    {u"CID", partyCid()},
+                                    {u"CName", typedParty()},
+                                    {u"Date1", Edit1->date()},
+                                    {u"TotalPrice", QString::number(Edit7->value())},
+                                    {u"OtherPrices", QStringLiteral("0")},
+                                    {u"NaghdPrice", QString::number(Edit9->value())},
+                                    {u"CheckPrice", QString::number(Edit10->value())},
+                                    {u"Nesie", QString::number(Edit11->value())},
+                                    {u"Takhfif", QString::number(Edit6->value() - Edit7->value())},
+                                    {u"ResellerMoien", 0},
+                                    {u"ResellerCost", QStringLiteral("0")},
+                                    {u"Rej", false},
+                                    {u"CTafziliNO", 0},
+                                    {u"Descr", QString()},
+                                    {u"NewFactNum", int(StrToInt1(Edit2->text()))}})
+            .toInt();
     if (setting("checkBox3")->isChecked())
         printSaved(saved);
     FormShow();
@@ -604,8 +603,7 @@ void TSelForm2::BitBtn3Click()
     if (!ClientCreateError(ClientMessage::DropInvoiceQuestion))
         return;
     try {
-        QVariantList args{kQuickSaleFactNum, true};
-        DM1->call(QStringLiteral("ClearSeltrashFactor"), args);
+        DM1->call(u"ClearSeltrashFactor", {{u"FactNum", kQuickSaleFactNum}, {u"DeleteDetails", true}});
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
     }
@@ -695,8 +693,7 @@ void TSelForm2::FormClose()
     }
     m_rows->Close();
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseSelFactor"), none);
+        DM1->call(u"CloseSelFactor", {});
     } catch (const std::exception &e) {
         logFailure(e);
     }

@@ -56,8 +56,7 @@ Tnewitemform1::~Tnewitemform1() = default;
 
 QString Tnewitemform1::nextSuggestedBarcode()
 {
-    QVariantList args;
-    return suggestedBarcode(DM1->call(QStringLiteral("GetNextItemID"), args).toLongLong());
+    return suggestedBarcode(DM1->call(u"GetNextItemID", {}).toLongLong());
 }
 
 GoodsEntry Tnewitemform1::entry() const
@@ -164,8 +163,7 @@ void Tnewitemform1::BitBtn1Click()
     const ItemCheck failed = firstFailingNewGoodsCheck(
         e, [&] { return DM1->ItemNameExist(e.ItemName, e.Model); },
         [&] {
-            QVariantList args{e.BarCode};
-            return DM1->call(QStringLiteral("BarCodeExist"), args).toBool();
+            return DM1->call(u"BarCodeExist", {{u"BarCode", e.BarCode}}).toBool();
         });
     if (failed) {
         if (failed.shared)

@@ -72,8 +72,7 @@ void TNewKhadamatForm1::BitBtn1Click()
     const ItemCheck failed = firstFailingNewServiceCheck(
         e, [&] { return DM1->ItemNameExist(e.ItemName, e.Descr); },
         [&] {
-            QVariantList args{e.Code};
-            return !e.Code.isEmpty() && DM1->call(QStringLiteral("BarCodeExist"), args).toBool();
+            return !e.Code.isEmpty() && DM1->call(u"BarCodeExist", {{u"BarCode", e.Code}}).toBool();
         });
     if (failed) {
         ClientCreateError(failed.message, failed.text);

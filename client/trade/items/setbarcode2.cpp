@@ -170,8 +170,7 @@ void TSetBarCode2::BitBtn2Click()
         MB->CreateError(kNoServicePurchase, QString());
         return;
     }
-    QVariantList exists{barcode};
-    if (DM1->call(QStringLiteral("BarCodeExist"), exists).toBool()) {
+    if (DM1->call(u"BarCodeExist", {{u"BarCode", barcode}}).toBool()) {
         ClientCreateError(kBarcodeTaken);
         ui->Edit1->setFocus();
         return;
@@ -185,8 +184,10 @@ void TSetBarCode2::BitBtn2Click()
         return;
     const int itemId = item->FieldByName(QStringLiteral("ItemID")).AsInteger();
     if (saveGuarded([&] {
-            QVariantList args{barcode, itemId, ui->CheckBox1->isChecked(), ui->Edit2->text().toDouble()};
-            DM1->call(QStringLiteral("SetBarCode"), args);
+            DM1->call(u"SetBarCode", {{u"BarCode", barcode},
+                                      {u"ItemID", itemId},
+                                      {u"ISDefault", ui->CheckBox1->isChecked()},
+                                      {u"NumForBarCode", ui->Edit2->text().toDouble()}});
         }))
         showBarcodes(m_shownItem);
 }
@@ -201,8 +202,10 @@ void TSetBarCode2::makeDefault()
         return;
     const int itemId = rowValue("ItemID1").toInt();
     if (saveGuarded([&] {
-            QVariantList args{barcode, itemId, true, ui->Edit2->text().toDouble()};
-            DM1->call(QStringLiteral("SetBarCode"), args);
+            DM1->call(u"SetBarCode", {{u"BarCode", barcode},
+                                      {u"ItemID", itemId},
+                                      {u"ISDefault", true},
+                                      {u"NumForBarCode", ui->Edit2->text().toDouble()}});
         }))
         showBarcodes(m_shownItem);
 }
@@ -212,10 +215,7 @@ void TSetBarCode2::deleteBarcode()
     if (!DeleteAction->isEnabled())
         return;
     const QString barcode = rowValue("BarCode");
-    if (saveGuarded([&] {
-            QVariantList args{barcode};
-            DM1->call(QStringLiteral("DelBarCode"), args);
-        }))
+    if (saveGuarded([&] { DM1->call(u"DelBarCode", {{u"BarCode", barcode}}); }))
         showBarcodes(m_shownItem);
 }
 

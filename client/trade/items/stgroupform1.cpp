@@ -16,8 +16,7 @@ const QString kNumber = QStringLiteral("TafziliNo");
 
 void storeGroup(int number, const QString &name, bool remove)
 {
-    QVariantList args{number, name, remove};
-    DM1->call(QStringLiteral("InsertUpdateStGroup"), args);
+    DM1->call(u"InsertUpdateStGroup", {{u"TafziliNo", number}, {u"GroupName", name}, {u"Delete", remove}});
 }
 
 } // namespace

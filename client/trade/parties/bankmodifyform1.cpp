@@ -158,11 +158,26 @@ void TBankModifyForm1::BitBtn2Click()
         const std::optional<QList<int>> layout = bankLayout(typed);
         if (!layout)
             throw std::runtime_error("The cheque layout holds a value that is no whole number");
-        QVariantList args{bankNo, e.BankName, e.ShobehName, e.ShobehNo, e.AccNum, e.Addr};
-        for (const int v : *layout)
-            args.append(v);
-        args.append(moien);
-        DM1->call(QStringLiteral("UpdateBank"), args);
+        const QList<int> &at = *layout;
+        DM1->call(u"UpdateBank", {{u"BankNo", bankNo},
+                                  {u"BankName", e.BankName},
+                                  {u"SHobehName", e.ShobehName},
+                                  {u"ShobehNo", e.ShobehNo},
+                                  {u"AccNum", e.AccNum},
+                                  {u"Addr", e.Addr},
+                                  {u"length1", at.value(0)},
+                                  {u"Width", at.value(1)},
+                                  {u"D1T", at.value(2)},
+                                  {u"D1R", at.value(3)},
+                                  {u"D2T", at.value(4)},
+                                  {u"D2R", at.value(5)},
+                                  {u"P1T", at.value(6)},
+                                  {u"P1R", at.value(7)},
+                                  {u"P2T", at.value(8)},
+                                  {u"P2R", at.value(9)},
+                                  {u"C1T", at.value(10)},
+                                  {u"C2R", at.value(11)},
+                                  {u"MoienNo", moien}});
     });
     if (saved)
         reload(bankNo);

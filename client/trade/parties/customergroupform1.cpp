@@ -17,9 +17,11 @@ const QString kColl = QStringLiteral("Coll");
 
 void storeGroup(const CustGroupEntry &e, bool remove)
 {
-    QVariantList args{e.CGID, e.CGName, remove ? 0 : custGroupCode(e.debtor), remove,
-                      discountPercent(e.DarsadTakhfif)};
-    DM1->call(QStringLiteral("InsertUpdateCustGroup"), args);
+    DM1->call(u"InsertUpdateCustGroup", {{u"CGID", e.CGID},
+                                         {u"CGName", e.CGName},
+                                         {u"Code", remove ? 0 : custGroupCode(e.debtor)},
+                                         {u"Delete", remove},
+                                         {u"DTakhfif", discountPercent(e.DarsadTakhfif)}});
 }
 
 } // namespace

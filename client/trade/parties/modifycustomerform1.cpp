@@ -257,10 +257,7 @@ void TModifyCustomerForm1::N1Click()
     const int cid = currentCid();
     if (cid == 0 || !MB->CreateError(SharedMessage::DeleteQuestion, QString()))
         return;
-    if (saveGuarded([cid] {
-            QVariantList args{cid};
-            DM1->call(QStringLiteral("DeleteCustomer"), args);
-        })) {
+    if (saveGuarded([cid] { DM1->call(u"DeleteCustomer", {{u"CID", cid}}); })) {
         m_parties->Close();
         m_parties->Open();
         loadEdits();

@@ -44,8 +44,9 @@ qint64 fieldAmount(ClientDataSet &ds, const QString &name)
 
 qint64 chargeToFactor(int CID, int FactNum, bool after)
 {
-    QVariantList args{CID, FactNum, after, false};
-    const QVariant rv = DM1->call(u"CustomerChargeToFactor"_s, args);
+    const QVariant rv = DM1->call(u"CustomerChargeToFactor",
+                                  {{u"CID", CID}, {u"FactNum", FactNum}, {u"F", after}, {u"BorSel", false}})
+                            .value();
     return rv.isValid() && !rv.isNull() ? roundAmount(rv.toDouble()) : 0;
 }
 
@@ -54,22 +55,20 @@ qint64 chargeToFactor(int CID, int FactNum, bool after)
 InvoiceOptions fetchInvoiceOptions()
 {
     InvoiceOptions o;
-    QVariantList args{QString(), QString(), QString(), false, false, false,    false,
-                      false,     false,     false,     false, false, QString()};
-    DM1->call(u"GetFactorProperties"_s, args);
-    o.FirstRow = args.value(0).toString();
-    o.SecondRow = args.value(1).toString();
-    o.Eghtesadi = args.value(2).toString();
-    o.UnitPrice = args.value(3).toBool();
-    o.TotalPrice = args.value(4).toBool();
-    o.Takhfif = args.value(5).toBool();
-    o.Check = args.value(6).toBool();
-    o.Pardakhti = args.value(7).toBool();
-    o.Mandeh = args.value(8).toBool();
-    o.MandehTo = args.value(9).toBool();
-    o.Full = args.value(10).toBool();
-    o.Other = args.value(11).toBool();
-    o.Hazineh = args.value(12).toString();
+    const CallResult args = DM1->call(u"GetFactorProperties", {});
+    o.FirstRow = args.out<QString>(u"FirstRow");
+    o.SecondRow = args.out<QString>(u"SecondRow");
+    o.Eghtesadi = args.out<QString>(u"Eghtesadi");
+    o.UnitPrice = args.out<bool>(u"UnitPrice");
+    o.TotalPrice = args.out<bool>(u"TotalPrice");
+    o.Takhfif = args.out<bool>(u"Takhfif");
+    o.Check = args.out<bool>(u"Check");
+    o.Pardakhti = args.out<bool>(u"Pardakhti");
+    o.Mandeh = args.out<bool>(u"Mandeh");
+    o.MandehTo = args.out<bool>(u"MandehTo");
+    o.Full = args.out<bool>(u"Full");
+    o.Other = args.out<bool>(u"Other");
+    o.Hazineh = args.out<QString>(u"Hazineh");
     return o;
 }
 
@@ -85,9 +84,19 @@ InvoiceOptions loadInvoiceOptions()
 
 void storeInvoiceOptions(const InvoiceOptions &o)
 {
-    QVariantList args{o.FirstRow,  o.SecondRow, o.Eghtesadi, o.UnitPrice, o.TotalPrice, o.Takhfif, o.Check,
-                      o.Pardakhti, o.Mandeh,    o.MandehTo,  o.Other,     o.Full,       o.Hazineh};
-    DM1->call(u"SetFactorProperties"_s, args);
+    DM1->call(u"SetFactorProperties", {{u"FirstRow", o.FirstRow},
+                                       {u"SecondRow", o.SecondRow},
+                                       {u"Eghtesadi", o.Eghtesadi},
+                                       {u"UnitPrice", o.UnitPrice},
+                                       {u"TotalPrice", o.TotalPrice},
+                                       {u"Takhfif", o.Takhfif},
+                                       {u"Check", o.Check},
+                                       {u"Pardakhti", o.Pardakhti},
+                                       {u"Mandeh", o.Mandeh},
+                                       {u"MandehTo", o.MandehTo},
+                                       {u"Other", o.Other},
+                                       {u"Full", o.Full},
+                                       {u"Hazineh", o.Hazineh}});
 }
 
 bool selectInvoice(ClientDataSet &factor, ClientDataSet &detail, int FactNum)
@@ -148,8 +157,7 @@ InvoicePrint readInvoice(ClientDataSet &factor, ClientDataSet &detail, const QSt
     }
     p.balanceDate = State.WorkingDate;
     DM1->GetCustGender(CID, p.salutation);
-    QVariantList none;
-    p.footer = DM1->call(u"GetFactMessage"_s, none).toString();
+    p.footer = DM1->call(u"GetFactMessage", {}).toString();
     p.ads = invoiceCreditLine();
     if (p.options.Full)
         p.logo = invoiceLogo();

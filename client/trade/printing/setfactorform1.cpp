@@ -75,8 +75,7 @@ void TSetFactorForm1::FormShow()
         ui->CheckBox8->setChecked(o.Other);
         (o.Full ? ui->RadioButton1 : ui->RadioButton2)->setChecked(true);
         ui->Edit4->setText(o.Hazineh);
-        QVariantList none;
-        ui->Edit5->setText(DM1->call(u"GetFactMessage"_s, none).toString());
+        ui->Edit5->setText(DM1->call(u"GetFactMessage", {}).toString());
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }
@@ -93,8 +92,7 @@ void TSetFactorForm1::BitBtn2Click()
 {
     const auto close = qScopeGuard([this] { accept(); });
     storeInvoiceOptions(options());
-    QVariantList message{ui->Edit5->text()};
-    DM1->call(u"SaveFactMessage"_s, message);
+    DM1->call(u"SaveFactMessage", {{u"Msg", ui->Edit5->text()}});
 }
 
 void TSetFactorForm1::BitBtn3Click()

@@ -152,8 +152,7 @@ void TBuySelRptForm1::done(int result)
     DM1->BuySelQuery1->setFiltered(false);
     DM1->ItemQuery1->Close();
     DM1->ItemQuery2->Close();
-    QVariantList none;
-    DM1->call(QStringLiteral("CloseDataSets"), none);
+    DM1->call(u"CloseDataSets", {});
     TReportForm::done(result);
 }
 

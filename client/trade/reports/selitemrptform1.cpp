@@ -124,8 +124,7 @@ void TSelItemRptForm1::done(int result)
 {
     DM1->SelItemQuery1->Close();
     DM1->SelItemQuery1->setFiltered(false);
-    QVariantList none;
-    DM1->call(QStringLiteral("CloseDataSets"), none);
+    DM1->call(u"CloseDataSets", {});
     TReportForm::done(result);
 }
 

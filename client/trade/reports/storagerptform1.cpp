@@ -133,8 +133,9 @@ void TStorageRptForm1::BitBtn1Click()
 
 void TStorageRptForm1::setBalances(int itemId, int storage, int from)
 {
-    QVariantList args{itemId, storage, from - 1};
-    double balance = DM1->call(QStringLiteral("GetSMandehTo"), args).toDouble();
+    double balance =
+        DM1->call(u"GetSMandehTo", {{u"ItemID", itemId}, {u"StorageNo", storage}, {u"Date1", from - 1}})
+            .toDouble();
     Label2->setText(display::q3Text(balance));
     ClientDataSet *ds = DM1->StorageQuery1;
     {

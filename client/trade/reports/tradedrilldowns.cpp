@@ -22,13 +22,11 @@ void showInvoice(bool sale, int factNum)
 
 void showInvoiceOfVoucher(int sanad)
 {
-    QVariantList sel{sanad};
-    if (const int sale = DM1->call(QStringLiteral("GetSelFactNum"), sel).toInt(); sale >= 1) {
+    if (const int sale = DM1->call(u"GetSelFactNum", {{u"SanadNum", sanad}}).toInt(); sale >= 1) {
         showInvoice(true, sale);
         return;
     }
-    QVariantList buy{sanad};
-    if (const int purchase = DM1->call(QStringLiteral("GetBuyFactNum"), buy).toInt(); purchase > 0)
+    if (const int purchase = DM1->call(u"GetBuyFactNum", {{u"SanadNum", sanad}}).toInt(); purchase > 0)
         showInvoice(false, purchase);
 }
 

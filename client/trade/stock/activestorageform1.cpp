@@ -106,8 +106,7 @@ void TActiveStorageForm1::chooseCashBox()
     const int tafzili = DM1->SelectTafzili(moien);
     // The server keeps the pair for the connection and stores it in the
     // operator's own row (LastHesab, LastTafzili) for the next login.
-    QVariantList args{moien, tafzili};
-    DM1->call(QStringLiteral("SetHesabNo"), args);
+    DM1->call(u"SetHesabNo", {{u"MoienNo", moien}, {u"TafziliNo", tafzili}});
     State.ActiveCashMoien = moien;
     State.ActiveCashTafzili = tafzili;
     if (MainForm) {

@@ -62,8 +62,7 @@ void TMoveItemForm1::prepare()
     for (storages->First(); !storages->Eof(); storages->Next())
         ui->DBLookupComboBox1->addItem(storages->FieldByName(QStringLiteral("StName")).AsString(),
                                        storages->FieldByName(QStringLiteral("StorageNo")).AsInteger());
-    QVariantList args{kTransferList};
-    DM1->call(QStringLiteral("ClearSelFactor"), args);
+    DM1->call(u"ClearSelFactor", {{u"FactNum", kTransferList}});
     refreshList();
 }
 
@@ -92,8 +91,8 @@ void TMoveItemForm1::BitBtn1Click()
     row.listed = DM1->SelItemExist(itemId);
     row.quantity = Entry->quantity();
     if (!row.listed && row.quantity != 0) {
-        QVariantList args{itemId, State.ActiveStorageNo};
-        row.stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+        row.stock = DM1->call(u"GetItemMojudi", {{u"ItemID", itemId}, {u"StorageNo", State.ActiveStorageNo}})
+                        .toDouble();
     }
     switch (const int failed = firstFailingTransferCheck(row)) {
     case 0:
@@ -113,11 +112,16 @@ void TMoveItemForm1::BitBtn1Click()
     }
     if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
-    QVariantList args{kTransferList,         itemId,
-                      State.ActiveStorageNo, DM1->SelDetail->RecordCount() + 1,
-                      row.quantity,          QStringLiteral("0"),
-                      Entry->midBuy(),       QString()};
-    if (!saveGuarded([&] { DM1->call(QStringLiteral("NewSelDet"), args); }))
+    if (!saveGuarded([&] {
+            DM1->call(u"NewSelDet", {{u"FactNum", kTransferList},
+                                     {u"ItemID", itemId},
+                                     {u"StorageNo", State.ActiveStorageNo},
+                                     {u"RowNum", DM1->SelDetail->RecordCount() + 1},
+                                     {u"ItemNum", row.quantity},
+                                     {u"UnitPrice", QStringLiteral("0")},
+                                     {u"MidPrice", Entry->midBuy()},
+                                     {u"Descr", QString()}});
+        }))
         return;
     Entry->clear();
     refreshList();
@@ -128,8 +132,7 @@ void TMoveItemForm1::deleteCurrentRow()
     ClientDataSet *list = DM1->SelDetail;
     if (!list->Active() || list->IsEmpty())
         return;
-    QVariantList args{list->FieldByName(QStringLiteral("RowNum")).AsInteger()};
-    DM1->call(QStringLiteral("DelSelRow"), args);
+    DM1->call(u"DelSelRow", {{u"RowNum", list->FieldByName(QStringLiteral("RowNum")).AsInteger()}});
     refreshList();
 }
 
@@ -160,8 +163,7 @@ void TMoveItemForm1::BitBtn2Click()
     MB->WaitMessage(QStringLiteral("لطفا چند لحظه صبر كنيد"));
     const bool sent = saveGuarded(
         [&] {
-            QVariantList args{to};
-            DM1->call(QStringLiteral("SendItemTo"), args);
+            DM1->call(u"SendItemTo", {{u"StorageNo", to}});
         },
         [] { MB->close(); });
     MB->close();
@@ -180,8 +182,7 @@ void TMoveItemForm1::done(int result)
     for (ClientDataSet *ds : {DM1->SelDetail, DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
         ds->Close();
     try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseSelFactor"), none);
+        DM1->call(u"CloseSelFactor", {});
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

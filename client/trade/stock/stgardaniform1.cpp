@@ -110,8 +110,12 @@ void TSTGardaniForm1::BitBtn1Click()
     }
     const double quantity = Entry->quantity();
     const bool saved = saveGuarded([&] {
-        QVariantList args{m_stgId, itemId, State.ActiveStorageNo, m_rowNum, quantity, ui->Edit13->text()};
-        DM1->call(QStringLiteral("NewSTG"), args);
+        DM1->call(u"NewSTG", {{u"STGID", m_stgId},
+                              {u"ItemID", itemId},
+                              {u"StorageNo", State.ActiveStorageNo},
+                              {u"RowNum", m_rowNum},
+                              {u"ItemNum", quantity},
+                              {u"Descr", ui->Edit13->text()}});
     });
     if (!saved)
         return;
@@ -155,8 +159,11 @@ void TSTGardaniForm1::BitBtn2Click()
     });
     try {
         const int moien = DM1->SelectMoien(kDefaultCounterMoien, 0, -1);
-        QVariantList args{State.ActiveStorageNo, m_stgId, date, ui->Edit13->text(), moien};
-        DM1->call(QStringLiteral("NewMasterSTG"), args);
+        DM1->call(u"NewMasterSTG", {{u"StorageNo", State.ActiveStorageNo},
+                                    {u"STGID", m_stgId},
+                                    {u"Date1", date},
+                                    {u"Descr", ui->Edit13->text()},
+                                    {u"MNO", moien}});
     } catch (const std::exception &e) {
         // The count stays open with its rows.
         AddException(QString::fromUtf8(e.what()));

@@ -205,8 +205,9 @@ void StockItemEntry::showStockHint()
     try {
         if (!findItem())
             return;
-        QVariantList args{itemId(), State.ActiveStorageNo};
-        const double stock = DM1->call(QStringLiteral("GetItemMojudi"), args).toDouble();
+        const double stock =
+            DM1->call(u"GetItemMojudi", {{u"ItemID", itemId()}, {u"StorageNo", State.ActiveStorageNo}})
+                .toDouble();
         m_hint->setText(QStringLiteral("موجودي ") + display::q3Text(stock));
         m_hint->show();
     } catch (const std::exception &e) {
