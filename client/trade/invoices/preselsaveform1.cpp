@@ -11,7 +11,6 @@
 #include "client/trade/trademessages.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
-#include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_preselsaveform1.h"
@@ -23,7 +22,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScopeGuard>
 #include <cmath>
 
 namespace korvalis {
@@ -94,6 +92,7 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     : TInvoiceForm(parent), ui(std::make_unique<Ui::PreSelSaveForm1>())
 {
     ui->setupUi(this);
+    bindConfirm({ui->BitBtn3, ui->Edit1, ui->Edit12});
     // The other amounts are shown, never typed: they are not a field the
     // rules read from the panel but set with the rows' totals.
     bindTotals({{TotalsField::Total, ui->Edit6},
@@ -103,8 +102,6 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
                 {TotalsField::Cheque, ui->Edit10},
                 {TotalsField::Credit, ui->Edit11}},
                ui->Label11);
-    ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
-                                 6);
 
     m_rowsBinding =
         new GridBinding(ui->DBGrid2, rows(), {std::begin(kRowColumns), std::end(kRowColumns)}, this);
@@ -407,73 +404,70 @@ void TPreSelSaveForm1::BitBtn7Click()
 
 // ---- registration ----------------------------------------------------------------
 
+// The confirmation (TInvoiceForm::confirmInvoice) as the registration has
+// it: a loaded pre-invoice, the party by the name of the pre-invoice (the
+// miscellaneous party when no party has it), the pre-invoice's posting.
 void TPreSelSaveForm1::BitBtn3Click()
+{
+    confirmInvoice();
+}
+
+bool TPreSelSaveForm1::readyToConfirm()
 {
     // Only a loaded pre-invoice is registered: without one nothing is sent.
     if (LoadedFactNum <= 0) {
         ClientCreateError(ClientMessage::FileNotFound);
-        return;
+        return false;
     }
-    if (!TotalsVisited) {
-        ui->Edit12->setFocus();
-        return;
-    }
-    restartChequesDue();
-    ui->BitBtn3->setEnabled(false);
-    const auto enable = qScopeGuard([this] { ui->BitBtn3->setEnabled(true); });
-    const QString name = ui->DBEdit2->text();
-    bool known = false;
-    try {
-        known = DM1->CustomerNameExist(name);
-        if (!known && ui->Edit11->value() != 0) {
-            // Credit needs a party of that name: the new-party window, then
-            // the registration again when the name now exists.
-            Windows().show(QStringLiteral("Tnewcustomerform1"), [&name](QDialog &w) {
-                if (auto *edit = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
-                    edit->setText(name);
-            });
-            ui->BitBtn3->setEnabled(true);
-            ui->BitBtn3->setFocus();
-            if (DM1->CustomerNameExist(name))
-                QMetaObject::invokeMethod(this, &TPreSelSaveForm1::BitBtn3Click, Qt::QueuedConnection);
-            return;
-        }
-        if (!ClientCreateError(ClientMessage::SaveQuestion))
-            return;
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    registerSale(name, known);
+    return TInvoiceForm::readyToConfirm();
 }
 
-void TPreSelSaveForm1::registerSale(const QString &name, bool known)
+ConfirmStop TPreSelSaveForm1::firstStop()
 {
+    m_name = ui->DBEdit2->text();
+    m_known = DM1->CustomerNameExist(m_name);
+    // Credit needs a party of that name.
+    return !m_known && ui->Edit11->value() != 0 ? ConfirmStop::NewParty : ConfirmStop::None;
+}
+
+bool TPreSelSaveForm1::askNewParty()
+{
+    const QString name = m_name;
+    Windows().show(QStringLiteral("Tnewcustomerform1"), [&name](QDialog &w) {
+        if (auto *edit = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
+            edit->setText(name);
+    });
+    return DM1->CustomerNameExist(name);
+}
+
+bool TPreSelSaveForm1::collectCheques()
+{
+    const QString name = m_name;
+    const bool known = m_known;
     int cid = 0;
-    try {
-        QVariantList party{known ? name : kMiscParty};
-        cid = DM1->call(QStringLiteral("GetCID"), party).toInt();
-        if (!collectReceivedCheques(name, cid, ui->Edit10->value()))
-            return;
-        QVariantList cash{cid, true, CTafzili};
-        DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
-        cid = cash.value(0).toInt();
-        CTafzili = cash.value(2).toInt();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    const PleaseWait wait;
-    // A failed registration keeps the pre-invoice loaded and its received
-    // cheques pending, unattached: another attempt finds them in CheckInSum
-    // and asks no cheque again.
-    saveGuarded([&] { save(name, cid); });
+    QVariantList party{known ? name : kMiscParty};
+    cid = DM1->call(QStringLiteral("GetCID"), party).toInt();
+    m_cid = cid;
+    return collectReceivedCheques(name, cid, ui->Edit10->value());
 }
 
-void TPreSelSaveForm1::save(const QString &name, int cid)
+// A failed registration keeps the pre-invoice loaded and its received
+// cheques pending, unattached: another attempt finds them in CheckInSum and
+// asks no cheque again.
+void TPreSelSaveForm1::settleParty()
 {
-    tellChequesDue();
+    int cid = m_cid;
+    QVariantList cash{cid, true, CTafzili};
+    DM1->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
+    cid = cash.value(0).toInt();
+    CTafzili = cash.value(2).toInt();
+    m_cid = cid;
+}
 
+int TPreSelSaveForm1::post()
+{
+    const QString name = m_name;
+    const int cid = m_cid;
     QVariantList args{LoadedFactNum,
                       cid,
                       name,
@@ -488,28 +482,14 @@ void TPreSelSaveForm1::save(const QString &name, int cid)
                       QString::number(ResellerCost),
                       CTafzili};
     DM1->call(QStringLiteral("SavePreSelFactor"), args);
-    afterSave(LoadedFactNum);
+    return LoadedFactNum;
 }
 
 void TPreSelSaveForm1::afterSave(int saved)
 {
     // The sale is registered: a print that fails is logged, and the window
     // goes on to the next number.
-    if (ClientCreateError(ClientMessage::PrintInvoiceQuestion, QString::number(saved))) {
-        if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
-            AddException(QStringLiteral("Invoice %1 not printed: %2")
-                             .arg(saved)
-                             .arg(catalogueEntry(SharedMessage::NotBuilt)->text(QString())));
-        } else {
-            try {
-                Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
-                    QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, false));
-                });
-            } catch (const std::exception &e) {
-                logFailure(e);
-            }
-        }
-    }
+    offerInvoicePrint(saved);
     closeRows();
     Reset();
 }
