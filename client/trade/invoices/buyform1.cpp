@@ -56,11 +56,6 @@ const PurchaseMode kModes[] = {
 const QString kReturnsDocument = QStringLiteral("سند مرجوعي");
 const QString kPurchaseNumber = QStringLiteral("رديف خريد");
 
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 void sharedMessage(int code, const QString &text = QString())
 {
     if (MB)
@@ -137,21 +132,10 @@ void TBuyForm1::ShowModal1(int Mode)
     exec();
 }
 
-void TBuyForm1::showEvent(QShowEvent *event)
-{
-    TInvoiceForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TBuyForm1::FormShow()
 {
-    QFont f = font();
-    f.setBold(options().BoldFont);
-    setFont(f);
     QtyTotal = 0;
-    OpenFactNum = ui->GroupBox2->firstFactNum();
-    Init();
+    TInvoiceForm::FormShow();
     GetSumOfBuy();
 }
 
@@ -168,11 +152,6 @@ void TBuyForm1::Init()
     resetTempInvoice();
     TotalsVisited = false;
     PanelSign = ui->GroupBox2->isHidden() ? -1 : 1;
-}
-
-void TBuyForm1::SetSum()
-{
-    sumRows();
 }
 
 void TBuyForm1::GetSumOfBuy()
@@ -220,23 +199,10 @@ void TBuyForm1::SpeedButton7Click()
     printTempInvoice(QStringLiteral("پيش فاکتور خريد"), ui->Label3->text());
 }
 
-void TBuyForm1::done(int result)
+void TBuyForm1::closeInvoice()
 {
-    FormClose();
-    TInvoiceForm::done(result);
-}
-
-void TBuyForm1::FormClose()
-{
-    m_tempRows->Close();
-    for (ClientDataSet *ds : {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
-        ds->Close();
-    try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseBuyFactor"), none);
-    } catch (const std::exception &e) {
-        logFailure(e);
-    }
+    QVariantList none;
+    DM1->call(QStringLiteral("CloseBuyFactor"), none);
 }
 
 void TBuyForm1::focusChanged(QWidget *old, QWidget *now)

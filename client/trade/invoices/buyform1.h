@@ -44,11 +44,9 @@ public:
     Q_INVOKABLE void ShowModal1(int Mode);
     // The opening of a shown window: a fresh temporary number unless nobody
     // holds one (then -1), Init, the quantities' sum.
-    void FormShow();
+    void FormShow() override;
     // Opens invoice OpenFactNum.
     void Init() override;
-    // The rows' totals and the invoice total.
-    void SetSum() override;
     // The sum of the rows' quantities, shown under the rows.
     void GetSumOfBuy();
     // Copies the rows of saved invoice (S2 "BuyDet": a purchase, "SelDet":
@@ -66,8 +64,7 @@ public slots:
 protected:
     int groupDiscount() const override { return 0; }
     bool creditByDefault() const override { return options().BuyIsNesie; }
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void closeInvoice() override;
     void storeRow(int itemId, const StoredRow &row) override;
     void rowStored() override;
     void rowTakenBack(double quantity) override;
@@ -98,7 +95,6 @@ private:
     // Date, supplier's number, party and next row of saved invoice `number`
     // on screen; false when there is none.
     bool showSavedHeader(int number);
-    void FormClose();
     void focusChanged(QWidget *old, QWidget *now);
     QString caption() const;
 

@@ -782,11 +782,11 @@ void TInvoiceForm::bindTotalsByName(bool withOther)
     bindTotals(edits, findChild<QLabel *>(QStringLiteral("Label11")));
 }
 
-void TInvoiceForm::sumRows()
+void TInvoiceForm::SetSum()
 {
     ClientDataSet *r = m_tempRows.get();
     RowsTotal = 0;
-    if (r->Active()) {
+    if (r && r->Active()) {
         const int current = r->RecNo();
         for (r->First(); !r->Eof(); r->Next())
             RowsTotal += rowTotal(r->FieldByName(QStringLiteral("ItemNum")).AsFloat(),
@@ -889,6 +889,42 @@ void TInvoiceForm::keyPressEvent(QKeyEvent *event)
         return;
     }
     TBaseForm::keyPressEvent(event);
+}
+
+void TInvoiceForm::showEvent(QShowEvent *event)
+{
+    TBaseForm::showEvent(event);
+    if (m_temp.grid && !event->spontaneous())
+        FormShow();
+}
+
+void TInvoiceForm::done(int result)
+{
+    if (m_temp.grid) {
+        m_tempRows->Close();
+        for (ClientDataSet *ds : {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
+            ds->Close();
+        try {
+            closeInvoice();
+        } catch (const std::exception &e) {
+            logFailure(e);
+        }
+    }
+    TBaseForm::done(result);
+}
+
+void TInvoiceForm::FormShow()
+{
+    QFont f = font();
+    f.setBold(options().BoldFont);
+    setFont(f);
+    OpenFactNum = m_temp.side->firstFactNum();
+    Init();
+}
+
+void TInvoiceForm::logFailure(const std::exception &e)
+{
+    AddException(QString::fromUtf8(e.what()));
 }
 
 int TInvoiceForm::askNumber(const QString &prompt)

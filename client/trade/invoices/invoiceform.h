@@ -154,8 +154,9 @@ public:
     void DBGrid1DblClick();
     // The invoice opened (OpenFactNum) on screen.
     virtual void Init() {}
-    // The rows' totals on screen.
-    virtual void SetSum() {}
+    // The rows' totals on screen: by default the rows' totals into RowsTotal
+    // and the totals panel.
+    virtual void SetSum();
     // The temporary invoice printed as a pre-invoice.
     virtual void SpeedButton7Click() {}
     // The temporary invoice's rows again and the next row number.
@@ -167,6 +168,11 @@ public:
     static int askNumber(const QString &prompt);
     // A quantity as shown under the rows: to three decimals, no trailing 0.
     static QString quantityText(double q);
+    // A failure written to the error log (what follows a saved invoice).
+    static void logFailure(const std::exception &e);
+    // Shows a window of the temporary invoice: bold by the option
+    // BoldFont, the operator's first temporary invoice opened.
+    virtual void FormShow();
 
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);
@@ -294,8 +300,6 @@ protected:
     };
     void bindTempInvoice(const TempInvoiceControls &controls);
     int rowCount() const;
-    // The rows' totals into RowsTotal and the totals panel.
-    void sumRows();
     // The sum of the rows' column `field`.
     double columnSum(const char *field) const;
     // The entry line stored as a row (its add button): a price of 0 agreed
@@ -317,6 +321,13 @@ protected:
     // `label`, the party and the date.
     void printTempInvoice(const QString &title, const QString &label);
     void keyPressEvent(QKeyEvent *event) override;
+    // A window of the temporary invoice shown by the program: FormShow.
+    void showEvent(QShowEvent *event) override;
+    // Closing a window of the temporary invoice: its rows, the item and
+    // party lists closed, then closeInvoice (its failure logged).
+    void done(int result) override;
+    // What the server holds open for the window released.
+    virtual void closeInvoice() {}
 
     TempInvoiceControls m_temp{};
     std::unique_ptr<ClientDataSet> m_tempRows;

@@ -76,11 +76,6 @@ QString field(ClientDataSet *ds, const char *name)
     return ds->FieldByName(QString::fromLatin1(name)).AsString();
 }
 
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 bool isEnter(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

@@ -50,11 +50,6 @@ const SaleMode kModes[] = {
     {1, u"برگشت از خريد", true},
 };
 
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 } // namespace
 
 TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_unique<Ui::SelForm1>())
@@ -97,13 +92,6 @@ void TSelForm1::ShowModal1(int Mode)
     exec();
 }
 
-void TSelForm1::showEvent(QShowEvent *event)
-{
-    TInvoiceForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TSelForm1::FormShow()
 {
     if (MB)
@@ -112,11 +100,7 @@ void TSelForm1::FormShow()
         if (MB)
             MB->close();
     });
-    QFont f = font();
-    f.setBold(options().BoldFont);
-    setFont(f);
-    OpenFactNum = ui->GroupBox2->firstFactNum();
-    Init();
+    TInvoiceForm::FormShow();
 }
 
 void TSelForm1::Init()
@@ -143,7 +127,7 @@ void TSelForm1::Init()
 
 void TSelForm1::SetSum()
 {
-    sumRows();
+    TInvoiceForm::SetSum();
     QtyTotal = columnSum("ItemNum");
     ui->StaticText3->setText(quantityText(QtyTotal));
 }
@@ -192,24 +176,12 @@ void TSelForm1::BitBtn3Click()
     ui->GroupBox2->CancelInvoice();
 }
 
-void TSelForm1::done(int result)
+void TSelForm1::closeInvoice()
 {
-    FormClose();
-    TInvoiceForm::done(result);
-}
-
-void TSelForm1::FormClose()
-{
-    m_tempRows->Close();
-    for (ClientDataSet *ds :
-         {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1, DM1->ClientDataSet3, DM1->ClientDataSet1})
+    for (ClientDataSet *ds : {DM1->ClientDataSet3, DM1->ClientDataSet1})
         ds->Close();
-    try {
-        QVariantList none;
-        DM1->call(QStringLiteral("CloseSelFactor"), none);
-    } catch (const std::exception &e) {
-        logFailure(e);
-    }
+    QVariantList none;
+    DM1->call(QStringLiteral("CloseSelFactor"), none);
 }
 
 void TSelForm1::SpeedButton7Click()

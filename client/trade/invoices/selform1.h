@@ -42,7 +42,7 @@ public:
     Q_INVOKABLE void ShowModal1(int Mode);
     // The opening of a shown window: a fresh temporary number unless nobody
     // holds one (then -1), and Init.
-    void FormShow();
+    void FormShow() override;
     // Opens invoice OpenFactNum.
     void Init() override;
     // Recomputes the rows' totals, quantity and the invoice total.
@@ -74,8 +74,7 @@ public slots:
     void RadioButton1Click();          // either deal type chosen
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
+    void closeInvoice() override;
     bool lineAccepted() override;
     void storeRow(int itemId, const StoredRow &row) override;
 
@@ -101,7 +100,6 @@ private:
     bool openSaved(int n);
     // The header fields from a saved sales invoice; false when none.
     bool showSavedHeader(int n, int *nextRow = nullptr);
-    void FormClose();
 };
 
 } // namespace korvalis

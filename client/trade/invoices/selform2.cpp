@@ -55,11 +55,6 @@ const QString kDefaultParty = QStringLiteral("متفرقه");
 const QString kNoUnit = QStringLiteral("-------");
 constexpr int kItemBoxLength = 100; // what the item box shows of the name
 
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 bool mainOption(const char *entry)
 {
     return MainForm && MainForm->itemChecked(QString::fromLatin1(entry));

@@ -68,7 +68,7 @@ public:
     QAction *setting(const char *item) const;
 
     // Reset: the next number, the default party, the rows again.
-    void FormShow();
+    void FormShow() override;
     // Reads the settings of the pop-up's menu items.
     void SetAlarm();
     void SetSum() override;
