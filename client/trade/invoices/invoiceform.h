@@ -147,7 +147,7 @@ public:
 
     // ---- the temporary invoice's rows (sale and purchase) ---------------------
     // The grid's Delete key: the current row removed when the user agrees
-    // (client message 17).
+    // (client message 70).
     void DBGrid1DeleteRow();
     // A double click on a row: the row back on the line in the first unit,
     // its item by number, and removed (a sale asks first).
@@ -162,7 +162,7 @@ public:
     // The temporary invoice's rows again and the next row number.
     void openRows();
     // The exit: at once from the focused exit button, else when the user
-    // agrees (shared message 10, the caption).
+    // agrees (shared message 58, the caption).
     void leaveAsked();
     // A saved invoice's number asked with `prompt`; 0 when none is typed.
     static int askNumber(const QString &prompt);
@@ -303,7 +303,7 @@ protected:
     // The sum of the rows' column `field`.
     double columnSum(const char *field) const;
     // The entry line stored as a row (its add button): a price of 0 agreed
-    // to (client message 22), question 11, the serials read; then
+    // to (client message 87), question 11, the serials read; then
     // storeRow, the line emptied for the next row, the rows read again,
     // rowStored, the totals and the side buttons.
     void registerRow();
