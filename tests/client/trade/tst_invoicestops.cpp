@@ -230,6 +230,11 @@ private slots:
         QCOMPARE(count(invoices), before);
         for (const char *posting : {"NewSelFactor", "NewBuyFactor", "NaghdiOrAmaniCustomer"})
             QVERIFY(m_client.proxy().calls(QString::fromLatin1(posting)).isEmpty());
+        // Before the totals were passed nothing at all is asked of the server.
+        if (!totalsPassed) {
+            for (const RecordedCall &c : m_client.proxy().calls())
+                QCOMPARE(c.op, u"SetMyState"_s);
+        }
         QVERIFY(w<QPushButton>("BitBtn2")->isEnabled());
     }
 };
