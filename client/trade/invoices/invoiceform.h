@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -21,8 +22,10 @@ class ClientDataSet;
 class GridBinding;
 class MoneyEdit;
 class QuantityEdit;
+class DateEdit;
 class TDBLookupFrame1;
 class TSelectItem;
+class TTempInvoiceButtons;
 
 // What the invoice windows (sale, purchase, pre-invoice, quick sale) share:
 // the party in the header with its balance and credit limit, the entry
@@ -131,6 +134,48 @@ public:
     // told (client message 99) when above zero.
     static void tellChequesDue();
 
+    // ---- confirmation ---------------------------------------------------------
+    // The party's detail account for the posting, as NaghdiOrAmaniCustomer
+    // answers it (0 after each opening).
+    int CTafzili = 0;
+    // One confirmation of the invoice on screen: the window ready (the
+    // totals passed where it asks for that), the cheque window's due
+    // started again (received cheques), the confirm button disabled while
+    // it runs; then the checks, each stop acted on (stopAt), question 11,
+    // the cheques, the party's cash account; then, under the wait message,
+    // the posting guarded (saveGuarded: post, undoPost) with what follows
+    // it (afterSave), or saveFailed.
+    void confirmInvoice();
+
+    // ---- the temporary invoice's rows (sale and purchase) ---------------------
+    // The grid's Delete key: the current row removed when the user agrees
+    // (client message 70).
+    void DBGrid1DeleteRow();
+    // A double click on a row: the row back on the line in the first unit,
+    // its item by number, and removed (a sale asks first).
+    void DBGrid1DblClick();
+    // The invoice opened (OpenFactNum) on screen.
+    virtual void Init() {}
+    // The rows' totals on screen: by default the rows' totals into RowsTotal
+    // and the totals panel.
+    virtual void SetSum();
+    // The temporary invoice printed as a pre-invoice.
+    virtual void SpeedButton7Click() {}
+    // The temporary invoice's rows again and the next row number.
+    void openRows();
+    // The exit: at once from the focused exit button, else when the user
+    // agrees (shared message 58, the caption).
+    void leaveAsked();
+    // A saved invoice's number asked with `prompt`; 0 when none is typed.
+    static int askNumber(const QString &prompt);
+    // A quantity as shown under the rows: to three decimals, no trailing 0.
+    static QString quantityText(double q);
+    // A failure written to the error log (what follows a saved invoice).
+    static void logFailure(const std::exception &e);
+    // Shows a window of the temporary invoice: bold by the option
+    // BoldFont, the operator's first temporary invoice opened.
+    virtual void FormShow();
+
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);
 
@@ -162,6 +207,9 @@ protected:
     // The totals panel: each field's edit (absent fields have none) and
     // the label of the discount.
     void bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLabel *adjustmentLabel);
+    // The totals panel of the invoice windows' layout: Edit12 (other
+    // amounts, with `withOther`), Edit6 to Edit11, Label11.
+    void bindTotalsByName(bool withOther);
     // What the totals rules read beside the fields: the sales window
     // proposes the party group's discount and goes on credit by the option
     // SelIsNesie; another window answers its own.
@@ -186,9 +234,107 @@ protected:
     // Prints a pre-invoice's rows as `grid` shows them, under `header`,
     // the sum of its TotalPrice column (bound by `rows`) and `total` last.
     void printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
-                             const QString &header);
+                             const QString &header, const QString &title = QStringLiteral("پيش فاکتور فروش"));
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // ---- confirmation steps -------------------------------------------------
+    struct ConfirmControls
+    {
+        QPushButton *button = nullptr;  // disabled while a confirmation runs
+        DateEdit *date = nullptr;       // the invoice's date
+        QWidget *totalsFirst = nullptr; // with one, confirming waits for the totals pass
+        bool receivedCheques = true;    // false: the window pays with issued cheques
+    };
+    void bindConfirm(const ConfirmControls &controls);
+    // Before anything: false stops the confirmation quietly. By default the
+    // totals must have been passed (TotalsVisited) where totalsFirst is
+    // bound; the focus goes to it otherwise.
+    virtual bool readyToConfirm();
+    // What the checks read of the window: the header, the date and the
+    // totals; a window adds its rows and its own fields.
+    virtual SaleConfirmEntry confirmEntry() const;
+    // The first stop: the party's list opened on the typed name when
+    // closed, then the checks of the totals rules (firstFailingCheck).
+    virtual ConfirmStop firstStop();
+    // The stop acted on: a message, the focus on stopFocus, the new-party
+    // window, the instalment sale.
+    void stopAt(ConfirmStop stop);
+    // The widget a stop puts the focus on: the line's item (no rows), the
+    // date, the party; none for the others.
+    virtual QWidget *stopFocus(ConfirmStop stop) const;
+    // An unknown name with credit: the new-party window with the name, the
+    // party read again; true when the name is now a party's (the
+    // confirmation then runs again).
+    virtual bool askNewParty();
+    // The instalment deal type: the window's own save with its plan.
+    virtual void confirmInstalment() {}
+    // Question 11 ("save?").
+    virtual bool askSave();
+    // The cheques of the settlement: by default received cheques for the
+    // cheque field's amount; false when the user cancels.
+    virtual bool collectCheques();
+    // The party's cash account for the posting (NaghdiOrAmaniCustomer).
+    virtual void settleParty();
+    // The posting; answers the saved invoice's number.
+    virtual int post() { return 0; }
+    // A posting that failed: what the window holds pending is undone.
+    virtual void undoPost() {}
+    // What follows a posting: prints, the next invoice.
+    virtual void afterSave(int /*saved*/) {}
+    // After a failed posting's message.
+    virtual void saveFailed() {}
+    // Offers to print saved sales invoice `saved` (client message 41) on
+    // the invoice print window; a print that fails is logged.
+    static void offerInvoicePrint(int saved);
+
+    // Each row of the sale and purchase windows is stored at once as a row of
+    // the operator's temporary invoice on the server, in table `trash`
+    // (statements <trash>Rows and <trash>NextRow).
+    struct TempInvoiceControls
+    {
+        QTableView *grid;
+        TTempInvoiceButtons *side; // the temporary invoices' buttons
+        QPushButton *cancel;       // drops the temporary invoice
+        QPushButton *exit;
+        QAbstractButton *tradeMenu; // the main window's sale/purchase menu
+        const char *trash;          // "SelTrash", "BuyTrash"
+        bool sale;                  // a sale's rows (by invoice) or a purchase's
+    };
+    void bindTempInvoice(const TempInvoiceControls &controls);
+    int rowCount() const;
+    // The sum of the rows' column `field`.
+    double columnSum(const char *field) const;
+    // The entry line stored as a row (its add button): a price of 0 agreed
+    // to (client message 87), question 11, the serials read; then
+    // storeRow, the line emptied for the next row, the rows read again,
+    // rowStored, the totals and the side buttons.
+    void registerRow();
+    // Invoice OpenFactNum's rows opened: the date to the working date, the
+    // side buttons, the header and the totals emptied.
+    void resetTempInvoice();
+    // The line may become a row (a sale checks the stock); false stops.
+    virtual bool lineAccepted() { return true; }
+    // The row and the party's name sent to the server.
+    virtual void storeRow(int /*itemId*/, const StoredRow & /*row*/) {}
+    virtual void rowStored() {}
+    // A row put back on the line, before it is removed.
+    virtual void rowTakenBack(double /*quantity*/) {}
+    // The temporary invoice printed as a pre-invoice titled `title`, under
+    // `label`, the party and the date.
+    void printTempInvoice(const QString &title, const QString &label);
+    void keyPressEvent(QKeyEvent *event) override;
+    // A window of the temporary invoice shown by the program: FormShow.
+    void showEvent(QShowEvent *event) override;
+    // Closing a window of the temporary invoice: its rows, the item and
+    // party lists closed, then closeInvoice (its failure logged).
+    void done(int result) override;
+    // What the server holds open for the window released.
+    virtual void closeInvoice() {}
+
+    TempInvoiceControls m_temp{};
+    std::unique_ptr<ClientDataSet> m_tempRows;
+    GridBinding *m_tempBinding = nullptr;
+    ConfirmControls m_confirm;
     HeaderControls m_header{};
     TSelectItem *m_line = nullptr;
     // The entry line's controls, by their names in the line.

@@ -35,9 +35,9 @@ public:
 
     // Starting over: the percentage, the working date, the buffer reopened
     // empty with the next free number in Edit2, the fields emptied.
-    void FormShow();
+    void FormShow() override;
     // RowsTotal from the buffer's rows; Edit6 = Edit12 + RowsTotal.
-    void SetSum();
+    void SetSum() override;
     // The line stored as a buffer row (the entry line's add button).
     void RowClicked();
     // The buffer's highest row number + 1 (1 when empty).

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScopeGuard>
 #include <cmath>
 
 namespace korvalis {
@@ -79,11 +78,6 @@ QString field(ClientDataSet *ds, const char *name)
     return ds->FieldByName(QString::fromLatin1(name)).AsString();
 }
 
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 bool isEnter(const QKeyEvent *key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -95,6 +89,7 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     : TInvoiceForm(parent), ui(std::make_unique<Ui::PreSelSaveForm1>())
 {
     ui->setupUi(this);
+    bindConfirm({ui->BitBtn3, ui->Edit1, ui->Edit12});
     // The other amounts are shown, never typed: they are not a field the
     // rules read from the panel but set with the rows' totals.
     bindTotals({{TotalsField::Total, ui->Edit6},
@@ -104,8 +99,6 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
                 {TotalsField::Cheque, ui->Edit10},
                 {TotalsField::Credit, ui->Edit11}},
                ui->Label11);
-    ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
-                                 6);
 
     m_rowsBinding =
         new GridBinding(ui->DBGrid2, rows(), {std::begin(kRowColumns), std::end(kRowColumns)}, this);
@@ -407,71 +400,65 @@ void TPreSelSaveForm1::BitBtn7Click()
 
 // ---- registration ----------------------------------------------------------------
 
+// The confirmation (TInvoiceForm::confirmInvoice) as the registration has
+// it: a loaded pre-invoice, the party by the name of the pre-invoice (the
+// miscellaneous party when no party has it), the pre-invoice's posting.
 void TPreSelSaveForm1::BitBtn3Click()
+{
+    confirmInvoice();
+}
+
+bool TPreSelSaveForm1::readyToConfirm()
 {
     // Only a loaded pre-invoice is registered: without one nothing is sent.
     if (LoadedFactNum <= 0) {
         ClientCreateError(ClientMessage::FileNotFound);
-        return;
+        return false;
     }
-    if (!TotalsVisited) {
-        ui->Edit12->setFocus();
-        return;
-    }
-    restartChequesDue();
-    ui->BitBtn3->setEnabled(false);
-    const auto enable = qScopeGuard([this] { ui->BitBtn3->setEnabled(true); });
-    const QString name = ui->DBEdit2->text();
-    bool known = false;
-    try {
-        known = DM1->CustomerNameExist(name);
-        if (!known && ui->Edit11->value() != 0) {
-            // Credit needs a party of that name: the new-party window, then
-            // the registration again when the name now exists.
-            Windows().show(QStringLiteral("Tnewcustomerform1"), [&name](QDialog &w) {
-                if (auto *edit = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
-                    edit->setText(name);
-            });
-            ui->BitBtn3->setEnabled(true);
-            ui->BitBtn3->setFocus();
-            if (DM1->CustomerNameExist(name))
-                QMetaObject::invokeMethod(this, &TPreSelSaveForm1::BitBtn3Click, Qt::QueuedConnection);
-            return;
-        }
-        if (!ClientCreateError(ClientMessage::SaveQuestion))
-            return;
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    registerSale(name, known);
+    return TInvoiceForm::readyToConfirm();
 }
 
-void TPreSelSaveForm1::registerSale(const QString &name, bool known)
+ConfirmStop TPreSelSaveForm1::firstStop()
 {
-    int cid = 0;
-    try {
-        cid = DM1->call(u"GetCID", {{u"CName", known ? name : kMiscParty}}).toInt();
-        if (!collectReceivedCheques(name, cid, ui->Edit10->value()))
-            return;
-        CTafzili =
-            DM1->call(u"NaghdiOrAmaniCustomer", {{u"CID", cid}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
-                .out<int>(u"CTafziliNO");
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    const PleaseWait wait;
-    // A failed registration keeps the pre-invoice loaded and its received
-    // cheques pending, unattached: another attempt finds them in CheckInSum
-    // and asks no cheque again.
-    saveGuarded([&] { save(name, cid); });
+    m_name = ui->DBEdit2->text();
+    m_known = DM1->CustomerNameExist(m_name);
+    // Credit needs a party of that name.
+    return !m_known && ui->Edit11->value() != 0 ? ConfirmStop::NewParty : ConfirmStop::None;
 }
 
-void TPreSelSaveForm1::save(const QString &name, int cid)
+bool TPreSelSaveForm1::askNewParty()
 {
-    tellChequesDue();
+    const QString name = m_name;
+    Windows().show(QStringLiteral("Tnewcustomerform1"), [&name](QDialog &w) {
+        if (auto *edit = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
+            edit->setText(name);
+    });
+    return DM1->CustomerNameExist(name);
+}
 
+bool TPreSelSaveForm1::collectCheques()
+{
+    const QString name = m_name;
+    const bool known = m_known;
+    const int cid = DM1->call(u"GetCID", {{u"CName", known ? name : kMiscParty}}).toInt();
+    m_cid = cid;
+    return collectReceivedCheques(name, cid, ui->Edit10->value());
+}
+
+// A failed registration keeps the pre-invoice loaded and its received
+// cheques pending, unattached: another attempt finds them in CheckInSum and
+// asks no cheque again.
+void TPreSelSaveForm1::settleParty()
+{
+    CTafzili =
+        DM1->call(u"NaghdiOrAmaniCustomer", {{u"CID", m_cid}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
+            .out<int>(u"CTafziliNO");
+}
+
+int TPreSelSaveForm1::post()
+{
+    const QString name = m_name;
+    const int cid = m_cid;
     DM1->call(u"SavePreSelFactor", {{u"FactNum", LoadedFactNum},
                                     {u"CID", cid},
                                     {u"CName", name},
@@ -485,28 +472,14 @@ void TPreSelSaveForm1::save(const QString &name, int cid)
                                     {u"ResellerMoien", ResellerMoien},
                                     {u"ResellerCost", QString::number(ResellerCost)},
                                     {u"CTafziliNO", CTafzili}});
-    afterSave(LoadedFactNum);
+    return LoadedFactNum;
 }
 
 void TPreSelSaveForm1::afterSave(int saved)
 {
     // The sale is registered: a print that fails is logged, and the window
     // goes on to the next number.
-    if (ClientCreateError(ClientMessage::PrintInvoiceQuestion, QString::number(saved))) {
-        if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
-            AddException(QStringLiteral("Invoice %1 not printed: %2")
-                             .arg(saved)
-                             .arg(catalogueEntry(SharedMessage::NotBuilt)->text(QString())));
-        } else {
-            try {
-                Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
-                    QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, false));
-                });
-            } catch (const std::exception &e) {
-                logFailure(e);
-            }
-        }
-    }
+    offerInvoicePrint(saved);
     closeRows();
     Reset();
 }

@@ -32,8 +32,6 @@ public:
 
     // Always 0: a pre-invoice pays no reseller's share.
     int ResellerMoien = 0;
-    // The party's detail account, as NaghdiOrAmaniCustomer answers it.
-    int CTafzili = 0;
     qint64 ResellerCost = 0;
     // The other amounts plus the rows' totals of the pre-invoice shown.
     qint64 PreTotal = 0;
@@ -72,19 +70,27 @@ protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool readyToConfirm() override;
+    ConfirmStop firstStop() override;
+    bool askNewParty() override;
+    bool collectCheques() override;
+    void settleParty() override;
+    int post() override;
+    void afterSave(int saved) override;
 
 private:
     // Reopens the header query of the pre-invoices: numbers from..to and
     // dates from..to, the other criteria switched off.
     void openPreInvoices(int from, int to, int d1, int d2);
-    // Steps 4 to 8 of the registration, once the questions are answered.
-    void registerSale(const QString &name, bool known);
-    void save(const QString &name, int cid);
-    void afterSave(int saved);
     void focusChanged(QWidget *old, QWidget *now);
     void showHeader();
     void closeRows();
 
+    // The party of the registration: the pre-invoice's name, whether a
+    // party has it, the party's number.
+    QString m_name;
+    bool m_known = false;
+    int m_cid = 0;
     GridBinding *m_rowsBinding = nullptr;
     GridBinding *m_listBinding = nullptr;
 };

@@ -176,6 +176,7 @@ ConfirmStop firstFailingCheck(const SaleConfirmEntry &e)
         {ConfirmStop::NewParty,
          [](const SaleConfirmEntry &x) { return !x.PartyKnown && (x.Credit != 0 || x.Instalment); }},
         {ConfirmStop::BadDate, [](const SaleConfirmEntry &x) { return !x.DateValid; }},
+        {ConfirmStop::NoNumber, [](const SaleConfirmEntry &x) { return x.NumberMissing; }},
         {ConfirmStop::NoParty, [](const SaleConfirmEntry &x) { return x.TypedName.isEmpty(); }},
         {ConfirmStop::OtherParty, [](const SaleConfirmEntry &x) { return !x.PartyKnown && x.PartyCid != 1; }},
         {ConfirmStop::Instalment, [](const SaleConfirmEntry &x) { return x.Instalment; }},

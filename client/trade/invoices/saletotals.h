@@ -121,15 +121,16 @@ qint64 proposedUnitPrice(double quantity, double factor, double minColl, double 
 // What the confirmation checks, read from the window.
 struct SaleConfirmEntry
 {
-    int CurFactNum = 0;      // negative: a temporary invoice
-    int Rows = 0;            // rows on screen
-    QString TypedName;       // the party edit
-    bool PartyKnown = false; // the typed name is the current party's name
-    int PartyCid = 0;        // the current party (1 when none matched)
-    qint64 Credit = 0;       // Edit11
-    bool Instalment = false; // the instalment deal type
-    bool DateValid = false;  // Edit1 reads as a date
-    QString TotalText;       // Edit6 as shown
+    int CurFactNum = 0;         // negative: a temporary invoice
+    int Rows = 0;               // rows on screen
+    QString TypedName;          // the party edit
+    bool PartyKnown = false;    // the typed name is the current party's name
+    int PartyCid = 0;           // the current party (1 when none matched)
+    qint64 Credit = 0;          // Edit11
+    bool Instalment = false;    // the instalment deal type
+    bool DateValid = false;     // Edit1 reads as a date
+    QString TotalText;          // Edit6 as shown
+    bool NumberMissing = false; // a purchase without the supplier's number
 };
 
 // Where the confirmation stops, in the order it checks.
@@ -139,10 +140,13 @@ enum class ConfirmStop
     NoRows,     // a new invoice without rows: client message 3
     NewParty,   // an unknown name with credit or instalments: the new-party window
     BadDate,    // the date does not read: back to it
+    NoNumber,   // a purchase without the supplier's number: client message 3
     NoParty,    // an empty party: client message 3
     OtherParty, // another name on a known party: shared message 29
     Instalment, // the instalment sale saves itself
     ZeroTotal,  // a total of "0": client message 121
+    Returned,   // goods of the saved invoice were returned (the window's own
+                // check, before these): shared message 25, "سند مرجوعي"
 };
 
 // The first check that stops the confirmation; None when all pass. "Without

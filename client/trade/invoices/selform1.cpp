@@ -66,69 +66,23 @@ const SaleMode kModes[] = {
     {1, u"برگشت از خريد", true},
 };
 
-const GridColumn kColumns[] = {
-    {"RecNo", u"رديف", 40},
-    {"Name1", u"نام جنس", 220},
-    {"Num1", u"مقدار", 70, ColumnFormat::Quantity},
-    {"Unit1", u"واحد شمارش", 95},
-    {"UnitPrice1", u"قيمت واحد", 100, ColumnFormat::Money},
-    {"TotalPrice", u"قيمت كل", 110, ColumnFormat::Money},
-    {"Descr", u"توضيحات", 150},
-    {"StName", u"نام انبار", 100},
-};
-
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 } // namespace
 
 TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_unique<Ui::SelForm1>())
 {
     ui->setupUi(this);
     bindHeader({ui->DBLookupFrame11, ui->Edit3, ui->BitBtn5, ui->Label17});
+    bindConfirm({ui->BitBtn2, ui->Edit1});
     bindLine(ui->SelectItem1, "SelPriceInfo");
-    bindTotals({{TotalsField::Other, ui->Edit12},
-                {TotalsField::Total, ui->Edit6},
-                {TotalsField::Final, ui->Edit7},
-                {TotalsField::Adjustment, ui->Edit8},
-                {TotalsField::Cash, ui->Edit9},
-                {TotalsField::Cheque, ui->Edit10},
-                {TotalsField::Credit, ui->Edit11}},
-               ui->Label11);
-    // The label takes "اضافه وجه:" as well as "تخفيف:" without clipping.
-    ui->Label11->setMinimumWidth(ui->Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) +
-                                 6);
-    // And the cheque label its instalment name.
+    bindTotalsByName(true);
+    // The cheque label takes its instalment name without clipping.
     ui->Label10->setMinimumWidth(ui->Label10->fontMetrics().horizontalAdvance(QStringLiteral("مبلغ اقساط:")) +
                                  6);
-
-    m_rows = statementDataSet(QStringLiteral("SelTrashRows"), QStringLiteral("SelTrashRows"));
-    m_binding = new GridBinding(ui->DBGrid1, m_rows.get(), {std::begin(kColumns), std::end(kColumns)}, this);
-
-    TTempInvoiceButtons *side = ui->GroupBox2;
-    side->BuyMode = false;
-    side->OpenFactNum = [this] { return OpenFactNum; };
-    side->OpenInvoice = [this](int n) {
-        OpenFactNum = n;
-        Init();
-    };
-    side->ShowParty = [this](const QString &party) {
-        ui->DBLookupFrame11->Edit1->setText(party);
-        ui->DBLookupFrame11->Edit1->setFocus();
-    };
-    side->PrintPreInvoice = [this] { SpeedButton7Click(); };
+    bindTempInvoice(
+        {ui->DBGrid1, ui->GroupBox2, ui->BitBtn3, ui->BitBtn4, ui->SpeedButton2, "SelTrash", true});
 
     upperCaseInput(ui->Edit13);
-    connect(ui->BitBtn2, &QPushButton::clicked, this, &TSelForm1::BitBtn2Click);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &TSelForm1::BitBtn3Click);
-    connect(ui->BitBtn4, &QPushButton::clicked, this, &TSelForm1::BitBtn4Click);
-    connect(ui->SpeedButton4, &QToolButton::clicked, side, &TTempInvoiceButtons::SpeedButton4Click);
-    connect(ui->SpeedButton2, &QToolButton::clicked, this, [] {
-        if (MainForm && MainForm->BuySelPopup)
-            MainForm->BuySelPopup->popup(QCursor::pos());
-    });
+    connect(ui->SpeedButton4, &QToolButton::clicked, ui->GroupBox2, &TTempInvoiceButtons::SpeedButton4Click);
     connect(ui->RadioButton2, &QRadioButton::toggled, this, &TSelForm1::RadioButton1Click);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TSelForm1::BitBtn6Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TSelForm1::BitBtn1Click);
@@ -138,22 +92,8 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     n1->setObjectName(QStringLiteral("N1"));
     QAction *n2 = PopupMenu1->addAction(QStringLiteral("قرض از فروش"), this, &TSelForm1::N2Click);
     n2->setObjectName(QStringLiteral("N2"));
-    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TSelForm1::DBGrid1DblClick);
-    ui->DBGrid1->installEventFilter(this);
-    ui->DBGrid1->verticalHeader()->hide();
-    L.item->Edit1->installEventFilter(this);
-    L.model->Edit1->installEventFilter(this);
-
-    // Enter moves on in the header, the line, the deal type and the money
-    // fields (not in the reference prices, where it takes a price).
-    const QList<QWidget *> enterMoves{ui->Edit1,        ui->Edit2,        ui->DBLookupFrame11->Edit1,
-                                      ui->RadioButton1, ui->RadioButton2, L.item->Edit1,
-                                      L.model->Edit1,   L.quantity,       L.unit,
-                                      L.price,          L.descr,          ui->Edit12,
-                                      ui->Edit6,        ui->Edit7,        ui->Edit8,
-                                      ui->Edit9,        ui->Edit10,       ui->Edit11,
-                                      ui->Edit13};
-    for (QWidget *w : enterMoves)
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->Edit1, ui->Edit2, ui->RadioButton1,
+                                                       ui->RadioButton2, ui->Edit13})
         setEnterMovesFocus(w);
 }
 
@@ -168,13 +108,6 @@ void TSelForm1::ShowModal1(int Mode)
     exec();
 }
 
-void TSelForm1::showEvent(QShowEvent *event)
-{
-    TInvoiceForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TSelForm1::FormShow()
 {
     if (MB)
@@ -183,11 +116,7 @@ void TSelForm1::FormShow()
         if (MB)
             MB->close();
     });
-    QFont f = font();
-    f.setBold(options().BoldFont);
-    setFont(f);
-    OpenFactNum = ui->GroupBox2->firstFactNum();
-    Init();
+    TInvoiceForm::FormShow();
 }
 
 void TSelForm1::Init()
@@ -197,69 +126,26 @@ void TSelForm1::Init()
         if (m.rej == RejMode)
             setWindowTitle(QString::fromUtf16(m.caption));
     }
-    ui->SelectItem1->OnRowClicked = [this] { RowClicked(); };
     ui->StaticText3->clear();
-    ui->Label17->clear();
-
     CurFactNum = OpenFactNum;
     ui->SelectItem1->Init();
     ui->Edit2->setText(QString::number(
         DM1->call(u"ClearSeltrashFactor", {{u"FactNum", OpenFactNum}, {u"DeleteDetails", false}}).toInt()));
     openRows();
-
-    ui->Edit1->setDate(State.WorkingDate);
-    ui->Edit1->setFocus();
-    ui->GroupBox2->ProcessPreFactor();
-
-    ui->Edit3->clear();
     L.quantity->clear();
     L.price->clear();
     ui->Edit13->clear();
-    ui->DBLookupFrame11->Edit1->clear();
-    clearTotals();
-    RowsTotal = 0;
     QtyTotal = 0;
-
     ui->RadioButton1->setChecked(true);
     RadioButton1Click();
-
-    SetSum();
-    DBGrid2->hide();
-    priceList()->Close();
-    resetPriceColour();
-}
-
-void TSelForm1::openRows()
-{
-    m_rows->Close();
-    NextRowNum =
-        statementValue(QStringLiteral("SelTrashNextRow"), {{QStringLiteral("FactNum"), CurFactNum}}).toInt();
-    m_rows->ParamByName(QStringLiteral("FactNum")).setValue(CurFactNum);
-    m_rows->Open();
-}
-
-int TSelForm1::rowCount() const
-{
-    return m_rows->Active() ? m_rows->RecordCount() : 0;
+    resetTempInvoice();
 }
 
 void TSelForm1::SetSum()
 {
-    RowsTotal = 0;
-    QtyTotal = 0;
-    if (m_rows->Active()) {
-        const int current = m_rows->RecNo();
-        for (m_rows->First(); !m_rows->Eof(); m_rows->Next()) {
-            const double num = m_rows->FieldByName(QStringLiteral("ItemNum")).AsFloat();
-            RowsTotal += rowTotal(num, m_rows->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
-            QtyTotal += num;
-        }
-        if (current >= 1 && current <= m_rows->RecordCount())
-            m_rows->setRecNo(current);
-    }
-    setTotals(TotalsField::RowsTotal, RowsTotal);
-    ui->StaticText3->setText(QString::number(std::round(QtyTotal * 1000) / 1000, 'f', 3)
-                                 .remove(QRegularExpression(QStringLiteral("\\.?0+$"))));
+    TInvoiceForm::SetSum();
+    QtyTotal = columnSum("ItemNum");
+    ui->StaticText3->setText(quantityText(QtyTotal));
 }
 
 bool TSelForm1::ItemEnaugh() const
@@ -275,78 +161,30 @@ bool TSelForm1::ItemEnaugh() const
     return stockCovers(stock, needed);
 }
 
-void TSelForm1::RowClicked()
+bool TSelForm1::lineAccepted()
 {
-    try {
-        const QString text = itemField("ItemName") + QLatin1Char(' ') + itemField("Model");
-        if (!ItemEnaugh() && !ClientCreateError(ClientMessage::NegativeStockQuestion, text)) {
-            ClientCreateError(ClientMessage::NotEnoughStockOrBalance, text);
-            L.quantity->setFocus();
-            return;
-        }
-        if (StrToInt1(L.price->text()) == 0 && !ClientCreateError(ClientMessage::NoUnitPriceQuestion)) {
-            L.price->setFocus();
-            return;
-        }
-        if (!ClientCreateError(ClientMessage::SaveQuestion))
-            return;
-        const int itemId = itemField("ItemID").toInt();
-        const double quantity = L.quantity->value();
-        if (!serialsRead(true, itemId, quantity))
-            return;
-        const StoredRow row = toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
-                                          L.unit->currentIndex() == 1);
-        const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
-        DM1->call(u"NewSelDetTrash", {{u"FactNum", CurFactNum},
-                                      {u"ItemID", itemId},
-                                      {u"StorageNo", State.ActiveStorageNo},
-                                      {u"RowNum", NextRowNum},
-                                      {u"ItemNum", row.ItemNum},
-                                      {u"UnitPrice", QString::number(row.UnitPrice)},
-                                      {u"MidPrice", QString::number(midBuy, 'g', 15)},
-                                      {u"Descr", L.descr->text()}});
-        ui->SelectItem1->NewRow();
-        ++NextRowNum;
-        DM1->call(
-            u"SaveFactCname",
-            {{u"CName", partyName()}, {u"FactNum", CurFactNum}, {u"BuyOrSel", false}, {u"InsOrDel", true}});
-        m_rows->Close();
-        m_rows->Open();
-        SetSum();
-        ui->GroupBox2->ProcessPreFactor();
-        resetPriceColour();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
+    const QString text = itemField("ItemName") + QLatin1Char(' ') + itemField("Model");
+    if (!ItemEnaugh() && !ClientCreateError(ClientMessage::NegativeStockQuestion, text)) {
+        ClientCreateError(ClientMessage::NotEnoughStockOrBalance, text);
+        L.quantity->setFocus();
+        return false;
     }
+    return true;
 }
 
-void TSelForm1::DBGrid1DeleteRow()
+void TSelForm1::storeRow(int itemId, const StoredRow &row)
 {
-    if (!m_rows->Active() || m_rows->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
-        return;
-    try {
-        removeCurrentRow(m_rows.get(), QStringLiteral("DelSelTrashRow"), {CurFactNum});
-        SetSum();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-    }
-}
-
-void TSelForm1::DBGrid1DblClick()
-{
-    if (!m_rows->Active() || m_rows->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
-        return;
-    try {
-        // The row back on the line in the first unit, its item by number.
-        L.item->Edit1->setText(m_rows->FieldByName(QStringLiteral("ItemID")).AsString());
-        L.quantity->setValue(m_rows->FieldByName(QStringLiteral("ItemNum")).AsFloat());
-        L.price->setValue(m_rows->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
-        removeCurrentRow(m_rows.get(), QStringLiteral("DelSelTrashRow"), {CurFactNum});
-        SetSum();
-        L.item->Edit1->setFocus();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-    }
+    const double midBuy = DM1->ItemQuery2->FieldByName(QStringLiteral("MidBuy")).AsFloat();
+    DM1->call(u"NewSelDetTrash", {{u"FactNum", CurFactNum},
+                                  {u"ItemID", itemId},
+                                  {u"StorageNo", State.ActiveStorageNo},
+                                  {u"RowNum", NextRowNum},
+                                  {u"ItemNum", row.ItemNum},
+                                  {u"UnitPrice", QString::number(row.UnitPrice)},
+                                  {u"MidPrice", QString::number(midBuy, 'g', 15)},
+                                  {u"Descr", L.descr->text()}});
+    DM1->call(u"SaveFactCname",
+              {{u"CName", partyName()}, {u"FactNum", CurFactNum}, {u"BuyOrSel", false}, {u"InsOrDel", true}});
 }
 
 void TSelForm1::BitBtn3Click()
@@ -354,63 +192,19 @@ void TSelForm1::BitBtn3Click()
     ui->GroupBox2->CancelInvoice();
 }
 
-void TSelForm1::BitBtn4Click()
+void TSelForm1::closeInvoice()
 {
-    if (ui->BitBtn4->hasFocus() || (MB && MB->CreateError(SharedMessage::LeaveWindowQuestion, windowTitle())))
-        reject();
-}
-
-void TSelForm1::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        BitBtn4Click();
-        return;
-    }
-    TInvoiceForm::keyPressEvent(event);
-}
-
-void TSelForm1::done(int result)
-{
-    FormClose();
-    TInvoiceForm::done(result);
-}
-
-void TSelForm1::FormClose()
-{
-    m_rows->Close();
-    for (ClientDataSet *ds :
-         {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1, DM1->ClientDataSet3, DM1->ClientDataSet1})
+    for (ClientDataSet *ds : {DM1->ClientDataSet3, DM1->ClientDataSet1})
         ds->Close();
-    try {
-        DM1->call(u"CloseSelFactor", {});
-    } catch (const std::exception &e) {
-        logFailure(e);
-    }
+    DM1->call(u"CloseSelFactor", {});
 }
 
 void TSelForm1::SpeedButton7Click()
 {
-    QString business;
-    DM1->GetName(business);
-    const QString header = QStringLiteral("نام خريدار:") + QLatin1Char(' ') + typedParty() +
-                           QString(36, u' ') + QStringLiteral("تاريخ:") + QLatin1Char(' ') +
-                           ui->Edit1->text();
-    TGeneralPrintForm1 printer(this);
-    printer.AskFontSize = false;
-    printer.CreateQuickRep(ui->DBGrid1, 10, State.Print.columnLines, State.Print.rowLines,
-                           QStringLiteral("5"), ui->Edit6->text(), business,
-                           QStringLiteral("پيش فاکتور فروش"), header, options().Preview);
+    printTempInvoice(QStringLiteral("پيش فاکتور فروش"), QStringLiteral("نام خريدار:"));
 }
 
 // ---- saved invoices --------------------------------------------------------------
-
-int TSelForm1::askFactNum(const QString &prompt)
-{
-    QString typed;
-    if (MB)
-        MB->ReadInfo(QStringLiteral("0"), prompt, QStringLiteral("INTEGER"), typed);
-    return int(StrToInt1(typed));
-}
 
 int TSelForm1::GetSanad(int FactNum)
 {
@@ -434,7 +228,7 @@ bool TSelForm1::showSavedHeader(int n, int *nextRow)
 
 bool TSelForm1::openSaved(int n)
 {
-    m_rows->Close();
+    m_tempRows->Close();
     // Only a saved invoice's positive number opens: anything else leaves
     // every temporary invoice as it is.
     QString name, descr;
@@ -474,7 +268,7 @@ bool TSelForm1::openSaved(int n)
 void TSelForm1::BitBtn6Click()
 {
     try {
-        openSaved(askFactNum(QStringLiteral("شماره فاكتور")));
+        openSaved(askNumber(QStringLiteral("شماره فاكتور")));
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
     }
@@ -483,7 +277,7 @@ void TSelForm1::BitBtn6Click()
 void TSelForm1::BitBtn1Click()
 {
     try {
-        const int n = askFactNum(QStringLiteral("شماره فاكتور"));
+        const int n = askNumber(QStringLiteral("شماره فاكتور"));
         if (!openSaved(n))
             return;
         if (ClientCreateError(ClientMessage::DeleteInvoiceQuestion, QString::number(n))) {
@@ -518,7 +312,7 @@ void TSelForm1::BorrowOtherFactor(const QString &target, const QString &source, 
                                   const QString &targetColumns, const QString &prompt)
 {
     try {
-        const int m = askFactNum(prompt);
+        const int m = askNumber(prompt);
         OpenFactNum = nextmfactor(false);
         Init();
         DM1->call(u"borrowFactor", {{u"FactNum", m},
@@ -581,7 +375,7 @@ void TSelForm1::SaveAnAghsatiFactor()
                                  {isNew ? QStringView(u"Desc") : QStringView(u"FDescr"), ui->Edit13->text()}})
                           .toInt());
         },
-        [this] { undoPendingSave(); });
+        [this] { undoPost(); });
 }
 
 void TSelForm1::RadioButton1Click()
@@ -608,116 +402,39 @@ void TSelForm1::SetAghsatiOptions()
     ui->Label10->setText(AghsatiMode ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
 }
 
-bool TSelForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        DBGrid1DeleteRow();
-        return true;
-    }
-    if (redirectLineFocus(watched, event))
-        return false;
-    return TInvoiceForm::eventFilter(watched, event);
-}
-
 // ---- confirmation ----------------------------------------------------------------
 
-bool TSelForm1::passChecks()
+SaleConfirmEntry TSelForm1::confirmEntry() const
 {
-    SaleConfirmEntry e;
-    e.CurFactNum = CurFactNum;
+    SaleConfirmEntry e = TInvoiceForm::confirmEntry();
     e.Rows = rowCount();
-    e.TypedName = typedParty();
-    e.PartyKnown = partyKnown();
-    e.PartyCid = partyCid();
-    e.Credit = ui->Edit11->value();
     e.Instalment = ui->RadioButton2->isChecked();
-    e.DateValid = ui->Edit1->date() != 0;
-    e.TotalText = ui->Edit6->text();
-    switch (firstFailingCheck(e)) {
-    case ConfirmStop::None:
-        return true;
-    case ConfirmStop::NoRows:
-        L.item->Edit1->setFocus();
-        ClientCreateError(ClientMessage::FillEverything);
-        return false;
-    case ConfirmStop::NewParty: {
-        BitBtn5Click();
-        TDBLookupFrame1 *frame = ui->DBLookupFrame11;
-        frame->Edit1Enter(frame->Edit1);
-        DBLookupFrame11Panel1Exit();
-        DBLookupFrame11Exit();
-        ui->BitBtn2->setEnabled(true);
-        ui->BitBtn2->setFocus();
-        if (partyKnown())
-            QMetaObject::invokeMethod(this, &TSelForm1::BitBtn2Click, Qt::QueuedConnection);
-        return false;
-    }
-    case ConfirmStop::BadDate:
-        ui->Edit1->setFocus();
-        return false;
-    case ConfirmStop::NoParty:
-        ui->DBLookupFrame11->Edit1->setFocus();
-        ClientCreateError(ClientMessage::FillEverything);
-        return false;
-    case ConfirmStop::OtherParty:
-        if (MB)
-            MB->CreateError(SharedMessage::OtherPartyName, QString());
-        ui->DBLookupFrame11->Edit1->setFocus();
-        return false;
-    case ConfirmStop::Instalment:
-        SaveAnAghsatiFactor();
-        return false;
-    case ConfirmStop::ZeroTotal:
-        ClientCreateError(ClientMessage::CannotSaveBecause, QStringLiteral("مبلغ کل فاکتور صفر مي باشد،"));
-        return false;
-    }
-    return false;
+    return e;
 }
 
-bool TSelForm1::collectCheques()
+void TSelForm1::confirmInstalment()
 {
-    return collectReceivedCheques(typedParty(), partyCid(), ui->Edit10->value());
+    SaveAnAghsatiFactor();
 }
 
 void TSelForm1::BitBtn2Click()
 {
-    restartChequesDue();
-    ui->BitBtn2->setEnabled(false);
-    const auto enable = qScopeGuard([this] { ui->BitBtn2->setEnabled(true); });
-    try {
-        if (!DM1->CustomerQuery1->Active()) {
-            DM1->CustomerQuery1->ParamByName(QStringLiteral("X")).setValue(typedParty());
-            DM1->CustomerQuery1->Open();
-        }
-        if (!passChecks() || !ClientCreateError(ClientMessage::SaveQuestion) || !collectCheques())
-            return;
-        CTafzili = DM1->call(u"NaghdiOrAmaniCustomer",
-                             {{u"CID", partyCid()}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
-                       .out<int>(u"CTafziliNO");
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    const PleaseWait wait;
-    saveGuarded([this] { save(); }, [this] { undoPendingSave(); });
+    confirmInvoice();
 }
 
-void TSelForm1::undoPendingSave()
+void TSelForm1::undoPost()
 {
     try {
-        m_rows->Close();
-        m_rows->Open();
+        m_tempRows->Close();
+        m_tempRows->Open();
     } catch (const std::exception &e) {
         logFailure(e);
     }
     DM1->call(u"CancelCheckInUpdates", {});
 }
 
-void TSelForm1::save()
+int TSelForm1::post()
 {
-    tellChequesDue();
-
     const Amounts a = amountsOf(*ui);
     int saved = 0;
     if (CurFactNum < 0) {
@@ -755,7 +472,7 @@ void TSelForm1::save()
                                                 {u"FDescr", ui->Edit13->text()}})
                     .toInt();
     }
-    afterSave(saved);
+    return saved;
 }
 
 void TSelForm1::afterSave(int saved)
@@ -765,24 +482,7 @@ void TSelForm1::afterSave(int saved)
 
     // The invoice is saved: a print or a warehouse note that fails is
     // logged, and the window goes on to the next invoice.
-    if (ClientCreateError(ClientMessage::PrintInvoiceQuestion, QString::number(saved))) {
-        if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
-            AddException(QStringLiteral("Invoice %1 not printed: %2")
-                             .arg(saved)
-                             .arg(catalogueEntry(SharedMessage::NotBuilt)->text(QString())));
-        } else {
-            try {
-                Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
-                    if (!QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, false)))
-                        AddException(QStringLiteral("Invoice %1 not printed: the print window has no "
-                                                    "PrintFactor(int, bool)")
-                                         .arg(saved));
-                });
-            } catch (const std::exception &e) {
-                logFailure(e);
-            }
-        }
-    }
+    offerInvoicePrint(saved);
     if (options().RHStorage) {
         try {
             DM1->PrintSelHavaleh(saved);

@@ -36,25 +36,19 @@ public:
     // A purchase return (mode 1) or a sale (mode 0).
     bool RejMode = false;
     bool AghsatiMode = false;
-    // The detail account of the party's cash sub-account, for the posting.
-    int CTafzili = 0;
-    ClientDataSet *rows() const { return m_rows.get(); }
+    ClientDataSet *rows() const { return m_tempRows.get(); }
 
     // Shows the window modally in a mode (0 "فروش", 1 "برگشت از خريد").
     Q_INVOKABLE void ShowModal1(int Mode);
     // The opening of a shown window: a fresh temporary number unless nobody
     // holds one (then -1), and Init.
-    void FormShow();
+    void FormShow() override;
     // Opens invoice OpenFactNum.
-    void Init();
+    void Init() override;
     // Recomputes the rows' totals, quantity and the invoice total.
-    void SetSum();
-    // The line is stored as a row (the entry line's add button).
-    void RowClicked();
+    void SetSum() override;
     // The line does not take the active storage's stock below zero.
     bool ItemEnaugh() const;
-    // The rows again and the next row number.
-    void openRows();
 
     // Copies the rows of a saved invoice (asked for with `prompt`) from
     // table `source` into a new temporary invoice, its cost price from
@@ -69,52 +63,40 @@ public:
     QMenu *PopupMenu1 = nullptr; // N1 "قرض از خريد", N2 "قرض از فروش"
 
 public slots:
-    void BitBtn2Click();      // confirm: check, collect the cheques, save
-    void BitBtn3Click();      // cancel the invoice
-    void BitBtn4Click();      // exit
-    void SpeedButton7Click(); // the temporary invoice printed as pre-invoice
-    void BitBtn6Click();      // correction of a saved invoice
-    void BitBtn1Click();      // deletion of a saved invoice
-    void SpeedButton5Click(); // borrowing: PopupMenu1 at the mouse
-    void N1Click();           // borrowing from a purchase
-    void N2Click();           // borrowing from a sale
-    void RadioButton1Click(); // either deal type chosen
-    // The grid's Delete key and double click on a row.
-    void DBGrid1DeleteRow();
-    void DBGrid1DblClick();
+    void BitBtn2Click();               // confirm: check, collect the cheques, save
+    void BitBtn3Click();               // cancel the invoice
+    void SpeedButton7Click() override; // the temporary invoice printed as pre-invoice
+    void BitBtn6Click();               // correction of a saved invoice
+    void BitBtn1Click();               // deletion of a saved invoice
+    void SpeedButton5Click();          // borrowing: PopupMenu1 at the mouse
+    void N1Click();                    // borrowing from a purchase
+    void N2Click();                    // borrowing from a sale
+    void RadioButton1Click();          // either deal type chosen
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void done(int result) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeInvoice() override;
+    bool lineAccepted() override;
+    void storeRow(int itemId, const StoredRow &row) override;
+
+    // The confirmation (TInvoiceForm::confirmInvoice) as a sale has it:
+    // rows and the instalment deal type checked, the invoice's posting.
+    SaleConfirmEntry confirmEntry() const override;
+    void confirmInstalment() override;
+    int post() override;
+    // After a save: the print offered, the warehouse note, the next invoice.
+    void afterSave(int saved) override;
+    // A failed save: the rows again, the pending cheques dropped.
+    void undoPost() override;
 
 private:
-    // Steps 13 to 18 of the confirmation: the save and what follows it.
-    void save();
-    // The numbered check that stops the confirmation, acted on; true when
-    // the confirmation goes on.
-    bool passChecks();
-    bool collectCheques();
     // The instalment sale's confirmation: the plan, then the save.
     void SaveAnAghsatiFactor();
-    // After a save: the print offered, the warehouse note, the next invoice.
-    void afterSave(int saved);
-    // A failed save: the rows again, the pending cheques dropped.
-    void undoPendingSave();
-    // Asks an invoice number with `prompt`.
-    int askFactNum(const QString &prompt);
     // Opens saved invoice n as a working copy with its header (correction
     // and deletion); false, after the message and a fresh temporary
     // invoice, when n is not a saved invoice or has returns.
     bool openSaved(int n);
     // The header fields from a saved sales invoice; false when none.
     bool showSavedHeader(int n, int *nextRow = nullptr);
-    void FormClose();
-    int rowCount() const;
-
-    std::unique_ptr<ClientDataSet> m_rows;
-    GridBinding *m_binding = nullptr;
 };
 
 } // namespace korvalis

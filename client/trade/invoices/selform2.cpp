@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -57,11 +56,6 @@ const QString kDefaultParty = QStringLiteral("متفرقه");
 const QString kNoUnit = QStringLiteral("-------");
 constexpr int kItemBoxLength = 100; // what the item box shows of the name
 
-void logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
 bool mainOption(const char *entry)
 {
     return MainForm && MainForm->itemChecked(QString::fromLatin1(entry));
@@ -81,6 +75,7 @@ TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     for (QWidget *hidden : std::initializer_list<QWidget *>{balance, newParty, details})
         hidden->hide();
     bindHeader({DBLookupFrame11, balance, newParty, details});
+    bindConfirm({BitBtn2, Edit1});
     bindTotals({{TotalsField::Total, Edit6},
                 {TotalsField::Final, Edit7},
                 {TotalsField::Adjustment, Edit8},
@@ -175,7 +170,6 @@ void TSelForm2::buildWidgets()
     big.setPointSize(big.pointSize() * 2 + 4);
     big.setBold(true);
     Edit12->setFont(big);
-    Label11->setMinimumWidth(Label11->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) + 6);
     QFont small = StaticText2->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     StaticText2->setFont(small);
@@ -509,52 +503,49 @@ void TSelForm2::DBGrid1DblClick()
 
 // ---- confirmation ------------------------------------------------------------------
 
-bool TSelForm2::collectCheques()
-{
-    return collectReceivedCheques(typedParty(), partyCid(), Edit10->value());
-}
-
+// The confirmation (TInvoiceForm::confirmInvoice) as the quick sale has
+// it: without rows nothing is saved (it would book an empty invoice and
+// voucher under new numbers), question 11 by the setting CheckBox4, no
+// party's cash account, the sale printed by the setting checkBox3.
 void TSelForm2::BitBtn2Click()
 {
-    restartChequesDue();
-    // A quick sale without rows is not saved (it would book an empty
-    // invoice and voucher under new numbers).
-    if (rowCount() == 0) {
-        ClientCreateError(ClientMessage::FillEverything);
-        Edit3->setFocus();
-        return;
-    }
-    QPushButton *pressed = BitBtn2;
-    pressed->setEnabled(false);
-    const auto enable = qScopeGuard([pressed] { pressed->setEnabled(true); });
+    confirmInvoice();
+}
+
+ConfirmStop TSelForm2::firstStop()
+{
+    return rowCount() == 0 ? ConfirmStop::NoRows : ConfirmStop::None;
+}
+
+QWidget *TSelForm2::stopFocus(ConfirmStop) const
+{
+    return Edit3;
+}
+
+bool TSelForm2::askSave()
+{
+    return !setting("CheckBox4")->isChecked() || TInvoiceForm::askSave();
+}
+
+void TSelForm2::undoPost()
+{
+    DM1->call(u"CancelCheckInUpdates", {});
     try {
-        if (setting("CheckBox4")->isChecked() && !ClientCreateError(ClientMessage::SaveQuestion))
-            return;
-        if (!collectCheques())
-            return;
+        m_rows->Close();
+        m_rows->Open();
     } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    const PleaseWait wait;
-    if (!saveGuarded([this] { save(); },
-                     [this] {
-                         DM1->call(u"CancelCheckInUpdates", {});
-                         try {
-                             m_rows->Close();
-                             m_rows->Open();
-                         } catch (const std::exception &e) {
-                             logFailure(e);
-                         }
-                     })) {
-        SetSum();
-        Edit3->setFocus();
+        logFailure(e);
     }
 }
 
-void TSelForm2::save()
+void TSelForm2::saveFailed()
 {
-    tellChequesDue();
+    SetSum();
+    Edit3->setFocus();
+}
+
+int TSelForm2::post()
+{
     const int saved =
         DM1->call(u"NewSelFactor", {{u"FactNum", kQuickSaleFactNum},
                                     {u"CID", partyCid()},
@@ -573,6 +564,11 @@ void TSelForm2::save()
                                     {u"Descr", QString()},
                                     {u"NewFactNum", int(StrToInt1(Edit2->text()))}})
             .toInt();
+    return saved;
+}
+
+void TSelForm2::afterSave(int saved)
+{
     if (setting("checkBox3")->isChecked())
         printSaved(saved);
     FormShow();

@@ -68,10 +68,10 @@ public:
     QAction *setting(const char *item) const;
 
     // Reset: the next number, the default party, the rows again.
-    void FormShow();
+    void FormShow() override;
     // Reads the settings of the pop-up's menu items.
     void SetAlarm();
-    void SetSum();
+    void SetSum() override;
     // The code on the entry line resolved (leaving Edit3 forwards); false
     // when the focus stays on the code.
     bool Edit3Exit();
@@ -92,15 +92,21 @@ protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    ConfirmStop firstStop() override;
+    QWidget *stopFocus(ConfirmStop stop) const override;
+    bool askSave() override;
+    void settleParty() override {}
+    int post() override;
+    void afterSave(int saved) override;
+    void undoPost() override;
+    void saveFailed() override;
 
 private:
     void buildWidgets();
     void openRows();
     void NewRow();
     void settingClicked(const char *item, bool on);
-    void save();
     void printSaved(int saved);
-    bool collectCheques();
     void FormClose();
     int rowCount() const;
 

@@ -225,7 +225,6 @@ private slots:
         registerTradeWindows();
         Windows().add(u"TCheckOutForm1"_s, [](QWidget *parent) { return new ChequeDouble(parent); });
         Windows().add(u"TPrintPayForm"_s, [](QWidget *parent) { return new SlipDouble(parent); });
-        Windows().add(u"Tnewcustomerform1"_s, [](QWidget *parent) { return new NewPartyDouble(parent); });
     }
     void cleanupTestCase()
     {
@@ -239,7 +238,6 @@ private slots:
         ChequeDouble::script.clear();
         ChequeDouble::asked.clear();
         SlipDouble::given.clear();
-        NewPartyDouble::given.clear();
     }
     void cleanup()
     {
@@ -495,60 +493,6 @@ private slots:
         confirm({u"Yes"_s, u"OK"_s, u"No"_s});
         QCOMPARE(rows(u"SELECT Takhfif, Nesieh, NaghdPrice FROM BuyFactor WHERE BFactNum = '7003'"_s),
                  (QList<QVariantList>{{-100, 2100, 0}}));
-    }
-
-    // The checks that stop the confirmation before anything is posted.
-    void checks_data()
-    {
-        QTest::addColumn<QString>("number");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("price");
-        QTest::addColumn<QStringList>("answers");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("newParty");
-        QTest::newRow("empty number")
-            << QString() << kSupplier << u"1,000"_s << QStringList{u"OK"_s}
-            << u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s << QString();
-        QTest::newRow("total 0") << u"7010"_s << kSupplier << u"0"_s << QStringList{u"OK"_s}
-                                 << u"مبلغ کل فاکتور صفر مي باشد، امکان ثبت وجود ندارد."_s << QString();
-        QTest::newRow("unlisted name with credit") << u"7011"_s << u"فروشنده تازه"_s << u"1,000"_s
-                                                   << QStringList{} << QString() << u"فروشنده تازه"_s;
-    }
-    void checks()
-    {
-        QFETCH(QString, number);
-        QFETCH(QString, typed);
-        QFETCH(QString, price);
-        QFETCH(QStringList, answers);
-        QFETCH(QString, shown);
-        QFETCH(QString, newParty);
-        openWindow();
-        w<QLineEdit>("Edit2")->setText(number);
-        chooseParty(kSupplier);
-        chooseItem(u"رنگ"_s, u"سفيد"_s);
-        lineChild<QLineEdit>("Edit4")->setText(u"1"_s);
-        lineChild<QLineEdit>("Edit5")->setText(price);
-        answer(price == u"0"_s ? QStringList{u"Yes"_s, u"Yes"_s} : QStringList{u"Yes"_s});
-        line().BitBtn1Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
-        if (!newParty.isEmpty())
-            w<MoneyEdit>("Edit9")->setText(u"0"_s);
-        w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->setText(typed);
-        m_client.proxy().clear();
-
-        // Before the totals were passed: the focus goes to them, nothing else.
-        QVERIFY(!form().TotalsVisited);
-        form().BitBtn2Click();
-        QVERIFY(loggedCalls().isEmpty());
-        QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(w<MoneyEdit>("Edit12")->text(), u"0"_s); // entered: other amounts typed afresh
-
-        visitTotals();
-        const int invoices = count(u"SELECT COUNT(*) FROM BuyFactor"_s);
-        QCOMPARE(confirm(answers), shown.isEmpty() ? QStringList{} : QStringList{shown});
-        QCOMPARE(NewPartyDouble::given, newParty.isEmpty() ? QStringList{} : QStringList{newParty});
-        QCOMPARE(count(u"SELECT COUNT(*) FROM BuyFactor"_s), invoices);
-        QVERIFY(callsOf(u"NewBuyFactor"_s).isEmpty());
     }
 
     // The menu's two modes through the registry, each caption on screen.

@@ -166,6 +166,23 @@ private slots:
         if (firstFailingCheck(e) == ConfirmStop::None)
             QFAIL("the instalment deal type must stop the confirmation");
     }
+    // A purchase without the supplier's number stops after the new party
+    // and the date, before the party and the total.
+    void missingNumber()
+    {
+        SaleConfirmEntry e;
+        e.CurFactNum = -1;
+        e.Rows = 1;
+        e.PartyCid = 1;
+        e.DateValid = true;
+        e.TotalText = QStringLiteral("0");
+        e.NumberMissing = true;
+        QCOMPARE(firstFailingCheck(e), ConfirmStop::NoNumber);
+        e.DateValid = false;
+        QCOMPARE(firstFailingCheck(e), ConfirmStop::BadDate);
+        e.Credit = 10;
+        QCOMPARE(firstFailingCheck(e), ConfirmStop::NewParty);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstSaleTotals)

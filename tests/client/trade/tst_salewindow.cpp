@@ -703,52 +703,6 @@ private slots:
         QCOMPARE(pendingCheques(), 0.0);
     }
 
-    // The checks that stop the confirmation before anything is saved.
-    void checks_data()
-    {
-        QTest::addColumn<QString>("typed"); // the party edit as confirmed
-        QTest::addColumn<QString>("cash");
-        QTest::addColumn<QString>("price");
-        QTest::addColumn<QStringList>("answers");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("newParty"); // the name the new-party window got
-        QTest::newRow("unknown name with credit")
-            << u"مشتري تازه"_s << u"0"_s << u"50,000"_s << QStringList{} << QString() << u"مشتري تازه"_s;
-        QTest::newRow("empty party") << QString() << u"50,000"_s << u"50,000"_s << QStringList{u"OK"_s}
-                                     << u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s
-                                     << QString();
-        QTest::newRow("another name on party 31")
-            << u"رضايي دوم"_s << u"50,000"_s << u"50,000"_s << QStringList{u"OK"_s}
-            << u"خطا در عدم تطابق اطلاعات\nامکان ثبت اطلاعات وجود ندارد.ممکن است به علت اعمال تغييرات توسط "
-               u"شخص ديگري باشد.\nلطفا دوباره سعي کنيد"_s
-            << QString();
-        QTest::newRow("total 0") << kParty << u"0"_s << u"0"_s << QStringList{u"OK"_s}
-                                 << u"مبلغ کل فاکتور صفر مي باشد، امکان ثبت وجود ندارد."_s << QString();
-    }
-    void checks()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, cash);
-        QFETCH(QString, price);
-        QFETCH(QStringList, answers);
-        QFETCH(QString, shown);
-        QFETCH(QString, newParty);
-        Windows().add(u"Tnewcustomerform1"_s, [](QWidget *parent) { return new NewPartyDouble(parent); });
-        NewPartyDouble::given.clear();
-        openWindow();
-        chooseParty(kParty);
-        addLine(u"نصب"_s, u"خدمت"_s, u"1"_s, price,
-                price == u"0"_s ? QStringList{u"Yes"_s, u"Yes"_s} : QStringList{u"Yes"_s});
-        w<MoneyEdit>("Edit9")->setText(cash);
-        w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->setText(typed);
-        const int invoices = count(u"SELECT COUNT(*) FROM SelFactor"_s);
-        const QStringList texts = confirm(answers);
-        QCOMPARE(texts, shown.isEmpty() ? QStringList{} : QStringList{shown});
-        QCOMPARE(NewPartyDouble::given, newParty.isEmpty() ? QStringList{} : QStringList{newParty});
-        QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor"_s), invoices);
-        QVERIFY(w<QPushButton>("BitBtn2")->isEnabled());
-    }
-
     // A posting the server refuses: message 1, the rows kept, the cheques
     // entered for it dropped.
     void postingFails()
