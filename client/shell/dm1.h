@@ -65,6 +65,13 @@ public:
         return callNamed(operation, {args.begin(), args.size()},
                          [this](const QString &op, QVariantList &list) { return DCom1.call(op, list); });
     }
+    // The same with a list built in steps, where sibling operations share
+    // their first parameters.
+    CallResult call(QStringView operation, const QList<NamedArg> &args)
+    {
+        return callNamed(operation, {args.constData(), size_t(args.size())},
+                         [this](const QString &op, QVariantList &list) { return DCom1.call(op, list); });
+    }
 
     // ---- what later windows plug in ------------------------------------------------
     // The logged-in operator's access level and the active storage (main window).

@@ -39,18 +39,21 @@ namespace korvalis {
 
 namespace {
 
-// The invoice's amounts as the postings take them, each the decimal text of
-// a 64-bit amount.
-struct Amounts
+// The first parameters every sale posting shares: the invoice, its party,
+// its date and its six amounts, each amount the decimal text of a 64-bit
+// amount.
+QList<NamedArg> saleHeader(const Ui::SelForm1 &ui, int factNum, int cid, const QString &party)
 {
-    QString total, other, cash, cheque, credit, discount;
-};
-
-Amounts amountsOf(const Ui::SelForm1 &ui)
-{
-    return {QString::number(ui.Edit7->value()),  QString::number(ui.Edit12->value()),
-            QString::number(ui.Edit9->value()),  QString::number(ui.Edit10->value()),
-            QString::number(ui.Edit11->value()), QString::number(ui.Edit6->value() - ui.Edit7->value())};
+    return {{u"FactNum", factNum},
+            {u"CID", cid},
+            {u"CName", party},
+            {u"Date1", ui.Edit1->date()},
+            {u"TotalPrice", QString::number(ui.Edit7->value())},
+            {u"OtherPrices", QString::number(ui.Edit12->value())},
+            {u"NaghdPrice", QString::number(ui.Edit9->value())},
+            {u"CheckPrice", QString::number(ui.Edit10->value())},
+            {u"Nesie", QString::number(ui.Edit11->value())},
+            {u"Takhfif", QString::number(ui.Edit6->value() - ui.Edit7->value())}};
 }
 
 // The window's modes: what ShowModal1 is given, its caption and whether
@@ -352,27 +355,19 @@ void TSelForm1::SaveAnAghsatiFactor()
     saveGuarded(
         [this, &plan] {
             const bool isNew = CurFactNum < 0;
-            const Amounts a = amountsOf(*ui);
+            QList<NamedArg> args = saleHeader(*ui, CurFactNum, partyCid(), typedParty());
+            args +=
+                QList<NamedArg>{{u"FinalPrice", QString::number(plan.ui->Edit2->value())},
+                                {u"GhestNum", plan.ui->Edit3->text().toInt()},
+                                {u"GhetPrice", QString::number(plan.ui->Edit4->value())},
+                                {u"Descr", plan.ui->Edit5->text()},
+                                {u"SoodMoien", plan.SoodMoien},
+                                {u"ResellerMoien", 0},
+                                {u"ResellerCost", QStringLiteral("0")},
+                                {isNew ? QStringView(u"Desc") : QStringView(u"FDescr"), ui->Edit13->text()}};
             afterSave(DM1->call(isNew ? QStringView(u"NewAghsatiSelFactor")
                                       : QStringView(u"UpdateAghsatiSelFactor"),
-                                {{u"FactNum", CurFactNum},
-                                 {u"CID", partyCid()},
-                                 {u"CName", typedParty()},
-                                 {u"Date1", ui->Edit1->date()},
-                                 {u"TotalPrice", a.total},
-                                 {u"OtherPrices", a.other},
-                                 {u"NaghdPrice", a.cash},
-                                 {u"CheckPrice", a.cheque},
-                                 {u"Nesie", a.credit},
-                                 {u"Takhfif", a.discount},
-                                 {u"FinalPrice", QString::number(plan.ui->Edit2->value())},
-                                 {u"GhestNum", plan.ui->Edit3->text().toInt()},
-                                 {u"GhetPrice", QString::number(plan.ui->Edit4->value())},
-                                 {u"Descr", plan.ui->Edit5->text()},
-                                 {u"SoodMoien", plan.SoodMoien},
-                                 {u"ResellerMoien", 0},
-                                 {u"ResellerCost", QStringLiteral("0")},
-                                 {isNew ? QStringView(u"Desc") : QStringView(u"FDescr"), ui->Edit13->text()}})
+                                args)
                           .toInt());
         },
         [this] { undoPost(); });
@@ -435,44 +430,17 @@ void TSelForm1::undoPost()
 
 int TSelForm1::post()
 {
-    const Amounts a = amountsOf(*ui);
-    int saved = 0;
+    QList<NamedArg> args = saleHeader(*ui, CurFactNum, partyCid(), typedParty());
+    args += QList<NamedArg>{{u"ResellerMoien", 0}, {u"ResellerCost", QStringLiteral("0")}};
     if (CurFactNum < 0) {
-        saved = DM1->call(u"NewSelFactor", {{u"FactNum", CurFactNum},
-                                            {u"CID", partyCid()},
-                                            {u"CName", typedParty()},
-                                            {u"Date1", ui->Edit1->date()},
-                                            {u"TotalPrice", a.total},
-                                            {u"OtherPrices", a.other},
-                                            {u"NaghdPrice", a.cash},
-                                            {u"CheckPrice", a.cheque},
-                                            {u"Nesie", a.credit},
-                                            {u"Takhfif", a.discount},
-                                            {u"ResellerMoien", 0},
-                                            {u"ResellerCost", QStringLiteral("0")},
-                                            {u"Rej", RejMode},
-                                            {u"CTafziliNO", CTafzili},
-                                            {u"Descr", ui->Edit13->text()},
-                                            {u"NewFactNum", int(StrToInt1(ui->Edit2->text()))}})
-                    .toInt();
-    } else {
-        saved = DM1->call(u"UpdateSelFactor1", {{u"FactNum", CurFactNum},
-                                                {u"CID", partyCid()},
-                                                {u"CName", typedParty()},
-                                                {u"Date1", ui->Edit1->date()},
-                                                {u"TotalPrice", a.total},
-                                                {u"OtherPrices", a.other},
-                                                {u"NaghdPrice", a.cash},
-                                                {u"CheckPrice", a.cheque},
-                                                {u"Nesie", a.credit},
-                                                {u"Takhfif", a.discount},
-                                                {u"ResellerMoien", 0},
-                                                {u"ResellerCost", QStringLiteral("0")},
-                                                {u"CTafziliNO", CTafzili},
-                                                {u"FDescr", ui->Edit13->text()}})
-                    .toInt();
+        args += QList<NamedArg>{{u"Rej", RejMode},
+                                {u"CTafziliNO", CTafzili},
+                                {u"Descr", ui->Edit13->text()},
+                                {u"NewFactNum", int(StrToInt1(ui->Edit2->text()))}};
+        return DM1->call(u"NewSelFactor", args).toInt();
     }
-    return saved;
+    args += QList<NamedArg>{{u"CTafziliNO", CTafzili}, {u"FDescr", ui->Edit13->text()}};
+    return DM1->call(u"UpdateSelFactor1", args).toInt();
 }
 
 void TSelForm1::afterSave(int saved)
