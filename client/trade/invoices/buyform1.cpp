@@ -269,43 +269,28 @@ void TBuyForm1::BitBtn2Click()
 
 int TBuyForm1::post()
 {
-    const QString final = QString::number(ui->Edit7->value());
-    const QString other = QString::number(ui->Edit12->value());
-    const QString cash = QString::number(ui->Edit9->value());
-    const QString cheque = QString::number(ui->Edit10->value());
-    const QString credit = QString::number(ui->Edit11->value());
-    const QString discount = QString::number(ui->Edit6->value() - ui->Edit7->value());
+    // The arguments both postings share; the index puts them in its order.
+    QList<NamedArg> args{{u"CID", partyCid()},
+                         {u"CName", typedParty()},
+                         {u"Date1", ui->Edit1->date()},
+                         {u"TotalPrice", QString::number(ui->Edit7->value())},
+                         {u"OtherPrices", QString::number(ui->Edit12->value())},
+                         {u"NaghdPrice", QString::number(ui->Edit9->value())},
+                         {u"CheckPrice", QString::number(ui->Edit10->value())},
+                         {u"Nesie", QString::number(ui->Edit11->value())},
+                         {u"Takhfif", QString::number(ui->Edit6->value() - ui->Edit7->value())},
+                         {u"CTafziliNO", CTafzili}};
     if (CurFactNum < 0) {
-        return DM1
-            ->call(u"NewBuyFactor", {{u"CID", partyCid()},
-                                     {u"CName", typedParty()},
-                                     {u"Date1", ui->Edit1->date()},
-                                     {u"FactNum", QString::number(CurFactNum)},
-                                     {u"TotalPrice", final},
-                                     {u"OtherPrices", other},
-                                     {u"NaghdPrice", cash},
-                                     {u"CheckPrice", cheque},
-                                     {u"Nesie", credit},
-                                     {u"Takhfif", discount},
-                                     {u"Rej", RejMode},
-                                     {u"BFN", ui->Edit2->text()},
-                                     {u"CTafziliNO", CTafzili},
-                                     {u"Descr1", ui->Edit14->text()}})
-            .toInt();
+        args += QList<NamedArg>{{u"FactNum", QString::number(CurFactNum)},
+                                {u"Rej", RejMode},
+                                {u"BFN", ui->Edit2->text()},
+                                {u"Descr1", ui->Edit14->text()}};
+        return DM1->call(u"NewBuyFactor", args).toInt();
     }
-    // A correction keeps the kind the invoice was saved with.
-    DM1->call(u"UpdateBuyFactor", {{u"FactNum1", CurFactNum},
-                                   {u"CID", partyCid()},
-                                   {u"CName", typedParty()},
-                                   {u"Date1", ui->Edit1->date()},
-                                   {u"FactNum", ui->Edit2->text()},
-                                   {u"TotalPrice", final},
-                                   {u"OtherPrices", other},
-                                   {u"NaghdPrice", cash},
-                                   {u"CheckPrice", cheque},
-                                   {u"Nesie", credit},
-                                   {u"Takhfif", discount},
-                                   {u"CTafziliNO", CTafzili}});
+    // A correction keeps the kind the invoice was saved with; this
+    // operation names the invoice FactNum1 and the supplier's number FactNum.
+    args += QList<NamedArg>{{u"FactNum1", CurFactNum}, {u"FactNum", ui->Edit2->text()}};
+    DM1->call(u"UpdateBuyFactor", args);
     return CurFactNum;
 }
 
