@@ -126,6 +126,7 @@ void PeriodDb::close()
     m_statements.reset();
     m_writeQueue.reset();
     m_durability = Durability::Synced;
+    m_columnSizes = {};
     if (m_handle)
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
     m_handle = nullptr;
@@ -164,11 +165,34 @@ bool PeriodDb::exec(const char *sql, QString *error)
     return true;
 }
 
+bool PeriodDb::execKept(const char *sql, QString *error)
+{
+    Q_ASSERT_X(!m_thread || m_thread == QThread::currentThread(), "PeriodDb::execKept",
+               "a connection is used only by the thread that opened it");
+    StatementLease lease(m_statements, QString::fromLatin1(sql));
+    sqlite3_stmt *stmt = lease.stmt();
+    if (!stmt) {
+        if (error)
+            *error = lease.error();
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = sqliteMessage();
+        return false;
+    }
+    return true;
+}
+
 bool PeriodDb::setDurability(Durability level, QString *error)
 {
     if (level == m_durability)
         return true;
-    if (!exec(level == Durability::Scratch ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", error))
+    if (!execKept(level == Durability::Scratch ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
+                  error))
         return false;
     m_durability = level;
     return true;
@@ -353,7 +377,7 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
             .count();
     sqlite3_busy_timeout(db.handle(), int(qMax<qint64>(1, PeriodDb::BusyTimeoutMs - waited)));
-    const bool begun = db.exec("BEGIN IMMEDIATE", &reason);
+    const bool begun = db.execKept("BEGIN IMMEDIATE", &reason);
     sqlite3_busy_timeout(db.handle(), PeriodDb::BusyTimeoutMs);
     if (!begun) {
         fail(reason);
@@ -377,7 +401,7 @@ bool WriteTransaction::commit(QString *error)
         return false;
     }
     QString reason;
-    if (!m_db.exec("COMMIT", &reason)) {
+    if (!m_db.execKept("COMMIT", &reason)) {
         m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
         rollback();
         if (error)
@@ -398,7 +422,7 @@ void WriteTransaction::rollback()
     m_active = false;
     // A failed statement may have ended the transaction already.
     if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
-        m_db.exec("ROLLBACK");
+        m_db.execKept("ROLLBACK");
     end();
 }
 
@@ -421,12 +445,23 @@ void WriteTransaction::end()
 // writers behind it sleep on (one condition for all would wake every one of
 // them on each release only to find it was not their turn). The lock is held
 // from the hand-over on: a writer arriving in between queues behind.
+//
+// The writer at the head is woken as soon as it becomes the head (when the
+// writer before it takes the lock) and then polls for its grant, giving the
+// processor away between looks, for at most HeadPollMs; after that it sleeps
+// again until the grant wakes it. So the lock changes hands within
+// microseconds instead of after a thread's wake-up, which costs tens of
+// microseconds on a busy machine and comes twelve times in every sale. Only
+// the head polls; the writers behind it sleep.
 struct WriteQueue::State
 {
     struct Waiter
     {
         std::condition_variable turn;
-        bool granted = false;
+        // Set last by the release that grants the lock, which never touches
+        // the waiter after it: a polling head may go on at once.
+        std::atomic<bool> granted{false};
+        bool head = false; // at the head of the queue: polls for its grant
     };
 
     std::mutex mutex;
@@ -462,19 +497,36 @@ bool WriteQueue::acquire(int timeoutMs)
         return true;
     }
     State::Waiter me;
+    me.head = s.waiting.empty();
     s.waiting.push_back(&me);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!me.granted) {
-        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout && !me.granted) {
+    bool polled = false;
+    for (;;) {
+        if (me.granted.load(std::memory_order_acquire))
+            return true;
+        if (me.head && !polled) {
+            polled = true;
+            lock.unlock();
+            const auto pollEnd =
+                std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(HeadPollMs));
+            while (!me.granted.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < pollEnd)
+                std::this_thread::yield();
+            if (me.granted.load(std::memory_order_acquire))
+                return true;
+            lock.lock();
+            continue;
+        }
+        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout &&
+            !me.granted.load(std::memory_order_acquire)) {
             // Leaving wakes nobody: the lock is handed over only by a
             // release, to whoever is at the head then.
             s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), &me));
             return false;
         }
-        if (!me.granted)
+        // Woken neither for its grant nor to start polling at the head.
+        if (!me.granted.load(std::memory_order_acquire) && (!me.head || polled))
             ++s.idleWakes;
     }
-    return true;
 }
 
 int WriteQueue::waiting() const
@@ -499,10 +551,16 @@ void WriteQueue::release()
     }
     State::Waiter *next = s.waiting.front();
     s.waiting.pop_front();
-    next->granted = true;
-    // Notified under the mutex: the waiter's condition lives on its stack
-    // and is gone as soon as it sees the grant.
+    // Woken before the grant is set: once it is set the waiter may be gone
+    // (a polling head goes on without the mutex). A sleeping waiter cannot
+    // look before this release lets the mutex go, and sees it then.
     next->turn.notify_one();
+    next->granted.store(true, std::memory_order_release);
+    // The writer now at the head starts polling while the lock is in use.
+    if (!s.waiting.empty() && !s.waiting.front()->head) {
+        s.waiting.front()->head = true;
+        s.waiting.front()->turn.notify_one();
+    }
 }
 
 // ---- WalSyncTimer -----------------------------------------------------------------
@@ -534,12 +592,16 @@ public:
     void note(const QString &path)
     {
         const std::lock_guard lock(m_mutex);
-        if (m_pending.isEmpty())
+        const bool first = m_pending.isEmpty();
+        if (first)
             m_firstPending = std::chrono::steady_clock::now();
         m_pending.insert(path);
         if (!m_thread.joinable() && !m_stopping)
             m_thread = std::thread([this] { run(); });
-        m_changed.notify_all();
+        // Only the first unsynced commit starts the second's wait; waking
+        // the thread on every commit would cost a thread switch each time.
+        if (first)
+            m_changed.notify_all();
     }
 
     void syncNow()

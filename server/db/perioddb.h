@@ -140,6 +140,22 @@ public:
 
     // Runs one or more statements without results (schema scripts, PRAGMAs).
     bool exec(const char *sql, QString *error = nullptr);
+    // Runs one statement without results through the statement cache, so a
+    // statement run on every transaction (BEGIN, COMMIT, a PRAGMA) is parsed
+    // once per connection.
+    bool execKept(const char *sql, QString *error = nullptr);
+
+    // The declared sizes of the columns of the tables TextSizeGuard has
+    // looked at on this connection, read once per schema version: for each
+    // table (in lower case) its columns in order, each with its name and its
+    // declared text size (0 when the column holds no text of a declared
+    // size).
+    struct ColumnSizes
+    {
+        qint64 schemaVersion = -1;
+        QHash<QString, QList<std::pair<QString, int>>> tables;
+    };
+    ColumnSizes &columnSizes() { return m_columnSizes; }
 
     // The statements this connection keeps prepared (null while closed).
     const std::shared_ptr<StatementCache> &statements() const { return m_statements; }
@@ -177,6 +193,7 @@ private:
     std::shared_ptr<StatementCache> m_statements;
     std::shared_ptr<WriteQueue> m_writeQueue;
     Durability m_durability = Durability::Synced;
+    ColumnSizes m_columnSizes;
 };
 
 // One use of a statement the connection keeps prepared (StatementCache):
@@ -258,8 +275,10 @@ private:
 
 // The in-process queue of the writers of one period file, shared by every
 // connection of the server to that file: first come, first served, a wait
-// bounded by its deadline. A release wakes the next writer alone and hands
-// it the lock; a writer whose wait runs out leaves without waking anyone. A
+// bounded by its deadline. A release hands the lock to the next writer alone;
+// the writer at the head polls for its grant for a moment instead of waiting
+// to be woken, and those behind it sleep. A writer whose wait runs out leaves
+// without waking anyone. A
 // transaction holds its place from before BEGIN IMMEDIATE until after COMMIT
 // or ROLLBACK, so SQLite's own lock is free whenever a writer reaches the
 // head (writers of other processes, and statements outside a
@@ -267,6 +286,10 @@ private:
 class WriteQueue
 {
 public:
+    // How long the writer at the head of the queue polls for its grant before
+    // it sleeps until the grant wakes it.
+    static constexpr int HeadPollMs = 2;
+
     // The queue of the file `path` (an absolute path), created on first use.
     static std::shared_ptr<WriteQueue> of(const QString &path);
 

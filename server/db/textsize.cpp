@@ -1,9 +1,11 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "server/db/textsize.h"
 
+#include "server/db/perioddb.h"
 #include "server/providers/packet.h"
 
 #include <sqlite3.h>
+#include <stdexcept>
 
 namespace korvalis {
 
@@ -24,7 +26,7 @@ qsizetype utf16Length(const unsigned char *utf8, int bytes)
 
 } // namespace
 
-TextSizeGuard::TextSizeGuard(sqlite3 *db) : m_db(db)
+TextSizeGuard::TextSizeGuard(PeriodDb &db) : m_period(db), m_db(db.handle())
 {
     if (m_db)
         m_previous = sqlite3_preupdate_hook(m_db, &TextSizeGuard::onWrite, this);
@@ -64,22 +66,42 @@ void TextSizeGuard::onWrite(void *self, sqlite3 *db, int op, const char *dbName,
 
 QString TextSizeGuard::fault() const
 {
-    QHash<QString, QList<TableColumn>> shapes;
+    if (m_longest.isEmpty())
+        return QString();
+    PeriodDb::ColumnSizes &sizes = m_period.columnSizes();
+    qint64 version = -1;
+    try {
+        CachedStatement q(m_period, "PRAGMA schema_version");
+        if (q.next())
+            version = q.int64(0);
+    } catch (const std::runtime_error &) {
+        version = -1; // read afresh below, and not kept
+    }
+    if (version < 0 || version != sizes.schemaVersion) {
+        sizes.tables.clear();
+        sizes.schemaVersion = version;
+    }
     for (auto it = m_longest.cbegin(); it != m_longest.cend(); ++it) {
         const QString &table = it.key().first;
-        auto shape = shapes.constFind(table);
-        if (shape == shapes.constEnd())
-            shape = shapes.insert(table, tableColumns(m_db, table));
+        auto shape = sizes.tables.constFind(table);
+        if (shape == sizes.tables.constEnd()) {
+            QList<std::pair<QString, int>> columns;
+            for (const TableColumn &c : tableColumns(m_db, table))
+                columns.append({c.name, c.type == PacketColumnType::Str ? c.size : 0});
+            shape = sizes.tables.insert(table, columns);
+        }
         const int position = it.key().second;
         if (position >= shape->size())
             continue;
-        const TableColumn &c = shape->at(position);
-        if (c.type == PacketColumnType::Str && c.size > 0 && it.value() > c.size)
+        const auto &[name, size] = shape->at(position);
+        if (size > 0 && it.value() > size)
             return QStringLiteral("Field '%1' is too long: %2 characters, at most %3")
-                .arg(c.name)
+                .arg(name)
                 .arg(it.value())
-                .arg(c.size);
+                .arg(size);
     }
+    if (version < 0)
+        sizes.tables.clear();
     return QString();
 }
 

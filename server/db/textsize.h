@@ -8,6 +8,8 @@ struct sqlite3;
 
 namespace korvalis {
 
+class PeriodDb;
+
 // Watches the rows one connection writes while it lives, for texts longer
 // than their column's declared size ("TEXT(50)"): SQLite keeps such a text
 // whole, the old engine refused it. Whatever statement writes the row (a
@@ -16,7 +18,7 @@ namespace korvalis {
 // first column that received more than it holds. The caller fails its
 // transaction with that message.
 //
-//     TextSizeGuard guard(db.handle());
+//     TextSizeGuard guard(db);
 //     ... statements ...
 //     if (const QString f = guard.fault(); !f.isEmpty()) throw ...;
 //
@@ -25,7 +27,9 @@ namespace korvalis {
 class TextSizeGuard
 {
 public:
-    explicit TextSizeGuard(sqlite3 *db);
+    // The columns' declared sizes are read once per connection and schema
+    // version (PeriodDb::columnSizes).
+    explicit TextSizeGuard(PeriodDb &db);
     ~TextSizeGuard();
     TextSizeGuard(const TextSizeGuard &) = delete;
     TextSizeGuard &operator=(const TextSizeGuard &) = delete;
@@ -38,6 +42,7 @@ private:
     static void onWrite(void *self, sqlite3 *db, int op, const char *dbName, const char *table, long long,
                         long long);
 
+    PeriodDb &m_period;
     sqlite3 *m_db;
     void *m_previous = nullptr;
     // The longest text (in UTF-16 units, as QString counts) written into

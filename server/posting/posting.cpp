@@ -35,7 +35,7 @@ Posting::Posting(TKorvalis &session, Lock lock, Durability durability)
         finish();
         throw std::runtime_error(error.toStdString());
     }
-    m_sizes.emplace(m_db.handle());
+    m_sizes.emplace(m_db);
 }
 
 Posting::~Posting()

@@ -581,17 +581,17 @@ int operatorAccessLevel(TKorvalis &s)
 {
     if (!s.loggedIn())
         return 0;
-    SqlStatement q;
-    QString error;
-    if (!q.prepare(s.db().handle(), QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID=?1"),
-                   &error))
-        refuse(error);
-    q.bind(1, s.UserID);
-    const int rc = q.step();
+    // Asked on every call that a menu right guards: kept prepared.
+    StatementLease q(s.db().statements(),
+                     QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID=?1"));
+    if (!q.stmt())
+        refuse(q.error());
+    sqlite3_bind_int(q.stmt(), 1, s.UserID);
+    const int rc = sqlite3_step(q.stmt());
     if (rc == SQLITE_ROW)
-        return q.value(0).toInt();
+        return sqlite3_column_int(q.stmt(), 0);
     if (rc != SQLITE_DONE)
-        refuse(q.errorMessage());
+        refuse(QString::fromUtf8(sqlite3_errmsg(s.db().handle())));
     return 0;
 }
 
@@ -856,7 +856,7 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     WriteTransaction tx(db);
     if (!tx.isActive())
         refuse(tx.error());
-    TextSizeGuard sizes(db.handle());
+    TextSizeGuard sizes(db);
     const NamedSql parsed = parseNamedSql(statement.sql);
     SqlStatement q;
     QString error;

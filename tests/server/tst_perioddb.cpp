@@ -2,6 +2,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
 #include "server/db/template.h"
+#include "server/db/textsize.h"
 #include "server/providers/namedsql.h"
 
 #include <QDateTime>
@@ -287,6 +288,28 @@ private slots:
         }
         QCOMPARE(count(), 1);
         QVERIFY(QSqlQuery(db.database()).exec("DELETE FROM Account WHERE SanadNum >= 700"));
+    }
+
+    // The declared sizes the text-size guard checks against are kept per
+    // connection, and read again once the table's declaration changes.
+    void textSizeFollowsTheSchema()
+    {
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(m_tmp.filePath("sizes.db"), &error, PeriodDb::OpenMode::Create), qPrintable(error));
+        const auto faultOf = [&](const char *text) {
+            TextSizeGuard guard(db);
+            runSql(db, QStringLiteral("INSERT INTO T (A) VALUES (?)"), {QString::fromUtf8(text)});
+            return guard.fault();
+        };
+        const char *sixLetters = "شششششش";
+        QVERIFY(db.exec("CREATE TABLE T (A TEXT(5))"));
+        QCOMPARE(faultOf(sixLetters), QString("Field 'A' is too long: 6 characters, at most 5"));
+        QCOMPARE(faultOf("abcde"), QString());
+        QVERIFY(db.exec("DROP TABLE T; CREATE TABLE T (B INTEGER, A TEXT(10))"));
+        QCOMPARE(faultOf(sixLetters), QString());
+        QVERIFY(db.exec("DROP TABLE T; CREATE TABLE T (A TEXT(3))"));
+        QCOMPARE(faultOf("abcd"), QString("Field 'A' is too long: 4 characters, at most 3"));
     }
 
     // An empty text binds as text, whichever way it was made; NULL binds only
