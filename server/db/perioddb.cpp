@@ -11,8 +11,10 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -111,6 +113,8 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
         return fail(reason);
     if (m_authorizer)
         sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
+    // In place of SQLite's automatic checkpoint (see CheckpointFrames).
+    sqlite3_wal_hook(m_handle, &PeriodDb::walCommitted, this);
     m_statements = std::make_shared<StatementCache>(m_handle);
     const QString canonical = QFileInfo(file).canonicalFilePath();
     m_writeQueue = WriteQueue::of(canonical.isEmpty() ? file : canonical);
@@ -127,6 +131,8 @@ void PeriodDb::close()
     m_writeQueue.reset();
     m_durability = Durability::Synced;
     m_columnSizes = {};
+    m_inWriteTransaction = false;
+    m_checkpointDue = false;
     if (m_handle)
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
     m_handle = nullptr;
@@ -335,6 +341,27 @@ int PeriodDb::authorize(void *self, int action, const char *arg1, const char *ar
     return db->m_authorizer ? db->m_authorizer(action, arg1, arg2, database, trigger) : SQLITE_OK;
 }
 
+int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames)
+{
+    auto *period = static_cast<PeriodDb *>(self);
+    if (frames < CheckpointFrames)
+        return SQLITE_OK;
+    if (period->m_inWriteTransaction)
+        period->m_checkpointDue = true;
+    else
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+void PeriodDb::checkpointIfDue()
+{
+    if (!std::exchange(m_checkpointDue, false) || !m_handle)
+        return;
+    // Passive: it copies what no reader still needs and waits for nobody; a
+    // checkpoint already running on another connection makes it return.
+    sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 QString PeriodDb::sqliteMessage() const
 {
     return m_handle ? QString::fromUtf8(sqlite3_errmsg(m_handle)) : QString();
@@ -358,9 +385,11 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
         fail(QStringLiteral("cannot start a transaction within a transaction"));
         return;
     }
-    // SQLite refuses the level inside a transaction: set before BEGIN.
+    // SQLite refuses the level inside a transaction: set before BEGIN. Every
+    // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
+    // once it let the queue go (waitForDisk).
     QString reason;
-    if (!db.setDurability(durability, &reason)) {
+    if (!db.setDurability(Durability::Scratch, &reason)) {
         fail(reason);
         return;
     }
@@ -371,6 +400,7 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
         return;
     }
     m_queue = db.writeQueue();
+    db.m_inWriteTransaction = true;
     // What is left of the wait, for a writer outside the queue (another
     // process, a statement outside a transaction).
     const auto waited =
@@ -393,6 +423,31 @@ WriteTransaction::~WriteTransaction()
 
 bool WriteTransaction::commit(QString *error)
 {
+    return commitBeforeSync(error) && waitForDisk(error);
+}
+
+bool WriteTransaction::waitForDisk(QString *error)
+{
+    if (!m_commitNumber)
+        return true;
+    const quint64 number = std::exchange(m_commitNumber, 0);
+    const std::shared_ptr<WriteQueue> queue = std::exchange(m_syncQueue, nullptr);
+    QString reason;
+    if (!m_db.handle())
+        reason = QStringLiteral("the database was closed");
+    else if (queue->syncThrough(number, m_db.handle(), &reason))
+        return true;
+    m_error =
+        QStringLiteral("The commit on %1 is in the file, but it could not be written to disk: %2. Check the "
+                       "disk, and the document, before entering it again")
+            .arg(m_db.path(), reason);
+    if (error)
+        *error = m_error;
+    return false;
+}
+
+bool WriteTransaction::commitBeforeSync(QString *error)
+{
     if (!m_active) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("Cannot commit on %1: no transaction is active").arg(m_db.path());
@@ -409,8 +464,14 @@ bool WriteTransaction::commit(QString *error)
         return false;
     }
     m_active = false;
-    if (m_durability == Durability::Scratch)
+    if (m_durability == Durability::Scratch) {
         WalSyncTimer::noteUnsynced(m_db.path());
+    } else {
+        // Numbered while the lock is still held: the commits numbered up to
+        // here have all written their frames.
+        m_syncQueue = m_queue;
+        m_commitNumber = m_queue->noteCommit();
+    }
     end();
     return true;
 }
@@ -431,11 +492,14 @@ void WriteTransaction::end()
     if (m_queue) {
         m_queue->release();
         m_queue.reset();
+        m_db.m_inWriteTransaction = false;
     }
-    // Whatever became of the transaction, the connection goes on at FULL:
-    // only a Scratch transaction itself commits without a sync.
+    // Whatever became of the transaction, the connection goes on at FULL
+    // outside a WriteTransaction.
     if (m_db.handle())
         m_db.setDurability(Durability::Synced);
+    // A checkpoint the commit left due, now that the other writers may go on.
+    m_db.checkpointIfDue();
 }
 
 // ---- WriteQueue -------------------------------------------------------------------
@@ -468,6 +532,14 @@ struct WriteQueue::State
     std::deque<Waiter *> waiting; // in the order the writers came
     bool held = false;
     quint64 idleWakes = 0;
+
+    // Group commit: its own mutex, as syncs are waited for outside the lock.
+    std::mutex syncMutex;
+    std::condition_variable syncDone;
+    quint64 committed = 0; // the number of the last Synced commit
+    quint64 synced = 0;    // every commit up to this number is on disk
+    bool syncing = false;
+    quint64 syncs = 0;
 };
 
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
@@ -527,6 +599,75 @@ bool WriteQueue::acquire(int timeoutMs)
         if (!me.granted.load(std::memory_order_acquire) && (!me.head || polled))
             ++s.idleWakes;
     }
+}
+
+quint64 WriteQueue::noteCommit()
+{
+    const std::lock_guard lock(m_state->syncMutex);
+    return ++m_state->committed;
+}
+
+namespace {
+
+// fdatasync of the WAL file of `db`, through the connection's own handle of
+// it; where the connection has none open, through the file's name.
+int syncWalOf(sqlite3 *db, QString *error)
+{
+    sqlite3_file *wal = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
+        wal->pMethods) {
+        const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+        if (rc != SQLITE_OK)
+            *error = QString::fromUtf8(sqlite3_errstr(rc));
+        return rc;
+    }
+    const QByteArray name = QByteArray(sqlite3_db_filename(db, "main")) + "-wal";
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    // A WAL that is gone was checkpointed into the database, which was synced.
+    if (fd < 0)
+        return errno == ENOENT ? SQLITE_OK : (*error = QString::fromLocal8Bit(strerror(errno)), SQLITE_IOERR);
+    const int rc = ::fdatasync(fd) == 0 ? SQLITE_OK : SQLITE_IOERR;
+    if (rc != SQLITE_OK)
+        *error = QString::fromLocal8Bit(strerror(errno));
+    ::close(fd);
+    return rc;
+}
+
+} // namespace
+
+bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
+{
+    State &s = *m_state;
+    std::unique_lock lock(s.syncMutex);
+    for (;;) {
+        if (s.synced >= commitNumber)
+            return true;
+        if (!s.syncing)
+            break;
+        s.syncDone.wait(lock);
+    }
+    // This waiter syncs, for every commit numbered so far.
+    s.syncing = true;
+    const quint64 through = s.committed;
+    lock.unlock();
+    QString reason;
+    const int rc = syncWalOf(db, &reason);
+    lock.lock();
+    s.syncing = false;
+    if (rc == SQLITE_OK) {
+        s.synced = std::max(s.synced, through);
+        ++s.syncs;
+    }
+    s.syncDone.notify_all();
+    if (rc != SQLITE_OK && error)
+        *error = reason;
+    return rc == SQLITE_OK;
+}
+
+quint64 WriteQueue::syncCount() const
+{
+    const std::lock_guard lock(m_state->syncMutex);
+    return m_state->syncs;
 }
 
 int WriteQueue::waiting() const

@@ -82,7 +82,11 @@ enum class Durability
 {
     // synchronous=FULL: the commit syncs the WAL file (and with it every
     // earlier commit of the period) before it returns. Every posting and
-    // every other write.
+    // every other write. The transaction itself commits at NORMAL and the
+    // WAL is synced after the write lock was handed on (WriteQueue::
+    // syncThrough): one sync serves every commit made before it began, so
+    // the writers of a busy period share their syncs instead of queueing
+    // for one each.
     Synced,
     // synchronous=NORMAL: the commit returns without a sync. Only for the
     // edits of temporary invoices: the next synced commit of the period, or
@@ -93,7 +97,7 @@ enum class Durability
 // One connection to a period database (or the template while it is built).
 //
 // Every connection is set up the same way: WAL journal, synchronous=FULL
-// (NORMAL only inside a Scratch write transaction),
+// (NORMAL inside a write transaction, see Durability),
 // foreign keys enforced, a busy wait of 20 seconds, a page cache of
 // CacheKiB (pages are taken as they are read, so a small file costs no
 // more than before), and the SQL helper functions Format, Str, Int and
@@ -112,6 +116,13 @@ public:
 
     // The busy wait of every connection, in milliseconds.
     static constexpr int BusyTimeoutMs = 20000;
+    // A connection whose commit leaves the WAL at this many frames or more
+    // copies them into the database (a passive checkpoint, as SQLite's own
+    // automatic one): at once after a commit outside a WriteTransaction,
+    // and after the write lock was handed on after one inside, so that the
+    // checkpoint's writes and syncs never hold the other writers up.
+    static constexpr int CheckpointFrames = 1000;
+
     // The page cache of every connection, in KiB: room for the balance
     // index of a book of a million voucher rows, which every trial balance
     // reads whole.
@@ -182,6 +193,9 @@ public:
 private:
     static int authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,
                          const char *trigger);
+    static int walCommitted(void *self, sqlite3 *db, const char *name, int frames);
+    // Runs the checkpoint a commit inside a WriteTransaction left due.
+    void checkpointIfDue();
     QString sqliteMessage() const;
 
     QSqlDatabase m_db;
@@ -194,6 +208,9 @@ private:
     std::shared_ptr<WriteQueue> m_writeQueue;
     Durability m_durability = Durability::Synced;
     ColumnSizes m_columnSizes;
+    friend class WriteTransaction;
+    bool m_inWriteTransaction = false; // from the queue's place taken to its release
+    bool m_checkpointDue = false;
 };
 
 // One use of a statement the connection keeps prepared (StatementCache):
@@ -256,8 +273,17 @@ public:
     // Why beginning or committing failed.
     QString error() const { return m_error; }
 
-    // Commits. On failure everything is rolled back and false returned.
+    // Commits and, for a Synced transaction, waits until the commit is on
+    // disk. On failure everything is rolled back and false returned; a
+    // commit whose sync failed is in the file, and the error says so.
     bool commit(QString *error = nullptr);
+
+    // The two halves of commit(): commits and hands the write lock on, then
+    // waits for the disk. A caller that holds a lock of its own can give it
+    // back in between, so that the next writer does not wait for this one's
+    // sync. waitForDisk() is true at once when nothing is left to sync.
+    bool commitBeforeSync(QString *error = nullptr);
+    bool waitForDisk(QString *error = nullptr);
 
     // Rolls back now (also done by the destructor).
     void rollback();
@@ -269,7 +295,9 @@ private:
     PeriodDb &m_db;
     Durability m_durability;
     bool m_active = false;
-    std::shared_ptr<WriteQueue> m_queue; // while this transaction holds its place
+    std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
+    std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
+    quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync
     QString m_error;
 };
 
@@ -301,6 +329,17 @@ public:
     int waiting() const;
     // How often a waiting writer woke before its turn (tests).
     quint64 idleWakes() const;
+
+    // Group commit of the file's Synced transactions. A commit takes its
+    // number while it still holds the lock (noteCommit); syncThrough then
+    // returns once a sync of the WAL that began after that commit has
+    // ended. The first waiter syncs for everyone who committed before it
+    // began (through `db`'s own WAL file handle); the others wait for it,
+    // and a failed sync is tried again by each waiter it did not cover.
+    quint64 noteCommit();
+    bool syncThrough(quint64 commitNumber, sqlite3 *db, QString *error);
+    // The syncs made so far (tests).
+    quint64 syncCount() const;
 
     WriteQueue();
     ~WriteQueue();

@@ -58,7 +58,15 @@ void Posting::finish()
 void Posting::commit()
 {
     QString error = m_sizes ? m_sizes->fault() : QString();
-    const bool ok = error.isEmpty() && m_tx && m_tx->commit(&error);
+    bool ok = error.isEmpty() && m_tx && m_tx->commitBeforeSync(&error);
+    // The voucher lock goes back before the wait for the disk: the numbers
+    // this posting drew are committed, and the next posting draws after
+    // them while this one's sync runs (or shares its sync).
+    if (ok && m_locked) {
+        m_locked = false;
+        m_session.ReleaseSemaphore1();
+    }
+    ok = ok && m_tx->waitForDisk(&error);
     finish();
     if (!ok)
         throw std::runtime_error(error.toStdString());

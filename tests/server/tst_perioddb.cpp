@@ -16,6 +16,7 @@
 #include <QTest>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 
@@ -310,6 +311,41 @@ private slots:
         QCOMPARE(faultOf(sixLetters), QString());
         QVERIFY(db.exec("DROP TABLE T; CREATE TABLE T (A TEXT(3))"));
         QCOMPARE(faultOf("abcd"), QString("Field 'A' is too long: 4 characters, at most 3"));
+    }
+
+    // The WAL is copied into the database once it holds CheckpointFrames
+    // frames, whether the commits came in write transactions (checkpointed
+    // after the lock is handed on) or without one; it does not grow with
+    // everything ever written.
+    void walIsCheckpointed_data()
+    {
+        QTest::addColumn<bool>("inTransactions");
+        QTest::newRow("write transactions") << true;
+        QTest::newRow("plain statements") << false;
+    }
+
+    void walIsCheckpointed()
+    {
+        QFETCH(bool, inTransactions);
+        const QString file = m_tmp.filePath(inTransactions ? "wal-tx.db" : "wal-plain.db");
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(file, &error, PeriodDb::OpenMode::Create), qPrintable(error));
+        QVERIFY(db.exec("CREATE TABLE Big (b BLOB)"));
+        // About 50 pages a commit, 3 * CheckpointFrames pages in all.
+        const int commits = 3 * PeriodDb::CheckpointFrames / 50;
+        for (int i = 0; i < commits; ++i) {
+            std::optional<WriteTransaction> tx;
+            if (inTransactions)
+                tx.emplace(db);
+            runSql(db, QStringLiteral("INSERT INTO Big VALUES (zeroblob(200000))"));
+            if (tx)
+                QVERIFY2(tx->commit(&error), qPrintable(error));
+        }
+        const qint64 frame = 4096 + 24;
+        const qint64 wal = QFileInfo(file + "-wal").size();
+        QVERIFY2(wal < 2 * PeriodDb::CheckpointFrames * frame, qPrintable(QString::number(wal)));
+        QCOMPARE(queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), commits);
     }
 
     // An empty text binds as text, whichever way it was made; NULL binds only

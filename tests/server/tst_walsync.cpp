@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -167,7 +169,8 @@ private slots:
         {
             WriteTransaction tx(db, scratch ? Durability::Scratch : Durability::Synced);
             QVERIFY2(tx.isActive(), qPrintable(tx.error()));
-            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), scratch ? 1 : 2);
+            // Every transaction commits at NORMAL; a synced one then syncs the WAL itself.
+            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
             runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
             if (end == QLatin1String("commit")) {
                 QVERIFY2(tx.commit(&error), qPrintable(error));
@@ -198,6 +201,59 @@ private slots:
         runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
         QVERIFY(tx.commit());
         QTRY_VERIFY_WITH_TIMEOUT(WalSyncTimer::syncCount() > before, 20000);
+    }
+
+    // Each synced commit returns after a sync that began after it: one at a
+    // time, one sync each. Writers committing at once share their syncs
+    // (never more syncs than commits) and every row is there.
+    void syncedCommitsShareSyncs()
+    {
+        {
+            PeriodDb db;
+            QVERIFY(db.open(m_f.dbPath()));
+            runSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
+            const int before = g_walSyncs;
+            const quint64 groupBefore = db.writeQueue()->syncCount();
+            for (int i = 0; i < 5; ++i) {
+                WriteTransaction tx(db);
+                runSql(db, QStringLiteral("INSERT INTO Probe VALUES (?)"), {i});
+                QString error;
+                QVERIFY2(tx.commit(&error), qPrintable(error));
+                QCOMPARE(int(g_walSyncs), before + i + 1);
+            }
+            QCOMPARE(db.writeQueue()->syncCount(), groupBefore + 5);
+        }
+        constexpr int kWriters = 8;
+        constexpr int kCommits = 20;
+        const int before = g_walSyncs;
+        std::atomic<int> failures{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                PeriodDb db;
+                if (!db.open(m_f.dbPath())) {
+                    ++failures;
+                    return;
+                }
+                for (int i = 0; i < kCommits; ++i) {
+                    WriteTransaction tx(db);
+                    try {
+                        runSql(db, QStringLiteral("INSERT INTO Probe VALUES (?)"), {100 + w * kCommits + i});
+                    } catch (const std::exception &) {
+                        ++failures;
+                    }
+                    if (!tx.commit())
+                        ++failures;
+                }
+            });
+        }
+        for (std::thread &t : writers)
+            t.join();
+        QCOMPARE(failures.load(), 0);
+        const int syncs = g_walSyncs - before;
+        QVERIFY2(syncs >= 1 && syncs <= kWriters * kCommits, qPrintable(QString::number(syncs)));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Probe WHERE x >= 100")).toInt(),
+                 kWriters * kCommits);
     }
 
     // Ten rows typed into the sales form make no sync; the sale syncs them
