@@ -121,8 +121,18 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     return true;
 }
 
+void PeriodDb::releasePlace()
+{
+    if (const std::shared_ptr<WriteQueue> place = std::exchange(m_keptPlace, nullptr)) {
+        place->release();
+        m_inWriteTransaction = false;
+        checkpointIfDue();
+    }
+}
+
 void PeriodDb::close()
 {
+    releasePlace();
     // Every statement is finalized before the connection closes, those still
     // in use included: SQLite does not close a connection with statements.
     if (m_statements)
@@ -133,6 +143,7 @@ void PeriodDb::close()
     m_columnSizes = {};
     m_inWriteTransaction = false;
     m_checkpointDue = false;
+    m_placeUses = 0;
     if (m_handle)
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
     m_handle = nullptr;
@@ -344,6 +355,7 @@ int PeriodDb::authorize(void *self, int action, const char *arg1, const char *ar
 int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames)
 {
     auto *period = static_cast<PeriodDb *>(self);
+    period->m_walCommitted = true;
     if (frames < CheckpointFrames)
         return SQLITE_OK;
     if (period->m_inWriteTransaction)
@@ -395,11 +407,19 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
     }
 
     const auto started = std::chrono::steady_clock::now();
-    if (!db.writeQueue()->acquire(PeriodDb::BusyTimeoutMs)) {
-        fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
-        return;
+    if (db.m_keptPlace && durability == Durability::Scratch) {
+        // The place kept since this connection's last Scratch transaction.
+        m_queue = std::exchange(db.m_keptPlace, nullptr);
+    } else {
+        db.releasePlace();
+        if (!db.writeQueue()->acquire(PeriodDb::BusyTimeoutMs)) {
+            fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
+            return;
+        }
+        m_queue = db.writeQueue();
+        db.m_placeTaken = std::chrono::steady_clock::now();
+        db.m_placeUses = 0;
     }
-    m_queue = db.writeQueue();
     db.m_inWriteTransaction = true;
     // What is left of the wait, for a writer outside the queue (another
     // process, a statement outside a transaction).
@@ -456,6 +476,7 @@ bool WriteTransaction::commitBeforeSync(QString *error)
         return false;
     }
     QString reason;
+    m_db.m_walCommitted = false;
     if (!m_db.execKept("COMMIT", &reason)) {
         m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
         rollback();
@@ -466,9 +487,10 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     m_active = false;
     if (m_durability == Durability::Scratch) {
         WalSyncTimer::noteUnsynced(m_db.path());
-    } else {
+    } else if (m_db.m_walCommitted) {
         // Numbered while the lock is still held: the commits numbered up to
-        // here have all written their frames.
+        // here have all written their frames. A commit that wrote nothing
+        // has nothing to sync.
         m_syncQueue = m_queue;
         m_commitNumber = m_queue->noteCommit();
     }
@@ -490,16 +512,28 @@ void WriteTransaction::rollback()
 void WriteTransaction::end()
 {
     if (m_queue) {
-        m_queue->release();
+        // Kept for the next Scratch transaction of the connection while its
+        // owner lets it and the place has not served its share; else handed
+        // on.
+        const bool keep = m_durability == Durability::Scratch && m_db.m_keepsPlace && m_db.handle() &&
+                          ++m_db.m_placeUses < PeriodDb::KeptPlaceUses &&
+                          std::chrono::steady_clock::now() - m_db.m_placeTaken <
+                              std::chrono::milliseconds(PeriodDb::KeptPlaceMs);
+        if (keep) {
+            m_db.m_keptPlace = std::move(m_queue);
+        } else {
+            m_queue->release();
+            m_db.m_inWriteTransaction = false;
+        }
         m_queue.reset();
-        m_db.m_inWriteTransaction = false;
     }
     // Whatever became of the transaction, the connection goes on at FULL
     // outside a WriteTransaction.
     if (m_db.handle())
         m_db.setDurability(Durability::Synced);
-    // A checkpoint the commit left due, now that the other writers may go on.
-    m_db.checkpointIfDue();
+    // A checkpoint the commit left due, once the other writers may go on.
+    if (!m_db.m_keptPlace)
+        m_db.checkpointIfDue();
 }
 
 // ---- WriteQueue -------------------------------------------------------------------

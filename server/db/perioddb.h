@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -174,6 +175,27 @@ public:
     // The in-process queue of the writers of this file (null while closed).
     const std::shared_ptr<WriteQueue> &writeQueue() const { return m_writeQueue; }
 
+    // Whether the end of a Scratch write transaction may keep this
+    // connection's place at the head of the write queue for the next Scratch
+    // transaction of the same connection, instead of handing it on (off
+    // unless set). The temporary rows of an invoice come as a run of calls
+    // of one transaction each; kept, the place changes hands once for the
+    // run instead of once for each row, and the connection's page cache
+    // stays warm (another connection's commit in between would empty it). A
+    // place is kept for at most KeptPlaceUses transactions and KeptPlaceMs
+    // from when it was taken, so the writers behind wait no longer than that.
+    // The owner of the connection gives it back (releasePlace()) as soon as
+    // the run ends: before anything that waits, and when no call is at hand.
+    // Any other transaction gives a kept place back before it queues.
+    void setKeepsPlace(bool keeps) { m_keepsPlace = keeps; }
+    static constexpr int KeptPlaceUses = 32;
+    static constexpr int KeptPlaceMs = 10;
+    // Whether a place is kept now.
+    bool holdsPlace() const { return bool(m_keptPlace); }
+    // Gives a kept place back to the queue (nothing when none is kept), then
+    // runs the checkpoint the transactions left due.
+    void releasePlace();
+
     // Sets PRAGMA synchronous (FULL for Synced, NORMAL for Scratch) unless the
     // connection is at that level already. SQLite refuses the change inside a
     // transaction: call it before BEGIN. False with the reason on failure
@@ -211,6 +233,13 @@ private:
     friend class WriteTransaction;
     bool m_inWriteTransaction = false; // from the queue's place taken to its release
     bool m_checkpointDue = false;
+    bool m_walCommitted = false; // the last commit wrote to the WAL
+    // The write queue's place kept between Scratch transactions, when it was
+    // taken and how many transactions it served.
+    bool m_keepsPlace = false;
+    std::shared_ptr<WriteQueue> m_keptPlace;
+    std::chrono::steady_clock::time_point m_placeTaken;
+    int m_placeUses = 0;
 };
 
 // One use of a statement the connection keeps prepared (StatementCache):

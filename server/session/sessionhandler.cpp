@@ -55,6 +55,13 @@ public:
     QCborMap handle(const QCborMap &request) override
     {
         const QString t = request.value(QStringLiteral("t")).toString();
+        // The write queue's place kept after a temporary-row call serves the
+        // next call of the same operation alone.
+        const QString op =
+            t == QLatin1String("call") ? request.value(QStringLiteral("op")).toString() : QString();
+        if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0)
+            m_session.releaseWritePlace();
+        m_lastCall = op;
         if (t == QLatin1String("call")) {
             // The menu rights of the operation, before anything else of it runs.
             try {
@@ -77,12 +84,17 @@ public:
     {
         if (request.value(QStringLiteral("t")).toString() != QLatin1String("fetch"))
             return false;
+        m_session.releaseWritePlace();
+        m_lastCall.clear();
         fetchReply(m_session, request, out);
         return true;
     }
 
+    void idle() override { m_session.releaseWritePlace(); }
+
 private:
     TKorvalis m_session;
+    QString m_lastCall; // the operation of the call served last
 };
 
 } // namespace

@@ -79,6 +79,8 @@ QString TKorvalis::voucherLockGuardFile()
 
 bool TKorvalis::WaitForSingleObject1(int timeoutMs)
 {
+    // The holder of the voucher lock may be queued for the write lock.
+    releaseWritePlace();
     const bool acquired = LockHandle && LockHandle->acquire(timeoutMs);
     LockHeld = true;
     return acquired;
@@ -88,6 +90,12 @@ bool TKorvalis::ReleaseSemaphore1()
 {
     LockHeld = false;
     return LockHandle && LockHandle->release();
+}
+
+void TKorvalis::releaseWritePlace()
+{
+    if (m_db.isOpen())
+        m_db.releasePlace();
 }
 
 bool TKorvalis::inTransaction() const
@@ -177,6 +185,9 @@ bool TKorvalis::connectDb()
         AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
     if (!schema::widenOlderColumns(m_db, &error))
         AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
+    // The temporary rows of an invoice keep the write queue's place from one
+    // call to the next; the session hands it back (releaseWritePlace()).
+    m_db.setKeepsPlace(true);
     m_connectError.clear();
     m_openedPath = path;
     return true;

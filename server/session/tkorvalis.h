@@ -76,6 +76,12 @@ public:
     // a lock was given back.
     bool ReleaseSemaphore1();
 
+    // Gives back the write queue's place the connection kept after a run of
+    // temporary-row transactions (PeriodDb::setKeepsPlace): called before
+    // the session serves anything but the next call of the same operation,
+    // and whenever it has no request at hand.
+    void releaseWritePlace();
+
     // Whether a transaction is in progress on the session's connection.
     bool inTransaction() const;
 

@@ -348,6 +348,58 @@ private slots:
         QCOMPARE(queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), commits);
     }
 
+    // A connection that keeps its place after a Scratch commit serves its
+    // next Scratch transaction without queueing; any other transaction, and
+    // releasePlace(), hand the place on, and a writer waiting behind gets its
+    // turn within KeptPlaceUses transactions.
+    void keptPlace()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        db.setKeepsPlace(true);
+        const std::shared_ptr<WriteQueue> queue = db.writeQueue();
+        const auto scratch = [&] {
+            WriteTransaction tx(db, Durability::Scratch);
+            runSql(db, QStringLiteral("DELETE FROM SelTrash WHERE UserID = 77"));
+            return tx.commit();
+        };
+        QVERIFY(scratch());
+        QVERIFY(db.holdsPlace());
+        QVERIFY(!queue->acquire(0));
+        QVERIFY(scratch());
+        QVERIFY(db.holdsPlace());
+        {
+            WriteTransaction synced(db);
+            QVERIFY(synced.isActive());
+            QVERIFY(synced.commit());
+        }
+        QVERIFY(!db.holdsPlace());
+        QVERIFY(queue->acquire(0));
+        queue->release();
+
+        QVERIFY(scratch());
+        QVERIFY(db.holdsPlace());
+        std::atomic<int> done{0};
+        std::atomic<int> turnAt{-1};
+        std::thread other([&] {
+            if (queue->acquire(20000)) {
+                turnAt = done.load();
+                queue->release();
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(queue->waiting(), 1, 10000);
+        for (int i = 0; i < 2 * PeriodDb::KeptPlaceUses; ++i) {
+            QVERIFY(scratch());
+            ++done;
+        }
+        other.join();
+        QVERIFY2(turnAt >= 0 && turnAt < PeriodDb::KeptPlaceUses, qPrintable(QString::number(turnAt)));
+        db.releasePlace();
+        QVERIFY(!db.holdsPlace());
+        QVERIFY(queue->acquire(0));
+        queue->release();
+    }
+
     // An empty text binds as text, whichever way it was made; NULL binds only
     // from a value that is absent, or a NULL read back from a column.
     void emptyTextBindsAsText()

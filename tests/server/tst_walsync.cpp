@@ -9,6 +9,7 @@
 #include "server/db/sqlrun.h"
 #include "tests/support/serverfixture.h"
 
+#include <QElapsedTimer>
 #include <atomic>
 #include <sqlite3.h>
 #include <thread>
@@ -137,7 +138,7 @@ private slots:
     {
         installCountingVfs();
         QString error;
-        QVERIFY2(m_f.start(1, &error), qPrintable(error));
+        QVERIFY2(m_f.start(2, &error), qPrintable(error));
     }
     void cleanupTestCase() { m_f.stop(); }
     void init() { QVERIFY(m_f.freshDb()); }
@@ -154,6 +155,7 @@ private slots:
         QTest::newRow("scratch, rolled back") << true << "rollback" << false;
         QTest::newRow("scratch, failed statement") << true << "fail" << false;
         QTest::newRow("synced, committed") << false << "commit" << true;
+        QTest::newRow("synced, nothing written") << false << "empty" << false;
     }
 
     void transactionLevels()
@@ -171,8 +173,9 @@ private slots:
             QVERIFY2(tx.isActive(), qPrintable(tx.error()));
             // Every transaction commits at NORMAL; a synced one then syncs the WAL itself.
             QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
-            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
-            if (end == QLatin1String("commit")) {
+            if (end != QLatin1String("empty"))
+                runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
+            if (end == QLatin1String("commit") || end == QLatin1String("empty")) {
                 QVERIFY2(tx.commit(&error), qPrintable(error));
             } else if (end == QLatin1String("rollback")) {
                 tx.rollback();
@@ -254,6 +257,36 @@ private slots:
         QVERIFY2(syncs >= 1 && syncs <= kWriters * kCommits, qPrintable(QString::number(syncs)));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Probe WHERE x >= 100")).toInt(),
                  kWriters * kCommits);
+    }
+
+    // The rows of a temporary invoice sent together keep the write lock from
+    // one to the next; once they are served it is handed on, so another
+    // operator's rows and sale go through at once.
+    void rowsSentTogetherHandTheLockOn()
+    {
+        seedItems();
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        QList<WireClient::Call> rows;
+        for (int i = 0; i < 10; ++i) {
+            rows.append({QStringLiteral("NewSelDetTrash"),
+                         {-1, 1, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), QString()},
+                         {}});
+        }
+        a->callBatch(rows);
+        QElapsedTimer t;
+        t.start();
+        call(*b, QStringLiteral("NewSelDetTrash"),
+             {-1, 2, 1, 0, 1.0, QStringLiteral("50"), QStringLiteral("0"), QString()});
+        call(*b, QStringLiteral("NewSelFactor"),
+             {-1, 1, QStringLiteral("متفرقه"), 14050310, QStringLiteral("50"), QStringLiteral("0"),
+              QStringLiteral("50"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0,
+              QStringLiteral("0"), false, 0, QString(), -1});
+        // Far below the 20 s a writer waits before it fails.
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE UserID = 2")).toInt(), 10);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE UserID = 3")).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 1);
     }
 
     // Ten rows typed into the sales form make no sync; the sale syncs them

@@ -21,6 +21,8 @@ SessionHandler::~SessionHandler() = default;
 
 SessionHandler::ReplyWriter::~ReplyWriter() = default;
 
+void SessionHandler::idle() {}
+
 bool SessionHandler::handleStreamed(const QCborMap &, ReplyWriter &)
 {
     return false;
@@ -171,6 +173,8 @@ private:
         // which a caller waiting on every answer pays on each call.
         if (!m_closing && m_socket.bytesToWrite() > 0)
             m_socket.flush();
+        if (m_handler && !m_closing)
+            m_handler->idle();
         // A session is timed from the first byte of a frame to its last;
         // between frames it may wait.
         if (m_handler && !m_closing) {

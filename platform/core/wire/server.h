@@ -60,6 +60,11 @@ public:
     // request to handle(). An exception is answered as for handle(), also
     // after frames of the reply were sent: the error frame then ends it.
     virtual bool handleStreamed(const QCborMap &request, ReplyWriter &out);
+
+    // Called once the requests that had come were served and their replies
+    // sent, when no whole request is left to serve: from here on the session
+    // waits for its client.
+    virtual void idle();
 };
 
 using SessionFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo &)>;
