@@ -543,23 +543,12 @@ void WriteTransaction::end()
 // writers behind it sleep on (one condition for all would wake every one of
 // them on each release only to find it was not their turn). The lock is held
 // from the hand-over on: a writer arriving in between queues behind.
-//
-// The writer at the head is woken as soon as it becomes the head (when the
-// writer before it takes the lock) and then polls for its grant, giving the
-// processor away between looks, for at most HeadPollMs; after that it sleeps
-// again until the grant wakes it. So the lock changes hands within
-// microseconds instead of after a thread's wake-up, which costs tens of
-// microseconds on a busy machine and comes twelve times in every sale. Only
-// the head polls; the writers behind it sleep.
 struct WriteQueue::State
 {
     struct Waiter
     {
         std::condition_variable turn;
-        // Set last by the release that grants the lock, which never touches
-        // the waiter after it: a polling head may go on at once.
-        std::atomic<bool> granted{false};
-        bool head = false; // at the head of the queue: polls for its grant
+        bool granted = false;
     };
 
     std::mutex mutex;
@@ -603,36 +592,19 @@ bool WriteQueue::acquire(int timeoutMs)
         return true;
     }
     State::Waiter me;
-    me.head = s.waiting.empty();
     s.waiting.push_back(&me);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool polled = false;
-    for (;;) {
-        if (me.granted.load(std::memory_order_acquire))
-            return true;
-        if (me.head && !polled) {
-            polled = true;
-            lock.unlock();
-            const auto pollEnd =
-                std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(HeadPollMs));
-            while (!me.granted.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < pollEnd)
-                std::this_thread::yield();
-            if (me.granted.load(std::memory_order_acquire))
-                return true;
-            lock.lock();
-            continue;
-        }
-        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout &&
-            !me.granted.load(std::memory_order_acquire)) {
+    while (!me.granted) {
+        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout && !me.granted) {
             // Leaving wakes nobody: the lock is handed over only by a
             // release, to whoever is at the head then.
             s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), &me));
             return false;
         }
-        // Woken neither for its grant nor to start polling at the head.
-        if (!me.granted.load(std::memory_order_acquire) && (!me.head || polled))
+        if (!me.granted)
             ++s.idleWakes;
     }
+    return true;
 }
 
 quint64 WriteQueue::noteCommit()
@@ -726,16 +698,10 @@ void WriteQueue::release()
     }
     State::Waiter *next = s.waiting.front();
     s.waiting.pop_front();
-    // Woken before the grant is set: once it is set the waiter may be gone
-    // (a polling head goes on without the mutex). A sleeping waiter cannot
-    // look before this release lets the mutex go, and sees it then.
+    next->granted = true;
+    // Notified under the mutex: the waiter's condition lives on its stack
+    // and is gone as soon as it sees the grant.
     next->turn.notify_one();
-    next->granted.store(true, std::memory_order_release);
-    // The writer now at the head starts polling while the lock is in use.
-    if (!s.waiting.empty() && !s.waiting.front()->head) {
-        s.waiting.front()->head = true;
-        s.waiting.front()->turn.notify_one();
-    }
 }
 
 // ---- WalSyncTimer -----------------------------------------------------------------

@@ -332,10 +332,8 @@ private:
 
 // The in-process queue of the writers of one period file, shared by every
 // connection of the server to that file: first come, first served, a wait
-// bounded by its deadline. A release hands the lock to the next writer alone;
-// the writer at the head polls for its grant for a moment instead of waiting
-// to be woken, and those behind it sleep. A writer whose wait runs out leaves
-// without waking anyone. A
+// bounded by its deadline. A release wakes the next writer alone and hands
+// it the lock; a writer whose wait runs out leaves without waking anyone. A
 // transaction holds its place from before BEGIN IMMEDIATE until after COMMIT
 // or ROLLBACK, so SQLite's own lock is free whenever a writer reaches the
 // head (writers of other processes, and statements outside a
@@ -343,10 +341,6 @@ private:
 class WriteQueue
 {
 public:
-    // How long the writer at the head of the queue polls for its grant before
-    // it sleeps until the grant wakes it.
-    static constexpr int HeadPollMs = 2;
-
     // The queue of the file `path` (an absolute path), created on first use.
     static std::shared_ptr<WriteQueue> of(const QString &path);
 
