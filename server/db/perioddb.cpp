@@ -11,10 +11,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -615,27 +613,19 @@ quint64 WriteQueue::noteCommit()
 
 namespace {
 
-// fdatasync of the WAL file of `db`, through the connection's own handle of
-// it; where the connection has none open, through the file's name.
+// Syncs the WAL file of `db` through the connection's own handle of it,
+// which a connection that has just committed in WAL mode holds open.
 int syncWalOf(sqlite3 *db, QString *error)
 {
     sqlite3_file *wal = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK && wal &&
-        wal->pMethods) {
-        const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
-        if (rc != SQLITE_OK)
-            *error = QString::fromUtf8(sqlite3_errstr(rc));
-        return rc;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
+        !wal->pMethods) {
+        *error = QStringLiteral("the connection has no WAL file open");
+        return SQLITE_IOERR;
     }
-    const QByteArray name = QByteArray(sqlite3_db_filename(db, "main")) + "-wal";
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    // A WAL that is gone was checkpointed into the database, which was synced.
-    if (fd < 0)
-        return errno == ENOENT ? SQLITE_OK : (*error = QString::fromLocal8Bit(strerror(errno)), SQLITE_IOERR);
-    const int rc = ::fdatasync(fd) == 0 ? SQLITE_OK : SQLITE_IOERR;
+    const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
     if (rc != SQLITE_OK)
-        *error = QString::fromLocal8Bit(strerror(errno));
-    ::close(fd);
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
     return rc;
 }
 

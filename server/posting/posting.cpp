@@ -49,6 +49,11 @@ void Posting::finish()
     // around, a transaction that is still open.
     m_sizes.reset();
     m_tx.reset();
+    releaseVoucherLock();
+}
+
+void Posting::releaseVoucherLock()
+{
     if (m_locked) {
         m_locked = false;
         m_session.ReleaseSemaphore1();
@@ -62,10 +67,8 @@ void Posting::commit()
     // The voucher lock goes back before the wait for the disk: the numbers
     // this posting drew are committed, and the next posting draws after
     // them while this one's sync runs (or shares its sync).
-    if (ok && m_locked) {
-        m_locked = false;
-        m_session.ReleaseSemaphore1();
-    }
+    if (ok)
+        releaseVoucherLock();
     ok = ok && m_tx->waitForDisk(&error);
     finish();
     if (!ok)

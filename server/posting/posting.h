@@ -82,6 +82,8 @@ public:
 
 private:
     void finish();
+    // Gives the voucher lock back when this posting took it.
+    void releaseVoucherLock();
 
     TKorvalis &m_session;
     PeriodDb &m_db;

@@ -65,7 +65,7 @@ public:
         if (t == QLatin1String("call")) {
             // The menu rights of the operation, before anything else of it runs.
             try {
-                checkCallMenuRight(m_session, request.value(QStringLiteral("op")).toString());
+                checkCallMenuRight(m_session, op);
             } catch (const std::exception &e) {
                 return wire::errorMap(
                     QStringLiteral("server"), failureText(e),

@@ -94,8 +94,7 @@ bool TKorvalis::ReleaseSemaphore1()
 
 void TKorvalis::releaseWritePlace()
 {
-    if (m_db.isOpen())
-        m_db.releasePlace();
+    m_db.releasePlace();
 }
 
 bool TKorvalis::inTransaction() const

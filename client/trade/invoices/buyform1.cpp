@@ -270,16 +270,11 @@ void TBuyForm1::BitBtn2Click()
 int TBuyForm1::post()
 {
     // The arguments both postings share; the index puts them in its order.
-    QList<NamedArg> args{{u"CID", partyCid()},
-                         {u"CName", typedParty()},
-                         {u"Date1", ui->Edit1->date()},
-                         {u"TotalPrice", QString::number(ui->Edit7->value())},
-                         {u"OtherPrices", QString::number(ui->Edit12->value())},
-                         {u"NaghdPrice", QString::number(ui->Edit9->value())},
-                         {u"CheckPrice", QString::number(ui->Edit10->value())},
-                         {u"Nesie", QString::number(ui->Edit11->value())},
-                         {u"Takhfif", QString::number(ui->Edit6->value() - ui->Edit7->value())},
-                         {u"CTafziliNO", CTafzili}};
+    QList<NamedArg> args = totalsArgs(ui->Edit12->value());
+    args += QList<NamedArg>{{u"CID", partyCid()},
+                            {u"CName", typedParty()},
+                            {u"Date1", ui->Edit1->date()},
+                            {u"CTafziliNO", CTafzili}};
     if (CurFactNum < 0) {
         args += QList<NamedArg>{{u"FactNum", QString::number(CurFactNum)},
                                 {u"Rej", RejMode},

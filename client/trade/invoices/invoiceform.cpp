@@ -769,6 +769,17 @@ void TInvoiceForm::resetTempInvoice()
     resetPriceColour();
 }
 
+QList<NamedArg> TInvoiceForm::totalsArgs(qint64 other) const
+{
+    const auto amount = [&](TotalsField field) { return m_totalEdits.value(field)->value(); };
+    return {{u"TotalPrice", QString::number(amount(TotalsField::Final))},
+            {u"OtherPrices", QString::number(other)},
+            {u"NaghdPrice", QString::number(amount(TotalsField::Cash))},
+            {u"CheckPrice", QString::number(amount(TotalsField::Cheque))},
+            {u"Nesie", QString::number(amount(TotalsField::Credit))},
+            {u"Takhfif", QString::number(amount(TotalsField::Total) - amount(TotalsField::Final))}};
+}
+
 void TInvoiceForm::bindTotalsByName(bool withOther)
 {
     static const std::pair<TotalsField, const char *> kEdits[] = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/shell/baseform.h"
+#include "client/shell/namedcall.h"
 #include "client/trade/invoices/saletotals.h"
 
 #include <QHash>
@@ -219,6 +220,12 @@ protected:
     void showTotals();
     // Empties the totals panel and the party's balance.
     void clearTotals();
+    // The totals an invoice posting sends, by their parameter names, from
+    // the bound fields of the totals panel: TotalPrice (the final amount),
+    // OtherPrices (`other`: the window's other amounts, 0 where it has
+    // none), NaghdPrice, CheckPrice, Nesie and Takhfif (the total less the
+    // final amount).
+    QList<NamedArg> totalsArgs(qint64 other) const;
     void resetPriceColour();
     // The entry line's order, on the focus entering its item or model: the
     // item waits for a party chosen, and Tab from an empty item name ends

@@ -459,19 +459,15 @@ int TPreSelSaveForm1::post()
 {
     const QString name = m_name;
     const int cid = m_cid;
-    DM1->call(u"SavePreSelFactor", {{u"FactNum", LoadedFactNum},
-                                    {u"CID", cid},
-                                    {u"CName", name},
-                                    {u"Date1", ui->Edit1->date()},
-                                    {u"TotalPrice", QString::number(ui->Edit7->value())},
-                                    {u"OtherPrices", QString::number(ui->Edit12->value())},
-                                    {u"NaghdPrice", QString::number(ui->Edit9->value())},
-                                    {u"CheckPrice", QString::number(ui->Edit10->value())},
-                                    {u"Nesie", QString::number(ui->Edit11->value())},
-                                    {u"Takhfif", QString::number(ui->Edit6->value() - ui->Edit7->value())},
-                                    {u"ResellerMoien", ResellerMoien},
-                                    {u"ResellerCost", QString::number(ResellerCost)},
-                                    {u"CTafziliNO", CTafzili}});
+    QList<NamedArg> args = totalsArgs(ui->Edit12->value());
+    args += QList<NamedArg>{{u"FactNum", LoadedFactNum},
+                            {u"CID", cid},
+                            {u"CName", name},
+                            {u"Date1", ui->Edit1->date()},
+                            {u"ResellerMoien", ResellerMoien},
+                            {u"ResellerCost", QString::number(ResellerCost)},
+                            {u"CTafziliNO", CTafzili}};
+    DM1->call(u"SavePreSelFactor", args);
     return LoadedFactNum;
 }
 

@@ -39,23 +39,6 @@ namespace korvalis {
 
 namespace {
 
-// The first parameters every sale posting shares: the invoice, its party,
-// its date and its six amounts, each amount the decimal text of a 64-bit
-// amount.
-QList<NamedArg> saleHeader(const Ui::SelForm1 &ui, int factNum, int cid, const QString &party)
-{
-    return {{u"FactNum", factNum},
-            {u"CID", cid},
-            {u"CName", party},
-            {u"Date1", ui.Edit1->date()},
-            {u"TotalPrice", QString::number(ui.Edit7->value())},
-            {u"OtherPrices", QString::number(ui.Edit12->value())},
-            {u"NaghdPrice", QString::number(ui.Edit9->value())},
-            {u"CheckPrice", QString::number(ui.Edit10->value())},
-            {u"Nesie", QString::number(ui.Edit11->value())},
-            {u"Takhfif", QString::number(ui.Edit6->value() - ui.Edit7->value())}};
-}
-
 // The window's modes: what ShowModal1 is given, its caption and whether
 // the invoice returns goods to a supplier.
 struct SaleMode
@@ -355,7 +338,7 @@ void TSelForm1::SaveAnAghsatiFactor()
     saveGuarded(
         [this, &plan] {
             const bool isNew = CurFactNum < 0;
-            QList<NamedArg> args = saleHeader(*ui, CurFactNum, partyCid(), typedParty());
+            QList<NamedArg> args = saleHeader();
             args +=
                 QList<NamedArg>{{u"FinalPrice", QString::number(plan.ui->Edit2->value())},
                                 {u"GhestNum", plan.ui->Edit3->text().toInt()},
@@ -428,9 +411,19 @@ void TSelForm1::undoPost()
     DM1->call(u"CancelCheckInUpdates", {});
 }
 
+QList<NamedArg> TSelForm1::saleHeader() const
+{
+    QList<NamedArg> args = totalsArgs(ui->Edit12->value());
+    args += QList<NamedArg>{{u"FactNum", CurFactNum},
+                            {u"CID", partyCid()},
+                            {u"CName", typedParty()},
+                            {u"Date1", ui->Edit1->date()}};
+    return args;
+}
+
 int TSelForm1::post()
 {
-    QList<NamedArg> args = saleHeader(*ui, CurFactNum, partyCid(), typedParty());
+    QList<NamedArg> args = saleHeader();
     args += QList<NamedArg>{{u"ResellerMoien", 0}, {u"ResellerCost", QStringLiteral("0")}};
     if (CurFactNum < 0) {
         args += QList<NamedArg>{{u"Rej", RejMode},

@@ -89,6 +89,10 @@ protected:
     void undoPost() override;
 
 private:
+    // The first parameters every sale posting shares: the invoice, its
+    // party, its date and its six amounts (totalsArgs).
+    QList<NamedArg> saleHeader() const;
+
     // The instalment sale's confirmation: the plan, then the save.
     void SaveAnAghsatiFactor();
     // Opens saved invoice n as a working copy with its header (correction

@@ -547,22 +547,17 @@ void TSelForm2::saveFailed()
 int TSelForm2::post()
 {
     const int saved =
-        DM1->call(u"NewSelFactor", {{u"FactNum", kQuickSaleFactNum},
-                                    {u"CID", partyCid()},
-                                    {u"CName", typedParty()},
-                                    {u"Date1", Edit1->date()},
-                                    {u"TotalPrice", QString::number(Edit7->value())},
-                                    {u"OtherPrices", QStringLiteral("0")},
-                                    {u"NaghdPrice", QString::number(Edit9->value())},
-                                    {u"CheckPrice", QString::number(Edit10->value())},
-                                    {u"Nesie", QString::number(Edit11->value())},
-                                    {u"Takhfif", QString::number(Edit6->value() - Edit7->value())},
-                                    {u"ResellerMoien", 0},
-                                    {u"ResellerCost", QStringLiteral("0")},
-                                    {u"Rej", false},
-                                    {u"CTafziliNO", 0},
-                                    {u"Descr", QString()},
-                                    {u"NewFactNum", int(StrToInt1(Edit2->text()))}})
+        DM1->call(u"NewSelFactor",
+                  totalsArgs(0) + QList<NamedArg>{{u"FactNum", kQuickSaleFactNum},
+                                                  {u"CID", partyCid()},
+                                                  {u"CName", typedParty()},
+                                                  {u"Date1", Edit1->date()},
+                                                  {u"ResellerMoien", 0},
+                                                  {u"ResellerCost", QStringLiteral("0")},
+                                                  {u"Rej", false},
+                                                  {u"CTafziliNO", 0},
+                                                  {u"Descr", QString()},
+                                                  {u"NewFactNum", int(StrToInt1(Edit2->text()))}})
             .toInt();
     return saved;
 }
