@@ -1,6 +1,7 @@
 #include "server/db/periodbackup.h"
 
 #include "common/core/home.h"
+#include "server/db/perioddb.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -118,8 +119,11 @@ bool clearPresenceMarks(const QString &file, QString *error)
 
 namespace {
 
-// VACUUM INTO a temporary file beside the target, check, flush, rename.
-bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
+// VACUUM INTO a temporary file beside the target, check, flush, rename. A
+// copy of a period that sessions write (`live`, the connection of `source`)
+// is renamed into place only once every commit it could have copied is on
+// disk: a copy must not hold a document the books can still lose.
+bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, PeriodDb *live = nullptr)
 {
     const QFileInfo info(target);
     const QString temp = info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".tmp-") +
@@ -131,6 +135,8 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
         *error = QStringLiteral("Cannot write %1: %2").arg(target, reason);
         return false;
     };
+    if (live)
+        live->startAnswer();
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr) != SQLITE_OK)
         return fail(sqliteError(source));
@@ -148,6 +154,8 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error)
         return fail(reason);
     if (!syncPath(temp, O_RDONLY))
         return fail(QStringLiteral("cannot flush the copy to disk"));
+    if (live && !live->answerDurable(true, &reason))
+        return fail(reason);
     // rename(2) replaces an existing file of that name in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
         return fail(QStringLiteral("cannot rename %1").arg(temp));
@@ -193,9 +201,9 @@ bool isPeriodDatabase(const QString &path, QString *error)
     return true;
 }
 
-bool writeCheckedCopy(sqlite3 *source, const QString &target, QString *error)
+bool writeCheckedCopy(PeriodDb &source, const QString &target, QString *error)
 {
-    return copyThroughTemp(source, target, error);
+    return copyThroughTemp(source.handle(), target, error, &source);
 }
 
 bool writeCheckedCopyOfFile(const QString &source, const QString &target, QString *error)

@@ -7,6 +7,8 @@ struct sqlite3;
 
 namespace korvalis {
 
+class PeriodDb;
+
 // Copies of period files: backups taken while sessions keep posting, the
 // check that a file is a period database, and the names of the copies.
 
@@ -31,10 +33,11 @@ bool isPeriodDatabase(const QString &path, QString *error);
 // its last committed state, while other connections go on writing) to
 // `target`: into a temporary file beside it, with every operator marked
 // disconnected (nobody works in a copy), checked with isPeriodDatabase,
-// flushed to disk, then renamed over `target` (an existing file of that
-// name is replaced). On failure nothing carries the target's name that was
-// not there before, and the reason goes to *error.
-bool writeCheckedCopy(sqlite3 *source, const QString &target, QString *error);
+// flushed to disk, then, once every commit the snapshot holds is on disk in
+// the period too (PeriodDb::answerDurable), renamed over `target` (an
+// existing file of that name is replaced). On failure nothing carries the
+// target's name that was not there before, and the reason goes to *error.
+bool writeCheckedCopy(PeriodDb &source, const QString &target, QString *error);
 
 // writeCheckedCopy from a file that no connection writes (a backup chosen
 // for a restore), read without locks or side files.

@@ -1,18 +1,22 @@
 #include "server/db/perioddb.h"
 
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "server/db/sqlfunctions.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QThread>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -75,6 +79,9 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     }
     const bool created = !info.exists();
 
+    // Every file of the server goes through its layer over SQLite's own
+    // (failed syncs, the reads an answer rests on).
+    PeriodVfs::install();
     m_name = QStringLiteral("korvalis-period-%1").arg(++g_connectionCounter);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     if (!m_db.isValid())
@@ -116,7 +123,16 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     m_statements = std::make_shared<StatementCache>(m_handle);
     const QString canonical = QFileInfo(file).canonicalFilePath();
     m_writeQueue = WriteQueue::of(canonical.isEmpty() ? file : canonical);
+    m_marks = ReadMarks{};
+    m_marks.reserved = &m_writeQueue->commitCounter();
+    m_marksAttached = PeriodVfs::attachMarks(m_handle, &m_marks);
     return true;
+}
+
+bool PeriodDb::placeDue() const
+{
+    return m_keptPlace &&
+           std::chrono::steady_clock::now() - m_placeTaken >= std::chrono::milliseconds(KeptPlaceMs);
 }
 
 void PeriodDb::releasePlace()
@@ -131,6 +147,12 @@ void PeriodDb::releasePlace()
 void PeriodDb::close()
 {
     releasePlace();
+    if (m_marksAttached)
+        PeriodVfs::attachMarks(m_handle, nullptr);
+    m_marksAttached = false;
+    m_marks = ReadMarks{};
+    m_writesRefused = false;
+    m_periodName.clear();
     // Every statement is finalized before the connection closes, those still
     // in use included: SQLite does not close a connection with statements.
     if (m_statements)
@@ -200,6 +222,66 @@ bool PeriodDb::execKept(const char *sql, QString *error)
         return false;
     }
     return true;
+}
+
+bool PeriodDb::answerDurable(bool withScratch, QString *error)
+{
+    if (!m_writeQueue)
+        return true;
+    quint64 through = withScratch ? std::max(m_marks.books, m_marks.scratch) : m_marks.books;
+    // Reads not noted (a connection opened below the layer): every commit
+    // numbered so far counts.
+    if (!m_marksAttached)
+        through = m_writeQueue->commitCounter().load();
+    if (through == 0 || m_writeQueue->isSynced(through))
+        return true;
+    // Nobody waits behind this connection for the disk.
+    releasePlace();
+    QString reason;
+    if (m_writeQueue->syncThrough(through, m_handle, &reason))
+        return true;
+    if (error)
+        *error = failedText();
+    return false;
+}
+
+bool PeriodDb::hasFailed() const
+{
+    return m_writeQueue && m_writeQueue->failed();
+}
+
+void PeriodDb::refuseWritesIfFailed()
+{
+    if (!m_writesRefused && hasFailed() && exec("PRAGMA query_only=1"))
+        m_writesRefused = true;
+}
+
+QString PeriodDb::periodName()
+{
+    if (!m_periodName.isEmpty())
+        return m_periodName;
+    const QString file = QFileInfo(m_path).fileName();
+    static const QRegularExpression serial(QStringLiteral("^KORVALIS(\\d+)\\.db$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = serial.match(file);
+    QString title;
+    if (m_handle) {
+        const UncountedReads uncounted(*this);
+        queryText(m_handle, R"(SELECT "info" FROM "info" LIMIT 1)", &title);
+    }
+    title = title.trimmed();
+    const QString number = m.hasMatch() ? QStringLiteral("شماره %1").arg(m.captured(1)) : file;
+    m_periodName =
+        title.isEmpty() ? QStringLiteral("(%1)").arg(number) : QStringLiteral("«%1» (%2)").arg(title, number);
+    return m_periodName;
+}
+
+QString PeriodDb::failedText()
+{
+    return QStringLiteral("دوره مالي %1 روي ديسك نوشته نشد. تا همه كاربران از اين دوره خارج شوند و دوباره "
+                          "وارد شوند (يا سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود. ديسك "
+                          "سرويس دهنده را بررسي كنيد.")
+        .arg(periodName());
 }
 
 bool PeriodDb::setDurability(Durability level, QString *error)
@@ -389,6 +471,12 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
         fail(QStringLiteral("the database is not open"));
         return;
     }
+    // A period whose sync failed takes no more writes.
+    if (db.hasFailed()) {
+        m_error = db.failedText();
+        end();
+        return;
+    }
     // A transaction inside another of the same connection fails at once,
     // before it would wait in the queue behind its own connection.
     if (!sqlite3_get_autocommit(db.handle())) {
@@ -403,6 +491,7 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
         fail(reason);
         return;
     }
+    m_levelChanged = true;
 
     const auto started = std::chrono::steady_clock::now();
     if (db.m_keptPlace && durability == Durability::Scratch) {
@@ -419,6 +508,9 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
         db.m_placeUses = 0;
     }
     db.m_inWriteTransaction = true;
+    // What BEGIN reads (and what the transaction reads after it) is noted
+    // apart for a Scratch transaction (PeriodDb::answerDurable).
+    db.m_marks.inScratch = durability == Durability::Scratch;
     // What is left of the wait, for a writer outside the queue (another
     // process, a statement outside a transaction).
     const auto waited =
@@ -455,10 +547,12 @@ bool WriteTransaction::waitForDisk(QString *error)
         reason = QStringLiteral("the database was closed");
     else if (queue->syncThrough(number, m_db.handle(), &reason))
         return true;
+    AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
+                     .arg(m_db.path(), reason));
     m_error =
-        QStringLiteral("The commit on %1 is in the file, but it could not be written to disk: %2. Check the "
-                       "disk, and the document, before entering it again")
-            .arg(m_db.path(), reason);
+        QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از دست "
+                       "برود. ديسك سرويس دهنده را بررسي كنيد و پيش از ثبت دوباره، سند را در دفاتر ببينيد.")
+            .arg(m_db.periodName());
     if (error)
         *error = m_error;
     return false;
@@ -475,7 +569,12 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     }
     QString reason;
     m_db.m_walCommitted = false;
+    // Numbered before the commit is visible to anyone (see ReadMarks); the
+    // lock is held, so the numbers are written in their order.
+    const quint64 number = m_durability == Durability::Synced ? m_queue->reserveCommit() : 0;
     if (!m_db.execKept("COMMIT", &reason)) {
+        if (number)
+            m_queue->commitWritten(number, false);
         m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
         rollback();
         if (error)
@@ -485,14 +584,24 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     m_active = false;
     if (m_durability == Durability::Scratch) {
         WalSyncTimer::noteUnsynced(m_db.path());
-    } else if (m_db.m_walCommitted) {
-        // Numbered while the lock is still held: the commits numbered up to
-        // here have all written their frames. A commit that wrote nothing
-        // has nothing to sync.
-        m_syncQueue = m_queue;
-        m_commitNumber = m_queue->noteCommit();
+    } else {
+        // A commit that wrote nothing has nothing to sync.
+        m_queue->commitWritten(number, m_db.m_walCommitted);
+        if (m_db.m_walCommitted) {
+            m_syncQueue = m_queue;
+            m_commitNumber = number;
+        }
     }
-    end();
+    if (!end(&reason)) {
+        AddException(QStringLiteral("After a commit on %1: %2").arg(m_db.path(), reason));
+        m_error =
+            QStringLiteral("سند در دوره مالي %1 ثبت شد، اما اتصال سرويس دهنده به اين دوره به نوشتن كامل روي "
+                           "ديسك برنگشت. از برنامه خارج شويد، دوباره وارد شويد و سند را در دفاتر ببينيد.")
+                .arg(m_db.periodName());
+        if (error)
+            *error = m_error;
+        return false;
+    }
     return true;
 }
 
@@ -507,7 +616,7 @@ void WriteTransaction::rollback()
     end();
 }
 
-void WriteTransaction::end()
+bool WriteTransaction::end(QString *levelError)
 {
     if (m_queue) {
         // Kept for the next Scratch transaction of the connection while its
@@ -525,13 +634,27 @@ void WriteTransaction::end()
         }
         m_queue.reset();
     }
+    m_db.m_marks.inScratch = false;
     // Whatever became of the transaction, the connection goes on at FULL
-    // outside a WriteTransaction.
-    if (m_db.handle())
-        m_db.setDurability(Durability::Synced);
+    // outside a WriteTransaction: a statement outside one commits with its
+    // own sync. A level that cannot be set back is an error (the next
+    // transaction's end tries again).
+    bool levelSet = true;
+    QString reason;
+    if (std::exchange(m_levelChanged, false) && m_db.handle() &&
+        !m_db.setDurability(Durability::Synced, &reason)) {
+        levelSet = false;
+        const QString error =
+            QStringLiteral("the connection could not be set back to synchronous=FULL: %1").arg(reason);
+        if (levelError)
+            *levelError = error;
+        else
+            AddException(QStringLiteral("After a write transaction on %1: %2").arg(m_db.path(), error));
+    }
     // A checkpoint the commit left due, once the other writers may go on.
     if (!m_db.m_keptPlace)
         m_db.checkpointIfDue();
+    return levelSet;
 }
 
 // ---- WriteQueue -------------------------------------------------------------------
@@ -549,6 +672,8 @@ struct WriteQueue::State
         bool granted = false;
     };
 
+    QString path; // the file, for the error log
+
     std::mutex mutex;
     std::deque<Waiter *> waiting; // in the order the writers came
     bool held = false;
@@ -556,29 +681,73 @@ struct WriteQueue::State
 
     // Group commit: its own mutex, as syncs are waited for outside the lock.
     std::mutex syncMutex;
-    std::condition_variable syncDone;
-    quint64 committed = 0; // the number of the last Synced commit
-    quint64 synced = 0;    // every commit up to this number is on disk
+    std::condition_variable syncDone; // a commit written, a sync ended, the file failed
+    std::atomic<quint64> reserved{0}; // the number of the last Synced commit begun
+    quint64 written = 0;              // every commit up to here is in the WAL (or wrote nothing)
+    std::atomic<quint64> synced{0};   // every commit up to here is on disk
     bool syncing = false;
+    std::atomic<bool> failed{false};
+    QString failure;
     quint64 syncs = 0;
+    int waitingForDisk = 0;
 };
 
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
 
 WriteQueue::~WriteQueue() = default;
 
+namespace {
+
+// The queues of the files some connection has open, by path.
+struct QueueRegistry
+{
+    std::mutex mutex;
+    QHash<QString, std::weak_ptr<WriteQueue>> queues;
+
+    // Never destroyed: the WAL timer may report a failure while the
+    // program's statics go.
+    static QueueRegistry &instance()
+    {
+        static auto *registry = new QueueRegistry;
+        return *registry;
+    }
+};
+
+// The sync fault of the tests.
+struct SyncFaultHook
+{
+    std::mutex mutex;
+    std::function<bool(const QString &)> fault;
+    std::atomic<bool> set{false};
+
+    static SyncFaultHook &instance()
+    {
+        static auto *hook = new SyncFaultHook;
+        return *hook;
+    }
+};
+
+} // namespace
+
 std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
 {
-    static std::mutex mutex;
-    static QHash<QString, std::weak_ptr<WriteQueue>> queues;
-    const std::lock_guard lock(mutex);
-    std::shared_ptr<WriteQueue> queue = queues.value(path).lock();
+    QueueRegistry &r = QueueRegistry::instance();
+    const std::lock_guard lock(r.mutex);
+    std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
     if (queue)
         return queue;
-    queues.removeIf([](const auto &entry) { return entry.value().expired(); });
+    r.queues.removeIf([](const auto &entry) { return entry.value().expired(); });
     queue = std::make_shared<WriteQueue>();
-    queues.insert(path, queue);
+    queue->m_state->path = path;
+    r.queues.insert(path, queue);
     return queue;
+}
+
+std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
+{
+    QueueRegistry &r = QueueRegistry::instance();
+    const std::lock_guard lock(r.mutex);
+    return r.queues.value(path).lock();
 }
 
 bool WriteQueue::acquire(int timeoutMs)
@@ -605,20 +774,40 @@ bool WriteQueue::acquire(int timeoutMs)
     return true;
 }
 
-quint64 WriteQueue::noteCommit()
+quint64 WriteQueue::reserveCommit()
 {
-    const std::lock_guard lock(m_state->syncMutex);
-    return ++m_state->committed;
+    return m_state->reserved.fetch_add(1) + 1;
+}
+
+void WriteQueue::commitWritten(quint64 number, bool wroteFrames)
+{
+    State &s = *m_state;
+    const std::lock_guard lock(s.syncMutex);
+    s.written = std::max(s.written, number);
+    // Nothing of its own to sync: on disk as soon as every earlier one is.
+    if (!wroteFrames && !s.failed && s.synced.load() + 1 >= number)
+        s.synced = std::max(s.synced.load(), number);
+    s.syncDone.notify_all();
+}
+
+bool WriteQueue::isSynced(quint64 number) const
+{
+    return m_state->synced.load() >= number;
+}
+
+const std::atomic<quint64> &WriteQueue::commitCounter() const
+{
+    return m_state->reserved;
 }
 
 namespace {
 
 // Syncs the WAL file of `db` through the connection's own handle of it,
-// which a connection that has just committed in WAL mode holds open.
+// which a connection in WAL mode holds open once it has read or written.
 int syncWalOf(sqlite3 *db, QString *error)
 {
     sqlite3_file *wal = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
         !wal->pMethods) {
         *error = QStringLiteral("the connection has no WAL file open");
         return SQLITE_IOERR;
@@ -635,35 +824,104 @@ bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
 {
     State &s = *m_state;
     std::unique_lock lock(s.syncMutex);
+    ++s.waitingForDisk;
+    const auto leave = [&](bool ok) {
+        --s.waitingForDisk;
+        if (!ok && error)
+            *error = s.failure;
+        return ok;
+    };
     for (;;) {
-        if (s.synced >= commitNumber)
-            return true;
-        if (!s.syncing)
+        if (s.synced.load() >= commitNumber)
+            return leave(true);
+        if (s.failed)
+            return leave(false);
+        // The commit's frames are written as soon as its writer is back from
+        // COMMIT.
+        if (!s.syncing && s.written >= commitNumber)
             break;
         s.syncDone.wait(lock);
     }
-    // This waiter syncs, for every commit numbered so far.
+    // This waiter syncs, for every commit written so far.
     s.syncing = true;
-    const quint64 through = s.committed;
+    const quint64 through = s.written;
     lock.unlock();
     QString reason;
     const int rc = syncWalOf(db, &reason);
+    if (rc != SQLITE_OK)
+        markFailed(QStringLiteral("The sync of %1-wal at a commit failed (%2)").arg(s.path, reason));
     lock.lock();
     s.syncing = false;
-    if (rc == SQLITE_OK) {
-        s.synced = std::max(s.synced, through);
+    // A sync that ends after a failure of the file proves nothing either.
+    if (rc == SQLITE_OK && !s.failed) {
+        s.synced = std::max(s.synced.load(), through);
         ++s.syncs;
     }
     s.syncDone.notify_all();
-    if (rc != SQLITE_OK && error)
-        *error = reason;
-    return rc == SQLITE_OK;
+    return leave(s.synced.load() >= commitNumber);
+}
+
+void WriteQueue::markFailed(const QString &reason)
+{
+    State &s = *m_state;
+    {
+        const std::lock_guard lock(s.syncMutex);
+        if (s.failed)
+            return;
+        s.failure = reason;
+        s.failed = true;
+        s.syncDone.notify_all();
+    }
+    AddException(QStringLiteral("%1: the period %2 takes no more writes until every connection has closed it "
+                                "(or the server restarts)")
+                     .arg(reason, s.path));
+}
+
+bool WriteQueue::failed() const
+{
+    return m_state->failed.load();
+}
+
+void WriteQueue::syncFailed(const QString &period, const QString &reason)
+{
+    if (const std::shared_ptr<WriteQueue> queue = find(period))
+        queue->markFailed(reason);
+    else
+        AddException(reason);
+}
+
+void WriteQueue::setSyncFault(std::function<bool(const QString &)> fault)
+{
+    SyncFaultHook &h = SyncFaultHook::instance();
+    const std::lock_guard lock(h.mutex);
+    h.set = bool(fault);
+    h.fault = std::move(fault);
+}
+
+bool WriteQueue::syncFault(const QString &file)
+{
+    SyncFaultHook &h = SyncFaultHook::instance();
+    if (!h.set.load())
+        return false;
+    std::function<bool(const QString &)> fault;
+    {
+        const std::lock_guard lock(h.mutex);
+        fault = h.fault;
+    }
+    // Called outside the lock: a fault may take its time, as a slow disk does.
+    return fault && fault(file);
 }
 
 quint64 WriteQueue::syncCount() const
 {
     const std::lock_guard lock(m_state->syncMutex);
     return m_state->syncs;
+}
+
+int WriteQueue::waitingForDisk() const
+{
+    const std::lock_guard lock(m_state->syncMutex);
+    return m_state->waitingForDisk;
 }
 
 int WriteQueue::waiting() const
@@ -771,17 +1029,29 @@ private:
     // the file's data whichever descriptor asks. SQLite locks the database
     // and its -shm file, never the -wal file, so opening and closing it here
     // drops none of SQLite's POSIX locks. A file that is gone was
-    // checkpointed and removed by its last connection, which synced it.
+    // checkpointed and removed by its last connection, which synced it. A
+    // sync that fails fails the period as any other failed sync does.
     void syncFiles(const QSet<QString> &files)
     {
         for (const QString &path : files) {
-            const QByteArray wal = QFile::encodeName(path + QStringLiteral("-wal"));
-            const int fd = ::open(wal.constData(), O_RDONLY | O_CLOEXEC);
+            const QString walName = path + QStringLiteral("-wal");
+            const int fd = ::open(QFile::encodeName(walName).constData(), O_RDONLY | O_CLOEXEC);
             if (fd < 0)
                 continue;
-            if (::fdatasync(fd) == 0)
-                ++m_count;
+            int failure = 0;
+            if (WriteQueue::syncFault(walName))
+                failure = EIO;
+            else if (::fdatasync(fd) != 0)
+                failure = errno;
             ::close(fd);
+            if (!failure) {
+                ++m_count;
+                continue;
+            }
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            WriteQueue::syncFailed(canonical.isEmpty() ? path : canonical,
+                                   QStringLiteral("The WAL timer's sync of %1 failed (%2)")
+                                       .arg(walName, QString::fromLocal8Bit(std::strerror(failure))));
         }
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/periodvfs.h"
+
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
@@ -185,16 +187,73 @@ public:
     // place is kept for at most KeptPlaceUses transactions and KeptPlaceMs
     // from when it was taken, so the writers behind wait no longer than that.
     // The owner of the connection gives it back (releasePlace()) as soon as
-    // the run ends: before anything that waits, and when no call is at hand.
-    // Any other transaction gives a kept place back before it queues.
+    // the run ends: before anything that waits, when no call is at hand,
+    // after a call that failed (it may have ended no transaction) and before
+    // a call once the bound in time has passed (placeDue()). Any other
+    // transaction gives a kept place back before it queues.
     void setKeepsPlace(bool keeps) { m_keepsPlace = keeps; }
     static constexpr int KeptPlaceUses = 32;
     static constexpr int KeptPlaceMs = 10;
     // Whether a place is kept now.
     bool holdsPlace() const { return bool(m_keptPlace); }
+    // Whether the place kept now has reached its bound in time (KeptPlaceMs
+    // since it was taken): its owner gives it back before serving anything
+    // more, also when nothing it serves ends a transaction.
+    bool placeDue() const;
     // Gives a kept place back to the queue (nothing when none is kept), then
     // runs the checkpoint the transactions left due.
     void releasePlace();
+
+    // ---- Answers only from what is on disk ----
+    // A Synced commit is visible to other connections up to one sync before
+    // it is on disk, and a power cut in between takes it away. Nothing the
+    // server answers, copies or carries over may rest on such a commit: the
+    // owner of the connection forgets the reads noted so far when a call
+    // begins (startAnswer()) and, before its answer leaves, waits for the
+    // sync of every commit those reads could have seen (answerDurable()).
+    void startAnswer() { m_marks.reset(); }
+    // Waits until the WAL is synced through every commit that the reads noted
+    // since startAnswer() could have seen: true at once when those commits
+    // are on disk already, or nothing was read. Reads inside a Scratch
+    // transaction count unless `withScratch` is false: an answer that says
+    // no more than that a temporary row was stored or removed carries
+    // nothing of the books, and the posting that saves those rows waits for
+    // its own commit, which covers every earlier one. A place kept in the
+    // write queue is given back before the wait. False, with failedText() in
+    // *error, when the period has failed (below) and the commits are not
+    // known to be on disk.
+    bool answerDurable(bool withScratch, QString *error);
+
+    // Reads that only decide whether a call may run at all (the rights of
+    // the session's operator) are not noted while one of these lives.
+    class UncountedReads
+    {
+    public:
+        explicit UncountedReads(PeriodDb &db) : m_db(db) { ++m_db.m_marks.uncounted; }
+        ~UncountedReads() { --m_db.m_marks.uncounted; }
+        UncountedReads(const UncountedReads &) = delete;
+        UncountedReads &operator=(const UncountedReads &) = delete;
+
+    private:
+        PeriodDb &m_db;
+    };
+
+    // ---- A failed sync ----
+    // Whether a sync of this period's WAL or database file has failed since
+    // it was opened (WriteQueue::markFailed). The period then takes no more
+    // writes, and answers nothing that rests on a commit not known to be on
+    // disk, until every connection of the server has closed it.
+    bool hasFailed() const;
+    // From now on the connection refuses every write, statements outside a
+    // WriteTransaction included (PRAGMA query_only), when the period has
+    // failed; nothing otherwise. Called before each call is served.
+    void refuseWritesIfFailed();
+    // The period as its operators know it, for messages: its title and its
+    // serial number, never the machine's path ("«سال ۱۴۰۵» (شماره 12)").
+    QString periodName();
+    // The answer of every write on a failed period: what happened, to which
+    // period and what to do.
+    QString failedText();
 
     // Sets PRAGMA synchronous (FULL for Synced, NORMAL for Scratch) unless the
     // connection is at that level already. SQLite refuses the change inside a
@@ -230,6 +289,10 @@ private:
     std::shared_ptr<WriteQueue> m_writeQueue;
     Durability m_durability = Durability::Synced;
     ColumnSizes m_columnSizes;
+    ReadMarks m_marks;
+    bool m_marksAttached = false; // the reads of the connection are noted (PeriodVfs)
+    bool m_writesRefused = false; // PRAGMA query_only is set
+    QString m_periodName;
     friend class WriteTransaction;
     bool m_inWriteTransaction = false; // from the queue's place taken to its release
     bool m_checkpointDue = false;
@@ -287,7 +350,9 @@ private:
 // connection's busy timeout in all, and fails after it as "database is
 // locked". The connection's synchronous level is set for `durability` before
 // BEGIN and is FULL again once the transaction has ended, committed or not.
-// A transaction cannot be nested in another on the same connection.
+// A transaction cannot be nested in another on the same connection. On a
+// period whose sync failed (PeriodDb::hasFailed) no transaction begins: the
+// error is PeriodDb::failedText().
 class WriteTransaction
 {
 public:
@@ -304,7 +369,9 @@ public:
 
     // Commits and, for a Synced transaction, waits until the commit is on
     // disk. On failure everything is rolled back and false returned; a
-    // commit whose sync failed is in the file, and the error says so.
+    // commit whose sync failed is in the file, and the error says so, as it
+    // does when the connection could not be set back to synchronous=FULL
+    // afterwards.
     bool commit(QString *error = nullptr);
 
     // The two halves of commit(): commits and hands the write lock on, then
@@ -318,12 +385,15 @@ public:
     void rollback();
 
 private:
-    // Gives the queue back and puts the connection back at FULL.
-    void end();
+    // Gives the queue back and puts the connection back at FULL when the
+    // transaction changed it; false, with the reason, when the level could
+    // not be set back.
+    bool end(QString *levelError = nullptr);
 
     PeriodDb &m_db;
     Durability m_durability;
     bool m_active = false;
+    bool m_levelChanged = false;             // set to NORMAL by this transaction, not yet back at FULL
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync
@@ -353,16 +423,51 @@ public:
     // How often a waiting writer woke before its turn (tests).
     quint64 idleWakes() const;
 
-    // Group commit of the file's Synced transactions. A commit takes its
-    // number while it still holds the lock (noteCommit); syncThrough then
-    // returns once a sync of the WAL that began after that commit has
-    // ended. The first waiter syncs for everyone who committed before it
-    // began (through `db`'s own WAL file handle); the others wait for it,
-    // and a failed sync is tried again by each waiter it did not cover.
-    quint64 noteCommit();
-    bool syncThrough(quint64 commitNumber, sqlite3 *db, QString *error);
-    // The syncs made so far (tests).
+    // Group commit of the file's Synced transactions. A Synced commit takes
+    // its number before it is made (reserveCommit(), with the lock held), so
+    // that a read that can see it notes a number at or above its own
+    // (ReadMarks); once made, commitWritten() tells whether it wrote frames
+    // into the WAL. syncThrough() returns once a sync of the WAL that began
+    // after the commit numbered `number` was written has ended: the first
+    // waiter syncs for every commit written before it began (through `db`'s
+    // own WAL file handle), the others wait for it. A commit that wrote
+    // nothing needs no sync of its own. After a failed sync syncThrough()
+    // fails at once, for good (markFailed()).
+    quint64 reserveCommit();
+    void commitWritten(quint64 number, bool wroteFrames);
+    bool syncThrough(quint64 number, sqlite3 *db, QString *error);
+    // Whether every commit numbered up to `number` is on disk.
+    bool isSynced(quint64 number) const;
+    // The number of the last commit reserved (what ReadMarks notes).
+    const std::atomic<quint64> &commitCounter() const;
+    // The syncs made so far, and the callers waiting in syncThrough() now
+    // (tests).
     quint64 syncCount() const;
+    int waitingForDisk() const;
+
+    // After a failed sync of the period's WAL or database file no later sync
+    // proves anything (a failed write-back can leave pages marked clean that
+    // never reached the disk): the queue stays failed, no commit counts as
+    // synced beyond the last good sync, and the period takes no writes. The
+    // queue lives as long as a connection of the server has the file open;
+    // once every one has closed it, the next opens a new, healthy one. The
+    // first failure goes to the error log, once.
+    void markFailed(const QString &reason);
+    bool failed() const;
+    // A sync of the period file `period` (its canonical path) failed:
+    // marks its queue failed when a connection has it open; logged either
+    // way.
+    static void syncFailed(const QString &period, const QString &reason);
+    // The queue of the file `path` when one exists; null otherwise.
+    static std::shared_ptr<WriteQueue> find(const QString &path);
+
+    // Tests: `fault` is asked before every sync of a period's database file
+    // or WAL that the server or SQLite makes (the group commit, the WAL
+    // timer, commits at FULL, checkpoints) with the file's path; true fails
+    // that sync as an I/O error without syncing. An empty function removes
+    // it.
+    static void setSyncFault(std::function<bool(const QString &file)> fault);
+    static bool syncFault(const QString &file);
 
     WriteQueue();
     ~WriteQueue();
@@ -379,7 +484,8 @@ private:
 // commit, so a power cut loses at most about a second of temporary-invoice
 // edits. A synced commit of the period in the meantime syncs them too; the
 // timer does not know and syncs once more, which costs one fdatasync. The
-// pending files are synced when the program ends.
+// pending files are synced when the program ends. A sync that fails is
+// logged and fails the period (WriteQueue::syncFailed), as any other.
 class WalSyncTimer
 {
 public:

@@ -163,6 +163,11 @@ void Dispatcher::setGate(Gate gate)
     m_gate = std::move(gate);
 }
 
+void Dispatcher::setCheck(Check check)
+{
+    m_check = std::move(check);
+}
+
 QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
 {
     const QCborValue id = request.value(QLatin1String("id"));
@@ -177,6 +182,13 @@ QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
         return errorReply(id, QStringLiteral("name"), QStringLiteral("Unknown name: ") + opName.toString());
     if (m_gate && !m_gate(session, *op))
         return errorReply(id, QStringLiteral("server"), QStringLiteral("Not logged in"));
+    if (m_check) {
+        try {
+            m_check(session, *op);
+        } catch (const std::exception &e) {
+            return errorReply(id, QStringLiteral("server"), failureText(e));
+        }
+    }
 
     // An operation without parameters may be called without an args array.
     const QCborValue argsValue = request.value(QLatin1String("args"));

@@ -83,6 +83,10 @@ public:
     // Decides whether the session may run the operation now; a refusal answers
     // "Not logged in".
     using Gate = std::function<bool(TKorvalis &session, const OperationInfo &op)>;
+    // Runs after the gate, before the arguments are read: a check that throws
+    // refuses the call with its message (failureText()), and nothing of the
+    // operation runs.
+    using Check = std::function<void(TKorvalis &session, const OperationInfo &op)>;
 
     Dispatcher();
 
@@ -92,12 +96,14 @@ public:
     bool hasHandler(QStringView name) const;
 
     void setGate(Gate gate);
+    void setCheck(Check check);
 
     QCborMap call(TKorvalis &session, const QCborMap &request) const;
 
 private:
     std::vector<OpHandler> m_handlers; // by position in the operation index
     Gate m_gate;
+    Check m_check;
 };
 
 // Registers the operations of one area of the operation index:

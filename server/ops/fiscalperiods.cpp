@@ -184,9 +184,9 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     removeCopyLeftovers(folder);
     PeriodDb db;
     QString error;
-    if (!db.open(source, &error) || !writeCheckedCopy(db.handle(), target, &error)) {
+    if (!db.open(source, &error) || !writeCheckedCopy(db, target, &error)) {
         AddException(error);
-        refuse(error);
+        refuse(db.hasFailed() ? db.failedText() : error);
     }
     c.setResult(target);
 }
@@ -251,7 +251,7 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
                                           ServerState::ServerWorkingDate.load(), QTime::currentTime());
     {
         PeriodDb db;
-        if (!db.open(target, &error) || !writeCheckedCopy(db.handle(), safety, &error))
+        if (!db.open(target, &error) || !writeCheckedCopy(db, safety, &error))
             refuseShown(QStringLiteral("Cannot make the safety copy before the restore: %1").arg(error),
                         error);
     }

@@ -273,6 +273,10 @@ void YearEndTransfer::finish()
 void YearEndTransfer::commit()
 {
     QString error;
+    // Nothing is carried into the next period before every commit of the
+    // closing one that the step could read is on disk.
+    if (!m_active.answerDurable(true, &error))
+        refuse(error);
     if (!m_tx->commit(&error))
         refuse(error);
 }

@@ -100,8 +100,9 @@ public:
     // valued at the rounded new prices matches the stock row of voucher 1.
     void carryStockCosts();
 
-    // Commits the step (throws when the commit fails; all of it is rolled
-    // back).
+    // Commits the step once every commit of the closing period it could
+    // read is on disk (PeriodDb::answerDurable); throws when that or the
+    // commit fails, and all of it is rolled back.
     void commit();
 
 private:

@@ -6,6 +6,7 @@
 #include "server/providers/providerservice.h"
 #include "server/session/tkorvalis.h"
 
+#include <sqlite3.h>
 #include <stdexcept>
 
 namespace korvalis {
@@ -63,6 +64,7 @@ constexpr const char16_t *kTransferList = u"N69";   // the money transfers' list
 // row has no opening under way.
 bool openingUnderWay(TKorvalis &s)
 {
+    const PeriodDb::UncountedReads rightsOnly(s.db());
     return queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Init" WHERE NOT "Completed")"_s).toInt() > 0;
 }
 
@@ -75,16 +77,67 @@ const MenuRight *findRight(QStringView name)
     return nullptr;
 }
 
-void check(TKorvalis &s, const MenuRight &right)
+// The logged-in operator as the period knows him now: his row, his level
+// and whether that level has its row, with the menu codes it forbids.
+struct Standing
 {
-    const int level = operatorAccessLevel(s);
-    if (level == kAdministratorLevel)
+    bool operatorFound = false;
+    int level = 0;
+    bool levelFound = false;
+    QString forbiddenCodes;
+};
+
+// One statement, kept prepared: it runs on every call. The maintenance
+// account has no row of its own and counts as an administrator. Its reads
+// decide only whether the call runs (PeriodDb::UncountedReads).
+Standing standingOf(TKorvalis &s)
+{
+    if (s.ProgrammerMode)
+        return {true, kAdministratorLevel, true, {}};
+    PeriodDb &db = s.db();
+    const PeriodDb::UncountedReads rightsOnly(db);
+    StatementLease q(db.statements(), QStringLiteral(R"(SELECT o."AccessLevel", a."AccessLevel" IS NOT NULL,
+        COALESCE(a."Access1", '') || COALESCE(a."Access2", '')
+        FROM "Operators" o LEFT JOIN "AccessLevel" a ON a."AccessLevel" = o."AccessLevel"
+        WHERE o."UserID" = ?1)"));
+    if (!q.stmt())
+        refuse(q.error());
+    sqlite3_bind_int(q.stmt(), 1, s.UserID);
+    Standing standing;
+    const int rc = sqlite3_step(q.stmt());
+    if (rc == SQLITE_ROW) {
+        standing.operatorFound = true;
+        standing.level = sqlite3_column_int(q.stmt(), 0);
+        standing.levelFound = sqlite3_column_int(q.stmt(), 1) != 0;
+        standing.forbiddenCodes =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q.stmt(), 2)));
+    } else if (rc != SQLITE_DONE) {
+        refuse(QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    }
+    return standing;
+}
+
+// Refuses `what` when the session's operator is gone, or his level (other
+// than the administrators', which is allowed everything) has no row: no
+// menu right would refuse him anything then.
+void refuseWithoutStanding(TKorvalis &s, const Standing &standing, QStringView what)
+{
+    if (!standing.operatorFound)
+        refuse(SharedMessage::NoAccess,
+               u"%1 refused: operator %2 no longer exists"_s.arg(what).arg(s.UserID));
+    if (standing.level != kAdministratorLevel && !standing.levelFound)
+        refuse(SharedMessage::NoAccess,
+               u"%1 refused: the access level %2 of operator %3 does not exist"_s.arg(what)
+                   .arg(standing.level)
+                   .arg(s.UserID));
+}
+
+void check(TKorvalis &s, const Standing &standing, const MenuRight &right)
+{
+    refuseWithoutStanding(s, standing, QStringView(right.name));
+    if (standing.level == kAdministratorLevel)
         return;
-    const QVariant codes = queryValue(
-        s.db(),
-        uR"(SELECT COALESCE("Access1", '') || COALESCE("Access2", '') FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s,
-        {level});
-    const QList<int> forbidden = menuCodesIn(codes.toString());
+    const QList<int> forbidden = menuCodesIn(standing.forbiddenCodes);
     for (const char16_t *item : right.anyOf) {
         if (QStringView(item) == QStringView(kOpeningChecklist)
                 ? openingUnderWay(s)
@@ -92,7 +145,8 @@ void check(TKorvalis &s, const MenuRight &right)
             return;
     }
     refuse(SharedMessage::NoAccess,
-           u"%1 refused: access level %2 lacks its menu item"_s.arg(QStringView(right.name)).arg(level));
+           u"%1 refused: access level %2 lacks its menu item"_s.arg(QStringView(right.name))
+               .arg(standing.level));
 }
 
 } // namespace
@@ -383,7 +437,7 @@ QString menuRightRefusal()
 void checkMenuRight(TKorvalis &s, QStringView name)
 {
     if (const MenuRight *right = findRight(name))
-        check(s, *right);
+        check(s, standingOf(s), *right);
 }
 
 bool openToEveryOperator(QStringView name)
@@ -403,11 +457,23 @@ void checkWriterListed(QStringView operation)
                    .arg(operation));
 }
 
-void checkCallMenuRight(TKorvalis &s, QStringView operation)
+void checkCallAccess(TKorvalis &s, const OperationInfo &operation)
 {
-    const MenuRight *right = findRight(operation);
+    // Before a login the gate has let only the calls of the login through;
+    // a login logs the session out first.
+    if (!s.loggedIn() || operation.name == QLatin1String("Login"))
+        return;
+    const Standing standing = standingOf(s);
+    refuseWithoutStanding(s, standing, operation.name);
+    const MenuRight *right = findRight(operation.name);
     if (right && !right->byHandler)
-        check(s, *right);
+        check(s, standing, *right);
+}
+
+void checkOperatorStanding(TKorvalis &s, QStringView request)
+{
+    if (s.loggedIn())
+        refuseWithoutStanding(s, standingOf(s), request);
 }
 
 } // namespace korvalis

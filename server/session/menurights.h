@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/operationindex.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -65,8 +67,18 @@ QString menuRightRefusal();
 // nothing for a name the table does not hold.
 void checkMenuRight(TKorvalis &session, QStringView name);
 
-// The check every call passes before its handler: entries marked byHandler
-// are left to the handler.
-void checkCallMenuRight(TKorvalis &session, QStringView operation);
+// The check every call passes after the login gate, before its handler
+// runs (Dispatcher::setCheck). A logged-in session whose operator is gone
+// from Operators, or whose level (other than the administrators') has no
+// AccessLevel row, is refused everything but Login, which logs it out
+// first, with the text of shared message 34; then the menu rights of the
+// operation (entries marked byHandler are left to the handler). One
+// statement reads the operator, his level and its codes.
+void checkCallAccess(TKorvalis &session, const OperationInfo &operation);
+
+// The same refusal of a session without a standing operator, for the
+// requests that are not calls (data packets, provider edits and
+// statements), named `request` in the log; nothing before a login.
+void checkOperatorStanding(TKorvalis &session, QStringView request);
 
 } // namespace korvalis

@@ -44,10 +44,41 @@ Dispatcher buildDispatcher()
     registerReturns(d);
     registerReports(d);
     // Before a successful login only the handshake, the login itself and the
-    // few calls the login window needs are served.
+    // few calls the login window needs are served: this gate comes first, so
+    // a call before the login is answered "Not logged in" whatever it is.
     d.setGate([](TKorvalis &s, const OperationInfo &op) { return op.allowedBeforeLogin || s.loggedIn(); });
+    // Then the operator's standing and the menu rights of the operation,
+    // before anything else of it runs.
+    d.setCheck([](TKorvalis &s, const OperationInfo &op) { checkCallAccess(s, op); });
     return d;
 }
+
+bool isError(const QCborMap &reply)
+{
+    return reply.value(QStringLiteral("t")).toString() == QLatin1String("err");
+}
+
+// Waits, before a reply goes out, for the sync of every commit the request's
+// reads could have seen (PeriodDb::answerDurable).
+class DurableReplies : public SessionHandler::ReplyWriter
+{
+public:
+    DurableReplies(TKorvalis &session, ReplyWriter &out) : m_session(session), m_out(out) {}
+
+    // Each frame of a packet: its rows were read by then.
+    void sendFrame(const QByteArrayList &parts) override
+    {
+        QString error;
+        if (m_session.isConnected() && !m_session.db().answerDurable(true, &error))
+            throw std::runtime_error(error.toStdString());
+        m_out.sendFrame(parts);
+    }
+    qint64 frameLimit() const override { return m_out.frameLimit(); }
+
+private:
+    TKorvalis &m_session;
+    ReplyWriter &m_out;
+};
 
 class ServerSession : public SessionHandler
 {
@@ -55,28 +86,24 @@ public:
     QCborMap handle(const QCborMap &request) override
     {
         const QString t = request.value(QStringLiteral("t")).toString();
-        // The write queue's place kept after a temporary-row call serves the
-        // next call of the same operation alone.
         const QString op =
             t == QLatin1String("call") ? request.value(QStringLiteral("op")).toString() : QString();
-        if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0)
-            m_session.releaseWritePlace();
-        m_lastCall = op;
+        begin(op);
+        QCborMap reply;
         if (t == QLatin1String("call")) {
-            // The menu rights of the operation, before anything else of it runs.
+            reply = serverDispatcher().call(m_session, request);
+        } else if (isProviderRequest(t)) {
             try {
-                checkCallMenuRight(m_session, op);
+                checkOperatorStanding(m_session, t);
+                reply = handleProviderRequest(m_session, request);
             } catch (const std::exception &e) {
-                return wire::errorMap(
-                    QStringLiteral("server"), failureText(e),
-                    wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
+                reply = errorReply(request, failureText(e));
             }
-            return serverDispatcher().call(m_session, request);
+        } else {
+            return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
+                                  wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
         }
-        if (isProviderRequest(t))
-            return handleProviderRequest(m_session, request);
-        return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
-                              wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
+        return answer(request, reply, t == QLatin1String("call"));
     }
 
     // Data packets are written straight into their frames as rows come.
@@ -84,15 +111,65 @@ public:
     {
         if (request.value(QStringLiteral("t")).toString() != QLatin1String("fetch"))
             return false;
-        m_session.releaseWritePlace();
-        m_lastCall.clear();
-        fetchReply(m_session, request, out);
+        begin(QString());
+        checkOperatorStanding(m_session, u"fetch");
+        DurableReplies durable(m_session, out);
+        fetchReply(m_session, request, durable);
         return true;
     }
 
     void idle() override { m_session.releaseWritePlace(); }
 
 private:
+    // Before a request is served: the write queue's place kept after a
+    // temporary-row call serves the next call of the same operation alone,
+    // and only within its bound in time; the reads noted for the last
+    // answer are forgotten; a connection of a failed period writes no more.
+    void begin(const QString &op)
+    {
+        if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0 || m_session.writePlaceDue())
+            m_session.releaseWritePlace();
+        m_lastCall = op;
+        if (m_session.isConnected()) {
+            PeriodDb &db = m_session.db();
+            db.startAnswer();
+            db.refuseWritesIfFailed();
+        }
+    }
+
+    // The reply once what it rests on is on disk. A failed request gives the
+    // kept place back (a call may have ended no transaction, so nothing else
+    // would). A call's answer without a result or an output, which says only
+    // that it was done, does not wait for what a temporary row's transaction
+    // could see. On a period whose sync failed, every failure that does not
+    // speak of it already is answered with that.
+    QCborMap answer(const QCborMap &request, const QCborMap &reply, bool call)
+    {
+        const bool failed = isError(reply);
+        if (failed)
+            m_session.releaseWritePlace();
+        if (!m_session.isConnected())
+            return reply;
+        PeriodDb &db = m_session.db();
+        const bool valueless = call && !failed && !reply.contains(QStringLiteral("rv")) &&
+                               reply.value(QStringLiteral("out")).toMap().isEmpty();
+        QString error;
+        if (!db.answerDurable(!valueless, &error))
+            return errorReply(request, error);
+        // A write refused by the connection itself (query_only) says what
+        // happened to the period; a message about it stands as it is.
+        if (failed && db.hasFailed() &&
+            !reply.value(QStringLiteral("msg")).toString().contains(db.periodName()))
+            return errorReply(request, db.failedText());
+        return reply;
+    }
+
+    static QCborMap errorReply(const QCborMap &request, const QString &message)
+    {
+        return wire::errorMap(QStringLiteral("server"), message,
+                              wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
+    }
+
     TKorvalis m_session;
     QString m_lastCall; // the operation of the call served last
 };

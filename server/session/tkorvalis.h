@@ -81,6 +81,8 @@ public:
     // the session serves anything but the next call of the same operation,
     // and whenever it has no request at hand.
     void releaseWritePlace();
+    // Whether a kept place has reached its bound in time (PeriodDb::placeDue).
+    bool writePlaceDue() const { return m_db.placeDue(); }
 
     // Whether a transaction is in progress on the session's connection.
     bool inTransaction() const;

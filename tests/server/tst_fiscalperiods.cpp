@@ -72,6 +72,8 @@ private slots:
     {
         QVERIFY(m_f.freshDb());
         // Operator 3 is no administrator.
+        m_f.rows(
+            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (2, '', '')"));
         m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 3"));
     }
     void cleanup()

@@ -79,8 +79,13 @@ class TstManualVouchers : public QObject
         c.request(request("exec", stmt, params));
     }
 
+    // Puts an operator at a level; a level the test has not set up forbids
+    // nothing (a level without its row is refused everything).
     void setLevel(int user, int level)
     {
+        m_f.rows(QStringLiteral(
+                     "INSERT OR IGNORE INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (?, '', '')"),
+                 {level});
         m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = ? WHERE UserID = ?"), {level, user});
     }
 

@@ -4,7 +4,9 @@
 // item is refused the rest with message 34 and writes nothing, over the
 // whole operation index and along the document paths a client could take
 // around its windows; the opening checklist's steps stay open while the
-// opening is under way.
+// opening is under way. Before a login every operation but the login's own
+// is answered "Not logged in"; a session whose operator is gone, or whose
+// level has no row, is refused everything but a new login.
 
 #include "platform/core/menucodes.h"
 #include "platform/core/operationindex.h"
@@ -96,6 +98,17 @@ QCborMap statementRequest(const char *t, const QString &stmt, const QVariantMap 
     return r;
 }
 
+// The phone book's new entry, a write statement.
+QCborMap telAddRequest()
+{
+    return statementRequest("exec", QStringLiteral("TelAdd"),
+                            {{QStringLiteral("Name"), QStringLiteral("new")},
+                             {QStringLiteral("Tel"), QStringLiteral("2")},
+                             {QStringLiteral("Tel1"), QString("")},
+                             {QStringLiteral("Fax"), QString("")},
+                             {QStringLiteral("Address"), QString("")}});
+}
+
 QCborMap applyRequest(const QString &prov, const QCborArray &delta = {})
 {
     QCborMap r;
@@ -156,7 +169,7 @@ private slots:
     void initTestCase()
     {
         QString error;
-        QVERIFY2(m_f.start(2, &error), qPrintable(error));
+        QVERIFY2(m_f.start(3, &error), qPrintable(error));
     }
     void cleanupTestCase() { m_f.stop(); }
     void init() { QVERIFY(m_f.freshDb()); }
@@ -254,6 +267,86 @@ private slots:
         QCOMPARE(periodRows(), before);
     }
 
+    // The login gate comes before the rights: before a login every operation
+    // but those of the login window is answered "Not logged in", never the
+    // access message of a level the session does not have.
+    void loginGateComesFirst()
+    {
+        auto c = m_f.connect();
+        const QList<QVariantList> before = periodRows();
+        QStringList answered;
+        int gated = 0;
+        for (const OperationInfo &op : operationIndex()) {
+            if (op.allowedBeforeLogin)
+                continue;
+            ++gated;
+            QVariantList args = blankArgs(op);
+            const QString message = serverMessage([&] { c->call(op.name, args); });
+            if (message != QLatin1String("Not logged in"))
+                answered << QStringLiteral("%1 (%2)").arg(op.name, message);
+        }
+        QCOMPARE(gated, int(operationIndex().size()) - 5);
+        QVERIFY2(answered.isEmpty(), qPrintable(answered.join(QLatin1String(", "))));
+        QCOMPARE(periodRows(), before);
+    }
+
+    // A logged-in operator whose row is deleted, or whose level loses its
+    // row (no menu right would refuse such a level anything), is refused
+    // every call, statement and provider edit with the access message, and
+    // nothing changes; a new login, which logs him out, is still answered.
+    void operatorWithoutStanding_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("operator deleted") << "DELETE FROM Operators WHERE UserID = 2";
+        QTest::newRow("level without a row") << "DELETE FROM AccessLevel WHERE AccessLevel = 3";
+    }
+    void operatorWithoutStanding()
+    {
+        QFETCH(QString, change);
+        m_f.rows(
+            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
+        auto c = m_f.login(2);
+        const QList<Row> voucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                                 {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+        QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
+        call(*c, QStringLiteral("InitNewSanad"));
+        call(*c, QStringLiteral("AccDetailCatchAddRecord"),
+             {1, -1, QStringLiteral("900"), 1001, 0, QString("c")});
+        call(*c, QStringLiteral("AccDetailCatchAddRecord"),
+             {2, -1, QStringLiteral("-900"), 1101, 0, QString("d")});
+        m_f.rows(change);
+        const QList<QVariantList> before = periodRows();
+
+        QStringList notRefused;
+        QVariantList none;
+        if (serverMessage([&] { c->call(QStringLiteral("SaveCatchSanad"), none); }) != menuRightRefusal())
+            notRefused << QStringLiteral("SaveCatchSanad with rows pending");
+        for (const OperationInfo &op : operationIndex()) {
+            if (op.name == QLatin1String("Login"))
+                continue;
+            QVariantList args = blankArgs(op);
+            const QString message = serverMessage([&] { c->call(op.name, args); });
+            if (message != menuRightRefusal())
+                notRefused << QStringLiteral("%1 (%2)").arg(op.name, message);
+        }
+        const QString phone = serverMessage([&] { c->request(telAddRequest()); });
+        if (phone != menuRightRefusal())
+            notRefused << QStringLiteral("stmt:TelAdd (%1)").arg(phone);
+        const QString bank = serverMessage([&] {
+            c->request(applyRequest(QStringLiteral("BankDSP1"),
+                                    insertDelta({{QStringLiteral("BankNo"), 77},
+                                                 {QStringLiteral("BankName"), QStringLiteral("x")}})));
+        });
+        if (bank != menuRightRefusal())
+            notRefused << QStringLiteral("apply:BankDSP1 (%1)").arg(bank);
+        QVERIFY2(notRefused.isEmpty(), qPrintable(notRefused.join(QLatin1String(", "))));
+        QCOMPARE(periodRows(), before);
+
+        QVariantList other{QStringLiteral("OP3"), QStringLiteral("PW3")};
+        QCOMPARE(c->call(QStringLiteral("Login"), other).toInt(), 3);
+    }
+
     // The paths a client could take around its windows, with arguments that
     // would post: the open steps answer, the step that writes the books is
     // refused, nothing is written.
@@ -335,15 +428,7 @@ private slots:
         m_f.rows(QStringLiteral("INSERT INTO Tel (Name, Tel) VALUES ('old', '1')"));
         auto c = m_f.login(2);
         const QList<QVariantList> before = periodRows();
-        QCOMPARE(serverMessage([&] {
-                     c->request(statementRequest("exec", QStringLiteral("TelAdd"),
-                                                 {{QStringLiteral("Name"), QStringLiteral("new")},
-                                                  {QStringLiteral("Tel"), QStringLiteral("2")},
-                                                  {QStringLiteral("Tel1"), QString("")},
-                                                  {QStringLiteral("Fax"), QString("")},
-                                                  {QStringLiteral("Address"), QString("")}}));
-                 }),
-                 menuRightRefusal());
+        QCOMPARE(serverMessage([&] { c->request(telAddRequest()); }), menuRightRefusal());
         QCOMPARE(serverMessage([&] {
                      c->request(statementRequest("exec", QStringLiteral("TelDelete"),
                                                  {{QStringLiteral("Name"), QStringLiteral("old")}}));

@@ -345,6 +345,8 @@ private slots:
         QCOMPARE(fileReports(homeFile), QStringLiteral("1"));
 
         // An operator who is neither administrator nor programmer cannot.
+        m_f.rows(QStringLiteral(
+            "INSERT OR IGNORE INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (2, '', '')"));
         QCOMPARE(m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2")).size(), 0);
         auto user = m_f.login(2);
         QVariantList a{chosen};

@@ -3,14 +3,29 @@
 // becomes of a Scratch transaction its connection is at FULL afterwards. Over
 // the socket, the rows of a temporary invoice go without a sync and the sale
 // that follows syncs them all. SQLite's syncs are counted by a VFS wrapped
-// around its own, made the default before any connection opens.
+// around its own, made the default before any connection opens. The write
+// queue's place kept for a run of temporary rows goes back when a call
+// fails; a failed sync stops the period's writes; answers, backups and
+// carry-overs leave only once what they read is on disk (a double of the
+// sync, WriteQueue::setSyncFault, holds or fails it).
 
+#include "common/core/errorlog.h"
+#include "platform/core/menucodes.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
 #include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
 
+#include <QCborArray>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <sqlite3.h>
 #include <thread>
 #include <vector>
@@ -115,6 +130,97 @@ void installCountingVfs()
     sqlite3_vfs_register(&g_counting, 1);
 }
 
+QCborMap callRequest(const QString &op, const QCborArray &args)
+{
+    QCborMap m;
+    m.insert(QLatin1String("t"), QLatin1String("call"));
+    m.insert(QLatin1String("id"), 1);
+    m.insert(QLatin1String("op"), op);
+    m.insert(QLatin1String("args"), args);
+    return m;
+}
+
+bool isError(const QCborMap &reply)
+{
+    return reply.value(QLatin1String("t")).toString() == QLatin1String("err");
+}
+
+// The entries of the error log that contain `text`.
+int logEntries(const QString &text)
+{
+    QFile log(errorLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(QString::fromUtf8(log.readAll()).count(text));
+}
+
+const QList<Row> kVoucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                          {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+
+// A message names the period by its number, never by its path.
+bool namesPeriod(const QString &message, const QString &dbPath)
+{
+    const QString serial = QFileInfo(dbPath).completeBaseName().mid(8); // "KORVALIS101" -> "101"
+    return message.contains(QStringLiteral("شماره %1").arg(serial)) && !message.contains(QLatin1Char('/'));
+}
+
+// The refusal of every write (and of every answer not known to be on disk)
+// of a failed period.
+bool refusedAsFailed(const QString &message, const QString &dbPath)
+{
+    return message.contains(QStringLiteral("روي ديسك نوشته نشد")) && namesPeriod(message, dbPath);
+}
+
+// A sync double for the length of a test: `fault` is asked before every
+// sync of a period file (WriteQueue::setSyncFault).
+struct SyncFault
+{
+    explicit SyncFault(std::function<bool(const QString &)> fault)
+    {
+        WriteQueue::setSyncFault(std::move(fault));
+    }
+    ~SyncFault() { WriteQueue::setSyncFault({}); }
+    SyncFault(const SyncFault &) = delete;
+    SyncFault &operator=(const SyncFault &) = delete;
+};
+
+// A sync double: every sync of a WAL file waits while held, then fails when
+// told to lose it, as a power cut would take what it was to write.
+struct HeldSyncs
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    bool lose = false;
+    std::atomic<int> holding{0};
+
+    HeldSyncs()
+    {
+        WriteQueue::setSyncFault([this](const QString &file) {
+            if (!file.endsWith(QLatin1String("-wal")))
+                return false;
+            std::unique_lock lock(mutex);
+            ++holding;
+            changed.wait(lock, [&] { return !held; });
+            return lose;
+        });
+    }
+    ~HeldSyncs()
+    {
+        release(lose);
+        WriteQueue::setSyncFault({});
+    }
+    void release(bool lost)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            held = false;
+            lose = lost;
+        }
+        changed.notify_all();
+    }
+};
+
 } // namespace
 
 class TstWalSync : public QObject
@@ -140,7 +246,11 @@ private slots:
         QString error;
         QVERIFY2(m_f.start(2, &error), qPrintable(error));
     }
-    void cleanupTestCase() { m_f.stop(); }
+    void cleanupTestCase()
+    {
+        WriteQueue::setSyncFault({});
+        m_f.stop();
+    }
     void init() { QVERIFY(m_f.freshDb()); }
     void cleanup() { QVERIFY(m_f.waitForSessions()); }
 
@@ -190,6 +300,39 @@ private slots:
         const int afterwards = g_walSyncs;
         runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
         QVERIFY(g_walSyncs > afterwards);
+    }
+
+    // A connection that cannot be set back to synchronous=FULL after a write
+    // transaction would go on committing without syncs: the commit says so
+    // and is logged, and the next transaction sets the level back.
+    void levelNotSetBackIsAnError()
+    {
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(m_f.dbPath(), &error), qPrintable(error));
+        runSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
+        QFile::remove(errorLogPath());
+        db.setAuthorizer([](int action, const char *name, const char *value, const char *, const char *) {
+            const bool full = action == SQLITE_PRAGMA && qstricmp(name, "synchronous") == 0 && value &&
+                              qstricmp(value, "FULL") == 0;
+            return full ? SQLITE_DENY : SQLITE_OK;
+        });
+        {
+            WriteTransaction tx(db);
+            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
+            QVERIFY(!tx.commit(&error));
+            QVERIFY2(namesPeriod(error, m_f.dbPath()), qPrintable(error));
+        }
+        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+        QCOMPARE(logEntries(QStringLiteral("could not be set back to synchronous=FULL")), 1);
+        db.setAuthorizer({});
+        {
+            WriteTransaction tx(db);
+            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
+            QVERIFY2(tx.commit(&error), qPrintable(error));
+        }
+        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     }
 
     // A Scratch commit is on disk about a second later without any other
@@ -319,6 +462,239 @@ private slots:
         QVERIFY(g_walSyncs > before);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE UserID = 2")).toInt(), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 10);
+    }
+
+    // A place kept after a temporary row goes back to the queue as soon as a
+    // call of the same operation fails before any transaction (its
+    // arguments, its right, its handler's own check), so a pipelined stream
+    // of such calls never holds the other writers and the voucher postings.
+    // Driven without a socket: no idle moment between the calls gives the
+    // place back.
+    void keptPlaceEndsWithAFailedCall_data()
+    {
+        QTest::addColumn<QCborArray>("args");
+        QTest::addColumn<bool>("revokeRight");
+        const QCborArray valid{-1, 1, 1, 0, 1.0, QStringLiteral("100"), QStringLiteral("0"), QString()};
+        QCborArray text = valid;
+        text[1] = QStringLiteral("abc");
+        QCborArray amount = valid;
+        amount[5] = QStringLiteral("12x");
+        QTest::newRow("text where a number belongs") << text << false;
+        QTest::newRow("amount refused by the handler") << amount << false;
+        QTest::newRow("right refused") << valid << true;
+    }
+    void keptPlaceEndsWithAFailedCall()
+    {
+        QFETCH(QCborArray, args);
+        QFETCH(bool, revokeRight);
+        seedItems();
+        const std::unique_ptr<SessionHandler> session = makeServerSession(SessionInfo{});
+        QCOMPARE(
+            session
+                ->handle(callRequest(QStringLiteral("Login"), {QStringLiteral("OP2"), QStringLiteral("PW2")}))
+                .value(QLatin1String("rv"))
+                .toInteger(),
+            2);
+        const QCborArray valid{-1, 1, 1, 0, 1.0, QStringLiteral("100"), QStringLiteral("0"), QString()};
+        QVERIFY(!isError(session->handle(callRequest(QStringLiteral("NewSelDetTrash"), valid))));
+        const std::shared_ptr<WriteQueue> queue = WriteQueue::of(QFileInfo(m_f.dbPath()).canonicalFilePath());
+        QVERIFY(queue);
+        QVERIFY2(!queue->acquire(0), "the place is kept after a temporary row");
+        if (revokeRight) {
+            QString codes;
+            for (const char16_t *item : {u"N6", u"N8", u"N144"})
+                codes += QStringLiteral("%1").arg(menuCodeOf(QStringView(item)), 4, 10, QLatin1Char('0'));
+            m_f.rows(
+                QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, ?, '')"),
+                {codes});
+            m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
+        }
+        QVERIFY(isError(session->handle(callRequest(QStringLiteral("NewSelDetTrash"), args))));
+        QVERIFY2(queue->acquire(0), "the place went back with the failed call");
+        queue->release();
+    }
+
+    // One failed sync of the WAL at a posting's commit: that posting is told
+    // its document may not be on disk; from then on the period takes no
+    // write and answers nothing that rests on a commit after the last good
+    // sync, in any session, with a message naming the period (never its
+    // path), and the error log says so once. A later successful sync proves
+    // nothing. The period takes writes again once every connection has
+    // closed it, not before.
+    void failedSyncStopsThePeriod()
+    {
+        QFile::remove(errorLogPath());
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        QCOMPARE(saveCatch(*a, kVoucher).toInt(), 1);
+        std::atomic<int> faults{1};
+        SyncFault fault([&](const QString &file) {
+            return file.endsWith(QLatin1String("-wal")) && faults.fetch_sub(1) > 0;
+        });
+        const QString lost = serverMessage([&] { saveCatch(*a, kVoucher); });
+        QVERIFY2(namesPeriod(lost, m_f.dbPath()) && lost.contains(QStringLiteral("ثبت شد")),
+                 qPrintable(lost));
+        QCOMPARE(faults.load(), 0);
+
+        // Every later sync would succeed: it changes nothing.
+        const QString stamp =
+            m_f.value(QStringLiteral("SELECT ConnectTime FROM Operators WHERE UserID = 3")).toString();
+        const QStringList refused{
+            serverMessage([&] { saveCatch(*b, kVoucher); }),
+            serverMessage([&] { call(*b, QStringLiteral("Revalidate")); }),
+            serverMessage([&] {
+                call(*b, QStringLiteral("GetMandeh"), {1001, 0});
+            }),
+            serverMessage([&] {
+                call(*a, QStringLiteral("NewCustomer"),
+                     {QStringLiteral("c"), 0, QString(""), QString(""), QString(""), QStringLiteral("0"),
+                      QString(""), 0});
+            }),
+        };
+        for (const QString &message : refused)
+            QVERIFY2(refusedAsFailed(message, m_f.dbPath()), qPrintable(message));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT ConnectTime FROM Operators WHERE UserID = 3")).toString(),
+                 stamp);
+        QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+
+        // One connection left: still refused, a new login too.
+        a.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.server().sessionCount(), 1, 10000);
+        auto c = m_f.connect();
+        QVariantList login{QStringLiteral("OP2"), QStringLiteral("PW2")};
+        QVERIFY(
+            refusedAsFailed(serverMessage([&] { c->call(QStringLiteral("Login"), login); }), m_f.dbPath()));
+        b.reset();
+        c.reset();
+        QVERIFY(m_f.waitForSessions());
+        // Operators 2 and 3 still count as present (their marks could not be
+        // cleared) until their stamps age; the administrator logs in.
+        auto d = m_f.login(1);
+        QCOMPARE(saveCatch(*d, kVoucher).toInt(), 3);
+        QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+    }
+
+    // The WAL timer's own failed sync (of temporary rows nobody waits for)
+    // is logged and stops the period's writes like any other.
+    void timerFailureStopsThePeriod()
+    {
+        seedItems();
+        QFile::remove(errorLogPath());
+        auto a = m_f.login(2);
+        std::atomic<int> faults{0};
+        std::optional<SyncFault> fault(std::in_place, [&](const QString &file) {
+            return file.endsWith(QLatin1String("-wal")) && faults.fetch_add(1) >= 0;
+        });
+        const QVariantList row{-1, 1, 1, 0, 1.0, QStringLiteral("100"), QStringLiteral("0"), QString()};
+        call(*a, QStringLiteral("NewSelDetTrash"), row);
+        QTRY_COMPARE_WITH_TIMEOUT(logEntries(QStringLiteral("WAL timer's sync")), 1, 20000);
+        QCOMPARE(faults.load(), 1);
+        fault.reset();
+        QVERIFY(refusedAsFailed(serverMessage([&] { call(*a, QStringLiteral("NewSelDetTrash"), row); }),
+                                m_f.dbPath()));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 1);
+        QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+    }
+
+    // A posting's commit is visible to the others up to one sync before it
+    // is on disk. Under a slow sync (the double holds it), a balance or a
+    // backup of another session waits for that sync: when the double then
+    // loses it (a power cut takes the posting), the answer is the period's
+    // failure and no backup appears, never a balance or a copy with the
+    // posting in it; when the sync ends well, the answer has it. With
+    // nothing pending a read makes no sync.
+    void answersWaitForTheDisk_data()
+    {
+        QTest::addColumn<bool>("backup");
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("balance, sync lost") << false << true;
+        QTest::newRow("balance, sync done") << false << false;
+        QTest::newRow("backup, sync lost") << true << true;
+        QTest::newRow("backup, sync done") << true << false;
+    }
+    void answersWaitForTheDisk()
+    {
+        QFETCH(bool, backup);
+        QFETCH(bool, lost);
+        QTemporaryDir folder;
+        auto first = m_f.login(1);
+        const std::shared_ptr<WriteQueue> queue =
+            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
+        QVERIFY(queue);
+        const quint64 syncs = queue->syncCount();
+        const int walSyncs = g_walSyncs;
+        QCOMPARE(call(*first, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 0.0);
+        QCOMPARE(queue->syncCount(), syncs);
+        QCOMPARE(int(g_walSyncs), walSyncs);
+
+        std::thread writer;
+        std::thread reader;
+        std::optional<HeldSyncs> held;
+        const auto finish = qScopeGuard([&] {
+            if (held)
+                held->release(lost);
+            for (std::thread *t : {&writer, &reader}) {
+                if (t->joinable())
+                    t->join();
+            }
+        });
+        // Both log in first: a login commits, and its sync would be held too.
+        std::atomic<int> loggedIn{0};
+        std::atomic<bool> post{false};
+        std::atomic<bool> read{false};
+        std::atomic<bool> answered{false};
+        QString posted;
+        QString message;
+        QVariant balance;
+        writer = std::thread([&] {
+            auto c = m_f.login(2);
+            ++loggedIn;
+            while (!post)
+                std::this_thread::yield();
+            posted = serverMessage([&] { saveCatch(*c, kVoucher); });
+        });
+        reader = std::thread([&] {
+            auto c = m_f.login(3);
+            ++loggedIn;
+            while (!read)
+                std::this_thread::yield();
+            message = serverMessage([&] {
+                balance = backup ? call(*c, QStringLiteral("BackUpAcc"), {folder.path()})
+                                 : call(*c, QStringLiteral("GetMandeh"), {1001, 0});
+            });
+            answered = true;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(loggedIn.load(), 2, 20000);
+        held.emplace();
+        post = true;
+        QTRY_COMPARE_WITH_TIMEOUT(held->holding.load(), 1, 20000);
+        // The posting is in the file, visible, and not on disk yet.
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
+        read = true;
+        // The reader waits for the writer's sync: both wait for the disk.
+        QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 2, 20000);
+        QVERIFY(!answered.load());
+        held->release(lost);
+        writer.join();
+        reader.join();
+
+        const QStringList copies = QDir(folder.path()).entryList({QStringLiteral("BKDB*")}, QDir::Files);
+        if (lost) {
+            QVERIFY2(refusedAsFailed(message, m_f.dbPath()), qPrintable(message));
+            QVERIFY2(namesPeriod(posted, m_f.dbPath()), qPrintable(posted));
+            QCOMPARE(copies, QStringList());
+        } else {
+            QCOMPARE(message, QString());
+            QCOMPARE(posted, QString());
+            if (backup) {
+                QCOMPARE(copies.size(), 1);
+                QCOMPARE(balance.toString(), folder.filePath(copies.first()));
+            } else {
+                QCOMPARE(balance.toDouble(), 700.0);
+            }
+            QVERIFY(queue->syncCount() > syncs);
+        }
     }
 };
 

@@ -175,6 +175,8 @@ private slots:
     void init()
     {
         QVERIFY(m_f.freshDb());
+        m_f.rows(
+            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (2, '', '')"));
         m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 3"));
     }
     void cleanup()
