@@ -1,18 +1,23 @@
 // The year-end transfer over the socket: a small book carried into the next
 // period as the client drives it (new period, its name in info.NextAcc,
 // master data, balances and stock, cost prices), repeated steps, refusals and
-// failures that leave the next period as it was, emptying a period, and the
-// cost spread's search.
+// failures that leave the next period as it was, a carry-over that waits for
+// the disk, emptying a period, and the cost spread's search.
 
 #include "server/posting/yearend.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
+#include "tests/support/syncdouble.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
+#include <optional>
+#include <thread>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -398,6 +403,82 @@ private slots:
         QList<qint64> got = findSpreadItems(list, difference);
         std::sort(got.begin(), got.end());
         QCOMPARE(got, chosen);
+    }
+
+    // A posting of the closing period is visible before its sync ends. The
+    // carry-over of the balances waits for that sync before it commits into
+    // the next period: when the sync is lost (a power cut takes the posting)
+    // the step is refused and the next period has no opening rows; when it
+    // ends well the posting is carried.
+    void carryOverWaitsForTheDisk_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("sync lost") << true;
+        QTest::newRow("sync done") << false;
+    }
+    void carryOverWaitsForTheDisk()
+    {
+        QFETCH(bool, lost);
+        writeBook();
+        std::optional<HeldSyncs> held;
+        std::thread writer;
+        std::thread carrier;
+        const auto finish = qScopeGuard([&] {
+            if (held)
+                held->release(lost);
+            for (std::thread *t : {&writer, &carrier}) {
+                if (t->joinable())
+                    t->join();
+            }
+        });
+        std::atomic<int> ready{0};
+        std::atomic<bool> post{false};
+        std::atomic<bool> carry{false};
+        QString next;
+        QString message;
+        writer = std::thread([&] {
+            auto c = m_f.login(2);
+            ++ready;
+            while (!post)
+                std::this_thread::yield();
+            serverMessage([&] {
+                saveCatch(*c, {{1, 1001, 0, QStringLiteral("700"), QStringLiteral("f")},
+                               {2, 1101, 5, QStringLiteral("-700"), QStringLiteral("f")}});
+            });
+        });
+        carrier = std::thread([&] {
+            auto c = m_f.login(1);
+            next = nextPeriod(*c);
+            call(*c, QStringLiteral("MovePrimaryData"));
+            ++ready;
+            while (!carry)
+                std::this_thread::yield();
+            message = serverMessage([&] { call(*c, QStringLiteral("MoveAccToNext"), {650.4, next}); });
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(ready.load(), 2, 20000);
+        const std::shared_ptr<WriteQueue> queue =
+            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
+        QVERIFY(queue);
+        held.emplace();
+        post = true;
+        QTRY_COMPARE_WITH_TIMEOUT(held->holding.load(), 1, 20000);
+        carry = true;
+        // The carry-over waits for the posting's sync with the writer.
+        QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 2, 20000);
+        held->release(lost);
+        writer.join();
+        carrier.join();
+
+        const QList<QVariantList> cash =
+            rowsOf(next, QStringLiteral("SELECT Cost FROM AccDetail WHERE SanadNum = 1 AND MoienNo = 1001"));
+        if (lost) {
+            QVERIFY2(message.contains(QStringLiteral("روي ديسك نوشته نشد")), qPrintable(message));
+            QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM AccDetail")),
+                     (QList<QVariantList>{{0}}));
+        } else {
+            QCOMPARE(message, QString());
+            QCOMPARE(cash, (QList<QVariantList>{{1500}}));
+        }
     }
 };
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// Doubles of the syncs of period files (WriteQueue::setSyncFault) for the
+// tests of what the server does when the disk is slow or fails.
+
+#include "server/db/perioddb.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace korvalis::test {
+
+// A sync double for the length of a test: `fault` is asked before every
+// sync of a period file (WriteQueue::setSyncFault).
+struct SyncFault
+{
+    explicit SyncFault(std::function<bool(const QString &)> fault)
+    {
+        WriteQueue::setSyncFault(std::move(fault));
+    }
+    ~SyncFault() { WriteQueue::setSyncFault({}); }
+    SyncFault(const SyncFault &) = delete;
+    SyncFault &operator=(const SyncFault &) = delete;
+};
+
+// A sync double: every sync of a WAL file waits while held, then fails when
+// told to lose it, as a power cut would take what it was to write.
+struct HeldSyncs
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = true;
+    bool lose = false;
+    std::atomic<int> holding{0};
+
+    HeldSyncs()
+    {
+        WriteQueue::setSyncFault([this](const QString &file) {
+            if (!file.endsWith(QLatin1String("-wal")))
+                return false;
+            std::unique_lock lock(mutex);
+            ++holding;
+            changed.wait(lock, [&] { return !held; });
+            return lose;
+        });
+    }
+    ~HeldSyncs()
+    {
+        release(lose);
+        WriteQueue::setSyncFault({});
+    }
+    void release(bool lost)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            held = false;
+            lose = lost;
+        }
+        changed.notify_all();
+    }
+};
+
+} // namespace korvalis::test
