@@ -120,6 +120,7 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
         sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
     // In place of SQLite's automatic checkpoint (see CheckpointFrames).
     sqlite3_wal_hook(m_handle, &PeriodDb::walCommitted, this);
+    sqlite3_update_hook(m_handle, &PeriodDb::rowChanged, this);
     m_statements = std::make_shared<StatementCache>(m_handle);
     const QString canonical = QFileInfo(file).canonicalFilePath();
     m_writeQueue = WriteQueue::of(canonical.isEmpty() ? file : canonical);
@@ -152,6 +153,7 @@ void PeriodDb::close()
     m_marksAttached = false;
     m_marks = ReadMarks{};
     m_writesRefused = false;
+    m_operatorsChanged = false;
     m_periodName.clear();
     // Every statement is finalized before the connection closes, those still
     // in use included: SQLite does not close a connection with statements.
@@ -432,10 +434,25 @@ int PeriodDb::authorize(void *self, int action, const char *arg1, const char *ar
     return db->m_authorizer ? db->m_authorizer(action, arg1, arg2, database, trigger) : SQLITE_OK;
 }
 
+void PeriodDb::rowChanged(void *self, int, const char *database, const char *table, long long)
+{
+    if (qstrcmp(database, "main") == 0 &&
+        (qstricmp(table, "Operators") == 0 || qstricmp(table, "AccessLevel") == 0))
+        static_cast<PeriodDb *>(self)->m_operatorsChanged = true;
+}
+
+quint64 PeriodDb::operatorsVersion() const
+{
+    return m_writeQueue ? m_writeQueue->operatorsVersion() : 0;
+}
+
 int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames)
 {
     auto *period = static_cast<PeriodDb *>(self);
     period->m_walCommitted = true;
+    // Counted once the change is visible to the other connections.
+    if (std::exchange(period->m_operatorsChanged, false) && period->m_writeQueue)
+        period->m_writeQueue->operatorsChanged();
     if (frames < CheckpointFrames)
         return SQLITE_OK;
     if (period->m_inWriteTransaction)
@@ -690,6 +707,8 @@ struct WriteQueue::State
     QString failure;
     quint64 syncs = 0;
     int waitingForDisk = 0;
+
+    std::atomic<quint64> operatorsVersion{0};
 };
 
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
@@ -772,6 +791,16 @@ bool WriteQueue::acquire(int timeoutMs)
             ++s.idleWakes;
     }
     return true;
+}
+
+void WriteQueue::operatorsChanged()
+{
+    ++m_state->operatorsVersion;
+}
+
+quint64 WriteQueue::operatorsVersion() const
+{
+    return m_state->operatorsVersion.load();
 }
 
 quint64 WriteQueue::reserveCommit()

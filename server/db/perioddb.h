@@ -262,6 +262,13 @@ public:
     bool setDurability(Durability level, QString *error = nullptr);
     Durability durability() const { return m_durability; }
 
+    // Counts, per file, the commits of any connection of the server that
+    // changed a row of Operators or AccessLevel (SQLite's update hook; a
+    // DELETE without WHERE clause, which SQLite runs without it, is not
+    // seen): a session may keep what it read of its operator's standing
+    // while the count stays the same.
+    quint64 operatorsVersion() const;
+
     // The SQLite authorizer of this connection: called while a statement is
     // prepared with the action code and its arguments (sqlite3_set_authorizer);
     // returns SQLITE_OK, SQLITE_DENY or SQLITE_IGNORE. An empty function
@@ -275,6 +282,8 @@ private:
     static int authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,
                          const char *trigger);
     static int walCommitted(void *self, sqlite3 *db, const char *name, int frames);
+    static void rowChanged(void *self, int operation, const char *database, const char *table,
+                           long long rowid);
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
     QString sqliteMessage() const;
@@ -296,7 +305,8 @@ private:
     friend class WriteTransaction;
     bool m_inWriteTransaction = false; // from the queue's place taken to its release
     bool m_checkpointDue = false;
-    bool m_walCommitted = false; // the last commit wrote to the WAL
+    bool m_walCommitted = false;     // the last commit wrote to the WAL
+    bool m_operatorsChanged = false; // a row of Operators or AccessLevel changed since the last commit
     // The write queue's place kept between Scratch transactions, when it was
     // taken and how many transactions it served.
     bool m_keepsPlace = false;
@@ -440,6 +450,11 @@ public:
     bool isSynced(quint64 number) const;
     // The number of the last commit reserved (what ReadMarks notes).
     const std::atomic<quint64> &commitCounter() const;
+    // The commits that changed a row of Operators or AccessLevel
+    // (PeriodDb::operatorsVersion).
+    void operatorsChanged();
+    quint64 operatorsVersion() const;
+
     // The syncs made so far, and the callers waiting in syncThrough() now
     // (tests).
     quint64 syncCount() const;

@@ -77,24 +77,24 @@ const MenuRight *findRight(QStringView name)
     return nullptr;
 }
 
-// The logged-in operator as the period knows him now: his row, his level
-// and whether that level has its row, with the menu codes it forbids.
-struct Standing
-{
-    bool operatorFound = false;
-    int level = 0;
-    bool levelFound = false;
-    QString forbiddenCodes;
-};
+using Standing = TKorvalis::OperatorStanding;
 
-// One statement, kept prepared: it runs on every call. The maintenance
-// account has no row of its own and counts as an administrator. Its reads
-// decide only whether the call runs (PeriodDb::UncountedReads).
+// One statement, kept prepared, read again only when the operators or their
+// levels have changed since (TKorvalis::LastStanding): it would run on every
+// call. The maintenance account has no row of its own and counts as an
+// administrator. Its reads decide only whether the call runs
+// (PeriodDb::UncountedReads).
 Standing standingOf(TKorvalis &s)
 {
     if (s.ProgrammerMode)
         return {true, kAdministratorLevel, true, {}};
     PeriodDb &db = s.db();
+    TKorvalis::StandingRead &last = s.LastStanding;
+    // Read before the statement: a change made visible after it counts again.
+    const quint64 version = db.operatorsVersion();
+    if (last.known && last.userId == s.UserID && last.connection == db.connectionName() &&
+        last.version == version)
+        return last.standing;
     const PeriodDb::UncountedReads rightsOnly(db);
     StatementLease q(db.statements(), QStringLiteral(R"(SELECT o."AccessLevel", a."AccessLevel" IS NOT NULL,
         COALESCE(a."Access1", '') || COALESCE(a."Access2", '')
@@ -114,6 +114,7 @@ Standing standingOf(TKorvalis &s)
     } else if (rc != SQLITE_DONE) {
         refuse(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     }
+    last = {true, s.UserID, db.connectionName(), version, standing};
     return standing;
 }
 

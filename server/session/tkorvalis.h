@@ -93,6 +93,28 @@ public:
     // Stamps the operator's presence (the heartbeat without the lock check).
     void stampPresence();
 
+    // The session's operator as the period knew him when last read (menu
+    // rights): his row, his level and whether it has its row, the menu codes
+    // it forbids. Read again when the user, the connection or the period's
+    // count of changes to Operators and AccessLevel
+    // (PeriodDb::operatorsVersion) is not what it was.
+    struct OperatorStanding
+    {
+        bool operatorFound = false;
+        int level = 0;
+        bool levelFound = false;
+        QString forbiddenCodes;
+    };
+    struct StandingRead
+    {
+        bool known = false;
+        int userId = 0;
+        QString connection;
+        quint64 version = 0;
+        OperatorStanding standing;
+    };
+    StandingRead LastStanding;
+
     // The pending voucher rows of the opening-balance windows.
     PendingVoucherRows AccDetailCatch;
     // Closes the session's datasets (the pending rows among them).

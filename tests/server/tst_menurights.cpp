@@ -347,6 +347,27 @@ private slots:
         QCOMPARE(c->call(QStringLiteral("Login"), other).toInt(), 3);
     }
 
+    // A level's rights changed by the administrator while its operator is
+    // logged in hold from his next call on.
+    void rightsChangedWhileLoggedIn()
+    {
+        m_f.rows(
+            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
+        m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
+        auto c = m_f.login(2);
+        const QList<Row> voucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                                 {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+        QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
+        auto admin = m_f.login(1);
+        admin->request(statementRequest("exec", QStringLiteral("SaveAccessLevel"),
+                                        {{QStringLiteral("Access1"), everyMenuForbidden()},
+                                         {QStringLiteral("Access2"), QString("")},
+                                         {QStringLiteral("Level"), 3}}));
+        QCOMPARE(serverMessage([&] { saveCatch(*c, voucher); }), menuRightRefusal());
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
+    }
+
     // The paths a client could take around its windows, with arguments that
     // would post: the open steps answer, the step that writes the books is
     // refused, nothing is written.
