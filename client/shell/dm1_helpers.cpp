@@ -524,9 +524,10 @@ int TDM1::SelectMoien(int Default, int Kind1, int Kind2)
             picker.setProperty("Kind1", Kind1);
             picker.setProperty("Kind2", Kind2);
             // The ledger list starts in the default account's group, unless
-            // a window chose a group before (the server needs one).
+            // a window chose a group before (the list starts on group 0,
+            // which is none).
             auto &coll = MoienQuery2->ParamByName(QStringLiteral("coll"));
-            if (!coll.Assigned())
+            if (coll.AsInteger() == 0)
                 coll.setValue(GetCollOfMoien(Default));
             MoienQuery2->Open();
             // Every group, unless a window narrowed the list before.

@@ -108,6 +108,9 @@ public:
         if (link == Recorded)
             m_proxy = std::make_unique<WireProxy>(m_server.port());
         korvalis::createMB();
+        // A dataset opened with a parameter never set fails the test where
+        // it is opened, with the dataset's and the parameter's names.
+        korvalis::ClientDataSet::setRefuseUnsetParams(true);
         m_dm = std::make_unique<korvalis::TDM1>();
         m_dm->ServerPort = m_proxy ? m_proxy->port() : m_server.port();
         m_dm->OpenConnection();
