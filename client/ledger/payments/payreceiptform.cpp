@@ -47,8 +47,6 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     cash->KeyField = QStringLiteral("Moien");
     cash->ListField = QStringLiteral("MoienName");
     ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Exit(); };
-    setTabOrder(m_lookups->group()->Edit1, ledger->Edit1);
-    setTabOrder(ledger->Edit1, ui->DBLookupFrame13->Edit1);
     if (receipt) {
         setWindowTitle(QStringLiteral("دريافت هاي متفرقه"));
         ui->GroupBox1->setTitle(QStringLiteral("شماره حساب پرداخت كننده"));
@@ -57,16 +55,18 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
         for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
                            static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
             w->hide();
-        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit1);
-        setTabOrder(ui->Edit1, ui->Edit6);
-        setTabOrder(ui->Edit6, ui->Edit2);
-    } else {
-        setTabOrder(ui->Edit1, ui->Edit6);
-        setTabOrder(ui->Edit6, ui->Edit2);
-        setTabOrder(ui->Edit2, m_lookups->group()->Edit1);
-        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit4);
-        setTabOrder(ui->Edit4, ui->Edit5);
     }
+    // The Tab order, set in one pass from the first field: each call puts a
+    // widget after the one before it, so a later call never takes a field
+    // out of the chain an earlier one made.
+    QList<QWidget *> order{m_lookups->group()->Edit1, ledger->Edit1, ui->DBLookupFrame13->Edit1};
+    if (receipt)
+        order << ui->Edit1 << ui->Edit6 << ui->Edit2;
+    else
+        order = QList<QWidget *>{ui->Edit1, ui->Edit6, ui->Edit2} + order +
+                QList<QWidget *>{ui->Edit4, ui->Edit5};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     (receipt ? ui->Edit1 : ui->Edit6)->setPercentKeys(true);
     ui->Edit1->setWordsLabel(ui->StaticText1);
     ui->Edit6->setWordsLabel(ui->StaticText1);

@@ -11,6 +11,7 @@
 
 #include "client/admin/windows.h"
 #include "client/ledger/windows.h"
+#include "client/parts/edits/numberedits.h"
 #include "client/parts/windows.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
@@ -67,8 +68,30 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QCoreApplication::processEvents();
 }
 
+// Text typed key by key into the widget with the focus, Persian letters
+// too (QTest::keyClicks types Latin-1 only).
+void typeText(const QString &text)
+{
+    for (const QChar ch : text) {
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            return;
+        const auto key = Qt::Key(ch.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, target, key, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, key, QString(ch), Qt::NoModifier);
+    }
+    QCoreApplication::processEvents();
+}
+
+// A click, which also activates the window it falls in (as a window
+// manager does; a message box that closed leaves none active here).
 void click(QWidget *widget)
 {
+    if (!widget->window()->isActiveWindow()) {
+        widget->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(widget->window(), 2000))
+            qWarning("the window of %s does not become active", qPrintable(widget->objectName()));
+    }
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     QCoreApplication::processEvents();
 }
@@ -97,6 +120,9 @@ class TestWindowLookups : public QObject
     // Message boxes and errors seen while a route runs.
     QStringList m_seen;
     bool m_counting = false;
+    // The buttons that answer the next message boxes; past them a message
+    // is acknowledged and a question answered no.
+    QStringList m_answers;
 
     // Opens a window as its row says; returns once it has closed.
     std::function<void()> opener(const QString &how)
@@ -130,8 +156,10 @@ class TestWindowLookups : public QObject
             if (auto *box = qobject_cast<TMB *>(modal)) {
                 if (m_counting)
                     m_seen << u"message: "_s + label(box);
-                // A message is acknowledged, a question answered no.
-                QPushButton *answer = button(box, "OK");
+                QPushButton *answer =
+                    m_answers.isEmpty() ? nullptr : button(box, qPrintable(m_answers.takeFirst()));
+                if (!answer || !answer->isVisible())
+                    answer = button(box, "OK");
                 if (!answer || !answer->isVisible())
                     answer = button(box, "No");
                 if (!answer || !answer->isVisible())
@@ -335,6 +363,10 @@ private slots:
             "(208, 'لامپ', 'LED', 'عدد', 'جعبه', 12, 1, 5000, 11000, 10500, 1502, 6, 1)"_s,
             u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (205, 1, 12), (206, 1, 7), "
             "(207, 1, 6), (208, 1, 30)"_s,
+            // The branch cash box holds 7,250,000.
+            u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (1, 14030101, 1)"_s,
+            u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(1, 1, 1002, 0, 7250000, 'o'), (1, 2, 1701, 0, -7250000, 'o')"_s,
         };
         for (const QString &statement : rows)
             QVERIFY2(m_client.sql(statement), qPrintable(statement));
@@ -431,6 +463,50 @@ private slots:
                 faults << names.at(n) + u": "_s + fault;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    }
+
+    // A cash payment typed and confirmed by keyboard and mouse: over the
+    // cash box's balance it is refused with message 12; within it, it posts.
+    void cashPaymentPostsByKeyboard()
+    {
+        QStringList faults;
+        const auto fill = [&](QDialog &w, const char *amount, const char *paid) {
+            auto *amountEdit = child<MoneyEdit>(w, "Edit1"); // not a lookup's text box
+            click(amountEdit);
+            amountEdit->selectAll();
+            QTest::keyClicks(amountEdit, QLatin1String(amount));
+            press(Qt::Key_Tab); // to the paid amount, which proposes the whole
+            QTest::keyClicks(QApplication::focusWidget(), QLatin1String(paid));
+            press(Qt::Key_Tab);
+        };
+        m_seen.clear();
+        m_answers = QStringList{u"OK"_s, u"Yes"_s, u"No"_s};
+        const bool shown = withWindow(
+            u"TPayForm1"_s, [this] { m_main->runHandler(u"N45Click"_s); },
+            [&](QDialog &w) {
+                fill(w, "8100000", "8100000");
+                typeText(u"D"_s);
+                press(Qt::Key_Tab);
+                typeText(u"بدهكاران و بستانكاران"_s);
+                press(Qt::Key_Tab);
+                typeText(u"رضايي"_s);
+                press(Qt::Key_Tab);
+                typeText(u"صندوق شعبه"_s);
+                press(Qt::Key_Tab);
+                if (child<QLineEdit>(w, "Edit3")->text() != u"7,250,000"_s)
+                    faults << u"the cash box's balance shows %1"_s.arg(child<QLineEdit>(w, "Edit3")->text());
+                click(child<QPushButton>(w, "BitBtn1"));
+                if (m_seen != QStringList{u"message: موجودي صندوق شعبه كافي نيست"_s})
+                    faults << u"over the balance: %1"_s.arg(m_seen.join(u" | "_s));
+                m_seen.clear();
+                fill(w, "3360000", "3200000");
+                click(child<QPushButton>(w, "BitBtn1"));
+            });
+        QVERIFY(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+        QCOMPARE(m_seen.size(), 2); // the question to save, the question to print
+        QCOMPARE(m_client.rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum > 1 ORDER BY RowNum"_s),
+                 (QStringList{u"1002 -3200000"_s, u"1108 3200000"_s, u"5302 -160000"_s, u"1108 160000"_s}));
     }
 };
 
