@@ -42,6 +42,22 @@ int countIn(const QString &text, char16_t lo, char16_t hi)
     return n;
 }
 
+// What pdftotext reads from `file` (with `options` before it): the text,
+// empty when it failed or complained of damage.
+QString pdftotext(const QString &file, QStringList options = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options << file << QStringLiteral("-"));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0 || !p.readAllStandardError().isEmpty())
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool havePdftotext()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
 // Whether a search finds `word` in what pdftotext read: the word stands
 // between spaces, the marks pdftotext puts around the runs of each direction
 // or the ends; a mark may part it before a punctuation sign ("گرديد" ".").
@@ -190,8 +206,7 @@ private slots:
     void writtenPdfReadsAsTyped()
     {
         QFETCH(QString, family);
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        if (!havePdftotext())
             QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("lines.pdf"));
@@ -202,12 +217,8 @@ private slots:
                      QStringLiteral("کالای ایرانی یک لایه"), QStringLiteral("Total 1403/01/05 لا")};
         PdfOutput(file).print(doc);
 
-        QProcess p;
-        p.start(pdftotext, {file, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(p.readAllStandardError().isEmpty(), "pdftotext found the rewritten file damaged");
+        const QString text = pdftotext(file);
+        QVERIFY2(!text.isEmpty(), "pdftotext found the rewritten file damaged");
         for (const QString &line : std::as_const(doc.lines))
             for (const QString &word : line.split(QLatin1Char(' ')))
                 QVERIFY2(searchFinds(text, word), qPrintable(word + QStringLiteral(" not in: ") + text));
@@ -262,8 +273,7 @@ private slots:
     // font, still in typed order, and the file stays readable.
     void linesOverflowingAFont()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        if (!havePdftotext())
             QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("many.pdf"));
@@ -296,12 +306,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(pdf);
         out.close();
-        QProcess p;
-        p.start(pdftotext, {file, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY2(p.readAllStandardError().isEmpty(), "pdftotext found the file damaged");
-        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).count(typed), 2);
+        QCOMPARE(pdftotext(file).count(typed), 2);
     }
 
     // The text layer stands where the glyphs are drawn: a reader that puts
@@ -310,18 +315,14 @@ private slots:
     // right edge.
     void lettersStandWhereDrawn()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        if (!havePdftotext())
             QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("bbox.pdf"));
         LinesDocument doc;
         doc.lines = {QStringLiteral("فروش كالا"), QStringLiteral("امضاي مشتري")};
         PdfOutput(file).print(doc);
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-bbox"), file, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        const QString html = pdftotext(file, {QStringLiteral("-bbox")});
         QRegularExpression word(
             QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                            "yMax=\"([\\d.]+)\">([^<]*)</word>"));
