@@ -10,6 +10,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 
@@ -363,21 +364,36 @@ QByteArray pageLayer(const PdfPageText &lines, double pageTop, QList<LayerFont> 
             continue;
         const double em = std::max(0.01, line.em);
         auto units = [em](double points) { return std::llround(points / em * 1000); };
-        // Each character's glyph: as wide as drawn, or up to the next
-        // character where that one carries on its string.
+        // Where each character's glyph ends. Neighbouring glyphs touch: a
+        // character reaches to the left edge of the one that stands next on
+        // its right when that is near, so that no rounding opens a gap a
+        // reader would take for a space.
+        QList<qint64> lefts, reaches;
+        for (const PdfTextChar &c : std::as_const(chars)) {
+            lefts.append(units(c.left));
+            reaches.append(std::max(lefts.last(), units(c.right)));
+        }
+        QList<qsizetype> byPlace(chars.size());
+        std::iota(byPlace.begin(), byPlace.end(), 0);
+        std::stable_sort(byPlace.begin(), byPlace.end(),
+                         [&](qsizetype a, qsizetype b) { return lefts[a] < lefts[b]; });
+        for (qsizetype k = 0; k + 1 < byPlace.size(); ++k) {
+            const qint64 gap = lefts[byPlace[k + 1]] - reaches[byPlace[k]];
+            if (gap >= 0 && gap <= 150)
+                reaches[byPlace[k]] = lefts[byPlace[k + 1]];
+        }
+        // A character carries on the string of the one typed before it when
+        // neither is right-to-left and it stands where that one ends; a
+        // glyph that ends a string reaches a hair (a thousandth of the em)
+        // past its neighbour, so that the two overlap rather than part.
         QList<bool> startsString(chars.size(), true);
         QList<QPair<QString, int>> glyphs;
         for (qsizetype i = 0; i < chars.size(); ++i) {
-            const qint64 left = units(chars[i].left);
-            qint64 right = std::max(left, units(chars[i].right));
-            if (i + 1 < chars.size() && !rightToLeft(chars[i].text) && !rightToLeft(chars[i + 1].text)) {
-                const qint64 next = units(chars[i + 1].left);
-                if (next >= left && std::abs(next - right) <= 10) {
-                    startsString[i + 1] = false;
-                    right = next;
-                }
-            }
-            glyphs.append({chars[i].text, int(right - left)});
+            if (i + 1 < chars.size() && !rightToLeft(chars[i].text) && !rightToLeft(chars[i + 1].text) &&
+                lefts[i + 1] == reaches[i])
+                startsString[i + 1] = false;
+            const bool endsString = i + 1 == chars.size() || startsString[i + 1];
+            glyphs.append({chars[i].text, int(reaches[i] - lefts[i] + (endsString ? 1 : 0))});
         }
         // A line goes whole into the last font when its new glyphs fit.
         if (fonts.isEmpty() ||
@@ -403,7 +419,8 @@ QByteArray pageLayer(const PdfPageText &lines, double pageTop, QList<LayerFont> 
                 text += "/KvText" + QByteArray::number(currentFont) + " 1 Tf\n";
             }
             if (!inString) {
-                text += size + " 0 0 " + size + ' ' + number(chars[i].left) + ' ' + y + " Tm <";
+                text += size + " 0 0 " + size + ' ' + QByteArray::number(lefts[i] * em / 1000, 'f', 4) + ' ' +
+                        y + " Tm <";
                 inString = true;
             }
             text += QByteArray::number(code, 16).rightJustified(2, '0').toUpper();

@@ -21,13 +21,16 @@ class LinesDocument : public ReportDocument
 public:
     QStringList lines;
     QString family = QStringLiteral("B Zar");
+    int size = 14;
+    bool bold = false;
     PageSetup pageSetup() const override { return PageSetup{}; }
     int render(PageCanvas &canvas) override
     {
         double y = 40;
         for (const QString &l : lines) {
-            canvas.text(QRectF(40, y, 600, 40), l, mappedFont(family, 14), Qt::AlignRight, Qt::RightToLeft,
-                        false);
+            QFont font = mappedFont(family, size);
+            font.setBold(bold);
+            canvas.text(QRectF(40, y, 600, 40), l, font, Qt::AlignRight, Qt::RightToLeft, false);
             y += 50;
         }
         return 1;
@@ -196,25 +199,40 @@ private slots:
     // pdftotext reads, in every family the reports use: the lam-alef
     // ligature in its order, Arabic and Persian kaf and yeh each as typed
     // (the fonts draw them with one glyph), figures and Latin beside
-    // Persian; and the file is still a valid PDF.
+    // Persian, a word alone on its line whole (no gap between its letters
+    // read as a space, at a grid's title size in bold too); and the file is
+    // still a valid PDF.
     void writtenPdfReadsAsTyped_data()
     {
         QTest::addColumn<QString>("family");
-        for (const char *f : {"B Zar", "Tahoma", "B Titr", "Lotus", "Arial"})
-            QTest::newRow(f) << QString::fromLatin1(f);
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("bold");
+        for (const char *f : {"B Zar", "Tahoma", "B Titr", "Lotus", "Arial"}) {
+            QTest::newRow(f) << QString::fromLatin1(f) << 14 << false;
+            QTest::addRow("%s 11 bold", f) << QString::fromLatin1(f) << 11 << true;
+        }
     }
     void writtenPdfReadsAsTyped()
     {
         QFETCH(QString, family);
+        QFETCH(int, size);
+        QFETCH(bool, bold);
         if (!havePdftotext())
             QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("lines.pdf"));
         LinesDocument doc;
         doc.family = family;
-        doc.lines = {QStringLiteral("شرح مقدار مبلغ"),       QStringLiteral("پرداخت چك 1,250"),
-                     QStringLiteral("فروش كالا پلاك 12"),    QStringLiteral("امضاي مشتري بيمه كلاس"),
-                     QStringLiteral("کالای ایرانی یک لایه"), QStringLiteral("Total 1403/01/05 لا")};
+        doc.size = size;
+        doc.bold = bold;
+        doc.lines = {QStringLiteral("شرح مقدار مبلغ"),
+                     QStringLiteral("پرداخت چك 1,250"),
+                     QStringLiteral("فروش كالا پلاك 12"),
+                     QStringLiteral("امضاي مشتري بيمه كلاس"),
+                     QStringLiteral("کالای ایرانی یک لایه"),
+                     QStringLiteral("Total 1403/01/05 لا"),
+                     QStringLiteral("آدرس"),
+                     QStringLiteral("نام")};
         PdfOutput(file).print(doc);
 
         const QString text = pdftotext(file);
