@@ -47,8 +47,13 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     cash->KeyField = QStringLiteral("Moien");
     cash->ListField = QStringLiteral("MoienName");
     ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Exit(); };
-    setTabOrder(m_lookups->group()->Edit1, ledger->Edit1);
-    setTabOrder(ledger->Edit1, ui->DBLookupFrame13->Edit1);
+    // The counter-party's accounts and the cash box or bank, in order. A
+    // frame moves in the Tab order as a whole only when it takes the focus
+    // itself (for its text box): Qt ignores a widget without a focus policy
+    // there, and a text box moved alone leaves its frame behind as a stop.
+    QList<QWidget *> order{m_lookups->group(), ledger, ui->DBLookupFrame13};
+    for (QWidget *frame : order)
+        frame->setFocusPolicy(Qt::StrongFocus);
     if (receipt) {
         setWindowTitle(QStringLiteral("دريافت هاي متفرقه"));
         ui->GroupBox1->setTitle(QStringLiteral("شماره حساب پرداخت كننده"));
@@ -57,16 +62,16 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
         for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
                            static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
             w->hide();
-        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit1);
-        setTabOrder(ui->Edit1, ui->Edit6);
-        setTabOrder(ui->Edit6, ui->Edit2);
+        order << ui->Edit1 << ui->Edit6 << ui->Edit2;
     } else {
-        setTabOrder(ui->Edit1, ui->Edit6);
-        setTabOrder(ui->Edit6, ui->Edit2);
-        setTabOrder(ui->Edit2, m_lookups->group()->Edit1);
-        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit4);
-        setTabOrder(ui->Edit4, ui->Edit5);
+        order = QList<QWidget *>{ui->Edit1, ui->Edit6, ui->Edit2} + order +
+                QList<QWidget *>{ui->Edit4, ui->Edit5};
     }
+    // Each pair in the order Tab walks, so that a widget moved keeps its
+    // successor (Qt moves the second widget alone), then the buttons.
+    order << ui->BitBtn1 << ui->BitBtn2;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     (receipt ? ui->Edit1 : ui->Edit6)->setPercentKeys(true);
     ui->Edit1->setWordsLabel(ui->StaticText1);
     ui->Edit6->setWordsLabel(ui->StaticText1);
