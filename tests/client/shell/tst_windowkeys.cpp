@@ -428,6 +428,7 @@ private slots:
             const int chosen = grid->currentIndex().row();
             QCOMPARE(chosen, 1);
             QTest::keyClick(grid, Qt::Key_Tab);
+            ClientFixture::screenshot(&w, "activestorage_tab");
             QCOMPARE(QApplication::focusWidget(), child<QWidget>(w, "BitBtn1"));
             QCOMPARE(grid->currentIndex().row(), chosen);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
