@@ -21,6 +21,10 @@ namespace korvalis {
 // - One guarded save: saveGuarded() runs a step; when the step fails, the
 //   failure is logged, what the window holds pending on the server is undone,
 //   a catalogue message is shown and false is returned.
+// - Its grids and lists take the arrows for their cells and let Tab go on to
+//   the next control, and so do its texts of several lines (letTabMoveOn):
+//   the keyboard reaches what follows them and Tab never moves a grid's
+//   current row.
 class TBaseForm : public QDialog
 {
     Q_OBJECT
@@ -49,6 +53,12 @@ public:
     // window is polished, before it first shows, and each time it shows,
     // after a window has set its captions for one use).
     void nameInputsByLabels();
+
+    // Every grid and list of the window passes Tab and Shift+Tab on to the
+    // next control instead of walking its cells, and every text of several
+    // lines instead of taking a Tab character (done when the window is
+    // polished and each time it shows, after a window has made its grids).
+    void letTabMoveOn();
 
 protected:
     bool event(QEvent *event) override;

@@ -318,6 +318,10 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
     DBLookupComboBox1 = new TDBLookupComboBox(Panel1);
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // The frame takes the focus for its text box, so that a window's Tab
+    // order can name the frame (Qt leaves out of it a widget that takes no
+    // focus) and moves it as a whole.
+    setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(Edit1);
     Panel1->setFocusProxy(Edit1);
 

@@ -8,6 +8,7 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/failuremessages.h"
 #include "client/shell/helppages.h"
 #include "client/shell/splashform1.h"
 #include "client/shell/testform.h"
@@ -460,8 +461,9 @@ void TMainForm::Login1()
         DM1->OP->Close();
         Windows().release(QStringLiteral("TLogin"));
     } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
         if (MB)
-            MB->ShowMessage(QString::fromUtf8(e.what()));
+            MB->ShowMessage(failureMessage(e));
         TerminateApplication();
     }
 }
@@ -706,7 +708,7 @@ void TMainForm::AppException(const std::exception &error)
     }
     AddException(QString::fromUtf8(error.what()));
     if (MB)
-        MB->ShowMessage(QString::fromUtf8(error.what()));
+        MB->ShowMessage(failureMessage(error));
     if (serverGone)
         TerminateApplication();
 }

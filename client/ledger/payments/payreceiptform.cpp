@@ -47,6 +47,9 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     cash->KeyField = QStringLiteral("Moien");
     cash->ListField = QStringLiteral("MoienName");
     ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Exit(); };
+    // The counter-party's accounts and the cash box or bank, in order: a
+    // frame moves in the Tab order as a whole.
+    QList<QWidget *> order{m_lookups->group(), ledger, ui->DBLookupFrame13};
     if (receipt) {
         setWindowTitle(QStringLiteral("دريافت هاي متفرقه"));
         ui->GroupBox1->setTitle(QStringLiteral("شماره حساب پرداخت كننده"));
@@ -55,16 +58,14 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
         for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
                            static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
             w->hide();
-    }
-    // The Tab order, set in one pass from the first field: each call puts a
-    // widget after the one before it, so a later call never takes a field
-    // out of the chain an earlier one made.
-    QList<QWidget *> order{m_lookups->group()->Edit1, ledger->Edit1, ui->DBLookupFrame13->Edit1};
-    if (receipt)
         order << ui->Edit1 << ui->Edit6 << ui->Edit2;
-    else
+    } else {
         order = QList<QWidget *>{ui->Edit1, ui->Edit6, ui->Edit2} + order +
                 QList<QWidget *>{ui->Edit4, ui->Edit5};
+    }
+    // Each pair in the order Tab walks, so that a widget moved keeps its
+    // successor (Qt moves the second widget alone), then the buttons.
+    order << ui->BitBtn1 << ui->BitBtn2;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     (receipt ? ui->Edit1 : ui->Edit6)->setPercentKeys(true);

@@ -31,6 +31,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -401,6 +402,35 @@ private slots:
         QVERIFY(top("Edit2") - bottom("Edit1") <=
                 child<QWidget>(form, "StaticText1")->sizeHint().height() + 2 * spacing + 2);
         QVERIFY(top("BitBtn1") - bottom("Edit2") <= 2 * spacing + 2);
+    }
+
+    // The transfer window's sets change the captions of its two accounts; a
+    // screen reader hears each lookup's text box by the caption shown, also
+    // when the window showed another set before.
+    void lookupsHeardByTheCaptionsShown()
+    {
+        TPayForm3 form;
+        const auto heard = [&](const char *frame) {
+            QAccessibleInterface *box =
+                QAccessible::queryAccessibleInterface(child<TDBLookupFrame1>(form, frame)->Edit1);
+            return box ? box->text(QAccessible::Name) : QString();
+        };
+        // Runs the set as the main menu does and reads the names once shown.
+        const auto pay = [&](int to, int from, int fromMoien, const QString &toLabel,
+                             const QString &fromLabel) {
+            QStringList names;
+            QTimer::singleShot(0, &form, [&] {
+                names << heard("DBLookupFrame11") << heard("DBLookupFrame12");
+                form.reject();
+            });
+            form.Pay(to, from, 0, fromMoien, 0, 0, toLabel, fromLabel, u"انتقال"_s, true);
+            return names;
+        };
+        QCOMPARE(pay(10, 40, 0, u"واريز به:"_s, u"برداشت از:"_s),
+                 (QStringList{u"واريز به:"_s, u"برداشت از:"_s}));
+        QCOMPARE(pay(12, 40, 0, u"بابت:"_s, u"برداشت از:"_s), (QStringList{u"بابت:"_s, u"برداشت از:"_s}));
+        QCOMPARE(pay(10, 17, 1701, u" صندوق:"_s, u"حساب بستانکار:"_s),
+                 (QStringList{u" صندوق:"_s, u"حساب بستانکار:"_s}));
     }
 
     // The opening debt of a party: the forecast asked, the voucher against
