@@ -317,6 +317,9 @@ private slots:
         // voucher.
         for (const QString &statement : {
                  u"INSERT OR REPLACE INTO StName (StorageNo, StName) VALUES (2, 'انبار شعبه')"_s,
+                 // The group the ledger-account picker starts on.
+                 u"INSERT OR REPLACE INTO Coll (Coll, CollName, Kind, Code, CollCode, cvisible) VALUES "
+                 "(55, 'سود فروش و تخفيف', 1, 55, '55', 1)"_s,
                  u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Unit2, Div1, Kind, MidBuy, MidP, "
                  "SelPrice, StorageNo, SVisible) VALUES (1, 'پيچ', 'M6', 'عدد', 'جعبه', 100, 1, 50, 50, 70, "
                  "1, 1), "
@@ -406,10 +409,6 @@ private slots:
         Windows().release(window);
         if (!shown && faults.isEmpty())
             QSKIP("the window does not stay shown by itself");
-        // Its group box shows "سود فروش و تخفيف" on showing, a title this
-        // chart has no group of: leaving it refuses the group with a box.
-        QEXPECT_FAIL("TSelectMoienForm1", "the ledger-account picker starts on a group the chart lacks",
-                     Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 
