@@ -5,18 +5,14 @@
 // and Escape closes a plain dialog. Then the cases that went wrong: Tab in
 // the active storage's list leaves it without moving its row.
 
-#include "client/admin/windows.h"
-#include "client/ledger/windows.h"
-#include "client/parts/windows.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
-#include "client/shell/windows.h"
-#include "client/trade/windows.h"
 #include "common/ui/tmb.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/everywindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -339,11 +335,7 @@ private slots:
         State.WorkingDate = 14050315;
         DM1->NewCustomer(u"آرش"_s, 1, QString(), QString(), QString(), 0, u"101"_s, 1);
         DM1->NewCustomer(u"بهرام"_s, 1, QString(), QString(), QString(), 0, u"102"_s, 1);
-        registerShellWindows();
-        registerPartsWindows();
-        registerAdminWindows();
-        registerLedgerWindows();
-        registerTradeWindows();
+        registerEveryWindow();
         m_dismiss.setInterval(10);
         connect(&m_dismiss, &QTimer::timeout, this, &TstWindowKeys::dismissBoxes);
         m_dismiss.start();
@@ -356,16 +348,7 @@ private slots:
         m_client.stop();
     }
 
-    void tabWalksEveryWindow_data()
-    {
-        QTest::addColumn<QString>("window");
-        for (const QString &name : Windows().classNames()) {
-            // The start-up windows run the login and the program's end.
-            if (name == u"TLogin"_s || name == u"TSplash"_s || name == u"TFindServerForm1"_s)
-                continue;
-            QTest::newRow(qPrintable(name)) << name;
-        }
-    }
+    void tabWalksEveryWindow_data() { addWindowRows(); }
     void tabWalksEveryWindow()
     {
         QFETCH(QString, window);

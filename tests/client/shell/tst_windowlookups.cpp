@@ -9,21 +9,17 @@
 // The transfer window is walked in each of its faces as the main menu opens
 // them, the invoice windows in their modes.
 
-#include "client/admin/windows.h"
-#include "client/ledger/windows.h"
 #include "client/parts/edits/numberedits.h"
-#include "client/parts/windows.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
-#include "client/shell/windows.h"
-#include "client/trade/windows.h"
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/everywindow.h"
 
 #include <QListView>
 #include <QPointer>
@@ -371,11 +367,7 @@ private slots:
         for (const QString &statement : rows)
             QVERIFY2(m_client.sql(statement), qPrintable(statement));
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
-        registerShellWindows();
-        registerPartsWindows();
-        registerAdminWindows();
-        registerLedgerWindows();
-        registerTradeWindows();
+        registerEveryWindow();
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
         State.WorkingDate = 14030315;
         State.ActiveStorageNo = 1;
@@ -394,33 +386,25 @@ private slots:
 
     void framesListAndKeepTheirRows_data()
     {
-        QTest::addColumn<QString>("window");
-        QTest::addColumn<QString>("how");
-        const QStringList names = Windows().classNames();
-        for (const QString &name : names) {
-            // The start-up windows run the login and the program's end.
-            if (name == u"TLogin"_s || name == u"TSplash"_s || name == u"TFindServerForm1"_s)
-                continue;
-            QTest::newRow(qPrintable(name)) << name << name;
-        }
+        addWindowRows();
         // The transfer window's faces and the invoice windows' modes, as the
-        // main menu opens them.
+        // main menu opens them: the row's tag names the menu's handler.
         for (const char *handler :
              {"N110Click", "N178Click", "N179Click", "N183Click", "N184Click", "N186Click", "N42Click",
               "N180Click", "N181Click", "N187Click", "PaymentClick", "N229Click", "N192Click", "N191Click",
               "N193Click", "N194Click", "N197Click", "N198Click"})
-            QTest::newRow(qPrintable(u"TPayForm3 "_s + QLatin1String(handler)))
-                << u"TPayForm3"_s << u"menu:"_s + QLatin1String(handler);
+            QTest::newRow(qPrintable(u"TPayForm3 "_s + QLatin1String(handler))) << u"TPayForm3"_s;
         for (const auto &[handler, window] :
              {std::pair{"N5Click", "TBuyForm1"}, std::pair{"N6Click", "TSelForm1"},
               std::pair{"N7Click", "TBuyForm1"}, std::pair{"N8Click", "TSelForm1"}})
             QTest::newRow(qPrintable(QLatin1String(window) + u' ' + QLatin1String(handler)))
-                << QString::fromLatin1(window) << u"menu:"_s + QLatin1String(handler);
+                << QString::fromLatin1(window);
     }
     void framesListAndKeepTheirRows()
     {
         QFETCH(QString, window);
-        QFETCH(QString, how);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString how = tag.contains(u' ') ? u"menu:"_s + tag.section(u' ', 1) : window;
         const std::function<void()> open = opener(how);
         // Which frames the window offers to a person once shown.
         QList<int> walked;
