@@ -222,6 +222,30 @@ public:
         return q.value(0);
     }
 
+    // A party of group 1 with nothing but its name and code, saved through
+    // the data module; its CID.
+    int newParty(const QString &name, const QString &code)
+    {
+        return m_dm->NewCustomer({.CName = name,
+                                  .Gender = 1,
+                                  .Tel = QString(),
+                                  .Addr = QString(),
+                                  .Moarref = QString(),
+                                  .Cost = 0,
+                                  .Code = code,
+                                  .CGID = 1});
+    }
+
+    // A bank account without an address, saved through the data module.
+    void newBank(const QString &bank, const QString &branch, int branchNo, const QString &accNum)
+    {
+        m_dm->NewBank({.BankName = bank,
+                       .SHobehName = branch,
+                       .ShobehNo = branchNo,
+                       .AccNum = accNum,
+                       .Addr = QString()});
+    }
+
     // Logs an operator in through the server; the user id the server
     // answers, also taken into the client state.
     int login(const QString &user, const QString &password)

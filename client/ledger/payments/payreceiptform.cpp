@@ -293,11 +293,29 @@ void TPayReceiptForm::BitBtn1Click()
     int sanad = 0;
     const bool saved = saveGuarded([&] {
         if (m_receipt)
-            sanad = DM1->PayPool(m_lookups->moien(), PartyTafzili, cashMoien(), CashTafzili, paid, discount,
-                                 QString(), 0, ui->Edit2->text(), true, -1);
+            sanad = DM1->PayPool({.SenderMoien = m_lookups->moien(),
+                                  .SenderTafzili = PartyTafzili,
+                                  .RecieverMoien = cashMoien(),
+                                  .RecieverTafzili = CashTafzili,
+                                  .Cost = paid,
+                                  .Takhfif = discount,
+                                  .CheckNum = QString(),
+                                  .CheckDate = 0,
+                                  .Descr = ui->Edit2->text(),
+                                  .CheckEnable = true,
+                                  .SanadNum = -1});
         else
-            sanad = DM1->PayPool(cashMoien(), CashTafzili, m_lookups->moien(), PartyTafzili, paid, -discount,
-                                 chequeNum, chequeDate, ui->Edit2->text(), true, -1);
+            sanad = DM1->PayPool({.SenderMoien = cashMoien(),
+                                  .SenderTafzili = CashTafzili,
+                                  .RecieverMoien = m_lookups->moien(),
+                                  .RecieverTafzili = PartyTafzili,
+                                  .Cost = paid,
+                                  .Takhfif = -discount,
+                                  .CheckNum = chequeNum,
+                                  .CheckDate = chequeDate,
+                                  .Descr = ui->Edit2->text(),
+                                  .CheckEnable = true,
+                                  .SanadNum = -1});
     });
     if (!saved)
         return;

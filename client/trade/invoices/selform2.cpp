@@ -399,7 +399,21 @@ void TSelForm2::AddItem(const QString &code)
         return;
     const qint64 p = StrToInt1(price);
     const QString unit = QStringLiteral("عدد");
-    DM1->NewItem(name, model, unit, unit, 1, 1, 1, p, p, 1, code, 0, 1601, 0, 1);
+    DM1->NewItem({.ItemName = name,
+                  .Model = model,
+                  .Unit1 = unit,
+                  .Unit2 = unit,
+                  .Div1 = 1,
+                  .Min = 1,
+                  .Max = 1,
+                  .SelPrice = p,
+                  .CollSelPrice = p,
+                  .MinColl = 1,
+                  .BarCode = code,
+                  .Kind = 0,
+                  .MoienNo = 1601,
+                  .TafziliNo = 0,
+                  .NumForBarCode = 1});
 }
 
 void TSelForm2::BitBtn1Click()

@@ -111,7 +111,14 @@ void Tnewcustomerform1::BitBtn1Click()
     if (!ClientCreateError(ClientMessage::SaveNamedQuestion, e.CName))
         return;
     if (saveGuarded([&] {
-            DM1->NewCustomer(e.CName, quint8(e.Gender), e.Tel, e.Addr, e.Moarref, e.Cost, e.Code, e.CGID);
+            DM1->NewCustomer({.CName = e.CName,
+                              .Gender = quint8(e.Gender),
+                              .Tel = e.Tel,
+                              .Addr = e.Addr,
+                              .Moarref = e.Moarref,
+                              .Cost = e.Cost,
+                              .Code = e.Code,
+                              .CGID = e.CGID});
         }))
         reset();
 }

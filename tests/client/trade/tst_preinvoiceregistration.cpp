@@ -59,8 +59,15 @@ public:
         const qint64 entered = script.isEmpty() ? 0 : script.takeFirst();
         if (entered == 0)
             return false;
-        DM1->AddDependentCheckIn(PartyId, u"بانك ملت"_s, u"4455"_s, u"شعبه مركزي"_s, u"0101"_s, entered,
-                                 State.WorkingDate, 14030930, QString());
+        DM1->AddDependentCheckIn({.CustomerId = PartyId,
+                                  .BankName = u"بانك ملت"_s,
+                                  .CheckNum = u"4455"_s,
+                                  .SHobehName = u"شعبه مركزي"_s,
+                                  .AccNum = u"0101"_s,
+                                  .Cost = entered,
+                                  .PDate = State.WorkingDate,
+                                  .PassDate = 14030930,
+                                  .Descr = QString()});
         return true;
     }
 };
