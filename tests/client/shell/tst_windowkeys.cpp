@@ -333,8 +333,8 @@ private slots:
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
         State.UserAccessLevel = 1;
         State.WorkingDate = 14050315;
-        DM1->NewCustomer(u"آرش"_s, 1, QString(), QString(), QString(), 0, u"101"_s, 1);
-        DM1->NewCustomer(u"بهرام"_s, 1, QString(), QString(), QString(), 0, u"102"_s, 1);
+        m_client.newParty(u"آرش"_s, u"101"_s);
+        m_client.newParty(u"بهرام"_s, u"102"_s);
         registerEveryWindow();
         m_dismiss.setInterval(10);
         connect(&m_dismiss, &QTimer::timeout, this, &TstWindowKeys::dismissBoxes);
