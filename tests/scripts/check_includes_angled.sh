@@ -3,10 +3,8 @@
 # compiler looks it up, on the include path from the repository's top: a
 # higher or sibling area so reached is caught like the quoted form; a lower
 # area, Qt's and the standard library's headers pass.
-set -u
+. "$(dirname "$0")/expect.sh"
 check=$1
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/client/ledger/payments" "$tree/client/parts" "$tree/phone"
 cat > "$tree/client/ledger/payments/a.cpp" <<'CPP'
 #include <QString>
@@ -21,13 +19,7 @@ cat > "$tree/client/parts/b.cpp" <<'CPP'
 #include  <client/print/../ledger/x.h>
 CPP
 printf '#include <client/shell/a.h>\n' > "$tree/phone/c.cpp"
-out=$("$check" "$tree" 2>/dev/null)
-status=$?
 expected='client/ledger/payments/a.cpp:5: #include <client/trade/invoices/selform1.h>: client/ledger may not include client/trade: open its windows through the window registry
 client/parts/b.cpp:2: #include  <client/print/../ledger/x.h>: client/parts may not include the higher area client/ledger
 phone/c.cpp:1: #include <client/shell/a.h>: phone/ includes nothing of client/'
-if [ "$status" -ne 1 ] || [ "$out" != "$expected" ]; then
-    echo "exit status $status; printed:"
-    echo "$out"
-    exit 1
-fi
+expect_failure "$check" "$expected"

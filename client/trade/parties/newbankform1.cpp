@@ -46,7 +46,7 @@ void Tnewbankform1::BitBtn1Click()
     const BankCheck failed =
         firstFailingNewBankCheck(e, [&] { return DM1->BankExist(e.BankName, e.ShobehName, e.AccNum); });
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         QWidget *fields[] = {nullptr, ui->ComboBox1, ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4};
         if (QWidget *w = fields[int(failed.field)])
             w->setFocus();
