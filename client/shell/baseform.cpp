@@ -110,7 +110,7 @@ void TBaseForm::announceCaption()
 }
 
 bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending,
-                            int message)
+                            AnyMessage message)
 {
     try {
         step();
@@ -125,7 +125,7 @@ bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::functi
             AddException(QString::fromUtf8(e.what()));
         }
     }
-    ClientCreateError(message);
+    AnyCreateError(message);
     return false;
 }
 

@@ -37,12 +37,12 @@ public:
     void setEnterMovesFocus(QWidget *control) { m_enterControls.insert(control); }
 
     // Runs `step`; on failure logs it, runs `undoPending` (its own failure is
-    // logged too), shows client message `message` (by default
+    // logged too), shows message `message` of either catalogue (by default
     // ClientMessage::CannotSave, "امكان ثبت اطلاعات وجود ندارد") and returns
     // false. True when the step ran through.
     // Static, so that the main window saves the same way.
     static bool saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending = {},
-                            int message = ClientMessage::CannotSave);
+                            AnyMessage message = ClientMessage::CannotSave);
 
     // Sends SetMyState with the window's caption (also what activation does).
     void announceCaption();

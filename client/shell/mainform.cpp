@@ -202,9 +202,9 @@ bool TMainForm::itemOffered(const QString &name) const
     return a && a->isEnabled() && a->isVisible();
 }
 
-bool TMainForm::CreateError(int code, const QString &text)
+bool TMainForm::CreateError(ClientMessage message, const QString &text)
 {
-    return ClientCreateError(code, text);
+    return ClientCreateError(message, text);
 }
 
 // ---- showing: the splash steps and the connection ------------------------------

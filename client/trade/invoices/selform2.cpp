@@ -40,8 +40,6 @@ namespace korvalis {
 
 namespace {
 
-constexpr int kInvalidCode = 84; // client message "کد وارد شده معتبر نمي باشد"
-
 const GridColumn kColumns[] = {
     {"Name1", u"نام جنس", 120},
     {"Num1", u"مقدار", 55, ColumnFormat::Quantity},
@@ -359,7 +357,7 @@ bool TSelForm2::Edit3Exit()
             if (CheckBox5->isChecked())
                 AddItem(code);
             else
-                ClientCreateError(kInvalidCode);
+                ClientCreateError(ClientMessage::InvalidCode);
             Edit3->setFocus();
             return false;
         }
@@ -437,7 +435,7 @@ void TSelForm2::BitBtn1Click()
         };
         switch (firstFailingRowCheck(line)) {
         case RowStop::NoItem:
-            ClientCreateError(kInvalidCode);
+            ClientCreateError(ClientMessage::InvalidCode);
             Edit3->setFocus();
             return;
         case RowStop::NoQuantity:

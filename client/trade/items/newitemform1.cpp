@@ -166,10 +166,7 @@ void Tnewitemform1::BitBtn1Click()
             return DM1->call(u"BarCodeExist", {{u"BarCode", e.BarCode}}).toBool();
         });
     if (failed) {
-        if (failed.shared)
-            MB->CreateError(failed.message, failed.text);
-        else
-            ClientCreateError(failed.message, failed.text);
+        AnyCreateError(*failed.message, failed.text);
         focus(failed.field);
         return;
     }

@@ -75,7 +75,7 @@ void TNewKhadamatForm1::BitBtn1Click()
             return !e.Code.isEmpty() && DM1->call(u"BarCodeExist", {{u"BarCode", e.Code}}).toBool();
         });
     if (failed) {
-        ClientCreateError(failed.message, failed.text);
+        AnyCreateError(*failed.message, failed.text);
         QWidget *const fields[] = {nullptr, ui->Edit1, ui->Edit8, ui->ComboBox2, nullptr,  nullptr,
                                    nullptr, ui->Edit3, nullptr,   nullptr,       ui->Edit9};
         if (QWidget *w = fields[int(failed.field)])

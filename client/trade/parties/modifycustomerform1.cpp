@@ -193,7 +193,7 @@ void TModifyCustomerForm1::BitBtn3Click()
     const PartyCheck failed = isMiscellaneous() || cid == 0 ? PartyCheck{} : firstFailingSavedPartyCheck(e);
     const bool saveParty = cid != 0 && !isMiscellaneous() && !failed;
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         focus(failed.field);
     }
     // The marks go first: the list's old values must still match the row

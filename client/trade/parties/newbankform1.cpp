@@ -47,7 +47,7 @@ void Tnewbankform1::BitBtn1Click()
         return DM1->BankExist({.BankName = e.BankName, .SHobehName = e.ShobehName, .AccNum = e.AccNum});
     });
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         QWidget *fields[] = {nullptr, ui->ComboBox1, ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4};
         if (QWidget *w = fields[int(failed.field)])
             w->setFocus();

@@ -104,7 +104,7 @@ void Tnewcustomerform1::BitBtn1Click()
         e, [](const QString &code) { return DM1->CustomerCodeExist(code); },
         [](const QString &name) { return DM1->CustomerNameExist(name); });
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         focus(failed.field);
         return;
     }

@@ -36,8 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kParty = u"كريمي"_s;
-// The shared message of a refusal of rights.
-constexpr int kAccessDenied = 34;
 
 // The cheque window as the registration reaches it through the registry:
 // each cheque asked for is answered from a script (an amount entered, 0 for
@@ -370,7 +368,7 @@ private slots:
         loginRestricted(m_f.m_client, other, 6, u"فروشنده"_s, forbidden);
         if (QTest::currentTestFailed())
             return;
-        const QString denied = catalogueEntry(kAccessDenied)->text(QString());
+        const QString denied = catalogueEntry(SharedMessage::NoAccess)->text(QString());
         for (const QString &op : {u"SetSelSaveTables"_s, u"SavePreSelFactor"_s}) {
             QVariantList args = op == u"SetSelSaveTables"_s
                                     ? QVariantList{999}
