@@ -6,6 +6,8 @@
 #include "platform/core/wire/client.h"
 
 #include <QRegularExpression>
+#include <type_traits>
+#include <variant>
 
 namespace korvalis {
 
@@ -19,18 +21,24 @@ namespace {
 struct KnownRefusal
 {
     const char *words;
-    bool shared; // a code of the shared catalogue, else of the client's
-    int message;
+    AnyMessage message;
 };
-constexpr KnownRefusal kKnownRefusals[] = {
-    {"names no next period", false, ClientMessage::NoNextPeriod},
-    {"The next period", false, ClientMessage::NoNextPeriod},
-    {"is not a period file of", false, ClientMessage::NoNextPeriod},
+const KnownRefusal kKnownRefusals[] = {
+    {"names no next period", ClientMessage::NoNextPeriod},
+    {"The next period", ClientMessage::NoNextPeriod},
+    {"is not a period file of", ClientMessage::NoNextPeriod},
 };
 
-QString catalogueText(bool shared, int code)
+QString catalogueText(AnyMessage message)
 {
-    const CatalogueEntry *entry = shared ? catalogueEntry(code) : clientCatalogueEntry(code);
+    const CatalogueEntry *entry = std::visit(
+        [](auto m) -> const CatalogueEntry * {
+            if constexpr (std::is_same_v<decltype(m), ClientMessage>)
+                return clientCatalogueEntry(m);
+            else
+                return catalogueEntry(m);
+        },
+        message);
     return entry ? entry->text(QString()) : QString();
 }
 
@@ -62,17 +70,17 @@ QString serverFailureMessage(const QString &text)
 {
     for (const KnownRefusal &known : kKnownRefusals)
         if (text.contains(QLatin1String(known.words)))
-            return catalogueText(known.shared, known.message);
+            return catalogueText(known.message);
     if (isPersian(text))
         return withoutMachinePaths(text);
-    return catalogueText(true, SharedMessage::CannotDoIt);
+    return catalogueText(SharedMessage::CannotDoIt);
 }
 
 QString failureMessage(const std::exception &failure)
 {
     if (const auto *server = dynamic_cast<const ServerError *>(&failure)) {
         if (server->code() == QLatin1String("timeout") || server->code() == QLatin1String("connection"))
-            return catalogueText(true, SharedMessage::NoServerAnswer);
+            return catalogueText(SharedMessage::NoServerAnswer);
         return serverFailureMessage(server->message());
     }
     return withoutMachinePaths(QString::fromUtf8(failure.what()));
