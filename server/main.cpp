@@ -4,6 +4,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/jalali.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
@@ -249,7 +250,8 @@ int main(int argc, char *argv[])
             tray->setToolTip(QStringLiteral("Korvalis(Server) — 127.0.0.1:%1").arg(server.serverPort()));
             QObject::connect(tray.get(), &QSystemTrayIcon::activated, qApp,
                              [](QSystemTrayIcon::ActivationReason r) {
-                                 if (r == QSystemTrayIcon::Trigger && MB && MB->CreateError(51, QString()))
+                                 if (r == QSystemTrayIcon::Trigger && MB &&
+                                     MB->CreateError(SharedMessage::QuitQuestion, QString()))
                                      QCoreApplication::quit();
                              });
             tray->show();

@@ -21,6 +21,9 @@ const QString kProbeText = QStringLiteral("تست");
 const QString kSignature = QStringLiteral("امضاء");
 // The least room between the signature caption and a total beside it.
 constexpr double kCaptionGap = 8;
+// How far inside the frame the outer columns and the signature caption
+// start (4.5 points): text closer to the frame looks as if it touched it.
+constexpr double kFrameInset = 6;
 
 QFont reportFont(const char *name, int size, bool bold = false)
 {
@@ -108,14 +111,16 @@ GridReport::GridReport(GridPicture picture, GridPrintOptions options)
         if (!titles[i]->isEmpty())
             m_titleHeight += textHeight(m_titleFonts[i]) + 1;
 
-    // The columns share the band's width in proportion to their screen
-    // widths, from the grid's last column at the left to its first.
+    // The columns share the band's width within the frame's inset in
+    // proportion to their screen widths, from the grid's last column at the
+    // left to its first. Each takes its share less a unit on either side.
     double screenWidth = 0;
     for (const PrintColumn &c : std::as_const(m_picture.columns))
         screenWidth += c.width;
-    const double scale = screenWidth > 0 ? m_content.width() / screenWidth : 0;
+    const double shared = m_content.width() - 2 * (kFrameInset - 1);
+    const double scale = screenWidth > 0 ? shared / screenWidth : 0;
     const QStringList sumTexts = m_options.sumTexts.split(QLatin1Char(';'));
-    double x = 1;
+    double x = kFrameInset;
     for (auto it = m_picture.columns.crbegin(); it != m_picture.columns.crend(); ++it) {
         Cell cell;
         cell.column = it->index;
@@ -235,7 +240,10 @@ double GridReport::totalsHeight() const
 
 QRectF GridReport::sumBox(const Cell &cell, double top) const
 {
-    return QRectF(m_content.left() + cell.left, top, cell.sumWidth, totalsHeight());
+    // A total is a little wider than its column, but stays inside the inset.
+    const double left = m_content.left() + cell.left;
+    const double right = std::min(left + cell.sumWidth, m_content.right() - kFrameInset);
+    return QRectF(left, top, right - left, totalsHeight());
 }
 
 QRectF GridReport::signatureBox(double top) const
@@ -244,7 +252,7 @@ QRectF GridReport::signatureBox(double top) const
     // leftmost totals leave it room, else on its own line below them: it
     // never covers a figure.
     const QSizeF size = reportTextSize(m_signatureFont, kSignature);
-    QRectF box(m_content.left() + 1, top + 1, size.width() + 2, size.height());
+    QRectF box(m_content.left() + kFrameInset, top + 1, size.width() + 2, size.height());
     const QRectF clear = box.adjusted(0, 0, kCaptionGap, 0);
     for (const Cell &cell : m_cells) {
         if (cell.sum && sumBox(cell, top).intersects(clear)) {

@@ -52,7 +52,9 @@ struct GridPrintOptions
 // tallest cell; after the last row the totals and the signature caption (at
 // the left, below the totals when a total stands there); the page
 // number in a framed footer. The columns share the band's width in
-// proportion to their screen widths, the grid's last column at the left.
+// proportion to their screen widths, the grid's last column at the left;
+// the outer columns, their totals and the signature caption keep 4.5 points
+// inside the frame.
 class GridReport : public ReportDocument
 {
 public:

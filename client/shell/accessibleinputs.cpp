@@ -175,6 +175,11 @@ void nameByCaption(QWidget *input, const QString &caption)
         return;
     input->setAccessibleName(caption);
     input->setProperty(kGiven, caption);
+    // An input whose text box takes its focus (a lookup frame) is heard
+    // through that box: the box follows the caption too, also when a window
+    // changes the caption after the input was first named.
+    if (QWidget *box = input->focusProxy(); box && box != input)
+        nameByCaption(box, caption);
 }
 
 QString buddyCaption(const QWidget *input)

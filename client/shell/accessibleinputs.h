@@ -31,8 +31,9 @@ QString buddyCaption(const QWidget *input);
 
 // Names `input` by `caption` unless it has a name of its own: a name given
 // here before is replaced, so that an input follows its label when a window
-// changes the label's caption (one window, several uses). An empty caption
-// changes nothing.
+// changes the label's caption (one window, several uses). The widget that
+// takes the input's focus (its focus proxy: a lookup frame's text box) is
+// named the same way. An empty caption changes nothing.
 void nameByCaption(QWidget *input, const QString &caption);
 
 } // namespace korvalis

@@ -8,9 +8,13 @@
 #include "platform/ui/fonts.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace korvalis {
 
@@ -42,8 +46,45 @@ void ApplicationFilter::setHost(QObject *host)
     instance().m_host = host;
 }
 
+namespace {
+
+// The combo box whose dropped list `w` is part of; null for any other widget.
+QComboBox *droppedComboOf(QWidget *w)
+{
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto *combo = qobject_cast<QComboBox *>(p))
+            return w->window() != combo->window() ? combo : nullptr;
+    return nullptr;
+}
+
+// Tab or Shift+Tab in a combo box's dropped list (a list that drops down
+// when its box is entered): the row under the cursor is chosen, the list
+// closes and the key moves on from the box, as from a closed one, instead of
+// doing nothing inside the list.
+bool leaveDroppedList(QWidget *control, QKeyEvent *key)
+{
+    if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        return false;
+    QComboBox *combo = droppedComboOf(control);
+    if (!combo)
+        return false;
+    const QModelIndex row = combo->view()->currentIndex();
+    if (row.isValid())
+        combo->setCurrentIndex(row.row());
+    combo->hidePopup();
+    combo->setFocus(Qt::PopupFocusReason);
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
+    QCoreApplication::sendEvent(combo, &again);
+    return true;
+}
+
+} // namespace
+
 bool ApplicationFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        leaveDroppedList(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)))
+        return true;
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *control = static_cast<QWidget *>(watched);
         if (auto *form = qobject_cast<TBaseForm *>(control->window());
@@ -69,7 +110,7 @@ void TBaseForm::announceCaption()
 }
 
 bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending,
-                            int message)
+                            AnyMessage message)
 {
     try {
         step();
@@ -84,7 +125,7 @@ bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::functi
             AddException(QString::fromUtf8(e.what()));
         }
     }
-    ClientCreateError(message);
+    AnyCreateError(message);
     return false;
 }
 
@@ -92,9 +133,25 @@ bool TBaseForm::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         announceCaption();
-    if (event->type() == QEvent::Polish || event->type() == QEvent::Show)
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show) {
         nameInputsByLabels();
+        letTabMoveOn();
+    }
     return QDialog::event(event);
+}
+
+void TBaseForm::letTabMoveOn()
+{
+    // No grid of the client is typed into cell after cell: the arrows move
+    // between cells, Tab leaves. (A table view walks its cells on Tab and
+    // wraps round, so Tab would never reach the buttons after it.)
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>())
+        view->setTabKeyNavigation(false);
+    // A text of several lines takes no Tab character either.
+    for (QPlainTextEdit *text : findChildren<QPlainTextEdit *>())
+        text->setTabChangesFocus(true);
+    for (QTextEdit *text : findChildren<QTextEdit *>())
+        text->setTabChangesFocus(true);
 }
 
 void TBaseForm::nameInputsByLabels()

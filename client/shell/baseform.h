@@ -21,6 +21,10 @@ namespace korvalis {
 // - One guarded save: saveGuarded() runs a step; when the step fails, the
 //   failure is logged, what the window holds pending on the server is undone,
 //   a catalogue message is shown and false is returned.
+// - Its grids and lists take the arrows for their cells and let Tab go on to
+//   the next control, and so do its texts of several lines (letTabMoveOn):
+//   the keyboard reaches what follows them and Tab never moves a grid's
+//   current row.
 class TBaseForm : public QDialog
 {
     Q_OBJECT
@@ -33,12 +37,12 @@ public:
     void setEnterMovesFocus(QWidget *control) { m_enterControls.insert(control); }
 
     // Runs `step`; on failure logs it, runs `undoPending` (its own failure is
-    // logged too), shows client message `message` (by default
+    // logged too), shows message `message` of either catalogue (by default
     // ClientMessage::CannotSave, "امكان ثبت اطلاعات وجود ندارد") and returns
     // false. True when the step ran through.
     // Static, so that the main window saves the same way.
     static bool saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending = {},
-                            int message = ClientMessage::CannotSave);
+                            AnyMessage message = ClientMessage::CannotSave);
 
     // Sends SetMyState with the window's caption (also what activation does).
     void announceCaption();
@@ -49,6 +53,12 @@ public:
     // window is polished, before it first shows, and each time it shows,
     // after a window has set its captions for one use).
     void nameInputsByLabels();
+
+    // Every grid and list of the window passes Tab and Shift+Tab on to the
+    // next control instead of walking its cells, and every text of several
+    // lines instead of taking a Tab character (done when the window is
+    // polished and each time it shows, after a window has made its grids).
+    void letTabMoveOn();
 
 protected:
     bool event(QEvent *event) override;

@@ -174,25 +174,26 @@ const CatalogueEntry kClientCatalogue[] = {
 
 } // namespace
 
-const CatalogueEntry *clientCatalogueEntry(int code)
+const CatalogueEntry *clientCatalogueEntry(ClientMessage message)
 {
-    for (const CatalogueEntry &e : kClientCatalogue) {
-        if (e.code == code)
-            return &e;
-    }
-    return nullptr;
+    return entryNumbered(kClientCatalogue, messageNumber(message));
 }
 
-bool ClientCreateError(int code, const QString &text)
+bool ClientCreateError(ClientMessage message, const QString &text)
 {
-    const CatalogueEntry *entry = clientCatalogueEntry(code);
-    if (!entry || !MB)
-        return false;
-    if (entry->kind == MessageKind::Message) {
-        MB->ShowMessage(entry->text(text));
-        return false;
-    }
-    return MB->MessageBox(entry->text(text), QString::fromUtf16(entry->caption), entry->defaultYes);
+    return MB && MB->showEntry(clientCatalogueEntry(message), text);
+}
+
+bool AnyCreateError(AnyMessage message, const QString &text)
+{
+    if (const auto *client = std::get_if<ClientMessage>(&message))
+        return ClientCreateError(*client, text);
+    return MB && MB->CreateError(std::get<SharedMessage>(message), text);
+}
+
+int messageNumber(AnyMessage message)
+{
+    return std::visit([](auto m) { return messageNumber(m); }, message);
 }
 
 } // namespace korvalis

@@ -57,6 +57,8 @@ TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QWidget(parent)
     m_button->setFocusPolicy(Qt::NoFocus);
     connect(m_button, &QToolButton::clicked, this, [this] {
         setFocus(Qt::MouseFocusReason);
+        if (!hasFocus())
+            return; // entering sent the focus elsewhere
         if (ListVisible())
             CloseUp(false);
         else
@@ -117,6 +119,20 @@ bool TDBLookupComboBox::ListVisible() const
     return m_list->isVisible();
 }
 
+bool TDBLookupComboBox::opensList(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        return held == Qt::NoModifier || held == Qt::AltModifier;
+    case Qt::Key_F4:
+        return held == Qt::NoModifier; // Alt+F4 closes the window
+    default:
+        return false;
+    }
+}
+
 void TDBLookupComboBox::bindList()
 {
     if (!ListSource)
@@ -139,6 +155,8 @@ void TDBLookupComboBox::DropDown()
 {
     if (!ListSource || ListVisible())
         return;
+    if (BeforeDropDown)
+        BeforeDropDown();
     bindList();
     const int rows = qBound(1, ListSource->rowCount(), 8);
     const int rowHeight = qMax(m_list->sizeHintForRow(0), fontMetrics().height() + 2);
@@ -209,7 +227,7 @@ void TDBLookupComboBox::focusOutEvent(QFocusEvent *event)
 
 void TDBLookupComboBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+    if (opensList(event)) {
         DropDown();
         return;
     }
@@ -238,14 +256,20 @@ void TDBLookupComboBox::keyReleaseEvent(QKeyEvent *event)
     QWidget::keyReleaseEvent(event);
 }
 
-// The popup list's keys: Enter chooses, Escape closes, the search keys and
-// typed characters go to the combo box as if it had them.
+// The popup list's keys: Enter chooses, Escape closes, F4 and Alt+Up or
+// Alt+Down close it choosing the row under the cursor (as a combo box does),
+// the search keys and typed characters go to the combo box as if it had
+// them.
 bool TDBLookupComboBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_list)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (opensList(key) && (key->key() == Qt::Key_F4 || key->modifiers() & Qt::AltModifier)) {
+            CloseUp(true);
+            return true;
+        }
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -294,13 +318,34 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
     DBLookupComboBox1 = new TDBLookupComboBox(Panel1);
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // The frame takes the focus for its text box, so that a window's Tab
+    // order can name the frame (Qt leaves out of it a widget that takes no
+    // focus) and moves it as a whole.
+    setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(Edit1);
     Panel1->setFocusProxy(Edit1);
 
     Edit1->installEventFilter(this);
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
     DBLookupComboBox1->OnClick = [this] { DBLookupComboBox1Click(DBLookupComboBox1); };
-    DBLookupComboBox1->OnEnter = [this] { DBLookupComboBox1Enter(DBLookupComboBox1); };
+    DBLookupComboBox1->OnEnter = [this] {
+        focusEntering();
+        DBLookupComboBox1Enter(DBLookupComboBox1);
+    };
+    // A list dropped down where nothing has opened its dataset lists what
+    // the text box would: every row, narrowed by the box's text.
+    DBLookupComboBox1->BeforeDropDown = [this] {
+        ClientDataSet *ds = listDataSet();
+        if (!ds || ds->Active())
+            return;
+        if (Edit1->isReadOnly()) {
+            ds->Open();
+            return;
+        }
+        setFirstParam(QStringLiteral("%"));
+        ds->Open();
+        filterByPrefix();
+    };
     DBLookupComboBox1->OnKeyPress = [this](QChar &ch) { DBLookupComboBox1KeyPress(DBLookupComboBox1, ch); };
     DBLookupComboBox1->OnKeyUp = [this](int key) { DBLookupComboBox1KeyUp(DBLookupComboBox1, key); };
 
@@ -317,7 +362,7 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
     // closing, a window activated) are caught when they are announced.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (now && contains(now))
-            m_inside = true;
+            focusEntering();
         else
             focusLeaving();
     });
@@ -339,6 +384,14 @@ void TDBLookupFrame1::showEvent(QShowEvent *event)
     nameTextBox();
 }
 
+void TDBLookupFrame1::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    // A window closed with the focus inside: shown again, the focus comes
+    // in anew.
+    m_inside = false;
+}
+
 void TDBLookupFrame1::nameTextBox()
 {
     QString caption = plainCaption(accessibleName());
@@ -352,16 +405,22 @@ bool TDBLookupFrame1::eventFilter(QObject *watched, QEvent *event)
     if (watched == Edit1) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            m_inside = true;
-            Edit1Enter(Edit1);
+            if (static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+                focusEntering();
             break;
         case QEvent::FocusOut:
             Edit1Exit(Edit1);
             focusLeaving();
             break;
-        case QEvent::KeyPress:
-            Edit1KeyDown(Edit1, static_cast<QKeyEvent *>(event)->key());
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (TDBLookupComboBox::opensList(key)) {
+                openList();
+                return true;
+            }
+            Edit1KeyDown(Edit1, key->key());
             break;
+        }
         case QEvent::KeyRelease:
             if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
                 Edit1KeyUp(Edit1, static_cast<QKeyEvent *>(event)->key());
@@ -377,6 +436,27 @@ bool TDBLookupFrame1::contains(const QWidget *widget) const
 {
     const QListView *list = DBLookupComboBox1->list();
     return widget == this || isAncestorOf(widget) || widget == list || list->isAncestorOf(widget);
+}
+
+void TDBLookupFrame1::focusEntering()
+{
+    // Not when a host's own focus-in step has already sent the focus on.
+    if (m_inside || !hasFocusInside())
+        return;
+    m_inside = true;
+    if (OnPanel1Enter)
+        OnPanel1Enter();
+    if (!hasFocusInside())
+        return; // the host sent the focus elsewhere
+    Edit1Enter(Edit1);
+    // Every row, whatever the host put into the box; typing narrows.
+    if (ClientDataSet *ds = listDataSet(); ds && !Edit1->isReadOnly())
+        ds->setFiltered(false);
+}
+
+void TDBLookupFrame1::openList()
+{
+    Edit1KeyDown(Edit1, Qt::Key_Down);
 }
 
 void TDBLookupFrame1::focusLeaving()

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <functional>
 
+class QKeyEvent;
 class QListView;
 class QToolButton;
 
@@ -38,6 +39,9 @@ public:
     QString Text() const { return m_text; }
 
     bool ListVisible() const;
+    // The keys that drop the list down, as in a combo box: Down and Up,
+    // Alt+Down and Alt+Up, F4.
+    static bool opensList(const QKeyEvent *event);
     // Puts the list dataset's rows in the list (as dropping down does), so
     // that they can be read before the list is first shown.
     void bindList();
@@ -47,7 +51,9 @@ public:
     QListView *list() const { return m_list; }
 
     // What the frame hooks (events of the combo box and of its list).
-    std::function<void()> OnClick, OnEnter, OnExit;
+    // BeforeDropDown runs before the list shows, so that the frame can open
+    // the list dataset where nothing has opened it yet.
+    std::function<void()> OnClick, OnEnter, OnExit, BeforeDropDown;
     std::function<void(QChar &)> OnKeyPress;
     std::function<void(int key)> OnKeyUp; // a Qt::Key; 0 afterwards swallows it
 
@@ -77,9 +83,13 @@ private:
 // and reads DBLookupComboBox1->KeyValue() and Edit1->text().
 //
 // The handlers are public so hosts call them from their own handlers; the
-// frame runs them on its components' events. Leaving the frame runs
-// OnPanel1Exit (Panel1Exit unless the host replaces it) before the field
-// that takes the focus gets its focus-in, once per leaving.
+// frame runs them on its components' events. Entering the frame, by its
+// text box, its arrow or its list part, runs OnPanel1Enter (the host's step:
+// the list's other parameters) and then Edit1Enter, once per entering,
+// before the list is shown, so that every way in lists the same rows.
+// Leaving the frame runs OnPanel1Exit (Panel1Exit unless the host replaces
+// it) before the field that takes the focus gets its focus-in, once per
+// leaving.
 class TDBLookupFrame1 : public QFrame
 {
     Q_OBJECT
@@ -93,6 +103,7 @@ public:
     // The combo box's list dataset (null until the host binds one).
     ClientDataSet *listDataSet() const { return DBLookupComboBox1->ListSource; }
 
+    std::function<void()> OnPanel1Enter;
     std::function<void()> OnPanel1Exit;
 
     void Edit1Enter(QObject *Sender);
@@ -111,6 +122,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // The text box takes the caption of the label whose buddy this frame is,
@@ -123,6 +135,11 @@ private:
     bool hasFocusInside() const;
     // The frame, its parts or its popup list.
     bool contains(const QWidget *widget) const;
+    // Runs the entering steps when the focus comes from outside the frame
+    // to one of its parts; nothing when it moves inside.
+    void focusEntering();
+    // Drops the list down from the text box or the list part.
+    void openList();
     // Runs OnPanel1Exit when the focus has gone from inside the frame to a
     // widget outside it; not again while it runs.
     void focusLeaving();

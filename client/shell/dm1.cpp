@@ -29,8 +29,17 @@ struct ParamSpec
 {
     const char *name;
     FieldType type;
-    QVariant value = QVariant(); // invalid: unset until a window sets it
+    // Invalid: unset until a window sets it. A lookup's pattern starts as
+    // kEvery; "A" (the operator's access level, which the server fills from
+    // the session whatever the client sends) and a ledger list's group start
+    // at 0.
+    QVariant value = QVariant();
 };
+
+// The pattern of a lookup list that lets every row through: the lists a
+// lookup searches start on it, so that a list opened before anyone typed
+// lists every row.
+const QVariant kEvery = QStringLiteral("%");
 
 // One parameter per name: the server binds a name at every place its query
 // uses it.
@@ -92,7 +101,7 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     const auto accessLevel = [this](ClientDataSet &ds) { MoienQuery1BeforeOpen(ds); };
 
     CustomerQuery1 = make("CustomerQuery1", "CustomerQueryDSP1", "CustomerQueryDS1");
-    addParams(CustomerQuery1, {{"X", S}, {"CGID", I, 0}, {"A", U}});
+    addParams(CustomerQuery1, {{"X", S, kEvery}, {"CGID", I, 0}, {"A", U, 0}});
     CustomerQuery1->BeforeOpen = accessLevel;
     CustomerQuery1->AfterClose = [this](ClientDataSet &ds) { CustomerQuery1AfterClose(ds); };
 
@@ -125,10 +134,10 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
                           {"PassDate", I, 1}});
 
     CollQuery1 = make("CollQuery1", "CollQueryDSP1", "CollQueryDS1");
-    addParams(CollQuery1, {{"X", S}});
+    addParams(CollQuery1, {{"X", S, kEvery}});
 
     MoienQuery1 = make("MoienQuery1", "MoienQueryDSP1", "MoienQueryDS1");
-    addParams(MoienQuery1, {{"coll", I}, {"A", U}});
+    addParams(MoienQuery1, {{"coll", I}, {"A", U, 0}});
     MoienQuery1->setMasterSource(CollQuery1);
     MoienQuery1->setMasterFields(QStringLiteral("Coll"));
     MoienQuery1->setIndexFieldNames(QStringLiteral("Coll"));
@@ -136,7 +145,7 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     MoienQuery1->BeforeOpen = accessLevel;
 
     ItemQuery1 = make("ItemQuery1", "ItemQueryDSP1", "ItemQueryDS1");
-    addParams(ItemQuery1, {{"X", S}});
+    addParams(ItemQuery1, {{"X", S, kEvery}});
 
     ItemQuery2 = make("ItemQuery2", "ItemQueryDSP2", "ItemQueryDS2");
     addParams(ItemQuery2, {{"Model", S, QStringLiteral("%")}, {"ItemName", U, QStringLiteral("CPU")}});
@@ -228,14 +237,14 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     addParams(AccCollRoundRpt1, {{"d2", I}, {"d1", I}, {"coll", I}});
 
     CollMoienQuery1 = make("CollMoienQuery1", "CollMoienQueryDSP1", "CollMoienQueryDS1");
-    addParams(CollMoienQuery1, {{"Coll", I}, {"d1", I}, {"d2", I}, {"a", U}});
+    addParams(CollMoienQuery1, {{"Coll", I}, {"d1", I}, {"d2", I}, {"a", U, 0}});
     CollMoienQuery1->BeforeOpen = accessLevel;
 
     CollRoundQuery1 = make("CollRoundQuery1", "CollRoundQueryDSP1", "CollRoundQueryDS1");
     addParams(CollRoundQuery1, {{"d1", I}, {"d2", I}});
 
     BedBesQuery1 = make("BedBesQuery1", "BedBesQueryDSP1", "BedBesQueryDS1");
-    addParams(BedBesQuery1, {{"D1", I}, {"A", U}});
+    addParams(BedBesQuery1, {{"D1", I}, {"A", U, 0}});
     BedBesQuery1->BeforeOpen = accessLevel;
 
     Init = make("Init", "InitDSP1", "InitDS1");
@@ -298,7 +307,7 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     addParams(GetGhest1, {{"D1", I}, {"D2", I}, {"CID", I}});
 
     MoienQuery2 = make("MoienQuery2", "MoienQueryDSP2", "MoienQueryDS2");
-    addParams(MoienQuery2, {{"X", U, QStringLiteral("%")}, {"coll", I}, {"A", U}});
+    addParams(MoienQuery2, {{"X", U, kEvery}, {"coll", I, 0}, {"A", U, 0}});
     MoienQuery2->BeforeOpen = accessLevel;
 
     Taraz4 = make("Taraz4", "DSP1", "Taraz4DS1");
@@ -325,7 +334,7 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     addParams(LoanQuery1, {{"X", U, QStringLiteral("%")}});
 
     MoienQuery3 = make("MoienQuery3", "MoienQuery3Dsp1", "MoienQuery3DS1");
-    addParams(MoienQuery3, {{"X", U, QStringLiteral("%")}, {"coll", U}, {"A", U}});
+    addParams(MoienQuery3, {{"X", U, kEvery}, {"coll", U, 0}, {"A", U, 0}});
     MoienQuery3->BeforeOpen = accessLevel;
 
     ZemanatQuery1 = make("ZemanatQuery1", "ZemanatDSP1", "ZemanatDS1");

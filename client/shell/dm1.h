@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/shell/dm1args.h"
 #include "client/shell/namedcall.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/dataset/socketconnection.h"
@@ -126,48 +127,33 @@ public:
     void ClientDataSet3BeforeOpen(ClientDataSet &dataSet);
 
     // ---- wrappers of server operations (amounts travel as decimal text) ---------------
-    void NewItem(const QString &ItemName, const QString &Model, const QString &Unit1, const QString &Unit2,
-                 double Div1, double Min, double Max, qint64 SelPrice, qint64 CollSelPrice, double MinColl,
-                 const QString &BarCode, int Kind, int MoienNo, int TafziliNo, double NumForBarCode);
-    bool ItemNameExist(const QString &Name1, const QString &Model);
+    // Those that write, and the checks before them, take their arguments as
+    // one struct of named fields (client/shell/dm1args.h).
+    void NewItem(const NewItemArgs &a);
+    bool ItemNameExist(const ItemNameExistArgs &a);
     int NextCId();
     bool CustomerNameExist(const QString &Name1);
     bool CollExist(const QString &Name1);
-    int NewCustomer(const QString &CName, quint8 Gender, const QString &Tel, const QString &Addr,
-                    const QString &Moarref, qint64 Cost, const QString &Code, int CGID);
-    void NewBank(const QString &BankName, const QString &SHobehName, int ShobehNo, const QString &AccNum,
-                 const QString &Addr);
-    bool BankExist(const QString &BankName, const QString &SHobehName, const QString &AccNum);
+    int NewCustomer(const NewCustomerArgs &a);
+    void NewBank(const NewBankArgs &a);
+    bool BankExist(const BankExistArgs &a);
     // The party's permanent save: its row and its ledger account's name.
-    void SaveCustomer(int CID, const QString &Code, const QString &CName, quint8 Gender,
-                      const QString &TelText, const QString &Addr, const QString &Moarref, qint64 Cost);
+    void SaveCustomer(const SaveCustomerArgs &a);
     // Deletes a bank account without voucher rows or issued cheques; the
     // server refuses any other with its reason.
     void DeleteBank(int BankNo);
-    bool CheckInExist(const QString &BankName, const QString &SHobehName, const QString &CheckNum);
-    int AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                   const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
-                   const QString &Descr, int CTafziliNO);
-    void AddDependentCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                             const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
-                             int PassDate, const QString &Descr);
-    void AddInitCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                        const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
-                        int PassDate, const QString &Descr);
+    bool CheckInExist(const CheckInExistArgs &a);
+    int AddCheckIn(const AddCheckInArgs &a);
+    void AddDependentCheckIn(const CheckInArgs &a);
+    void AddInitCheckIn(const CheckInArgs &a);
     bool CheckOutExist(int BankNo, const QString &CheckNum);
-    int AddCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
-                    const QString &Descr, int CID, int CTafziliNO);
-    void AddDependentCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
-                              const QString &Descr, int MoienNo, int TafziliNo, int SanadNum);
-    void AddInitCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
-                         const QString &Descr, int CID);
-    void SelCheck(int CID, int CheckID);
+    int AddCheckOut(const AddCheckOutArgs &a);
+    void AddDependentCheckOut(const AddDependentCheckOutArgs &a);
+    void AddInitCheckOut(const AddInitCheckOutArgs &a);
+    void SelCheck(const SelCheckArgs &a);
     void RejectCheck(int CheckID);
-    void CreateNewHavalehin(int CID, qint64 Cost, int Date1, const QString &Descr, const QString &BankName,
-                            const QString &SHobehName, int MoienNo, int TafziliNo, int CTafziliNO);
-    void CreateNewHavalehOut(int CID, qint64 Cost, int Date1, const QString &Descr, const QString &BankName,
-                             const QString &SHobehName, int MoienNo, int TafziliNo, const QString &CheckNum,
-                             int CheckDate, int CTafziliNO);
+    void CreateNewHavalehin(const HavalehInArgs &a);
+    void CreateNewHavalehOut(const HavalehOutArgs &a);
     qint64 GetBankMojudi(int BankNo);
     qint64 GetMandeh(int MoienNum, int Tafzili);
     // The document the voucher belongs to (platform/core/voucherorigin.h),
@@ -178,13 +164,10 @@ public:
     void AccTrashLoadSanad(int SanadNum);
     qint64 CustomerCharge(int CID);
     bool MoienIsBank(int MoienNo);
-    void PassCheckIn(int CheckID, int BankMoien, const QString &Desr);
+    void PassCheckIn(const PassCheckInArgs &a);
     void PassCheckOut(int CheckID, const QString &Desr);
-    int PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int RecieverTafzili, qint64 Cost,
-                qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr,
-                bool CheckEnable, int SanadNum);
-    int NewPrePay(int PID, int Date1, int Date2, qint64 Cost, int SMoien, int SenderTafzili, int PMoien,
-                  const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate);
+    int PayPool(const PayPoolArgs &a);
+    int NewPrePay(const NewPrePayArgs &a);
     void GetItemName(int ItemID, QString &Name);
     // The business name printed at the head of documents; empty (and the
     // failure logged) when the call fails.
@@ -258,8 +241,7 @@ public:
     void SetStartDateEndDate(int StartDate, int EndDate);
     // A scratch row of the voucher editor; the server stamps the operator.
     // Nothing is written when Cost is 0.
-    void AccDetailCatchAddRecord(int SanadNum, int RowNum, double Cost, int MoienNo, int TafziliNo,
-                                 const QString &Descr);
+    void AccDetailCatchAddRecord(const CatchRowArgs &a);
 
     // Checks on open datasets: SelDetail holds the item (the cursor moves
     // there); Formule has a formula for the item / uses it as a component

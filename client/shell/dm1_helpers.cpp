@@ -276,19 +276,18 @@ void TDM1::SetStartDateEndDate(int StartDate, int EndDate)
     execute(ClientDataSet1, "SetStartDateEndDate", {{"StartDate", StartDate}, {"EndDate", EndDate}});
 }
 
-void TDM1::AccDetailCatchAddRecord(int SanadNum, int RowNum, double Cost, int MoienNo, int TafziliNo,
-                                   const QString &Descr)
+void TDM1::AccDetailCatchAddRecord(const CatchRowArgs &a)
 {
-    if (Cost == 0)
+    if (a.Cost == 0)
         return;
     // UserID is the session's operator: the server fills it.
     execute(ClientDataSet1, "AccDetailCatchInsert",
-            {{"RowNum", RowNum},
-             {"MoienNo", MoienNo},
-             {"TafziliNo", TafziliNo},
-             {"Cost", roundAmount(Cost)},
-             {"Descr", Descr},
-             {"sanadNum", SanadNum}});
+            {{"RowNum", a.RowNum},
+             {"MoienNo", a.MoienNo},
+             {"TafziliNo", a.TafziliNo},
+             {"Cost", roundAmount(a.Cost)},
+             {"Descr", a.Descr},
+             {"sanadNum", a.SanadNum}});
 }
 
 // ---- checks on open datasets -------------------------------------------------------------
@@ -524,9 +523,10 @@ int TDM1::SelectMoien(int Default, int Kind1, int Kind2)
             picker.setProperty("Kind1", Kind1);
             picker.setProperty("Kind2", Kind2);
             // The ledger list starts in the default account's group, unless
-            // a window chose a group before (the server needs one).
+            // a window chose a group before (the list starts on group 0,
+            // which is none).
             auto &coll = MoienQuery2->ParamByName(QStringLiteral("coll"));
-            if (!coll.Assigned())
+            if (coll.AsInteger() == 0)
                 coll.setValue(GetCollOfMoien(Default));
             MoienQuery2->Open();
             // Every group, unless a window narrowed the list before.

@@ -39,32 +39,61 @@ qint64 balance(const CallResult &result)
     return rv.isValid() && !rv.isNull() ? roundAmount(rv.toDouble()) : 0;
 }
 
-} // namespace
-
-void TDM1::NewItem(const QString &ItemName, const QString &Model, const QString &Unit1, const QString &Unit2,
-                   double Div1, double Min, double Max, qint64 SelPrice, qint64 CollSelPrice, double MinColl,
-                   const QString &BarCode, int Kind, int MoienNo, int TafziliNo, double NumForBarCode)
+// The parameters a new party and a changed one share (the call puts them in
+// the index's order).
+template <typename Party> QList<NamedArg> party(const Party &a)
 {
-    call(u"NewItem", {{u"ItemName", ItemName},
-                      {u"Model", Model},
-                      {u"Unit1", Unit1},
-                      {u"Unit2", Unit2},
-                      {u"Div1", Div1},
-                      {u"Min", Min},
-                      {u"Max", Max},
-                      {u"SelPrice", amount(SelPrice)},
-                      {u"CollSelPrice", amount(CollSelPrice)},
-                      {u"MinColl", MinColl},
-                      {u"BarCode", BarCode},
-                      {u"Kind", Kind},
-                      {u"MoienNo", MoienNo},
-                      {u"TafziliNo", TafziliNo},
-                      {u"NumForBarCode", NumForBarCode}});
+    return {{u"CName", a.CName},     {u"Gender", int(a.Gender)}, {u"Tel", a.Tel},  {u"Addr", a.Addr},
+            {u"Moarref", a.Moarref}, {u"Cost", amount(a.Cost)},  {u"Code", a.Code}};
 }
 
-bool TDM1::ItemNameExist(const QString &Name1, const QString &Model)
+// The parameters the received-cheque operations share.
+template <typename Cheque> QList<NamedArg> receivedCheque(const Cheque &a)
 {
-    return yes(call(u"ItemNameExist", {{u"Name1", Name1}, {u"Model", Model}}));
+    return {{u"CustomerId", a.CustomerId}, {u"BankName", a.BankName}, {u"CheckNum", a.CheckNum},
+            {u"SHobehName", a.SHobehName}, {u"AccNum", a.AccNum},     {u"Cost", amount(a.Cost)},
+            {u"PDate", a.PDate},           {u"PassDate", a.PassDate}, {u"Descr", a.Descr}};
+}
+
+// The parameters the issued-cheque operations share.
+template <typename Cheque> QList<NamedArg> issuedCheque(const Cheque &a)
+{
+    return {{u"BankNo", a.BankNo}, {u"Cost", amount(a.Cost)}, {u"CheckNum", a.CheckNum},
+            {u"PDate", a.PDate},   {u"PassDate", a.PassDate}, {u"Descr", a.Descr}};
+}
+
+// The parameters both transfer operations start with.
+template <typename Transfer> QList<NamedArg> transfer(const Transfer &a)
+{
+    return {{u"CID", a.CID},         {u"Cost", amount(a.Cost)},  {u"Date1", a.Date1},
+            {u"Descr", a.Descr},     {u"BankName", a.BankName},  {u"SHobehName", a.SHobehName},
+            {u"MoienNo", a.MoienNo}, {u"TafziliNo", a.TafziliNo}};
+}
+
+} // namespace
+
+void TDM1::NewItem(const NewItemArgs &a)
+{
+    call(u"NewItem", {{u"ItemName", a.ItemName},
+                      {u"Model", a.Model},
+                      {u"Unit1", a.Unit1},
+                      {u"Unit2", a.Unit2},
+                      {u"Div1", a.Div1},
+                      {u"Min", a.Min},
+                      {u"Max", a.Max},
+                      {u"SelPrice", amount(a.SelPrice)},
+                      {u"CollSelPrice", amount(a.CollSelPrice)},
+                      {u"MinColl", a.MinColl},
+                      {u"BarCode", a.BarCode},
+                      {u"Kind", a.Kind},
+                      {u"MoienNo", a.MoienNo},
+                      {u"TafziliNo", a.TafziliNo},
+                      {u"NumForBarCode", a.NumForBarCode}});
+}
+
+bool TDM1::ItemNameExist(const ItemNameExistArgs &a)
+{
+    return yes(call(u"ItemNameExist", {{u"Name1", a.Name1}, {u"Model", a.Model}}));
 }
 
 int TDM1::NextCId()
@@ -82,46 +111,33 @@ bool TDM1::CollExist(const QString &Name1)
     return yes(call(u"CollExist", {{u"Name1", Name1}}));
 }
 
-int TDM1::NewCustomer(const QString &CName, quint8 Gender, const QString &TelText, const QString &Addr,
-                      const QString &Moarref, qint64 Cost, const QString &Code, int CGID)
+int TDM1::NewCustomer(const NewCustomerArgs &a)
 {
-    return integer(call(u"NewCustomer", {{u"CName", CName},
-                                         {u"Gender", int(Gender)},
-                                         {u"Tel", TelText},
-                                         {u"Addr", Addr},
-                                         {u"Moarref", Moarref},
-                                         {u"Cost", amount(Cost)},
-                                         {u"Code", Code},
-                                         {u"CGID", CGID}}));
+    QList<NamedArg> args = party(a);
+    args << NamedArg{u"CGID", a.CGID};
+    return integer(call(u"NewCustomer", args));
 }
 
-void TDM1::NewBank(const QString &BankName, const QString &SHobehName, int ShobehNo, const QString &AccNum,
-                   const QString &Addr)
+void TDM1::NewBank(const NewBankArgs &a)
 {
-    call(u"NewBank", {{u"BankName", BankName},
-                      {u"SHobehName", SHobehName},
-                      {u"ShobehNo", ShobehNo},
-                      {u"AccNum", AccNum},
-                      {u"Addr", Addr}});
+    call(u"NewBank", {{u"BankName", a.BankName},
+                      {u"SHobehName", a.SHobehName},
+                      {u"ShobehNo", a.ShobehNo},
+                      {u"AccNum", a.AccNum},
+                      {u"Addr", a.Addr}});
 }
 
-bool TDM1::BankExist(const QString &BankName, const QString &SHobehName, const QString &AccNum)
+bool TDM1::BankExist(const BankExistArgs &a)
 {
-    return yes(
-        call(u"BankExist", {{u"BankName", BankName}, {u"SHobehName", SHobehName}, {u"AccNum", AccNum}}));
+    return yes(call(u"BankExist",
+                    {{u"BankName", a.BankName}, {u"SHobehName", a.SHobehName}, {u"AccNum", a.AccNum}}));
 }
 
-void TDM1::SaveCustomer(int CID, const QString &Code, const QString &CName, quint8 Gender,
-                        const QString &TelText, const QString &Addr, const QString &Moarref, qint64 Cost)
+void TDM1::SaveCustomer(const SaveCustomerArgs &a)
 {
-    call(u"SaveCustomer", {{u"CID", CID},
-                           {u"Code", Code},
-                           {u"CName", CName},
-                           {u"Gender", int(Gender)},
-                           {u"Tel", TelText},
-                           {u"Addr", Addr},
-                           {u"Moarref", Moarref},
-                           {u"Cost", amount(Cost)}});
+    QList<NamedArg> args = party(a);
+    args << NamedArg{u"CID", a.CID};
+    call(u"SaveCustomer", args);
 }
 
 void TDM1::DeleteBank(int BankNo)
@@ -129,56 +145,27 @@ void TDM1::DeleteBank(int BankNo)
     call(u"DeleteBank", {{u"BankNo", BankNo}});
 }
 
-bool TDM1::CheckInExist(const QString &BankName, const QString &SHobehName, const QString &CheckNum)
+bool TDM1::CheckInExist(const CheckInExistArgs &a)
 {
     return yes(call(u"CheckInExist",
-                    {{u"BankName", BankName}, {u"SHobehName", SHobehName}, {u"CheckNum", CheckNum}}));
+                    {{u"BankName", a.BankName}, {u"SHobehName", a.SHobehName}, {u"CheckNum", a.CheckNum}}));
 }
 
-int TDM1::AddCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                     const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate, int PassDate,
-                     const QString &Descr, int CTafziliNO)
+int TDM1::AddCheckIn(const AddCheckInArgs &a)
 {
-    return integer(call(u"AddCheckIn", {{u"CustomerId", CustomerId},
-                                        {u"BankName", BankName},
-                                        {u"CheckNum", CheckNum},
-                                        {u"SHobehName", SHobehName},
-                                        {u"AccNum", AccNum},
-                                        {u"Cost", amount(Cost)},
-                                        {u"PDate", PDate},
-                                        {u"PassDate", PassDate},
-                                        {u"Descr", Descr},
-                                        {u"CTafziliNO", CTafziliNO}}));
+    QList<NamedArg> args = receivedCheque(a);
+    args << NamedArg{u"CTafziliNO", a.CTafziliNO};
+    return integer(call(u"AddCheckIn", args));
 }
 
-void TDM1::AddDependentCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                               const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
-                               int PassDate, const QString &Descr)
+void TDM1::AddDependentCheckIn(const CheckInArgs &a)
 {
-    call(u"AddDependentCheckIn", {{u"CustomerId", CustomerId},
-                                  {u"BankName", BankName},
-                                  {u"CheckNum", CheckNum},
-                                  {u"SHobehName", SHobehName},
-                                  {u"AccNum", AccNum},
-                                  {u"Cost", amount(Cost)},
-                                  {u"PDate", PDate},
-                                  {u"PassDate", PassDate},
-                                  {u"Descr", Descr}});
+    call(u"AddDependentCheckIn", receivedCheque(a));
 }
 
-void TDM1::AddInitCheckIn(int CustomerId, const QString &BankName, const QString &CheckNum,
-                          const QString &SHobehName, const QString &AccNum, qint64 Cost, int PDate,
-                          int PassDate, const QString &Descr)
+void TDM1::AddInitCheckIn(const CheckInArgs &a)
 {
-    call(u"AddInitCheckIn", {{u"CustomerId", CustomerId},
-                             {u"BankName", BankName},
-                             {u"CheckNum", CheckNum},
-                             {u"SHobehName", SHobehName},
-                             {u"AccNum", AccNum},
-                             {u"Cost", amount(Cost)},
-                             {u"PDate", PDate},
-                             {u"PassDate", PassDate},
-                             {u"Descr", Descr}});
+    call(u"AddInitCheckIn", receivedCheque(a));
 }
 
 bool TDM1::CheckOutExist(int BankNo, const QString &CheckNum)
@@ -186,48 +173,31 @@ bool TDM1::CheckOutExist(int BankNo, const QString &CheckNum)
     return yes(call(u"CheckOutExist", {{u"BankNo", BankNo}, {u"CheckNum", CheckNum}}));
 }
 
-int TDM1::AddCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
-                      const QString &Descr, int CID, int CTafziliNO)
+int TDM1::AddCheckOut(const AddCheckOutArgs &a)
 {
-    return integer(call(u"AddCheckOut", {{u"BankNo", BankNo},
-                                         {u"Cost", amount(Cost)},
-                                         {u"CheckNum", CheckNum},
-                                         {u"PDate", PDate},
-                                         {u"PassDate", PassDate},
-                                         {u"Descr", Descr},
-                                         {u"CID", CID},
-                                         {u"CTafziliNO", CTafziliNO}}));
+    QList<NamedArg> args = issuedCheque(a);
+    args << NamedArg{u"CID", a.CID} << NamedArg{u"CTafziliNO", a.CTafziliNO};
+    return integer(call(u"AddCheckOut", args));
 }
 
-void TDM1::AddDependentCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
-                                const QString &Descr, int MoienNo, int TafziliNo, int SanadNum)
+void TDM1::AddDependentCheckOut(const AddDependentCheckOutArgs &a)
 {
-    call(u"AddDependentCheckOut", {{u"BankNo", BankNo},
-                                   {u"Cost", amount(Cost)},
-                                   {u"CheckNum", CheckNum},
-                                   {u"PDate", PDate},
-                                   {u"PassDate", PassDate},
-                                   {u"Descr", Descr},
-                                   {u"MoienNo", MoienNo},
-                                   {u"TafziliNo", TafziliNo},
-                                   {u"SanadNum", SanadNum}});
+    QList<NamedArg> args = issuedCheque(a);
+    args << NamedArg{u"MoienNo", a.MoienNo} << NamedArg{u"TafziliNo", a.TafziliNo}
+         << NamedArg{u"SanadNum", a.SanadNum};
+    call(u"AddDependentCheckOut", args);
 }
 
-void TDM1::AddInitCheckOut(int BankNo, qint64 Cost, const QString &CheckNum, int PDate, int PassDate,
-                           const QString &Descr, int CID)
+void TDM1::AddInitCheckOut(const AddInitCheckOutArgs &a)
 {
-    call(u"AddInitCheckOut", {{u"BankNo", BankNo},
-                              {u"Cost", amount(Cost)},
-                              {u"CheckNum", CheckNum},
-                              {u"PDate", PDate},
-                              {u"PassDate", PassDate},
-                              {u"Descr", Descr},
-                              {u"CID", CID}});
+    QList<NamedArg> args = issuedCheque(a);
+    args << NamedArg{u"CID", a.CID};
+    call(u"AddInitCheckOut", args);
 }
 
-void TDM1::SelCheck(int CID, int CheckID)
+void TDM1::SelCheck(const SelCheckArgs &a)
 {
-    call(u"SelCheck", {{u"CID", CID}, {u"CheckID", CheckID}});
+    call(u"SelCheck", {{u"CID", a.CID}, {u"CheckID", a.CheckID}});
 }
 
 void TDM1::RejectCheck(int CheckID)
@@ -235,35 +205,19 @@ void TDM1::RejectCheck(int CheckID)
     call(u"RejectCheck", {{u"CheckID", CheckID}});
 }
 
-void TDM1::CreateNewHavalehin(int CID, qint64 Cost, int Date1, const QString &Descr, const QString &BankName,
-                              const QString &SHobehName, int MoienNo, int TafziliNo, int CTafziliNO)
+void TDM1::CreateNewHavalehin(const HavalehInArgs &a)
 {
-    call(u"CreateNewHavalehIn", {{u"CID", CID},
-                                 {u"Cost", amount(Cost)},
-                                 {u"Date1", Date1},
-                                 {u"Descr", Descr},
-                                 {u"BankName", BankName},
-                                 {u"SHobehName", SHobehName},
-                                 {u"MoienNo", MoienNo},
-                                 {u"TafziliNo", TafziliNo},
-                                 {u"CTafziliNO", CTafziliNO}});
+    QList<NamedArg> args = transfer(a);
+    args << NamedArg{u"CTafziliNO", a.CTafziliNO};
+    call(u"CreateNewHavalehIn", args);
 }
 
-void TDM1::CreateNewHavalehOut(int CID, qint64 Cost, int Date1, const QString &Descr, const QString &BankName,
-                               const QString &SHobehName, int MoienNo, int TafziliNo, const QString &CheckNum,
-                               int CheckDate, int CTafziliNO)
+void TDM1::CreateNewHavalehOut(const HavalehOutArgs &a)
 {
-    call(u"CreateNewHavalehOut", {{u"CID", CID},
-                                  {u"Cost", amount(Cost)},
-                                  {u"Date1", Date1},
-                                  {u"Descr", Descr},
-                                  {u"BankName", BankName},
-                                  {u"SHobehName", SHobehName},
-                                  {u"MoienNo", MoienNo},
-                                  {u"TafziliNo", TafziliNo},
-                                  {u"CheckNum", CheckNum},
-                                  {u"CheckDate", CheckDate},
-                                  {u"CTafziliNO", CTafziliNO}});
+    QList<NamedArg> args = transfer(a);
+    args << NamedArg{u"CheckNum", a.CheckNum} << NamedArg{u"CheckDate", a.CheckDate}
+         << NamedArg{u"CTafziliNO", a.CTafziliNO};
+    call(u"CreateNewHavalehOut", args);
 }
 
 qint64 TDM1::GetBankMojudi(int BankNo)
@@ -296,9 +250,9 @@ bool TDM1::MoienIsBank(int MoienNo)
     return yes(call(u"MoienIsBank", {{u"MoienNo", MoienNo}}));
 }
 
-void TDM1::PassCheckIn(int CheckID, int BankMoien, const QString &Desr)
+void TDM1::PassCheckIn(const PassCheckInArgs &a)
 {
-    call(u"PassCheckIn", {{u"CheckID", CheckID}, {u"BankMoien", BankMoien}, {u"Desr", Desr}});
+    call(u"PassCheckIn", {{u"CheckID", a.CheckID}, {u"BankMoien", a.BankMoien}, {u"Desr", a.Desr}});
 }
 
 void TDM1::PassCheckOut(int CheckID, const QString &Desr)
@@ -306,37 +260,34 @@ void TDM1::PassCheckOut(int CheckID, const QString &Desr)
     call(u"PassCheckOut", {{u"CheckID", CheckID}, {u"Desr", Desr}});
 }
 
-int TDM1::PayPool(int SenderMoien, int SenderTafzili, int RecieverMoien, int RecieverTafzili, qint64 Cost,
-                  qint64 Takhfif, const QString &CheckNum, int CheckDate, const QString &Descr,
-                  bool CheckEnable, int SanadNum)
+int TDM1::PayPool(const PayPoolArgs &a)
 {
-    return integer(call(u"PayPool", {{u"SenderMoien", SenderMoien},
-                                     {u"SenderTafzili", SenderTafzili},
-                                     {u"RecieverMoien", RecieverMoien},
-                                     {u"RecieverTafzili", RecieverTafzili},
-                                     {u"Cost", amount(Cost)},
-                                     {u"Takhfif", amount(Takhfif)},
-                                     {u"CheckNum", CheckNum},
-                                     {u"CheckDate", CheckDate},
-                                     {u"Descr", Descr},
-                                     {u"CheckEnable", CheckEnable},
-                                     {u"SanadNum", SanadNum}}));
+    return integer(call(u"PayPool", {{u"SenderMoien", a.SenderMoien},
+                                     {u"SenderTafzili", a.SenderTafzili},
+                                     {u"RecieverMoien", a.RecieverMoien},
+                                     {u"RecieverTafzili", a.RecieverTafzili},
+                                     {u"Cost", amount(a.Cost)},
+                                     {u"Takhfif", amount(a.Takhfif)},
+                                     {u"CheckNum", a.CheckNum},
+                                     {u"CheckDate", a.CheckDate},
+                                     {u"Descr", a.Descr},
+                                     {u"CheckEnable", a.CheckEnable},
+                                     {u"SanadNum", a.SanadNum}}));
 }
 
-int TDM1::NewPrePay(int PID, int Date1, int Date2, qint64 Cost, int SMoien, int SenderTafzili, int PMoien,
-                    const QString &PName, const QString &Descr, const QString &CheckNum, int CheckDate)
+int TDM1::NewPrePay(const NewPrePayArgs &a)
 {
-    return integer(call(u"NewPrePay", {{u"PID", PID},
-                                       {u"Date1", Date1},
-                                       {u"Date2", Date2},
-                                       {u"Cost", amount(Cost)},
-                                       {u"SMoien", SMoien},
-                                       {u"SenderTafzili", SenderTafzili},
-                                       {u"PMoien", PMoien},
-                                       {u"PName", PName},
-                                       {u"Descr", Descr},
-                                       {u"CheckNum", CheckNum},
-                                       {u"CheckDate", CheckDate}}));
+    return integer(call(u"NewPrePay", {{u"PID", a.PID},
+                                       {u"Date1", a.Date1},
+                                       {u"Date2", a.Date2},
+                                       {u"Cost", amount(a.Cost)},
+                                       {u"SMoien", a.SMoien},
+                                       {u"SenderTafzili", a.SenderTafzili},
+                                       {u"PMoien", a.PMoien},
+                                       {u"PName", a.PName},
+                                       {u"Descr", a.Descr},
+                                       {u"CheckNum", a.CheckNum},
+                                       {u"CheckDate", a.CheckDate}}));
 }
 
 void TDM1::GetItemName(int ItemID, QString &Name)

@@ -8,6 +8,7 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/failuremessages.h"
 #include "client/shell/helppages.h"
 #include "client/shell/splashform1.h"
 #include "client/shell/testform.h"
@@ -201,9 +202,9 @@ bool TMainForm::itemOffered(const QString &name) const
     return a && a->isEnabled() && a->isVisible();
 }
 
-bool TMainForm::CreateError(int code, const QString &text)
+bool TMainForm::CreateError(ClientMessage message, const QString &text)
 {
-    return ClientCreateError(code, text);
+    return ClientCreateError(message, text);
 }
 
 // ---- showing: the splash steps and the connection ------------------------------
@@ -460,8 +461,9 @@ void TMainForm::Login1()
         DM1->OP->Close();
         Windows().release(QStringLiteral("TLogin"));
     } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
         if (MB)
-            MB->ShowMessage(QString::fromUtf8(e.what()));
+            MB->ShowMessage(failureMessage(e));
         TerminateApplication();
     }
 }
@@ -706,7 +708,7 @@ void TMainForm::AppException(const std::exception &error)
     }
     AddException(QString::fromUtf8(error.what()));
     if (MB)
-        MB->ShowMessage(QString::fromUtf8(error.what()));
+        MB->ShowMessage(failureMessage(error));
     if (serverGone)
         TerminateApplication();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/shell/clientcatalogue.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <array>
@@ -64,7 +66,7 @@ public:
     QString panelText(int panel) const;
 
     // The client's message catalogue (clientcatalogue.h).
-    bool CreateError(int code, const QString &text = QString());
+    bool CreateError(ClientMessage message, const QString &text = QString());
 
     // ---- start and sessions ----------------------------------------------------------
     void FormShow();

@@ -1,6 +1,7 @@
 // The main window's commands on the settings file "Korvalis Setting.Ini":
 // writing the options of this installation into it and reading them back.
 
+#include "client/shell/failuremessages.h"
 #include "client/shell/mainform.h"
 #include "client/shell/settingsfile.h"
 #include "common/core/errorlog.h"
@@ -33,7 +34,7 @@ void report(bool ok, const QString &error)
         return;
     AddException(error);
     if (MB)
-        MB->ShowMessage(error);
+        MB->ShowMessage(withoutMachinePaths(error));
 }
 
 } // namespace

@@ -76,12 +76,17 @@ bool WindowRegistry::isResident(const QString &className)
 void WindowRegistry::add(const QString &className, Factory factory)
 {
     m_factories.insert(className, std::move(factory));
+    m_metaObjects.remove(className); // a factory of its own: its type is not known here
 }
 
 void WindowRegistry::addKept(const QString &className, std::function<QDialog *()> instance,
-                             std::function<void()> release)
+                             std::function<void()> release, const QMetaObject *metaObject)
 {
     m_kept.insert(className, Kept{std::move(instance), std::move(release)});
+    if (metaObject)
+        m_metaObjects.insert(className, metaObject);
+    else
+        m_metaObjects.remove(className);
 }
 
 bool WindowRegistry::isBuilt(const QString &className) const

@@ -34,13 +34,19 @@ public:
     template <class Window> void add(QStringView className)
     {
         add(className.toString(), [](QWidget *parent) -> QDialog * { return new Window(parent); });
+        m_metaObjects.insert(className.toString(), &Window::staticMetaObject);
     }
     // Makes known a class whose one instance its area keeps (made when
     // absent, freed by the area): use() and show() hand out `instance()`
-    // and never free it; release() calls `release`.
-    void addKept(const QString &className, std::function<QDialog *()> instance,
-                 std::function<void()> release);
+    // and never free it; release() calls `release`. `metaObject` is the
+    // class's own, when the area names it.
+    void addKept(const QString &className, std::function<QDialog *()> instance, std::function<void()> release,
+                 const QMetaObject *metaObject = nullptr);
     bool isBuilt(const QString &className) const;
+    // The meta-object of a class registered by its type (add<Window>, or
+    // addKept with its meta-object), without making a window: what a
+    // method called by name is looked up in. Null otherwise.
+    const QMetaObject *metaObjectOf(const QString &className) const { return m_metaObjects.value(className); }
     // Every class made known, sorted (checks that go over every window).
     QStringList classNames() const;
     static bool isResident(const QString &className);
@@ -77,6 +83,7 @@ private:
     };
     QHash<QString, Factory> m_factories;
     QHash<QString, Kept> m_kept;
+    QHash<QString, const QMetaObject *> m_metaObjects;
     QHash<QString, QPointer<QDialog>> m_resident;
     QPointer<QWidget> m_parent;
 };

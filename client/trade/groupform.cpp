@@ -158,8 +158,8 @@ void TGroupForm::N2Click()
 
 void TGroupForm::BitBtn1Click()
 {
-    if (const int message = m_setup.entryCheck()) {
-        MB->CreateError(message, QStringLiteral("عنوان گروه"));
+    if (const std::optional<SharedMessage> message = m_setup.entryCheck()) {
+        MB->CreateError(*message, QStringLiteral("عنوان گروه"));
         m_title->setFocus();
         return;
     }

@@ -7,6 +7,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -59,10 +60,11 @@ protected:
         QList<GridColumn> columns;
         // The entry panel (its title in Edit1): emptied for a new group
         // (numbered nextNumber()), filled from the current group, checked
-        // (the message of its first failing check, 0 when none) and stored.
+        // (the message of its first failing check, none when it passes) and
+        // stored.
         std::function<void()> clearEntry;
         std::function<void()> loadEntry;
-        std::function<int()> entryCheck;
+        std::function<std::optional<SharedMessage>()> entryCheck;
         std::function<void()> storeEntry;
         // Whether the current group may go, and its deletion.
         std::function<bool()> currentDeletable;

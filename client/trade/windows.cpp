@@ -83,7 +83,7 @@ void registerTradeWindows()
     r.addKept(
         QStringLiteral("TDynamicfactorForm1"),
         [] { return static_cast<QDialog *>(&TDynamicfactorForm1::instanceOr(2.587)); },
-        [] { TDynamicfactorForm1::releaseInstance(); });
+        [] { TDynamicfactorForm1::releaseInstance(); }, &TDynamicfactorForm1::staticMetaObject);
     // Stock reports, purchase and sales reports, profit.
     r.add<TStorageRptForm1>(u"TStorageRptForm1");
     r.add<TItemRptForm1>(u"TItemRptForm1");

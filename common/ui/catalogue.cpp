@@ -197,13 +197,18 @@ QString CatalogueEntry::text(const QString &callerText) const
     return result;
 }
 
-const CatalogueEntry *catalogueEntry(int code)
+const CatalogueEntry *entryNumbered(std::span<const CatalogueEntry> rows, int number)
 {
-    for (const CatalogueEntry &entry : kCatalogue) {
-        if (entry.code == code)
+    for (const CatalogueEntry &entry : rows) {
+        if (entry.code == number)
             return &entry;
     }
     return nullptr;
+}
+
+const CatalogueEntry *catalogueEntry(SharedMessage message)
+{
+    return entryNumbered(kCatalogue, messageNumber(message));
 }
 
 } // namespace korvalis

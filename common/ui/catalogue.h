@@ -1,11 +1,14 @@
 #pragma once
 
+#include "common/ui/sharedmessages.h"
+
 #include <QString>
+#include <span>
 
 namespace korvalis {
 
 // The shared message catalogue: the routine messages and questions that the
-// client and the server show by number through TMB::CreateError, so that a
+// client and the server show by name (SharedMessage) through TMB::CreateError, so that a
 // message reads the same wherever it is raised.
 enum class MessageKind
 {
@@ -28,7 +31,12 @@ struct CatalogueEntry
     QString text(const QString &callerText) const;
 };
 
-// The entry of a code, or null for a code the catalogue does not hold.
-const CatalogueEntry *catalogueEntry(int code);
+// The entry of a shared message, or null for a number the catalogue does not
+// hold.
+const CatalogueEntry *catalogueEntry(SharedMessage message);
+
+// The row of `rows` numbered `number`, or null: how every catalogue finds
+// the entry of a name (messageNumber()).
+const CatalogueEntry *entryNumbered(std::span<const CatalogueEntry> rows, int number);
 
 } // namespace korvalis

@@ -1,48 +1,57 @@
 #pragma once
 
+#include "common/core/messagenumber.h"
+
 namespace korvalis {
 
 // Names of the shared catalogue's codes (common/ui/catalogue.cpp) that the
 // programs show through TMB::CreateError, and that the server's refusals
-// name, so that no caller writes a bare number: one name a code, all of them
-// here, in the order of the codes. The comment gives the entry's text or what
-// it asks. Names only: the server, which has no widgets, includes it too.
-namespace SharedMessage {
-constexpr int EnterField = 2;             // "لطفا  " + field + " را وارد نماييد. "
-constexpr int Saved = 3;                  // "اطلاعات ثبت شد."
-constexpr int CannotSaveData = 4;         // "امکان ثبت اطلاعات وجود ندارد"
-constexpr int SaveQuestion = 5;           // question: Text, save it?
-constexpr int RowExists = 6;              // the row exists already
-constexpr int DeleteQuestion = 7;         // question: delete the row and what depends on it?
-constexpr int VoucherHasOrigin = 16;      // "اين سند" + origin + "مي باشد." no changes
-constexpr int ReversedAlready = 17;       // "سند معكوس قبلا صادر شده است"
-constexpr int DeleteVoucherQuestion = 18; // question: "آيا سند شماره " + number + " حذف شود؟"
-constexpr int ReverseVoucherQuestion = 19; // question: "آيا معكوس سند شماره " + number + " صادر شود؟"
-constexpr int NoSuchRow = 23; // "رديف اطلاعاتي مورد نظر وجود ندارد."
-constexpr int HasRow = 25;    // the row has Text: "رديف اطلاعاتي مورد نظر داراي " ...
-constexpr int ChangeDateQuestion = 28;  // question: every operator will use the new date
-constexpr int OtherPartyName = 29;      // the name typed is not the party's: no save
-constexpr int PrintQuestion = 30;       // question: print Text?
-constexpr int ChequeLayoutMissing = 31; // the layout is set in the menu item Text
-constexpr int PlanSumDiffers = 32;      // the instalments do not add up to the final amount
-constexpr int NoAccess = 34;            // the access level does not reach the data asked for
-constexpr int PartyRow = 35;            // a party: change it in the parties' window
-constexpr int InsertGuideDisc = 37;     // put the accounting CD in and run the help again
-constexpr int PrintDescrQuestion = 39;  // question: "آيا شرح وارد شده چاپ شود؟"
-constexpr int NotBuilt = 49;            // "اين بخش در وضعيت طراحي مي باشد."
-constexpr int LeaveWindowQuestion = 58; // question: "آيا از  " + caption + "  خارج مي شويد؟"
-constexpr int AddPeriodQuestion = 60;   // question: add fiscal period Text?
-constexpr int AddPeriodWarning = 61;    // question: a new period cannot be removed, add Text?
-constexpr int Done = 62;                // "عمليات با موفقيت انجام شد."
-constexpr int CannotDoIt = 73; // "امكان انجام عمليات مورد نظر وجود ندارد."
-constexpr int RestoredAs = 84; // done, the restore number: Text
-constexpr int CarryBalancesQuestion = 86; // question: carry the balances to the next period?
-constexpr int CannotOpenFile = 93;        // "امکان باز کردن فايل وجود ندارد"
-constexpr int NoServerAnswer = 101;      // "پاسخي از سرويس دهنده دريافت نگرديد."
-constexpr int BadDate = 102;             // "تاريخ را صحيح وارد نمايد"
-constexpr int ReplaceFileQuestion = 106; // question: the file exists, replace it?
-constexpr int DefaultsQuestion = 114;    // question: back to the default values?
-constexpr int BadFormat = 116; // "قالب اطلاعات مورد نظر معتبر نمي باشد"
-} // namespace SharedMessage
+// name: one name a code, all of them here, in the order of the codes. The
+// comment gives the entry's text or what it asks. A type of its own, so that
+// neither a bare number nor a name of another catalogue compiles as a shared
+// message (messageNumber() gives the number where one is keyed by it). Names
+// only: the server, which has no widgets, includes it too.
+enum class SharedMessage : int
+{
+    EnterField = 2,             // "لطفا  " + field + " را وارد نماييد. "
+    Saved = 3,                  // "اطلاعات ثبت شد."
+    CannotSaveData = 4,         // "امکان ثبت اطلاعات وجود ندارد"
+    SaveQuestion = 5,           // question: Text, save it?
+    RowExists = 6,              // the row exists already
+    DeleteQuestion = 7,         // question: delete the row and what depends on it?
+    VoucherHasOrigin = 16,      // "اين سند" + origin + "مي باشد." no changes
+    ReversedAlready = 17,       // "سند معكوس قبلا صادر شده است"
+    DeleteVoucherQuestion = 18, // question: "آيا سند شماره " + number + " حذف شود؟"
+    ReverseVoucherQuestion = 19, // question: "آيا معكوس سند شماره " + number + " صادر شود؟"
+    NoSuchRow = 23,              // "رديف اطلاعاتي مورد نظر وجود ندارد."
+    HasRow = 25,             // the row has Text: "رديف اطلاعاتي مورد نظر داراي " ...
+    ShowAgainQuestion = 26,  // question: "آيا رديف انتخاب شده باز گردانده شود؟"
+    TooShort = 27,           // "طول اطلاعات بايستي بزرگتر از " + Text + " باشد."
+    ChangeDateQuestion = 28, // question: every operator will use the new date
+    OtherPartyName = 29,     // the name typed is not the party's: no save
+    PrintQuestion = 30,      // question: print Text?
+    ChequeLayoutMissing = 31,   // the layout is set in the menu item Text
+    PlanSumDiffers = 32,        // the instalments do not add up to the final amount
+    NoServicePurchase = 33,     // "امکان خريد خدمات وجود ندارد."
+    NoAccess = 34,              // the access level does not reach the data asked for
+    PartyRow = 35,              // a party: change it in the parties' window
+    InsertGuideDisc = 37,       // put the accounting CD in and run the help again
+    PrintDescrQuestion = 39,    // question: "آيا شرح وارد شده چاپ شود؟"
+    NotBuilt = 49,              // "اين بخش در وضعيت طراحي مي باشد."
+    QuitQuestion = 51,          // question: "آيا از برنامه خارج مي شويد؟"
+    LeaveWindowQuestion = 58,   // question: "آيا از  " + caption + "  خارج مي شويد؟"
+    AddPeriodQuestion = 60,     // question: add fiscal period Text?
+    AddPeriodWarning = 61,      // question: a new period cannot be removed, add Text?
+    Done = 62,                  // "عمليات با موفقيت انجام شد."
+    CannotDoIt = 73,            // "امكان انجام عمليات مورد نظر وجود ندارد."
+    RestoredAs = 84,            // done, the restore number: Text
+    CarryBalancesQuestion = 86, // question: carry the balances to the next period?
+    CannotOpenFile = 93,        // "امکان باز کردن فايل وجود ندارد"
+    NoServerAnswer = 101,       // "پاسخي از سرويس دهنده دريافت نگرديد."
+    BadDate = 102,              // "تاريخ را صحيح وارد نمايد"
+    ReplaceFileQuestion = 106,  // question: the file exists, replace it?
+    DefaultsQuestion = 114,     // question: back to the default values?
+    BadFormat = 116,            // "قالب اطلاعات مورد نظر معتبر نمي باشد"
+};
 
 } // namespace korvalis

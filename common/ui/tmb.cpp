@@ -331,9 +331,13 @@ void TMB::WaitMessage1(int kind)
         WaitMessage(QString::fromUtf16(kWaitTexts[kind - 1]));
 }
 
-bool TMB::CreateError(int code, const QString &text)
+bool TMB::CreateError(SharedMessage message, const QString &text)
 {
-    const CatalogueEntry *entry = catalogueEntry(code);
+    return showEntry(catalogueEntry(message), text);
+}
+
+bool TMB::showEntry(const CatalogueEntry *entry, const QString &text)
+{
     if (!entry)
         return false;
     if (entry->kind == MessageKind::Message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ui/sharedmessages.h"
 #include "platform/core/dataset/fieldroles.h"
 
 #include <QColor>
@@ -23,6 +24,8 @@ class MB;
 }
 
 namespace korvalis {
+
+struct CatalogueEntry;
 
 // Header data roles a grid's model may offer: kFieldNameRole (the field name
 // behind a column, when it differs from the column title) and
@@ -60,8 +63,12 @@ public:
     // The wait box; the caller closes it with MB->close().
     void WaitMessage(const QString &text);
     void WaitMessage1(int kind);
-    // Shows catalogue entry `code` (see catalogue.h); True only for a Yes.
-    bool CreateError(int code, const QString &text);
+    // Shows shared message `message` (see catalogue.h); True only for a Yes.
+    bool CreateError(SharedMessage message, const QString &text);
+    // Shows a catalogue's entry with the caller's text in its place: a
+    // message returns false, a question true only for a Yes; null shows
+    // nothing and returns false. Every catalogue shows its entries so.
+    bool showEntry(const CatalogueEntry *entry, const QString &text);
 
     void UpdateHint(const QString &text, int left, int top, int maxWidth);
     void CloseHint();
@@ -90,6 +97,11 @@ public:
     // writes the result into it. False (text unchanged) for a text that holds
     // no readable number, such as a lone ".".
     static bool ComputeText(QLineEdit *edit);
+    // The key filter of date boxes: a character typed that cannot be part of
+    // a date (a letter, "-") becomes the null character, to be swallowed.
+    // Digits, "/" and ":" stay, and so does every key that types nothing:
+    // Backspace, Delete, Tab, Escape, Enter, so that a date box edits,
+    // leaves and closes as every other box.
     static void DateChar(QObject *sender, QChar &key);
     // Type-ahead from the record `row` of a dataset: see tmb_input.cpp.
     static void EditComplete(QLineEdit *edit, int &key, const QString &fieldName,

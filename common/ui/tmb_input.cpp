@@ -179,7 +179,10 @@ bool TMB::ComputeText(QLineEdit *edit)
 
 void TMB::DateChar(QObject *, QChar &key)
 {
-    if (isDigit(key) || key == QLatin1Char('/') || key == QLatin1Char(':') || key == QChar(8))
+    // Keys that type nothing (control characters: Backspace, Tab, Enter,
+    // Escape, Delete) are not the filter's to take.
+    if (isDigit(key) || key == QLatin1Char('/') || key == QLatin1Char(':') ||
+        key.category() == QChar::Other_Control)
         return;
     key = QChar();
 }

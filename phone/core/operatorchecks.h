@@ -1,8 +1,10 @@
 #pragma once
 
 #include "phone/core/dm1.h"
+#include "phone/core/messages.h"
 
 #include <QString>
+#include <optional>
 
 namespace teldrum {
 
@@ -18,7 +20,7 @@ struct OperatorInput
 };
 
 // The outcome of checking a window's input before the save question: a
-// catalogue message (0 when the input may be saved) and the field that
+// catalogue message (none when the input may be saved) and the field that
 // takes the focus.
 struct Check
 {
@@ -30,10 +32,10 @@ struct Check
         NicName,
         Password, // the two password fields are emptied first
     };
-    int message = 0;
+    std::optional<Msg> message;
     Field focus = Field::None;
 
-    bool ok() const { return message == 0; }
+    bool ok() const { return !message; }
 };
 
 // The new-operator window, in this order: an operator of that name exists

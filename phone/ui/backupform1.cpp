@@ -122,7 +122,7 @@ void TBackUpForm1::BitBtn1Click()
 void TBackUpForm1::CreateBackUp()
 {
     const QString folder = Edit1->text();
-    if (!CreateError(33, folder))
+    if (!CreateError(Msg::CopyIntoQuestion, folder))
         return;
     QString error;
     const bool ok = QDir().mkpath(folder) && m_dm.BackUpTo(folder + TDM1::kBackupFile, &error);

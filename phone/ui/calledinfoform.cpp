@@ -148,11 +148,11 @@ void TCalledInfoForm::BitBtn3Click()
 
 void TCalledInfoForm::BitBtn4Click()
 {
-    if (CreateError(12)) {
+    if (CreateError(Msg::DeleteAllQuestion)) {
         if (m_dm.ClearReport(QStringLiteral("Report")))
-            CreateError(48);
+            CreateError(Msg::Done);
         else
-            CreateError(47);
+            CreateError(Msg::CannotDeleteFile);
     }
     BitBtn1Click();
 }

@@ -38,25 +38,14 @@ const CatalogueEntry kCatalogue[] = {
 
 } // namespace
 
-const CatalogueEntry *phoneCatalogueEntry(int code)
+const CatalogueEntry *phoneCatalogueEntry(Msg message)
 {
-    for (const CatalogueEntry &e : kCatalogue) {
-        if (e.code == code)
-            return &e;
-    }
-    return nullptr;
+    return korvalis::entryNumbered(kCatalogue, korvalis::messageNumber(message));
 }
 
-bool CreateError(int code, const QString &text)
+bool CreateError(Msg message, const QString &text)
 {
-    const CatalogueEntry *entry = phoneCatalogueEntry(code);
-    if (!entry || !korvalis::MB)
-        return false;
-    if (entry->kind == MessageKind::Message) {
-        korvalis::MB->ShowMessage(entry->text(text));
-        return false;
-    }
-    return korvalis::MB->MessageBox(entry->text(text), QString::fromUtf16(entry->caption), entry->defaultYes);
+    return korvalis::MB && korvalis::MB->showEntry(phoneCatalogueEntry(message), text);
 }
 
 } // namespace teldrum

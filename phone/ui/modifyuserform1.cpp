@@ -103,7 +103,7 @@ void TModifyUserForm1::BitBtn1Click()
 
     const Check check = checkOperatorChange(m_dm, stored, in);
     if (!check.ok()) {
-        CreateError(check.message);
+        CreateError(*check.message);
         switch (check.focus) {
         case Check::Field::LastName:
             ui->DBEdit1->setFocus();

@@ -58,7 +58,7 @@ void TNewUserForm1::BitBtn1Click()
 
     const Check check = checkNewOperator(m_dm, in);
     if (!check.ok()) {
-        CreateError(check.message);
+        CreateError(*check.message);
         switch (check.focus) {
         case Check::Field::LastName:
             ui->Edit1->setFocus();

@@ -103,7 +103,7 @@ void TOfferForm1::BitBtn1Click()
     closePlayer();
     if (MB->MessageBox(QStringLiteral("آيا فايل مورد نظر حذف شود ؟"), QStringLiteral("اخطار"), false)) {
         if (!QFile::remove(file))
-            CreateError(47);
+            CreateError(Msg::CannotDeleteFile);
     }
     refresh();
 }

@@ -7,7 +7,10 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 
@@ -274,11 +277,38 @@ QByteArray hexUtf16(const QString &text)
     return '<' + bytes.toHex().toUpper() + '>';
 }
 
-// The invisible fonts: each of up to 255 characters, code 1 onwards, every
-// glyph empty and one unit wide; its text map gives the character.
+// The invisible fonts: up to 255 glyphs each, codes 1 onwards, every glyph
+// empty. A glyph stands for one character at one width (in thousandths of
+// the em); its text map gives the character.
 struct LayerFont
 {
     QList<QString> texts;
+    QList<int> widths;
+    QHash<QPair<QString, int>, int> codes;
+
+    static constexpr int kCapacity = 255;
+    bool full() const { return texts.size() == kCapacity; }
+    // The glyph's code, added when the font lacks it and has room; 0 when
+    // it has none.
+    int code(const QString &text, int width)
+    {
+        const int known = codes.value({text, width});
+        if (known != 0 || full())
+            return known;
+        texts.append(text);
+        widths.append(width);
+        codes.insert({text, width}, int(texts.size()));
+        return int(texts.size());
+    }
+    // How many of these glyphs the font lacks.
+    int missing(const QList<QPair<QString, int>> &glyphs) const
+    {
+        QSet<QPair<QString, int>> lacking;
+        for (const auto &g : glyphs)
+            if (!codes.contains(g))
+                lacking.insert(g);
+        return int(lacking.size());
+    }
 };
 
 struct LayerWriter
@@ -300,6 +330,106 @@ struct LayerWriter
                    "\nendstream");
     }
 };
+
+bool rightToLeft(const QString &character)
+{
+    const QChar::Direction d = character.at(0).direction();
+    return d == QChar::DirR || d == QChar::DirAL;
+}
+
+// The text-showing operations of one page: every line's characters in
+// typed order, each where it was drawn. Text space is the line's font size
+// (an em) each way, each glyph as wide as its character was drawn, in
+// thousandths of the em as a font's glyphs are.
+//
+// Characters that follow each other to the right (a number, a Latin word)
+// share one string. A right-to-left letter has a string of its own: readers
+// that put a line together by place (and then read right-to-left runs back
+// to front, as they do with the drawing order of glyphs) find it where it
+// stands, and readers that take the file's order read the word as typed.
+// One string for a whole right-to-left word would be read back to front by
+// the first kind.
+//
+// Adds the glyphs the lines need to `fonts`.
+QByteArray pageLayer(const PdfPageText &lines, double pageTop, QList<LayerFont> &fonts)
+{
+    QByteArray text = "BT\n3 Tr\n";
+    int currentFont = -1;
+    for (const PdfTextLine &line : lines) {
+        QList<PdfTextChar> chars;
+        for (const PdfTextChar &c : line.chars)
+            if (!c.text.isEmpty())
+                chars.append(c);
+        if (chars.isEmpty())
+            continue;
+        const double em = std::max(0.01, line.em);
+        auto units = [em](double points) { return std::llround(points / em * 1000); };
+        // Where each character's glyph ends. Neighbouring glyphs touch: a
+        // character reaches to the left edge of the one that stands next on
+        // its right when that is near, so that no rounding opens a gap a
+        // reader would take for a space.
+        QList<qint64> lefts, reaches;
+        for (const PdfTextChar &c : std::as_const(chars)) {
+            lefts.append(units(c.left));
+            reaches.append(std::max(lefts.last(), units(c.right)));
+        }
+        QList<qsizetype> byPlace(chars.size());
+        std::iota(byPlace.begin(), byPlace.end(), 0);
+        std::stable_sort(byPlace.begin(), byPlace.end(),
+                         [&](qsizetype a, qsizetype b) { return lefts[a] < lefts[b]; });
+        for (qsizetype k = 0; k + 1 < byPlace.size(); ++k) {
+            const qint64 gap = lefts[byPlace[k + 1]] - reaches[byPlace[k]];
+            if (gap >= 0 && gap <= 150)
+                reaches[byPlace[k]] = lefts[byPlace[k + 1]];
+        }
+        // A character carries on the string of the one typed before it when
+        // neither is right-to-left and it stands where that one ends; a
+        // glyph that ends a string reaches a hair (a thousandth of the em)
+        // past its neighbour, so that the two overlap rather than part.
+        QList<bool> startsString(chars.size(), true);
+        QList<QPair<QString, int>> glyphs;
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            if (i + 1 < chars.size() && !rightToLeft(chars[i].text) && !rightToLeft(chars[i + 1].text) &&
+                lefts[i + 1] == reaches[i])
+                startsString[i + 1] = false;
+            const bool endsString = i + 1 == chars.size() || startsString[i + 1];
+            glyphs.append({chars[i].text, int(reaches[i] - lefts[i] + (endsString ? 1 : 0))});
+        }
+        // A line goes whole into the last font when its new glyphs fit.
+        if (fonts.isEmpty() ||
+            fonts.last().missing(glyphs) > LayerFont::kCapacity - fonts.last().texts.size())
+            fonts.append(LayerFont());
+        const QByteArray size = number(em);
+        const QByteArray y = number(pageTop - line.baseline);
+        bool inString = false;
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const auto &[character, width] = glyphs[i];
+            int code = fonts.last().code(character, width);
+            if (code == 0) {
+                fonts.append(LayerFont());
+                code = fonts.last().code(character, width);
+            }
+            const bool fontChanges = int(fonts.size()) - 1 != currentFont;
+            if (inString && (startsString[i] || fontChanges)) {
+                text += "> Tj\n";
+                inString = false;
+            }
+            if (fontChanges) {
+                currentFont = int(fonts.size()) - 1;
+                text += "/KvText" + QByteArray::number(currentFont) + " 1 Tf\n";
+            }
+            if (!inString) {
+                text += size + " 0 0 " + size + ' ' + QByteArray::number(lefts[i] * em / 1000, 'f', 4) + ' ' +
+                        y + " Tm <";
+                inString = true;
+            }
+            text += QByteArray::number(code, 16).rightJustified(2, '0').toUpper();
+        }
+        text += "> Tj\n";
+    }
+    text += "ET";
+    return text;
+}
 
 } // namespace
 
@@ -336,18 +466,18 @@ QByteArray withTextLayer(const QByteArray &source, const QList<PdfPageText> &pag
     for (const auto &m : kid.globalMatch(QString::fromLatin1(pageTree.mid(kidsOpen, kidsClose - kidsOpen))))
         pageObjects.append(m.captured(1).toInt());
 
-    // The characters, in fonts of 255.
+    // The pages' layers first: they choose the glyphs the fonts hold.
+    static const QRegularExpression box(
+        QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"));
     QList<LayerFont> fonts;
-    QHash<QString, QPair<int, int>> codeOf; // font, code
-    for (const PdfPageText &page : pages) {
-        for (const PdfTextChar &c : page) {
-            if (c.text.isEmpty() || codeOf.contains(c.text))
-                continue;
-            if (fonts.isEmpty() || fonts.last().texts.size() == 255)
-                fonts.append(LayerFont());
-            fonts.last().texts.append(c.text);
-            codeOf.insert(c.text, {int(fonts.size() - 1), int(fonts.last().texts.size())});
-        }
+    QList<QByteArray> layers(pageObjects.size());
+    for (qsizetype p = 0; p < pageObjects.size() && p < pages.size(); ++p) {
+        const auto media = box.match(QString::fromLatin1(objectBody(pdf, pageObjects[p])));
+        if (!media.hasMatch())
+            throw std::runtime_error("PDF text layer: a page cannot be read");
+        layers[p] = pageLayer(pages[p], media.captured(4).toDouble(), fonts);
+        if (!layers[p].contains("Tj"))
+            layers[p].clear(); // no text on it
     }
     if (fonts.isEmpty())
         return pdf;
@@ -359,7 +489,14 @@ QByteArray withTextLayer(const QByteArray &source, const QList<PdfPageText> &pag
     const int save = w.addStream(QByteArray(), "q");
     const int restore = w.addStream(QByteArray(), "Q");
     QList<int> fontObjects;
-    const int emptyGlyph = w.addStream(QByteArray(), "1000 0 0 0 0 0 d1");
+    // One empty glyph for each width the fonts use, as wide as the fonts say.
+    QHash<int, int> glyphObjects;
+    const int mGlyph = w.addStream(QByteArray(), "600 0 0 0 0 0 d1");
+    for (const LayerFont &f : std::as_const(fonts))
+        for (const int width : f.widths)
+            if (!glyphObjects.contains(width))
+                glyphObjects.insert(width,
+                                    w.addStream(QByteArray(), QByteArray::number(width) + " 0 0 0 0 0 d1"));
     for (const LayerFont &f : std::as_const(fonts)) {
         QByteArray map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -376,55 +513,41 @@ QByteArray withTextLayer(const QByteArray &source, const QList<PdfPageText> &pag
         const int toUnicode = w.addStream(QByteArray(), map);
         QByteArray widths;
         QByteArray names;
-        for (qsizetype i = 0; i < f.texts.size(); ++i) {
-            widths += "1000 ";
-            names += "/g ";
+        QByteArray procs;
+        QSet<int> named;
+        for (const int width : f.widths) {
+            widths += QByteArray::number(width) + ' ';
+            names += "/w" + QByteArray::number(width) + ' ';
+            if (!named.contains(width)) {
+                named.insert(width);
+                procs += " /w" + QByteArray::number(width) + ' ' +
+                         QByteArray::number(glyphObjects.value(width)) + " 0 R";
+            }
         }
+        // Code 0, never shown, is an "m" of the usual width: readers that
+        // guess a Type 3 font's size from its "m" take the size as set.
         fontObjects.append(w.add(
             "<< /Type /Font /Subtype /Type3 /FontBBox [0 -250 1000 750] /FontMatrix [0.001 0 0 0.001 0 0]"
-            " /CharProcs << /g " +
-            QByteArray::number(emptyGlyph) + " 0 R >> /Encoding << /Type /Encoding /Differences [1 " + names +
-            "] >> /FirstChar 1 /LastChar " + QByteArray::number(f.texts.size()) + " /Widths [" + widths +
-            "] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R /Resources << >> >>"));
+            " /CharProcs << /m " +
+            QByteArray::number(mGlyph) + " 0 R" + procs +
+            " >> /Encoding << /Type /Encoding /Differences [0 /m " + names + "] >> /FirstChar 0 /LastChar " +
+            QByteArray::number(f.texts.size()) + " /Widths [600 " + widths + "] /ToUnicode " +
+            QByteArray::number(toUnicode) + " 0 R /Resources << >> >>"));
     }
     QByteArray fontEntries;
     for (qsizetype i = 0; i < fontObjects.size(); ++i)
         fontEntries += " /KvText" + QByteArray::number(i) + ' ' + QByteArray::number(fontObjects[i]) + " 0 R";
 
     for (qsizetype p = 0; p < pageObjects.size() && p < pages.size(); ++p) {
-        if (pages[p].isEmpty())
+        if (layers[p].isEmpty())
             continue;
         const int pageNumber = pageObjects[p];
         QByteArray page = objectBody(pdf, pageNumber);
-        static const QRegularExpression box(
-            QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)"));
-        const auto media = box.match(QString::fromLatin1(page));
         const int contents = referenceAfter(page, "/Contents");
         const int resources = referenceAfter(page, "/Resources");
-        if (!media.hasMatch() || contents < 0 || resources < 0)
+        if (contents < 0 || resources < 0)
             throw std::runtime_error("PDF text layer: a page cannot be read");
-        const double top = media.captured(4).toDouble();
-
-        // Each character in the invisible rendering mode, its glyph stretched
-        // over its box.
-        QByteArray text = "BT\n3 Tr\n";
-        int font = -1;
-        for (const PdfTextChar &c : pages[p]) {
-            const auto code = codeOf.value(c.text, {-1, 0});
-            if (code.first < 0)
-                continue;
-            if (code.first != font) {
-                font = code.first;
-                text += "/KvText" + QByteArray::number(font) + " 1 Tf\n";
-            }
-            // The glyph's height is the font's em, as a text of that size.
-            const double h = std::max(0.01, c.box.height());
-            const double wd = std::max(0.01, c.box.width());
-            text += number(wd) + " 0 0 " + number(h) + ' ' + number(c.box.left()) + ' ' +
-                    number(top - c.baseline) + " Tm " + hexCode(code.second) + " Tj\n";
-        }
-        text += "ET";
-        const int layer = w.addStream(QByteArray(), text);
+        const int layer = w.addStream(QByteArray(), layers[p]);
 
         QByteArray res = objectBody(pdf, resources);
         const qsizetype fontDict = res.indexOf("/Font");

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QRectF>
 #include <QString>
 
 class QPrinter;
@@ -23,16 +22,33 @@ namespace korvalis {
 // page gets a text layer of its own: every character drawn, as typed, in
 // invisible text at the place where its glyph stands. What is printed does
 // not change; readers and searches find the characters that were drawn.
+//
+// The layer keeps each drawn line's characters in typed order. Readers
+// that take the file's order (text extractors that read the content as it
+// is stored) read Persian words as typed; readers that put a line together
+// from the characters' places (and read a right-to-left string back to
+// front, as they must with the drawing order of glyphs) find each
+// character where it stands, as every right-to-left letter is a string of
+// its own. Figures and Latin words are whole strings.
 
-// One character (or a pair of surrogates) where it was drawn: its box in
-// points from the page's top-left corner, and its baseline.
+// One character (or a pair of surrogates) where it was drawn: its left and
+// right edges in points from the page's left edge.
 struct PdfTextChar
 {
     QString text;
-    QRectF box;
-    double baseline = 0;
+    double left = 0;
+    double right = 0;
 };
-using PdfPageText = QList<PdfTextChar>;
+
+// One drawn line: its characters in typed order, its baseline in points
+// from the page's top and the size of its font in points.
+struct PdfTextLine
+{
+    QList<PdfTextChar> chars;
+    double baseline = 0;
+    double em = 0;
+};
+using PdfPageText = QList<PdfTextLine>;
 
 // The file with Qt's glyphs muted and a text layer for every page (pages
 // beyond `pages` get none). Throws std::runtime_error when the file's

@@ -223,21 +223,20 @@ private:
             }
             k += n;
         }
-        // In the file the characters of a line run from left to right, as
-        // readers expect a line of glyphs (they put right-to-left words
-        // back in reading order themselves).
-        std::stable_sort(placed.begin(), placed.end(),
-                         [](const Placed &a, const Placed &b) { return a.left < b.left; });
+        // The line keeps its characters in typed order; the text layer
+        // moves each to where it stands.
         const double em = font.pointSizeF() > 0 ? font.pointSizeF() : line.height() * toPoints;
+        PdfTextLine kept;
+        kept.baseline = baseline * toPoints;
+        kept.em = em;
         for (const Placed &p : std::as_const(placed)) {
             const double middle = (p.left + p.right) / 2;
             if (middle < clip.left() || middle > clip.right())
                 continue;
-            m_pages.last().append(PdfTextChar{p.text,
-                                              QRectF(p.left * toPoints, baseline * toPoints - em * 0.8,
-                                                     std::max(p.right - p.left, 0.01) * toPoints, em),
-                                              baseline * toPoints});
+            kept.chars.append(PdfTextChar{p.text, p.left * toPoints, p.right * toPoints});
         }
+        if (!kept.chars.isEmpty())
+            m_pages.last().append(kept);
     }
 
     QPagedPaintDevice &m_device;

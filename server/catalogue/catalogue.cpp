@@ -1,6 +1,6 @@
 #include "server/catalogue/catalogue.h"
 
-#include "server/providers/namedsql.h"
+#include "server/db/namedsql.h"
 
 #include <stdexcept>
 

@@ -6,7 +6,7 @@ namespace korvalis {
 
 namespace {
 
-std::string answerText(int message, const QString &detail)
+std::string answerText(SharedMessage message, const QString &detail)
 {
     const QString shared = sharedMessageText(message);
     return (shared.isEmpty() ? detail : shared).toStdString();
@@ -16,10 +16,10 @@ std::string answerText(int message, const QString &detail)
 
 Refusal::Refusal(const QString &detail) : std::runtime_error(detail.toStdString()), m_detail(detail) {}
 
-Refusal::Refusal(int message, const QString &detail)
+Refusal::Refusal(SharedMessage message, const QString &detail)
     : std::runtime_error(answerText(message, detail)),
-      m_message(sharedMessageText(message).isEmpty() ? 0 : message), m_logsDetail(m_message != 0),
-      m_detail(detail)
+      m_message(sharedMessageText(message).isEmpty() ? std::nullopt : std::optional(message)),
+      m_logsDetail(m_message.has_value()), m_detail(detail)
 {
 }
 
@@ -31,7 +31,7 @@ Refusal::Refusal(WindowText window, const QString &detail)
 {
 }
 
-QString sharedMessageText(int message)
+QString sharedMessageText(SharedMessage message)
 {
     switch (message) {
     case SharedMessage::NoAccess:
@@ -47,7 +47,7 @@ QString sharedMessageText(int message)
     }
 }
 
-QString windowMessageText(int message)
+QString windowMessageText(WindowMessage message)
 {
     switch (message) {
     case WindowMessage::FillEverything:
@@ -69,12 +69,12 @@ void refuse(const QString &detail)
     throw Refusal(detail);
 }
 
-void refuse(int message, const QString &detail)
+void refuse(SharedMessage message, const QString &detail)
 {
     throw Refusal(message, detail);
 }
 
-void refuseAsWindow(int windowMessage, const QString &detail)
+void refuseAsWindow(WindowMessage windowMessage, const QString &detail)
 {
     throw Refusal(Refusal::WindowText{windowMessage}, detail);
 }

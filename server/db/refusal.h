@@ -3,9 +3,18 @@
 #include "common/ui/sharedmessages.h"
 
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 namespace korvalis {
+
+// The windows' own messages the server answers with where it repeats a
+// window's check, by their numbers in the client's catalogue (which the
+// server does not include).
+enum class WindowMessage : int
+{
+    FillEverything = 3, // enter every detail (an invoice's rows) before saving
+};
 
 // A call the server refuses: a rule of the business, a right the operator
 // lacks, a value it cannot take. Every refusal of the server's operations is
@@ -24,45 +33,39 @@ class Refusal : public std::runtime_error
 {
 public:
     explicit Refusal(const QString &detail);
-    Refusal(int message, const QString &detail);
+    Refusal(SharedMessage message, const QString &detail);
     // A refusal that answers with the text of a window's own message (the
     // server repeats the check the window makes); the detail goes to the log.
     struct WindowText
     {
-        int message;
+        WindowMessage message;
     };
     Refusal(WindowText window, const QString &detail);
 
-    int message() const { return m_message; } // 0: none, the detail is the answer
+    std::optional<SharedMessage> message() const { return m_message; } // none: the detail is the answer
     bool logsDetail() const { return m_logsDetail; }
     const QString &detail() const { return m_detail; }
 
 private:
-    int m_message = 0;
+    std::optional<SharedMessage> m_message;
     bool m_logsDetail = false;
     QString m_detail;
 };
 
 // The text of shared message `message` as the catalogue holds it; empty for a
 // number the server does not answer with.
-QString sharedMessageText(int message);
-
-// The windows' own messages the server answers with where it repeats a
-// window's check, by their numbers in the client's catalogue.
-namespace WindowMessage {
-inline constexpr int FillEverything = 3; // enter every detail (an invoice's rows) before saving
-} // namespace WindowMessage
+QString sharedMessageText(SharedMessage message);
 
 // The text of window message `message`; empty for a number the server does
 // not answer with.
-QString windowMessageText(int message);
+QString windowMessageText(WindowMessage message);
 
 // The text a failed call answers with: what() of the exception. A refusal
 // with a shared message writes its detail to the error log first.
 QString failureText(const std::exception &e);
 
 [[noreturn]] void refuse(const QString &detail);
-[[noreturn]] void refuse(int message, const QString &detail);
-[[noreturn]] void refuseAsWindow(int windowMessage, const QString &detail);
+[[noreturn]] void refuse(SharedMessage message, const QString &detail);
+[[noreturn]] void refuseAsWindow(WindowMessage windowMessage, const QString &detail);
 
 } // namespace korvalis

@@ -1,6 +1,9 @@
 #include "server/db/sqlrun.h"
 
+#include "server/db/namedsql.h"
+
 #include <QDateTime>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <vector>
 
 namespace korvalis {
 
@@ -325,6 +329,55 @@ QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds)
 QVariant queryValue(PeriodDb &db, const QString &sql, const QVariantList &binds)
 {
     QSqlQuery q = runSql(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+namespace {
+
+// The parse of a statement with named parameters, kept per thread by its
+// text: the texts are the program's own, a few dozen, and a posting runs
+// the same ones again and again.
+const NamedSql &parsedOnce(const QString &sql)
+{
+    thread_local QHash<QString, NamedSql> parsed;
+    auto it = parsed.constFind(sql);
+    if (it == parsed.constEnd())
+        it = parsed.insert(sql, parseNamedSql(sql));
+    return *it;
+}
+
+} // namespace
+
+QSqlQuery runNamedSql(PeriodDb &db, const QString &sql, const QList<SqlArg> &args)
+{
+    const NamedSql &named = parsedOnce(sql);
+    const auto fail = [](const QString &why) { throw std::logic_error(why.toStdString()); };
+    const qsizetype count = named.names.size();
+    QVariantList binds(count);
+    std::vector<bool> given(size_t(count), false);
+    qsizetype next = 0; // values mostly come in the text's order
+    for (const SqlArg &a : args) {
+        qsizetype i = next < count && named.names.at(next).compare(a.name, Qt::CaseInsensitive) == 0
+                          ? next
+                          : named.indexOf(a.name);
+        if (i < 0)
+            fail(u"The statement has no parameter :%1"_s.arg(a.name));
+        if (given[size_t(i)])
+            fail(u"Parameter :%1 is given twice"_s.arg(a.name));
+        given[size_t(i)] = true;
+        binds[i] = a.value;
+        next = i + 1;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!given[size_t(i)])
+            fail(u"Parameter :%1 has no value"_s.arg(named.names.at(i)));
+    }
+    return runSql(db, named.sql, binds);
+}
+
+QVariant queryNamedValue(PeriodDb &db, const QString &sql, const QList<SqlArg> &args)
+{
+    QSqlQuery q = runNamedSql(db, sql, args);
     return q.next() ? q.value(0) : QVariant();
 }
 

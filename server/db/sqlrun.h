@@ -2,8 +2,10 @@
 
 #include "server/db/perioddb.h"
 
+#include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringView>
 #include <QVariantList>
 
 namespace korvalis {
@@ -37,5 +39,28 @@ QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds = {
 // Runs `sql` and answers the first column of its first row; an invalid
 // QVariant when there is no row.
 QVariant queryValue(PeriodDb &db, const QString &sql, const QVariantList &binds = {});
+
+// One value of a statement written with ":Name" parameters: {u"CID", h.CID}.
+struct SqlArg
+{
+    QStringView name;
+    QVariant value;
+};
+
+// Runs `sql`, whose parameters are written ":Name" (parseNamedSql: letter
+// case ignored, every occurrence of a name takes its value), with each value
+// bound by its name, as runSql binds a list:
+//
+//     runNamedSql(db, uR"(UPDATE "SelFactor" SET "CID" = :CID WHERE "FactNum" = :FactNum)"_s,
+//                 {{u"CID", h.CID}, {u"FactNum", factNum}});
+//
+// Every name of the text takes exactly one value and every value names a
+// parameter of the text; otherwise std::logic_error names the first
+// mismatch and nothing runs.
+QSqlQuery runNamedSql(PeriodDb &db, const QString &sql, const QList<SqlArg> &args);
+
+// runNamedSql's first column of the first row; an invalid QVariant when
+// there is no row.
+QVariant queryNamedValue(PeriodDb &db, const QString &sql, const QList<SqlArg> &args);
 
 } // namespace korvalis

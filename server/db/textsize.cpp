@@ -2,7 +2,7 @@
 #include "server/db/textsize.h"
 
 #include "server/db/perioddb.h"
-#include "server/providers/packet.h"
+#include "server/db/tablecolumns.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

@@ -255,6 +255,19 @@ ChequeWriter::ChequeWriter(Posting &posting) : m_posting(posting) {}
 
 // ---- received cheques ------------------------------------------------------------
 
+namespace {
+
+// The cheque's row by its columns' names, as its registration and its
+// correction both write it; the caller adds its voucher or its number.
+QList<SqlArg> receivedValues(const ReceivedCheque &cheque)
+{
+    return {{u"CID", cheque.CID},       {u"BankName", cheque.BankName}, {u"ShobehName", cheque.ShobehName},
+            {u"AccNum", cheque.AccNum}, {u"CheckNum", cheque.CheckNum}, {u"Cost", cheque.Cost},
+            {u"PDate", cheque.PDate},   {u"PassDate", cheque.PassDate}, {u"Descr", cheque.Descr}};
+}
+
+} // namespace
+
 int ChequeWriter::AddCheckIn(const ReceivedCheque &cheque, int tafziliNo, bool opening)
 {
     requirePositive(cheque.Cost);
@@ -265,10 +278,11 @@ int ChequeWriter::AddCheckIn(const ReceivedCheque &cheque, int tafziliNo, bool o
     const QString descr = u"بابت چك شماره "_s + cheque.CheckNum + u" "_s + cheque.Descr;
     v.AccDetailAddRecord(sanad, 1, descr, -cheque.Cost, opening ? 0 : tafziliNo, counter);
     v.AccDetailAddRecord(sanad, 2, descr, cheque.Cost, 0, kChequesInHand);
-    runSql(db, uR"(INSERT INTO "CheckIn" ("CID", "BankName", "ShobehName", "AccNum", "CheckNum", "Cost",
-        "PDate", "PassDate", "State", "Descr", "SanadNum") VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?))"_s,
-           {cheque.CID, cheque.BankName, cheque.ShobehName, cheque.AccNum, cheque.CheckNum, cheque.Cost,
-            cheque.PDate, cheque.PassDate, cheque.Descr, sanad});
+    runNamedSql(db, uR"(INSERT INTO "CheckIn" ("CID", "BankName", "ShobehName", "AccNum", "CheckNum", "Cost",
+            "PDate", "PassDate", "State", "Descr", "SanadNum")
+            VALUES (:CID, :BankName, :ShobehName, :AccNum, :CheckNum, :Cost, :PDate, :PassDate, 0, :Descr,
+            :SanadNum))"_s,
+                receivedValues(cheque) << SqlArg{u"SanadNum", sanad});
     return sanad;
 }
 
@@ -330,15 +344,19 @@ void ChequeWriter::UnpassCheckIn(int checkId)
         // amount from 1401 to 1402 and is not undone yet, first among those
         // whose description names this cheque's number.
         const QString prefix = u"بابت  گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s;
-        deposit = queryValue(db, uR"(SELECT d."SanadNum" FROM "AccDetail" d
-            WHERE d."SanadNum" < ? AND d."MoienNo" = ? AND d."Cost" = ?
-              AND EXISTS (SELECT 1 FROM "AccDetail" e WHERE e."SanadNum" = d."SanadNum" AND e."MoienNo" = ?
-                          AND e."Cost" = ?)
-              AND NOT EXISTS (SELECT 1 FROM "AccDetail" u WHERE u."SanadNum" = d."SanadNum" AND u."MoienNo" = ?
-                              AND u."Cost" = ?)
-            ORDER BY substr(d."Descr", 1, length(?)) = ? DESC, d."SanadNum" DESC LIMIT 1)"_s,
-                             {c.PSanadNum, kChequesInCollection, c.Cost, kChequesInHand, -c.Cost,
-                              kChequesInCollection, -c.Cost, prefix, prefix})
+        deposit = queryNamedValue(db, uR"(SELECT d."SanadNum" FROM "AccDetail" d
+            WHERE d."SanadNum" < :Clearing AND d."MoienNo" = :InCollection AND d."Cost" = :Cost
+              AND EXISTS (SELECT 1 FROM "AccDetail" e WHERE e."SanadNum" = d."SanadNum"
+                          AND e."MoienNo" = :InHand AND e."Cost" = :Back)
+              AND NOT EXISTS (SELECT 1 FROM "AccDetail" u WHERE u."SanadNum" = d."SanadNum"
+                              AND u."MoienNo" = :InCollection AND u."Cost" = :Back)
+            ORDER BY substr(d."Descr", 1, length(:Prefix)) = :Prefix DESC, d."SanadNum" DESC LIMIT 1)"_s,
+                                  {{u"Clearing", c.PSanadNum},
+                                   {u"InCollection", kChequesInCollection},
+                                   {u"InHand", kChequesInHand},
+                                   {u"Cost", c.Cost},
+                                   {u"Back", -c.Cost},
+                                   {u"Prefix", prefix}})
                       .toInt();
         if (deposit <= 0)
             refuse(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(
@@ -387,10 +405,11 @@ void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, 
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum || c.State != ChequeState::InHand ||
                     !chequeOwnsVoucher(db, sanadNum, false)))
         refuse(u"Voucher %1 is not the registration voucher of cheque %2"_s.arg(sanadNum).arg(checkId));
-    runSql(db, uR"(UPDATE "CheckIn" SET "CID" = ?, "BankName" = ?, "CheckNum" = ?, "ShobehName" = ?,
-        "AccNum" = ?, "Cost" = ?, "PDate" = ?, "PassDate" = ?, "Descr" = ? WHERE "CheckID" = ?)"_s,
-           {cheque.CID, cheque.BankName, cheque.CheckNum, cheque.ShobehName, cheque.AccNum, cheque.Cost,
-            cheque.PDate, cheque.PassDate, cheque.Descr, checkId});
+    runNamedSql(db, uR"(UPDATE "CheckIn" SET "CID" = :CID, "BankName" = :BankName, "CheckNum" = :CheckNum,
+            "ShobehName" = :ShobehName, "AccNum" = :AccNum, "Cost" = :Cost, "PDate" = :PDate,
+            "PassDate" = :PassDate, "Descr" = :Descr
+            WHERE "CheckID" = :CheckID)"_s,
+                receivedValues(cheque) << SqlArg{u"CheckID", checkId});
     if (!rebuild)
         return;
     const int counter =
@@ -467,11 +486,11 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum || c.State != ChequeState::InHand ||
                     !chequeOwnsVoucher(db, sanadNum, true)))
         refuse(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
-    runSql(db,
-           uR"(UPDATE "CheckOut" SET "BankNo" = ?, "Cost" = ?, "CheckNum" = ?, "PDate" = ?, "PassDate" = ?,
-        "Descr" = ?, "CMoien" = ?, "CTafzili" = ? WHERE "CheckID" = ?)"_s,
-           {cheque.BankNo, cheque.Cost, cheque.CheckNum, cheque.PDate, cheque.PassDate, cheque.Descr,
-            cheque.CMoien, cheque.CTafzili, checkId});
+    runNamedSql(db, uR"(UPDATE "CheckOut" SET "BankNo" = :BankNo, "Cost" = :Cost, "CheckNum" = :CheckNum,
+            "PDate" = :PDate, "PassDate" = :PassDate, "Descr" = :Descr, "CMoien" = :CMoien,
+            "CTafzili" = :CTafzili
+            WHERE "CheckID" = :CheckID)"_s,
+                issuedChequeValues(cheque) << SqlArg{u"CheckID", checkId});
     if (!rebuild)
         return;
     const int counter = voucherHasMoien(db, sanadNum, kOpeningCheques) ? kOpeningCheques : cheque.CMoien;

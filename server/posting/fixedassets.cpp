@@ -68,16 +68,33 @@ void FixedAssetWriter::clearVoucher(int sanadNum)
     v.DeleteSanadDetail(sanadNum);
 }
 
+namespace {
+
+// Asset propNo's row by its columns' names, as the purchase and its
+// correction both write it.
+QList<SqlArg> assetValues(int propNo, int sanad, const AssetPurchase &a)
+{
+    return {{u"PropNo", propNo},
+            {u"PropName", a.PropName},
+            {u"MoienNO", a.MoienNo},
+            {u"SanadNum", sanad},
+            {u"Date1", ServerState::ServerWorkingDate.load()},
+            {u"year1", a.Year1},
+            {u"PropCost", a.PropCost},
+            {u"Descr", a.Descr}};
+}
+
+} // namespace
+
 int FixedAssetWriter::AddProperty(const AssetPurchase &a)
 {
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     purchaseRows(sanad, a);
     const int propNo = GetNextPropNo();
-    runSql(m_posting.db(), uR"(INSERT INTO "ConstProperty"
-        ("PropNo", "PropName", "MoienNO", "SanadNum", "Date1", "year1", "PropCost", "Descr")
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {propNo, a.PropName, a.MoienNo, sanad, ServerState::ServerWorkingDate.load(), a.Year1, a.PropCost,
-            a.Descr});
+    runNamedSql(m_posting.db(), uR"(INSERT INTO "ConstProperty" ("PropNo", "PropName", "MoienNO", "SanadNum",
+            "Date1", "year1", "PropCost", "Descr")
+            VALUES (:PropNo, :PropName, :MoienNO, :SanadNum, :Date1, :year1, :PropCost, :Descr))"_s,
+                assetValues(propNo, sanad, a));
     return propNo;
 }
 
@@ -102,10 +119,12 @@ void FixedAssetWriter::UpdateProperty(int propNo, int sanadNum, const AssetPurch
     clearVoucher(sanadNum);
     PaymentCheques(m_posting).DeleteOpenCheckOuts(sanadNum);
     purchaseRows(sanadNum, a);
-    runSql(m_posting.db(), uR"(UPDATE "ConstProperty" SET "PropName" = ?, "MoienNO" = ?, "SanadNum" = ?,
-        "Date1" = ?, "year1" = ?, "PropCost" = ?, "Descr" = ? WHERE "PropNO" = ?)"_s,
-           {a.PropName, a.MoienNo, sanadNum, ServerState::ServerWorkingDate.load(), a.Year1, a.PropCost,
-            a.Descr, propNo});
+    runNamedSql(
+        m_posting.db(),
+        uR"(UPDATE "ConstProperty" SET "PropName" = :PropName, "MoienNO" = :MoienNO, "SanadNum" = :SanadNum,
+            "Date1" = :Date1, "year1" = :year1, "PropCost" = :PropCost, "Descr" = :Descr
+            WHERE "PropNO" = :PropNo)"_s,
+        assetValues(propNo, sanadNum, a));
 }
 
 void FixedAssetWriter::DelProperty(int sanadNum, int propNo)

@@ -87,12 +87,21 @@ int InstalmentWriter::GetNextAghsatNo()
 int InstalmentWriter::NewAghsat(const InstalmentSale &sale)
 {
     const int id = GetNextAghsatNo();
-    runSql(
+    runNamedSql(
         m_posting.db(),
         uR"(INSERT INTO "Aghsat" ("AghsatID", "CID", "SanadNum", "Cost", "FinCost", "AghsatNum", "GhestCost",
-"Descr", "SoodMoien") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-        {id, sale.CID, sale.SanadNum, sale.Cost, sale.FinCost, sale.AghsatNum, sale.GhestCost, sale.Descr,
-         sale.SoodMoien});
+            "Descr", "SoodMoien")
+            VALUES (:AghsatID, :CID, :SanadNum, :Cost, :FinCost, :AghsatNum, :GhestCost, :Descr,
+            :SoodMoien))"_s,
+        {{u"AghsatID", id},
+         {u"CID", sale.CID},
+         {u"SanadNum", sale.SanadNum},
+         {u"Cost", sale.Cost},
+         {u"FinCost", sale.FinCost},
+         {u"AghsatNum", sale.AghsatNum},
+         {u"GhestCost", sale.GhestCost},
+         {u"Descr", sale.Descr},
+         {u"SoodMoien", sale.SoodMoien}});
     return id;
 }
 

@@ -150,10 +150,21 @@ int LoanWriter::AddNewLoan(const NewLoan &loan)
     if (loan.replacedLoan != 0)
         RemoveLoan(loan.replacedLoan, loan.replacedMoien, loan.replacedSanad);
     const int moien = ChartWriter(m_posting).NewMoien(FixedColl::Loans, loan.LoanName);
-    runSql(db, uR"(INSERT INTO "Loan" ("LoanID", "LoanCost", "HesabNo", "FinalCost", "AghsatNum", "SanadNum",
-"LoanName", "Descr", "MoienNo", "CostBenefit") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {loanId, roundAmount(loan.LoanCost), loan.HesabNo, roundAmount(loan.FinalCost), loan.AghsatNum,
-            sanad, loan.LoanName, loan.Descr, moien, loan.CostBenefit});
+    runNamedSql(db,
+                uR"(INSERT INTO "Loan" ("LoanID", "LoanCost", "HesabNo", "FinalCost", "AghsatNum", "SanadNum",
+            "LoanName", "Descr", "MoienNo", "CostBenefit")
+            VALUES (:LoanID, :LoanCost, :HesabNo, :FinalCost, :AghsatNum, :SanadNum, :LoanName, :Descr,
+            :MoienNo, :CostBenefit))"_s,
+                {{u"LoanID", loanId},
+                 {u"LoanCost", roundAmount(loan.LoanCost)},
+                 {u"HesabNo", loan.HesabNo},
+                 {u"FinalCost", roundAmount(loan.FinalCost)},
+                 {u"AghsatNum", loan.AghsatNum},
+                 {u"SanadNum", sanad},
+                 {u"LoanName", loan.LoanName},
+                 {u"Descr", loan.Descr},
+                 {u"MoienNo", moien},
+                 {u"CostBenefit", loan.CostBenefit}});
     runSql(
         db,
         uR"(UPDATE "LoanGhestDet" SET "GhestCost" = "GhestCost" + ? WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
@@ -209,21 +220,37 @@ int LoanWriter::UpdateLoanGhest(const LoanPayment &pay)
     } else {
         v.AccDetailAddRecord(sanad, 3, pay.Descr, -total, 0, pay.Moien);
     }
-    runSql(
-        db,
-        uR"(UPDATE "LoanGhest" SET "PayDate" = ?, "SanadNum" = ?, "Delay" = ?, "DelayCost" = ?, "Payed" = 1,
-"Descr" = ?, "Completed" = ? WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
-        {pay.PayDate, sanad, pay.Delay, roundAmount(pay.DelayCost), pay.Descr, roundAmount(pay.Completed),
-         pay.LoanID, pay.AghsatID});
+    runNamedSql(db, uR"(UPDATE "LoanGhest" SET "PayDate" = :PayDate, "SanadNum" = :SanadNum, "Delay" = :Delay,
+            "DelayCost" = :DelayCost, "Payed" = 1, "Descr" = :Descr, "Completed" = :Completed
+            WHERE "LoanID" = :LoanID AND "AghsatID" = :AghsatID)"_s,
+                {{u"PayDate", pay.PayDate},
+                 {u"SanadNum", sanad},
+                 {u"Delay", pay.Delay},
+                 {u"DelayCost", roundAmount(pay.DelayCost)},
+                 {u"Descr", pay.Descr},
+                 {u"Completed", roundAmount(pay.Completed)},
+                 {u"LoanID", pay.LoanID},
+                 {u"AghsatID", pay.AghsatID}});
     return sanad;
 }
 
 namespace {
 
-QVariantList guaranteeValues(const Guarantee &g)
+// The guarantee's values by the names of its columns, and its number.
+QList<SqlArg> guaranteeValues(int zemanatNo, const Guarantee &g)
 {
-    return {g.ZemanatName, g.Kind,        g.CtrlIO, g.CheckNum, g.Cost, g.Date1,
-            g.ReturnDate1, g.ReturnDate2, g.Descr,  g.CID,      g.CName};
+    return {{u"ZemanatNo", zemanatNo},
+            {u"ZemanatName", g.ZemanatName},
+            {u"Kind", g.Kind},
+            {u"CtrlIO", g.CtrlIO},
+            {u"CheckNum", g.CheckNum},
+            {u"Cost", g.Cost},
+            {u"Date1", g.Date1},
+            {u"ReturnDate1", g.ReturnDate1},
+            {u"ReturnDate2", g.ReturnDate2},
+            {u"Descr", g.Descr},
+            {u"CID", g.CID},
+            {u"Cname", g.CName}};
 }
 
 } // namespace
@@ -233,19 +260,23 @@ int LoanWriter::AddZemanat(const Guarantee &g)
     PeriodDb &db = m_posting.db();
     const int number =
         queryValue(db, uR"(SELECT COALESCE(MAX("ZemanatNo"), 0) + 1 FROM "Zemanat")"_s).toInt();
-    runSql(db, uR"(INSERT INTO "Zemanat" ("ZemanatNo", "ZemanatName", "Kind", "CtrlIO", "CheckNum", "Cost",
-        "Date1", "ReturnDate1", "ReturnDate2", "Descr", "CID", "Cname") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           QVariantList{number} + guaranteeValues(g));
+    runNamedSql(db,
+                uR"(INSERT INTO "Zemanat" ("ZemanatNo", "ZemanatName", "Kind", "CtrlIO", "CheckNum", "Cost",
+            "Date1", "ReturnDate1", "ReturnDate2", "Descr", "CID", "Cname")
+            VALUES (:ZemanatNo, :ZemanatName, :Kind, :CtrlIO, :CheckNum, :Cost, :Date1, :ReturnDate1,
+            :ReturnDate2, :Descr, :CID, :Cname))"_s,
+                guaranteeValues(number, g));
     return number;
 }
 
 void LoanWriter::UpdateZemanat(int zemanatNo, const Guarantee &g)
 {
-    runSql(m_posting.db(),
-           uR"(UPDATE "Zemanat" SET "ZemanatName" = ?, "Kind" = ?, "CtrlIO" = ?, "CheckNum" = ?,
-        "Cost" = ?, "Date1" = ?, "ReturnDate1" = ?, "ReturnDate2" = ?, "Descr" = ?, "CID" = ?, "Cname" = ?
-        WHERE "ZemanatNo" = ?)"_s,
-           guaranteeValues(g) + QVariantList{zemanatNo});
+    runNamedSql(m_posting.db(),
+                uR"(UPDATE "Zemanat" SET "ZemanatName" = :ZemanatName, "Kind" = :Kind, "CtrlIO" = :CtrlIO,
+            "CheckNum" = :CheckNum, "Cost" = :Cost, "Date1" = :Date1, "ReturnDate1" = :ReturnDate1,
+            "ReturnDate2" = :ReturnDate2, "Descr" = :Descr, "CID" = :CID, "Cname" = :Cname
+            WHERE "ZemanatNo" = :ZemanatNo)"_s,
+                guaranteeValues(zemanatNo, g));
 }
 
 void LoanWriter::DeleteZemanat(int zemanatNo)

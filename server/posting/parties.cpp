@@ -67,26 +67,41 @@ qint64 CustomerChargeToFactor(PeriodDb &db, int cid, int factNum, bool includeIn
 
 PartyWriter::PartyWriter(Posting &posting) : m_posting(posting) {}
 
+namespace {
+
+// The party's row by its columns' names, as a new party and a change both
+// write it; the caller adds the party's number.
+template <typename Party> QList<SqlArg> partyValues(const Party &party)
+{
+    return {{u"CName", party.name},      {u"Gender", party.gender},    {u"TelNo", party.tel},
+            {u"Address", party.address}, {u"MName", party.introducer}, {u"ValidateNo", party.credit},
+            {u"Code", party.code}};
+}
+
+} // namespace
+
 int PartyWriter::NewCustomer(const NewParty &party)
 {
     PeriodDb &db = m_posting.db();
     const int moien = ChartWriter(m_posting).NewMoien(GetCustGroupColl(db, party.group), party.name);
     const int cid = GetNextCId(db);
-    runSql(db,
-           uR"(INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo",
-                                           "MoienNo", "Code", "CGID", "Cvisible")
-                   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1))"_s,
-           {cid, party.name, party.gender, party.address, party.tel, party.introducer, party.credit, moien,
-            party.code, party.group});
+    runNamedSql(
+        db, uR"(INSERT INTO "Customers" ("CID", "CName", "Gender", "Address", "TelNo", "MName", "ValidateNo",
+            "MoienNo", "Code", "CGID", "Cvisible")
+            VALUES (:CID, :CName, :Gender, :Address, :TelNo, :MName, :ValidateNo, :MoienNo, :Code,
+            :CGID, 1))"_s,
+        partyValues(party) << SqlArg{u"CID", cid} << SqlArg{u"MoienNo", moien}
+                           << SqlArg{u"CGID", party.group});
     return cid;
 }
 
 void PartyWriter::UpdateCustomers(const PartyChange &party)
 {
-    runSql(m_posting.db(), uR"(UPDATE "Customers" SET "CName" = ?, "Gender" = ?, "TelNo" = ?, "Address" = ?,
-                                  "MName" = ?, "ValidateNo" = ?, "Code" = ? WHERE "CID" = ?)"_s,
-           {party.name, party.gender, party.tel, party.address, party.introducer, party.credit, party.code,
-            party.cid});
+    runNamedSql(m_posting.db(),
+                uR"(UPDATE "Customers" SET "CName" = :CName, "Gender" = :Gender, "TelNo" = :TelNo,
+            "Address" = :Address, "MName" = :MName, "ValidateNo" = :ValidateNo, "Code" = :Code
+            WHERE "CID" = :CID)"_s,
+                partyValues(party) << SqlArg{u"CID", party.cid});
 }
 
 void PartyWriter::SaveCustomer(const PartyChange &party)
@@ -95,10 +110,7 @@ void PartyWriter::SaveCustomer(const PartyChange &party)
     const int moien = GetCustomerMoien(db, party.cid);
     if (moien == 0)
         throw std::runtime_error(QStringLiteral("Party %1 does not exist").arg(party.cid).toStdString());
-    runSql(db, uR"(UPDATE "Customers" SET "Code" = ?, "CName" = ?, "Gender" = ?, "TelNo" = ?, "Address" = ?,
-                                  "MName" = ?, "ValidateNo" = ? WHERE "CID" = ?)"_s,
-           {party.code, party.name, party.gender, party.tel, party.address, party.introducer, party.credit,
-            party.cid});
+    UpdateCustomers(party);
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {party.name, moien});
 }
 
@@ -173,14 +185,32 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
                              const BankLayout &l, int moienNo)
 {
     PeriodDb &db = m_posting.db();
-    runSql(db, uR"(UPDATE "Bank" SET "BankName" = ?, "ShobehName" = ?, "ShobehNo" = ?, "AccNum" = ?,
-                     "BankAddress" = ?, "Length" = ?, "Width" = ?, "Date1Top" = ?, "Date1Right" = ?,
-                     "Date2Top" = ?, "Date2Right" = ?, "Price1Top" = ?, "Price1Right" = ?, "Price2Top" = ?,
-                     "Price2Right" = ?, "CName1Top" = ?, "CName1Right" = ?
-                   WHERE "BankNo" = ?)"_s,
-           {bankName, branch, branchNo, accNum, address, l.length, l.width, l.date1Top, l.date1Right,
-            l.date2Top, l.date2Right, l.price1Top, l.price1Right, l.price2Top, l.price2Right, l.name1Top,
-            l.name1Right, bankNo});
+    runNamedSql(
+        db, uR"(UPDATE "Bank" SET "BankName" = :BankName, "ShobehName" = :ShobehName, "ShobehNo" = :ShobehNo,
+            "AccNum" = :AccNum, "BankAddress" = :BankAddress, "Length" = :Length, "Width" = :Width,
+            "Date1Top" = :Date1Top, "Date1Right" = :Date1Right, "Date2Top" = :Date2Top,
+            "Date2Right" = :Date2Right, "Price1Top" = :Price1Top, "Price1Right" = :Price1Right,
+            "Price2Top" = :Price2Top, "Price2Right" = :Price2Right, "CName1Top" = :CName1Top,
+            "CName1Right" = :CName1Right
+            WHERE "BankNo" = :BankNo)"_s,
+        {{u"BankName", bankName},
+         {u"ShobehName", branch},
+         {u"ShobehNo", branchNo},
+         {u"AccNum", accNum},
+         {u"BankAddress", address},
+         {u"Length", l.length},
+         {u"Width", l.width},
+         {u"Date1Top", l.date1Top},
+         {u"Date1Right", l.date1Right},
+         {u"Date2Top", l.date2Top},
+         {u"Date2Right", l.date2Right},
+         {u"Price1Top", l.price1Top},
+         {u"Price1Right", l.price1Right},
+         {u"Price2Top", l.price2Top},
+         {u"Price2Right", l.price2Right},
+         {u"CName1Top", l.name1Top},
+         {u"CName1Right", l.name1Right},
+         {u"BankNo", bankNo}});
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {bankName + accNum, moienNo});
 }
 

@@ -55,12 +55,22 @@ int PayrollWriter::NewPersonel(const Employee &e)
 {
     const int pid = GetNextPId();
     const int moien = ChartWriter(m_posting).NewMoien(FixedColl::Employees, e.FirstName + u' ' + e.LastName);
-    runSql(m_posting.db(), uR"(INSERT INTO "Personel"
-        ("PID", "First_Name", "LastName", "FName", "SHNO", "Gender", "Semat", "Subject", "Base", "Adress",
-         "MoienNo", "Date1", "PVisible")
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1))"_s,
-           {pid, e.FirstName, e.LastName, e.FName, e.ShNo, e.Gender, e.Semat, e.Subject, e.Base, e.Addr,
-            moien, e.Date1});
+    runNamedSql(m_posting.db(), uR"(INSERT INTO "Personel" ("PID", "First_Name", "LastName", "FName", "SHNO",
+            "Gender", "Semat", "Subject", "Base", "Adress", "MoienNo", "Date1", "PVisible")
+            VALUES (:PID, :First_Name, :LastName, :FName, :SHNO, :Gender, :Semat, :Subject, :Base, :Adress,
+            :MoienNo, :Date1, 1))"_s,
+                {{u"PID", pid},
+                 {u"First_Name", e.FirstName},
+                 {u"LastName", e.LastName},
+                 {u"FName", e.FName},
+                 {u"SHNO", e.ShNo},
+                 {u"Gender", e.Gender},
+                 {u"Semat", e.Semat},
+                 {u"Subject", e.Subject},
+                 {u"Base", e.Base},
+                 {u"Adress", e.Addr},
+                 {u"MoienNo", moien},
+                 {u"Date1", e.Date1}});
     return pid;
 }
 
@@ -90,13 +100,28 @@ int PayrollWriter::PersPay(const MonthlyPay &pay)
     const qint64 net = pay.net();
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     payRows(sanad, u"بابت حقوق "_s + GetMonth(pay.DatePay) + u' ' + pay.Payment.PName, net, pay.Payment);
-    runSql(m_posting.db(), uR"(INSERT INTO "PersPay"
-        ("PID", "DatePay", "PayDate", "Date1", "Base", "Att", "Bimeh", "Maliat", "PrePay", "Descr", "SanadNum",
-         "DateBase", "HouseAdd", "ChildAdd", "BoneAdd", "OtherAdd", "OtherSub")
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {pay.PID, pay.DatePay, pay.PayDate, pay.Date1, pay.Base, pay.Att, pay.Bimeh, pay.Maliat,
-            pay.PrePay, pay.Payment.Descr, sanad, pay.DateBase, pay.HouseAdd, pay.ChildAdd, pay.BoneAdd,
-            pay.OtherAdd, pay.OtherSub});
+    runNamedSql(m_posting.db(), uR"(INSERT INTO "PersPay" ("PID", "DatePay", "PayDate", "Date1", "Base",
+            "Att", "Bimeh", "Maliat", "PrePay", "Descr", "SanadNum", "DateBase", "HouseAdd", "ChildAdd",
+            "BoneAdd", "OtherAdd", "OtherSub")
+            VALUES (:PID, :DatePay, :PayDate, :Date1, :Base, :Att, :Bimeh, :Maliat, :PrePay, :Descr,
+            :SanadNum, :DateBase, :HouseAdd, :ChildAdd, :BoneAdd, :OtherAdd, :OtherSub))"_s,
+                {{u"PID", pay.PID},
+                 {u"DatePay", pay.DatePay},
+                 {u"PayDate", pay.PayDate},
+                 {u"Date1", pay.Date1},
+                 {u"Base", pay.Base},
+                 {u"Att", pay.Att},
+                 {u"Bimeh", pay.Bimeh},
+                 {u"Maliat", pay.Maliat},
+                 {u"PrePay", pay.PrePay},
+                 {u"Descr", pay.Payment.Descr},
+                 {u"SanadNum", sanad},
+                 {u"DateBase", pay.DateBase},
+                 {u"HouseAdd", pay.HouseAdd},
+                 {u"ChildAdd", pay.ChildAdd},
+                 {u"BoneAdd", pay.BoneAdd},
+                 {u"OtherAdd", pay.OtherAdd},
+                 {u"OtherSub", pay.OtherSub}});
     return sanad;
 }
 

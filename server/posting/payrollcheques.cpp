@@ -23,6 +23,13 @@ int GetMoienBankNo(PeriodDb &db, int moien)
         .toInt();
 }
 
+QList<SqlArg> issuedChequeValues(const IssuedCheque &cheque)
+{
+    return {{u"BankNo", cheque.BankNo}, {u"Cost", cheque.Cost},         {u"CheckNum", cheque.CheckNum},
+            {u"PDate", cheque.PDate},   {u"PassDate", cheque.PassDate}, {u"Descr", cheque.Descr},
+            {u"CMoien", cheque.CMoien}, {u"CTafzili", cheque.CTafzili}};
+}
+
 PaymentCheques::PaymentCheques(Posting &posting) : m_posting(posting) {}
 
 int PaymentCheques::AddCheckOut(const IssuedCheque &cheque)
@@ -30,11 +37,11 @@ int PaymentCheques::AddCheckOut(const IssuedCheque &cheque)
     if (cheque.Cost <= 0)
         refuse(QStringLiteral("A cheque of %1 cannot be issued: the amount paid by cheque must be above 0")
                    .arg(cheque.Cost));
-    runSql(m_posting.db(), uR"(INSERT INTO "CheckOut"
-        ("BankNo", "Cost", "CheckNum", "PDate", "PassDate", "Descr", "CMoien", "CTafzili", "SanadNum", "State")
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0))"_s,
-           {cheque.BankNo, cheque.Cost, cheque.CheckNum, cheque.PDate, cheque.PassDate, cheque.Descr,
-            cheque.CMoien, cheque.CTafzili, cheque.SanadNum});
+    runNamedSql(m_posting.db(), uR"(INSERT INTO "CheckOut" ("BankNo", "Cost", "CheckNum", "PDate", "PassDate",
+            "Descr", "CMoien", "CTafzili", "SanadNum", "State")
+            VALUES (:BankNo, :Cost, :CheckNum, :PDate, :PassDate, :Descr, :CMoien, :CTafzili,
+            :SanadNum, 0))"_s,
+                issuedChequeValues(cheque) << SqlArg{u"SanadNum", cheque.SanadNum});
     return queryValue(m_posting.db(), u"SELECT last_insert_rowid()"_s).toInt();
 }
 

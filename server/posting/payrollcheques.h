@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/db/sqlrun.h"
+
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -35,6 +38,10 @@ struct IssuedCheque
     int CTafzili = 0;
     int SanadNum = 0; // the voucher that issues it
 };
+
+// The cheque's row by its columns' names, SanadNum left out: what a new
+// cheque and a corrected one both write.
+QList<SqlArg> issuedChequeValues(const IssuedCheque &cheque);
 
 // Issued cheques inside one posting's transaction. Each method throws
 // std::runtime_error with the reason on failure; the posting then rolls back.

@@ -65,12 +65,24 @@ int ProductionWriter::NewProduceItem(const ProducedItemData &item, const QList<F
 {
     PeriodDb &db = m_posting.db();
     const int itemId = GetNextItemID(db);
-    runSql(db, uR"(INSERT INTO "Storage" ("ItemID", "ItemName", "Model", "Unit1", "Unit2", "Div1", "Num",
-            "MinNum", "MaxNum", "StorageNo", "MidBuy", "SelPrice", "CollSelPrice", "MinColl", "Kind", "MoienNo",
-            "TafziliNo", "SVisible")
-        VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 0, ?, ?, ?, ?, 0, 0, 1))"_s,
-           {itemId, item.ItemName, item.Model, item.Unit1, item.Unit2, item.Div1, item.Min, item.Max,
-            kProducedStorage, item.SelPrice, item.CollSelPrice, item.MinColl, ItemKinds::Goods});
+    runNamedSql(db, uR"(INSERT INTO "Storage" ("ItemID", "ItemName", "Model", "Unit1", "Unit2", "Div1", "Num",
+            "MinNum", "MaxNum", "StorageNo", "MidBuy", "SelPrice", "CollSelPrice", "MinColl", "Kind",
+            "MoienNo", "TafziliNo", "SVisible")
+            VALUES (:ItemID, :ItemName, :Model, :Unit1, :Unit2, :Div1, 0, :MinNum, :MaxNum, :StorageNo, 0,
+            :SelPrice, :CollSelPrice, :MinColl, :Kind, 0, 0, 1))"_s,
+                {{u"ItemID", itemId},
+                 {u"ItemName", item.ItemName},
+                 {u"Model", item.Model},
+                 {u"Unit1", item.Unit1},
+                 {u"Unit2", item.Unit2},
+                 {u"Div1", item.Div1},
+                 {u"MinNum", item.Min},
+                 {u"MaxNum", item.Max},
+                 {u"StorageNo", kProducedStorage},
+                 {u"SelPrice", item.SelPrice},
+                 {u"CollSelPrice", item.CollSelPrice},
+                 {u"MinColl", item.MinColl},
+                 {u"Kind", ItemKinds::Goods}});
     for (const FormulaLine &f : formula)
         InsertFormule(itemId, f.componentId, f.quantity);
     return itemId;

@@ -27,27 +27,52 @@ QString PurchaseWriter::kindText(bool rej)
     return rej ? u"مرجوعي ف"_s : u"ف خريد"_s;
 }
 
+namespace {
+
+// The invoice header's values by their columns' names, as the new invoice
+// and its correction both write them (a correction keeps SanadNum, Rej and
+// Descr).
+QList<SqlArg> headerValues(int factNum, const BuyFactorHeader &h)
+{
+    return {{u"FactNum", factNum},
+            {u"CID", h.CID},
+            {u"Date1", h.Date1},
+            {u"CName", h.CName},
+            {u"BFactNum", h.BFactNum},
+            {u"TotalPrice", h.TotalPrice},
+            {u"OtherPrices", h.OtherPrices},
+            {u"NaghdPrice", h.NaghdPrice},
+            {u"CheckPrice", h.CheckPrice},
+            {u"Nesieh", h.Nesieh},
+            {u"Takhfif", h.Takhfif}};
+}
+
+} // namespace
+
 int PurchaseWriter::AddNewBuyFactor(const BuyFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
     const int factNum = GetNextBuyFactNum(db);
-    runSql(db, uR"(INSERT INTO "BuyFactor" ("CID", "Date1", "CName", "BFactNum", "TotalPrice", "OtherPrices",
-                       "NaghdPrice", "CheckPrice", "Nesieh", "Takhfif", "SanadNum", "FactNum", "Rej", "Descr")
-                   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {h.CID, h.Date1, h.CName, h.BFactNum, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice,
-            h.Nesieh, h.Takhfif, h.SanadNum, factNum, h.Rej, h.Descr});
+    runNamedSql(db,
+                uR"(INSERT INTO "BuyFactor" ("CID", "Date1", "CName", "BFactNum", "TotalPrice", "OtherPrices",
+            "NaghdPrice", "CheckPrice", "Nesieh", "Takhfif", "SanadNum", "FactNum", "Rej", "Descr")
+            VALUES (:CID, :Date1, :CName, :BFactNum, :TotalPrice, :OtherPrices, :NaghdPrice, :CheckPrice,
+            :Nesieh, :Takhfif, :SanadNum, :FactNum, :Rej, :Descr))"_s,
+                headerValues(factNum, h)
+                    << SqlArg{u"SanadNum", h.SanadNum} << SqlArg{u"Rej", h.Rej} << SqlArg{u"Descr", h.Descr});
     return factNum;
 }
 
 int PurchaseWriter::UpdateBuyFactorRecord(int factNum, const BuyFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
-    QSqlQuery q = runSql(db, uR"(UPDATE "BuyFactor" SET "CID" = ?, "Date1" = ?, "CName" = ?, "BFactNum" = ?,
-                                        "TotalPrice" = ?, "OtherPrices" = ?, "NaghdPrice" = ?, "CheckPrice" = ?,
-                                        "Nesieh" = ?, "Takhfif" = ?
-                                 WHERE "FactNum" = ?)"_s,
-                         {h.CID, h.Date1, h.CName, h.BFactNum, h.TotalPrice, h.OtherPrices, h.NaghdPrice,
-                          h.CheckPrice, h.Nesieh, h.Takhfif, factNum});
+    QSqlQuery q = runNamedSql(
+        db,
+        uR"(UPDATE "BuyFactor" SET "CID" = :CID, "Date1" = :Date1, "CName" = :CName, "BFactNum" = :BFactNum,
+            "TotalPrice" = :TotalPrice, "OtherPrices" = :OtherPrices, "NaghdPrice" = :NaghdPrice,
+            "CheckPrice" = :CheckPrice, "Nesieh" = :Nesieh, "Takhfif" = :Takhfif
+            WHERE "FactNum" = :FactNum)"_s,
+        headerValues(factNum, h));
     if (q.numRowsAffected() != 1)
         refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return factNum;

@@ -306,10 +306,18 @@ int ReturnWriter::NewBuyRejFactor(const BuyReturn &r)
                {r.Date1, r.TotalPrice, r.NaghdPrice, r.CheckPrice, r.Nesie, r.Kasri, r.FactNum});
     } else {
         S = v.NewSanadRecord();
-        runSql(db, uR"(INSERT INTO "BuyRej"
-            ("FactNum", "Date1", "TotalPrice", "NaghdPrice", "CheckPrice", "Nesie", "Kasri", "SanadNum")
-            VALUES (?, ?, ?, ?, ?, ?, ?, ?))"_s,
-               {r.FactNum, r.Date1, r.TotalPrice, r.NaghdPrice, r.CheckPrice, r.Nesie, r.Kasri, S});
+        runNamedSql(db, uR"(INSERT INTO "BuyRej" ("FactNum", "Date1", "TotalPrice", "NaghdPrice",
+                "CheckPrice", "Nesie", "Kasri", "SanadNum")
+                VALUES (:FactNum, :Date1, :TotalPrice, :NaghdPrice, :CheckPrice, :Nesie, :Kasri,
+                :SanadNum))"_s,
+                    {{u"FactNum", r.FactNum},
+                     {u"Date1", r.Date1},
+                     {u"TotalPrice", r.TotalPrice},
+                     {u"NaghdPrice", r.NaghdPrice},
+                     {u"CheckPrice", r.CheckPrice},
+                     {u"Nesie", r.Nesie},
+                     {u"Kasri", r.Kasri},
+                     {u"SanadNum", S}});
     }
 
     // The supplier's refund cheques join the voucher; those it held from an
@@ -396,32 +404,52 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
     const int P = partyMoien(db, r.CID);
     VoucherWriter v(m_posting);
 
+    // The return's header by its columns' names; a new return adds its voucher.
+    const QList<SqlArg> header{{u"FactNum", factNum},
+                               {u"CID", r.CID},
+                               {u"CName", r.CName},
+                               {u"BFactNum", r.BFactNum},
+                               {u"Date1", r.Date1},
+                               {u"TotalPrice", r.TotalPrice},
+                               {u"OtherPrices", r.OtherPrices},
+                               {u"NaghdPrice", r.NaghdPrice},
+                               {u"CheckPrice", r.CheckPrice},
+                               {u"Nesieh", r.Nesieh},
+                               {u"Takhfif", r.Takhfif}};
     int S = returnVoucher(db, false, factNum);
     if (S > 0) {
         v.DeleteSanadDetail(S);
-        runSql(db,
-               uR"(UPDATE "SelRej" SET "CID" = ?, "CName" = ?, "BFactNum" = ?, "Date1" = ?, "TotalPrice" = ?,
-            "OtherPrices" = ?, "NaghdPrice" = ?, "CheckPrice" = ?, "Nesieh" = ?, "Takhfif" = ?
-            WHERE "FactNum" = ?)"_s,
-               {r.CID, r.CName, r.BFactNum, r.Date1, r.TotalPrice, r.OtherPrices, r.NaghdPrice, r.CheckPrice,
-                r.Nesieh, r.Takhfif, factNum});
+        runNamedSql(
+            db,
+            uR"(UPDATE "SelRej" SET "CID" = :CID, "CName" = :CName, "BFactNum" = :BFactNum, "Date1" = :Date1,
+                "TotalPrice" = :TotalPrice, "OtherPrices" = :OtherPrices, "NaghdPrice" = :NaghdPrice,
+                "CheckPrice" = :CheckPrice, "Nesieh" = :Nesieh, "Takhfif" = :Takhfif
+                WHERE "FactNum" = :FactNum)"_s,
+            header);
     } else {
         S = v.NewSanadRecord();
-        runSql(db, uR"(INSERT INTO "SelRej" ("FactNum", "CID", "CName", "BFactNum", "Date1", "TotalPrice",
-            "OtherPrices", "NaghdPrice", "CheckPrice", "Nesieh", "Takhfif", "SanadNum")
-            VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-               {factNum, r.CID, r.CName, r.BFactNum, r.Date1, r.TotalPrice, r.OtherPrices, r.NaghdPrice,
-                r.CheckPrice, r.Nesieh, r.Takhfif, S});
+        runNamedSql(db,
+                    uR"(INSERT INTO "SelRej" ("FactNum", "CID", "CName", "BFactNum", "Date1", "TotalPrice",
+                "OtherPrices", "NaghdPrice", "CheckPrice", "Nesieh", "Takhfif", "SanadNum")
+                VALUES (:FactNum, :CID, :CName, :BFactNum, :Date1, :TotalPrice, :OtherPrices, :NaghdPrice,
+                :CheckPrice, :Nesieh, :Takhfif, :SanadNum))"_s,
+                    QList<SqlArg>(header) << SqlArg{u"SanadNum", S});
     }
     runSql(db, uR"(DELETE FROM "SelRejDet" WHERE "FactNum" = ?)"_s, {factNum});
     for (const ReturnedRow &row : rows) {
         if (row.RejNum == 0)
             continue;
-        runSql(db, uR"(INSERT INTO "SelRejDet"
-            ("FactNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice", "RejNum", "Descr")
-            VALUES (?, ?, ?, ?, ?, ?, ?, ?))"_s,
-               {factNum, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice, row.RejNum,
-                row.Descr});
+        runNamedSql(db, uR"(INSERT INTO "SelRejDet" ("FactNum", "RowNum", "ItemID", "StorageNo", "ItemNum",
+                "UnitPrice", "RejNum", "Descr")
+                VALUES (:FactNum, :RowNum, :ItemID, :StorageNo, :ItemNum, :UnitPrice, :RejNum, :Descr))"_s,
+                    {{u"FactNum", factNum},
+                     {u"RowNum", row.RowNum},
+                     {u"ItemID", row.ItemID},
+                     {u"StorageNo", row.StorageNo},
+                     {u"ItemNum", row.ItemNum},
+                     {u"UnitPrice", row.UnitPrice},
+                     {u"RejNum", row.RejNum},
+                     {u"Descr", row.Descr}});
     }
 
     // The business's refund cheques join the voucher, with those of an

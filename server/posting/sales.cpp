@@ -54,33 +54,58 @@ SaleVoucher SalesWriter::voucherFor(const SelFactorHeader &h, int factNum, int s
             .ResellerCost = h.ResellerCost};
 }
 
+namespace {
+
+// The invoice header's values by their columns' names, as the new invoice
+// and its correction both write them (a correction keeps SanadNum and Rej).
+QList<SqlArg> headerValues(int factNum, const SelFactorHeader &h)
+{
+    return {{u"FactNum", factNum},
+            {u"CID", h.CID},
+            {u"Date1", h.Date1},
+            {u"CName", h.CName},
+            {u"TotalPrice", h.TotalPrice},
+            {u"OtherPrices", h.OtherPrices},
+            {u"NaghdPrice", h.NaghdPrice},
+            {u"CheckPrice", h.CheckPrice},
+            {u"Nesieh", h.Nesieh},
+            {u"Takhfif", h.Takhfif},
+            {u"Pre1", h.Pre1},
+            {u"RMoien", h.RMoien},
+            {u"SoodAghsatMoien", h.SoodAghsatMoien},
+            {u"HesabNo", h.HesabNo},
+            {u"HesabTafzili", h.HesabTafzili},
+            {u"ResellerCost", h.ResellerCost},
+            {u"Descr", h.Descr}};
+}
+
+} // namespace
+
 int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
     const int factNum = GetNextSelFactNum(db, requested);
-    runSql(db,
-           uR"(INSERT INTO "SelFactor" ("CID", "Date1", "CName", "TotalPrice", "OtherPrices", "NaghdPrice",
-                       "CheckPrice", "Nesieh", "Takhfif", "SanadNum", "Pre1", "FactNum", "RMoien", "SoodAghsatMoien",
-                       "HesabNo", "HesabTafzili", "ResellerCost", "Rej", "Descr")
-                   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh,
-            h.Takhfif, h.SanadNum, h.Pre1, factNum, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili,
-            h.ResellerCost, h.Rej, h.Descr});
+    runNamedSql(
+        db, uR"(INSERT INTO "SelFactor" ("CID", "Date1", "CName", "TotalPrice", "OtherPrices", "NaghdPrice",
+            "CheckPrice", "Nesieh", "Takhfif", "SanadNum", "Pre1", "FactNum", "RMoien", "SoodAghsatMoien",
+            "HesabNo", "HesabTafzili", "ResellerCost", "Rej", "Descr")
+            VALUES (:CID, :Date1, :CName, :TotalPrice, :OtherPrices, :NaghdPrice, :CheckPrice, :Nesieh,
+            :Takhfif, :SanadNum, :Pre1, :FactNum, :RMoien, :SoodAghsatMoien, :HesabNo, :HesabTafzili,
+            :ResellerCost, :Rej, :Descr))"_s,
+        headerValues(factNum, h) << SqlArg{u"SanadNum", h.SanadNum} << SqlArg{u"Rej", h.Rej});
     return factNum;
 }
 
 int SalesWriter::UpdateSelFactor(int factNum, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
-    runSql(
-        db,
-        uR"(UPDATE "SelFactor" SET "CID" = ?, "Date1" = ?, "CName" = ?, "TotalPrice" = ?, "OtherPrices" = ?,
-                     "NaghdPrice" = ?, "CheckPrice" = ?, "Nesieh" = ?, "Takhfif" = ?, "Pre1" = ?, "RMoien" = ?,
-                     "SoodAghsatMoien" = ?, "HesabNo" = ?, "HesabTafzili" = ?, "ResellerCost" = ?, "Descr" = ?
-                   WHERE "FactNum" = ?)"_s,
-        {h.CID, h.Date1, h.CName, h.TotalPrice, h.OtherPrices, h.NaghdPrice, h.CheckPrice, h.Nesieh,
-         h.Takhfif, h.Pre1, h.RMoien, h.SoodAghsatMoien, h.HesabNo, h.HesabTafzili, h.ResellerCost, h.Descr,
-         factNum});
+    runNamedSql(db, uR"(UPDATE "SelFactor" SET "CID" = :CID, "Date1" = :Date1, "CName" = :CName,
+            "TotalPrice" = :TotalPrice, "OtherPrices" = :OtherPrices, "NaghdPrice" = :NaghdPrice,
+            "CheckPrice" = :CheckPrice, "Nesieh" = :Nesieh, "Takhfif" = :Takhfif, "Pre1" = :Pre1,
+            "RMoien" = :RMoien, "SoodAghsatMoien" = :SoodAghsatMoien, "HesabNo" = :HesabNo,
+            "HesabTafzili" = :HesabTafzili, "ResellerCost" = :ResellerCost, "Descr" = :Descr
+            WHERE "FactNum" = :FactNum)"_s,
+                headerValues(factNum, h));
     return queryValue(db, uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).toInt();
 }
 

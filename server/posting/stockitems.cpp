@@ -35,11 +35,25 @@ int ItemWriter::NewItem(const NewItemData &item)
     // Drawn inside the write transaction, so two clients never draw the same
     // number.
     const int itemId = GetNextItemID(db);
-    runSql(db, uR"(INSERT INTO "Storage" ("ItemID", "ItemName", "Model", "Unit1", "Unit2", "Div1", "Num",
-        "MinNum", "MaxNum", "StorageNo", "MidBuy", "SelPrice", "CollSelPrice", "MinColl", "Kind", "MoienNo",
-        "TafziliNo", "SVisible") VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 0, 0, ?, ?, ?, ?, ?, ?, 1))"_s,
-           {itemId, item.ItemName, item.Model, item.Unit1, item.Unit2, item.Div1, item.Min, item.Max,
-            item.SelPrice, item.CollSelPrice, item.MinColl, item.Kind, item.MoienNo, item.TafziliNo});
+    runNamedSql(db, uR"(INSERT INTO "Storage" ("ItemID", "ItemName", "Model", "Unit1", "Unit2", "Div1", "Num",
+            "MinNum", "MaxNum", "StorageNo", "MidBuy", "SelPrice", "CollSelPrice", "MinColl", "Kind",
+            "MoienNo", "TafziliNo", "SVisible")
+            VALUES (:ItemID, :ItemName, :Model, :Unit1, :Unit2, :Div1, 0, :MinNum, :MaxNum, 0, 0, :SelPrice,
+            :CollSelPrice, :MinColl, :Kind, :MoienNo, :TafziliNo, 1))"_s,
+                {{u"ItemID", itemId},
+                 {u"ItemName", item.ItemName},
+                 {u"Model", item.Model},
+                 {u"Unit1", item.Unit1},
+                 {u"Unit2", item.Unit2},
+                 {u"Div1", item.Div1},
+                 {u"MinNum", item.Min},
+                 {u"MaxNum", item.Max},
+                 {u"SelPrice", item.SelPrice},
+                 {u"CollSelPrice", item.CollSelPrice},
+                 {u"MinColl", item.MinColl},
+                 {u"Kind", item.Kind},
+                 {u"MoienNo", item.MoienNo},
+                 {u"TafziliNo", item.TafziliNo}});
     if (!item.BarCode.isEmpty())
         SetBarCode(item.BarCode, itemId, true, item.NumForBarCode);
     return itemId;

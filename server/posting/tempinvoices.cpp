@@ -21,9 +21,9 @@ namespace {
 // are the program's own; every value is bound.
 struct FormSql
 {
-    QString find;   // binds UserID, FactNum, ItemID, UnitPrice, StorageNo, Descr
-    QString addTo;  // binds ItemNum and the six of find
-    QString insert; // binds UserID, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, [MidPrice,] Descr, FactNum
+    QString find;       // binds UserID, FactNum, ItemID, UnitPrice, StorageNo, Descr
+    QString addTo;      // binds ItemNum and the six of find
+    QString insert;     // by the columns' names; :MidPrice only in sales
     QString dropCopies; // binds UserID
     QString dropRows;   // binds UserID, FactNum
     QString copySaved;  // binds UserID, FactNum
@@ -37,7 +37,9 @@ const FormSql &salesSql()
         uR"(UPDATE "SelTrash" SET "ItemNum" = "ItemNum" + ? WHERE "UserID" = ? AND "FactNum" = ?
             AND "ItemID" = ? AND "UnitPrice" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
         uR"(INSERT INTO "SelTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
-            "MidPrice", "RejNum", "Descr", "FactNum") VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?))"_s,
+            "MidPrice", "RejNum", "Descr", "FactNum")
+            VALUES (:UserID, :RowNum, :ItemID, :StorageNo, :ItemNum, :UnitPrice, :MidPrice, 0, :Descr,
+            :FactNum))"_s,
         uR"(DELETE FROM "SelTrash" WHERE "FactNum" > 0 AND "UserID" = ?)"_s,
         uR"(DELETE FROM "SelTrash" WHERE "UserID" = ? AND "FactNum" = ?)"_s,
         uR"(INSERT INTO "SelTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
@@ -56,7 +58,8 @@ const FormSql &purchaseSql()
         uR"(UPDATE "BuyTrash" SET "ItemNum" = "ItemNum" + ? WHERE "UserID" = ? AND "FactNum" = ?
             AND "ItemID" = ? AND "UnitPrice" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
         uR"(INSERT INTO "BuyTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
-            "RejNum", "Descr", "FactNum") VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?))"_s,
+            "RejNum", "Descr", "FactNum")
+            VALUES (:UserID, :RowNum, :ItemID, :StorageNo, :ItemNum, :UnitPrice, 0, :Descr, :FactNum))"_s,
         uR"(DELETE FROM "BuyTrash" WHERE "FactNum" > 0 AND "UserID" = ?)"_s,
         uR"(DELETE FROM "BuyTrash" WHERE "UserID" = ? AND "FactNum" = ?)"_s,
         uR"(INSERT INTO "BuyTrash" ("UserID", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
@@ -75,11 +78,13 @@ void addRow(Posting &p, const FormSql &sql, const InvoiceRow &row, bool withMidP
         runSql(p.db(), sql.addTo, QVariantList{row.ItemNum} + key);
         return;
     }
-    QVariantList values{user, row.RowNum, row.ItemID, row.StorageNo, row.ItemNum, row.UnitPrice};
+    QList<SqlArg> values{{u"UserID", user},         {u"RowNum", row.RowNum},
+                         {u"ItemID", row.ItemID},   {u"StorageNo", row.StorageNo},
+                         {u"ItemNum", row.ItemNum}, {u"UnitPrice", row.UnitPrice},
+                         {u"Descr", row.Descr},     {u"FactNum", row.FactNum}};
     if (withMidPrice)
-        values.append(row.MidPrice);
-    values << row.Descr << row.FactNum;
-    runSql(p.db(), sql.insert, values);
+        values << SqlArg{u"MidPrice", row.MidPrice};
+    runNamedSql(p.db(), sql.insert, values);
 }
 
 void dropForOpening(Posting &p, const FormSql &sql, int factNum, bool deleteDetails)

@@ -64,13 +64,28 @@ void TransferWriter::writeTransferRows(int sanad, const Transfer &t, bool incomi
 
 namespace {
 
+// Transfer hno's row by its columns' names, as a new transfer and a
+// correction both write it.
+QList<SqlArg> transferValues(int hno, const Transfer &t, int sanad, bool incoming)
+{
+    return {{u"HNO", hno},
+            {u"CID", t.CID},
+            {u"Cost", t.Cost},
+            {u"Date1", t.Date1},
+            {u"Descr", t.Descr},
+            {u"BankName", t.BankName},
+            {u"ShobehName", t.ShobehName},
+            {u"SanadNum", sanad},
+            {u"Kind", incoming}};
+}
+
 int insertTransfer(PeriodDb &db, const Transfer &t, int sanad, bool incoming)
 {
     const int hno = queryValue(db, uR"(SELECT COALESCE(MAX("HNO"), 0) + 1 FROM "Havaleh")"_s).toInt();
-    runSql(db, uR"(INSERT INTO "Havaleh"
-        ("HNO", "CID", "Cost", "Date1", "Descr", "BankName", "ShobehName", "SanadNum", "Kind")
-        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))"_s,
-           {hno, t.CID, t.Cost, t.Date1, t.Descr, t.BankName, t.ShobehName, sanad, incoming});
+    runNamedSql(db, uR"(INSERT INTO "Havaleh" ("HNO", "CID", "Cost", "Date1", "Descr", "BankName",
+            "ShobehName", "SanadNum", "Kind")
+            VALUES (:HNO, :CID, :Cost, :Date1, :Descr, :BankName, :ShobehName, :SanadNum, :Kind))"_s,
+                transferValues(hno, t, sanad, incoming));
     return hno;
 }
 
@@ -123,9 +138,10 @@ int TransferWriter::UpdateHavaleh(int hno, const Transfer &t, bool incoming, int
     clearVoucher(sanadNum1);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
     writeTransferRows(sanad, t, incoming);
-    runSql(db, uR"(UPDATE "Havaleh" SET "CID" = ?, "Cost" = ?, "Date1" = ?, "Descr" = ?, "BankName" = ?,
-        "ShobehName" = ?, "SanadNum" = ?, "Kind" = ? WHERE "HNO" = ?)"_s,
-           {t.CID, t.Cost, t.Date1, t.Descr, t.BankName, t.ShobehName, sanad, incoming, hno});
+    runNamedSql(db, uR"(UPDATE "Havaleh" SET "CID" = :CID, "Cost" = :Cost, "Date1" = :Date1, "Descr" = :Descr,
+            "BankName" = :BankName, "ShobehName" = :ShobehName, "SanadNum" = :SanadNum, "Kind" = :Kind
+            WHERE "HNO" = :HNO)"_s,
+                transferValues(hno, t, sanad, incoming));
     return sanad;
 }
 

@@ -3,6 +3,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "server/db/fixedaccounts.h"
+#include "server/db/namedsql.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
@@ -281,20 +282,21 @@ void YearEndTransfer::commit()
         refuse(error);
 }
 
-void YearEndTransfer::copyRows(const QString &select, const QString &insert, const QStringList &binds)
+void YearEndTransfer::copyRows(const QString &select, const QString &insert)
 {
     QSqlQuery source(m_active.database());
     source.setForwardOnly(true);
     if (!source.exec(select))
         throwSqlError(source);
+    const NamedSql named = parseNamedSql(insert);
     QList<int> columns;
-    for (const QString &name : binds) {
+    for (const QString &name : named.names) {
         const int i = source.record().indexOf(name);
         if (i < 0)
             refuse(QStringLiteral("%1 has no column %2").arg(select, name));
         columns.append(i);
     }
-    QSqlQuery target = prepareOrThrow(m_next, insert);
+    QSqlQuery target = prepareOrThrow(m_next, named.sql);
     while (source.next()) {
         for (int i = 0; i < columns.size(); ++i)
             target.bindValue(i, source.value(columns.at(i)));
@@ -370,19 +372,20 @@ void YearEndTransfer::copyPrimaryData()
         QStringList quoted, marks;
         for (const QString &c : t.columns) {
             quoted.append(u"\""_s + c + u"\""_s);
-            marks.append(u"?"_s);
+            marks.append(u":"_s + c);
         }
         const QString insert = uR"(INSERT %1 INTO "%2" (%3) VALUES (%4) %5)"_s.arg(
             t.onConflict.isEmpty() ? u"OR IGNORE"_s : QString(), t.name, quoted.join(u", "_s),
             marks.join(u", "_s), t.onConflict);
-        copyRows(uR"(SELECT * FROM "%1")"_s.arg(t.name), insert, t.columns);
+        copyRows(uR"(SELECT * FROM "%1")"_s.arg(t.name), insert);
     }
     // Barcodes have no key of their own: a pair already there is not added
     // again. The quantity per scan is not carried.
-    copyRows(uR"(SELECT * FROM "BarCode")"_s,
-             uR"(INSERT INTO "BarCode" ("BarCode", "ItemID", "BarDefault") SELECT ?, ?, ?
-                 WHERE NOT EXISTS (SELECT 1 FROM "BarCode" WHERE "BarCode" IS ? AND "ItemID" IS ?))"_s,
-             {u"BarCode"_s, u"ItemID"_s, u"BarDefault"_s, u"BarCode"_s, u"ItemID"_s});
+    copyRows(
+        uR"(SELECT * FROM "BarCode")"_s,
+        uR"(INSERT INTO "BarCode" ("BarCode", "ItemID", "BarDefault") SELECT :BarCode, :ItemID, :BarDefault
+                 WHERE NOT EXISTS (SELECT 1 FROM "BarCode"
+                                   WHERE "BarCode" IS :BarCode AND "ItemID" IS :ItemID))"_s);
 
     // Every item of the opening checklist counts as done.
     runSql(m_next, uR"(UPDATE "Init" SET "Completed" = 1)"_s);
@@ -468,18 +471,15 @@ void YearEndTransfer::moveOpenCheques()
     copyRows(uR"(SELECT * FROM "CheckOut" WHERE "State" = 0 OR "State" = -1 ORDER BY "CheckID")"_s,
              uR"(INSERT INTO "CheckOut" ("BankNo", "Cost", "PDate", "CheckNum", "PassDate", "Date1", "CMoien",
                  "CTafzili", "Descr", "State", "SanadNum", "PSanadNum")
-                 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?))"_s,
-             {u"BankNo"_s, u"Cost"_s, u"PDate"_s, u"CheckNum"_s, u"PassDate"_s, u"Date1"_s, u"CMoien"_s,
-              u"CTafzili"_s, u"Descr"_s, u"State"_s, u"PSanadNum"_s});
+                 VALUES (:BankNo, :Cost, :PDate, :CheckNum, :PassDate, :Date1, :CMoien, :CTafzili, :Descr,
+                         :State, 1, :PSanadNum))"_s);
     copyRows(
         uR"(SELECT * FROM "CheckIn" WHERE "State" = 0 OR "State" = -1 ORDER BY "CheckID")"_s,
         uR"(INSERT INTO "CheckIn" ("CID", "BankName", "ShobehName", "CheckNum", "AccNum", "Cost", "PDate",
                  "PassDate", "Date1", "State", "Descr", "SelCID", "SelSanadNum", "SanadNum", "PSanadNum",
                  "BHesabNo")
-                 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?))"_s,
-        {u"CID"_s, u"BankName"_s, u"ShobehName"_s, u"CheckNum"_s, u"AccNum"_s, u"Cost"_s, u"PDate"_s,
-         u"PassDate"_s, u"Date1"_s, u"State"_s, u"Descr"_s, u"SelCID"_s, u"SelSanadNum"_s, u"PSanadNum"_s,
-         u"BHesabNo"_s});
+                 VALUES (:CID, :BankName, :ShobehName, :CheckNum, :AccNum, :Cost, :PDate, :PassDate, :Date1,
+                         :State, :Descr, :SelCID, :SelSanadNum, 1, :PSanadNum, :BHesabNo))"_s);
 }
 
 void YearEndTransfer::carryStockCosts()

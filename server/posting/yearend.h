@@ -109,7 +109,10 @@ private:
     void begin(const QString &nextPeriod);
     void finish();
     void ensureOpeningVoucher();
-    void copyRows(const QString &select, const QString &insert, const QStringList &binds);
+    // Runs `insert` on the next period once for every row `select` reads
+    // from the closing one, each ":Name" of it bound to that row's column of
+    // that name; a row the next period refuses is logged and left out.
+    void copyRows(const QString &select, const QString &insert);
     void moveStockRows(const QString &descr);
     void moveOpenCheques();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/providers/namedsql.h"
+#include "server/db/namedsql.h"
 #include "server/providers/pendingbuffer.h"
 
 #include <QList>

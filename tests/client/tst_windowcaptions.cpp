@@ -5,16 +5,12 @@
 // cut (none narrower than its text, none with an Alt letter, which breaks the
 // joining of a Persian word), at the window's own size and at 1400x900.
 
-#include "client/admin/windows.h"
-#include "client/ledger/windows.h"
-#include "client/parts/windows.h"
 #include "client/shell/accessibleinputs.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/windowregistry.h"
-#include "client/shell/windows.h"
-#include "client/trade/windows.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/everywindow.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -162,11 +158,7 @@ private slots:
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
         State.UserAccessLevel = 1;
-        registerShellWindows();
-        registerPartsWindows();
-        registerAdminWindows();
-        registerLedgerWindows();
-        registerTradeWindows();
+        registerEveryWindow();
         m_dismiss.setInterval(10);
         connect(&m_dismiss, &QTimer::timeout, this, [this] {
             QWidget *modal = QApplication::activeModalWidget();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 
+using korvalis::SharedMessage;
 using korvalis::TMB;
 using namespace testing;
 
@@ -161,7 +162,7 @@ private slots:
             okShown = button(d, "OK")->isVisible();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        const bool answer = owner.CreateError(code, "T");
+        const bool answer = owner.CreateError(SharedMessage{code}, "T");
         QCOMPARE(yesShown, question);
         QCOMPARE(okShown, !question);
         QCOMPARE(shownCaption, question ? caption : QString("Korvalis"));
@@ -199,14 +200,14 @@ private slots:
             label = testing::label(d);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        owner.CreateError(code, text);
+        owner.CreateError(SharedMessage{code}, text);
         QCOMPARE(label, shown);
     }
 
     // The stored text keeps the line break as CR CR LF.
     void storedLineBreak()
     {
-        const korvalis::CatalogueEntry *entry = korvalis::catalogueEntry(106);
+        const korvalis::CatalogueEntry *entry = korvalis::catalogueEntry(SharedMessage::ReplaceFileQuestion);
         QVERIFY(entry);
         QCOMPARE(entry->text(""),
                  QString::fromUtf8("فايل مورد نظر هم اکنون موجود است.\r\r\nآيا جايگزين شود؟"));
@@ -223,7 +224,7 @@ private slots:
         QFETCH(int, code);
         TMB owner;
         DialogWatch watch;
-        QCOMPARE(owner.CreateError(code, "T"), false);
+        QCOMPARE(owner.CreateError(SharedMessage{code}, "T"), false);
         QVERIFY(!watch.shown());
     }
 };

@@ -235,6 +235,48 @@ private slots:
         QCOMPARE(value, QString("1385/05/12"));
     }
 
+    // A date box refuses only what cannot be part of a date: Delete edits,
+    // Tab leaves the box for its buttons, Escape presses "خير" in a
+    // question (the period's new start date) and leaves the working date's
+    // box open with "تاييد" reached by Tab.
+    void dateBoxLetsKeysThrough()
+    {
+        TMB owner;
+        QString value = "1403/01/01";
+        QString tabbedTo;
+        bool openAfterEscape = true;
+        onDialog([&](TMB *d) {
+            QTest::keyClick(edit(d), Qt::Key_End);
+            QTest::keyClick(edit(d), Qt::Key_Left);
+            QTest::keyClick(edit(d), Qt::Key_Delete);
+            QTest::keyClicks(edit(d), "2");
+            QTest::keyClick(edit(d), Qt::Key_Tab);
+            tabbedTo = QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            openAfterEscape = d->isVisible();
+            if (openAfterEscape)
+                button(d, "Yes")->click();
+        });
+        QVERIFY(!owner.ReadCompleteInfo(value, "d", "c", "DATE"));
+        QCOMPARE(tabbedTo, QString("Yes"));
+        QVERIFY(!openAfterEscape);
+        QCOMPARE(value, QString("1403/01/02"));
+
+        QString result;
+        onDialog([&](TMB *d) {
+            QTest::keyClicks(edit(d), "1403/02/05");
+            QTest::keyClick(edit(d), Qt::Key_Tab);
+            tabbedTo = QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            openAfterEscape = d->isVisible();
+            button(d, "OK")->click();
+        });
+        owner.ReadInfo("1403/01/01", "d", "DATE", result);
+        QCOMPARE(tabbedTo, QString("OK"));
+        QVERIFY(openAfterEscape); // no "خير" to press: the box waits for "تاييد"
+        QCOMPARE(result, QString("1403/02/05"));
+    }
+
     void boundedInput()
     {
         TMB owner;

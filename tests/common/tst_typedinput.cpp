@@ -129,6 +129,10 @@ private slots:
         QTest::newRow("slash") << QChar('/') << true;
         QTest::newRow("colon") << QChar(':') << true;
         QTest::newRow("backspace") << QChar(8) << true;
+        QTest::newRow("tab") << QChar('\t') << true;
+        QTest::newRow("escape") << QChar(0x1B) << true;
+        QTest::newRow("enter") << QChar('\r') << true;
+        QTest::newRow("delete") << QChar(0x7F) << true;
         QTest::newRow("letter") << QChar('a') << false;
         QTest::newRow("minus") << QChar('-') << false;
         QTest::newRow("persian digit") << QChar(0x06F1) << false;

@@ -499,25 +499,26 @@ private slots:
     void newOperatorChecks_data()
     {
         QTest::addColumn<QStringList>("fields"); // last, first, nic, password, repeat
-        QTest::addColumn<int>("message");
+        QTest::addColumn<std::optional<Msg>>("message");
         QTest::addColumn<int>("focus");
         using F = Check::Field;
         QTest::newRow("name in use first")
-            << QStringList{"", "", "ADMIN", "A", "B"} << Msg::DuplicateName << int(F::NicName);
-        QTest::newRow("passwords differ")
-            << QStringList{"", "", "NEW", "A", "B"} << Msg::PasswordsDiffer << int(F::Password);
-        QTest::newRow("last name empty")
-            << QStringList{"", "b", "NEW", "A", "A"} << Msg::FillAllDetails << int(F::LastName);
-        QTest::newRow("first name empty")
-            << QStringList{"a", "", "NEW", "A", "A"} << Msg::FillAllDetails << int(F::FirstName);
+            << QStringList{"", "", "ADMIN", "A", "B"} << std::optional(Msg::DuplicateName) << int(F::NicName);
+        QTest::newRow("passwords differ") << QStringList{"", "", "NEW", "A", "B"}
+                                          << std::optional(Msg::PasswordsDiffer) << int(F::Password);
+        QTest::newRow("last name empty") << QStringList{"", "b", "NEW", "A", "A"}
+                                         << std::optional(Msg::FillAllDetails) << int(F::LastName);
+        QTest::newRow("first name empty") << QStringList{"a", "", "NEW", "A", "A"}
+                                          << std::optional(Msg::FillAllDetails) << int(F::FirstName);
         QTest::newRow("operator name empty")
-            << QStringList{"a", "b", "", "", ""} << Msg::FillAllDetails << int(F::NicName);
-        QTest::newRow("complete") << QStringList{"a", "b", "NEW", "", ""} << 0 << int(F::None);
+            << QStringList{"a", "b", "", "", ""} << std::optional(Msg::FillAllDetails) << int(F::NicName);
+        QTest::newRow("complete") << QStringList{"a", "b", "NEW", "", ""} << std::optional<Msg>()
+                                  << int(F::None);
     }
     void newOperatorChecks()
     {
         QFETCH(QStringList, fields);
-        QFETCH(int, message);
+        QFETCH(std::optional<Msg>, message);
         QFETCH(int, focus);
         TDM1 &dm = supervisor();
         const OperatorInput in{fields[0], fields[1], fields[2], fields[3], fields[4], OperatorLevel};
@@ -530,26 +531,27 @@ private slots:
     {
         QTest::addColumn<int>("userId");
         QTest::addColumn<QStringList>("fields");
-        QTest::addColumn<int>("message");
+        QTest::addColumn<std::optional<Msg>>("message");
         QTest::addColumn<int>("focus");
         using F = Check::Field;
-        QTest::newRow("passwords differ")
-            << 2 << QStringList{"", "", "NAVID", "A", "B"} << Msg::PasswordsDiffer << int(F::Password);
-        QTest::newRow("last name empty")
-            << 2 << QStringList{"", "b", "NAVID", "", ""} << Msg::FillAllDetails << int(F::LastName);
-        QTest::newRow("renamed without password")
-            << 2 << QStringList{"a", "b", "NEWNAME", "", ""} << Msg::FillAllDetails << int(F::Password);
-        QTest::newRow("name in use") << 2 << QStringList{"a", "b", "ADMIN", "P", "P"} << Msg::DuplicateName
-                                     << int(F::NicName);
-        QTest::newRow("password kept") << 2 << QStringList{"a", "b", "NAVID", "", ""} << 0 << int(F::None);
+        QTest::newRow("passwords differ") << 2 << QStringList{"", "", "NAVID", "A", "B"}
+                                          << std::optional(Msg::PasswordsDiffer) << int(F::Password);
+        QTest::newRow("last name empty") << 2 << QStringList{"", "b", "NAVID", "", ""}
+                                         << std::optional(Msg::FillAllDetails) << int(F::LastName);
+        QTest::newRow("renamed without password") << 2 << QStringList{"a", "b", "NEWNAME", "", ""}
+                                                  << std::optional(Msg::FillAllDetails) << int(F::Password);
+        QTest::newRow("name in use") << 2 << QStringList{"a", "b", "ADMIN", "P", "P"}
+                                     << std::optional(Msg::DuplicateName) << int(F::NicName);
+        QTest::newRow("password kept")
+            << 2 << QStringList{"a", "b", "NAVID", "", ""} << std::optional<Msg>() << int(F::None);
         QTest::newRow("operator 1's typed names do not count")
-            << 1 << QStringList{"", "", "NAVID", "", ""} << 0 << int(F::None);
+            << 1 << QStringList{"", "", "NAVID", "", ""} << std::optional<Msg>() << int(F::None);
     }
     void operatorChangeChecks()
     {
         QFETCH(int, userId);
         QFETCH(QStringList, fields);
-        QFETCH(int, message);
+        QFETCH(std::optional<Msg>, message);
         QFETCH(int, focus);
         TDM1 &dm = supervisor();
         QCOMPARE(dm.AddOperator(newOperator("NAVID"), "P"), Save::Saved);

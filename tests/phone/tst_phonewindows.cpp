@@ -15,6 +15,7 @@
 #include "phone/ui/aboutform.h"
 #include "phone/ui/backupform1.h"
 #include "phone/ui/calledinfoform.h"
+#include "phone/ui/catalogue.h"
 #include "phone/ui/helpform1.h"
 #include "phone/ui/login.h"
 #include "phone/ui/mainform.h"
@@ -58,6 +59,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 using namespace teldrum;
 using korvalis::ILine;
@@ -65,6 +67,12 @@ using korvalis::Registry;
 using korvalis::SimLine;
 using korvalis::TMB;
 using testing::onDialog;
+
+// The program's catalogue takes its own names only: a bare number is no
+// message.
+static_assert(!std::is_convertible_v<int, Msg>);
+static_assert(!std::is_invocable_v<decltype(&teldrum::CreateError), int, const QString &>);
+static_assert(std::is_invocable_v<decltype(&teldrum::CreateError), Msg, const QString &>);
 
 namespace {
 

@@ -21,13 +21,16 @@ class LinesDocument : public ReportDocument
 public:
     QStringList lines;
     QString family = QStringLiteral("B Zar");
+    int size = 14;
+    bool bold = false;
     PageSetup pageSetup() const override { return PageSetup{}; }
     int render(PageCanvas &canvas) override
     {
         double y = 40;
         for (const QString &l : lines) {
-            canvas.text(QRectF(40, y, 600, 40), l, mappedFont(family, 14), Qt::AlignRight, Qt::RightToLeft,
-                        false);
+            QFont font = mappedFont(family, size);
+            font.setBold(bold);
+            canvas.text(QRectF(40, y, 600, 40), l, font, Qt::AlignRight, Qt::RightToLeft, false);
             y += 50;
         }
         return 1;
@@ -40,6 +43,22 @@ int countIn(const QString &text, char16_t lo, char16_t hi)
     for (const QChar c : text)
         n += c.unicode() >= lo && c.unicode() <= hi;
     return n;
+}
+
+// What pdftotext reads from `file` (with `options` before it): the text,
+// empty when it failed or complained of damage.
+QString pdftotext(const QString &file, QStringList options = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options << file << QStringLiteral("-"));
+    if (!p.waitForFinished(60000) || p.exitCode() != 0 || !p.readAllStandardError().isEmpty())
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool havePdftotext()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 }
 
 // Whether a search finds `word` in what pdftotext read: the word stands
@@ -56,6 +75,88 @@ bool searchFinds(const QString &text, const QString &word)
     }
     pattern += QStringLiteral("($|\\s|") + marks + QLatin1Char(')');
     return QRegularExpression(pattern).match(text).hasMatch();
+}
+
+// What the text layer stores, in the file's order: each string shown, with
+// the point its text matrix puts it at and the size.
+struct Shown
+{
+    QString text;
+    double x = 0;
+    double y = 0;
+    double size = 0;
+};
+
+// The data of stream object `number` (its last version in the file).
+QByteArray streamData(const QByteArray &pdf, int number)
+{
+    const QByteArray head = '\n' + QByteArray::number(number) + " 0 obj";
+    const qsizetype at = pdf.lastIndexOf(head);
+    const qsizetype start = pdf.indexOf("stream\n", at) + 7;
+    return pdf.mid(start, pdf.indexOf("\nendstream", start) - start);
+}
+
+QByteArray objectText(const QByteArray &pdf, int number)
+{
+    const QByteArray head = '\n' + QByteArray::number(number) + " 0 obj";
+    const qsizetype at = pdf.lastIndexOf(head);
+    return pdf.mid(at, pdf.indexOf("endobj", at) - at);
+}
+
+// Reads the text layer of a file's pages as a reader that takes the file's
+// order does: the layer is each page's last content stream, its fonts'
+// text maps give each code's characters.
+QList<QList<Shown>> storedLayer(const QByteArray &pdf)
+{
+    QHash<QByteArray, QHash<int, QString>> maps; // font name, code, text
+    static const QRegularExpression fontRef(QStringLiteral("/(KvText\\d+) (\\d+) 0 R"));
+    static const QRegularExpression mapRef(QStringLiteral("/ToUnicode (\\d+) 0 R"));
+    static const QRegularExpression entry(QStringLiteral("<([0-9A-F]{2})> <([0-9A-F]*)>"));
+    for (const auto &m : fontRef.globalMatch(QString::fromLatin1(pdf))) {
+        const QByteArray name = m.captured(1).toLatin1();
+        if (maps.contains(name))
+            continue;
+        const auto ref = mapRef.match(QString::fromLatin1(objectText(pdf, m.captured(2).toInt())));
+        QHash<int, QString> &codes = maps[name];
+        for (const auto &e :
+             entry.globalMatch(QString::fromLatin1(streamData(pdf, ref.captured(1).toInt())))) {
+            const QByteArray utf16 = QByteArray::fromHex(e.captured(2).toLatin1());
+            QString text;
+            for (qsizetype i = 0; i + 1 < utf16.size(); i += 2)
+                text += QChar(char16_t((uchar(utf16[i]) << 8) | uchar(utf16[i + 1])));
+            codes.insert(e.captured(1).toInt(nullptr, 16), text);
+        }
+    }
+    QList<QList<Shown>> pages;
+    static const QRegularExpression contents(QStringLiteral("/Contents \\[[^\\]]* (\\d+) 0 R\\]"));
+    for (const auto &page : contents.globalMatch(QString::fromLatin1(pdf))) {
+        const QList<QByteArray> tokens = streamData(pdf, page.captured(1).toInt()).simplified().split(' ');
+        QList<Shown> shown;
+        QByteArray font;
+        Shown at;
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            if (tokens[i] == "Tf")
+                font = tokens[i - 2].mid(1);
+            else if (tokens[i] == "Tm")
+                at = Shown{QString(), tokens[i - 2].toDouble(), tokens[i - 1].toDouble(),
+                           tokens[i - 3].toDouble()};
+            else if (tokens[i] == "Tj") {
+                const QByteArray codes = QByteArray::fromHex(tokens[i - 1].mid(1, tokens[i - 1].size() - 2));
+                at.text.clear();
+                for (const char c : codes)
+                    at.text += maps.value(font).value(uchar(c));
+                shown.append(at);
+            }
+        }
+        pages.append(shown);
+    }
+    return pages;
+}
+
+bool hasRightToLeft(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.direction() == QChar::DirR || c.direction() == QChar::DirAL; });
 }
 
 } // namespace
@@ -98,78 +199,171 @@ private slots:
     // pdftotext reads, in every family the reports use: the lam-alef
     // ligature in its order, Arabic and Persian kaf and yeh each as typed
     // (the fonts draw them with one glyph), figures and Latin beside
-    // Persian; and the file is still a valid PDF.
+    // Persian, a word alone on its line whole (no gap between its letters
+    // read as a space, at a grid's title size in bold too); and the file is
+    // still a valid PDF.
     void writtenPdfReadsAsTyped_data()
     {
         QTest::addColumn<QString>("family");
-        for (const char *f : {"B Zar", "Tahoma", "B Titr", "Lotus", "Arial"})
-            QTest::newRow(f) << QString::fromLatin1(f);
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("bold");
+        for (const char *f : {"B Zar", "Tahoma", "B Titr", "Lotus", "Arial"}) {
+            QTest::newRow(f) << QString::fromLatin1(f) << 14 << false;
+            QTest::addRow("%s 11 bold", f) << QString::fromLatin1(f) << 11 << true;
+        }
     }
     void writtenPdfReadsAsTyped()
     {
         QFETCH(QString, family);
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        QFETCH(int, size);
+        QFETCH(bool, bold);
+        if (!havePdftotext())
             QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("lines.pdf"));
         LinesDocument doc;
         doc.family = family;
-        doc.lines = {QStringLiteral("شرح مقدار مبلغ"),       QStringLiteral("پرداخت چك 1,250"),
-                     QStringLiteral("فروش كالا پلاك 12"),    QStringLiteral("امضاي مشتري بيمه كلاس"),
-                     QStringLiteral("کالای ایرانی یک لایه"), QStringLiteral("Total 1403/01/05 لا")};
+        doc.size = size;
+        doc.bold = bold;
+        doc.lines = {QStringLiteral("شرح مقدار مبلغ"),
+                     QStringLiteral("پرداخت چك 1,250"),
+                     QStringLiteral("فروش كالا پلاك 12"),
+                     QStringLiteral("امضاي مشتري بيمه كلاس"),
+                     QStringLiteral("کالای ایرانی یک لایه"),
+                     QStringLiteral("Total 1403/01/05 لا"),
+                     QStringLiteral("آدرس"),
+                     QStringLiteral("نام")};
         PdfOutput(file).print(doc);
 
-        QProcess p;
-        p.start(pdftotext, {file, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(p.readAllStandardError().isEmpty(), "pdftotext found the rewritten file damaged");
+        const QString text = pdftotext(file);
+        QVERIFY2(!text.isEmpty(), "pdftotext found the rewritten file damaged");
         for (const QString &line : std::as_const(doc.lines))
             for (const QString &word : line.split(QLatin1Char(' ')))
                 QVERIFY2(searchFinds(text, word), qPrintable(word + QStringLiteral(" not in: ") + text));
         QCOMPARE(countIn(text, 0xFB50, 0xFDFF) + countIn(text, 0xFE70, 0xFEFF), 0);
     }
 
-    // The text layer stands where the glyphs are drawn: each line's words
-    // within the line's box, in reading order from the right. (pdftotext's
-    // boxes list a word's letters from the left.)
-    void wordsStandWhereDrawn()
+    // A reader that takes the file's order reads every line as typed: the
+    // layer stores each line's characters in typed order, a number or a
+    // Latin word within one string, and the letters of a right-to-left word
+    // each where it stands, right to left.
+    void storedOrderIsTyped_data()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
+        QTest::addColumn<QString>("line");
+        QTest::newRow("word") << QStringLiteral("فروشگاه");
+        QTest::newRow("figures inside") << QStringLiteral("پرداخت چك 1,250 ريال");
+        QTest::newRow("ligature") << QStringLiteral("كلاس لا");
+        QTest::newRow("Latin first") << QStringLiteral("Total 1403/01/05 لا");
+        QTest::newRow("brackets") << QStringLiteral("مبلغ (ريال) 12,500 براي ABC دو");
+    }
+    void storedOrderIsTyped()
+    {
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("stored.pdf"));
+        LinesDocument doc;
+        doc.lines = {line};
+        PdfOutput(file).print(doc);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QList<QList<Shown>> pages = storedLayer(in.readAll());
+        QCOMPARE(pages.size(), 1);
+        const QList<Shown> &shown = pages.first();
+
+        QString stored;
+        for (const Shown &s : shown)
+            stored += s.text;
+        QCOMPARE(stored, line);
+        for (const QString &word : line.split(QLatin1Char(' '))) {
+            if (hasRightToLeft(word))
+                continue;
+            QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                                 [&](const Shown &s) { return s.text.contains(word); }),
+                     qPrintable(word + QStringLiteral(" is not in one string")));
+        }
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            if (hasRightToLeft(shown[i - 1].text) && hasRightToLeft(shown[i].text))
+                QVERIFY2(shown[i].x < shown[i - 1].x, qPrintable(shown[i - 1].text + shown[i].text));
+        }
+    }
+
+    // A line needing more glyphs than one font holds goes on in the next
+    // font, still in typed order, and the file stays readable.
+    void linesOverflowingAFont()
+    {
+        if (!havePdftotext())
+            QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("many.pdf"));
+        LinesDocument empty;
+        PdfOutput(file).print(empty);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray plain = in.readAll();
+        in.close();
+
+        // 600 different characters, twice, each 5 points wide.
+        PdfTextLine line;
+        line.em = 10;
+        QString typed;
+        for (int i = 0; i < 600; ++i) {
+            const QString c(QChar(char16_t(0x4E00 + i)));
+            typed += c;
+            line.chars.append(PdfTextChar{c, 10 + i * 0.9, 10 + (i + 1) * 0.9});
+        }
+        PdfPageText page{line, line};
+        page[0].baseline = 100;
+        page[1].baseline = 200;
+        const QByteArray pdf = withTextLayer(plain, {page});
+        QString stored;
+        for (const Shown &s : storedLayer(pdf).value(0))
+            stored += s.text;
+        QCOMPARE(stored, typed + typed);
+
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(pdf);
+        out.close();
+        QCOMPARE(pdftotext(file).count(typed), 2);
+    }
+
+    // The text layer stands where the glyphs are drawn: a reader that puts
+    // the characters together by place finds each line's letters within the
+    // line's box, right to left in typed order, the first at the line's
+    // right edge.
+    void lettersStandWhereDrawn()
+    {
+        if (!havePdftotext())
             QSKIP("pdftotext (poppler-utils, installed by scripts/setup) is missing");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("bbox.pdf"));
         LinesDocument doc;
         doc.lines = {QStringLiteral("فروش كالا"), QStringLiteral("امضاي مشتري")};
         PdfOutput(file).print(doc);
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-bbox"), file, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(60000));
-        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        const QString html = pdftotext(file, {QStringLiteral("-bbox")});
         QRegularExpression word(
             QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
                            "yMax=\"([\\d.]+)\">([^<]*)</word>"));
-        QHash<QString, QRectF> boxes;
-        for (const auto &m : word.globalMatch(html))
-            boxes.insert(m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                               QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
         const double pt = 72.0 / kReportDpi;
+        QList<QList<QPair<QRectF, QString>>> found(doc.lines.size());
+        for (const auto &m : word.globalMatch(html)) {
+            const QRectF box(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()));
+            const int i = int((box.center().y() / pt - 40) / 50);
+            QVERIFY2(i >= 0 && i < doc.lines.size(), qPrintable(m.captured(5)));
+            found[i].append({box, m.captured(5)});
+        }
         for (int i = 0; i < doc.lines.size(); ++i) {
             const QRectF line(40 * pt, (40 + 50 * i) * pt, 600 * pt, 40 * pt);
-            const QStringList words = doc.lines[i].split(QLatin1Char(' '));
-            QList<QRectF> found;
-            for (const QString &w : words) {
-                QString visual = w;
-                std::reverse(visual.begin(), visual.end());
-                QVERIFY2(boxes.contains(visual), qPrintable(w + QStringLiteral(" not in: ") + html));
-                found.append(boxes.value(visual));
-                QVERIFY2(line.contains(found.last().center()), qPrintable(w));
+            std::sort(found[i].begin(), found[i].end(),
+                      [](const auto &a, const auto &b) { return a.first.right() > b.first.right(); });
+            QString read;
+            for (const auto &[box, text] : std::as_const(found[i])) {
+                QVERIFY2(line.contains(box.center()), qPrintable(text));
+                read += text;
             }
-            QVERIFY(found[0].left() > found[1].right());
-            QVERIFY(found[0].right() > line.right() - 2);
+            QCOMPARE(read, QString(doc.lines[i]).remove(QLatin1Char(' ')));
+            QVERIFY(found[i].first().first.right() > line.right() - 2);
         }
     }
 };

@@ -546,8 +546,8 @@ void TstDispatch::loggedFailure()
 // answers its detail and logs nothing.
 void TstDispatch::refusalAnswersSharedMessage()
 {
-    for (const int message : {SharedMessage::NoAccess, SharedMessage::BadDate, SharedMessage::CannotDoIt,
-                              SharedMessage::CannotOpenFile})
+    for (const SharedMessage message : {SharedMessage::NoAccess, SharedMessage::BadDate,
+                                        SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile})
         QCOMPARE(sharedMessageText(message), catalogueEntry(message)->text(QString()));
 
     Dispatcher d;
@@ -562,7 +562,8 @@ void TstDispatch::refusalAnswersSharedMessage()
     const auto answer = [&](const QString &op, const QCborArray &args) {
         return d.call(session, callRequest(op, args)).value(QLatin1String("msg")).toString();
     };
-    QCOMPARE(answer(QStringLiteral("SaveTrashSanad"), {}), catalogueEntry(34)->text(QString()));
+    QCOMPARE(answer(QStringLiteral("SaveTrashSanad"), {}),
+             catalogueEntry(SharedMessage::NoAccess)->text(QString()));
     QCOMPARE(answer(QStringLiteral("DeleteSanad"), {9}), QStringLiteral("Voucher 9 does not exist"));
     QFile log(errorLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));

@@ -1,9 +1,9 @@
 #include "common/core/home.h"
+#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
 #include "server/db/template.h"
 #include "server/db/textsize.h"
-#include "server/providers/namedsql.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -108,6 +108,9 @@ public:
         if (link == Recorded)
             m_proxy = std::make_unique<WireProxy>(m_server.port());
         korvalis::createMB();
+        // A dataset opened with a parameter never set fails the test where
+        // it is opened, with the dataset's and the parameter's names.
+        korvalis::ClientDataSet::setRefuseUnsetParams(true);
         m_dm = std::make_unique<korvalis::TDM1>();
         m_dm->ServerPort = m_proxy ? m_proxy->port() : m_server.port();
         m_dm->OpenConnection();
@@ -217,6 +220,30 @@ public:
         if (!q.exec() || !q.next())
             return QVariant();
         return q.value(0);
+    }
+
+    // A party of group 1 with nothing but its name and code, saved through
+    // the data module; its CID.
+    int newParty(const QString &name, const QString &code)
+    {
+        return m_dm->NewCustomer({.CName = name,
+                                  .Gender = 1,
+                                  .Tel = QString(),
+                                  .Addr = QString(),
+                                  .Moarref = QString(),
+                                  .Cost = 0,
+                                  .Code = code,
+                                  .CGID = 1});
+    }
+
+    // A bank account without an address, saved through the data module.
+    void newBank(const QString &bank, const QString &branch, int branchNo, const QString &accNum)
+    {
+        m_dm->NewBank({.BankName = bank,
+                       .SHobehName = branch,
+                       .ShobehNo = branchNo,
+                       .AccNum = accNum,
+                       .Addr = QString()});
     }
 
     // Logs an operator in through the server; the user id the server

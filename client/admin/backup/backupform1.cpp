@@ -26,6 +26,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace korvalis {
 
@@ -300,7 +301,7 @@ void TBackUpForm1::restoreConfirmed()
                            "بين خواهد رفت. آيا ادامه مدهيد؟"),
             QStringLiteral("Warning"), true))
         return;
-    int refusal = 0;
+    std::optional<SharedMessage> refusal;
     bool done = false;
     {
         ProgressGuard progress(this);
@@ -310,17 +311,17 @@ void TBackUpForm1::restoreConfirmed()
             done = true;
         } catch (const ServerError &e) {
             AddException(e.message());
-            for (int code : {SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile}) {
-                const CatalogueEntry *entry = catalogueEntry(code);
+            for (SharedMessage message : {SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile}) {
+                const CatalogueEntry *entry = catalogueEntry(message);
                 if (entry && e.message() == entry->text(QString()))
-                    refusal = code;
+                    refusal = message;
             }
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
         }
     }
     if (refusal && MB)
-        MB->CreateError(refusal, QString());
+        MB->CreateError(*refusal, QString());
     else
         showText(done ? kRestoreDone : kFailed);
     if (MainForm)

@@ -2,6 +2,7 @@
 
 #include "client/admin/reports/dynamicreportform.h"
 #include "client/shell/dm1.h"
+#include "client/shell/failuremessages.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
@@ -24,10 +25,17 @@ namespace {
 
 const QString kQueryRefused = QStringLiteral("Report query refused");
 
-QPushButton *button(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption)
+// A button of the window; a navigator's sign ("|<", "+") is read out and
+// shown as a tooltip by what it does, `spoken`.
+QPushButton *button(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption,
+                    const QString &spoken = QString())
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
+    if (!spoken.isEmpty()) {
+        b->setAccessibleName(spoken);
+        b->setToolTip(spoken);
+    }
     row->addWidget(b);
     return b;
 }
@@ -58,14 +66,14 @@ TReportCreatorForm::TReportCreatorForm(QWidget *parent, SocketConnection *connec
 
     auto *layout = new QVBoxLayout(this);
     auto *navigator = new QHBoxLayout;
-    First = button(this, navigator, "First", QStringLiteral("|<"));
-    Prior = button(this, navigator, "Prior", QStringLiteral("<"));
-    Next = button(this, navigator, "Next", QStringLiteral(">"));
-    Last = button(this, navigator, "Last", QStringLiteral(">|"));
-    Insert = button(this, navigator, "Insert", QStringLiteral("+"));
-    Delete = button(this, navigator, "Delete", QStringLiteral("-"));
-    Post = button(this, navigator, "Post", QStringLiteral("✓"));
-    Cancel = button(this, navigator, "Cancel", QStringLiteral("✗"));
+    First = button(this, navigator, "First", QStringLiteral("|<"), QStringLiteral("اولين گزارش"));
+    Prior = button(this, navigator, "Prior", QStringLiteral("<"), QStringLiteral("گزارش قبلي"));
+    Next = button(this, navigator, "Next", QStringLiteral(">"), QStringLiteral("گزارش بعدي"));
+    Last = button(this, navigator, "Last", QStringLiteral(">|"), QStringLiteral("آخرين گزارش"));
+    Insert = button(this, navigator, "Insert", QStringLiteral("+"), QStringLiteral("گزارش جديد"));
+    Delete = button(this, navigator, "Delete", QStringLiteral("-"), QStringLiteral("حذف گزارش"));
+    Post = button(this, navigator, "Post", QStringLiteral("✓"), QStringLiteral("ثبت تغييرات"));
+    Cancel = button(this, navigator, "Cancel", QStringLiteral("✗"), QStringLiteral("انصراف از تغييرات"));
     navigator->addStretch(1);
     Button1 = button(this, navigator, "Button1", QStringLiteral("Open"));
     Button2 = button(this, navigator, "Button2", QStringLiteral("مشاهده"));
@@ -216,7 +224,7 @@ bool TReportCreatorForm::apply(ClientDataSet &dataSet)
     if (failure.contains(kQueryRefused))
         MB->CreateError(SharedMessage::BadFormat, QString());
     else
-        MB->ShowMessage(failure);
+        MB->ShowMessage(serverFailureMessage(failure));
     return false;
 }
 

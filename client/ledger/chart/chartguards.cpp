@@ -25,18 +25,18 @@ RowMenu tafziliMenu(bool used, bool visible)
 CheckMessage newMoienCheck(bool titleTaken, const QString &groupText, const QString &title)
 {
     if (titleTaken)
-        return {CheckMessage::Catalogue::Shared, SharedMessage::RowExists};
+        return SharedMessage::RowExists;
     if (groupText.isEmpty() || title.isEmpty())
-        return {CheckMessage::Catalogue::Client, ClientMessage::FillEverything};
+        return ClientMessage::FillEverything;
     return {};
 }
 
 CheckMessage newTafziliCheck(const QString &title, bool titleTaken)
 {
     if (title.isEmpty())
-        return {CheckMessage::Catalogue::Client, ClientMessage::FillEverything};
+        return ClientMessage::FillEverything;
     if (titleTaken)
-        return {CheckMessage::Catalogue::Shared, SharedMessage::RowExists};
+        return SharedMessage::RowExists;
     return {};
 }
 

@@ -5,6 +5,8 @@
 // account in their order, the ledger picker's group test and the period
 // text.
 
+#include "client/shell/clientcatalogue.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -34,19 +36,7 @@ RowMenu tafziliMenu(bool used, bool visible);
 
 // A check's answer: a message of the shared catalogue (6: the title is
 // taken) or of the client's (3: something is missing), or none.
-struct CheckMessage
-{
-    enum class Catalogue
-    {
-        None,
-        Shared,
-        Client
-    };
-    Catalogue catalogue = Catalogue::None;
-    int code = 0;
-    bool failed() const { return catalogue != Catalogue::None; }
-    bool operator==(const CheckMessage &) const = default;
-};
+using CheckMessage = std::optional<AnyMessage>;
 
 // New ledger account: the title taken in the group (shared 6), then an
 // empty group or title (client 3).

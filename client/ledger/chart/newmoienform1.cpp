@@ -69,11 +69,8 @@ void TNewMoienForm1::BitBtn1Click()
     const QString title = ui->Edit2->text();
     const QString groupText = ui->DBLookupFrame11->Edit1->text();
     const CheckMessage check = newMoienCheck(coll > 0 && DM1->MoienNameExist(coll, title), groupText, title);
-    if (check.failed()) {
-        if (check.catalogue == CheckMessage::Catalogue::Shared)
-            MB->CreateError(check.code, QString());
-        else
-            ClientCreateError(check.code);
+    if (check) {
+        AnyCreateError(*check);
         ui->Edit2->setFocus();
         return;
     }

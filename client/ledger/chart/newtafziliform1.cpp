@@ -77,11 +77,8 @@ void TNewTafziliForm1::BitBtn1Click()
         }
     }
     const CheckMessage check = newTafziliCheck(title, taken);
-    if (check.failed()) {
-        if (check.catalogue == CheckMessage::Catalogue::Shared)
-            MB->CreateError(check.code, QString());
-        else
-            ClientCreateError(check.code);
+    if (check) {
+        AnyCreateError(*check);
         ui->Edit1->setFocus();
         return;
     }

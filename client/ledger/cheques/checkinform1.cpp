@@ -196,7 +196,9 @@ bool TCheckInForm1::confirm()
             w->setFocus();
         return false;
     }
-    if (DM1->CheckInExist(ui->ComboBox1->currentText(), ui->Edit2->text(), ui->Edit4->text()) &&
+    if (DM1->CheckInExist({.BankName = ui->ComboBox1->currentText(),
+                           .SHobehName = ui->Edit2->text(),
+                           .CheckNum = ui->Edit4->text()}) &&
         !ClientCreateError(ClientMessage::ChequeExists)) {
         ui->DBLookupFrame11->Edit1->setFocus();
         return false;
@@ -217,26 +219,32 @@ void TCheckInForm1::BitBtn1Click()
     const auto figure = qScopeGuard([this] { m_topCheck = m_due.days(); });
     if (!confirm())
         return;
-    const QString bank = ui->ComboBox1->currentText();
-    const QString number = ui->Edit4->text();
     const qint64 amount = ui->Edit6->value();
     const int pDate = ui->Edit8->date();
     const int due = ui->Edit5->date();
-    const QString descr = ui->Edit7->text();
+    // The cheque as the fields give it, for the party the mode names.
+    const auto cheque = [&](int customerId) {
+        return CheckInArgs{.CustomerId = customerId,
+                           .BankName = ui->ComboBox1->currentText(),
+                           .CheckNum = ui->Edit4->text(),
+                           .SHobehName = ui->Edit2->text(),
+                           .AccNum = ui->Edit3->text(),
+                           .Cost = amount,
+                           .PDate = pDate,
+                           .PassDate = due,
+                           .Descr = ui->Edit7->text()};
+    };
     switch (m_mode) {
     case ChequeMode::Dependent:
-        if (saveGuarded([&] {
-                DM1->AddDependentCheckIn(m_partyId, bank, number, ui->Edit2->text(), ui->Edit3->text(),
-                                         amount, pDate, due, descr);
-            })) {
+        if (saveGuarded([&] { DM1->AddDependentCheckIn(cheque(m_partyId)); })) {
             m_due.add(amount, pDate, due);
             accept();
         }
         return;
     case ChequeMode::Opening:
         if (saveGuarded([&] {
-                DM1->AddInitCheckIn(DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger(), bank,
-                                    number, ui->Edit2->text(), ui->Edit3->text(), amount, pDate, due, descr);
+                DM1->AddInitCheckIn(
+                    cheque(DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger()));
             })) {
             m_due.add(amount, pDate, due);
             InitForm();
@@ -257,9 +265,16 @@ void TCheckInForm1::saveFree()
     int sanad = 0;
     const bool saved = saveGuarded([&] {
         m_tafzili = NaghdiOrAmaniCustomer(cid, true);
-        sanad = DM1->AddCheckIn(cid, ui->ComboBox1->currentText(), ui->Edit4->text(), ui->Edit2->text(),
-                                ui->Edit3->text(), ui->Edit6->value(), ui->Edit8->date(), ui->Edit5->date(),
-                                ui->Edit7->text(), m_tafzili);
+        sanad = DM1->AddCheckIn({.CustomerId = cid,
+                                 .BankName = ui->ComboBox1->currentText(),
+                                 .CheckNum = ui->Edit4->text(),
+                                 .SHobehName = ui->Edit2->text(),
+                                 .AccNum = ui->Edit3->text(),
+                                 .Cost = ui->Edit6->value(),
+                                 .PDate = ui->Edit8->date(),
+                                 .PassDate = ui->Edit5->date(),
+                                 .Descr = ui->Edit7->text(),
+                                 .CTafziliNO = m_tafzili});
         if (ui->CheckBox1->isChecked())
             clearAtEntry(sanad);
     });
@@ -289,7 +304,7 @@ void TCheckInForm1::clearAtEntry(int sanadNum)
     if (!group.Assigned())
         group.setValue(DM1->GetCollOfMoien(State.ActiveCashMoien));
     const int account = DM1->SelectMoien(State.ActiveCashMoien, 0, -1);
-    DM1->PassCheckIn(checkId, account, text);
+    DM1->PassCheckIn({.CheckID = checkId, .BankMoien = account, .Desr = text});
     const int cleared = DM1->GetPSanadNum(sanadNum, QStringLiteral("CheckIn"));
     InsertToCheckCtrl(checkId, cleared, kClearingLog, true, State.WorkingDate);
 }

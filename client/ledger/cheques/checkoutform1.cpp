@@ -256,8 +256,15 @@ void TCheckOutForm1::BitBtn1Click()
     switch (m_mode) {
     case ChequeMode::Dependent:
         if (!saveGuarded([&] {
-                DM1->AddDependentCheckOut(bank, amount, number, pDate, due, descr,
-                                          GetCustomerMoien(m_partyId), 0, -1);
+                DM1->AddDependentCheckOut({.BankNo = bank,
+                                           .Cost = amount,
+                                           .CheckNum = number,
+                                           .PDate = pDate,
+                                           .PassDate = due,
+                                           .Descr = descr,
+                                           .MoienNo = GetCustomerMoien(m_partyId),
+                                           .TafziliNo = 0,
+                                           .SanadNum = -1});
             }))
             return;
         // Closed with OK before the leaf prints: a failing printer leaves
@@ -271,8 +278,14 @@ void TCheckOutForm1::BitBtn1Click()
         return;
     case ChequeMode::Opening:
         if (saveGuarded([&] {
-                DM1->AddInitCheckOut(bank, amount, number, pDate, due, descr,
-                                     DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger());
+                DM1->AddInitCheckOut(
+                    {.BankNo = bank,
+                     .Cost = amount,
+                     .CheckNum = number,
+                     .PDate = pDate,
+                     .PassDate = due,
+                     .Descr = descr,
+                     .CID = DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger()});
             }))
             InitForm();
         return;
@@ -294,8 +307,14 @@ void TCheckOutForm1::saveFree()
     int sanad = 0;
     const bool saved = saveGuarded([&] {
         m_tafzili = NaghdiOrAmaniCustomer(cid, true);
-        sanad =
-            DM1->AddCheckOut(bank, amount, number, ui->Edit7->date(), due, ui->Edit6->text(), cid, m_tafzili);
+        sanad = DM1->AddCheckOut({.BankNo = bank,
+                                  .Cost = amount,
+                                  .CheckNum = number,
+                                  .PDate = ui->Edit7->date(),
+                                  .PassDate = due,
+                                  .Descr = ui->Edit6->text(),
+                                  .CID = cid,
+                                  .CTafziliNO = m_tafzili});
     });
     if (!saved)
         return;

@@ -352,7 +352,7 @@ void TPassCheckForm1::BitBtn2Click()
                 const int account =
                     now.BHesabNo != 0 ? now.BHesabNo
                                       : int(ui->DBLookupFrame11->DBLookupComboBox1->KeyValue().toLongLong());
-                DM1->PassCheckIn(id, account, text);
+                DM1->PassCheckIn({.CheckID = id, .BankMoien = account, .Desr = text});
             } else {
                 DM1->PassCheckOut(id, text);
             }

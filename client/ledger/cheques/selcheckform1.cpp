@@ -86,7 +86,7 @@ void TSelCheckForm1::BitBtn1Click()
     const int cid = DM1->CustomerQuery1->FieldByName(QStringLiteral("CID")).AsInteger();
     saveGuarded(
         [&] {
-            DM1->SelCheck(cid, id);
+            DM1->SelCheck({.CID = cid, .CheckID = id});
             const int entry = DM1->call(u"SelectCC", {{u"CheckID", id}}).toInt();
             InsertToCheckCtrl(id, entry, QStringLiteral("فروش چك به  ") + endorsee, true, State.WorkingDate);
             reopen();

@@ -254,10 +254,27 @@ void THavalehForm::save()
             DM1->HavalehQuery1->Open();
         }
     } else if (m_outgoing) {
-        DM1->CreateNewHavalehOut(cid, amount, date, descr, bank, branch, moien, tafzili, chequeNum,
-                                 chequeDate, CustomerTafzili);
+        DM1->CreateNewHavalehOut({.CID = cid,
+                                  .Cost = amount,
+                                  .Date1 = date,
+                                  .Descr = descr,
+                                  .BankName = bank,
+                                  .SHobehName = branch,
+                                  .MoienNo = moien,
+                                  .TafziliNo = tafzili,
+                                  .CheckNum = chequeNum,
+                                  .CheckDate = chequeDate,
+                                  .CTafziliNO = CustomerTafzili});
     } else {
-        DM1->CreateNewHavalehin(cid, amount, date, descr, bank, branch, moien, 0, CustomerTafzili);
+        DM1->CreateNewHavalehin({.CID = cid,
+                                 .Cost = amount,
+                                 .Date1 = date,
+                                 .Descr = descr,
+                                 .BankName = bank,
+                                 .SHobehName = branch,
+                                 .MoienNo = moien,
+                                 .TafziliNo = 0,
+                                 .CTafziliNO = CustomerTafzili});
     }
 }
 

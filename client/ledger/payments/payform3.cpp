@@ -156,9 +156,17 @@ void TPayForm3::BitBtn1Click()
     if (!MB->CreateError(SharedMessage::SaveQuestion, forecast))
         return;
     const bool saved = saveGuarded([&] {
-        DM1->PayPool(m_sender->moien, m_sender->tafzili, m_receiver->moien, m_receiver->tafzili, amount, 0,
-                     cheque ? ui->Edit5->text() : QString(), cheque ? ui->Edit6->date() : 0,
-                     ui->Edit2->text(), cheque, EditSanadNum);
+        DM1->PayPool({.SenderMoien = m_sender->moien,
+                      .SenderTafzili = m_sender->tafzili,
+                      .RecieverMoien = m_receiver->moien,
+                      .RecieverTafzili = m_receiver->tafzili,
+                      .Cost = amount,
+                      .Takhfif = 0,
+                      .CheckNum = cheque ? ui->Edit5->text() : QString(),
+                      .CheckDate = cheque ? ui->Edit6->date() : 0,
+                      .Descr = ui->Edit2->text(),
+                      .CheckEnable = cheque,
+                      .SanadNum = EditSanadNum});
     });
     if (!saved)
         return;

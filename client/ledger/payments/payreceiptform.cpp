@@ -47,8 +47,9 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     cash->KeyField = QStringLiteral("Moien");
     cash->ListField = QStringLiteral("MoienName");
     ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Exit(); };
-    setTabOrder(m_lookups->group()->Edit1, ledger->Edit1);
-    setTabOrder(ledger->Edit1, ui->DBLookupFrame13->Edit1);
+    // The counter-party's accounts and the cash box or bank, in order: a
+    // frame moves in the Tab order as a whole.
+    QList<QWidget *> order{m_lookups->group(), ledger, ui->DBLookupFrame13};
     if (receipt) {
         setWindowTitle(QStringLiteral("دريافت هاي متفرقه"));
         ui->GroupBox1->setTitle(QStringLiteral("شماره حساب پرداخت كننده"));
@@ -57,16 +58,16 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
         for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
                            static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
             w->hide();
-        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit1);
-        setTabOrder(ui->Edit1, ui->Edit6);
-        setTabOrder(ui->Edit6, ui->Edit2);
+        order << ui->Edit1 << ui->Edit6 << ui->Edit2;
     } else {
-        setTabOrder(ui->Edit1, ui->Edit6);
-        setTabOrder(ui->Edit6, ui->Edit2);
-        setTabOrder(ui->Edit2, m_lookups->group()->Edit1);
-        setTabOrder(ui->DBLookupFrame13->Edit1, ui->Edit4);
-        setTabOrder(ui->Edit4, ui->Edit5);
+        order = QList<QWidget *>{ui->Edit1, ui->Edit6, ui->Edit2} + order +
+                QList<QWidget *>{ui->Edit4, ui->Edit5};
     }
+    // Each pair in the order Tab walks, so that a widget moved keeps its
+    // successor (Qt moves the second widget alone), then the buttons.
+    order << ui->BitBtn1 << ui->BitBtn2;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     (receipt ? ui->Edit1 : ui->Edit6)->setPercentKeys(true);
     ui->Edit1->setWordsLabel(ui->StaticText1);
     ui->Edit6->setWordsLabel(ui->StaticText1);
@@ -292,11 +293,29 @@ void TPayReceiptForm::BitBtn1Click()
     int sanad = 0;
     const bool saved = saveGuarded([&] {
         if (m_receipt)
-            sanad = DM1->PayPool(m_lookups->moien(), PartyTafzili, cashMoien(), CashTafzili, paid, discount,
-                                 QString(), 0, ui->Edit2->text(), true, -1);
+            sanad = DM1->PayPool({.SenderMoien = m_lookups->moien(),
+                                  .SenderTafzili = PartyTafzili,
+                                  .RecieverMoien = cashMoien(),
+                                  .RecieverTafzili = CashTafzili,
+                                  .Cost = paid,
+                                  .Takhfif = discount,
+                                  .CheckNum = QString(),
+                                  .CheckDate = 0,
+                                  .Descr = ui->Edit2->text(),
+                                  .CheckEnable = true,
+                                  .SanadNum = -1});
         else
-            sanad = DM1->PayPool(cashMoien(), CashTafzili, m_lookups->moien(), PartyTafzili, paid, -discount,
-                                 chequeNum, chequeDate, ui->Edit2->text(), true, -1);
+            sanad = DM1->PayPool({.SenderMoien = cashMoien(),
+                                  .SenderTafzili = CashTafzili,
+                                  .RecieverMoien = m_lookups->moien(),
+                                  .RecieverTafzili = PartyTafzili,
+                                  .Cost = paid,
+                                  .Takhfif = -discount,
+                                  .CheckNum = chequeNum,
+                                  .CheckDate = chequeDate,
+                                  .Descr = ui->Edit2->text(),
+                                  .CheckEnable = true,
+                                  .SanadNum = -1});
     });
     if (!saved)
         return;

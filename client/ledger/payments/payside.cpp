@@ -5,7 +5,6 @@
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -18,8 +17,8 @@ PaySide::PaySide(TDBLookupFrame1 *frame, QLineEdit *balance, QLabel *detail, QOb
     list->ListSource = DM1->MoienQuery2;
     list->KeyField = QStringLiteral("Moien");
     list->ListField = QStringLiteral("MoienName");
+    frame->OnPanel1Enter = [this] { enter(); };
     frame->OnPanel1Exit = [this] { leave(); };
-    frame->Edit1->installEventFilter(this);
 }
 
 QString PaySide::title() const
@@ -108,14 +107,6 @@ void PaySide::showBalance()
     if (tafzili > 0)
         DM1->GetTafziliName(moien, tafzili, name);
     m_detail->setText(name.isEmpty() ? QStringLiteral("----") : name);
-}
-
-bool PaySide::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_frame->Edit1 && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        enter();
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace korvalis

@@ -50,8 +50,6 @@ public:
     // Runs after the account is chosen (the source side enables the cheque).
     std::function<void()> OnChosen;
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     TDBLookupFrame1 *m_frame;
     QLineEdit *m_balance;

@@ -28,6 +28,9 @@ TAccMoienTafziliRptForm1::TAccMoienTafziliRptForm1(QWidget *parent)
     SpeedButton1 = new QToolButton(Panel1);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setText(QStringLiteral("..."));
+    // Read out by what it opens, not as dots.
+    SpeedButton1->setAccessibleName(QStringLiteral("وضعيت گردش يك حساب"));
+    SpeedButton1->setToolTip(SpeedButton1->accessibleName());
     topLayout()->addWidget(SpeedButton1, 1, 6);
     setEnterMovesFocus(m_lookups->group()->Edit1);
     setEnterMovesFocus(m_lookups->ledger()->Edit1);

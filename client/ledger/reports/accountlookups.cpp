@@ -3,7 +3,6 @@
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -52,8 +51,8 @@ AccountLookups::AccountLookups(QWidget *panel, QGridLayout *layout, int row, int
     if (withLedger) {
         m_ledger = makeFrame(panel, layout, row + 1, column, ledgerName, ledgerCaption, DM1->MoienQuery2,
                              "Moien", "MoienName");
+        m_ledger->OnPanel1Enter = [this] { ledgerEnter(); };
         m_ledger->OnPanel1Exit = [this] { ledgerExit(); };
-        m_ledger->Edit1->installEventFilter(this);
     }
 }
 
@@ -142,14 +141,6 @@ void AccountLookups::showColl(int coll)
         m_group->Edit1->setText(groups->FieldByName(QStringLiteral("CollName")).AsString());
         m_group->DBLookupComboBox1->setKeyValue(coll);
     }
-}
-
-bool AccountLookups::eventFilter(QObject *watched, QEvent *event)
-{
-    if (m_ledger && watched == m_ledger->Edit1 && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        ledgerEnter();
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace korvalis

@@ -45,8 +45,6 @@ public:
     // Leaves the lookups as leaving them does: resolves the typed texts.
     void resolve();
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void groupExit();
     // Runs the group lookup's exit step when the group list's current row is

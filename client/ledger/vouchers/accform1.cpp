@@ -189,8 +189,12 @@ void TAccForm1::BitBtn1Click()
     const int moien = ledgers->FieldByName(QStringLiteral("Moien")).AsInteger();
     const qint64 cost = entry.debit - entry.credit;
     if (!saveGuarded([&] {
-            DM1->AccDetailCatchAddRecord(UpdateSanadNum, MaxRowNum + 1, double(cost), moien, RowTafzili,
-                                         ui->Edit2->text());
+            DM1->AccDetailCatchAddRecord({.SanadNum = UpdateSanadNum,
+                                          .RowNum = MaxRowNum + 1,
+                                          .Cost = double(cost),
+                                          .MoienNo = moien,
+                                          .TafziliNo = RowTafzili,
+                                          .Descr = ui->Edit2->text()});
         }))
         return;
     ClearRow();

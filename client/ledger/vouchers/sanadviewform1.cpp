@@ -255,9 +255,11 @@ void TSanadViewForm1::DeleteSanadClick()
         return;
     if (!MB->CreateError(SharedMessage::DeleteVoucherQuestion, QString::number(sanad)))
         return;
-    // Client message 0 has no row: the viewer shows the shared one itself.
-    if (!saveGuarded([sanad] { DM1->call(u"DeleteSanad", {{u"SanadNum", sanad}}); }, {}, 0))
-        MB->CreateError(SharedMessage::CannotSaveData, QString());
+    saveGuarded(
+        [sanad] {
+            DM1->call(u"DeleteSanad", {{u"SanadNum", sanad}});
+        },
+        {}, SharedMessage::CannotSaveData);
     reopenRows();
 }
 
@@ -284,8 +286,11 @@ void TSanadViewForm1::ReverseSanadClick()
     }
     if (!MB->CreateError(SharedMessage::ReverseVoucherQuestion, QString::number(sanad)))
         return;
-    if (!saveGuarded([sanad] { DM1->call(u"SanadReverse", {{u"SanadNum", sanad}}); }, {}, 0))
-        MB->CreateError(SharedMessage::CannotSaveData, QString());
+    saveGuarded(
+        [sanad] {
+            DM1->call(u"SanadReverse", {{u"SanadNum", sanad}});
+        },
+        {}, SharedMessage::CannotSaveData);
     reopenRows();
 }
 

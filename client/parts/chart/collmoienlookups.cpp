@@ -3,7 +3,6 @@
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 
-#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace korvalis {
@@ -25,7 +24,7 @@ CollMoienLookups::CollMoienLookups(TDBLookupFrame1 *groups, TDBLookupFrame1 *led
         if (afterLedgerExit)
             afterLedgerExit();
     };
-    m_ledgers->Edit1->installEventFilter(this);
+    m_ledgers->OnPanel1Enter = [this] { enterLedger(); };
 }
 
 void CollMoienLookups::bindLists(bool everyGroup)
@@ -66,14 +65,6 @@ int CollMoienLookups::group() const
 int CollMoienLookups::ledger() const
 {
     return int(m_ledgers->DBLookupComboBox1->KeyValue().toLongLong());
-}
-
-bool CollMoienLookups::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_ledgers->Edit1 && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        enterLedger();
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace korvalis

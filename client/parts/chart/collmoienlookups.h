@@ -36,9 +36,6 @@ public:
     int group() const;
     int ledger() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     TDBLookupFrame1 *m_groups;
     TDBLookupFrame1 *m_ledgers;

@@ -69,6 +69,13 @@ TSelectItem::TSelectItem(QWidget *parent) : QFrame(parent), ui(std::make_unique<
     upperCaseInput(ui->Edit13);
 
     ui->DBLookupFrame12->OnPanel1Exit = [this] { DBLookupFrame12Panel1Exit(); };
+    ui->DBLookupFrame13->OnPanel1Enter = [this] {
+        try {
+            DBLookupFrame13Enter();
+        } catch (const std::exception &e) {
+            AddException(QString::fromUtf8(e.what()));
+        }
+    };
     ui->DBLookupFrame13->OnPanel1Exit = [this] { DBLookupFrame13Panel1Exit(); };
     for (QWidget *field : fields())
         field->installEventFilter(this);
@@ -253,9 +260,7 @@ bool TSelectItem::eventFilter(QObject *watched, QEvent *event)
         const bool in = event->type() == QEvent::FocusIn;
         paintEditing(field, in);
         try {
-            if (watched == ui->DBLookupFrame13->Edit1 && in)
-                DBLookupFrame13Enter();
-            else if (watched == ui->Edit4 && !in)
+            if (watched == ui->Edit4 && !in)
                 Edit4Exit();
             else if (watched == ui->Edit4)
                 // The lookup just left has settled on its item already: its

@@ -189,6 +189,29 @@ bool TReportForm::eventFilter(QObject *watched, QEvent *event)
     return TBaseForm::eventFilter(watched, event);
 }
 
+bool TReportForm::event(QEvent *event)
+{
+    // Once every control is made (the report's own come after the grid).
+    if (event->type() == QEvent::Polish)
+        placeGridAfterControls();
+    return TBaseForm::event(event);
+}
+
+// The grid is made before the report's own controls and would come first
+// in the Tab order: running the report ("مشاهده") puts the focus on the
+// rows, and Tab from there went back to the controls, never reaching the
+// buttons under the grid. The grid follows the top panel's last control
+// instead, so Tab walks the controls, "مشاهده", the rows and the buttons.
+void TReportForm::placeGridAfterControls()
+{
+    QWidget *last = nullptr;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (w != DBGrid1 && Panel1->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            last = w;
+    if (last)
+        setTabOrder(last, DBGrid1);
+}
+
 bool TReportForm::offered(const QString &item)
 {
     return MainForm && MainForm->itemOffered(item);

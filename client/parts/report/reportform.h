@@ -142,9 +142,12 @@ protected:
     void clearSort();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void titleClicked(int column);
+    // Puts the grid after the report's own controls in the Tab order.
+    void placeGridAfterControls();
 
     QGridLayout *m_top;
     GridBinding *m_binding = nullptr;

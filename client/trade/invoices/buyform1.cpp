@@ -57,10 +57,10 @@ const PurchaseMode kModes[] = {
 const QString kReturnsDocument = QStringLiteral("سند مرجوعي");
 const QString kPurchaseNumber = QStringLiteral("رديف خريد");
 
-void sharedMessage(int code, const QString &text = QString())
+void sharedMessage(SharedMessage message, const QString &text = QString())
 {
     if (MB)
-        MB->CreateError(code, text);
+        MB->CreateError(message, text);
 }
 
 } // namespace

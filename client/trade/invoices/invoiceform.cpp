@@ -145,7 +145,11 @@ void TInvoiceForm::bindHeader(const HeaderControls &controls)
         DBLookupFrame11Panel1Exit();
         DBLookupFrame11Exit();
     };
-    m_header.party->Edit1->installEventFilter(this);
+    // Entering the party: the miscellaneous party for an empty box.
+    m_header.party->OnPanel1Enter = [this] {
+        if (m_header.party->Edit1->text().isEmpty())
+            m_header.party->Edit1->setText(kMiscParty);
+    };
     m_header.newParty->hide();
     connect(m_header.newParty, &QPushButton::clicked, this, &TInvoiceForm::BitBtn5Click);
 }
@@ -713,7 +717,11 @@ void TInvoiceForm::bindTempInvoice(const TempInvoiceControls &c)
     };
     c.side->PrintPreInvoice = [this] { SpeedButton7Click(); };
     m_line->OnRowClicked = [this] { registerRow(); };
-    L.item->Edit1->installEventFilter(this);
+    // The rows need a party: the item is entered after it.
+    L.item->OnPanel1Enter = [this] {
+        if (!parties()->Active())
+            m_header.party->Edit1->setFocus();
+    };
     L.model->Edit1->installEventFilter(this);
     // Enter moves on in the party, the line and the totals (not in the
     // reference prices, where it takes a price).
@@ -957,10 +965,6 @@ bool TInvoiceForm::redirectLineFocus(QObject *watched, QEvent *event)
 {
     if (!L.item || event->type() != QEvent::FocusIn)
         return false;
-    if (watched == L.item->Edit1 && !parties()->Active()) {
-        m_header.party->Edit1->setFocus();
-        return true;
-    }
     if (watched == L.model->Edit1 && L.item->Edit1->text().isEmpty() &&
         static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
         m_totalEdits.value(TotalsField::Other)->setFocus();
@@ -1038,10 +1042,6 @@ bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)
         } else if (type == QEvent::FocusOut && !L.price->hasFocus()) {
             DBGrid2->hide();
         }
-    } else if (m_header.party && watched == m_header.party->Edit1 && type == QEvent::FocusIn) {
-        // Entering the party: the miscellaneous party for an empty edit.
-        if (m_header.party->Edit1->text().isEmpty())
-            m_header.party->Edit1->setText(kMiscParty);
     } else if (watched == m_totalEdits.value(TotalsField::Other) && type == QEvent::FocusIn) {
         // Other amounts are typed afresh each time.
         m_totalEdits.value(TotalsField::Other)->setText(QStringLiteral("0"));

@@ -40,8 +40,6 @@ namespace korvalis {
 
 namespace {
 
-constexpr int kInvalidCode = 84; // client message "کد وارد شده معتبر نمي باشد"
-
 const GridColumn kColumns[] = {
     {"Name1", u"نام جنس", 120},
     {"Num1", u"مقدار", 55, ColumnFormat::Quantity},
@@ -359,7 +357,7 @@ bool TSelForm2::Edit3Exit()
             if (CheckBox5->isChecked())
                 AddItem(code);
             else
-                ClientCreateError(kInvalidCode);
+                ClientCreateError(ClientMessage::InvalidCode);
             Edit3->setFocus();
             return false;
         }
@@ -399,7 +397,21 @@ void TSelForm2::AddItem(const QString &code)
         return;
     const qint64 p = StrToInt1(price);
     const QString unit = QStringLiteral("عدد");
-    DM1->NewItem(name, model, unit, unit, 1, 1, 1, p, p, 1, code, 0, 1601, 0, 1);
+    DM1->NewItem({.ItemName = name,
+                  .Model = model,
+                  .Unit1 = unit,
+                  .Unit2 = unit,
+                  .Div1 = 1,
+                  .Min = 1,
+                  .Max = 1,
+                  .SelPrice = p,
+                  .CollSelPrice = p,
+                  .MinColl = 1,
+                  .BarCode = code,
+                  .Kind = 0,
+                  .MoienNo = 1601,
+                  .TafziliNo = 0,
+                  .NumForBarCode = 1});
 }
 
 void TSelForm2::BitBtn1Click()
@@ -423,7 +435,7 @@ void TSelForm2::BitBtn1Click()
         };
         switch (firstFailingRowCheck(line)) {
         case RowStop::NoItem:
-            ClientCreateError(kInvalidCode);
+            ClientCreateError(ClientMessage::InvalidCode);
             Edit3->setFocus();
             return;
         case RowStop::NoQuantity:

@@ -26,7 +26,6 @@ namespace {
 // The key is at the root of the user's settings, beside "Korvalis".
 const QString kKey = QStringLiteral("BarCode");
 const QString kFontSection = QStringLiteral("BarcodeForm");
-constexpr int kTooManyLabels = 84; // "کد وارد شده معتبر نمي باشد"
 
 // The text values of the key and their edits, in the order they are read.
 struct TextSetting
@@ -173,7 +172,7 @@ void TBarcodeForm::BitBtn1Click()
             QStringLiteral("«تعداد:» بايد عدد باشد: «%1»").arg(ui->Edit5->text()).toStdString());
     const LabelRange range = labelRange(ui->Edit3->text(), ui->Edit4->text(), count);
     if (range.tooMany) {
-        ClientCreateError(kTooManyLabels);
+        ClientCreateError(ClientMessage::InvalidCode);
         ui->Edit4->setFocus();
         return;
     }

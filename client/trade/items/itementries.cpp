@@ -8,38 +8,32 @@ namespace korvalis {
 
 namespace {
 
-constexpr int kItemExists = 2;
-constexpr int kFillEverything = 3;
-constexpr int kUnitRatioWrong = 9;
-constexpr int kBarcodeTaken = 83;
-constexpr int kTooShort = 27; // shared: "طول اطلاعات بايستي بزرگتر از " + text + " باشد."
-
-ItemCheck fail(int message, ItemField field)
+ItemCheck fail(ClientMessage message, ItemField field)
 {
-    return ItemCheck{message, field, false, QString()};
+    return ItemCheck{message, field, QString()};
 }
 
 // The checks an existing or new item of goods shares, after its own first.
 ItemCheck goodsFieldsCheck(const GoodsEntry &e, bool checkMaxNum)
 {
     if (e.ItemName.isEmpty())
-        return fail(kFillEverything, ItemField::Name);
+        return fail(ClientMessage::FillEverything, ItemField::Name);
     if (e.Unit1.isEmpty())
-        return fail(kFillEverything, ItemField::Unit1);
+        return fail(ClientMessage::FillEverything, ItemField::Unit1);
     if (e.Unit2.isEmpty())
-        return fail(kFillEverything, ItemField::Unit2);
+        return fail(ClientMessage::FillEverything, ItemField::Unit2);
     if (unitRatioWrong(e.Unit1, e.Unit2, e.Div1))
-        return fail(kUnitRatioWrong, ItemField::Div1);
+        return fail(ClientMessage::UnitRatioWrong, ItemField::Div1);
     if (e.Model.isEmpty())
-        return fail(kFillEverything, ItemField::Model);
+        return fail(ClientMessage::FillEverything, ItemField::Model);
     if (checkMaxNum && e.MaxNum == 0)
-        return fail(kFillEverything, ItemField::MaxNum);
+        return fail(ClientMessage::FillEverything, ItemField::MaxNum);
     if (e.SelPrice == 0)
-        return fail(kFillEverything, ItemField::SelPrice);
+        return fail(ClientMessage::FillEverything, ItemField::SelPrice);
     if (e.CollSelPrice == 0)
-        return fail(kFillEverything, ItemField::CollSelPrice);
+        return fail(ClientMessage::FillEverything, ItemField::CollSelPrice);
     if (e.MinColl == 0)
-        return fail(kFillEverything, ItemField::MinColl);
+        return fail(ClientMessage::FillEverything, ItemField::MinColl);
     return {};
 }
 
@@ -54,13 +48,13 @@ ItemCheck firstFailingNewGoodsCheck(const GoodsEntry &e, const std::function<boo
                                     const std::function<bool()> &barcodeTaken)
 {
     if (exists())
-        return fail(kItemExists, ItemField::Name);
+        return fail(ClientMessage::ItemExists, ItemField::Name);
     if (ItemCheck c = goodsFieldsCheck(e, true))
         return c;
     if (barcodeTaken())
-        return fail(kBarcodeTaken, ItemField::BarCode);
+        return fail(ClientMessage::BarcodeTaken, ItemField::BarCode);
     if (e.BarCode.size() <= 4)
-        return ItemCheck{kTooShort, ItemField::BarCode, true, QStringLiteral("5")};
+        return ItemCheck{SharedMessage::TooShort, ItemField::BarCode, QStringLiteral("5")};
     return {};
 }
 
@@ -68,17 +62,17 @@ ItemCheck firstFailingNewServiceCheck(const ServiceEntry &e, const std::function
                                       const std::function<bool()> &codeTaken)
 {
     if (exists())
-        return fail(kItemExists, ItemField::Name);
+        return fail(ClientMessage::ItemExists, ItemField::Name);
     if (e.ItemName.isEmpty())
-        return fail(kFillEverything, ItemField::Name);
+        return fail(ClientMessage::FillEverything, ItemField::Name);
     if (e.Unit.isEmpty())
-        return fail(kFillEverything, ItemField::Unit1);
+        return fail(ClientMessage::FillEverything, ItemField::Unit1);
     if (e.Descr.isEmpty())
-        return fail(kFillEverything, ItemField::Model);
+        return fail(ClientMessage::FillEverything, ItemField::Model);
     if (e.Price == 0)
-        return fail(kFillEverything, ItemField::SelPrice);
+        return fail(ClientMessage::FillEverything, ItemField::SelPrice);
     if (codeTaken())
-        return fail(kBarcodeTaken, ItemField::BarCode);
+        return fail(ClientMessage::BarcodeTaken, ItemField::BarCode);
     return {};
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "client/shell/clientcatalogue.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace korvalis {
 
@@ -13,8 +16,8 @@ namespace korvalis {
 constexpr int kRevenueGroupKind = 1;
 
 // What the item windows check before saving, free of widgets. Each check
-// answers the catalogue message that refuses the entry (0 when it passes)
-// and the field to focus; `shared` tells a message of the shared catalogue.
+// answers the catalogue message that refuses the entry (none when it passes;
+// a client message but for the shared 27) and the field to focus.
 
 enum class ItemField
 {
@@ -33,11 +36,10 @@ enum class ItemField
 
 struct ItemCheck
 {
-    int message = 0;
+    std::optional<AnyMessage> message;
     ItemField field = ItemField::None;
-    bool shared = false;
     QString text; // the message's text argument
-    explicit operator bool() const { return message != 0; }
+    explicit operator bool() const { return message.has_value(); }
 };
 
 struct GoodsEntry

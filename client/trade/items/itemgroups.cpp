@@ -5,9 +5,11 @@
 
 namespace korvalis {
 
-int firstFailingStGroupCheck(const StGroupEntry &e)
+std::optional<SharedMessage> firstFailingStGroupCheck(const StGroupEntry &e)
 {
-    return e.GroupName.isEmpty() ? SharedMessage::EnterField : 0;
+    if (e.GroupName.isEmpty())
+        return SharedMessage::EnterField;
+    return std::nullopt;
 }
 
 bool stGroupDeletable(int tafziliNo, bool usedByAnItem)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/ui/sharedmessages.h"
+
 #include <QString>
+#include <optional>
 
 namespace korvalis {
 
@@ -11,8 +14,9 @@ struct StGroupEntry
     QString GroupName;
 };
 
-// Shared message 2 (with the field "عنوان گروه") for an empty title, else 0.
-int firstFailingStGroupCheck(const StGroupEntry &e);
+// Shared message 2 (with the field "عنوان گروه") for an empty title, else
+// none.
+std::optional<SharedMessage> firstFailingStGroupCheck(const StGroupEntry &e);
 
 // Whether the pop-up item "حذف" is offered: never for group 0, the general
 // group, nor for a group an item belongs to.

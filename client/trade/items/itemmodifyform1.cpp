@@ -22,9 +22,6 @@ namespace korvalis {
 
 namespace {
 
-// Shared messages of this window.
-constexpr int kRowHas = 25; // "رديف اطلاعاتي مورد نظر داراي " + text + " مي باشد."
-constexpr int kShowAgainQuestion = 26; // "آيا رديف انتخاب شده باز گردانده شود؟"
 const QString kVisible = QStringLiteral("SVisible");
 const QString kItemId = QStringLiteral("ItemID");
 
@@ -293,7 +290,7 @@ bool TItemModifyForm1::changedItemsPass()
         (ui->RadioButton1->isChecked() ? ui->RadioButton2 : ui->RadioButton1)->setChecked(true);
         m_items->Locate(kItemId, item);
     }
-    ClientCreateError(failed.check.message, failed.check.text);
+    AnyCreateError(*failed.check.message, failed.check.text);
     focus(failed.check.field);
     return false;
 }
@@ -363,7 +360,7 @@ void TItemModifyForm1::N2Click()
     if (item == 0)
         return;
     if (!itemHideable(statementValue(QStringLiteral("ItemStock"), {{kItemId, item}}).toDouble())) {
-        MB->CreateError(kRowHas, QStringLiteral("موجودي"));
+        MB->CreateError(SharedMessage::HasRow, QStringLiteral("موجودي"));
         return;
     }
     if (MB->CreateError(SharedMessage::DeleteQuestion, QString()))
@@ -372,7 +369,7 @@ void TItemModifyForm1::N2Click()
 
 void TItemModifyForm1::N3Click()
 {
-    if (currentItem() != 0 && MB->CreateError(kShowAgainQuestion, QString()))
+    if (currentItem() != 0 && MB->CreateError(SharedMessage::ShowAgainQuestion, QString()))
         setVisibleMark(true);
 }
 

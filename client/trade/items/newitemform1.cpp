@@ -161,24 +161,33 @@ void Tnewitemform1::BitBtn1Click()
     ui->Edit4->setText(leftWholesaleMinimum(ui->Edit4->text()));
     const GoodsEntry e = entry();
     const ItemCheck failed = firstFailingNewGoodsCheck(
-        e, [&] { return DM1->ItemNameExist(e.ItemName, e.Model); },
+        e, [&] { return DM1->ItemNameExist({.Name1 = e.ItemName, .Model = e.Model}); },
         [&] {
             return DM1->call(u"BarCodeExist", {{u"BarCode", e.BarCode}}).toBool();
         });
     if (failed) {
-        if (failed.shared)
-            MB->CreateError(failed.message, failed.text);
-        else
-            ClientCreateError(failed.message, failed.text);
+        AnyCreateError(*failed.message, failed.text);
         focus(failed.field);
         return;
     }
     if (!ClientCreateError(ClientMessage::SaveNamedQuestion, e.ItemName))
         return;
     if (saveGuarded([&] {
-            DM1->NewItem(e.ItemName, e.Model, e.Unit1, e.Unit2, e.Div1.toDouble(),
-                         ui->Edit2->text().toDouble(), e.MaxNum, e.SelPrice, e.CollSelPrice, e.MinColl,
-                         e.BarCode, 1, kSalesRevenue, ui->DBLookupComboBox1->currentData().toInt(), 1);
+            DM1->NewItem({.ItemName = e.ItemName,
+                          .Model = e.Model,
+                          .Unit1 = e.Unit1,
+                          .Unit2 = e.Unit2,
+                          .Div1 = e.Div1.toDouble(),
+                          .Min = ui->Edit2->text().toDouble(),
+                          .Max = e.MaxNum,
+                          .SelPrice = e.SelPrice,
+                          .CollSelPrice = e.CollSelPrice,
+                          .MinColl = e.MinColl,
+                          .BarCode = e.BarCode,
+                          .Kind = 1,
+                          .MoienNo = kSalesRevenue,
+                          .TafziliNo = ui->DBLookupComboBox1->currentData().toInt(),
+                          .NumForBarCode = 1});
         }))
         reset();
 }

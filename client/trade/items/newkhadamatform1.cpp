@@ -70,12 +70,12 @@ void TNewKhadamatForm1::BitBtn1Click()
 {
     const ServiceEntry e = entry();
     const ItemCheck failed = firstFailingNewServiceCheck(
-        e, [&] { return DM1->ItemNameExist(e.ItemName, e.Descr); },
+        e, [&] { return DM1->ItemNameExist({.Name1 = e.ItemName, .Model = e.Descr}); },
         [&] {
             return !e.Code.isEmpty() && DM1->call(u"BarCodeExist", {{u"BarCode", e.Code}}).toBool();
         });
     if (failed) {
-        ClientCreateError(failed.message, failed.text);
+        AnyCreateError(*failed.message, failed.text);
         QWidget *const fields[] = {nullptr, ui->Edit1, ui->Edit8, ui->ComboBox2, nullptr,  nullptr,
                                    nullptr, ui->Edit3, nullptr,   nullptr,       ui->Edit9};
         if (QWidget *w = fields[int(failed.field)])
@@ -85,8 +85,21 @@ void TNewKhadamatForm1::BitBtn1Click()
     if (!ClientCreateError(ClientMessage::SaveNamedQuestion, e.ItemName))
         return;
     if (saveGuarded([&] {
-            DM1->NewItem(e.ItemName, e.Descr, e.Unit, e.Unit, 1, -1, 1000000, e.Price, e.Price, 1000000,
-                         e.Code, 0, m_moien, 0, 1);
+            DM1->NewItem({.ItemName = e.ItemName,
+                          .Model = e.Descr,
+                          .Unit1 = e.Unit,
+                          .Unit2 = e.Unit,
+                          .Div1 = 1,
+                          .Min = -1,
+                          .Max = 1000000,
+                          .SelPrice = e.Price,
+                          .CollSelPrice = e.Price,
+                          .MinColl = 1000000,
+                          .BarCode = e.Code,
+                          .Kind = 0,
+                          .MoienNo = m_moien,
+                          .TafziliNo = 0,
+                          .NumForBarCode = 1});
         }))
         prepare();
 }

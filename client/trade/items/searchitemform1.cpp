@@ -4,6 +4,7 @@
 #include "client/print/itemlabels.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/failuremessages.h"
 #include "client/trade/items/itemsearch.h"
 #include "client/trade/tradegrid.h"
 #include "common/core/errorlog.h"
@@ -136,7 +137,7 @@ void TSearchItemForm1::BitBtn3Click()
             PrinterOutput(State.Print.preview, false, this).print(labels);
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
-        MB->ShowMessage(QString::fromUtf8(e.what()));
+        MB->ShowMessage(failureMessage(e));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/tradedata.h"
+#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/ui/code128.h"
@@ -18,12 +19,6 @@
 namespace korvalis {
 
 namespace {
-
-constexpr int kItemUnknownQuestion = 21;
-constexpr int kBarcodeTaken = 83;
-constexpr int kBarcodeQuestion = 95;
-constexpr int kNoServicePurchase = 33; // shared
-constexpr int kTooShort = 27;          // shared
 
 // The barcodes by item name and barcode; rows of default barcodes drawn
 // light green.
@@ -155,7 +150,7 @@ void TSetBarCode2::BitBtn2Click()
     item->ParamByName(QStringLiteral("Model")).setValue(model);
     item->Open();
     if (item->IsEmpty()) {
-        if (ClientCreateError(kItemUnknownQuestion)) {
+        if (ClientCreateError(ClientMessage::UnknownItemQuestion)) {
             Windows().show(QStringLiteral("Tnewitemform1"), [&](QDialog &w) {
                 if (auto *e = w.findChild<QLineEdit *>(QStringLiteral("Edit1")))
                     e->setText(name);
@@ -167,20 +162,20 @@ void TSetBarCode2::BitBtn2Click()
     }
     if (item->IsEmpty() || item->FieldByName(QStringLiteral("Kind")).AsInteger() < 1) {
         ui->DBLookupFrame12->Edit1->setFocus();
-        MB->CreateError(kNoServicePurchase, QString());
+        MB->CreateError(SharedMessage::NoServicePurchase, QString());
         return;
     }
     if (DM1->call(u"BarCodeExist", {{u"BarCode", barcode}}).toBool()) {
-        ClientCreateError(kBarcodeTaken);
+        ClientCreateError(ClientMessage::BarcodeTaken);
         ui->Edit1->setFocus();
         return;
     }
     if (barcode.size() <= 4) {
-        MB->CreateError(kTooShort, QStringLiteral("5"));
+        MB->CreateError(SharedMessage::TooShort, QStringLiteral("5"));
         ui->Edit1->setFocus();
         return;
     }
-    if (!ClientCreateError(kBarcodeQuestion, barcode + QStringLiteral(" به جنس ") + name))
+    if (!ClientCreateError(ClientMessage::BarcodeQuestion, barcode + QStringLiteral(" به جنس ") + name))
         return;
     const int itemId = item->FieldByName(QStringLiteral("ItemID")).AsInteger();
     if (saveGuarded([&] {
@@ -197,7 +192,7 @@ void TSetBarCode2::makeDefault()
     const QString barcode = rowValue("BarCode");
     if (barcode.isEmpty())
         return;
-    if (!ClientCreateError(kBarcodeQuestion,
+    if (!ClientCreateError(ClientMessage::BarcodeQuestion,
                            barcode + QStringLiteral(" به عنوان بارکد پيش فرض به جنس ") + rowValue("name1")))
         return;
     const int itemId = rowValue("ItemID1").toInt();

@@ -142,7 +142,7 @@ void TBankModifyForm1::BitBtn2Click()
         return;
     const BankEntry e = entry();
     if (const BankCheck failed = firstFailingBankSaveCheck(e)) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         QWidget *fields[] = {nullptr, ui->DBEdit1, ui->DBEdit2, ui->DBEdit5, ui->DBEdit3, ui->DBEdit4};
         if (QWidget *w = fields[int(failed.field)])
             w->setFocus();

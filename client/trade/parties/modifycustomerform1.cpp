@@ -193,7 +193,7 @@ void TModifyCustomerForm1::BitBtn3Click()
     const PartyCheck failed = isMiscellaneous() || cid == 0 ? PartyCheck{} : firstFailingSavedPartyCheck(e);
     const bool saveParty = cid != 0 && !isMiscellaneous() && !failed;
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         focus(failed.field);
     }
     // The marks go first: the list's old values must still match the row
@@ -203,7 +203,14 @@ void TModifyCustomerForm1::BitBtn3Click()
             if (m_parties->ChangeCount() > 0 && m_parties->ApplyUpdates(-1) > 0)
                 ClientCreateError(ClientMessage::SomeChangesRefused);
             if (saveParty)
-                DM1->SaveCustomer(cid, e.Code, e.CName, quint8(e.Gender), e.Tel, e.Addr, e.Moarref, e.Cost);
+                DM1->SaveCustomer({.CID = cid,
+                                   .Code = e.Code,
+                                   .CName = e.CName,
+                                   .Gender = quint8(e.Gender),
+                                   .Tel = e.Tel,
+                                   .Addr = e.Addr,
+                                   .Moarref = e.Moarref,
+                                   .Cost = e.Cost});
         },
         {}, ClientMessage::FillEverything);
     if (!saved || !saveParty)

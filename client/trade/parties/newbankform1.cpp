@@ -43,10 +43,11 @@ void Tnewbankform1::clearFields()
 void Tnewbankform1::BitBtn1Click()
 {
     const BankEntry e = entry();
-    const BankCheck failed =
-        firstFailingNewBankCheck(e, [&] { return DM1->BankExist(e.BankName, e.ShobehName, e.AccNum); });
+    const BankCheck failed = firstFailingNewBankCheck(e, [&] {
+        return DM1->BankExist({.BankName = e.BankName, .SHobehName = e.ShobehName, .AccNum = e.AccNum});
+    });
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         QWidget *fields[] = {nullptr, ui->ComboBox1, ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4};
         if (QWidget *w = fields[int(failed.field)])
             w->setFocus();
@@ -54,8 +55,13 @@ void Tnewbankform1::BitBtn1Click()
     }
     if (!ClientCreateError(ClientMessage::SaveBankQuestion, e.BankName))
         return;
-    if (saveGuarded(
-            [&] { DM1->NewBank(e.BankName, e.ShobehName, branchNumber(e.ShobehNo), e.AccNum, e.Addr); }))
+    if (saveGuarded([&] {
+            DM1->NewBank({.BankName = e.BankName,
+                          .SHobehName = e.ShobehName,
+                          .ShobehNo = branchNumber(e.ShobehNo),
+                          .AccNum = e.AccNum,
+                          .Addr = e.Addr});
+        }))
         clearFields();
 }
 

@@ -104,14 +104,21 @@ void Tnewcustomerform1::BitBtn1Click()
         e, [](const QString &code) { return DM1->CustomerCodeExist(code); },
         [](const QString &name) { return DM1->CustomerNameExist(name); });
     if (failed) {
-        ClientCreateError(failed.message);
+        ClientCreateError(*failed.message);
         focus(failed.field);
         return;
     }
     if (!ClientCreateError(ClientMessage::SaveNamedQuestion, e.CName))
         return;
     if (saveGuarded([&] {
-            DM1->NewCustomer(e.CName, quint8(e.Gender), e.Tel, e.Addr, e.Moarref, e.Cost, e.Code, e.CGID);
+            DM1->NewCustomer({.CName = e.CName,
+                              .Gender = quint8(e.Gender),
+                              .Tel = e.Tel,
+                              .Addr = e.Addr,
+                              .Moarref = e.Moarref,
+                              .Cost = e.Cost,
+                              .Code = e.Code,
+                              .CGID = e.CGID});
         }))
         reset();
 }

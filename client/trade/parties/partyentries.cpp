@@ -47,9 +47,11 @@ int custGroupCode(bool debtor)
     return debtor ? 11 : 21;
 }
 
-int firstFailingCustGroupCheck(const CustGroupEntry &e)
+std::optional<SharedMessage> firstFailingCustGroupCheck(const CustGroupEntry &e)
 {
-    return e.CGName.isEmpty() ? SharedMessage::EnterField : 0;
+    if (e.CGName.isEmpty())
+        return SharedMessage::EnterField;
+    return std::nullopt;
 }
 
 int discountPercent(const QString &typed)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/shell/clientcatalogue.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -38,9 +40,9 @@ struct PartyEntry
 
 struct PartyCheck
 {
-    int message = 0; // client message; 0 when every check passed
+    std::optional<ClientMessage> message; // none when every check passed
     PartyField field = PartyField::None;
-    explicit operator bool() const { return message != 0; }
+    explicit operator bool() const { return message.has_value(); }
 };
 
 // A new party: the code of another party (85), the name of another party
@@ -75,8 +77,9 @@ struct CustGroupEntry
 
 // The group account's kind code: 11 for a debtor group, 21 for a creditor.
 int custGroupCode(bool debtor);
-// Shared message 2 (with the field "عنوان گروه") for an empty title, else 0.
-int firstFailingCustGroupCheck(const CustGroupEntry &e);
+// Shared message 2 (with the field "عنوان گروه") for an empty title, else
+// none.
+std::optional<SharedMessage> firstFailingCustGroupCheck(const CustGroupEntry &e);
 // The discount percent as the server takes it (digits as typed; none is 0).
 int discountPercent(const QString &typed);
 
@@ -101,9 +104,9 @@ struct BankEntry
 
 struct BankCheck
 {
-    int message = 0;
+    std::optional<ClientMessage> message;
     BankField field = BankField::None;
-    explicit operator bool() const { return message != 0; }
+    explicit operator bool() const { return message.has_value(); }
 };
 
 // The branch code as a whole number the way the windows read it (only its

@@ -94,21 +94,21 @@ void TMoveItemForm1::BitBtn1Click()
         row.stock = DM1->call(u"GetItemMojudi", {{u"ItemID", itemId}, {u"StorageNo", State.ActiveStorageNo}})
                         .toDouble();
     }
-    switch (const int failed = firstFailingTransferCheck(row)) {
-    case 0:
-        break;
-    case ClientMessage::RowExists:
-        ClientCreateError(failed);
-        ui->DBLookupFrame12->Edit1->setFocus();
-        return;
-    case ClientMessage::NotEnoughStockOrBalance:
-        ClientCreateError(failed, Entry->name() + QLatin1Char(' ') + Entry->model());
-        ui->Edit4->setFocus();
-        return;
-    default:
-        ClientCreateError(failed);
-        ui->Edit4->setFocus();
-        return;
+    if (const std::optional<ClientMessage> failed = firstFailingTransferCheck(row)) {
+        switch (*failed) {
+        case ClientMessage::RowExists:
+            ClientCreateError(*failed);
+            ui->DBLookupFrame12->Edit1->setFocus();
+            return;
+        case ClientMessage::NotEnoughStockOrBalance:
+            ClientCreateError(*failed, Entry->name() + QLatin1Char(' ') + Entry->model());
+            ui->Edit4->setFocus();
+            return;
+        default:
+            ClientCreateError(*failed);
+            ui->Edit4->setFocus();
+            return;
+        }
     }
     if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;

@@ -69,7 +69,7 @@ StockItemEntry::StockItemEntry(TDBLookupFrame1 *name, TDBLookupFrame1 *model, QC
     models->ListField = QStringLiteral("Model");
     m_name->OnPanel1Exit = [this] { nameLeft(); };
     m_model->OnPanel1Exit = [this] { modelLeft(); };
-    onFocus(m_model->Edit1, QEvent::FocusIn, this, [this] { modelEntered(); });
+    m_model->OnPanel1Enter = [this] { modelEntered(); };
     onFocus(m_quantity, QEvent::FocusIn, this, [this] { showStockHint(); });
     onFocus(m_quantity, QEvent::FocusOut, this, [this] { m_hint->hide(); });
     m_hint->hide();

@@ -7,7 +7,7 @@ double unitFactor(int unitIndex, double div1)
     return unitIndex == 1 ? div1 : 1.0;
 }
 
-int firstFailingTransferCheck(const TransferRow &row)
+std::optional<ClientMessage> firstFailingTransferCheck(const TransferRow &row)
 {
     if (row.listed)
         return ClientMessage::RowExists;
@@ -15,7 +15,7 @@ int firstFailingTransferCheck(const TransferRow &row)
         return ClientMessage::FillEverything;
     if (row.quantity > row.stock)
         return ClientMessage::NotEnoughStockOrBalance;
-    return 0;
+    return std::nullopt;
 }
 
 QString activeStorageLabel(const QString &storageName)

@@ -3,6 +3,7 @@
 #include "client/shell/clientcatalogue.h"
 
 #include <QString>
+#include <optional>
 
 namespace korvalis {
 
@@ -25,8 +26,8 @@ struct TransferRow
 
 // The first check a transfer row fails, in the order the window asks them:
 // RowExists, FillEverything (a quantity of 0), NotEnoughStockOrBalance (more
-// than the stock; as much is allowed); 0 when it passes.
-int firstFailingTransferCheck(const TransferRow &row);
+// than the stock; as much is allowed); none when it passes.
+std::optional<ClientMessage> firstFailingTransferCheck(const TransferRow &row);
 
 // The storage desk's label: a line break, "  انبار فعال:  ", two more, then
 // eleven blanks and the active storage's name.

@@ -202,6 +202,26 @@ Param &ClientDataSet::ParamByName(const QString &name)
 
 // The parameters a window has set, by name; the others take the server's
 // defaults.
+namespace {
+bool g_refuseUnsetParams = false;
+} // namespace
+
+void ClientDataSet::setRefuseUnsetParams(bool refuse)
+{
+    g_refuseUnsetParams = refuse;
+}
+
+void ClientDataSet::checkParamsSet() const
+{
+    if (!g_refuseUnsetParams)
+        return;
+    for (int i = 0; i < m_params.Count(); ++i) {
+        if (!m_params[i].Assigned())
+            throw DataSetError(QStringLiteral("%1: opened with parameter '%2' never set")
+                                   .arg(objectName(), m_params[i].Name()));
+    }
+}
+
 QCborArray ClientDataSet::assignedParams() const
 {
     QCborArray params;
@@ -446,6 +466,7 @@ DecodedPacket ClientDataSet::fetchPacket()
     request.insert(QStringLiteral("prov"), m_providerName);
     if (!m_commandText.isEmpty())
         request.insert(QStringLiteral("stmt"), m_commandText);
+    checkParamsSet();
     request.insert(QStringLiteral("params"), assignedParams());
     // The packet is read from the reply's bytes into the row store while
     // they arrive.
@@ -638,6 +659,7 @@ int ClientDataSet::Execute()
     request.insert(kT, QStringLiteral("exec"));
     request.insert(QStringLiteral("prov"), m_providerName);
     request.insert(QStringLiteral("stmt"), m_commandText);
+    checkParamsSet();
     request.insert(QStringLiteral("params"), assignedParams());
     const QCborMap reply = m_connection->request(request);
     return int(wire::checkedInteger(reply.value(QStringLiteral("rows")), 0, std::numeric_limits<int>::max())

@@ -125,6 +125,12 @@ public:
     // Runs the command-text statement as a write (exec): nothing comes back
     // but the number of rows it changed; the dataset's state is untouched.
     int Execute();
+    // With refusal on, a fetch or a statement run with a parameter never set
+    // fails here with DataSetError naming the dataset and the parameter,
+    // before any request leaves. Tests turn it on, so that such an open is
+    // found where it is made; the program leaves it off and sends what is
+    // set.
+    static void setRefuseUnsetParams(bool refuse);
 
     // ---- fields -----------------------------------------------------------------
     // Throws DataSetError "Field 'X' not found". Names compare without case.
@@ -270,6 +276,8 @@ private:
     DecodedPacket fetchPacket();
     void loadPacket(DecodedPacket &packet);
     QCborArray assignedParams() const;
+    // Throws DataSetError when refusal is on and a parameter was never set.
+    void checkParamsSet() const;
     void dropRecords();
     // A record's value of a data field, and all its data values.
     QVariant cellValue(const Record *record, int slot) const;

@@ -218,7 +218,7 @@ private slots:
             message = QString::fromUtf8(e.what());
         }
         // Every refusal of rights reads as shared message 34.
-        QVERIFY2(message == catalogueEntry(34)->text(QString()), qPrintable(message));
+        QVERIFY2(message == catalogueEntry(SharedMessage::NoAccess)->text(QString()), qPrintable(message));
         QVERIFY(!ds->Active());
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM MoienAccess")), QStringList{u"1"_s});
     }

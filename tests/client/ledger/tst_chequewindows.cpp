@@ -190,15 +190,15 @@ private slots:
         State.ActiveCashMoien = 1001;
         State.CurrencyUnitName = u"ريال"_s;
         registerLedgerWindows();
-        m_pn = DM1->NewCustomer(u"PN"_s, 1, QString(), QString(), QString(), 0, u"105"_s, 1);
-        m_r = DM1->NewCustomer(u"R"_s, 1, QString(), QString(), QString(), 0, u"107"_s, 1);
+        m_pn = m_client.newParty(u"PN"_s, u"105"_s);
+        m_r = m_client.newParty(u"R"_s, u"107"_s);
         m_pnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(m_pn));
         m_rMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(m_r));
-        DM1->NewBank(u"BK1"_s, u"S1"_s, 1, u"111"_s, QString());
-        DM1->NewBank(u"BK2"_s, u"S2"_s, 2, u"222"_s, QString());
+        m_client.newBank(u"BK1"_s, u"S1"_s, 1, u"111"_s);
+        m_client.newBank(u"BK2"_s, u"S2"_s, 2, u"222"_s);
         m_bank1 = value(u"SELECT BankNo FROM Bank WHERE AccNum='111'"_s);
         m_bank2 = value(u"SELECT BankNo FROM Bank WHERE AccNum='222'"_s);
-        DM1->NewBank(u"BKX"_s, u"S3"_s, 3, u"123"_s, QString());
+        m_client.newBank(u"BKX"_s, u"S3"_s, 3, u"123"_s);
         m_bankMoien = value(u"SELECT Moien FROM Bank WHERE AccNum='123'"_s);
         QVERIFY(m_pnMoien > 0 && m_rMoien > 0 && m_bank1 > 0 && m_bank2 > 0);
         sql(u"UPDATE Bank SET Length=175, Width=80, Date1Right=20, Date1Top=12, Date2Right=60, Date2Top=20, "
@@ -577,8 +577,16 @@ private slots:
     void registerDepositClearCancel()
     {
         QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
-        const int e =
-            DM1->AddCheckIn(m_pn, u"ملت"_s, u"77"_s, u"B"_s, u"A"_s, 2000000, 14020315, 14020501, u"D"_s, 0);
+        const int e = DM1->AddCheckIn({.CustomerId = m_pn,
+                                       .BankName = u"ملت"_s,
+                                       .CheckNum = u"77"_s,
+                                       .SHobehName = u"B"_s,
+                                       .AccNum = u"A"_s,
+                                       .Cost = 2000000,
+                                       .PDate = 14020315,
+                                       .PassDate = 14020501,
+                                       .Descr = u"D"_s,
+                                       .CTafziliNO = 0});
         const qint64 inHand = balance(1401), inCollection = balance(1402);
         TPassCheckForm1 form;
         showAndWait(form);
@@ -761,10 +769,20 @@ private slots:
     // a cheque without a due date is not offered.
     void endorseAndReturn()
     {
-        const int qn = DM1->NewCustomer(u"QN"_s, 1, QString(), QString(), QString(), 0, u"109"_s, 1);
+        const int qn = m_client.newParty(u"QN"_s, u"109"_s);
         const int qnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(qn));
-        DM1->AddCheckIn(m_pn, u"ملت"_s, u"88"_s, u"B"_s, u"A"_s, 300000, 14020315, 14020601, u"D"_s, 0);
-        DM1->AddCheckIn(m_pn, u"ملت"_s, u"89"_s, u"B"_s, u"A"_s, 100, 14020315, 0, u"D"_s, 0);
+        for (const auto &[number, cost, due] :
+             {std::tuple(u"88"_s, 300000, 14020601), std::tuple(u"89"_s, 100, 0)})
+            DM1->AddCheckIn({.CustomerId = m_pn,
+                             .BankName = u"ملت"_s,
+                             .CheckNum = number,
+                             .SHobehName = u"B"_s,
+                             .AccNum = u"A"_s,
+                             .Cost = cost,
+                             .PDate = 14020315,
+                             .PassDate = due,
+                             .Descr = u"D"_s,
+                             .CTafziliNO = 0});
         const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='88'"_s);
         TSelCheckForm1 form;
         child<QLineEdit>(&form, "Edit2")->setText(u"8"_s);
@@ -821,7 +839,15 @@ private slots:
     // not its own keeps party, amount and voucher.
     void receivedCorrections()
     {
-        DM1->AddInitCheckIn(m_pn, u"ملت"_s, u"91"_s, u"B"_s, u"A"_s, 1000, 14020315, 14020401, u"D"_s);
+        DM1->AddInitCheckIn({.CustomerId = m_pn,
+                             .BankName = u"ملت"_s,
+                             .CheckNum = u"91"_s,
+                             .SHobehName = u"B"_s,
+                             .AccNum = u"A"_s,
+                             .Cost = 1000,
+                             .PDate = 14020315,
+                             .PassDate = 14020401,
+                             .Descr = u"D"_s});
         const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='91'"_s);
         const int s = value(u"SELECT SanadNum FROM CheckIn WHERE CheckID=%1"_s.arg(id));
         auto *form = qobject_cast<TCheckInForm1 *>(Windows().resident(u"TCheckInForm1"_s));
@@ -865,7 +891,13 @@ private slots:
     // An issued opening cheque corrected: 1701 kept, detail account 0.
     void issuedCorrection()
     {
-        DM1->AddInitCheckOut(m_bank1, 400, u"7101"_s, 14020315, 14020401, u"D"_s, m_r);
+        DM1->AddInitCheckOut({.BankNo = m_bank1,
+                              .Cost = 400,
+                              .CheckNum = u"7101"_s,
+                              .PDate = 14020315,
+                              .PassDate = 14020401,
+                              .Descr = u"D"_s,
+                              .CID = m_r});
         const int id = value(u"SELECT CheckID FROM CheckOut WHERE CheckNum='7101'"_s);
         const int s = value(u"SELECT SanadNum FROM CheckOut WHERE CheckID=%1"_s.arg(id));
         TCheckOutModifyForm1 form;

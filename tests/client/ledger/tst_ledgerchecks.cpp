@@ -143,14 +143,13 @@ private slots:
 
     void newAccountChecks()
     {
-        using C = CheckMessage::Catalogue;
-        QCOMPARE(newMoienCheck(true, "", ""), (CheckMessage{C::Shared, 6}));
-        QCOMPARE(newMoienCheck(false, "هزينه ها", ""), (CheckMessage{C::Client, 3}));
-        QCOMPARE(newMoienCheck(false, "", "اجاره"), (CheckMessage{C::Client, 3}));
-        QVERIFY(!newMoienCheck(false, "هزينه ها", "اجاره").failed());
-        QCOMPARE(newTafziliCheck("", true), (CheckMessage{C::Client, 3}));
-        QCOMPARE(newTafziliCheck("x", true), (CheckMessage{C::Shared, 6}));
-        QVERIFY(!newTafziliCheck("x", false).failed());
+        QVERIFY(newMoienCheck(true, "", "") == CheckMessage(SharedMessage{6}));
+        QVERIFY(newMoienCheck(false, "هزينه ها", "") == CheckMessage(ClientMessage{3}));
+        QVERIFY(newMoienCheck(false, "", "اجاره") == CheckMessage(ClientMessage{3}));
+        QVERIFY(!newMoienCheck(false, "هزينه ها", "اجاره"));
+        QVERIFY(newTafziliCheck("", true) == CheckMessage(ClientMessage{3}));
+        QVERIFY(newTafziliCheck("x", true) == CheckMessage(SharedMessage{6}));
+        QVERIFY(!newTafziliCheck("x", false));
         QVERIFY(pickerGroupAllowed(1, 1, -1));
         QVERIFY(!pickerGroupAllowed(0, 1, -1));
         QCOMPARE(moienNumberPattern(12), QStringLiteral("***12"));

@@ -134,7 +134,7 @@ private slots:
         State.WorkingDate = 14030115;
         State.ActiveStorageNo = 2;
         registerLedgerWindows();
-        m_party = DM1->NewCustomer(u"پارسا"_s, 1, QString(), QString(), QString(), 0, u"105"_s, 1);
+        m_party = m_client.newParty(u"پارسا"_s, u"105"_s);
         m_partyMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=?"_s, {m_party}).toInt();
         QVERIFY(m_partyMoien > 0);
     }

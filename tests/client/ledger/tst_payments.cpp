@@ -31,6 +31,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -225,10 +226,10 @@ private slots:
         State.UserAccessLevel = 1;
         State.WorkingDate = 14020315;
         registerLedgerWindows();
-        const int pn = DM1->NewCustomer(u"PN"_s, 1, QString(), QString(), QString(), 0, u"105"_s, 1);
+        const int pn = m_client.newParty(u"PN"_s, u"105"_s);
         m_pnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(pn));
-        DM1->NewBank(u"BK1"_s, u"S1"_s, 1, u"111"_s, QString());
-        DM1->NewBank(u"BK2"_s, u"S2"_s, 2, u"222"_s, QString());
+        m_client.newBank(u"BK1"_s, u"S1"_s, 1, u"111"_s);
+        m_client.newBank(u"BK2"_s, u"S2"_s, 2, u"222"_s);
         m_bank1Moien = value(u"SELECT Moien FROM Bank WHERE AccNum='111'"_s);
         m_bank2Moien = value(u"SELECT Moien FROM Bank WHERE AccNum='222'"_s);
         QCOMPARE(m_bank1Moien, 4001);
@@ -401,6 +402,35 @@ private slots:
         QVERIFY(top("Edit2") - bottom("Edit1") <=
                 child<QWidget>(form, "StaticText1")->sizeHint().height() + 2 * spacing + 2);
         QVERIFY(top("BitBtn1") - bottom("Edit2") <= 2 * spacing + 2);
+    }
+
+    // The transfer window's sets change the captions of its two accounts; a
+    // screen reader hears each lookup's text box by the caption shown, also
+    // when the window showed another set before.
+    void lookupsHeardByTheCaptionsShown()
+    {
+        TPayForm3 form;
+        const auto heard = [&](const char *frame) {
+            QAccessibleInterface *box =
+                QAccessible::queryAccessibleInterface(child<TDBLookupFrame1>(form, frame)->Edit1);
+            return box ? box->text(QAccessible::Name) : QString();
+        };
+        // Runs the set as the main menu does and reads the names once shown.
+        const auto pay = [&](int to, int from, int fromMoien, const QString &toLabel,
+                             const QString &fromLabel) {
+            QStringList names;
+            QTimer::singleShot(0, &form, [&] {
+                names << heard("DBLookupFrame11") << heard("DBLookupFrame12");
+                form.reject();
+            });
+            form.Pay(to, from, 0, fromMoien, 0, 0, toLabel, fromLabel, u"انتقال"_s, true);
+            return names;
+        };
+        QCOMPARE(pay(10, 40, 0, u"واريز به:"_s, u"برداشت از:"_s),
+                 (QStringList{u"واريز به:"_s, u"برداشت از:"_s}));
+        QCOMPARE(pay(12, 40, 0, u"بابت:"_s, u"برداشت از:"_s), (QStringList{u"بابت:"_s, u"برداشت از:"_s}));
+        QCOMPARE(pay(10, 17, 1701, u" صندوق:"_s, u"حساب بستانکار:"_s),
+                 (QStringList{u" صندوق:"_s, u"حساب بستانکار:"_s}));
     }
 
     // The opening debt of a party: the forecast asked, the voucher against
@@ -634,13 +664,42 @@ private slots:
     void transferList()
     {
         voucher(2, 14020102, {{m_bank1Moien, 0, 9000000}, {1701, 0, -9000000}});
-        const int zed = DM1->NewCustomer(u"ZED"_s, 1, QString(), QString(), QString(), 0, u"109"_s, 1);
+        const int zed = m_client.newParty(u"ZED"_s, u"109"_s);
         QVERIFY(zed > 0);
-        DM1->CreateNewHavalehOut(zed, 100000, 14020305, u"a"_s, u"ملي"_s, u"B"_s, 1001, 0, QString(), 0, 0);
-        DM1->CreateNewHavalehOut(zed, 200000, 14020301, u"b"_s, u"ملي"_s, u"B"_s, m_bank1Moien, 0, u"77"_s,
-                                 14020320, 0);
+        DM1->CreateNewHavalehOut({.CID = zed,
+                                  .Cost = 100000,
+                                  .Date1 = 14020305,
+                                  .Descr = u"a"_s,
+                                  .BankName = u"ملي"_s,
+                                  .SHobehName = u"B"_s,
+                                  .MoienNo = 1001,
+                                  .TafziliNo = 0,
+                                  .CheckNum = QString(),
+                                  .CheckDate = 0,
+                                  .CTafziliNO = 0});
+        DM1->CreateNewHavalehOut({.CID = zed,
+                                  .Cost = 200000,
+                                  .Date1 = 14020301,
+                                  .Descr = u"b"_s,
+                                  .BankName = u"ملي"_s,
+                                  .SHobehName = u"B"_s,
+                                  .MoienNo = m_bank1Moien,
+                                  .TafziliNo = 0,
+                                  .CheckNum = u"77"_s,
+                                  .CheckDate = 14020320,
+                                  .CTafziliNO = 0});
         const int pn = value(u"SELECT CID FROM Customers WHERE CName='PN'"_s);
-        DM1->CreateNewHavalehOut(pn, 300000, 14020310, u"c"_s, u"ملي"_s, u"B"_s, 1001, 0, QString(), 0, 0);
+        DM1->CreateNewHavalehOut({.CID = pn,
+                                  .Cost = 300000,
+                                  .Date1 = 14020310,
+                                  .Descr = u"c"_s,
+                                  .BankName = u"ملي"_s,
+                                  .SHobehName = u"B"_s,
+                                  .MoienNo = 1001,
+                                  .TafziliNo = 0,
+                                  .CheckNum = QString(),
+                                  .CheckDate = 0,
+                                  .CTafziliNO = 0});
         THavalehRptForm1 list;
         list.ShowCharts = false;
         const auto col = [&list](const char *field) { return list.binding()->columnOf(field); };

@@ -159,14 +159,15 @@ private slots:
         QCOMPARE(cells[0].column, 3);
         QCOMPARE(cells[1].column, 1);
         QCOMPARE(cells[2].column, 0);
-        QCOMPARE(cells[0].left, 1.0);
         QCOMPARE(cells[1].left, cells[0].left + cells[0].width + 2);
         // Column 0 is twice as wide on screen and on paper (within a unit of
         // the truncation).
         QVERIFY(qAbs((cells[2].width + 2) - 2 * (cells[1].width + 2)) <= 1.0);
+        // The columns fill the band but for the frame's inset on each side.
         const double band = mmToReport(190);
-        QVERIFY(cells[2].left + cells[2].width <= band);
-        QVERIFY(cells[2].left + cells[2].width > band - 6);
+        QVERIFY(cells[0].left < 10);
+        QVERIFY(cells[2].left + cells[2].width <= band - cells[0].left);
+        QVERIFY(cells[2].left + cells[2].width > band - cells[0].left - 6);
     }
 
     // A total's text is picked by the position of its column's digit in
@@ -226,7 +227,7 @@ private slots:
         const QRectF caption = signature[0].box;
         const QRectF lastRow = out.texts(0, "1-0").value(0).box;
         QVERIFY(caption.top() > lastRow.bottom());
-        QCOMPARE(caption.left(), mmToReport(10) + 1);
+        QCOMPARE(caption.left(), out.texts(0, "C3").value(0).box.left());
         double totalsBottom = lastRow.bottom();
         for (const QString &total : {QStringLiteral("2,840,138"), QStringLiteral("1,250")}) {
             for (const auto &t : out.texts(0, total)) {
@@ -240,6 +241,61 @@ private slots:
             QVERIFY(caption.top() >= totalsBottom);
         const QRectF footer = out.texts(0, "1").value(0).box;
         QVERIFY(caption.bottom() <= footer.top());
+    }
+
+    // No text comes within 4 points of the frame's sides: the outer column
+    // titles and cells, their totals, the signature caption, the titles and
+    // the page number, in either direction and orientation.
+    void textStandsClearOfTheFrame_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("portrait rtl") << 6 << true;
+        QTest::newRow("portrait ltr") << 6 << false;
+        QTest::newRow("landscape rtl") << 12 << true;
+    }
+    void textStandsClearOfTheFrame()
+    {
+        QFETCH(int, columns);
+        QFETCH(bool, rightToLeft);
+        GridWindow w(columns, 2);
+        w.window.setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        w.model.setHeaderData(0, Qt::Horizontal, QStringLiteral("شماره حساب"));
+        w.model.item(0, 0)->setText(QStringLiteral("دفتر مرکزی فروش و پخش کالای شهر تهران خیابان انقلاب"));
+        w.model.item(1, columns - 1)->setText(QStringLiteral("1,250,000"));
+        for (int c = 0; c < columns; ++c)
+            w.model.setHeaderData(c, Qt::Horizontal, int(c % 2 ? Qt::AlignLeft : Qt::AlignRight),
+                                  Qt::TextAlignmentRole);
+        GridPrintOptions o = plain();
+        o.rowLines = true;
+        o.columnLines = true;
+        // The outer columns totalled: the grid's first and last.
+        o.sumColumns = QString(QChar(u'0')) + QChar(u'0' + columns - 1);
+        o.sumTexts = QStringLiteral("2,840,138;1,250,000");
+        const RecordingOutput out = record(takeGrid(w.grid), o);
+        const double margin = mmToReport(10);
+        const QSizeF paper = out.setup.paperSize();
+        const QRectF frame(margin, margin, paper.width() - 2 * margin, paper.height() - 2 * margin);
+        const double clear = 4 * kReportDpi / 72;
+        QVERIFY(!out.texts(0, QStringLiteral("امضاء")).isEmpty());
+        int texts = 0;
+        for (const auto &page : out.pages) {
+            for (const auto &item : page) {
+                if (item.kind != RecordingOutput::Item::Text || item.text.isEmpty())
+                    continue;
+                // Where the text's glyphs stand in its box.
+                const double width = std::min(item.box.width(), reportTextSize(item.font, item.text).width());
+                double left = item.box.left();
+                if (item.alignment & Qt::AlignRight)
+                    left = item.box.right() - width;
+                else if (item.alignment & Qt::AlignHCenter)
+                    left = item.box.center().x() - width / 2;
+                QVERIFY2(left >= frame.left() + clear, qPrintable(item.text));
+                QVERIFY2(left + width <= frame.right() - clear, qPrintable(item.text));
+                ++texts;
+            }
+        }
+        QVERIFY(texts > 3 * columns);
     }
 
     // Empty titles print nothing and the ones below move up.

@@ -317,7 +317,8 @@ private slots:
             Answers answers({{"OK"}});
             form.DBGrid1DblClick();
             QVERIFY(answers.done());
-            QCOMPARE(answers.shown.value(0), displayText(catalogueEntry(35)->text(QString())));
+            QCOMPARE(answers.shown.value(0),
+                     displayText(catalogueEntry(SharedMessage::PartyRow)->text(QString())));
         }
         QCOMPARE(m_client.value("SELECT COUNT(*) FROM Customers WHERE CID=900").toInt(), 1);
         QCOMPARE(pages(form)->currentIndex(), 0);

@@ -197,7 +197,7 @@ private slots:
             focused = QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        const bool answer = ClientCreateError(code, QStringLiteral("X"));
+        const bool answer = ClientCreateError(ClientMessage{code}, QStringLiteral("X"));
         QCOMPARE(shown, text);
         QCOMPARE(yesShown, question);
         QCOMPARE(okShown, !question);
@@ -220,12 +220,12 @@ private slots:
             shown = label(d);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
-        ClientCreateError(32);
+        ClientCreateError(ClientMessage::AccountNumber);
         QCOMPARE(shown, QStringLiteral("شماره حساب = "));
         onDialog([](TMB *d) { button(d, "No")->click(); });
-        QCOMPARE(ClientCreateError(4, QStringLiteral("X")), false);
+        QCOMPARE(ClientCreateError(ClientMessage::SaveNamedQuestion, QStringLiteral("X")), false);
         // Stored, a line break is CR CR LF.
-        QCOMPARE(clientCatalogueEntry(31)->text(QString()),
+        QCOMPARE(clientCatalogueEntry(ClientMessage::Unbalanced)->text(QString()),
                  QStringLiteral("مقادير بدهكار و بستانكار يكسان نمي باشد\r\r\nامكان ثبت سند وجود ندارد"));
     }
 
@@ -239,7 +239,7 @@ private slots:
     {
         QFETCH(int, code);
         DialogWatch watch;
-        QCOMPARE(ClientCreateError(code, QStringLiteral("X")), false);
+        QCOMPARE(ClientCreateError(ClientMessage{code}, QStringLiteral("X")), false);
         QVERIFY(!watch.shown());
     }
 };

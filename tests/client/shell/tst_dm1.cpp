@@ -452,12 +452,26 @@ private slots:
         QTest::addColumn<QVariant>("rv");
         QTest::addColumn<QVariant>("result");
 
-        QTest::newRow("NewCustomer, negative cost as text")
-            << Invoke([](TDM1 &d) { return d.NewCustomer("Ali", 1, "021", "Addr", "M", -250, "C9", 3); })
-            << "NewCustomer" << QVariantList{"Ali", 1, "021", "Addr", "M", "-250", "C9", 3} << QVariant(17)
-            << QVariant(17);
+        QTest::newRow("NewCustomer, negative cost as text") << Invoke([](TDM1 &d) {
+            return d.NewCustomer({.CName = "Ali",
+                                  .Gender = 1,
+                                  .Tel = "021",
+                                  .Addr = "Addr",
+                                  .Moarref = "M",
+                                  .Cost = -250,
+                                  .Code = "C9",
+                                  .CGID = 3});
+        }) << "NewCustomer" << QVariantList{"Ali", 1, "021", "Addr", "M", "-250", "C9", 3}
+                                                            << QVariant(17) << QVariant(17);
         QTest::newRow("SaveCustomer, party first, cost as text") << Invoke([](TDM1 &d) {
-            d.SaveCustomer(4, "15", "Ali", 2, "021", "Addr", "M", 1500000);
+            d.SaveCustomer({.CID = 4,
+                            .Code = "15",
+                            .CName = "Ali",
+                            .Gender = 2,
+                            .Tel = "021",
+                            .Addr = "Addr",
+                            .Moarref = "M",
+                            .Cost = 1500000});
             return QVariant();
         }) << "SaveCustomer" << QVariantList{4, "15", "Ali", 2, "021", "Addr", "M", "1500000"}
                                                                  << QVariant() << QVariant();
@@ -467,8 +481,21 @@ private slots:
         }) << "DeleteBank" << QVariantList{3}
                                     << QVariant() << QVariant();
         QTest::newRow("NewItem, prices as text, quantities as floats") << Invoke([](TDM1 &d) {
-            d.NewItem("Pen", "M1", "pcs", "box", 12, 1, 100, 9223372036854775807LL, 1500, 2, "123", 1, 1501,
-                      4, 0);
+            d.NewItem({.ItemName = "Pen",
+                       .Model = "M1",
+                       .Unit1 = "pcs",
+                       .Unit2 = "box",
+                       .Div1 = 12,
+                       .Min = 1,
+                       .Max = 100,
+                       .SelPrice = 9223372036854775807LL,
+                       .CollSelPrice = 1500,
+                       .MinColl = 2,
+                       .BarCode = "123",
+                       .Kind = 1,
+                       .MoienNo = 1501,
+                       .TafziliNo = 4,
+                       .NumForBarCode = 0});
             return QVariant();
         }) << "NewItem" << QVariantList{"Pen",  "M1", "pcs", "box", 12.0, 1.0, 100.0, "9223372036854775807",
                                         "1500", 2.0,  "123", 1,     1501, 4,   0.0}
@@ -476,9 +503,10 @@ private slots:
         QTest::newRow("yes: any non-zero")
             << Invoke([](TDM1 &d) { return QVariant(d.CustomerNameExist("A")); }) << "CustomerNameExist"
             << QVariantList{"A"} << QVariant(36) << QVariant(true);
-        QTest::newRow("no: zero") << Invoke([](TDM1 &d) { return QVariant(d.BankExist("B", "S", "N")); })
-                                  << "BankExist" << QVariantList{"B", "S", "N"} << QVariant(0)
-                                  << QVariant(false);
+        QTest::newRow("no: zero") << Invoke([](TDM1 &d) {
+            return QVariant(d.BankExist({.BankName = "B", .SHobehName = "S", .AccNum = "N"}));
+        }) << "BankExist" << QVariantList{"B", "S", "N"}
+                                  << QVariant(0) << QVariant(false);
         QTest::newRow("no result read") << Invoke([](TDM1 &d) { return QVariant(d.NextCId()); }) << "NextCID"
                                         << QVariantList{} << QVariant() << QVariant(0);
         QTest::newRow("balance rounds half to even")
@@ -491,17 +519,43 @@ private slots:
             << Invoke([](TDM1 &d) { return QVariant(d.GetBankMojudi(2)); }) << "GetBankMojudi"
             << QVariantList{2} << QVariant(12345678901234.0) << QVariant(qint64(12345678901234));
         QTest::newRow("AddDependentCheckOut keeps TafziliNo 0") << Invoke([](TDM1 &d) {
-            d.AddDependentCheckOut(3, 1000, "77", 14030101, 14030202, "D", 2101, 0, -1);
+            d.AddDependentCheckOut({.BankNo = 3,
+                                    .Cost = 1000,
+                                    .CheckNum = "77",
+                                    .PDate = 14030101,
+                                    .PassDate = 14030202,
+                                    .Descr = "D",
+                                    .MoienNo = 2101,
+                                    .TafziliNo = 0,
+                                    .SanadNum = -1});
             return QVariant();
         }) << "AddDependentCheckOut" << QVariantList{3, "1000", "77", 14030101, 14030202, "D", 2101, 0, -1}
                                                                 << QVariant(5) << QVariant();
         QTest::newRow("PayPool without cheque still sends its number and date") << Invoke([](TDM1 &d) {
-            return QVariant(d.PayPool(1001, 0, 2101, 3, 500, -20, "C1", 14030303, "P", false, 0));
+            return QVariant(d.PayPool({.SenderMoien = 1001,
+                                       .SenderTafzili = 0,
+                                       .RecieverMoien = 2101,
+                                       .RecieverTafzili = 3,
+                                       .Cost = 500,
+                                       .Takhfif = -20,
+                                       .CheckNum = "C1",
+                                       .CheckDate = 14030303,
+                                       .Descr = "P",
+                                       .CheckEnable = false,
+                                       .SanadNum = 0}));
         }) << "PayPool" << QVariantList{1001, 0, 2101, 3, "500", "-20", "C1", 14030303, "P", false, 0}
                                                                                 << QVariant(88)
                                                                                 << QVariant(88);
         QTest::newRow("CreateNewHavalehin calls CreateNewHavalehIn") << Invoke([](TDM1 &d) {
-            d.CreateNewHavalehin(4, 70, 14030101, "D", "B", "S", 1101, 0, 2);
+            d.CreateNewHavalehin({.CID = 4,
+                                  .Cost = 70,
+                                  .Date1 = 14030101,
+                                  .Descr = "D",
+                                  .BankName = "B",
+                                  .SHobehName = "S",
+                                  .MoienNo = 1101,
+                                  .TafziliNo = 0,
+                                  .CTafziliNO = 2});
             return QVariant();
         }) << "CreateNewHavalehIn" << QVariantList{4, "70", 14030101, "D", "B", "S", 1101, 0, 2}
                                                                      << QVariant() << QVariant();
@@ -514,9 +568,114 @@ private slots:
         }) << "AccTrashLoadSanad" << QVariantList{7}
                                            << QVariant() << QVariant();
         QTest::newRow("NewPrePay cost as 64-bit text") << Invoke([](TDM1 &d) {
-            return QVariant(d.NewPrePay(1, 14030101, 14030101, 5000000000LL, 1001, 0, 8101, "N", "D", "", 0));
+            return QVariant(d.NewPrePay({.PID = 1,
+                                         .Date1 = 14030101,
+                                         .Date2 = 14030101,
+                                         .Cost = 5000000000LL,
+                                         .SMoien = 1001,
+                                         .SenderTafzili = 0,
+                                         .PMoien = 8101,
+                                         .PName = "N",
+                                         .Descr = "D",
+                                         .CheckNum = "",
+                                         .CheckDate = 0}));
         }) << "NewPrePay" << QVariantList{1, 14030101, 14030101, "5000000000", 1001, 0, 8101, "N", "D", "", 0}
                                                        << QVariant(3) << QVariant(3);
+        // Each field a value of its own, so a field sent under another's name
+        // shows in the order of the arguments.
+        QTest::newRow("ItemNameExist")
+            << Invoke([](TDM1 &d) { return QVariant(d.ItemNameExist({.Name1 = "Pen", .Model = "M1"})); })
+            << "ItemNameExist" << QVariantList{"Pen", "M1"} << QVariant(1) << QVariant(true);
+        QTest::newRow("NewBank") << Invoke([](TDM1 &d) {
+            d.NewBank({.BankName = "B", .SHobehName = "S", .ShobehNo = 12, .AccNum = "N", .Addr = "A"});
+            return QVariant();
+        }) << "NewBank" << QVariantList{"B", "S", 12, "N", "A"}
+                                 << QVariant() << QVariant();
+        QTest::newRow("CheckInExist") << Invoke([](TDM1 &d) {
+            return QVariant(d.CheckInExist({.BankName = "B", .SHobehName = "S", .CheckNum = "77"}));
+        }) << "CheckInExist" << QVariantList{"B", "S", "77"}
+                                      << QVariant(0) << QVariant(false);
+        QTest::newRow("AddCheckIn") << Invoke([](TDM1 &d) {
+            return QVariant(d.AddCheckIn({.CustomerId = 4,
+                                          .BankName = "B",
+                                          .CheckNum = "77",
+                                          .SHobehName = "S",
+                                          .AccNum = "N",
+                                          .Cost = 900,
+                                          .PDate = 14030101,
+                                          .PassDate = 14030202,
+                                          .Descr = "D",
+                                          .CTafziliNO = 2}));
+        }) << "AddCheckIn" << QVariantList{4, "B", "77", "S", "N", "900", 14030101, 14030202, "D", 2}
+                                    << QVariant(31) << QVariant(31);
+        const CheckInArgs cheque{.CustomerId = 4,
+                                 .BankName = "B",
+                                 .CheckNum = "77",
+                                 .SHobehName = "S",
+                                 .AccNum = "N",
+                                 .Cost = 900,
+                                 .PDate = 14030101,
+                                 .PassDate = 14030202,
+                                 .Descr = "D"};
+        const QVariantList chequeArgs{4, "B", "77", "S", "N", "900", 14030101, 14030202, "D"};
+        QTest::newRow("AddDependentCheckIn") << Invoke([cheque](TDM1 &d) {
+            d.AddDependentCheckIn(cheque);
+            return QVariant();
+        }) << "AddDependentCheckIn" << chequeArgs
+                                             << QVariant(1) << QVariant();
+        QTest::newRow("AddInitCheckIn") << Invoke([cheque](TDM1 &d) {
+            d.AddInitCheckIn(cheque);
+            return QVariant();
+        }) << "AddInitCheckIn" << chequeArgs
+                                        << QVariant() << QVariant();
+        QTest::newRow("AddCheckOut") << Invoke([](TDM1 &d) {
+            return QVariant(d.AddCheckOut({.BankNo = 3,
+                                           .Cost = 1000,
+                                           .CheckNum = "77",
+                                           .PDate = 14030101,
+                                           .PassDate = 14030202,
+                                           .Descr = "D",
+                                           .CID = 4,
+                                           .CTafziliNO = 2}));
+        }) << "AddCheckOut" << QVariantList{3, "1000", "77", 14030101, 14030202, "D", 4, 2}
+                                     << QVariant(32) << QVariant(32);
+        QTest::newRow("AddInitCheckOut") << Invoke([](TDM1 &d) {
+            d.AddInitCheckOut({.BankNo = 3,
+                               .Cost = 1000,
+                               .CheckNum = "77",
+                               .PDate = 14030101,
+                               .PassDate = 14030202,
+                               .Descr = "D",
+                               .CID = 4});
+            return QVariant();
+        }) << "AddInitCheckOut" << QVariantList{3, "1000", "77", 14030101, 14030202, "D", 4}
+                                         << QVariant() << QVariant();
+        QTest::newRow("SelCheck") << Invoke([](TDM1 &d) {
+            d.SelCheck({.CID = 4, .CheckID = 9});
+            return QVariant();
+        }) << "SelCheck" << QVariantList{4, 9}
+                                  << QVariant() << QVariant();
+        QTest::newRow("PassCheckIn") << Invoke([](TDM1 &d) {
+            d.PassCheckIn({.CheckID = 9, .BankMoien = 1101, .Desr = "D"});
+            return QVariant();
+        }) << "PassCheckIn" << QVariantList{9, 1101, "D"}
+                                     << QVariant() << QVariant();
+        QTest::newRow("CreateNewHavalehOut") << Invoke([](TDM1 &d) {
+            d.CreateNewHavalehOut({.CID = 4,
+                                   .Cost = 70,
+                                   .Date1 = 14030101,
+                                   .Descr = "D",
+                                   .BankName = "B",
+                                   .SHobehName = "S",
+                                   .MoienNo = 1101,
+                                   .TafziliNo = 5,
+                                   .CheckNum = "77",
+                                   .CheckDate = 14030202,
+                                   .CTafziliNO = 2});
+            return QVariant();
+        }) << "CreateNewHavalehOut" << QVariantList{4,    "70", 14030101, "D",      "B", "S",
+                                                    1101, 5,    "77",     14030202, 2}
+                                             << QVariant() << QVariant();
     }
     void wrappers()
     {

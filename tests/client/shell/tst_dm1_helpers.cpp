@@ -329,9 +329,19 @@ private slots:
     // the session's.
     void scratchRow()
     {
-        m_dm->AccDetailCatchAddRecord(0, 1, 0, 99801, 0, QStringLiteral("zero"));
+        m_dm->AccDetailCatchAddRecord({.SanadNum = 0,
+                                       .RowNum = 1,
+                                       .Cost = 0,
+                                       .MoienNo = 99801,
+                                       .TafziliNo = 0,
+                                       .Descr = QStringLiteral("zero")});
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM AccTrash")).toInt(), 0);
-        m_dm->AccDetailCatchAddRecord(0, 1, 1500.5, 99801, 0, QStringLiteral("it's"));
+        m_dm->AccDetailCatchAddRecord({.SanadNum = 0,
+                                       .RowNum = 1,
+                                       .Cost = 1500.5,
+                                       .MoienNo = 99801,
+                                       .TafziliNo = 0,
+                                       .Descr = QStringLiteral("it's")});
         QCOMPARE(
             value(QStringLiteral("SELECT UserID || '/' || Cost || '/' || Descr FROM AccTrash")).toString(),
             QStringLiteral("1/1500/it's"));

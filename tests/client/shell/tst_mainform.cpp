@@ -6,6 +6,7 @@
 #include "client/admin/windows.h"
 #include "client/shell/application.h"
 #include "client/shell/baseform.h"
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
 #include "client/shell/helppages.h"
@@ -719,6 +720,31 @@ private slots:
                      QStringLiteral("سرويس دهنده هم اكنون به حداكثر تعداد كاربران مجاز سرويس مي دهد")),
                  qPrintable(shown));
         QVERIFY(ApplicationTerminated());
+    }
+
+    // The year-end steps chosen from the menu without a next period: the
+    // server's refusal reaches the operator as client message 119, never as
+    // the server's English with the period file's path.
+    void yearEndWithoutNextPeriod_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("N215 chart and definitions") << QStringLiteral("N215");
+        QTest::newRow("N216 balances") << QStringLiteral("N216");
+        QTest::newRow("N256 final settings") << QStringLiteral("N256");
+    }
+    void yearEndWithoutNextPeriod()
+    {
+        QFETCH(QString, entry);
+        QStringList texts;
+        ModalScript script;
+        if (entry == QLatin1String("N216"))
+            script.box("Yes"); // carry the balances over?
+        script.box("OK", &texts);
+        QTimer::singleShot(0, m_main.get(), [this, entry] { m_main->item(entry)->trigger(); });
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 15000);
+        const QString shown = texts.value(0).section(u'|', 0, 0);
+        QCOMPARE(shown, displayText(clientCatalogueEntry(ClientMessage::NoNextPeriod)->text(QString())));
+        QVERIFY(!ApplicationTerminated());
     }
 
     // The server gone: the heartbeat that finds the connection lost logs it,

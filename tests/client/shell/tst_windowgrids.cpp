@@ -2,14 +2,10 @@
 // the accessible table reports exactly the columns the grid shows, under the
 // titles it shows.
 
-#include "client/admin/windows.h"
-#include "client/ledger/windows.h"
-#include "client/parts/windows.h"
 #include "client/shell/windowregistry.h"
-#include "client/shell/windows.h"
-#include "client/trade/windows.h"
 #include "tests/support/accessiblegrid.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/everywindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -48,11 +44,7 @@ private slots:
         QString error;
         QVERIFY2(m_client.preparePeriod(u"سال مالي 1403"_s, 14030101, 14031229, &error), qPrintable(error));
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
-        registerShellWindows();
-        registerPartsWindows();
-        registerAdminWindows();
-        registerLedgerWindows();
-        registerTradeWindows();
+        registerEveryWindow();
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
     }
 
@@ -62,17 +54,7 @@ private slots:
         m_client.stop();
     }
 
-    void gridsReportShownColumns_data()
-    {
-        QTest::addColumn<QString>("window");
-        const QStringList names = Windows().classNames();
-        for (const QString &name : names) {
-            // The start-up windows run the login and the program's end.
-            if (name == u"TLogin"_s || name == u"TSplash"_s || name == u"TFindServerForm1"_s)
-                continue;
-            QTest::newRow(qPrintable(name)) << name;
-        }
-    }
+    void gridsReportShownColumns_data() { addWindowRows(); }
     void gridsReportShownColumns()
     {
         QFETCH(QString, window);

@@ -67,8 +67,15 @@ public:
                                  QVariantList{-1, 206, 1, 2, 2.0, u"3333"_s, u"1830.75"_s, QString()},
                                  QVariantList{-1, 206, 1, 3, 0.5, u"3333"_s, u"1830.75"_s, QString()}})
             dm.call(u"NewSelDetTrash"_s, row);
-        dm.AddDependentCheckIn(31, u"بانك ب"_s, u"778899"_s, u"شعبه دو"_s, u"0202"_s, 16000, 14030903,
-                               14030915, QString());
+        dm.AddDependentCheckIn({.CustomerId = 31,
+                                .BankName = u"بانك ب"_s,
+                                .CheckNum = u"778899"_s,
+                                .SHobehName = u"شعبه دو"_s,
+                                .AccNum = u"0202"_s,
+                                .Cost = 16000,
+                                .PDate = 14030903,
+                                .PassDate = 14030915,
+                                .Descr = QString()});
         QVariantList cash{31, true, 0};
         dm.call(u"NaghdiOrAmaniCustomer"_s, cash);
         QVariantList sale{-1,

@@ -121,12 +121,37 @@ private slots:
     {
         QVariantList none;
         for (const char *name : {"Pen", "Ink"}) {
-            m_f.dm->NewItem(QString::fromLatin1(name), QStringLiteral("-"), QStringLiteral("عدد"),
-                            QStringLiteral("عدد"), 1, 1, 10, 100, 100, 1, QString::fromLatin1(name) + "-1", 1,
-                            1601, 0, 1);
+            m_f.dm->NewItem({.ItemName = QString::fromLatin1(name),
+                             .Model = QStringLiteral("-"),
+                             .Unit1 = QStringLiteral("عدد"),
+                             .Unit2 = QStringLiteral("عدد"),
+                             .Div1 = 1,
+                             .Min = 1,
+                             .Max = 10,
+                             .SelPrice = 100,
+                             .CollSelPrice = 100,
+                             .MinColl = 1,
+                             .BarCode = QString::fromLatin1(name) + "-1",
+                             .Kind = 1,
+                             .MoienNo = 1601,
+                             .TafziliNo = 0,
+                             .NumForBarCode = 1});
         }
-        m_f.dm->NewItem(QStringLiteral("Repair"), QStringLiteral("-"), QStringLiteral("عدد"),
-                        QStringLiteral("عدد"), 1, -1, 1000000, 100, 100, 1000000, QString(), 0, 1601, 0, 1);
+        m_f.dm->NewItem({.ItemName = QStringLiteral("Repair"),
+                         .Model = QStringLiteral("-"),
+                         .Unit1 = QStringLiteral("عدد"),
+                         .Unit2 = QStringLiteral("عدد"),
+                         .Div1 = 1,
+                         .Min = -1,
+                         .Max = 1000000,
+                         .SelPrice = 100,
+                         .CollSelPrice = 100,
+                         .MinColl = 1000000,
+                         .BarCode = QString(),
+                         .Kind = 0,
+                         .MoienNo = 1601,
+                         .TafziliNo = 0,
+                         .NumForBarCode = 1});
         const int pen = m_f.value(QStringLiteral("SELECT ItemID FROM Storage WHERE ItemName='Pen'")).toInt();
         TSetBarCode2 form;
         form.show();

@@ -48,8 +48,8 @@ private slots:
 
     void entryNeedsATitle()
     {
-        QCOMPARE(firstFailingStGroupCheck({9, QString()}), 2);
-        QCOMPARE(firstFailingStGroupCheck({9, QStringLiteral("Tools")}), 0);
+        QVERIFY(firstFailingStGroupCheck({9, QString()}) == SharedMessage{2});
+        QVERIFY(!firstFailingStGroupCheck({9, QStringLiteral("Tools")}));
     }
 
     void deletable()

@@ -93,8 +93,8 @@ private slots:
                      barcode};
         const ItemCheck c = firstFailingNewGoodsCheck(
             e, [&] { return exists; }, [&] { return taken; });
-        QCOMPARE(c.message, message);
-        QCOMPARE(c.shared, shared);
+        QCOMPARE(c.message ? messageNumber(*c.message) : 0, message);
+        QCOMPARE(c.message && std::holds_alternative<SharedMessage>(*c.message), shared);
         QCOMPARE(c.field, field);
         if (shared)
             QCOMPARE(c.text, QStringLiteral("5"));

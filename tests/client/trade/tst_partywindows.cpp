@@ -121,7 +121,7 @@ private slots:
                 lookups << "name";
                 return v == QLatin1String("Ali");
             });
-        QCOMPARE(c.message, message);
+        QCOMPARE(c.message ? messageNumber(*c.message) : 0, message);
         QCOMPARE(c.field, field);
         QCOMPARE(lookups, asked);
     }
@@ -165,9 +165,9 @@ private slots:
         QCOMPARE(custGroupCode(true), 11);
         QCOMPARE(custGroupCode(false), 21);
         CustGroupEntry group;
-        QCOMPARE(firstFailingCustGroupCheck(group), 2);
+        QVERIFY(firstFailingCustGroupCheck(group) == SharedMessage{2});
         group.CGName = QStringLiteral("عمده");
-        QCOMPARE(firstFailingCustGroupCheck(group), 0);
+        QVERIFY(!firstFailingCustGroupCheck(group));
         QCOMPARE(discountPercent(QStringLiteral("12")), 12);
         QCOMPARE(discountPercent(QString()), 0);
     }
@@ -204,13 +204,13 @@ private slots:
         QFETCH(BankField, field);
         const BankEntry e{entry[0], entry[1], entry[2], entry[3], entry[4]};
         const BankCheck c = firstFailingNewBankCheck(e, [&] { return exists; });
-        QCOMPARE(c.message, message);
+        QCOMPARE(c.message ? messageNumber(*c.message) : 0, message);
         QCOMPARE(c.field, field);
     }
 
     void bankSaveChecks()
     {
-        QCOMPARE(firstFailingBankSaveCheck({"B", "S", "1", "A", "D"}).message, 0);
+        QVERIFY(!firstFailingBankSaveCheck({"B", "S", "1", "A", "D"}).message);
         QCOMPARE(firstFailingBankSaveCheck({"B", "S", "1", "", "D"}).field, BankField::AccNum);
         QCOMPARE(firstFailingBankSaveCheck({"B", "", "", "", ""}).field, BankField::ShobehName);
     }

@@ -36,8 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kParty = u"كريمي"_s;
-// The shared message of a refusal of rights.
-constexpr int kAccessDenied = 34;
 
 // The cheque window as the registration reaches it through the registry:
 // each cheque asked for is answered from a script (an amount entered, 0 for
@@ -59,8 +57,15 @@ public:
         const qint64 entered = script.isEmpty() ? 0 : script.takeFirst();
         if (entered == 0)
             return false;
-        DM1->AddDependentCheckIn(PartyId, u"بانك ملت"_s, u"4455"_s, u"شعبه مركزي"_s, u"0101"_s, entered,
-                                 State.WorkingDate, 14030930, QString());
+        DM1->AddDependentCheckIn({.CustomerId = PartyId,
+                                  .BankName = u"بانك ملت"_s,
+                                  .CheckNum = u"4455"_s,
+                                  .SHobehName = u"شعبه مركزي"_s,
+                                  .AccNum = u"0101"_s,
+                                  .Cost = entered,
+                                  .PDate = State.WorkingDate,
+                                  .PassDate = 14030930,
+                                  .Descr = QString()});
         return true;
     }
 };
@@ -363,7 +368,7 @@ private slots:
         loginRestricted(m_f.m_client, other, 6, u"فروشنده"_s, forbidden);
         if (QTest::currentTestFailed())
             return;
-        const QString denied = catalogueEntry(kAccessDenied)->text(QString());
+        const QString denied = catalogueEntry(SharedMessage::NoAccess)->text(QString());
         for (const QString &op : {u"SetSelSaveTables"_s, u"SavePreSelFactor"_s}) {
             QVariantList args = op == u"SetSelSaveTables"_s
                                     ? QVariantList{999}

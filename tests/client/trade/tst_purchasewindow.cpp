@@ -51,8 +51,15 @@ public:
         const qint64 entered = script.isEmpty() ? 0 : script.takeFirst();
         if (entered == 0)
             return false;
-        DM1->AddDependentCheckOut(1, entered, u"445566"_s, State.WorkingDate, 14030901, u"خريد"_s, 1117, 0,
-                                  -1);
+        DM1->AddDependentCheckOut({.BankNo = 1,
+                                   .Cost = entered,
+                                   .CheckNum = u"445566"_s,
+                                   .PDate = State.WorkingDate,
+                                   .PassDate = 14030901,
+                                   .Descr = u"خريد"_s,
+                                   .MoienNo = 1117,
+                                   .TafziliNo = 0,
+                                   .SanadNum = -1});
         return true;
     }
 };

@@ -38,8 +38,15 @@ public:
     Q_INVOKABLE bool NewDependentCheck(const QString &, int PartyId, qint64 Amount, bool)
     {
         asked << Amount;
-        DM1->AddDependentCheckIn(PartyId, u"بانك ب"_s, u"778899"_s, u"شعبه دو"_s, u"0202"_s, Amount,
-                                 State.WorkingDate, 14030915, QString());
+        DM1->AddDependentCheckIn({.CustomerId = PartyId,
+                                  .BankName = u"بانك ب"_s,
+                                  .CheckNum = u"778899"_s,
+                                  .SHobehName = u"شعبه دو"_s,
+                                  .AccNum = u"0202"_s,
+                                  .Cost = Amount,
+                                  .PDate = State.WorkingDate,
+                                  .PassDate = 14030915,
+                                  .Descr = QString()});
         return true;
     }
 };

@@ -68,8 +68,15 @@ public:
         const qint64 entered = script.isEmpty() ? 0 : script.takeFirst();
         if (entered == 0)
             return false;
-        DM1->AddDependentCheckIn(PartyId, u"بانك ب"_s, u"778899"_s, u"شعبه دو"_s, u"0202"_s, entered,
-                                 State.WorkingDate, 14030915, QString());
+        DM1->AddDependentCheckIn({.CustomerId = PartyId,
+                                  .BankName = u"بانك ب"_s,
+                                  .CheckNum = u"778899"_s,
+                                  .SHobehName = u"شعبه دو"_s,
+                                  .AccNum = u"0202"_s,
+                                  .Cost = entered,
+                                  .PDate = State.WorkingDate,
+                                  .PassDate = 14030915,
+                                  .Descr = QString()});
         return true;
     }
 };

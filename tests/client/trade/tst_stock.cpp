@@ -553,7 +553,7 @@ private slots:
         } catch (const std::exception &e) {
             message = QString::fromUtf8(e.what());
         }
-        QVERIFY2(message == catalogueEntry(34)->text(QString()), qPrintable(message));
+        QVERIFY2(message == catalogueEntry(SharedMessage::NoAccess)->text(QString()), qPrintable(message));
         QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{u"1"_s});
         QCOMPARE(rows(u"SELECT COUNT(*) FROM Account"_s), QStringList{u"0"_s});
     }

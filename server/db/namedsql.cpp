@@ -1,4 +1,4 @@
-#include "server/providers/namedsql.h"
+#include "server/db/namedsql.h"
 
 #include "platform/core/wire/value.h"
 #include "server/db/sqlrun.h"
