@@ -42,10 +42,14 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <latch>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -142,6 +146,60 @@ double serverSeconds(quint16 port, int clients, int total)
     } catch (const std::exception &e) {
         die(QString::fromUtf8(e.what()));
     }
+}
+
+// The sale latencies (seconds, sorted) of 4 clients posting `total` sales
+// while operator 9 sends, without pause, batches of temporary-row calls that
+// fail on their arguments (a text where the item number belongs), each batch
+// opened by one valid call. With `sales` the stream is NewSelDetTrash, whose
+// valid call keeps the operator's place in the write queue; otherwise
+// NewBuyDetTrash, which keeps none: the control.
+std::vector<double> latenciesBesideFailures(quint16 port, int total, bool sales)
+{
+    constexpr int kSellers = 4;
+    constexpr int kBatch = 2000;
+    const QString op = sales ? QStringLiteral("NewSelDetTrash") : QStringLiteral("NewBuyDetTrash");
+    std::atomic<bool> done{false};
+    std::atomic<long> failing{0};
+    std::thread stream([&] {
+        try {
+            std::unique_ptr<WireClient> c = bench::loggedInClient(port, kKey, 9);
+            const QVariantList valid{
+                -1, itemOf(0), 1, 0, 1.0, QStringLiteral("100"), QStringLiteral("0"), QString()};
+            QVariantList bad = valid;
+            bad[1] = QStringLiteral("abc");
+            while (!done) {
+                QList<WireClient::Call> calls{{op, valid, {}}};
+                for (int i = 0; i < kBatch; ++i)
+                    calls.append({op, bad, {}});
+                try {
+                    c->callBatch(calls);
+                } catch (const ServerError &) {
+                    failing += kBatch; // the refusals expected
+                }
+            }
+        } catch (const std::exception &e) {
+            die(QString::fromUtf8(e.what()));
+        }
+    });
+    std::vector<double> latencies;
+    std::mutex lock;
+    try {
+        bench::concurrentPostingNs(port, kKey, kSellers, total, [&](WireClient &c, int k) {
+            QElapsedTimer t;
+            t.start();
+            postSale(c, k);
+            const double s = double(t.nsecsElapsed()) / 1e9;
+            const std::lock_guard guard(lock);
+            latencies.push_back(s);
+        });
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
+    }
+    done = true;
+    stream.join();
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
 }
 
 QSqlQuery prepare(PeriodDb &db, const QString &sql)
@@ -403,6 +461,23 @@ int main(int argc, char *argv[])
                 "temporary commits %.0f\n",
                 total / bench::median(one.a), total / bench::median(eight.a), total / bench::median(one.b),
                 total / bench::median(oneScratch.b));
+    g_pipelined = true;
+    // A stream of failing temporary-row calls beside 4 sellers: the worst
+    // sale with a NewSelDetTrash stream against the worst with a
+    // NewBuyDetTrash stream, alternating rounds.
+    std::vector<double> worstSel, worstBuy, p99Sel, p99Buy;
+    for (int r = 0; r < rounds; ++r) {
+        for (const bool sales : r % 2 ? std::array{false, true} : std::array{true, false}) {
+            const std::vector<double> l = latenciesBesideFailures(port, total, sales);
+            (sales ? worstSel : worstBuy).push_back(l.back());
+            (sales ? p99Sel : p99Buy).push_back(l[std::size_t(double(l.size() - 1) * 0.99)]);
+        }
+    }
+    std::printf("  4 clients' sales beside a stream of failing temporary-row calls (median of rounds):\n"
+                "    NewSelDetTrash stream: p99 %.1f ms, worst %.1f ms; NewBuyDetTrash stream: p99 %.1f ms, "
+                "worst %.1f ms; worst / control %.2fx\n",
+                bench::median(p99Sel) * 1e3, bench::median(worstSel) * 1e3, bench::median(p99Buy) * 1e3,
+                bench::median(worstBuy) * 1e3, bench::median(worstSel) / bench::median(worstBuy));
     bench::printLoad("after");
     server.shutdown();
     return 0;
