@@ -10,7 +10,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/storedreports.h"
-#include "server/providers/providerservice.h"
+#include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 

@@ -13,7 +13,6 @@
 #include "server/ops/ops.h"
 #include "server/posting/operators.h"
 #include "server/posting/posting.h"
-#include "server/providers/providerservice.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"

@@ -5,7 +5,6 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
-#include "server/providers/providerservice.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 

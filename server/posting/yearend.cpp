@@ -9,7 +9,7 @@
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
-#include "server/providers/providerservice.h"
+#include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 

@@ -3,7 +3,6 @@
 #include "platform/core/menucodes.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
-#include "server/providers/providerservice.h"
 #include "server/session/tkorvalis.h"
 
 #include <sqlite3.h>
@@ -475,6 +474,24 @@ void checkOperatorStanding(TKorvalis &s, QStringView request)
 {
     if (s.loggedIn())
         refuseWithoutStanding(s, standingOf(s), request);
+}
+
+int operatorAccessLevel(TKorvalis &s)
+{
+    if (!s.loggedIn())
+        return 0;
+    // Asked on every call that a menu right guards: kept prepared.
+    StatementLease q(s.db().statements(),
+                     QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID=?1"));
+    if (!q.stmt())
+        refuse(q.error());
+    sqlite3_bind_int(q.stmt(), 1, s.UserID);
+    const int rc = sqlite3_step(q.stmt());
+    if (rc == SQLITE_ROW)
+        return sqlite3_column_int(q.stmt(), 0);
+    if (rc != SQLITE_DONE)
+        refuse(QString::fromUtf8(sqlite3_errmsg(s.db().handle())));
+    return 0;
 }
 
 } // namespace korvalis

@@ -81,4 +81,7 @@ void checkCallAccess(TKorvalis &session, const OperationInfo &operation);
 // statements), named `request` in the log; nothing before a login.
 void checkOperatorStanding(TKorvalis &session, QStringView request);
 
+// The access level of the session's operator (0 when not logged in).
+int operatorAccessLevel(TKorvalis &session);
+
 } // namespace korvalis

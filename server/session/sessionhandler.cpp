@@ -5,8 +5,8 @@
 #include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/providers/providerservice.h"
 #include "server/session/menurights.h"
+#include "server/session/providerrequests.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

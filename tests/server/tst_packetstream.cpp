@@ -18,7 +18,7 @@
 #include "server/db/template.h"
 #include "server/providers/packet.h"
 #include "server/providers/providers.h"
-#include "server/providers/providerservice.h"
+#include "server/session/providerrequests.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"

@@ -60,7 +60,4 @@ Packet fetchProvider(TKorvalis &session, const QString &provider, const QCborArr
 qint64 execStatement(TKorvalis &session, const QString &provider, const QString &statement,
                      const QCborArray &params);
 
-// The access level of the session's operator (0 when not logged in).
-int operatorAccessLevel(TKorvalis &session);
-
 } // namespace korvalis

@@ -1,212 +1,30 @@
-#include "server/providers/providerservice.h"
+// The fetch requests of a session: the provider's or statement's rows
+// planned, stepped and written into the reply's frames as they come.
 
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/value.h"
-#include "server/catalogue/catalogue.h"
 #include "server/db/fixedaccounts.h"
-#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
 #include "server/db/readonlysql.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
-#include "server/db/textsize.h"
 #include "server/dispatch/coercion.h"
 #include "server/posting/storedreports.h"
-#include "server/providers/operatorrows.h"
-#include "server/providers/providers.h"
-#include "server/providers/resolver.h"
-#include "server/session/menurights.h"
+#include "server/session/providerbinding.h"
+#include "server/session/providerrequests.h"
 #include "server/session/tkorvalis.h"
 
 #include <QCborMap>
-#include <QHash>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <sqlite3.h>
-#include <stdexcept>
 
 namespace korvalis {
 
 namespace {
-
-QString notExported(const QString &name)
-{
-    return QStringLiteral("Provider not exported: %1").arg(name);
-}
-
-const QString kCommandTextRefused = QStringLiteral("CommandText changes are not allowed");
-
-bool isAdministrator(TKorvalis &s)
-{
-    return s.loggedIn() && operatorAccessLevel(s) == AdministratorLevel;
-}
-
-// The provider a request names, when the session may use it now. A
-// command-text provider is also served before the login for the statements
-// start-up needs.
-const ProviderDef &servedProvider(TKorvalis &s, const QString &name,
-                                  const CatalogueStatement *statement = nullptr)
-{
-    const ProviderDef *def = findProvider(name);
-    if (!def)
-        refuse(notExported(name));
-    const bool exported = s.ProvidersExported && s.loggedIn();
-    if (!exported && !(def->kind == ProviderKind::CommandText && statement && statement->beforeLogin))
-        refuse(notExported(name));
-    return *def;
-}
-
-// The statement a command-text request names.
-const CatalogueStatement *namedStatement(const QString &name)
-{
-    return name.isEmpty() ? nullptr : statementCatalogue().find(name);
-}
-
-const CatalogueStatement &checkedStatement(TKorvalis &s, const QString &name,
-                                           const CatalogueStatement *statement)
-{
-    if (name.isEmpty())
-        refuse(QStringLiteral("No statement named"));
-    if (!statement)
-        refuse(QStringLiteral("Unknown statement: %1").arg(name));
-    if (statement->administratorOnly && !isAdministrator(s))
-        refuse(SharedMessage::NoAccess,
-               QStringLiteral("Administrator rights required: %1").arg(statement->name));
-    if (statement->kind == CatalogueStatement::Kind::Write)
-        checkMenuRight(s, QString(QLatin1String("stmt:") + statement->name));
-    return *statement;
-}
-
-// The value a request gives a parameter; nullopt when it gives none.
-std::optional<QCborValue> requestValue(const QCborArray &params, QStringView name)
-{
-    for (const QCborValue &p : params) {
-        const QCborMap m = p.toMap();
-        if (m.value(QLatin1String("n")).toString().compare(name, Qt::CaseInsensitive) == 0)
-            return m.value(QLatin1String("v"));
-    }
-    return std::nullopt;
-}
-
-QVariant nullValue()
-{
-    return QVariant(QMetaType::fromType<std::nullptr_t>());
-}
-
-// A decimal text of a 64-bit integer: an optional "-" and digits, with
-// "," allowed between digit groups when `groups`.
-std::optional<qint64> decimalInteger(const QString &raw, bool groups)
-{
-    QString t = raw.trimmed();
-    if (groups)
-        t.remove(u',');
-    const qsizetype start = t.startsWith(u'-') ? 1 : 0;
-    if (t.size() == start)
-        return std::nullopt;
-    for (qsizetype i = start; i < t.size(); ++i) {
-        if (t.at(i) < u'0' || t.at(i) > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qlonglong n = t.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return n;
-}
-
-// A parameter value converted to the parameter's type; a value of another
-// type fails with the parameter's name.
-QVariant typedValue(const QCborValue &v, ParamType type, const QString &name)
-{
-    if (v.isNull() || v.isUndefined())
-        return nullValue();
-    const QString refused = QStringLiteral("%1 (parameter '%2')").arg(QLatin1String(kConvertError), name);
-    switch (type) {
-    case ParamType::Integer:
-    case ParamType::Money: {
-        if (v.isBool() && type == ParamType::Integer)
-            return qlonglong(v.toBool() ? 1 : 0);
-        if (const auto n = wire::checkedInteger(v))
-            return qlonglong(*n);
-        if (v.isString()) {
-            if (const auto n = decimalInteger(v.toString(), type == ParamType::Money))
-                return qlonglong(*n);
-        }
-        refuse(refused);
-    }
-    case ParamType::Boolean: {
-        const auto b = coerceArgument(v, ArgType::Bool);
-        if (!b)
-            refuse(refused);
-        return *b;
-    }
-    case ParamType::Text: {
-        const auto t = coerceArgument(v, ArgType::Text);
-        if (!t)
-            refuse(refused);
-        return *t;
-    }
-    case ParamType::Untyped:
-        break;
-    }
-    return wire::fromCbor(v);
-}
-
-// Binds every parameter of `sql` (each at every place it stands). Values
-// take the types `declared` gives them (untyped when absent); "A" is the
-// operator's access level and a SessionUser parameter the operator's UserID,
-// whatever the request says.
-// Binds the statement's parameters; answers the values bound, by name.
-QVariantMap bindParameters(TKorvalis &s, SqlStatement &statement, const NamedSql &sql,
-                           const QCborArray &params, const QList<ProviderParam> &declared,
-                           bool nullForMissing = false)
-{
-    QVariantMap bound;
-    const auto find = [&](const QString &name) -> const ProviderParam * {
-        for (const ProviderParam &p : declared) {
-            if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &p;
-        }
-        return nullptr;
-    };
-    for (qsizetype i = 0; i < sql.names.size(); ++i) {
-        const QString &name = sql.names.at(i);
-        const ProviderParam *p = find(name);
-        QVariant value;
-        if (name.compare(QStringView(kAccessLevelParam), Qt::CaseInsensitive) == 0) {
-            value = operatorAccessLevel(s);
-        } else if (p && p->source == ParamSource::SessionUser) {
-            value = qlonglong(s.UserID);
-        } else {
-            const QString shown = p ? p->name : name;
-            const std::optional<QCborValue> given = requestValue(params, name);
-            if (!given && !nullForMissing)
-                refuse(QStringLiteral("No value for parameter '%1'").arg(shown));
-            if (given)
-                value = typedValue(*given, p ? p->type : ParamType::Untyped, shown);
-        }
-        if (!statement.bind(int(i + 1), value))
-            refuse(statement.errorMessage());
-        bound.insert(p ? p->name : name, value);
-    }
-    return bound;
-}
-
-// The columns of a table provider: every column of its table but the hidden ones.
-QList<TableColumn> servedColumns(PeriodDb &db, const ProviderDef &def)
-{
-    QString error;
-    QList<TableColumn> columns = tableColumns(db.handle(), def.table, &error);
-    if (columns.isEmpty())
-        refuse(error.isEmpty() ? QStringLiteral("no such table: %1").arg(def.table) : error);
-    columns.removeIf(
-        [&](const TableColumn &c) { return def.hiddenColumns.contains(c.name, Qt::CaseInsensitive); });
-    return columns;
-}
 
 QString tableSql(const QString &table, const QList<TableColumn> &columns)
 {
@@ -435,168 +253,6 @@ Packet voucherRowsPacket(TKorvalis &s, const ProviderDef &def)
     return packet;
 }
 
-QCborMap reply(const QString &type, const QCborValue &id)
-{
-    QCborMap m;
-    m.insert(QLatin1String("t"), type);
-    if (!id.isUndefined())
-        m.insert(QLatin1String("id"), id);
-    return m;
-}
-
-std::vector<DeltaRow> readDelta(const QCborArray &delta)
-{
-    std::vector<DeltaRow> rows;
-    rows.reserve(size_t(delta.size()));
-    const auto toMap = [](const QCborValue &v) {
-        QVariantMap map;
-        const QCborMap m = v.toMap();
-        for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-            map.insert(it.key().toString(), wire::fromCbor(it.value()));
-        return map;
-    };
-    for (qsizetype i = 0; i < delta.size(); ++i) {
-        const QCborMap m = delta.at(i).toMap();
-        const QString op = m.value(QLatin1String("op")).toString();
-        DeltaRow row;
-        if (op == QLatin1String("ins"))
-            row.op = DeltaRow::Op::Insert;
-        else if (op == QLatin1String("upd"))
-            row.op = DeltaRow::Op::Update;
-        else if (op == QLatin1String("del"))
-            row.op = DeltaRow::Op::Delete;
-        else
-            refuse(QStringLiteral("Delta row %1 has no operation ins, upd or del").arg(i));
-        row.newValues = toMap(m.value(QLatin1String("new")));
-        row.oldValues = toMap(m.value(QLatin1String("old")));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// The queries of report definitions being saved (ReportSQL of Reports, SQL
-// of ReportParam) must each be one read-only statement; the first that is not
-// refuses the whole request.
-void checkReportQueries(TKorvalis &s, const ProviderDef &def, const std::vector<DeltaRow> &delta)
-{
-    const QString column =
-        def.table == QLatin1String("Reports") ? QStringLiteral("ReportSQL") : QStringLiteral("SQL");
-    ReportStore store(s.db());
-    for (size_t i = 0; i < delta.size(); ++i) {
-        const DeltaRow &row = delta[i];
-        if (row.op == DeltaRow::Op::Delete)
-            continue;
-        for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
-            if (it.key().compare(column, Qt::CaseInsensitive) == 0)
-                store.checkQuery(it.value().toString(), QStringLiteral("%1 row %2").arg(def.table).arg(i));
-        }
-    }
-}
-
-QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
-{
-    const QString name = request.value(QLatin1String("prov")).toString();
-    const ProviderDef &def = servedProvider(s, name);
-    if (def.kind != ProviderKind::Table)
-        refuse(QString::fromLatin1(kUnableToResolve));
-    if (def.administratorApply && !isAdministrator(s))
-        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(def.name));
-    if (def.programmerApply && !s.ProgrammerMode)
-        refuse(QStringLiteral("Programmer mode required: %1").arg(def.name));
-    checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
-    const QCborValue max = request.value(QLatin1String("maxErrors"));
-    const std::optional<qint64> limit =
-        max.isUndefined() ? qint64(0) : wire::checkedInteger(max, -1, std::numeric_limits<int>::max());
-    if (!limit)
-        refuse(QStringLiteral("maxErrors must be a whole number from -1 on"));
-    const int maxErrors = int(*limit);
-    std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
-    if (def.programmerApply)
-        checkReportQueries(s, def, delta);
-    PeriodDb &db = s.db();
-    ApplyOptions options;
-    options.byKey = def.applyByKey;
-    QStringList operatorNames;
-    if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
-        delta = checkedOperatorDelta(std::move(delta), &operatorNames);
-        options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
-    }
-    const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors, options);
-    QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));
-    out.insert(QLatin1String("count"), result.errors.size());
-    QCborArray errors;
-    for (const ApplyError &e : result.errors) {
-        QCborMap m;
-        m.insert(QLatin1String("i"), e.index);
-        m.insert(QLatin1String("msg"), e.message);
-        errors.append(m);
-    }
-    out.insert(QLatin1String("errors"), errors);
-    out.insert(QLatin1String("rolledBack"), result.rolledBack);
-    return out;
-}
-
-QCborMap paramsRequest(TKorvalis &s, const QCborMap &request)
-{
-    const QString name = request.value(QLatin1String("prov")).toString();
-    const QString stmtName = request.value(QLatin1String("stmt")).toString();
-    const CatalogueStatement *statement = namedStatement(stmtName);
-    const ProviderDef &def = servedProvider(s, name, statement);
-    QCborArray list;
-    if (def.kind == ProviderKind::CommandText) {
-        if (!stmtName.isEmpty()) {
-            const CatalogueStatement &checked = checkedStatement(s, stmtName, statement);
-            for (const QString &n : parseNamedSql(checked.sql).names) {
-                const ProviderParam *p = checked.param(n);
-                QCborMap m;
-                m.insert(QLatin1String("n"), p ? p->name : n);
-                m.insert(QLatin1String("ty"), paramTypeLetter(p ? p->type : ParamType::Untyped));
-                list.append(m);
-            }
-        }
-    } else {
-        QStringList seen;
-        const auto add = [&](const QString &n, const ProviderParam *p) {
-            if (seen.contains(n, Qt::CaseInsensitive))
-                return;
-            seen.append(n);
-            QCborMap m;
-            m.insert(QLatin1String("n"), p ? p->name : n);
-            m.insert(QLatin1String("ty"), paramTypeLetter(p ? p->type : ParamType::Untyped));
-            if (p && p->defaultValue.isValid())
-                m.insert(QLatin1String("v"), wire::toCbor(p->defaultValue));
-            list.append(m);
-        };
-        for (const QString &n : def.parsed.names)
-            add(n, def.param(n));
-    }
-    QCborMap out = reply(QStringLiteral("ret"), request.value(QLatin1String("id")));
-    out.insert(QLatin1String("params"), list);
-    return out;
-}
-
-} // namespace
-
-int operatorAccessLevel(TKorvalis &s)
-{
-    if (!s.loggedIn())
-        return 0;
-    // Asked on every call that a menu right guards: kept prepared.
-    StatementLease q(s.db().statements(),
-                     QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID=?1"));
-    if (!q.stmt())
-        refuse(q.error());
-    sqlite3_bind_int(q.stmt(), 1, s.UserID);
-    const int rc = sqlite3_step(q.stmt());
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int(q.stmt(), 0);
-    if (rc != SQLITE_DONE)
-        refuse(QString::fromUtf8(sqlite3_errmsg(s.db().handle())));
-    return 0;
-}
-
-namespace {
-
 // What a fetch serves: the provider and, for those that run a statement,
 // the statement.
 struct FetchPlan
@@ -727,6 +383,8 @@ Packet readyPacket(TKorvalis &s, const ProviderDef &def)
     }
 }
 
+} // namespace
+
 QCborMap packetReply(const Packet &packet, const QCborValue &id)
 {
     QCborMap out = reply(QStringLiteral("packet"), id);
@@ -734,6 +392,8 @@ QCborMap packetReply(const Packet &packet, const QCborValue &id)
     out.insert(QLatin1String("rows"), packet.rows);
     return out;
 }
+
+namespace {
 
 // The head of a frame of a packet: {t:"packet", id, cols, more?, rows:[n]}
 // for the first (cols absent when `columns` is null), {t:"rows", id, more?,
@@ -841,75 +501,6 @@ void fetchReply(TKorvalis &s, const QCborMap &request, SessionHandler::ReplyWrit
     if (frame.isEmpty())
         refuse(QStringLiteral("The reply exceeds the frame limit of %1 bytes").arg(out.frameLimit()));
     out.sendFrame({frame});
-}
-
-qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtName, const QCborArray &params)
-{
-    const CatalogueStatement *found = namedStatement(stmtName);
-    const ProviderDef &def = servedProvider(s, provider, found);
-    if (def.kind != ProviderKind::CommandText)
-        refuse(kCommandTextRefused);
-    const CatalogueStatement &statement = checkedStatement(s, stmtName, found);
-    if (statement.kind != CatalogueStatement::Kind::Write)
-        refuse(QStringLiteral("Statement %1 returns rows; fetch it").arg(statement.name));
-    PeriodDb &db = s.db();
-    WriteTransaction tx(db);
-    if (!tx.isActive())
-        refuse(tx.error());
-    TextSizeGuard sizes(db);
-    const NamedSql parsed = parseNamedSql(statement.sql);
-    SqlStatement q;
-    QString error;
-    if (!q.prepare(db.handle(), parsed.sql, &error))
-        refuse(error);
-    const QVariantMap values = bindParameters(s, q, parsed, params, statement.params);
-    if (statement.check)
-        statement.check(db, values);
-    int rc;
-    while ((rc = q.step()) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        refuse(q.errorMessage());
-    const qint64 changes = sqlite3_changes64(db.handle());
-    q.finalize();
-    if (const QString fault = sizes.fault(); !fault.isEmpty())
-        refuse(fault);
-    if (!tx.commit(&error))
-        refuse(error);
-    return changes;
-}
-
-bool isProviderRequest(QStringView type)
-{
-    return type == u"params" || type == u"fetch" || type == u"exec" || type == u"apply";
-}
-
-QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
-{
-    const QString type = request.value(QLatin1String("t")).toString();
-    const QCborValue id = request.value(QLatin1String("id"));
-    try {
-        if (request.contains(QLatin1String("sql")))
-            refuse(kCommandTextRefused);
-        const QString provider = request.value(QLatin1String("prov")).toString();
-        const QString stmt = request.value(QLatin1String("stmt")).toString();
-        const QCborArray params = request.value(QLatin1String("params")).toArray();
-        if (type == QLatin1String("params"))
-            return paramsRequest(s, request);
-        if (type == QLatin1String("fetch"))
-            return packetReply(fetchProvider(s, provider, params, stmt), id);
-        if (type == QLatin1String("exec")) {
-            const qint64 rows = execStatement(s, provider, stmt, params);
-            QCborMap out = reply(QStringLiteral("ret"), id);
-            out.insert(QLatin1String("rows"), rows);
-            return out;
-        }
-        if (type == QLatin1String("apply"))
-            return applyRequest(s, request);
-        refuse(QStringLiteral("Unsupported request: %1").arg(type));
-    } catch (const std::exception &e) {
-        return wire::errorMap(QStringLiteral("server"), failureText(e), id.isInteger() ? id.toInteger() : -1);
-    }
 }
 
 } // namespace korvalis

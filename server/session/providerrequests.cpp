@@ -1,0 +1,225 @@
+#include "server/session/providerrequests.h"
+
+#include "platform/core/wire/frame.h"
+#include "platform/core/wire/value.h"
+#include "server/db/perioddb.h"
+#include "server/db/refusal.h"
+#include "server/db/textsize.h"
+#include "server/posting/storedreports.h"
+#include "server/providers/operatorrows.h"
+#include "server/session/menurights.h"
+#include "server/session/providerbinding.h"
+#include "server/session/tkorvalis.h"
+
+#include <QCborMap>
+#include <limits>
+#include <sqlite3.h>
+#include <stdexcept>
+
+namespace korvalis {
+
+namespace {
+
+std::vector<DeltaRow> readDelta(const QCborArray &delta)
+{
+    std::vector<DeltaRow> rows;
+    rows.reserve(size_t(delta.size()));
+    const auto toMap = [](const QCborValue &v) {
+        QVariantMap map;
+        const QCborMap m = v.toMap();
+        for (auto it = m.constBegin(); it != m.constEnd(); ++it)
+            map.insert(it.key().toString(), wire::fromCbor(it.value()));
+        return map;
+    };
+    for (qsizetype i = 0; i < delta.size(); ++i) {
+        const QCborMap m = delta.at(i).toMap();
+        const QString op = m.value(QLatin1String("op")).toString();
+        DeltaRow row;
+        if (op == QLatin1String("ins"))
+            row.op = DeltaRow::Op::Insert;
+        else if (op == QLatin1String("upd"))
+            row.op = DeltaRow::Op::Update;
+        else if (op == QLatin1String("del"))
+            row.op = DeltaRow::Op::Delete;
+        else
+            refuse(QStringLiteral("Delta row %1 has no operation ins, upd or del").arg(i));
+        row.newValues = toMap(m.value(QLatin1String("new")));
+        row.oldValues = toMap(m.value(QLatin1String("old")));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The queries of report definitions being saved (ReportSQL of Reports, SQL
+// of ReportParam) must each be one read-only statement; the first that is not
+// refuses the whole request.
+void checkReportQueries(TKorvalis &s, const ProviderDef &def, const std::vector<DeltaRow> &delta)
+{
+    const QString column =
+        def.table == QLatin1String("Reports") ? QStringLiteral("ReportSQL") : QStringLiteral("SQL");
+    ReportStore store(s.db());
+    for (size_t i = 0; i < delta.size(); ++i) {
+        const DeltaRow &row = delta[i];
+        if (row.op == DeltaRow::Op::Delete)
+            continue;
+        for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
+            if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+                store.checkQuery(it.value().toString(), QStringLiteral("%1 row %2").arg(def.table).arg(i));
+        }
+    }
+}
+
+QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
+{
+    const QString name = request.value(QLatin1String("prov")).toString();
+    const ProviderDef &def = servedProvider(s, name);
+    if (def.kind != ProviderKind::Table)
+        refuse(QString::fromLatin1(kUnableToResolve));
+    if (def.administratorApply && !isAdministrator(s))
+        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(def.name));
+    if (def.programmerApply && !s.ProgrammerMode)
+        refuse(QStringLiteral("Programmer mode required: %1").arg(def.name));
+    checkMenuRight(s, QString(QLatin1String("apply:") + def.name));
+    const QCborValue max = request.value(QLatin1String("maxErrors"));
+    const std::optional<qint64> limit =
+        max.isUndefined() ? qint64(0) : wire::checkedInteger(max, -1, std::numeric_limits<int>::max());
+    if (!limit)
+        refuse(QStringLiteral("maxErrors must be a whole number from -1 on"));
+    const int maxErrors = int(*limit);
+    std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
+    if (def.programmerApply)
+        checkReportQueries(s, def, delta);
+    PeriodDb &db = s.db();
+    ApplyOptions options;
+    options.byKey = def.applyByKey;
+    QStringList operatorNames;
+    if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
+        delta = checkedOperatorDelta(std::move(delta), &operatorNames);
+        options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+    }
+    const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors, options);
+    QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));
+    out.insert(QLatin1String("count"), result.errors.size());
+    QCborArray errors;
+    for (const ApplyError &e : result.errors) {
+        QCborMap m;
+        m.insert(QLatin1String("i"), e.index);
+        m.insert(QLatin1String("msg"), e.message);
+        errors.append(m);
+    }
+    out.insert(QLatin1String("errors"), errors);
+    out.insert(QLatin1String("rolledBack"), result.rolledBack);
+    return out;
+}
+
+QCborMap paramsRequest(TKorvalis &s, const QCborMap &request)
+{
+    const QString name = request.value(QLatin1String("prov")).toString();
+    const QString stmtName = request.value(QLatin1String("stmt")).toString();
+    const CatalogueStatement *statement = namedStatement(stmtName);
+    const ProviderDef &def = servedProvider(s, name, statement);
+    QCborArray list;
+    if (def.kind == ProviderKind::CommandText) {
+        if (!stmtName.isEmpty()) {
+            const CatalogueStatement &checked = checkedStatement(s, stmtName, statement);
+            for (const QString &n : parseNamedSql(checked.sql).names) {
+                const ProviderParam *p = checked.param(n);
+                QCborMap m;
+                m.insert(QLatin1String("n"), p ? p->name : n);
+                m.insert(QLatin1String("ty"), paramTypeLetter(p ? p->type : ParamType::Untyped));
+                list.append(m);
+            }
+        }
+    } else {
+        QStringList seen;
+        const auto add = [&](const QString &n, const ProviderParam *p) {
+            if (seen.contains(n, Qt::CaseInsensitive))
+                return;
+            seen.append(n);
+            QCborMap m;
+            m.insert(QLatin1String("n"), p ? p->name : n);
+            m.insert(QLatin1String("ty"), paramTypeLetter(p ? p->type : ParamType::Untyped));
+            if (p && p->defaultValue.isValid())
+                m.insert(QLatin1String("v"), wire::toCbor(p->defaultValue));
+            list.append(m);
+        };
+        for (const QString &n : def.parsed.names)
+            add(n, def.param(n));
+    }
+    QCborMap out = reply(QStringLiteral("ret"), request.value(QLatin1String("id")));
+    out.insert(QLatin1String("params"), list);
+    return out;
+}
+
+} // namespace
+
+qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtName, const QCborArray &params)
+{
+    const CatalogueStatement *found = namedStatement(stmtName);
+    const ProviderDef &def = servedProvider(s, provider, found);
+    if (def.kind != ProviderKind::CommandText)
+        refuse(kCommandTextRefused);
+    const CatalogueStatement &statement = checkedStatement(s, stmtName, found);
+    if (statement.kind != CatalogueStatement::Kind::Write)
+        refuse(QStringLiteral("Statement %1 returns rows; fetch it").arg(statement.name));
+    PeriodDb &db = s.db();
+    WriteTransaction tx(db);
+    if (!tx.isActive())
+        refuse(tx.error());
+    TextSizeGuard sizes(db);
+    const NamedSql parsed = parseNamedSql(statement.sql);
+    SqlStatement q;
+    QString error;
+    if (!q.prepare(db.handle(), parsed.sql, &error))
+        refuse(error);
+    const QVariantMap values = bindParameters(s, q, parsed, params, statement.params);
+    if (statement.check)
+        statement.check(db, values);
+    int rc;
+    while ((rc = q.step()) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        refuse(q.errorMessage());
+    const qint64 changes = sqlite3_changes64(db.handle());
+    q.finalize();
+    if (const QString fault = sizes.fault(); !fault.isEmpty())
+        refuse(fault);
+    if (!tx.commit(&error))
+        refuse(error);
+    return changes;
+}
+
+bool isProviderRequest(QStringView type)
+{
+    return type == u"params" || type == u"fetch" || type == u"exec" || type == u"apply";
+}
+
+QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
+{
+    const QString type = request.value(QLatin1String("t")).toString();
+    const QCborValue id = request.value(QLatin1String("id"));
+    try {
+        if (request.contains(QLatin1String("sql")))
+            refuse(kCommandTextRefused);
+        const QString provider = request.value(QLatin1String("prov")).toString();
+        const QString stmt = request.value(QLatin1String("stmt")).toString();
+        const QCborArray params = request.value(QLatin1String("params")).toArray();
+        if (type == QLatin1String("params"))
+            return paramsRequest(s, request);
+        if (type == QLatin1String("fetch"))
+            return packetReply(fetchProvider(s, provider, params, stmt), id);
+        if (type == QLatin1String("exec")) {
+            const qint64 rows = execStatement(s, provider, stmt, params);
+            QCborMap out = reply(QStringLiteral("ret"), id);
+            out.insert(QLatin1String("rows"), rows);
+            return out;
+        }
+        if (type == QLatin1String("apply"))
+            return applyRequest(s, request);
+        refuse(QStringLiteral("Unsupported request: %1").arg(type));
+    } catch (const std::exception &e) {
+        return wire::errorMap(QStringLiteral("server"), failureText(e), id.isInteger() ? id.toInteger() : -1);
+    }
+}
+
+} // namespace korvalis
