@@ -51,7 +51,8 @@ struct UpdateError
 
 // A dataset of the client: the rows of one packet fetched from a data
 // provider of the server, held and edited on the client, and a table model
-// over them for grids (QTableView) and edit boxes (QDataWidgetMapper).
+// over them for grids (QTableView). Edit boxes are filled from the current
+// record's fields (FieldByName) and written back through them.
 //
 // - Source: RemoteServer (the connection), ProviderName and, for the
 //   command-text providers, CommandText (the name of a statement of the
