@@ -558,9 +558,9 @@ bool TInvoiceForm::readyToConfirm()
     return true;
 }
 
-SaleConfirmEntry TInvoiceForm::confirmEntry() const
+InvoiceConfirmEntry TInvoiceForm::confirmEntry() const
 {
-    SaleConfirmEntry e;
+    InvoiceConfirmEntry e;
     e.CurFactNum = CurFactNum;
     e.TypedName = typedParty();
     e.PartyKnown = partyKnown();

@@ -2,7 +2,7 @@
 
 #include "client/shell/baseform.h"
 #include "client/shell/namedcall.h"
-#include "client/trade/invoices/saletotals.h"
+#include "client/trade/invoices/invoicerules.h"
 
 #include <QHash>
 #include <functional>
@@ -31,7 +31,7 @@ class TTempInvoiceButtons;
 // What the invoice windows (sale, purchase, pre-invoice, quick sale) share:
 // the party in the header with its balance and credit limit, the entry
 // line's price field with the reference prices under it, and the totals
-// panel driven by the totals rules (saletotals.h). Each window lays out its
+// panel driven by the totals rules (invoicerules.h). Each window lays out its
 // own form, hands its controls to the bind functions, and adds its rows,
 // its checks and its posting.
 class TInvoiceForm : public TBaseForm
@@ -259,7 +259,7 @@ protected:
     virtual bool readyToConfirm();
     // What the checks read of the window: the header, the date and the
     // totals; a window adds its rows and its own fields.
-    virtual SaleConfirmEntry confirmEntry() const;
+    virtual InvoiceConfirmEntry confirmEntry() const;
     // The first stop: the party's list opened on the typed name when
     // closed, then the checks of the totals rules (firstFailingCheck).
     virtual ConfirmStop firstStop();
