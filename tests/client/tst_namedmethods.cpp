@@ -48,9 +48,9 @@ const Indirect kIndirect[] = {
     {"client/shell/mainform_commands.cpp", "NewNotDependentCheck", {u"TCheckOutForm1"_s, u"TCheckInForm1"_s}},
     {"client/shell/mainform_commands.cpp", "AddRemove", {u"TCustomerGroupForm1"_s, u"TStGroupForm1"_s}},
     // TInvoiceForm::chequeWindow(): the received cheques' window.
-    {"client/trade/invoices/invoiceform.cpp", "NewDependentCheck", {u"TCheckInForm1"_s}},
-    {"client/trade/invoices/invoiceform.cpp", "SetTopCheck", {u"TCheckInForm1"_s}},
-    {"client/trade/invoices/invoiceform.cpp", "TopCheck", {u"TCheckInForm1"_s}},
+    {"client/trade/invoices/invoiceform_confirm.cpp", "NewDependentCheck", {u"TCheckInForm1"_s}},
+    {"client/trade/invoices/invoiceform_confirm.cpp", "SetTopCheck", {u"TCheckInForm1"_s}},
+    {"client/trade/invoices/invoiceform_confirm.cpp", "TopCheck", {u"TCheckInForm1"_s}},
     {"client/trade/invoices/aghsatform1.cpp", "InitForm", {u"TCheckInForm1"_s}},
     {"client/trade/invoices/aghsatform1.cpp", "SetDueDateAndDescr", {u"TCheckInForm1"_s}},
     {"client/trade/invoices/aghsatform1.cpp", "NewDependentCheck", {u"TCheckInForm1"_s}},

@@ -217,9 +217,9 @@ void TBuyForm1::focusChanged(QWidget *old, QWidget *now)
 
 // ---- confirmation ----------------------------------------------------------------
 
-SaleConfirmEntry TBuyForm1::confirmEntry() const
+InvoiceConfirmEntry TBuyForm1::confirmEntry() const
 {
-    SaleConfirmEntry e = TInvoiceForm::confirmEntry();
+    InvoiceConfirmEntry e = TInvoiceForm::confirmEntry();
     e.Rows = 1; // an empty invoice is refused by its total of 0
     e.NumberMissing = ui->Edit2->text().trimmed().isEmpty();
     return e;

@@ -72,7 +72,7 @@ protected:
     // The confirmation (TInvoiceForm::confirmInvoice) as a purchase has
     // it: the supplier's number asked for, a returned invoice not
     // rewritten, issued cheques, the invoice's posting.
-    SaleConfirmEntry confirmEntry() const override;
+    InvoiceConfirmEntry confirmEntry() const override;
     ConfirmStop firstStop() override;
     QWidget *stopFocus(ConfirmStop stop) const override;
     bool collectCheques() override;

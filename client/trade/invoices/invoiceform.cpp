@@ -1,40 +1,34 @@
+// The invoice windows' base, TInvoiceForm (invoiceform.h): its options, the
+// party in the header, the entry line with the reference prices under its
+// price, the totals panel and the events that tie them together. The
+// confirmation and its stops are in invoiceform_confirm.cpp, the temporary
+// invoice's rows in invoiceform_rows.cpp.
+
 #include "client/trade/invoices/invoiceform.h"
 
-#include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
-#include "client/print/generalprintform1.h"
-#include "client/shell/application.h"
-#include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
-#include "client/trade/invoices/tempinvoicebuttons.h"
 #include "client/trade/tradedata.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
-#include "common/ui/catalogue.h"
-#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCursor>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTableView>
-#include <cmath>
 
 namespace korvalis {
 
@@ -42,17 +36,6 @@ namespace {
 
 const QString kMiscParty = QStringLiteral("متفرقه");
 const QColor kWarning(255, 0, 0);
-
-const GridColumn kTempColumns[] = {
-    {"RecNo", u"رديف", 40},
-    {"Name1", u"نام جنس", 220},
-    {"Num1", u"مقدار", 70, ColumnFormat::Quantity},
-    {"Unit1", u"واحد شمارش", 95},
-    {"UnitPrice1", u"قيمت واحد", 100, ColumnFormat::Money},
-    {"TotalPrice", u"قيمت كل", 110, ColumnFormat::Money},
-    {"Descr", u"توضيحات", 150},
-    {"StName", u"نام انبار", 100},
-};
 
 const GridColumn kPriceColumns[] = {
     {"name1", u"", 0},
@@ -85,18 +68,6 @@ bool onParty()
 } // namespace
 
 TInvoiceForm::TInvoiceForm(QWidget *parent) : TBaseForm(parent) {}
-
-TInvoiceForm::PleaseWait::PleaseWait()
-{
-    if (MB)
-        MB->WaitMessage(QStringLiteral("لطفا چند لحظه صبر كنيد"));
-}
-
-TInvoiceForm::PleaseWait::~PleaseWait()
-{
-    if (MB)
-        MB->close();
-}
 
 TInvoiceForm::~TInvoiceForm()
 {
@@ -235,30 +206,6 @@ void TInvoiceForm::BitBtn5Click()
 }
 
 // ---- reference prices -------------------------------------------------------
-
-bool TInvoiceForm::serialsRead(bool sale, int itemId, double quantity) const
-{
-    if (!options().Serial)
-        return true;
-    bool ok = false;
-    const int count = int(std::lround(quantity));
-    const bool built = Windows().use(QStringLiteral("TSerialForm1"), [&](QDialog &d) {
-        QMetaObject::invokeMethod(&d, "ReadSerial", Q_RETURN_ARG(bool, ok), Q_ARG(bool, sale),
-                                  Q_ARG(int, itemId), Q_ARG(int, count));
-    });
-    return built && ok;
-}
-
-void TInvoiceForm::removeCurrentRow(ClientDataSet *rows, QStringView operation, std::optional<int> factNum)
-{
-    const int row = rows->FieldByName(QStringLiteral("RowNum")).AsInteger();
-    if (factNum)
-        DM1->call(operation, {{u"FactNum", *factNum}, {u"RowNum", row}});
-    else
-        DM1->call(operation, {{u"RowNum", row}});
-    rows->Close();
-    rows->Open();
-}
 
 void TInvoiceForm::bindLineControls(TSelectItem *line)
 {
@@ -463,320 +410,6 @@ void TInvoiceForm::clearTotals()
     m_showing = false;
 }
 
-// ---- received cheques --------------------------------------------------------
-
-bool TInvoiceForm::collectReceivedCheques(const QString &name, int cid, qint64 amount)
-{
-    for (;;) {
-        const double pending = DM1->call(u"CheckInSum", {}).toDouble();
-        const qint64 due = chequeStillDue(amount, pending);
-        if (due <= 0)
-            return true;
-        bool ok = false;
-        const bool built = chequeWindow([&](QDialog &d) {
-            QMetaObject::invokeMethod(&d, "NewDependentCheck", Q_RETURN_ARG(bool, ok), Q_ARG(QString, name),
-                                      Q_ARG(int, cid), Q_ARG(qint64, due), Q_ARG(bool, true));
-        });
-        if (!built || !ok) {
-            DM1->call(u"CancelCheckInUpdates", {});
-            return false;
-        }
-    }
-}
-
-bool TInvoiceForm::chequeWindow(const std::function<void(QDialog &)> &use)
-{
-    return Windows().use(QStringLiteral("TCheckInForm1"), use);
-}
-
-void TInvoiceForm::restartChequesDue()
-{
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow([](QDialog &d) { QMetaObject::invokeMethod(&d, "SetTopCheck"); });
-}
-
-void TInvoiceForm::tellChequesDue()
-{
-    double due = 0;
-    if (Windows().isBuilt(QStringLiteral("TCheckInForm1")))
-        chequeWindow(
-            [&](QDialog &d) { QMetaObject::invokeMethod(&d, "TopCheck", Q_RETURN_ARG(double, due)); });
-    due = std::round(due * 10) / 10;
-    if (due > 0)
-        ClientCreateError(ClientMessage::ChequesDueIn, QString::number(due));
-}
-
-// ---- confirmation ------------------------------------------------------------
-
-void TInvoiceForm::bindConfirm(const ConfirmControls &controls)
-{
-    m_confirm = controls;
-}
-
-void TInvoiceForm::confirmInvoice()
-{
-    if (!readyToConfirm())
-        return;
-    if (m_confirm.receivedCheques)
-        restartChequesDue();
-    QPushButton *button = m_confirm.button;
-    button->setEnabled(false);
-    const auto enable = qScopeGuard([button] { button->setEnabled(true); });
-    try {
-        const ConfirmStop stop = firstStop();
-        if (stop != ConfirmStop::None) {
-            stopAt(stop);
-            return;
-        }
-        if (!askSave() || !collectCheques())
-            return;
-        settleParty();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-        return;
-    }
-    const PleaseWait wait;
-    // A failed posting keeps the rows and the fields for another attempt;
-    // what the window holds pending is undone (undoPost).
-    const bool saved = saveGuarded(
-        [this] {
-            if (m_confirm.receivedCheques)
-                tellChequesDue();
-            afterSave(post());
-        },
-        [this] { undoPost(); });
-    if (!saved)
-        saveFailed();
-}
-
-bool TInvoiceForm::readyToConfirm()
-{
-    if (m_confirm.totalsFirst && !TotalsVisited) {
-        m_confirm.totalsFirst->setFocus();
-        return false;
-    }
-    return true;
-}
-
-SaleConfirmEntry TInvoiceForm::confirmEntry() const
-{
-    SaleConfirmEntry e;
-    e.CurFactNum = CurFactNum;
-    e.TypedName = typedParty();
-    e.PartyKnown = partyKnown();
-    e.PartyCid = partyCid();
-    e.Credit = m_totalEdits.value(TotalsField::Credit)->value();
-    e.DateValid = m_confirm.date->date() != 0;
-    e.TotalText = m_totalEdits.value(TotalsField::Total)->text();
-    return e;
-}
-
-ConfirmStop TInvoiceForm::firstStop()
-{
-    if (!parties()->Active()) {
-        parties()->ParamByName(QStringLiteral("X")).setValue(typedParty());
-        parties()->Open();
-    }
-    return firstFailingCheck(confirmEntry());
-}
-
-QWidget *TInvoiceForm::stopFocus(ConfirmStop stop) const
-{
-    switch (stop) {
-    case ConfirmStop::NoRows:
-        return L.item ? L.item->Edit1 : nullptr;
-    case ConfirmStop::BadDate:
-        return m_confirm.date;
-    case ConfirmStop::NoParty:
-    case ConfirmStop::OtherParty:
-        return m_header.party ? m_header.party->Edit1 : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-void TInvoiceForm::stopAt(ConfirmStop stop)
-{
-    QWidget *focus = stopFocus(stop);
-    switch (stop) {
-    case ConfirmStop::None:
-        return;
-    case ConfirmStop::NoRows:
-    case ConfirmStop::NoNumber:
-    case ConfirmStop::NoParty:
-        focus->setFocus();
-        ClientCreateError(ClientMessage::FillEverything);
-        return;
-    case ConfirmStop::BadDate:
-        focus->setFocus();
-        return;
-    case ConfirmStop::OtherParty:
-        if (MB)
-            MB->CreateError(SharedMessage::OtherPartyName, QString());
-        focus->setFocus();
-        return;
-    case ConfirmStop::NewParty: {
-        const bool known = askNewParty();
-        m_confirm.button->setEnabled(true);
-        m_confirm.button->setFocus();
-        if (known)
-            QMetaObject::invokeMethod(
-                this, [this] { confirmInvoice(); }, Qt::QueuedConnection);
-        return;
-    }
-    case ConfirmStop::Instalment:
-        confirmInstalment();
-        return;
-    case ConfirmStop::ZeroTotal:
-        ClientCreateError(ClientMessage::CannotSaveBecause, QStringLiteral("مبلغ کل فاکتور صفر مي باشد،"));
-        return;
-    case ConfirmStop::Returned:
-        if (MB)
-            MB->CreateError(SharedMessage::HasRow, QStringLiteral("سند مرجوعي"));
-        return;
-    }
-}
-
-bool TInvoiceForm::askNewParty()
-{
-    BitBtn5Click();
-    TDBLookupFrame1 *frame = m_header.party;
-    frame->Edit1Enter(frame->Edit1);
-    DBLookupFrame11Panel1Exit();
-    DBLookupFrame11Exit();
-    return partyKnown();
-}
-
-bool TInvoiceForm::askSave()
-{
-    return ClientCreateError(ClientMessage::SaveQuestion);
-}
-
-bool TInvoiceForm::collectCheques()
-{
-    return collectReceivedCheques(typedParty(), partyCid(), m_totalEdits.value(TotalsField::Cheque)->value());
-}
-
-void TInvoiceForm::settleParty()
-{
-    CTafzili = DM1->call(u"NaghdiOrAmaniCustomer",
-                         {{u"CID", partyCid()}, {u"Naghdi", true}, {u"CTafziliNO", CTafzili}})
-                   .out<int>(u"CTafziliNO");
-}
-
-void TInvoiceForm::offerInvoicePrint(int saved)
-{
-    if (!ClientCreateError(ClientMessage::PrintInvoiceQuestion, QString::number(saved)))
-        return;
-    if (!Windows().isBuilt(QStringLiteral("TPrintFactorForm1"))) {
-        AddException(QStringLiteral("Invoice %1 not printed: %2")
-                         .arg(saved)
-                         .arg(catalogueEntry(SharedMessage::NotBuilt)->text(QString())));
-        return;
-    }
-    try {
-        Windows().use(QStringLiteral("TPrintFactorForm1"), [saved](QDialog &d) {
-            if (!QMetaObject::invokeMethod(&d, "PrintFactor", Q_ARG(int, saved), Q_ARG(bool, false)))
-                AddException(QStringLiteral("Invoice %1 not printed: the print window has no "
-                                            "PrintFactor(int, bool)")
-                                 .arg(saved));
-        });
-    } catch (const std::exception &e) {
-        AddException(QString::fromUtf8(e.what()));
-    }
-}
-
-// ---- the temporary invoice's rows -----------------------------------------------
-
-void TInvoiceForm::bindTempInvoice(const TempInvoiceControls &c)
-{
-    m_temp = c;
-    const QString rows = QString::fromLatin1(c.trash) + QStringLiteral("Rows");
-    m_tempRows = statementDataSet(rows, rows);
-    m_tempBinding =
-        new GridBinding(c.grid, m_tempRows.get(), {std::begin(kTempColumns), std::end(kTempColumns)}, this);
-    c.grid->installEventFilter(this);
-    c.grid->verticalHeader()->hide();
-    connect(c.grid, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
-    connect(m_confirm.button, &QPushButton::clicked, this, [this] { confirmInvoice(); });
-    connect(c.cancel, &QPushButton::clicked, c.side, &TTempInvoiceButtons::CancelInvoice);
-    connect(c.exit, &QPushButton::clicked, this, &TInvoiceForm::leaveAsked);
-    connect(c.tradeMenu, &QAbstractButton::clicked, this, [] {
-        if (MainForm && MainForm->BuySelPopup)
-            MainForm->BuySelPopup->popup(QCursor::pos());
-    });
-    c.side->BuyMode = !c.sale;
-    c.side->OpenFactNum = [this] { return OpenFactNum; };
-    c.side->OpenInvoice = [this](int n) {
-        OpenFactNum = n;
-        Init();
-    };
-    c.side->ShowParty = [this](const QString &party) {
-        m_header.party->Edit1->setText(party);
-        m_header.party->Edit1->setFocus();
-    };
-    c.side->PrintPreInvoice = [this] { SpeedButton7Click(); };
-    m_line->OnRowClicked = [this] { registerRow(); };
-    // The rows need a party: the item is entered after it.
-    L.item->OnPanel1Enter = [this] {
-        if (!parties()->Active())
-            m_header.party->Edit1->setFocus();
-    };
-    L.model->Edit1->installEventFilter(this);
-    // Enter moves on in the party, the line and the totals (not in the
-    // reference prices, where it takes a price).
-    for (QWidget *w : std::initializer_list<QWidget *>{m_header.party->Edit1, L.item->Edit1, L.model->Edit1,
-                                                       L.quantity, L.unit, L.price, L.descr})
-        setEnterMovesFocus(w);
-    for (MoneyEdit *edit : std::as_const(m_totalEdits))
-        setEnterMovesFocus(edit);
-}
-
-void TInvoiceForm::openRows()
-{
-    m_tempRows->Close();
-    NextRowNum = statementValue(QString::fromLatin1(m_temp.trash) + QStringLiteral("NextRow"),
-                                {{QStringLiteral("FactNum"), CurFactNum}})
-                     .toInt();
-    m_tempRows->ParamByName(QStringLiteral("FactNum")).setValue(CurFactNum);
-    m_tempRows->Open();
-}
-
-int TInvoiceForm::rowCount() const
-{
-    return m_tempRows->Active() ? m_tempRows->RecordCount() : 0;
-}
-
-double TInvoiceForm::columnSum(const char *field) const
-{
-    ClientDataSet *r = m_tempRows.get();
-    double sum = 0;
-    if (r->Active()) {
-        const int current = r->RecNo();
-        for (r->First(); !r->Eof(); r->Next())
-            sum += r->FieldByName(QString::fromLatin1(field)).AsFloat();
-        if (current >= 1 && current <= r->RecordCount())
-            r->setRecNo(current);
-    }
-    return sum;
-}
-
-void TInvoiceForm::resetTempInvoice()
-{
-    m_confirm.date->setDate(State.WorkingDate);
-    m_confirm.date->setFocus();
-    m_temp.side->ProcessPreFactor();
-    m_header.balance->clear();
-    m_header.party->Edit1->clear();
-    m_header.details->clear();
-    clearTotals();
-    RowsTotal = 0;
-    SetSum();
-    DBGrid2->hide();
-    priceList()->Close();
-    resetPriceColour();
-}
-
 QList<NamedArg> TInvoiceForm::totalsArgs(qint64 other) const
 {
     const auto amount = [&](TotalsField field) { return m_totalEdits.value(field)->value(); };
@@ -800,165 +433,6 @@ void TInvoiceForm::bindTotalsByName(bool withOther)
             edits.insert(field, findChild<MoneyEdit *>(QString::fromLatin1(name)));
     }
     bindTotals(edits, findChild<QLabel *>(QStringLiteral("Label11")));
-}
-
-void TInvoiceForm::SetSum()
-{
-    ClientDataSet *r = m_tempRows.get();
-    RowsTotal = 0;
-    if (r && r->Active()) {
-        const int current = r->RecNo();
-        for (r->First(); !r->Eof(); r->Next())
-            RowsTotal += rowTotal(r->FieldByName(QStringLiteral("ItemNum")).AsFloat(),
-                                  r->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
-        if (current >= 1 && current <= r->RecordCount())
-            r->setRecNo(current);
-    }
-    setTotals(TotalsField::RowsTotal, RowsTotal);
-}
-
-void TInvoiceForm::registerRow()
-{
-    bool stored = false;
-    try {
-        if (!lineAccepted())
-            return;
-        if (L.price->value() == 0 && !ClientCreateError(ClientMessage::NoUnitPriceQuestion)) {
-            L.price->setFocus();
-            return;
-        }
-        if (!ClientCreateError(ClientMessage::SaveQuestion))
-            return;
-        const int itemId = itemField("ItemID").toInt();
-        const double quantity = L.quantity->value();
-        if (!serialsRead(m_temp.sale, itemId, quantity))
-            return;
-        storeRow(itemId, toFirstUnit(quantity, L.price->value(), itemField("Div1").toDouble(),
-                                     L.unit->currentIndex() == 1));
-        m_line->NewRow();
-        ++NextRowNum;
-        m_tempRows->Close();
-        m_tempRows->Open();
-        rowStored();
-        SetSum();
-        m_temp.side->ProcessPreFactor();
-        resetPriceColour();
-        stored = true;
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-    }
-    // A purchase's side buttons and price colour follow whatever happened.
-    if (!stored && !m_temp.sale) {
-        m_temp.side->ProcessPreFactor();
-        resetPriceColour();
-    }
-}
-
-void TInvoiceForm::DBGrid1DeleteRow()
-{
-    ClientDataSet *r = m_tempRows.get();
-    if (!r->Active() || r->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
-        return;
-    try {
-        removeCurrentRow(r, QStringLiteral("Del%1Row").arg(QLatin1String(m_temp.trash)),
-                         m_temp.sale ? std::optional<int>(CurFactNum) : std::nullopt);
-        SetSum();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-    }
-}
-
-void TInvoiceForm::DBGrid1DblClick()
-{
-    ClientDataSet *r = m_tempRows.get();
-    if (!r->Active() || r->IsEmpty() || (m_temp.sale && !ClientCreateError(ClientMessage::DeleteRowQuestion)))
-        return;
-    try {
-        const double quantity = r->FieldByName(QStringLiteral("ItemNum")).AsFloat();
-        L.item->Edit1->setText(r->FieldByName(QStringLiteral("ItemID")).AsString());
-        L.quantity->setValue(quantity);
-        L.price->setValue(r->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
-        rowTakenBack(quantity);
-        removeCurrentRow(r, QStringLiteral("Del%1Row").arg(QLatin1String(m_temp.trash)),
-                         m_temp.sale ? std::optional<int>(CurFactNum) : std::nullopt);
-        SetSum();
-        L.item->Edit1->setFocus();
-    } catch (const std::exception &e) {
-        KorvalisApplication::handleException(e);
-    }
-}
-
-void TInvoiceForm::printTempInvoice(const QString &title, const QString &label)
-{
-    const QString header = label + QLatin1Char(' ') + typedParty() + QString(36, u' ') +
-                           QStringLiteral("تاريخ:") + QLatin1Char(' ') + m_confirm.date->text();
-    printPreInvoiceRows(m_temp.grid, m_tempBinding, m_totalEdits.value(TotalsField::Total)->text(), header,
-                        title);
-}
-
-void TInvoiceForm::leaveAsked()
-{
-    if (m_temp.exit->hasFocus() || (MB && MB->CreateError(SharedMessage::LeaveWindowQuestion, windowTitle())))
-        reject();
-}
-
-void TInvoiceForm::keyPressEvent(QKeyEvent *event)
-{
-    if (m_temp.exit && event->key() == Qt::Key_Escape) {
-        leaveAsked();
-        return;
-    }
-    TBaseForm::keyPressEvent(event);
-}
-
-void TInvoiceForm::showEvent(QShowEvent *event)
-{
-    TBaseForm::showEvent(event);
-    if (m_temp.grid && !event->spontaneous())
-        FormShow();
-}
-
-void TInvoiceForm::done(int result)
-{
-    if (m_temp.grid) {
-        m_tempRows->Close();
-        for (ClientDataSet *ds : {DM1->ItemQuery1, DM1->ItemQuery2, DM1->CustomerQuery1})
-            ds->Close();
-        try {
-            closeInvoice();
-        } catch (const std::exception &e) {
-            logFailure(e);
-        }
-    }
-    TBaseForm::done(result);
-}
-
-void TInvoiceForm::FormShow()
-{
-    QFont f = font();
-    f.setBold(options().BoldFont);
-    setFont(f);
-    OpenFactNum = m_temp.side->firstFactNum();
-    Init();
-}
-
-void TInvoiceForm::logFailure(const std::exception &e)
-{
-    AddException(QString::fromUtf8(e.what()));
-}
-
-int TInvoiceForm::askNumber(const QString &prompt)
-{
-    QString typed;
-    if (MB)
-        MB->ReadInfo(QStringLiteral("0"), prompt, QStringLiteral("INTEGER"), typed);
-    return int(StrToInt1(typed));
-}
-
-QString TInvoiceForm::quantityText(double q)
-{
-    return QString::number(std::round(q * 1000) / 1000, 'f', 3)
-        .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
 }
 
 bool TInvoiceForm::redirectLineFocus(QObject *watched, QEvent *event)
@@ -987,19 +461,7 @@ void TInvoiceForm::followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, 
     }
 }
 
-void TInvoiceForm::printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
-                                       const QString &header, const QString &title)
-{
-    QString business;
-    DM1->GetName(business);
-    TGeneralPrintForm1 printer(this);
-    printer.AskFontSize = false;
-    // The total's column sums, named as the printer names columns: '0' +
-    // its index among the rows' fields.
-    const QString sumColumn(QChar(u'0' + rows->columnOf("TotalPrice")));
-    printer.CreateQuickRep(grid, 10, State.Print.columnLines, State.Print.rowLines, sumColumn, total,
-                           business, title, header, options().Preview);
-}
+// ---- events ------------------------------------------------------------------
 
 bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)
 {

@@ -2,7 +2,7 @@
 
 #include "client/shell/baseform.h"
 #include "client/shell/namedcall.h"
-#include "client/trade/invoices/saletotals.h"
+#include "client/trade/invoices/invoicerules.h"
 
 #include <QHash>
 #include <functional>
@@ -28,12 +28,50 @@ class TDBLookupFrame1;
 class TSelectItem;
 class TTempInvoiceButtons;
 
-// What the invoice windows (sale, purchase, pre-invoice, quick sale) share:
-// the party in the header with its balance and credit limit, the entry
-// line's price field with the reference prices under it, and the totals
-// panel driven by the totals rules (saletotals.h). Each window lays out its
-// own form, hands its controls to the bind functions, and adds its rows,
-// its checks and its posting.
+// The base of the invoice windows: the sales window (TSelForm1), the
+// purchase window (TBuyForm1), the pre-invoice issue and registration
+// windows (TPreSelForm1, TPreSelSaveForm1) and the quick sale (TSelForm2).
+// A window lays out its own form and, in its constructor, hands its
+// controls to the bind functions; the base then runs the steps they share
+// and calls a hook (the virtuals at the end, grouped by the step that calls
+// them) where a window differs. The steps, in order:
+// 1. Opening (invoiceform_rows.cpp): shown by the program, FormShow puts
+//    the operator's first temporary invoice on screen through Init.
+// 2. The header (invoiceform.cpp): the party with its balance, white on
+//    red over the credit limit; an unknown name falls back to the
+//    miscellaneous party.
+// 3. The entry line (invoiceform.cpp): the unit price proposed and checked
+//    against the reference prices under it (PriceRules).
+// 4. The rows (invoiceform_rows.cpp, the temporary invoice of the sale and
+//    purchase windows): the line stored at once as a row on the server,
+//    taken back by a double click, removed by Delete; their sums (SetSum)
+//    into the totals; printed as a pre-invoice from the side buttons.
+// 5. The totals panel (invoiceform.cpp): the totals rules of
+//    invoicerules.h, with the window's discount and credit by default.
+// 6. The confirmation (invoiceform_confirm.cpp): ready, the checks with
+//    each stop acted on, question 11, the cheques, the party's cash
+//    account, the posting and what follows it.
+// 7. Closing (invoiceform_rows.cpp): the rows and lists closed, what the
+//    server holds for the window released.
+// What each window adds and overrides, in the order of the steps:
+// - sales: the stock check, the instalment deal, saved invoices corrected;
+//   FormShow, Init, lineAccepted, storeRow, SetSum, SpeedButton7Click,
+//   confirmEntry, confirmInstalment, post, undoPost, afterSave,
+//   closeInvoice;
+// - purchase: its own price rules, the totals passed before confirming,
+//   the supplier's number, issued cheques; FormShow, Init, storeRow,
+//   rowStored, rowTakenBack, SpeedButton7Click, groupDiscount,
+//   creditByDefault, confirmEntry, firstStop, stopFocus, collectCheques,
+//   post, afterSave, closeInvoice;
+// - pre-invoice issue: no reference prices, its rows in the connection's
+//   open-invoice buffer, its own print and save; FormShow, SetSum,
+//   groupDiscount, creditByDefault;
+// - pre-invoice registration: a saved pre-invoice read back and settled
+//   as a sale; groupDiscount, creditByDefault, readyToConfirm, firstStop,
+//   askNewParty, collectCheques, settleParty, post, afterSave;
+// - quick sale: rows from scanned codes, its settings; FormShow, SetSum,
+//   firstStop, stopFocus, askSave, settleParty, post, undoPost, afterSave,
+//   saveFailed.
 class TInvoiceForm : public TBaseForm
 {
     Q_OBJECT
@@ -155,13 +193,6 @@ public:
     // A double click on a row: the row back on the line in the first unit,
     // its item by number, and removed (a sale asks first).
     void DBGrid1DblClick();
-    // The invoice opened (OpenFactNum) on screen.
-    virtual void Init() {}
-    // The rows' totals on screen: by default the rows' totals into RowsTotal
-    // and the totals panel.
-    virtual void SetSum();
-    // The temporary invoice printed as a pre-invoice.
-    virtual void SpeedButton7Click() {}
     // The temporary invoice's rows again and the next row number.
     void openRows();
     // The exit: at once from the focused exit button, else when the user
@@ -173,9 +204,6 @@ public:
     static QString quantityText(double q);
     // A failure written to the error log (what follows a saved invoice).
     static void logFailure(const std::exception &e);
-    // Shows a window of the temporary invoice: bold by the option
-    // BoldFont, the operator's first temporary invoice opened.
-    virtual void FormShow();
 
 protected:
     explicit TInvoiceForm(QWidget *parent = nullptr);
@@ -191,6 +219,8 @@ protected:
         PleaseWait &operator=(const PleaseWait &) = delete;
     };
     ~TInvoiceForm() override;
+
+    // ==== binding: the controls a window hands the base ==================
 
     struct HeaderControls
     {
@@ -211,11 +241,33 @@ protected:
     // The totals panel of the invoice windows' layout: Edit12 (other
     // amounts, with `withOther`), Edit6 to Edit11, Label11.
     void bindTotalsByName(bool withOther);
-    // What the totals rules read beside the fields: the sales window
-    // proposes the party group's discount and goes on credit by the option
-    // SelIsNesie; another window answers its own.
-    virtual int groupDiscount() const { return DarsadTakhfif(); }
-    virtual bool creditByDefault() const { return options().SelIsNesie; }
+    struct ConfirmControls
+    {
+        QPushButton *button = nullptr;  // disabled while a confirmation runs
+        DateEdit *date = nullptr;       // the invoice's date
+        QWidget *totalsFirst = nullptr; // with one, confirming waits for the totals pass
+        bool receivedCheques = true;    // false: the window pays with issued cheques
+    };
+    void bindConfirm(const ConfirmControls &controls);
+    // Each row of the sale and purchase windows is stored at once as a row of
+    // the operator's temporary invoice on the server, in table `trash`
+    // (statements <trash>Rows and <trash>NextRow).
+    struct TempInvoiceControls
+    {
+        QTableView *grid;
+        TTempInvoiceButtons *side; // the temporary invoices' buttons
+        QPushButton *cancel;       // drops the temporary invoice
+        QPushButton *exit;
+        QAbstractButton *tradeMenu; // the main window's sale/purchase menu
+        const char *trash;          // "SelTrash", "BuyTrash"
+        bool sale;                  // a sale's rows (by invoice) or a purchase's
+    };
+    void bindTempInvoice(const TempInvoiceControls &controls);
+
+    // ==== what a window calls on the way =================================
+
+    // The line and the totals.
+    void resetPriceColour();
     // Writes Totals into the edits.
     void showTotals();
     // Empties the totals panel and the party's balance.
@@ -226,7 +278,6 @@ protected:
     // none), NaghdPrice, CheckPrice, Nesie and Takhfif (the total less the
     // final amount).
     QList<NamedArg> totalsArgs(qint64 other) const;
-    void resetPriceColour();
     // The entry line's order, on the focus entering its item or model: the
     // item waits for a party chosen, and Tab from an empty item name ends
     // the rows, on to the other costs. True when the focus was sent there.
@@ -238,34 +289,94 @@ protected:
     // another pass.
     void followTotalsPass(QWidget *old, QWidget *now, QWidget *panel, QWidget *first, QWidget *confirm,
                           const std::function<void(bool fromOutside)> &entered);
+
+    // The temporary invoice's rows.
+    int rowCount() const;
+    // The sum of the rows' column `field`.
+    double columnSum(const char *field) const;
+    // The entry line stored as a row (its add button): a price of 0 agreed
+    // to (client message 87), question 11, the serials read; then
+    // storeRow, the line emptied for the next row, the rows read again,
+    // rowStored, the totals and the side buttons.
+    void registerRow();
+    // Invoice OpenFactNum's rows opened: the date to the working date, the
+    // side buttons, the header and the totals emptied.
+    void resetTempInvoice();
     // Prints a pre-invoice's rows as `grid` shows them, under `header`,
     // the sum of its TotalPrice column (bound by `rows`) and `total` last.
     void printPreInvoiceRows(QTableView *grid, const GridBinding *rows, const QString &total,
                              const QString &header, const QString &title = QStringLiteral("پيش فاکتور فروش"));
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The temporary invoice printed as a pre-invoice titled `title`, under
+    // `label`, the party and the date.
+    void printTempInvoice(const QString &title, const QString &label);
 
-    // ---- confirmation steps -------------------------------------------------
-    struct ConfirmControls
-    {
-        QPushButton *button = nullptr;  // disabled while a confirmation runs
-        DateEdit *date = nullptr;       // the invoice's date
-        QWidget *totalsFirst = nullptr; // with one, confirming waits for the totals pass
-        bool receivedCheques = true;    // false: the window pays with issued cheques
-    };
-    void bindConfirm(const ConfirmControls &controls);
+    // The confirmation.
+    // The stop acted on: a message, the focus on stopFocus, the new-party
+    // window, the instalment sale.
+    void stopAt(ConfirmStop stop);
+    // Offers to print saved sales invoice `saved` (client message 41) on
+    // the invoice print window; a print that fails is logged.
+    static void offerInvoicePrint(int saved);
+
+    // The events: the line's unit and price, the reference prices, the
+    // other amounts, the rows' Delete key.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // A window of the temporary invoice shown by the program: FormShow.
+    void showEvent(QShowEvent *event) override;
+    // Closing a window of the temporary invoice: its rows, the item and
+    // party lists closed, then closeInvoice (its failure logged).
+    void done(int result) override;
+
+    // ==== the hooks, by the step that calls them =========================
+    // Numbered as the steps of the class comment; the header (2) has none,
+    // and the line (3) takes its price rules as data (m_priceRules). Those
+    // public are called from outside the base too (the windows' own code,
+    // the tests).
+
+public:
+    // 1. Opening (showEvent). Shows a window of the temporary invoice: bold
+    // by the option BoldFont, the operator's first temporary invoice opened.
+    virtual void FormShow();
+    // The invoice opened (OpenFactNum) on screen (also from the side
+    // buttons).
+    virtual void Init() {}
+
+protected:
+    // 4. A row from the line (registerRow): the line may become a row (a
+    // sale checks the stock); false stops.
+    virtual bool lineAccepted() { return true; }
+    // The row and the party's name sent to the server.
+    virtual void storeRow(int /*itemId*/, const StoredRow & /*row*/) {}
+    virtual void rowStored() {}
+    // A row put back on the line (DBGrid1DblClick), before it is removed.
+    virtual void rowTakenBack(double /*quantity*/) {}
+
+public:
+    // The rows' totals on screen, after each change of the rows: by default
+    // the rows' totals into RowsTotal and the totals panel.
+    virtual void SetSum();
+    // The temporary invoice printed as a pre-invoice (the side buttons).
+    virtual void SpeedButton7Click() {}
+
+protected:
+    // 5. The totals rules (setTotals) read beside the fields: the sales
+    // window proposes the party group's discount and goes on credit by the
+    // option SelIsNesie; another window answers its own.
+    virtual int groupDiscount() const { return DarsadTakhfif(); }
+    virtual bool creditByDefault() const { return options().SelIsNesie; }
+
+    // 6. The confirmation (confirmInvoice), in its order.
     // Before anything: false stops the confirmation quietly. By default the
     // totals must have been passed (TotalsVisited) where totalsFirst is
     // bound; the focus goes to it otherwise.
     virtual bool readyToConfirm();
     // What the checks read of the window: the header, the date and the
     // totals; a window adds its rows and its own fields.
-    virtual SaleConfirmEntry confirmEntry() const;
+    virtual InvoiceConfirmEntry confirmEntry() const;
     // The first stop: the party's list opened on the typed name when
     // closed, then the checks of the totals rules (firstFailingCheck).
     virtual ConfirmStop firstStop();
-    // The stop acted on: a message, the focus on stopFocus, the new-party
-    // window, the instalment sale.
-    void stopAt(ConfirmStop stop);
     // The widget a stop puts the focus on: the line's item (no rows), the
     // date, the party; none for the others.
     virtual QWidget *stopFocus(ConfirmStop stop) const;
@@ -290,53 +401,12 @@ protected:
     virtual void afterSave(int /*saved*/) {}
     // After a failed posting's message.
     virtual void saveFailed() {}
-    // Offers to print saved sales invoice `saved` (client message 41) on
-    // the invoice print window; a print that fails is logged.
-    static void offerInvoicePrint(int saved);
 
-    // Each row of the sale and purchase windows is stored at once as a row of
-    // the operator's temporary invoice on the server, in table `trash`
-    // (statements <trash>Rows and <trash>NextRow).
-    struct TempInvoiceControls
-    {
-        QTableView *grid;
-        TTempInvoiceButtons *side; // the temporary invoices' buttons
-        QPushButton *cancel;       // drops the temporary invoice
-        QPushButton *exit;
-        QAbstractButton *tradeMenu; // the main window's sale/purchase menu
-        const char *trash;          // "SelTrash", "BuyTrash"
-        bool sale;                  // a sale's rows (by invoice) or a purchase's
-    };
-    void bindTempInvoice(const TempInvoiceControls &controls);
-    int rowCount() const;
-    // The sum of the rows' column `field`.
-    double columnSum(const char *field) const;
-    // The entry line stored as a row (its add button): a price of 0 agreed
-    // to (client message 87), question 11, the serials read; then
-    // storeRow, the line emptied for the next row, the rows read again,
-    // rowStored, the totals and the side buttons.
-    void registerRow();
-    // Invoice OpenFactNum's rows opened: the date to the working date, the
-    // side buttons, the header and the totals emptied.
-    void resetTempInvoice();
-    // The line may become a row (a sale checks the stock); false stops.
-    virtual bool lineAccepted() { return true; }
-    // The row and the party's name sent to the server.
-    virtual void storeRow(int /*itemId*/, const StoredRow & /*row*/) {}
-    virtual void rowStored() {}
-    // A row put back on the line, before it is removed.
-    virtual void rowTakenBack(double /*quantity*/) {}
-    // The temporary invoice printed as a pre-invoice titled `title`, under
-    // `label`, the party and the date.
-    void printTempInvoice(const QString &title, const QString &label);
-    void keyPressEvent(QKeyEvent *event) override;
-    // A window of the temporary invoice shown by the program: FormShow.
-    void showEvent(QShowEvent *event) override;
-    // Closing a window of the temporary invoice: its rows, the item and
-    // party lists closed, then closeInvoice (its failure logged).
-    void done(int result) override;
-    // What the server holds open for the window released.
+    // 7. Closing (done): what the server holds open for the window
+    // released.
     virtual void closeInvoice() {}
+
+    // ==== state ==========================================================
 
     TempInvoiceControls m_temp{};
     std::unique_ptr<ClientDataSet> m_tempRows;

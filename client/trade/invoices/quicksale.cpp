@@ -1,6 +1,6 @@
 #include "client/trade/invoices/quicksale.h"
 
-#include "client/trade/invoices/saletotals.h"
+#include "client/trade/invoices/invoicerules.h"
 #include "common/core/errorlog.h"
 #include "platform/core/registry.h"
 

@@ -382,9 +382,9 @@ void TSelForm1::SetAghsatiOptions()
 
 // ---- confirmation ----------------------------------------------------------------
 
-SaleConfirmEntry TSelForm1::confirmEntry() const
+InvoiceConfirmEntry TSelForm1::confirmEntry() const
 {
-    SaleConfirmEntry e = TInvoiceForm::confirmEntry();
+    InvoiceConfirmEntry e = TInvoiceForm::confirmEntry();
     e.Rows = rowCount();
     e.Instalment = ui->RadioButton2->isChecked();
     return e;

@@ -80,7 +80,7 @@ protected:
 
     // The confirmation (TInvoiceForm::confirmInvoice) as a sale has it:
     // rows and the instalment deal type checked, the invoice's posting.
-    SaleConfirmEntry confirmEntry() const override;
+    InvoiceConfirmEntry confirmEntry() const override;
     void confirmInstalment() override;
     int post() override;
     // After a save: the print offered, the warehouse note, the next invoice.

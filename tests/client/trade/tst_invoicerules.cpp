@@ -2,7 +2,7 @@
 // unit, the row total, the stock check, the totals panel's rules and the
 // order of the confirmation's checks.
 
-#include "client/trade/invoices/saletotals.h"
+#include "client/trade/invoices/invoicerules.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ using Steps = QList<QPair<int, qint64>>;
 
 Q_DECLARE_METATYPE(korvalis::ConfirmStop)
 
-class TstSaleTotals : public QObject
+class TstInvoiceRules : public QObject
 {
     Q_OBJECT
 
@@ -143,7 +143,7 @@ private slots:
     }
     void confirmOrder()
     {
-        SaleConfirmEntry e;
+        InvoiceConfirmEntry e;
         QFETCH(int, curFactNum);
         e.CurFactNum = curFactNum;
         QFETCH(int, rows);
@@ -170,7 +170,7 @@ private slots:
     // and the date, before the party and the total.
     void missingNumber()
     {
-        SaleConfirmEntry e;
+        InvoiceConfirmEntry e;
         e.CurFactNum = -1;
         e.Rows = 1;
         e.PartyCid = 1;
@@ -185,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TstSaleTotals)
-#include "tst_saletotals.moc"
+QTEST_APPLESS_MAIN(TstInvoiceRules)
+#include "tst_invoicerules.moc"

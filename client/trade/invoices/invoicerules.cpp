@@ -1,4 +1,4 @@
-#include "client/trade/invoices/saletotals.h"
+#include "client/trade/invoices/invoicerules.h"
 
 #include "common/core/numbers.h"
 
@@ -135,7 +135,7 @@ void follow(InvoiceTotals &t, TotalsField changed, const TotalsOptions &o, const
 
 } // namespace
 
-const QList<TotalsRule> &saleTotalsRules()
+const QList<TotalsRule> &invoiceTotalsRules()
 {
     static const QList<TotalsRule> rules{
         {TotalsField::RowsTotal, TotalsField::Total, sumTotal},
@@ -164,23 +164,25 @@ void setTotalsField(InvoiceTotals &t, TotalsField field, qint64 value, const Tot
     follow(t, field, o, rules, 0);
 }
 
-ConfirmStop firstFailingCheck(const SaleConfirmEntry &e)
+ConfirmStop firstFailingCheck(const InvoiceConfirmEntry &e)
 {
     struct Check
     {
         ConfirmStop stop;
-        std::function<bool(const SaleConfirmEntry &)> fails;
+        std::function<bool(const InvoiceConfirmEntry &)> fails;
     };
     static const Check kChecks[] = {
-        {ConfirmStop::NoRows, [](const SaleConfirmEntry &x) { return x.CurFactNum < 0 && x.Rows == 0; }},
+        {ConfirmStop::NoRows, [](const InvoiceConfirmEntry &x) { return x.CurFactNum < 0 && x.Rows == 0; }},
         {ConfirmStop::NewParty,
-         [](const SaleConfirmEntry &x) { return !x.PartyKnown && (x.Credit != 0 || x.Instalment); }},
-        {ConfirmStop::BadDate, [](const SaleConfirmEntry &x) { return !x.DateValid; }},
-        {ConfirmStop::NoNumber, [](const SaleConfirmEntry &x) { return x.NumberMissing; }},
-        {ConfirmStop::NoParty, [](const SaleConfirmEntry &x) { return x.TypedName.isEmpty(); }},
-        {ConfirmStop::OtherParty, [](const SaleConfirmEntry &x) { return !x.PartyKnown && x.PartyCid != 1; }},
-        {ConfirmStop::Instalment, [](const SaleConfirmEntry &x) { return x.Instalment; }},
-        {ConfirmStop::ZeroTotal, [](const SaleConfirmEntry &x) { return x.TotalText == QLatin1String("0"); }},
+         [](const InvoiceConfirmEntry &x) { return !x.PartyKnown && (x.Credit != 0 || x.Instalment); }},
+        {ConfirmStop::BadDate, [](const InvoiceConfirmEntry &x) { return !x.DateValid; }},
+        {ConfirmStop::NoNumber, [](const InvoiceConfirmEntry &x) { return x.NumberMissing; }},
+        {ConfirmStop::NoParty, [](const InvoiceConfirmEntry &x) { return x.TypedName.isEmpty(); }},
+        {ConfirmStop::OtherParty,
+         [](const InvoiceConfirmEntry &x) { return !x.PartyKnown && x.PartyCid != 1; }},
+        {ConfirmStop::Instalment, [](const InvoiceConfirmEntry &x) { return x.Instalment; }},
+        {ConfirmStop::ZeroTotal,
+         [](const InvoiceConfirmEntry &x) { return x.TotalText == QLatin1String("0"); }},
     };
     for (const Check &c : kChecks) {
         if (c.fails(e))

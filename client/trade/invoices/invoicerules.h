@@ -82,7 +82,9 @@ struct TotalsRule
     void (*apply)(InvoiceTotals &t, TotalsField changed, const TotalsOptions &o);
 };
 
-// The rules of the sales window:
+// The rules every invoice window runs (each answers the options its own
+// way: the purchase window credits by BuyIsNesie, a pre-invoice proposes no
+// discount):
 // - rows or other amounts: total = rows + other;
 // - total: final = round(total - total x percent / 100) (the product whole,
 //   divided as floating point, a half to the even neighbour);
@@ -91,11 +93,11 @@ struct TotalsRule
 // - cash or cheque: credit = final - cash - cheque, and when that is not
 //   above 0, credit 0 and the field being edited cut back to final - the
 //   other one.
-const QList<TotalsRule> &saleTotalsRules();
+const QList<TotalsRule> &invoiceTotalsRules();
 
 // Sets `field` to `value` and runs the rules that follow from it.
 void setTotalsField(InvoiceTotals &t, TotalsField field, qint64 value, const TotalsOptions &o,
-                    const QList<TotalsRule> &rules = saleTotalsRules());
+                    const QList<TotalsRule> &rules = invoiceTotalsRules());
 qint64 totalsField(const InvoiceTotals &t, TotalsField field);
 
 // The party group's discount proposed as the final amount (1,000,005 at 10 %
@@ -119,7 +121,7 @@ qint64 proposedUnitPrice(double quantity, double factor, double minColl, double 
 // ---- confirmation -----------------------------------------------------------
 
 // What the confirmation checks, read from the window.
-struct SaleConfirmEntry
+struct InvoiceConfirmEntry
 {
     int CurFactNum = 0;         // negative: a temporary invoice
     int Rows = 0;               // rows on screen
@@ -152,6 +154,6 @@ enum class ConfirmStop
 // The first check that stops the confirmation; None when all pass. "Without
 // rows" counts the rows themselves (the next row number stays above 1 once
 // rows were added and removed).
-ConfirmStop firstFailingCheck(const SaleConfirmEntry &e);
+ConfirmStop firstFailingCheck(const InvoiceConfirmEntry &e);
 
 } // namespace korvalis
