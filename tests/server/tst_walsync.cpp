@@ -13,6 +13,7 @@
 #include "platform/core/menucodes.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
+#include "server/db/writequeue.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/syncdouble.h"
