@@ -103,7 +103,7 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
                                QByteArray::number(CacheKiB) + ";";
     if (!exec(pragmas.constData(), &reason))
         return fail(reason);
-    m_durability = Durability::Synced;
+    m_syncLevel = SyncLevel::Full;
     if (!registerSqlFunctions(m_handle, &reason))
         return fail(reason);
     if (m_authorizer)
@@ -142,7 +142,7 @@ void PeriodDb::close()
         m_statements->close();
     m_statements.reset();
     m_writeQueue.reset();
-    m_durability = Durability::Synced;
+    m_syncLevel = SyncLevel::Full;
     m_columnSizes = {};
     m_checkpointDue = false;
     if (m_handle)
@@ -265,14 +265,14 @@ QString PeriodDb::failedText()
         .arg(periodName());
 }
 
-bool PeriodDb::setDurability(Durability level, QString *error)
+bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)
 {
-    if (level == m_durability)
+    if (level == m_syncLevel)
         return true;
-    if (!execKept(level == Durability::Scratch ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
+    if (!execKept(level == SyncLevel::Normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
                   error))
         return false;
-    m_durability = level;
+    m_syncLevel = level;
     return true;
 }
 
@@ -361,7 +361,7 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
     // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
     // once it let the queue go (waitForDisk).
     QString reason;
-    if (!db.setDurability(Durability::Scratch, &reason)) {
+    if (!db.setSyncLevel(SyncLevel::Normal, &reason)) {
         fail(reason);
         return;
     }
@@ -502,7 +502,7 @@ bool WriteTransaction::end(QString *levelError)
     bool levelSet = true;
     QString reason;
     if (std::exchange(m_levelChanged, false) && m_db.handle() &&
-        !m_db.setDurability(Durability::Synced, &reason)) {
+        !m_db.setSyncLevel(SyncLevel::Full, &reason)) {
         levelSet = false;
         const QString error =
             QStringLiteral("the connection could not be set back to synchronous=FULL: %1").arg(reason);

@@ -15,27 +15,41 @@ class QThread;
 
 namespace korvalis {
 
-// How durable a write transaction's commit is.
+// What a connection's PRAGMA synchronous is set to.
+enum class SyncLevel
+{
+    // synchronous=FULL: a commit syncs the WAL file (and with it every
+    // earlier commit of the period) before it returns. A connection is at
+    // this level outside a WriteTransaction, so a statement run on its own
+    // commits with its own sync.
+    Full,
+    // synchronous=NORMAL: a commit returns without a sync. Every
+    // WriteTransaction commits at this level; its Durability says what
+    // syncs it.
+    Normal,
+};
+
+// How durable a write transaction's commit is once commit() returns. Every
+// transaction commits at SyncLevel::Normal; they differ in what syncs the
+// commit.
 enum class Durability
 {
-    // synchronous=FULL: the commit syncs the WAL file (and with it every
-    // earlier commit of the period) before it returns. Every posting and
-    // every other write. The transaction itself commits at NORMAL and the
-    // WAL is synced after the write lock was handed on (WriteQueue::
-    // syncThrough): one sync serves every commit made before it began, so
-    // the writers of a busy period share their syncs instead of queueing
-    // for one each.
+    // On disk before commit() returns: the commit hands the write lock on,
+    // then the file's group sync (WriteQueue::syncThrough) syncs the WAL
+    // before the call is answered. One sync serves every commit made before
+    // it began, so the writers of a busy period share their syncs instead of
+    // queueing for one each. Every posting and every other write.
     Synced,
-    // synchronous=NORMAL: the commit returns without a sync. Only for the
-    // edits of temporary invoices: the next synced commit of the period, or
-    // the WAL timer within about a second, syncs it (see WalSyncTimer).
+    // Returns without a sync. Only for the edits of temporary invoices: the
+    // next Synced commit of the period, or the WAL timer within about a
+    // second, syncs it (see WalSyncTimer).
     Scratch,
 };
 
 // One connection to a period database (or the template while it is built).
 //
 // Every connection is set up the same way: WAL journal, synchronous=FULL
-// (NORMAL inside a write transaction, see Durability),
+// (NORMAL inside a write transaction, see SyncLevel and Durability),
 // foreign keys enforced, a busy wait of 20 seconds, a page cache of
 // CacheKiB (pages are taken as they are read, so a small file costs no
 // more than before), and the SQL helper functions Format, Str, Int and
@@ -173,12 +187,12 @@ public:
     // period and what to do.
     QString failedText();
 
-    // Sets PRAGMA synchronous (FULL for Synced, NORMAL for Scratch) unless the
-    // connection is at that level already. SQLite refuses the change inside a
-    // transaction: call it before BEGIN. False with the reason on failure
-    // (the level stays what it was).
-    bool setDurability(Durability level, QString *error = nullptr);
-    Durability durability() const { return m_durability; }
+    // Sets PRAGMA synchronous to `level` unless the connection is at that
+    // level already. SQLite refuses the change inside a transaction: call it
+    // before BEGIN. False with the reason on failure (the level stays what
+    // it was).
+    bool setSyncLevel(SyncLevel level, QString *error = nullptr);
+    SyncLevel syncLevel() const { return m_syncLevel; }
 
     // Counts, per file, the commits of any connection of the server that
     // changed a row of Operators or AccessLevel (SQLite's update hook; a
@@ -214,7 +228,7 @@ private:
     Authorizer m_authorizer;
     std::shared_ptr<StatementCache> m_statements;
     std::shared_ptr<WriteQueue> m_writeQueue;
-    Durability m_durability = Durability::Synced;
+    SyncLevel m_syncLevel = SyncLevel::Full;
     ColumnSizes m_columnSizes;
     ReadMarks m_marks;
     bool m_marksAttached = false; // the reads of the connection are noted (PeriodVfs)
@@ -240,8 +254,9 @@ private:
 // every connection of a period is in this process) and take it in the order
 // they came, instead of polling SQLite's lock; beginning waits at most the
 // connection's busy timeout in all, and fails after it as "database is
-// locked". The connection's synchronous level is set for `durability` before
-// BEGIN and is FULL again once the transaction has ended, committed or not.
+// locked". Whatever its durability, the connection is set to
+// SyncLevel::Normal before BEGIN and is at Full again once the transaction
+// has ended, committed or not.
 // A transaction cannot be nested in another on the same connection. On a
 // period whose sync failed (PeriodDb::hasFailed) no transaction begins: the
 // error is PeriodDb::failedText().
@@ -277,7 +292,7 @@ public:
     void rollback();
 
 private:
-    // Gives the queue back and puts the connection back at FULL when the
+    // Gives the queue back and puts the connection back at Full when the
     // transaction changed it; false, with the reason, when the level could
     // not be set back.
     bool end(QString *levelError = nullptr);
@@ -285,7 +300,7 @@ private:
     PeriodDb &m_db;
     Durability m_durability;
     bool m_active = false;
-    bool m_levelChanged = false;             // set to NORMAL by this transaction, not yet back at FULL
+    bool m_levelChanged = false;             // set to Normal by this transaction, not yet back at Full
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync

@@ -247,7 +247,7 @@ private slots:
             }
         }
         QCOMPARE(g_walSyncs > before, syncs);
-        QCOMPARE(db.durability(), Durability::Synced);
+        QCOMPARE(db.syncLevel(), SyncLevel::Full);
         QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
         const int afterwards = g_walSyncs;
         runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
