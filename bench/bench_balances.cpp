@@ -24,6 +24,7 @@
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
+#include "server/db/statementcache.h"
 #include "server/db/template.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"

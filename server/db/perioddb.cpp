@@ -4,7 +4,6 @@
 #include "common/core/home.h"
 #include "server/db/sqlfunctions.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -13,17 +12,8 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <fcntl.h>
-#include <mutex>
 #include <sqlite3.h>
-#include <stdexcept>
-#include <thread>
-#include <unistd.h>
 
 namespace korvalis {
 
@@ -113,7 +103,7 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
                                QByteArray::number(CacheKiB) + ";";
     if (!exec(pragmas.constData(), &reason))
         return fail(reason);
-    m_durability = Durability::Synced;
+    m_syncLevel = SyncLevel::Full;
     if (!registerSqlFunctions(m_handle, &reason))
         return fail(reason);
     if (m_authorizer)
@@ -130,24 +120,15 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     return true;
 }
 
-bool PeriodDb::placeDue() const
+void PeriodDb::giveBackPlace()
 {
-    return m_keptPlace &&
-           std::chrono::steady_clock::now() - m_placeTaken >= std::chrono::milliseconds(KeptPlaceMs);
-}
-
-void PeriodDb::releasePlace()
-{
-    if (const std::shared_ptr<WriteQueue> place = std::exchange(m_keptPlace, nullptr)) {
-        place->release();
-        m_inWriteTransaction = false;
+    if (m_place.giveBack())
         checkpointIfDue();
-    }
 }
 
 void PeriodDb::close()
 {
-    releasePlace();
+    giveBackPlace();
     if (m_marksAttached)
         PeriodVfs::attachMarks(m_handle, nullptr);
     m_marksAttached = false;
@@ -161,11 +142,9 @@ void PeriodDb::close()
         m_statements->close();
     m_statements.reset();
     m_writeQueue.reset();
-    m_durability = Durability::Synced;
+    m_syncLevel = SyncLevel::Full;
     m_columnSizes = {};
-    m_inWriteTransaction = false;
     m_checkpointDue = false;
-    m_placeUses = 0;
     if (m_handle)
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
     m_handle = nullptr;
@@ -238,7 +217,7 @@ bool PeriodDb::answerDurable(bool withScratch, QString *error)
     if (through == 0 || m_writeQueue->isSynced(through))
         return true;
     // Nobody waits behind this connection for the disk.
-    releasePlace();
+    giveBackPlace();
     QString reason;
     if (m_writeQueue->syncThrough(through, m_handle, &reason))
         return true;
@@ -286,137 +265,15 @@ QString PeriodDb::failedText()
         .arg(periodName());
 }
 
-bool PeriodDb::setDurability(Durability level, QString *error)
+bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)
 {
-    if (level == m_durability)
+    if (level == m_syncLevel)
         return true;
-    if (!execKept(level == Durability::Scratch ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
+    if (!execKept(level == SyncLevel::Normal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL",
                   error))
         return false;
-    m_durability = level;
+    m_syncLevel = level;
     return true;
-}
-
-// ---- StatementCache -------------------------------------------------------------
-
-sqlite3_stmt *StatementCache::take(const QString &sql, QString *error)
-{
-    if (!m_handle) {
-        *error = QStringLiteral("The period database is not open");
-        return nullptr;
-    }
-    if (const auto it = m_idle.find(sql); it != m_idle.end()) {
-        sqlite3_stmt *stmt = it.value();
-        m_idle.erase(it);
-        return stmt;
-    }
-    sqlite3_stmt *stmt = nullptr;
-    const void *tail = nullptr;
-    const int rc = sqlite3_prepare16_v3(m_handle, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))),
-                                        SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
-    if (rc != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(m_handle));
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    const qsizetype used = tail ? static_cast<const QChar *>(tail) - sql.constData() : sql.size();
-    if (!stmt || !QStringView(sql).mid(used).trimmed().isEmpty()) {
-        *error = stmt ? QStringLiteral("Unable to execute multiple statements at a time")
-                      : QStringLiteral("No query");
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    return stmt;
-}
-
-void StatementCache::giveBack(const QString &sql, sqlite3_stmt *stmt)
-{
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    if (!m_handle || m_idle.contains(sql)) {
-        sqlite3_finalize(stmt);
-        return;
-    }
-    if (m_idle.size() >= MaxKept) {
-        for (sqlite3_stmt *idle : std::as_const(m_idle))
-            sqlite3_finalize(idle);
-        m_idle.clear();
-    }
-    m_idle.insert(sql, stmt);
-}
-
-void StatementCache::close()
-{
-    for (StatementLease *lease : std::as_const(m_leases)) {
-        sqlite3_finalize(lease->m_stmt);
-        lease->m_stmt = nullptr;
-    }
-    m_leases.clear();
-    for (sqlite3_stmt *idle : std::as_const(m_idle))
-        sqlite3_finalize(idle);
-    m_idle.clear();
-    m_handle = nullptr;
-}
-
-StatementLease::StatementLease(std::shared_ptr<StatementCache> cache, const QString &sql)
-    : m_cache(std::move(cache)), m_sql(sql)
-{
-    if (!m_cache) {
-        m_error = QStringLiteral("The period database is not open");
-        return;
-    }
-    m_stmt = m_cache->take(m_sql, &m_error);
-    if (m_stmt)
-        m_cache->m_leases.insert(this);
-}
-
-StatementLease::~StatementLease()
-{
-    if (!m_stmt)
-        return;
-    m_cache->m_leases.remove(this);
-    m_cache->giveBack(m_sql, m_stmt);
-}
-
-CachedStatement::CachedStatement(PeriodDb &db, const char *sql)
-    : m_db(db.handle()), m_lease(db.statements(), QString::fromUtf8(sql)), m_stmt(m_lease.stmt())
-{
-    if (!m_stmt)
-        throw std::runtime_error(m_lease.error().toStdString());
-}
-
-// The lease resets the statement and gives it back.
-CachedStatement::~CachedStatement() = default;
-
-void CachedStatement::fail() const
-{
-    throw std::runtime_error(sqlite3_errmsg(m_db));
-}
-
-void CachedStatement::bind(int index, qint64 value)
-{
-    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
-        fail();
-}
-
-bool CachedStatement::next()
-{
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        fail();
-    return false;
-}
-
-bool CachedStatement::isNull(int column) const
-{
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-qint64 CachedStatement::int64(int column) const
-{
-    return sqlite3_column_int64(m_stmt, column);
 }
 
 void PeriodDb::setAuthorizer(Authorizer authorizer)
@@ -455,7 +312,7 @@ int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames
         period->m_writeQueue->operatorsChanged();
     if (frames < CheckpointFrames)
         return SQLITE_OK;
-    if (period->m_inWriteTransaction)
+    if (period->m_place.held())
         period->m_checkpointDue = true;
     else
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -504,27 +361,22 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(d
     // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
     // once it let the queue go (waitForDisk).
     QString reason;
-    if (!db.setDurability(Durability::Scratch, &reason)) {
+    if (!db.setSyncLevel(SyncLevel::Normal, &reason)) {
         fail(reason);
         return;
     }
     m_levelChanged = true;
 
     const auto started = std::chrono::steady_clock::now();
-    if (db.m_keptPlace && durability == Durability::Scratch) {
-        // The place kept since this connection's last Scratch transaction.
-        m_queue = std::exchange(db.m_keptPlace, nullptr);
-    } else {
-        db.releasePlace();
-        if (!db.writeQueue()->acquire(PeriodDb::BusyTimeoutMs)) {
-            fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
-            return;
-        }
-        m_queue = db.writeQueue();
-        db.m_placeTaken = std::chrono::steady_clock::now();
-        db.m_placeUses = 0;
+    // The place kept since this connection's last Scratch transaction serves
+    // the next Scratch one alone; any other gives it back before it queues.
+    if (durability != Durability::Scratch)
+        db.giveBackPlace();
+    if (!db.writePlace().take(db.writeQueue(), PeriodDb::BusyTimeoutMs)) {
+        fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
+        return;
     }
-    db.m_inWriteTransaction = true;
+    m_queue = db.writeQueue();
     // What BEGIN reads (and what the transaction reads after it) is noted
     // apart for a Scratch transaction (PeriodDb::answerDurable).
     db.m_marks.inScratch = durability == Durability::Scratch;
@@ -639,16 +491,7 @@ bool WriteTransaction::end(QString *levelError)
         // Kept for the next Scratch transaction of the connection while its
         // owner lets it and the place has not served its share; else handed
         // on.
-        const bool keep = m_durability == Durability::Scratch && m_db.m_keepsPlace && m_db.handle() &&
-                          ++m_db.m_placeUses < PeriodDb::KeptPlaceUses &&
-                          std::chrono::steady_clock::now() - m_db.m_placeTaken <
-                              std::chrono::milliseconds(PeriodDb::KeptPlaceMs);
-        if (keep) {
-            m_db.m_keptPlace = std::move(m_queue);
-        } else {
-            m_queue->release();
-            m_db.m_inWriteTransaction = false;
-        }
+        m_db.writePlace().keepOrHandOn(m_durability == Durability::Scratch && m_db.handle());
         m_queue.reset();
     }
     m_db.m_marks.inScratch = false;
@@ -659,7 +502,7 @@ bool WriteTransaction::end(QString *levelError)
     bool levelSet = true;
     QString reason;
     if (std::exchange(m_levelChanged, false) && m_db.handle() &&
-        !m_db.setDurability(Durability::Synced, &reason)) {
+        !m_db.setSyncLevel(SyncLevel::Full, &reason)) {
         levelSet = false;
         const QString error =
             QStringLiteral("the connection could not be set back to synchronous=FULL: %1").arg(reason);
@@ -669,445 +512,9 @@ bool WriteTransaction::end(QString *levelError)
             AddException(QStringLiteral("After a write transaction on %1: %2").arg(m_db.path(), error));
     }
     // A checkpoint the commit left due, once the other writers may go on.
-    if (!m_db.m_keptPlace)
+    if (!m_db.writePlace().kept())
         m_db.checkpointIfDue();
     return levelSet;
-}
-
-// ---- WriteQueue -------------------------------------------------------------------
-
-// Each waiter waits on a condition of its own: a release hands the write
-// lock straight to the writer at the head and wakes that one alone, so the
-// writers behind it sleep on (one condition for all would wake every one of
-// them on each release only to find it was not their turn). The lock is held
-// from the hand-over on: a writer arriving in between queues behind.
-struct WriteQueue::State
-{
-    struct Waiter
-    {
-        std::condition_variable turn;
-        bool granted = false;
-    };
-
-    QString path; // the file, for the error log
-
-    std::mutex mutex;
-    std::deque<Waiter *> waiting; // in the order the writers came
-    bool held = false;
-    quint64 idleWakes = 0;
-
-    // Group commit: its own mutex, as syncs are waited for outside the lock.
-    std::mutex syncMutex;
-    std::condition_variable syncDone; // a commit written, a sync ended, the file failed
-    std::atomic<quint64> reserved{0}; // the number of the last Synced commit begun
-    quint64 written = 0;              // every commit up to here is in the WAL (or wrote nothing)
-    std::atomic<quint64> synced{0};   // every commit up to here is on disk
-    bool syncing = false;
-    std::atomic<bool> failed{false};
-    QString failure;
-    quint64 syncs = 0;
-    int waitingForDisk = 0;
-
-    std::atomic<quint64> operatorsVersion{0};
-};
-
-WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
-
-WriteQueue::~WriteQueue() = default;
-
-namespace {
-
-// The queues of the files some connection has open, by path.
-struct QueueRegistry
-{
-    std::mutex mutex;
-    QHash<QString, std::weak_ptr<WriteQueue>> queues;
-
-    // Never destroyed: the WAL timer may report a failure while the
-    // program's statics go.
-    static QueueRegistry &instance()
-    {
-        static auto *registry = new QueueRegistry;
-        return *registry;
-    }
-};
-
-// The sync fault of the tests.
-struct SyncFaultHook
-{
-    std::mutex mutex;
-    std::function<bool(const QString &)> fault;
-    std::atomic<bool> set{false};
-
-    static SyncFaultHook &instance()
-    {
-        static auto *hook = new SyncFaultHook;
-        return *hook;
-    }
-};
-
-} // namespace
-
-std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
-{
-    QueueRegistry &r = QueueRegistry::instance();
-    const std::lock_guard lock(r.mutex);
-    std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
-    if (queue)
-        return queue;
-    r.queues.removeIf([](const auto &entry) { return entry.value().expired(); });
-    queue = std::make_shared<WriteQueue>();
-    queue->m_state->path = path;
-    r.queues.insert(path, queue);
-    return queue;
-}
-
-std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
-{
-    QueueRegistry &r = QueueRegistry::instance();
-    const std::lock_guard lock(r.mutex);
-    return r.queues.value(path).lock();
-}
-
-bool WriteQueue::acquire(int timeoutMs)
-{
-    State &s = *m_state;
-    std::unique_lock lock(s.mutex);
-    if (!s.held && s.waiting.empty()) {
-        s.held = true;
-        return true;
-    }
-    State::Waiter me;
-    s.waiting.push_back(&me);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!me.granted) {
-        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout && !me.granted) {
-            // Leaving wakes nobody: the lock is handed over only by a
-            // release, to whoever is at the head then.
-            s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), &me));
-            return false;
-        }
-        if (!me.granted)
-            ++s.idleWakes;
-    }
-    return true;
-}
-
-void WriteQueue::operatorsChanged()
-{
-    ++m_state->operatorsVersion;
-}
-
-quint64 WriteQueue::operatorsVersion() const
-{
-    return m_state->operatorsVersion.load();
-}
-
-quint64 WriteQueue::reserveCommit()
-{
-    return m_state->reserved.fetch_add(1) + 1;
-}
-
-void WriteQueue::commitWritten(quint64 number, bool wroteFrames)
-{
-    State &s = *m_state;
-    const std::lock_guard lock(s.syncMutex);
-    s.written = std::max(s.written, number);
-    // Nothing of its own to sync: on disk as soon as every earlier one is.
-    if (!wroteFrames && !s.failed && s.synced.load() + 1 >= number)
-        s.synced = std::max(s.synced.load(), number);
-    s.syncDone.notify_all();
-}
-
-bool WriteQueue::isSynced(quint64 number) const
-{
-    return m_state->synced.load() >= number;
-}
-
-const std::atomic<quint64> &WriteQueue::commitCounter() const
-{
-    return m_state->reserved;
-}
-
-namespace {
-
-// Syncs the WAL file of `db` through the connection's own handle of it,
-// which a connection in WAL mode holds open once it has read or written.
-int syncWalOf(sqlite3 *db, QString *error)
-{
-    sqlite3_file *wal = nullptr;
-    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
-        !wal->pMethods) {
-        *error = QStringLiteral("the connection has no WAL file open");
-        return SQLITE_IOERR;
-    }
-    const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
-    if (rc != SQLITE_OK)
-        *error = QString::fromUtf8(sqlite3_errstr(rc));
-    return rc;
-}
-
-} // namespace
-
-bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
-{
-    State &s = *m_state;
-    std::unique_lock lock(s.syncMutex);
-    ++s.waitingForDisk;
-    const auto leave = [&](bool ok) {
-        --s.waitingForDisk;
-        if (!ok && error)
-            *error = s.failure;
-        return ok;
-    };
-    for (;;) {
-        if (s.synced.load() >= commitNumber)
-            return leave(true);
-        if (s.failed)
-            return leave(false);
-        // The commit's frames are written as soon as its writer is back from
-        // COMMIT.
-        if (!s.syncing && s.written >= commitNumber)
-            break;
-        s.syncDone.wait(lock);
-    }
-    // This waiter syncs, for every commit written so far.
-    s.syncing = true;
-    const quint64 through = s.written;
-    lock.unlock();
-    QString reason;
-    const int rc = syncWalOf(db, &reason);
-    if (rc != SQLITE_OK)
-        markFailed(QStringLiteral("The sync of %1-wal at a commit failed (%2)").arg(s.path, reason));
-    lock.lock();
-    s.syncing = false;
-    // A sync that ends after a failure of the file proves nothing either.
-    if (rc == SQLITE_OK && !s.failed) {
-        s.synced = std::max(s.synced.load(), through);
-        ++s.syncs;
-    }
-    s.syncDone.notify_all();
-    return leave(s.synced.load() >= commitNumber);
-}
-
-void WriteQueue::markFailed(const QString &reason)
-{
-    State &s = *m_state;
-    {
-        const std::lock_guard lock(s.syncMutex);
-        if (s.failed)
-            return;
-        s.failure = reason;
-        s.failed = true;
-        s.syncDone.notify_all();
-    }
-    AddException(QStringLiteral("%1: the period %2 takes no more writes until every connection has closed it "
-                                "(or the server restarts)")
-                     .arg(reason, s.path));
-}
-
-bool WriteQueue::failed() const
-{
-    return m_state->failed.load();
-}
-
-void WriteQueue::syncFailed(const QString &period, const QString &reason)
-{
-    if (const std::shared_ptr<WriteQueue> queue = find(period))
-        queue->markFailed(reason);
-    else
-        AddException(reason);
-}
-
-void WriteQueue::setSyncFault(std::function<bool(const QString &)> fault)
-{
-    SyncFaultHook &h = SyncFaultHook::instance();
-    const std::lock_guard lock(h.mutex);
-    h.set = bool(fault);
-    h.fault = std::move(fault);
-}
-
-bool WriteQueue::syncFault(const QString &file)
-{
-    SyncFaultHook &h = SyncFaultHook::instance();
-    if (!h.set.load())
-        return false;
-    std::function<bool(const QString &)> fault;
-    {
-        const std::lock_guard lock(h.mutex);
-        fault = h.fault;
-    }
-    // Called outside the lock: a fault may take its time, as a slow disk does.
-    return fault && fault(file);
-}
-
-quint64 WriteQueue::syncCount() const
-{
-    const std::lock_guard lock(m_state->syncMutex);
-    return m_state->syncs;
-}
-
-int WriteQueue::waitingForDisk() const
-{
-    const std::lock_guard lock(m_state->syncMutex);
-    return m_state->waitingForDisk;
-}
-
-int WriteQueue::waiting() const
-{
-    const std::lock_guard lock(m_state->mutex);
-    return int(m_state->waiting.size());
-}
-
-quint64 WriteQueue::idleWakes() const
-{
-    const std::lock_guard lock(m_state->mutex);
-    return m_state->idleWakes;
-}
-
-void WriteQueue::release()
-{
-    State &s = *m_state;
-    const std::lock_guard lock(s.mutex);
-    if (s.waiting.empty()) {
-        s.held = false;
-        return;
-    }
-    State::Waiter *next = s.waiting.front();
-    s.waiting.pop_front();
-    next->granted = true;
-    // Notified under the mutex: the waiter's condition lives on its stack
-    // and is gone as soon as it sees the grant.
-    next->turn.notify_one();
-}
-
-// ---- WalSyncTimer -----------------------------------------------------------------
-
-namespace {
-
-// The thread of the WAL timer, started with the first Scratch commit.
-class WalSyncer
-{
-public:
-    static WalSyncer &instance()
-    {
-        static WalSyncer syncer;
-        return syncer;
-    }
-
-    ~WalSyncer()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        syncNow();
-    }
-
-    void note(const QString &path)
-    {
-        const std::lock_guard lock(m_mutex);
-        const bool first = m_pending.isEmpty();
-        if (first)
-            m_firstPending = std::chrono::steady_clock::now();
-        m_pending.insert(path);
-        if (!m_thread.joinable() && !m_stopping)
-            m_thread = std::thread([this] { run(); });
-        // Only the first unsynced commit starts the second's wait; waking
-        // the thread on every commit would cost a thread switch each time.
-        if (first)
-            m_changed.notify_all();
-    }
-
-    void syncNow()
-    {
-        QSet<QString> files;
-        {
-            const std::lock_guard lock(m_mutex);
-            files = std::exchange(m_pending, {});
-        }
-        syncFiles(files);
-    }
-
-    quint64 count() const { return m_count.load(); }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [&] { return m_stopping || !m_pending.isEmpty(); });
-            if (m_stopping)
-                return;
-            // About a second after the first unsynced commit: every commit
-            // of that second goes with one sync.
-            m_changed.wait_until(lock, m_firstPending + std::chrono::seconds(1), [&] { return m_stopping; });
-            if (m_stopping)
-                return;
-            const QSet<QString> files = std::exchange(m_pending, {});
-            lock.unlock();
-            syncFiles(files);
-            lock.lock();
-        }
-    }
-
-    // fdatasync of each WAL file through a descriptor of our own: Linux syncs
-    // the file's data whichever descriptor asks. SQLite locks the database
-    // and its -shm file, never the -wal file, so opening and closing it here
-    // drops none of SQLite's POSIX locks. A file that is gone was
-    // checkpointed and removed by its last connection, which synced it. A
-    // sync that fails fails the period as any other failed sync does.
-    void syncFiles(const QSet<QString> &files)
-    {
-        for (const QString &path : files) {
-            const QString walName = path + QStringLiteral("-wal");
-            const int fd = ::open(QFile::encodeName(walName).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            int failure = 0;
-            if (WriteQueue::syncFault(walName))
-                failure = EIO;
-            else if (::fdatasync(fd) != 0)
-                failure = errno;
-            ::close(fd);
-            if (!failure) {
-                ++m_count;
-                continue;
-            }
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            WriteQueue::syncFailed(canonical.isEmpty() ? path : canonical,
-                                   QStringLiteral("The WAL timer's sync of %1 failed (%2)")
-                                       .arg(walName, QString::fromLocal8Bit(std::strerror(failure))));
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QSet<QString> m_pending;
-    std::chrono::steady_clock::time_point m_firstPending;
-    std::thread m_thread;
-    bool m_stopping = false;
-    std::atomic<quint64> m_count{0};
-};
-
-} // namespace
-
-void WalSyncTimer::noteUnsynced(const QString &path)
-{
-    WalSyncer::instance().note(path);
-}
-
-void WalSyncTimer::syncNow()
-{
-    WalSyncer::instance().syncNow();
-}
-
-quint64 WalSyncTimer::syncCount()
-{
-    return WalSyncer::instance().count();
 }
 
 } // namespace korvalis

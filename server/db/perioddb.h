@@ -1,106 +1,55 @@
 #pragma once
 
 #include "server/db/periodvfs.h"
+#include "server/db/statementcache.h"
+#include "server/db/writequeue.h"
 
 #include <QHash>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
-#include <chrono>
 #include <functional>
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
 class QThread;
 
 namespace korvalis {
 
-class StatementLease;
-class WriteQueue;
-
-// The statements one connection keeps prepared, keyed by their SQL text: a
-// statement is prepared the first time its text runs and kept until the
-// connection closes, so a statement that runs on every call is parsed once.
-// A statement is taken for one use (StatementLease) and given back reset with
-// its bindings cleared: a statement left stepping would keep its read
-// snapshot, and the next BEGIN IMMEDIATE of the connection would then fail as
-// "database is locked" as soon as another connection has written. A text
-// that is in use already is prepared once more for the second use. At most
-// MaxKept statements are kept; past that the idle ones are finalized.
-class StatementCache
+// What a connection's PRAGMA synchronous is set to.
+enum class SyncLevel
 {
-public:
-    static constexpr int MaxKept = 200;
-
-    explicit StatementCache(sqlite3 *handle) : m_handle(handle) {}
-    ~StatementCache() { close(); }
-    StatementCache(const StatementCache &) = delete;
-    StatementCache &operator=(const StatementCache &) = delete;
-
-    // Finalizes every statement, those in use included (their leases are
-    // left without one); later takes fail. Called before the connection
-    // closes.
-    void close();
-
-    // The number of statements kept idle.
-    qsizetype idleCount() const { return m_idle.size(); }
-
-private:
-    friend class StatementLease;
-    sqlite3_stmt *take(const QString &sql, QString *error);
-    void giveBack(const QString &sql, sqlite3_stmt *stmt);
-
-    sqlite3 *m_handle;
-    QHash<QString, sqlite3_stmt *> m_idle;
-    QSet<StatementLease *> m_leases;
+    // synchronous=FULL: a commit syncs the WAL file (and with it every
+    // earlier commit of the period) before it returns. A connection is at
+    // this level outside a WriteTransaction, so a statement run on its own
+    // commits with its own sync.
+    Full,
+    // synchronous=NORMAL: a commit returns without a sync. Every
+    // WriteTransaction commits at this level; its Durability says what
+    // syncs it.
+    Normal,
 };
 
-// One use of a statement of a connection's cache: taken (or prepared) at
-// construction, reset with its bindings cleared and given back at
-// destruction. stmt() is null when the statement could not be prepared
-// (error() says why) or the connection has closed since.
-class StatementLease
-{
-public:
-    StatementLease(std::shared_ptr<StatementCache> cache, const QString &sql);
-    ~StatementLease();
-    StatementLease(const StatementLease &) = delete;
-    StatementLease &operator=(const StatementLease &) = delete;
-
-    sqlite3_stmt *stmt() const { return m_stmt; }
-    QString error() const { return m_error; }
-    QString sql() const { return m_sql; }
-
-private:
-    friend class StatementCache;
-    std::shared_ptr<StatementCache> m_cache;
-    QString m_sql;
-    QString m_error;
-    sqlite3_stmt *m_stmt = nullptr;
-};
-
-// How durable a write transaction's commit is.
+// How durable a write transaction's commit is once commit() returns. Every
+// transaction commits at SyncLevel::Normal; they differ in what syncs the
+// commit.
 enum class Durability
 {
-    // synchronous=FULL: the commit syncs the WAL file (and with it every
-    // earlier commit of the period) before it returns. Every posting and
-    // every other write. The transaction itself commits at NORMAL and the
-    // WAL is synced after the write lock was handed on (WriteQueue::
-    // syncThrough): one sync serves every commit made before it began, so
-    // the writers of a busy period share their syncs instead of queueing
-    // for one each.
+    // On disk before commit() returns: the commit hands the write lock on,
+    // then the file's group sync (WriteQueue::syncThrough) syncs the WAL
+    // before the call is answered. One sync serves every commit made before
+    // it began, so the writers of a busy period share their syncs instead of
+    // queueing for one each. Every posting and every other write.
     Synced,
-    // synchronous=NORMAL: the commit returns without a sync. Only for the
-    // edits of temporary invoices: the next synced commit of the period, or
-    // the WAL timer within about a second, syncs it (see WalSyncTimer).
+    // Returns without a sync. Only for the edits of temporary invoices: the
+    // next Synced commit of the period, or the WAL timer within about a
+    // second, syncs it (see WalSyncTimer).
     Scratch,
 };
 
 // One connection to a period database (or the template while it is built).
 //
 // Every connection is set up the same way: WAL journal, synchronous=FULL
-// (NORMAL inside a write transaction, see Durability),
+// (NORMAL inside a write transaction, see SyncLevel and Durability),
 // foreign keys enforced, a busy wait of 20 seconds, a page cache of
 // CacheKiB (pages are taken as they are read, so a small file costs no
 // more than before), and the SQL helper functions Format, Str, Int and
@@ -177,32 +126,15 @@ public:
     // The in-process queue of the writers of this file (null while closed).
     const std::shared_ptr<WriteQueue> &writeQueue() const { return m_writeQueue; }
 
-    // Whether the end of a Scratch write transaction may keep this
-    // connection's place at the head of the write queue for the next Scratch
-    // transaction of the same connection, instead of handing it on (off
-    // unless set). The temporary rows of an invoice come as a run of calls
-    // of one transaction each; kept, the place changes hands once for the
-    // run instead of once for each row, and the connection's page cache
-    // stays warm (another connection's commit in between would empty it). A
-    // place is kept for at most KeptPlaceUses transactions and KeptPlaceMs
-    // from when it was taken, so the writers behind wait no longer than that.
-    // The owner of the connection gives it back (releasePlace()) as soon as
-    // the run ends: before anything that waits, when no call is at hand,
-    // after a call that failed (it may have ended no transaction) and before
-    // a call once the bound in time has passed (placeDue()). Any other
-    // transaction gives a kept place back before it queues.
-    void setKeepsPlace(bool keeps) { m_keepsPlace = keeps; }
-    static constexpr int KeptPlaceUses = 32;
-    static constexpr int KeptPlaceMs = 10;
-    // Whether a place is kept now.
-    bool holdsPlace() const { return bool(m_keptPlace); }
-    // Whether the place kept now has reached its bound in time (KeptPlaceMs
-    // since it was taken): its owner gives it back before serving anything
-    // more, also when nothing it serves ends a transaction.
-    bool placeDue() const;
+    // The connection's place in its write queue (KeptPlace): a
+    // WriteTransaction takes it and, where the owner of the connection lets
+    // it (setKeeps), keeps it for the next Scratch transaction. The owner
+    // gives a kept place back through giveBackPlace().
+    KeptPlace &writePlace() { return m_place; }
+    const KeptPlace &writePlace() const { return m_place; }
     // Gives a kept place back to the queue (nothing when none is kept), then
     // runs the checkpoint the transactions left due.
-    void releasePlace();
+    void giveBackPlace();
 
     // ---- Answers only from what is on disk ----
     // A Synced commit is visible to other connections up to one sync before
@@ -255,12 +187,12 @@ public:
     // period and what to do.
     QString failedText();
 
-    // Sets PRAGMA synchronous (FULL for Synced, NORMAL for Scratch) unless the
-    // connection is at that level already. SQLite refuses the change inside a
-    // transaction: call it before BEGIN. False with the reason on failure
-    // (the level stays what it was).
-    bool setDurability(Durability level, QString *error = nullptr);
-    Durability durability() const { return m_durability; }
+    // Sets PRAGMA synchronous to `level` unless the connection is at that
+    // level already. SQLite refuses the change inside a transaction: call it
+    // before BEGIN. False with the reason on failure (the level stays what
+    // it was).
+    bool setSyncLevel(SyncLevel level, QString *error = nullptr);
+    SyncLevel syncLevel() const { return m_syncLevel; }
 
     // Counts, per file, the commits of any connection of the server that
     // changed a row of Operators or AccessLevel (SQLite's update hook; a
@@ -296,54 +228,18 @@ private:
     Authorizer m_authorizer;
     std::shared_ptr<StatementCache> m_statements;
     std::shared_ptr<WriteQueue> m_writeQueue;
-    Durability m_durability = Durability::Synced;
+    SyncLevel m_syncLevel = SyncLevel::Full;
     ColumnSizes m_columnSizes;
     ReadMarks m_marks;
     bool m_marksAttached = false; // the reads of the connection are noted (PeriodVfs)
     bool m_writesRefused = false; // PRAGMA query_only is set
     QString m_periodName;
     friend class WriteTransaction;
-    bool m_inWriteTransaction = false; // from the queue's place taken to its release
+    KeptPlace m_place; // held from a transaction's place taken to its release
     bool m_checkpointDue = false;
     bool m_walCommitted = false;     // the last commit wrote to the WAL
     bool m_operatorsChanged = false; // a row of Operators or AccessLevel changed since the last commit
-    // The write queue's place kept between Scratch transactions, when it was
-    // taken and how many transactions it served.
-    bool m_keepsPlace = false;
-    std::shared_ptr<WriteQueue> m_keptPlace;
-    std::chrono::steady_clock::time_point m_placeTaken;
-    int m_placeUses = 0;
 };
-
-// One use of a statement the connection keeps prepared (StatementCache):
-// binds, steps, reads; reset with its bindings cleared when it goes out of
-// scope, so that no read stays open. Failures throw std::runtime_error with
-// the database's message.
-//
-//     CachedStatement q(db, "SELECT SUM(\"Cost\") FROM \"AccDetail\" WHERE \"MoienNo\" = ?");
-//     q.bind(1, moien);
-//     if (q.next()) total = q.int64(0);
-class CachedStatement
-{
-public:
-    CachedStatement(PeriodDb &db, const char *sql);
-    ~CachedStatement();
-    CachedStatement(const CachedStatement &) = delete;
-    CachedStatement &operator=(const CachedStatement &) = delete;
-
-    void bind(int index, qint64 value);
-    // Steps to the next row; false when there is none.
-    bool next();
-    bool isNull(int column) const;
-    qint64 int64(int column) const;
-
-private:
-    [[noreturn]] void fail() const;
-    sqlite3 *m_db;
-    StatementLease m_lease;
-    sqlite3_stmt *m_stmt;
-};
-
 // A write transaction on one connection: BEGIN IMMEDIATE at construction, so
 // the write lock is taken before anything is read and numbers drawn as
 // "maximum plus one" inside it cannot be drawn twice; ROLLBACK at destruction
@@ -358,8 +254,9 @@ private:
 // every connection of a period is in this process) and take it in the order
 // they came, instead of polling SQLite's lock; beginning waits at most the
 // connection's busy timeout in all, and fails after it as "database is
-// locked". The connection's synchronous level is set for `durability` before
-// BEGIN and is FULL again once the transaction has ended, committed or not.
+// locked". Whatever its durability, the connection is set to
+// SyncLevel::Normal before BEGIN and is at Full again once the transaction
+// has ended, committed or not.
 // A transaction cannot be nested in another on the same connection. On a
 // period whose sync failed (PeriodDb::hasFailed) no transaction begins: the
 // error is PeriodDb::failedText().
@@ -395,7 +292,7 @@ public:
     void rollback();
 
 private:
-    // Gives the queue back and puts the connection back at FULL when the
+    // Gives the queue back and puts the connection back at Full when the
     // transaction changed it; false, with the reason, when the level could
     // not be set back.
     bool end(QString *levelError = nullptr);
@@ -403,113 +300,11 @@ private:
     PeriodDb &m_db;
     Durability m_durability;
     bool m_active = false;
-    bool m_levelChanged = false;             // set to NORMAL by this transaction, not yet back at FULL
+    bool m_levelChanged = false;             // set to Normal by this transaction, not yet back at Full
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync
     QString m_error;
-};
-
-// The in-process queue of the writers of one period file, shared by every
-// connection of the server to that file: first come, first served, a wait
-// bounded by its deadline. A release wakes the next writer alone and hands
-// it the lock; a writer whose wait runs out leaves without waking anyone. A
-// transaction holds its place from before BEGIN IMMEDIATE until after COMMIT
-// or ROLLBACK, so SQLite's own lock is free whenever a writer reaches the
-// head (writers of other processes, and statements outside a
-// WriteTransaction, still meet SQLite's busy wait).
-class WriteQueue
-{
-public:
-    // The queue of the file `path` (an absolute path), created on first use.
-    static std::shared_ptr<WriteQueue> of(const QString &path);
-
-    // Waits for the head of the queue for at most `timeoutMs`; false when the
-    // time ran out (the caller has then left the queue).
-    bool acquire(int timeoutMs);
-    void release();
-    // The writers waiting now.
-    int waiting() const;
-    // How often a waiting writer woke before its turn (tests).
-    quint64 idleWakes() const;
-
-    // Group commit of the file's Synced transactions. A Synced commit takes
-    // its number before it is made (reserveCommit(), with the lock held), so
-    // that a read that can see it notes a number at or above its own
-    // (ReadMarks); once made, commitWritten() tells whether it wrote frames
-    // into the WAL. syncThrough() returns once a sync of the WAL that began
-    // after the commit numbered `number` was written has ended: the first
-    // waiter syncs for every commit written before it began (through `db`'s
-    // own WAL file handle), the others wait for it. A commit that wrote
-    // nothing needs no sync of its own. After a failed sync syncThrough()
-    // fails at once, for good (markFailed()).
-    quint64 reserveCommit();
-    void commitWritten(quint64 number, bool wroteFrames);
-    bool syncThrough(quint64 number, sqlite3 *db, QString *error);
-    // Whether every commit numbered up to `number` is on disk.
-    bool isSynced(quint64 number) const;
-    // The number of the last commit reserved (what ReadMarks notes).
-    const std::atomic<quint64> &commitCounter() const;
-    // The commits that changed a row of Operators or AccessLevel
-    // (PeriodDb::operatorsVersion).
-    void operatorsChanged();
-    quint64 operatorsVersion() const;
-
-    // The syncs made so far, and the callers waiting in syncThrough() now
-    // (tests).
-    quint64 syncCount() const;
-    int waitingForDisk() const;
-
-    // After a failed sync of the period's WAL or database file no later sync
-    // proves anything (a failed write-back can leave pages marked clean that
-    // never reached the disk): the queue stays failed, no commit counts as
-    // synced beyond the last good sync, and the period takes no writes. The
-    // queue lives as long as a connection of the server has the file open;
-    // once every one has closed it, the next opens a new, healthy one. The
-    // first failure goes to the error log, once.
-    void markFailed(const QString &reason);
-    bool failed() const;
-    // A sync of the period file `period` (its canonical path) failed:
-    // marks its queue failed when a connection has it open; logged either
-    // way.
-    static void syncFailed(const QString &period, const QString &reason);
-    // The queue of the file `path` when one exists; null otherwise.
-    static std::shared_ptr<WriteQueue> find(const QString &path);
-
-    // Tests: `fault` is asked before every sync of a period's database file
-    // or WAL that the server or SQLite makes (the group commit, the WAL
-    // timer, commits at FULL, checkpoints) with the file's path; true fails
-    // that sync as an I/O error without syncing. An empty function removes
-    // it.
-    static void setSyncFault(std::function<bool(const QString &file)> fault);
-    static bool syncFault(const QString &file);
-
-    WriteQueue();
-    ~WriteQueue();
-    WriteQueue(const WriteQueue &) = delete;
-    WriteQueue &operator=(const WriteQueue &) = delete;
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-};
-
-// Syncs the WAL files of the periods whose Scratch commits are not yet on
-// disk: at most once a second per file, about a second after the first such
-// commit, so a power cut loses at most about a second of temporary-invoice
-// edits. A synced commit of the period in the meantime syncs them too; the
-// timer does not know and syncs once more, which costs one fdatasync. The
-// pending files are synced when the program ends. A sync that fails is
-// logged and fails the period (WriteQueue::syncFailed), as any other.
-class WalSyncTimer
-{
-public:
-    // A Scratch commit on the period file `path` has not been synced.
-    static void noteUnsynced(const QString &path);
-    // Syncs every pending file now (tests, the end of the program).
-    static void syncNow();
-    // How many WAL syncs the timer has made (tests).
-    static quint64 syncCount();
 };
 
 } // namespace korvalis

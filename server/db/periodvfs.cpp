@@ -1,6 +1,6 @@
 #include "server/db/periodvfs.h"
 
-#include "server/db/perioddb.h"
+#include "server/db/writequeue.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "server/db/sqlrun.h"
 
 #include "server/db/namedsql.h"
+#include "server/db/statementcache.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -2,6 +2,7 @@
 #include "server/db/textsize.h"
 
 #include "server/db/perioddb.h"
+#include "server/db/statementcache.h"
 #include "server/db/tablecolumns.h"
 
 #include <sqlite3.h>

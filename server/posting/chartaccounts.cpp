@@ -3,6 +3,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/db/statementcache.h"
 #include "server/posting/posting.h"
 
 #include <limits>

@@ -118,7 +118,7 @@ public:
         return true;
     }
 
-    void idle() override { m_session.releaseWritePlace(); }
+    void idle() override { m_session.giveBackWritePlace(); }
 
 private:
     // Before a request is served: the write queue's place kept after a
@@ -128,7 +128,7 @@ private:
     void begin(const QString &op)
     {
         if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0 || m_session.writePlaceDue())
-            m_session.releaseWritePlace();
+            m_session.giveBackWritePlace();
         m_lastCall = op;
         if (m_session.isConnected()) {
             PeriodDb &db = m_session.db();
@@ -147,7 +147,7 @@ private:
     {
         const bool failed = isError(reply);
         if (failed)
-            m_session.releaseWritePlace();
+            m_session.giveBackWritePlace();
         if (!m_session.isConnected())
             return reply;
         PeriodDb &db = m_session.db();

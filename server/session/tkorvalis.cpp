@@ -80,7 +80,7 @@ QString TKorvalis::voucherLockGuardFile()
 bool TKorvalis::WaitForSingleObject1(int timeoutMs)
 {
     // The holder of the voucher lock may be queued for the write lock.
-    releaseWritePlace();
+    giveBackWritePlace();
     const bool acquired = LockHandle && LockHandle->acquire(timeoutMs);
     LockHeld = true;
     return acquired;
@@ -92,9 +92,9 @@ bool TKorvalis::ReleaseSemaphore1()
     return LockHandle && LockHandle->release();
 }
 
-void TKorvalis::releaseWritePlace()
+void TKorvalis::giveBackWritePlace()
 {
-    m_db.releasePlace();
+    m_db.giveBackPlace();
 }
 
 bool TKorvalis::inTransaction() const
@@ -185,8 +185,8 @@ bool TKorvalis::connectDb()
     if (!schema::widenOlderColumns(m_db, &error))
         AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
     // The temporary rows of an invoice keep the write queue's place from one
-    // call to the next; the session hands it back (releaseWritePlace()).
-    m_db.setKeepsPlace(true);
+    // call to the next; the session hands it back (giveBackWritePlace()).
+    m_db.writePlace().setKeeps(true);
     m_connectError.clear();
     m_openedPath = path;
     return true;

@@ -77,12 +77,13 @@ public:
     bool ReleaseSemaphore1();
 
     // Gives back the write queue's place the connection kept after a run of
-    // temporary-row transactions (PeriodDb::setKeepsPlace): called before
-    // the session serves anything but the next call of the same operation,
-    // and whenever it has no request at hand.
-    void releaseWritePlace();
-    // Whether a kept place has reached its bound in time (PeriodDb::placeDue).
-    bool writePlaceDue() const { return m_db.placeDue(); }
+    // temporary-row transactions (KeptPlace): the one way the session gives
+    // it back, called before the session serves anything but the next call
+    // of the same operation, whenever it has no request at hand, after a
+    // failed call and before the voucher lock is waited for.
+    void giveBackWritePlace();
+    // Whether a kept place has reached its bound in time (KeptPlace::due).
+    bool writePlaceDue() const { return m_db.writePlace().due(); }
 
     // Whether a transaction is in progress on the session's connection.
     bool inTransaction() const;

@@ -2,8 +2,10 @@
 #include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
+#include "server/db/statementcache.h"
 #include "server/db/template.h"
 #include "server/db/textsize.h"
+#include "server/db/writequeue.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -350,13 +352,13 @@ private slots:
 
     // A connection that keeps its place after a Scratch commit serves its
     // next Scratch transaction without queueing; any other transaction, and
-    // releasePlace(), hand the place on, and a writer waiting behind gets its
-    // turn within KeptPlaceUses transactions.
+    // giveBackPlace(), hand the place on, and a writer waiting behind gets its
+    // turn within KeptPlace::MaxUses transactions.
     void keptPlace()
     {
         PeriodDb db;
         QVERIFY(db.open(m_period));
-        db.setKeepsPlace(true);
+        db.writePlace().setKeeps(true);
         const std::shared_ptr<WriteQueue> queue = db.writeQueue();
         const auto scratch = [&] {
             WriteTransaction tx(db, Durability::Scratch);
@@ -364,21 +366,21 @@ private slots:
             return tx.commit();
         };
         QVERIFY(scratch());
-        QVERIFY(db.holdsPlace());
+        QVERIFY(db.writePlace().kept());
         QVERIFY(!queue->acquire(0));
         QVERIFY(scratch());
-        QVERIFY(db.holdsPlace());
+        QVERIFY(db.writePlace().kept());
         {
             WriteTransaction synced(db);
             QVERIFY(synced.isActive());
             QVERIFY(synced.commit());
         }
-        QVERIFY(!db.holdsPlace());
+        QVERIFY(!db.writePlace().kept());
         QVERIFY(queue->acquire(0));
         queue->release();
 
         QVERIFY(scratch());
-        QVERIFY(db.holdsPlace());
+        QVERIFY(db.writePlace().kept());
         std::atomic<int> done{0};
         std::atomic<int> turnAt{-1};
         std::thread other([&] {
@@ -388,14 +390,14 @@ private slots:
             }
         });
         QTRY_COMPARE_WITH_TIMEOUT(queue->waiting(), 1, 10000);
-        for (int i = 0; i < 2 * PeriodDb::KeptPlaceUses; ++i) {
+        for (int i = 0; i < 2 * KeptPlace::MaxUses; ++i) {
             QVERIFY(scratch());
             ++done;
         }
         other.join();
-        QVERIFY2(turnAt >= 0 && turnAt < PeriodDb::KeptPlaceUses, qPrintable(QString::number(turnAt)));
-        db.releasePlace();
-        QVERIFY(!db.holdsPlace());
+        QVERIFY2(turnAt >= 0 && turnAt < KeptPlace::MaxUses, qPrintable(QString::number(turnAt)));
+        db.giveBackPlace();
+        QVERIFY(!db.writePlace().kept());
         QVERIFY(queue->acquire(0));
         queue->release();
     }

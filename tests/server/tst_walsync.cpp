@@ -13,6 +13,7 @@
 #include "platform/core/menucodes.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
+#include "server/db/writequeue.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/syncdouble.h"
@@ -246,7 +247,7 @@ private slots:
             }
         }
         QCOMPARE(g_walSyncs > before, syncs);
-        QCOMPARE(db.durability(), Durability::Synced);
+        QCOMPARE(db.syncLevel(), SyncLevel::Full);
         QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
         const int afterwards = g_walSyncs;
         runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));

@@ -4,6 +4,7 @@
 // failures that leave the next period as it was, a carry-over that waits for
 // the disk, emptying a period, and the cost spread's search.
 
+#include "server/db/writequeue.h"
 #include "server/posting/yearend.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"

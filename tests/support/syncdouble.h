@@ -3,7 +3,7 @@
 // Doubles of the syncs of period files (WriteQueue::setSyncFault) for the
 // tests of what the server does when the disk is slow or fails.
 
-#include "server/db/perioddb.h"
+#include "server/db/writequeue.h"
 
 #include <QString>
 #include <atomic>

@@ -1,0 +1,502 @@
+#include "server/db/writequeue.h"
+
+#include "common/core/errorlog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace korvalis {
+
+// Each waiter waits on a condition of its own: a release hands the write
+// lock straight to the writer at the head and wakes that one alone, so the
+// writers behind it sleep on (one condition for all would wake every one of
+// them on each release only to find it was not their turn). The lock is held
+// from the hand-over on: a writer arriving in between queues behind.
+struct WriteQueue::State
+{
+    struct Waiter
+    {
+        std::condition_variable turn;
+        bool granted = false;
+    };
+
+    QString path; // the file, for the error log
+
+    std::mutex mutex;
+    std::deque<Waiter *> waiting; // in the order the writers came
+    bool held = false;
+    quint64 idleWakes = 0;
+
+    // Group commit: its own mutex, as syncs are waited for outside the lock.
+    std::mutex syncMutex;
+    std::condition_variable syncDone; // a commit written, a sync ended, the file failed
+    std::atomic<quint64> reserved{0}; // the number of the last Synced commit begun
+    quint64 written = 0;              // every commit up to here is in the WAL (or wrote nothing)
+    std::atomic<quint64> synced{0};   // every commit up to here is on disk
+    bool syncing = false;
+    std::atomic<bool> failed{false};
+    QString failure;
+    quint64 syncs = 0;
+    int waitingForDisk = 0;
+
+    std::atomic<quint64> operatorsVersion{0};
+};
+
+WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
+
+WriteQueue::~WriteQueue() = default;
+
+namespace {
+
+// The queues of the files some connection has open, by path.
+struct QueueRegistry
+{
+    std::mutex mutex;
+    QHash<QString, std::weak_ptr<WriteQueue>> queues;
+
+    // Never destroyed: the WAL timer may report a failure while the
+    // program's statics go.
+    static QueueRegistry &instance()
+    {
+        static auto *registry = new QueueRegistry;
+        return *registry;
+    }
+};
+
+// The sync fault of the tests.
+struct SyncFaultHook
+{
+    std::mutex mutex;
+    std::function<bool(const QString &)> fault;
+    std::atomic<bool> set{false};
+
+    static SyncFaultHook &instance()
+    {
+        static auto *hook = new SyncFaultHook;
+        return *hook;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
+{
+    QueueRegistry &r = QueueRegistry::instance();
+    const std::lock_guard lock(r.mutex);
+    std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
+    if (queue)
+        return queue;
+    r.queues.removeIf([](const auto &entry) { return entry.value().expired(); });
+    queue = std::make_shared<WriteQueue>();
+    queue->m_state->path = path;
+    r.queues.insert(path, queue);
+    return queue;
+}
+
+std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
+{
+    QueueRegistry &r = QueueRegistry::instance();
+    const std::lock_guard lock(r.mutex);
+    return r.queues.value(path).lock();
+}
+
+bool WriteQueue::acquire(int timeoutMs)
+{
+    State &s = *m_state;
+    std::unique_lock lock(s.mutex);
+    if (!s.held && s.waiting.empty()) {
+        s.held = true;
+        return true;
+    }
+    State::Waiter me;
+    s.waiting.push_back(&me);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!me.granted) {
+        if (me.turn.wait_until(lock, deadline) == std::cv_status::timeout && !me.granted) {
+            // Leaving wakes nobody: the lock is handed over only by a
+            // release, to whoever is at the head then.
+            s.waiting.erase(std::find(s.waiting.begin(), s.waiting.end(), &me));
+            return false;
+        }
+        if (!me.granted)
+            ++s.idleWakes;
+    }
+    return true;
+}
+
+void WriteQueue::operatorsChanged()
+{
+    ++m_state->operatorsVersion;
+}
+
+quint64 WriteQueue::operatorsVersion() const
+{
+    return m_state->operatorsVersion.load();
+}
+
+quint64 WriteQueue::reserveCommit()
+{
+    return m_state->reserved.fetch_add(1) + 1;
+}
+
+void WriteQueue::commitWritten(quint64 number, bool wroteFrames)
+{
+    State &s = *m_state;
+    const std::lock_guard lock(s.syncMutex);
+    s.written = std::max(s.written, number);
+    // Nothing of its own to sync: on disk as soon as every earlier one is.
+    if (!wroteFrames && !s.failed && s.synced.load() + 1 >= number)
+        s.synced = std::max(s.synced.load(), number);
+    s.syncDone.notify_all();
+}
+
+bool WriteQueue::isSynced(quint64 number) const
+{
+    return m_state->synced.load() >= number;
+}
+
+const std::atomic<quint64> &WriteQueue::commitCounter() const
+{
+    return m_state->reserved;
+}
+
+namespace {
+
+// Syncs the WAL file of `db` through the connection's own handle of it,
+// which a connection in WAL mode holds open once it has read or written.
+int syncWalOf(sqlite3 *db, QString *error)
+{
+    sqlite3_file *wal = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
+        !wal->pMethods) {
+        *error = QStringLiteral("the connection has no WAL file open");
+        return SQLITE_IOERR;
+    }
+    const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK)
+        *error = QString::fromUtf8(sqlite3_errstr(rc));
+    return rc;
+}
+
+} // namespace
+
+bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
+{
+    State &s = *m_state;
+    std::unique_lock lock(s.syncMutex);
+    ++s.waitingForDisk;
+    const auto leave = [&](bool ok) {
+        --s.waitingForDisk;
+        if (!ok && error)
+            *error = s.failure;
+        return ok;
+    };
+    for (;;) {
+        if (s.synced.load() >= commitNumber)
+            return leave(true);
+        if (s.failed)
+            return leave(false);
+        // The commit's frames are written as soon as its writer is back from
+        // COMMIT.
+        if (!s.syncing && s.written >= commitNumber)
+            break;
+        s.syncDone.wait(lock);
+    }
+    // This waiter syncs, for every commit written so far.
+    s.syncing = true;
+    const quint64 through = s.written;
+    lock.unlock();
+    QString reason;
+    const int rc = syncWalOf(db, &reason);
+    if (rc != SQLITE_OK)
+        markFailed(QStringLiteral("The sync of %1-wal at a commit failed (%2)").arg(s.path, reason));
+    lock.lock();
+    s.syncing = false;
+    // A sync that ends after a failure of the file proves nothing either.
+    if (rc == SQLITE_OK && !s.failed) {
+        s.synced = std::max(s.synced.load(), through);
+        ++s.syncs;
+    }
+    s.syncDone.notify_all();
+    return leave(s.synced.load() >= commitNumber);
+}
+
+void WriteQueue::markFailed(const QString &reason)
+{
+    State &s = *m_state;
+    {
+        const std::lock_guard lock(s.syncMutex);
+        if (s.failed)
+            return;
+        s.failure = reason;
+        s.failed = true;
+        s.syncDone.notify_all();
+    }
+    AddException(QStringLiteral("%1: the period %2 takes no more writes until every connection has closed it "
+                                "(or the server restarts)")
+                     .arg(reason, s.path));
+}
+
+bool WriteQueue::failed() const
+{
+    return m_state->failed.load();
+}
+
+void WriteQueue::syncFailed(const QString &period, const QString &reason)
+{
+    if (const std::shared_ptr<WriteQueue> queue = find(period))
+        queue->markFailed(reason);
+    else
+        AddException(reason);
+}
+
+void WriteQueue::setSyncFault(std::function<bool(const QString &)> fault)
+{
+    SyncFaultHook &h = SyncFaultHook::instance();
+    const std::lock_guard lock(h.mutex);
+    h.set = bool(fault);
+    h.fault = std::move(fault);
+}
+
+bool WriteQueue::syncFault(const QString &file)
+{
+    SyncFaultHook &h = SyncFaultHook::instance();
+    if (!h.set.load())
+        return false;
+    std::function<bool(const QString &)> fault;
+    {
+        const std::lock_guard lock(h.mutex);
+        fault = h.fault;
+    }
+    // Called outside the lock: a fault may take its time, as a slow disk does.
+    return fault && fault(file);
+}
+
+quint64 WriteQueue::syncCount() const
+{
+    const std::lock_guard lock(m_state->syncMutex);
+    return m_state->syncs;
+}
+
+int WriteQueue::waitingForDisk() const
+{
+    const std::lock_guard lock(m_state->syncMutex);
+    return m_state->waitingForDisk;
+}
+
+int WriteQueue::waiting() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return int(m_state->waiting.size());
+}
+
+quint64 WriteQueue::idleWakes() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->idleWakes;
+}
+
+void WriteQueue::release()
+{
+    State &s = *m_state;
+    const std::lock_guard lock(s.mutex);
+    if (s.waiting.empty()) {
+        s.held = false;
+        return;
+    }
+    State::Waiter *next = s.waiting.front();
+    s.waiting.pop_front();
+    next->granted = true;
+    // Notified under the mutex: the waiter's condition lives on its stack
+    // and is gone as soon as it sees the grant.
+    next->turn.notify_one();
+}
+
+// ---- KeptPlace ---------------------------------------------------------------------
+
+bool KeptPlace::due() const
+{
+    return kept() && std::chrono::steady_clock::now() - m_taken >= std::chrono::milliseconds(MaxMs);
+}
+
+bool KeptPlace::take(const std::shared_ptr<WriteQueue> &queue, int timeoutMs)
+{
+    Q_ASSERT_X(!m_inUse, "KeptPlace::take", "one transaction at a time");
+    if (kept()) {
+        m_inUse = true;
+        return true;
+    }
+    if (!queue->acquire(timeoutMs))
+        return false;
+    m_queue = queue;
+    m_inUse = true;
+    m_taken = std::chrono::steady_clock::now();
+    m_uses = 0;
+    return true;
+}
+
+bool KeptPlace::keepOrHandOn(bool mayKeep)
+{
+    if (!m_inUse)
+        return false;
+    m_inUse = false;
+    if (mayKeep && m_keeps && ++m_uses < MaxUses &&
+        std::chrono::steady_clock::now() - m_taken < std::chrono::milliseconds(MaxMs))
+        return true;
+    std::exchange(m_queue, nullptr)->release();
+    return false;
+}
+
+bool KeptPlace::giveBack()
+{
+    if (!kept())
+        return false;
+    std::exchange(m_queue, nullptr)->release();
+    return true;
+}
+
+// ---- WalSyncTimer -----------------------------------------------------------------
+
+namespace {
+
+// The thread of the WAL timer, started with the first Scratch commit.
+class WalSyncer
+{
+public:
+    static WalSyncer &instance()
+    {
+        static WalSyncer syncer;
+        return syncer;
+    }
+
+    ~WalSyncer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        syncNow();
+    }
+
+    void note(const QString &path)
+    {
+        const std::lock_guard lock(m_mutex);
+        const bool first = m_pending.isEmpty();
+        if (first)
+            m_firstPending = std::chrono::steady_clock::now();
+        m_pending.insert(path);
+        if (!m_thread.joinable() && !m_stopping)
+            m_thread = std::thread([this] { run(); });
+        // Only the first unsynced commit starts the second's wait; waking
+        // the thread on every commit would cost a thread switch each time.
+        if (first)
+            m_changed.notify_all();
+    }
+
+    void syncNow()
+    {
+        QSet<QString> files;
+        {
+            const std::lock_guard lock(m_mutex);
+            files = std::exchange(m_pending, {});
+        }
+        syncFiles(files);
+    }
+
+    quint64 count() const { return m_count.load(); }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stopping || !m_pending.isEmpty(); });
+            if (m_stopping)
+                return;
+            // About a second after the first unsynced commit: every commit
+            // of that second goes with one sync.
+            m_changed.wait_until(lock, m_firstPending + std::chrono::seconds(1), [&] { return m_stopping; });
+            if (m_stopping)
+                return;
+            const QSet<QString> files = std::exchange(m_pending, {});
+            lock.unlock();
+            syncFiles(files);
+            lock.lock();
+        }
+    }
+
+    // fdatasync of each WAL file through a descriptor of our own: Linux syncs
+    // the file's data whichever descriptor asks. SQLite locks the database
+    // and its -shm file, never the -wal file, so opening and closing it here
+    // drops none of SQLite's POSIX locks. A file that is gone was
+    // checkpointed and removed by its last connection, which synced it. A
+    // sync that fails fails the period as any other failed sync does.
+    void syncFiles(const QSet<QString> &files)
+    {
+        for (const QString &path : files) {
+            const QString walName = path + QStringLiteral("-wal");
+            const int fd = ::open(QFile::encodeName(walName).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            int failure = 0;
+            if (WriteQueue::syncFault(walName))
+                failure = EIO;
+            else if (::fdatasync(fd) != 0)
+                failure = errno;
+            ::close(fd);
+            if (!failure) {
+                ++m_count;
+                continue;
+            }
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            WriteQueue::syncFailed(canonical.isEmpty() ? path : canonical,
+                                   QStringLiteral("The WAL timer's sync of %1 failed (%2)")
+                                       .arg(walName, QString::fromLocal8Bit(std::strerror(failure))));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QSet<QString> m_pending;
+    std::chrono::steady_clock::time_point m_firstPending;
+    std::thread m_thread;
+    bool m_stopping = false;
+    std::atomic<quint64> m_count{0};
+};
+
+} // namespace
+
+void WalSyncTimer::noteUnsynced(const QString &path)
+{
+    WalSyncer::instance().note(path);
+}
+
+void WalSyncTimer::syncNow()
+{
+    WalSyncer::instance().syncNow();
+}
+
+quint64 WalSyncTimer::syncCount()
+{
+    return WalSyncer::instance().count();
+}
+
+} // namespace korvalis

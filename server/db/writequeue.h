@@ -1,0 +1,179 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace korvalis {
+
+// The in-process queue of the writers of one period file, shared by every
+// connection of the server to that file: first come, first served, a wait
+// bounded by its deadline. A release wakes the next writer alone and hands
+// it the lock; a writer whose wait runs out leaves without waking anyone. A
+// transaction holds its place from before BEGIN IMMEDIATE until after COMMIT
+// or ROLLBACK, so SQLite's own lock is free whenever a writer reaches the
+// head (writers of other processes, and statements outside a
+// WriteTransaction, still meet SQLite's busy wait).
+class WriteQueue
+{
+public:
+    // The queue of the file `path` (an absolute path), created on first use.
+    static std::shared_ptr<WriteQueue> of(const QString &path);
+
+    // Waits for the head of the queue for at most `timeoutMs`; false when the
+    // time ran out (the caller has then left the queue).
+    bool acquire(int timeoutMs);
+    void release();
+    // The writers waiting now.
+    int waiting() const;
+    // How often a waiting writer woke before its turn (tests).
+    quint64 idleWakes() const;
+
+    // Group commit of the file's Synced transactions. A Synced commit takes
+    // its number before it is made (reserveCommit(), with the lock held), so
+    // that a read that can see it notes a number at or above its own
+    // (ReadMarks); once made, commitWritten() tells whether it wrote frames
+    // into the WAL. syncThrough() returns once a sync of the WAL that began
+    // after the commit numbered `number` was written has ended: the first
+    // waiter syncs for every commit written before it began (through `db`'s
+    // own WAL file handle), the others wait for it. A commit that wrote
+    // nothing needs no sync of its own. After a failed sync syncThrough()
+    // fails at once, for good (markFailed()).
+    quint64 reserveCommit();
+    void commitWritten(quint64 number, bool wroteFrames);
+    bool syncThrough(quint64 number, sqlite3 *db, QString *error);
+    // Whether every commit numbered up to `number` is on disk.
+    bool isSynced(quint64 number) const;
+    // The number of the last commit reserved (what ReadMarks notes).
+    const std::atomic<quint64> &commitCounter() const;
+    // The commits that changed a row of Operators or AccessLevel
+    // (PeriodDb::operatorsVersion).
+    void operatorsChanged();
+    quint64 operatorsVersion() const;
+
+    // The syncs made so far, and the callers waiting in syncThrough() now
+    // (tests).
+    quint64 syncCount() const;
+    int waitingForDisk() const;
+
+    // After a failed sync of the period's WAL or database file no later sync
+    // proves anything (a failed write-back can leave pages marked clean that
+    // never reached the disk): the queue stays failed, no commit counts as
+    // synced beyond the last good sync, and the period takes no writes. The
+    // queue lives as long as a connection of the server has the file open;
+    // once every one has closed it, the next opens a new, healthy one. The
+    // first failure goes to the error log, once.
+    void markFailed(const QString &reason);
+    bool failed() const;
+    // A sync of the period file `period` (its canonical path) failed:
+    // marks its queue failed when a connection has it open; logged either
+    // way.
+    static void syncFailed(const QString &period, const QString &reason);
+    // The queue of the file `path` when one exists; null otherwise.
+    static std::shared_ptr<WriteQueue> find(const QString &path);
+
+    // Tests: `fault` is asked before every sync of a period's database file
+    // or WAL that the server or SQLite makes (the group commit, the WAL
+    // timer, commits at FULL, checkpoints) with the file's path; true fails
+    // that sync as an I/O error without syncing. An empty function removes
+    // it.
+    static void setSyncFault(std::function<bool(const QString &file)> fault);
+    static bool syncFault(const QString &file);
+
+    WriteQueue();
+    ~WriteQueue();
+    WriteQueue(const WriteQueue &) = delete;
+    WriteQueue &operator=(const WriteQueue &) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// One connection's place at the head of its file's write queue: taken for a
+// write transaction and, between the Scratch transactions of a run, kept for
+// the next one instead of handed on. The temporary rows of an invoice come as
+// a run of calls of one transaction each; kept, the place changes hands once
+// for the run instead of once for each row, and the connection's page cache
+// stays warm (another connection's commit in between would empty it). A place
+// is kept only where its owner lets it (setKeeps), and for at most MaxUses
+// transactions and MaxMs from when it was taken, so the writers behind wait
+// no longer than that.
+//
+// The owner of the connection gives a kept place back as soon as the run
+// ends: before anything that waits, when no call is at hand, after a call
+// that failed (it may have ended no transaction), before a call once the
+// place is due, and before a transaction that may not use it queues.
+//
+//     place.take(queue, timeoutMs);        // the kept place, or the queue's next
+//     ... BEGIN ... COMMIT ...
+//     place.keepOrHandOn(scratch);         // kept for the next Scratch one
+//     ...
+//     place.giveBack();                    // the run has ended
+class KeptPlace
+{
+public:
+    static constexpr int MaxUses = 32;
+    static constexpr int MaxMs = 10;
+
+    KeptPlace() = default;
+    ~KeptPlace() { giveBack(); }
+    KeptPlace(const KeptPlace &) = delete;
+    KeptPlace &operator=(const KeptPlace &) = delete;
+
+    // Whether the end of a transaction may keep the place (off unless set).
+    void setKeeps(bool keeps) { m_keeps = keeps; }
+    // Whether the connection holds a place now: from take() until it is
+    // handed on or given back, kept between two transactions included.
+    bool held() const { return bool(m_queue); }
+    // Whether a place is kept between two transactions now.
+    bool kept() const { return m_queue && !m_inUse; }
+    // Whether the place kept now has reached its bound in time (MaxMs since
+    // it was taken): its owner gives it back before serving anything more,
+    // also when nothing it serves ends a transaction.
+    bool due() const;
+
+    // Takes the place for a transaction: the place kept now, or else the
+    // head of `queue` after a wait of at most `timeoutMs`. False when the
+    // time ran out (nothing is held then).
+    bool take(const std::shared_ptr<WriteQueue> &queue, int timeoutMs);
+    // At the end of the transaction that took the place: kept when `mayKeep`
+    // (a Scratch transaction on an open connection), setKeeps allows it and
+    // the place has not reached its bound in uses or in time; handed on to
+    // the next writer otherwise. True when kept.
+    bool keepOrHandOn(bool mayKeep);
+    // Hands a kept place on (nothing when none is kept; a place in use by a
+    // transaction stays). True when one was given back.
+    bool giveBack();
+
+private:
+    std::shared_ptr<WriteQueue> m_queue; // the queue whose place is held
+    bool m_inUse = false;                // a transaction runs in it
+    bool m_keeps = false;
+    std::chrono::steady_clock::time_point m_taken;
+    int m_uses = 0; // the transactions it served since it was taken
+};
+
+// Syncs the WAL files of the periods whose Scratch commits are not yet on
+// disk: at most once a second per file, about a second after the first such
+// commit, so a power cut loses at most about a second of temporary-invoice
+// edits. A synced commit of the period in the meantime syncs them too; the
+// timer does not know and syncs once more, which costs one fdatasync. The
+// pending files are synced when the program ends. A sync that fails is
+// logged and fails the period (WriteQueue::syncFailed), as any other.
+class WalSyncTimer
+{
+public:
+    // A Scratch commit on the period file `path` has not been synced.
+    static void noteUnsynced(const QString &path);
+    // Syncs every pending file now (tests, the end of the program).
+    static void syncNow();
+    // How many WAL syncs the timer has made (tests).
+    static quint64 syncCount();
+};
+
+} // namespace korvalis
