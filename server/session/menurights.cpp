@@ -3,6 +3,7 @@
 #include "platform/core/menucodes.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/db/statementcache.h"
 #include "server/session/tkorvalis.h"
 
 #include <sqlite3.h>
