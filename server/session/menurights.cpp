@@ -81,13 +81,11 @@ using Standing = TKorvalis::OperatorStanding;
 
 // One statement, kept prepared, read again only when the operators or their
 // levels have changed since (TKorvalis::LastStanding): it would run on every
-// call. The maintenance account has no row of its own and counts as an
-// administrator. Its reads decide only whether the call runs
+// call, and on every fetch that binds the access level. Its reads tell
+// nothing of the books, only whether a call runs and at which level
 // (PeriodDb::UncountedReads).
-Standing standingOf(TKorvalis &s)
+Standing storedStanding(TKorvalis &s)
 {
-    if (s.ProgrammerMode)
-        return {true, kAdministratorLevel, true, {}};
     PeriodDb &db = s.db();
     TKorvalis::StandingRead &last = s.LastStanding;
     // Read before the statement: a change made visible after it counts again.
@@ -116,6 +114,15 @@ Standing standingOf(TKorvalis &s)
     }
     last = {true, s.UserID, db.connectionName(), version, standing};
     return standing;
+}
+
+// The standing the rights go by: the stored one; the maintenance account
+// (programmer mode) has no row of its own and counts as an administrator.
+Standing standingOf(TKorvalis &s)
+{
+    if (s.ProgrammerMode)
+        return {true, kAdministratorLevel, true, {}};
+    return storedStanding(s);
 }
 
 // Refuses `what` when the session's operator is gone, or his level (other
@@ -479,20 +486,7 @@ void checkOperatorStanding(TKorvalis &s, QStringView request)
 
 int operatorAccessLevel(TKorvalis &s)
 {
-    if (!s.loggedIn())
-        return 0;
-    // Asked on every call that a menu right guards: kept prepared.
-    StatementLease q(s.db().statements(),
-                     QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID=?1"));
-    if (!q.stmt())
-        refuse(q.error());
-    sqlite3_bind_int(q.stmt(), 1, s.UserID);
-    const int rc = sqlite3_step(q.stmt());
-    if (rc == SQLITE_ROW)
-        return sqlite3_column_int(q.stmt(), 0);
-    if (rc != SQLITE_DONE)
-        refuse(QString::fromUtf8(sqlite3_errmsg(s.db().handle())));
-    return 0;
+    return s.loggedIn() ? storedStanding(s).level : 0;
 }
 
 } // namespace korvalis
