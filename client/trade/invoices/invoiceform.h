@@ -381,9 +381,17 @@ protected:
     // date, the party; none for the others.
     virtual QWidget *stopFocus(ConfirmStop stop) const;
     // An unknown name with credit: the new-party window with the name, the
-    // party read again; true when the name is now a party's (the
-    // confirmation then runs again).
-    virtual bool askNewParty();
+    // party read again with the amounts typed kept. Confirm: the name is
+    // now a party's and the figures stand (the confirmation runs again);
+    // NewFigures: the party's group discount changed the figures, shown
+    // for the user to confirm; Stop: no such party.
+    enum class NewPartyOutcome
+    {
+        Stop,
+        Confirm,
+        NewFigures
+    };
+    virtual NewPartyOutcome askNewParty();
     // The instalment deal type: the window's own save with its plan.
     virtual void confirmInstalment() {}
     // Question 11 ("save?").

@@ -191,10 +191,16 @@ void TInvoiceForm::stopAt(ConfirmStop stop)
         focus->setFocus();
         return;
     case ConfirmStop::NewParty: {
-        const bool known = askNewParty();
+        const NewPartyOutcome outcome = askNewParty();
         m_confirm.button->setEnabled(true);
-        m_confirm.button->setFocus();
-        if (known)
+        // New figures are not saved unseen: the window stops on the final
+        // amount they changed, and the user confirms again.
+        MoneyEdit *finalEdit = m_totalEdits.value(TotalsField::Final);
+        if (outcome == NewPartyOutcome::NewFigures && finalEdit)
+            finalEdit->setFocus();
+        else
+            m_confirm.button->setFocus();
+        if (outcome == NewPartyOutcome::Confirm)
             QMetaObject::invokeMethod(
                 this, [this] { confirmInvoice(); }, Qt::QueuedConnection);
         return;
@@ -212,14 +218,23 @@ void TInvoiceForm::stopAt(ConfirmStop stop)
     }
 }
 
-bool TInvoiceForm::askNewParty()
+TInvoiceForm::NewPartyOutcome TInvoiceForm::askNewParty()
 {
+    const InvoiceTotals typed = Totals;
+    const int percentBefore = m_totalsOptions.discountPercent;
     BitBtn5Click();
     TDBLookupFrame1 *frame = m_header.party;
     frame->Edit1Enter(frame->Edit1);
     DBLookupFrame11Panel1Exit();
     DBLookupFrame11Exit();
-    return partyKnown();
+    // Leaving the party proposed the total anew, all of it in cash: the
+    // amounts typed stand unless the party's group discount proposes
+    // another final amount.
+    Totals = totalsForAddedParty(typed, percentBefore, m_totalsOptions.discountPercent);
+    showTotals();
+    if (!partyKnown())
+        return NewPartyOutcome::Stop;
+    return Totals == typed ? NewPartyOutcome::Confirm : NewPartyOutcome::NewFigures;
 }
 
 bool TInvoiceForm::askSave()

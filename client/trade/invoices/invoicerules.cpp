@@ -2,6 +2,7 @@
 
 #include "common/core/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -134,6 +135,20 @@ void follow(InvoiceTotals &t, TotalsField changed, const TotalsOptions &o, const
 }
 
 } // namespace
+
+InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, int percentBefore, int percentAfter)
+{
+    const qint64 proposal = proposedFinal(typed.Total, percentAfter);
+    if (proposal == proposedFinal(typed.Total, percentBefore))
+        return typed;
+    InvoiceTotals t = typed;
+    t.Final = proposal;
+    adjust(t, TotalsField::Final, {});
+    t.Cheque = std::max<qint64>(0, std::min(t.Cheque, t.Final));
+    t.Cash = std::max<qint64>(0, std::min(t.Cash, t.Final - t.Cheque));
+    t.Credit = t.Final - t.Cash - t.Cheque;
+    return t;
+}
 
 const QList<TotalsRule> &invoiceTotalsRules()
 {

@@ -50,6 +50,8 @@ struct InvoiceTotals
     qint64 discount() const { return Total - Final; }
     // "تخفيف:" or "اضافه وجه:".
     QString adjustmentLabel() const;
+
+    bool operator==(const InvoiceTotals &) const = default;
 };
 
 enum class TotalsField
@@ -103,6 +105,14 @@ qint64 totalsField(const InvoiceTotals &t, TotalsField field);
 // The party group's discount proposed as the final amount (1,000,005 at 10 %
 // is 900,004).
 qint64 proposedFinal(qint64 total, int discountPercent);
+
+// The totals once a party is added at confirmation, the party's group
+// discount being `percentAfter` where the figures on screen were proposed
+// with `percentBefore`. What the user typed (`typed`) stands while the new
+// percent proposes the same final amount; otherwise the final amount is the
+// new proposal, the cheques and then the cash typed stay as far as it
+// covers them, and the rest goes on credit.
+InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, int percentBefore, int percentAfter);
 
 // The cheque still to be asked for: the cheque amount less the pending
 // cheques (rounded); 0 when they cover it.

@@ -426,14 +426,15 @@ ConfirmStop TPreSelSaveForm1::firstStop()
     return !m_known && ui->Edit11->value() != 0 ? ConfirmStop::NewParty : ConfirmStop::None;
 }
 
-bool TPreSelSaveForm1::askNewParty()
+TInvoiceForm::NewPartyOutcome TPreSelSaveForm1::askNewParty()
 {
     const QString name = m_name;
     Windows().show(QStringLiteral("Tnewcustomerform1"), [&name](QDialog &w) {
         if (auto *edit = w.findChild<QLineEdit *>(QStringLiteral("Edit2")))
             edit->setText(name);
     });
-    return DM1->CustomerNameExist(name);
+    // The pre-invoice's figures are not proposed again: they stand.
+    return DM1->CustomerNameExist(name) ? NewPartyOutcome::Confirm : NewPartyOutcome::Stop;
 }
 
 bool TPreSelSaveForm1::collectCheques()

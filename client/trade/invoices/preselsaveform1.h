@@ -72,7 +72,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool readyToConfirm() override;
     ConfirmStop firstStop() override;
-    bool askNewParty() override;
+    NewPartyOutcome askNewParty() override;
     bool collectCheques() override;
     void settleParty() override;
     int post() override;

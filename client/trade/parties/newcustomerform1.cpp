@@ -9,6 +9,9 @@
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_newcustomerform1.h"
 
+#include <QFocusEvent>
+#include <QTimer>
+
 namespace korvalis {
 
 Tnewcustomerform1::Tnewcustomerform1(QWidget *parent)
@@ -16,6 +19,10 @@ Tnewcustomerform1::Tnewcustomerform1(QWidget *parent)
 {
     ui->setupUi(this);
     ui->ComboBox1->addItems(partyKinds());
+    // Filling the list chose its first kind: the kind starts empty, on the
+    // first showing as after every add or close, for the user to choose.
+    ui->ComboBox1->setCurrentIndex(-1);
+    ui->ComboBox1->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tnewcustomerform1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &Tnewcustomerform1::SpeedButton1Click);
@@ -56,6 +63,22 @@ void Tnewcustomerform1::done(int result)
 {
     clearEntries();
     TBaseForm::done(result);
+}
+
+// The kind's list opens when the kind is entered from another field (not
+// when the focus comes back to it from its own list or a message).
+bool Tnewcustomerform1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ComboBox1 && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::OtherFocusReason)
+            QTimer::singleShot(0, ui->ComboBox1, [combo = ui->ComboBox1] {
+                if (combo->window()->focusWidget() == combo)
+                    combo->showPopup();
+            });
+    }
+    return TBaseForm::eventFilter(watched, event);
 }
 
 void Tnewcustomerform1::clearEntries()

@@ -110,6 +110,50 @@ private slots:
         QCOMPARE(chequeStillDue(0, 0), qint64(0));
     }
 
+    // A party added at confirmation: the typed figures stand unless its
+    // group's discount proposes another final amount, which then keeps the
+    // cheques and the cash typed as far as it covers them.
+    void addedParty_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<qint64>("cash");
+        QTest::addColumn<qint64>("cheque");
+        QTest::addColumn<QList<qint64>>("expected"); // final, discount, cash, cheque, credit
+        using L = QList<qint64>;
+        QTest::newRow("same discount") << 0 << 0 << qint64(0) << qint64(0) << L{395000, 6500, 0, 0, 395000};
+        QTest::newRow("same proposal")
+            << 5 << 5 << qint64(100000) << qint64(0) << L{395000, 6500, 100000, 0, 295000};
+        QTest::newRow("group of 10 %, on credit")
+            << 0 << 10 << qint64(0) << qint64(0) << L{361350, 40150, 0, 0, 361350};
+        QTest::newRow("cash kept") << 0 << 10 << qint64(100000) << qint64(50000)
+                                   << L{361350, 40150, 100000, 50000, 211350};
+        QTest::newRow("cash cut to what cheques leave")
+            << 0 << 10 << qint64(300000) << qint64(90000) << L{361350, 40150, 271350, 90000, 0};
+        QTest::newRow("cheques cut to the final")
+            << 0 << 90 << qint64(20000) << qint64(90000) << L{40150, 361350, 0, 40150, 0};
+    }
+    void addedParty()
+    {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(qint64, cash);
+        QFETCH(qint64, cheque);
+        QFETCH(QList<qint64>, expected);
+        InvoiceTotals typed;
+        typed.RowsTotal = typed.Total = 401500;
+        typed.Final = 395000;
+        typed.Adjustment = 6500;
+        typed.Cash = cash;
+        typed.Cheque = cheque;
+        typed.Credit = typed.Final - cash - cheque;
+        const InvoiceTotals t = totalsForAddedParty(typed, before, after);
+        QCOMPARE((QList<qint64>{t.Final, t.Adjustment, t.Cash, t.Cheque, t.Credit}), expected);
+        QCOMPARE(t.Total, 401500);
+        QVERIFY(!t.Surcharge);
+        QCOMPARE(t == typed, expected.first() == typed.Final);
+    }
+
     void confirmOrder_data()
     {
         QTest::addColumn<int>("curFactNum");

@@ -215,6 +215,26 @@ private slots:
         QCOMPARE(firstFailingBankSaveCheck({"B", "", "", "", ""}).field, BankField::ShobehName);
     }
 
+    // A new window starts with no kind: confirmed without one, message 3,
+    // no party, and the focus on the kind.
+    void newPartyKindRequired()
+    {
+        Tnewcustomerform1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *kind = child<QComboBox>(form, "ComboBox1");
+        QCOMPARE(kind->currentIndex(), -1);
+        QTest::keyClicks(child<QLineEdit>(form, "Edit2"), QStringLiteral("Sara"));
+        QTest::keyClicks(child<QLineEdit>(form, "Edit4"), QStringLiteral("Y"));
+        QStringList shown;
+        answer({"OK"}, &shown);
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE(form.focusWidget(), kind);
+        QCOMPARE(shown, QStringList{QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.")});
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CName = 'Sara'")).toInt(), 0);
+        form.close();
+    }
+
     // A new party: its ledger account under its group's account, named after
     // it; a code or name already there is refused, the code first.
     void newParty()
