@@ -15,6 +15,11 @@ function(korvalis_strict_strings target)
                              QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
+# Where the tests put what a person may want to look at (pictures of windows,
+# printed pages): one folder of the build tree, given to every test as the
+# compile-time SCREENSHOT_DIR (tests/support/screenshots.h).
+set(KORVALIS_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/tests/client/screens")
+
 # korvalis_library(NAME DIR LIBS ...): a static library from every
 # .cpp/.h/.ui file under DIR (recursive), except files named main.cpp, which
 # belong to the program built beside the library. The repository root is the
@@ -38,15 +43,15 @@ endfunction()
 # one test executable from tst_name.cpp in the current folder, registered
 # with ctest. Widget tests run on the offscreen platform; every test gets a
 # private home folder, TEST_OUTPUT (the build tree's test-output folder, where
-# printed pages go) and SCREENSHOT_DIR (tests/client/screens of the build
-# tree). SERVER: the test starts the application server as its own program
-# (OSTRAVEL_BIN, built first) and prepares its period with korvalis_server.
+# printed pages go) and SCREENSHOT_DIR (KORVALIS_SCREENSHOT_DIR). SERVER: the
+# test starts the application server as its own program (OSTRAVEL_BIN, built
+# first) and prepares its period with korvalis_server.
 function(korvalis_test name)
   cmake_parse_arguments(ARG "SERVER" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${name}.cpp ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test korvalis_test_support ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output"
-                             SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/tests/client/screens")
+                             SCREENSHOT_DIR="${KORVALIS_SCREENSHOT_DIR}")
   if(ARG_SERVER)
     target_link_libraries(${name} PRIVATE korvalis_server)
     target_compile_definitions(${name} PRIVATE OSTRAVEL_BIN="$<TARGET_FILE:ostravel>")

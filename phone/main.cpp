@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -105,10 +106,19 @@ int main(int argc, char *argv[])
             QStringLiteral("First operator: %1, a supervisor; password: the FirstAdminPassword value of "
                            "[Teldrum\\Info] in registry.ini (empty when not set). Change it under كاربران.")
                 .arg(TDM1::kFirstUserName));
+    // The books the callers' lookups read: the server keeps [Veltraxon4] on
+    // the period in use of this home unless it was set by hand.
     const QString accounting = DataSources().dbq(DataSources::Veltraxon);
-    printLine(QStringLiteral("Accounting:    %1")
-                  .arg(accounting.isEmpty() ? QStringLiteral("not set (DBQ of [Veltraxon4] in odbc.ini)")
-                                            : accounting));
+    if (accounting.isEmpty())
+        printLine(
+            QStringLiteral("Accounting:    not set: start ostravel on this home once, or add a DBQ line "
+                           "to [Veltraxon4] in odbc.ini"));
+    else
+        printLine(QStringLiteral("Accounting:    %1 ([Veltraxon4] of odbc.ini)%2")
+                      .arg(accounting, QFileInfo::exists(accounting)
+                                           ? QString()
+                                           : QStringLiteral(", missing: callers hear that the option is "
+                                                            "not available")));
     printLine(QStringLiteral("Settings:      %1").arg(registry.file()));
     printLine(QStringLiteral("Data sources:  %1").arg(DataSources().file()));
     printLine(QStringLiteral("Prompts:       %1, %2, %3")

@@ -62,13 +62,21 @@ bool hasDisplay(const QStringList &args)
 }
 
 // The main data source names the period file to open; on a fresh home the
-// template and a first period for the current year are made first.
+// template and a first period for the current year are made first. The
+// telephone program's source "Veltraxon4" names the same file unless it
+// was set by hand to another.
 bool ensureDatabase(QString *error)
 {
     DataSources sources;
     const QString current = sources.dbq(DataSources::Main);
-    if (!current.isEmpty() && QFileInfo::exists(current))
+    if (!current.isEmpty() && QFileInfo::exists(current)) {
+        // A file that cannot be written leaves the telephone program's
+        // source as it was; the server itself needs no change of it.
+        QString why;
+        if (!sources.setPeriodInUse(current, &why))
+            AddException(why);
         return true;
+    }
     const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
     const int year = ReadDate() / 10000;
     QString path;
@@ -89,7 +97,7 @@ bool ensureDatabase(QString *error)
         *error = QStringLiteral("No period file in %1").arg(Home::file(QStringLiteral("DB")));
         return false;
     }
-    if (!sources.setDbq(DataSources::Main, path, error))
+    if (!sources.setPeriodInUse(path, error))
         return false;
     if (sources.dbq(DataSources::BackUp).isEmpty())
         sources.setDbq(DataSources::BackUp, Home::file(QStringLiteral("BK/KORVALIS.db")), nullptr);

@@ -12,7 +12,9 @@ namespace korvalis {
 // detail belongs in the error log, which the caller writes (AddException).
 //
 // - A text of the server in Persian (a refusal naming a catalogue message)
-//   stands as it is.
+//   stands as it is, every path in it cut to the file's name. Whether a
+//   text is Persian is judged without its paths: English with a path of
+//   Persian folders is English.
 // - A known refusal of the server shows the catalogue message it stands for
 //   (the next fiscal period missing or not usable: client message 119).
 // - The server not answering in time: shared message 101.
@@ -33,6 +35,8 @@ QString serverFailureMessage(const QString &text);
 
 // `text` with every absolute path in it cut to its last part
 // ("/home/a/DB/KORVALIS2.db is missing" reads "KORVALIS2.db is missing").
+// Folders and files may hold blanks, so a path runs to a known end: ".db",
+// a quote, a line break, the next path or the end of the text.
 QString withoutMachinePaths(const QString &text);
 
 } // namespace korvalis

@@ -156,6 +156,7 @@ void TDM1::Close()
         QSqlDatabase::removeDatabase(name);
     }
     m_path.clear();
+    m_accountingPath.clear();
 }
 
 bool TDM1::Connect(const QString &firstPassword, QString *error)
@@ -504,20 +505,28 @@ bool TDM1::ClearReport(const QString &table)
 
 bool TDM1::openAccounting(QString *error)
 {
-    if (m_accounting.isOpen())
-        return true;
     DataSources sources;
-    const auto fail = [&](const QString &reason) {
-        if (error)
-            *error = reason;
+    // Within one reading the books stay where they are; between readings
+    // they follow the data source, which the server moves to the period in
+    // use when it switches periods.
+    if (m_accounting.isOpen() && (m_readings > 0 || sources.dbq(DataSources::Veltraxon) == m_accountingPath))
+        return true;
+    const auto drop = [&] {
         if (m_accounting.isValid()) {
             const QString name = m_accounting.connectionName();
             m_accounting.close();
             m_accounting = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
         }
+        m_accountingPath.clear();
+    };
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = reason;
+        drop();
         return false;
     };
+    drop();
     const QString path = sources.dbq(DataSources::Veltraxon);
     if (path.isEmpty())
         return fail(QStringLiteral("No accounting database is set: add a DBQ line naming it to the section "
@@ -538,6 +547,7 @@ bool TDM1::openAccounting(QString *error)
     if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         return fail(
             QStringLiteral("Cannot read the accounting database %1: %2").arg(path, probe.lastError().text()));
+    m_accountingPath = path;
     return true;
 }
 
@@ -794,12 +804,16 @@ TDM1::AccountingRead::AccountingRead(TDM1 &dm) : m_dm(dm)
 {
     if (m_dm.openAccounting(&m_error))
         m_active = run(m_dm.m_accounting, QStringLiteral("BEGIN"), &m_error);
+    if (m_active)
+        ++m_dm.m_readings;
 }
 
 TDM1::AccountingRead::~AccountingRead()
 {
-    if (m_active)
-        run(m_dm.m_accounting, QStringLiteral("COMMIT"), nullptr);
+    if (!m_active)
+        return;
+    --m_dm.m_readings;
+    run(m_dm.m_accounting, QStringLiteral("COMMIT"), nullptr);
 }
 
 bool TDM1::AccountingRead::ok(QString *error) const

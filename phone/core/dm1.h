@@ -145,7 +145,10 @@ public:
     // ---- the accounting database -------------------------------------------------
 
     // Opens the accounting database that the data source "Veltraxon4" names,
-    // read-only; kept open once opened. False with the reason in *error.
+    // read-only; kept open while the data source names it, opened anew when
+    // it names another file (the server moves it to the period in use), but
+    // never in the middle of an AccountingRead. False with the reason in
+    // *error.
     bool openAccounting(QString *error = nullptr);
     QSqlDatabase NTTac() const { return m_accounting; }
 
@@ -189,6 +192,8 @@ private:
 
     QSqlDatabase m_db;
     QSqlDatabase m_accounting;
+    QString m_accountingPath;
+    int m_readings = 0; // AccountingRead objects alive
     QString m_path;
     bool m_created = false;
     int m_userId = -1;

@@ -46,6 +46,12 @@ public:
     // (with a message in *error) when the file cannot be written or the path
     // holds a line break.
     bool setDbq(const QString &name, const QString &path, QString *error = nullptr);
+    // Points the main source at the period file `path` and keeps "Veltraxon4"
+    // (the books the telephone program reads) on the period in use, in one
+    // change of the file: "Veltraxon4" follows when it names no file or named
+    // the file the main source named until now. One naming another file was
+    // written by hand and stays as it is.
+    bool setPeriodInUse(const QString &path, QString *error = nullptr);
 
     // Every source whose DBQ names a file outside the folder of the file,
     // as "[name] path": a copy of a home whose odbc.ini an older version

@@ -82,7 +82,9 @@ void GetActiveAcc(TKorvalis &s, CallArgs &c)
 // Switches this session to another period: the operator is logged out (the
 // client logs in again) and the session's connection moves to the file.
 // Other sessions stay where they are; the main data source names the file
-// for sessions that start later without a default period. The old file is
+// for sessions that start later without a default period, and the
+// telephone program's books follow it (DataSources::setPeriodInUse). The
+// year end's last step switches the same way. The old file is
 // compacted when no session has it open any more.
 void SetActiveAcc(TKorvalis &s, CallArgs &c)
 {
@@ -114,7 +116,7 @@ void SetActiveAcc(TKorvalis &s, CallArgs &c)
         refuse(error);
     }
     QString error;
-    if (!DataSources().setDbq(DataSources::Main, path, &error))
+    if (!DataSources().setPeriodInUse(path, &error))
         AddException(error);
 }
 

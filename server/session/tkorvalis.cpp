@@ -27,12 +27,12 @@ QString TKorvalis::timeStamp(const QDateTime &t)
 TKorvalis::TKorvalis()
 {
     // The default period chosen in the client's fiscal-period window becomes
-    // the main data source when it is a period file of DB/.
-    DataSources sources;
+    // the main data source when it is a period file of DB/ (the telephone
+    // program's books follow it).
     const QString defaultAcc = Registry().readString(ServerKeys::Other, QStringLiteral("defaultAcc"));
     const QString defaultPath = defaultAcc.isEmpty() ? QString() : resolvePeriodFile(defaultAcc, nullptr);
     if (!defaultPath.isEmpty())
-        sources.setDbq(DataSources::Main, defaultPath);
+        DataSources().setPeriodInUse(defaultPath);
 
     const QString prefix = ServerState::maintenancePrefix();
     if (!prefix.isEmpty())

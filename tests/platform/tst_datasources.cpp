@@ -85,6 +85,51 @@ private slots:
                                             "[Veltraxon4]\nDriver=SQLite3\nDBQ=/v/V4.db\n"));
     }
 
+    // The telephone program's books follow the period in use unless they
+    // were pointed elsewhere by hand; every other line stays.
+    void periodInUseCarriesTheBooks_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // odbc.ini; empty: no file
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("a new home")
+            << QByteArray()
+            << QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS2.db\n\n[Veltraxon4]\nDBQ=DB/KORVALIS2.db\n");
+        QTest::newRow("the books named the period before")
+            << QByteArray(
+                   "[KORVALIS]\nDBQ=DB/KORVALIS1.db\n[Veltraxon4]\nDriver=SQLite3\nDBQ=DB/KORVALIS1.db\n")
+            << QByteArray(
+                   "[KORVALIS]\nDBQ=DB/KORVALIS2.db\n[Veltraxon4]\nDriver=SQLite3\nDBQ=DB/KORVALIS2.db\n");
+        QTest::newRow("the same file written another way")
+            << QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS1.db\n[Veltraxon4]\nDBQ=%1/DB/../DB/KORVALIS1.db\n")
+            << QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS2.db\n[Veltraxon4]\nDBQ=DB/KORVALIS2.db\n");
+        QTest::newRow("a section without its DBQ")
+            << QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS1.db\n[Veltraxon4]\nDriver=SQLite3\n")
+            << QByteArray(
+                   "[KORVALIS]\nDBQ=DB/KORVALIS2.db\n[Veltraxon4]\nDriver=SQLite3\nDBQ=DB/KORVALIS2.db\n");
+        QTest::newRow("books named by hand stay")
+            << QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS1.db\n[Veltraxon4]\nDBQ=/srv/old/KORVALIS1.db\n")
+            << QByteArray("[KORVALIS]\nDBQ=DB/KORVALIS2.db\n[Veltraxon4]\nDBQ=/srv/old/KORVALIS1.db\n");
+        QTest::newRow("books named by hand before any period")
+            << QByteArray("[Veltraxon4]\nDBQ=/srv/old/KORVALIS1.db\n")
+            << QByteArray("[Veltraxon4]\nDBQ=/srv/old/KORVALIS1.db\n\n[KORVALIS]\nDBQ=DB/KORVALIS2.db\n");
+    }
+
+    void periodInUseCarriesTheBooks()
+    {
+        QFETCH(QByteArray, before);
+        const QString dir = m_tmp.path() + "/" + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(dir));
+        const QString file = dir + "/odbc.ini";
+        if (!before.isEmpty()) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QString::fromUtf8(before).replace(QStringLiteral("%1"), dir).toUtf8());
+        }
+        QString error;
+        QVERIFY2(DataSources(file).setPeriodInUse(dir + "/DB/KORVALIS2.db", &error), qPrintable(error));
+        QTEST(contents(file), "after");
+    }
+
     void refusesValuesThatBreakTheFile_data()
     {
         QTest::addColumn<QString>("name");

@@ -260,13 +260,7 @@ public:
     // folder (tests/client/screens), for a person to look at.
     static void screenshot(QWidget *w, const QByteArray &name)
     {
-#ifdef SCREENSHOT_DIR
-        QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-        w->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + QString::fromLatin1(name) +
-                       QStringLiteral(".png"));
-#else
         saveShot(w, name);
-#endif
     }
 
 private:

@@ -3,14 +3,14 @@
 // The period a client test works on: the first period of the test's home
 // (made when missing) named by both data sources the client and the server
 // read, and, for tests that read back what was written, a connection of the
-// test's own to its file. Also the pictures of windows a run can ask for.
+// test's own to its file. The pictures of windows are in screenshots.h.
 
 #include "platform/core/datasources.h"
 #include "server/db/template.h"
+#include "tests/support/screenshots.h"
 
 #include <QSqlDatabase>
 #include <QString>
-#include <QWidget>
 
 namespace testing {
 
@@ -38,15 +38,6 @@ inline QSqlDatabase openTestConnection(const QString &path)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=20000"));
     db.open();
     return db;
-}
-
-// A picture of a window as "<name>.png" in the folder SCREENSHOT_DIR names,
-// when the run sets it.
-inline void saveShot(QWidget *w, const QByteArray &name)
-{
-    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 } // namespace testing

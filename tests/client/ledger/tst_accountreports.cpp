@@ -190,11 +190,7 @@ class TstAccountReports : public QObject
         }
         m_randomBook = true;
     }
-    QString pdfPath(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        return (dir.isEmpty() ? m_tmp.path() : dir) + u'/' + name;
-    }
+    QString pdfPath(const QString &name) { return testing::screenshotPath(name); }
     static QString text(TAccRoundRptForm1 &w, const char *label) { return w.Panel2->amount(label)->text(); }
     static QStringList labels(TAccRoundRptForm1 &w)
     {

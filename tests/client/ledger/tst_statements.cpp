@@ -158,11 +158,7 @@ class TstStatements : public QObject
     ClientFixture m_client;
     QTemporaryDir m_tmp;
 
-    QString pdfPath(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        return (dir.isEmpty() ? m_tmp.path() : dir) + u'/' + name;
-    }
+    QString pdfPath(const QString &name) { return testing::screenshotPath(name); }
 
     void sql(const QString &statement) { QVERIFY2(m_client.sql(statement), qPrintable(statement)); }
 

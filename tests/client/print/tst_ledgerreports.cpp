@@ -3,9 +3,9 @@
 
 #include "client/print/ledgerreports.h"
 #include "platform/ui/fonts.h"
+#include "tests/support/screenshots.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korvalis;
@@ -15,13 +15,8 @@ class TstLedgerReports : public QObject
 {
     Q_OBJECT
 
-    // Where the PDFs go: SCREENSHOT_DIR when the run names one.
-    QString pdfPath(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
-        return (dir.isEmpty() ? m_tmp.path() : dir) + u'/' + name;
-    }
-    QTemporaryDir m_tmp;
+    // The PDFs go into the tests' picture folder.
+    static QString pdfPath(const QString &name) { return testing::screenshotPath(name); }
 
 private slots:
     void initTestCase() { installFonts(); }

@@ -43,6 +43,23 @@ private slots:
             << ""
             << "Cannot write /home/a/.local/share/korvalis/Korvalis Setting.Ini"
             << "Cannot write Korvalis Setting.Ini";
+        QTest::newRow("client: a path with blanks loses all its folders")
+            << ""
+            << "Cannot open /home/u/My Books/DB/KORVALIS2.db: disk I/O error"
+            << "Cannot open KORVALIS2.db: disk I/O error";
+        QTest::newRow("client: a quoted path ends at its quote")
+            << ""
+            << "Cannot read \"/home/u/My Books/Korvalis Setting.Ini\" now"
+            << "Cannot read \"Korvalis Setting.Ini\" now";
+        QTest::newRow("client: two paths in one text")
+            << ""
+            << "Cannot copy /home/u/My Books/BK/a b.db to /mnt/usb disk/c.db"
+            << "Cannot copy a b.db to c.db";
+        QTest::newRow("English of the server with Persian folders")
+            << "server" << u"Cannot open /home/u/دفاتر من/DB/KORVALIS2.db: disk I/O error"_s << cannotDoIt;
+        QTest::newRow("a Persian refusal loses the Persian folders of its path")
+            << "server" << u"فايل /home/u/دفاتر من/DB/KORVALIS2.db پيدا نشد"_s
+            << u"فايل KORVALIS2.db پيدا نشد"_s;
         QTest::newRow("client: dates and slashes in words stay") << ""
                                                                  << "1403/01/01 چک/بانک a / b"
                                                                  << "1403/01/01 چک/بانک a / b";

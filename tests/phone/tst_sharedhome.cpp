@@ -1,0 +1,148 @@
+// The telephone program and the application server on one home: the server
+// started on an empty home names its period as the books the telephone
+// program reads, the program's start line says which file that is, and its
+// lookups follow the server to the next period when the client switches.
+// A source the administrator pointed at another file by hand stays.
+
+#include "common/core/home.h"
+#include "common/core/jalali.h"
+#include "phone/core/dm1.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
+#include "tests/support/ostravelprocess.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korvalis;
+
+class TstSharedHome : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    // The "Accounting:" line the telephone program prints when it starts on
+    // the home; the program is stopped once it has said it.
+    QString teldrumAccountingLine()
+    {
+        QProcess teldrum;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        teldrum.setProcessEnvironment(env);
+        teldrum.start(QStringLiteral(TELDRUM_PATH), {QStringLiteral("--home"), m_home.path()});
+        if (!teldrum.waitForStarted())
+            return teldrum.errorString();
+        QByteArray out;
+        QDeadlineTimer deadline(60000);
+        while (!out.contains("\nSettings:") && !deadline.hasExpired() &&
+               teldrum.state() == QProcess::Running) {
+            teldrum.waitForReadyRead(500);
+            out += teldrum.readAllStandardOutput();
+        }
+        teldrum.terminate();
+        if (!teldrum.waitForFinished(15000))
+            teldrum.kill();
+        for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("Accounting:")))
+                return line.mid(QStringLiteral("Accounting:").size()).trimmed();
+        return QString::fromUtf8(out + teldrum.readAllStandardError());
+    }
+
+    static QVariant call(WireClient &c, const QString &op, QVariantList args = {})
+    {
+        return c.call(op, args);
+    }
+
+    // A party with the code and one voucher of `amount` on its account,
+    // entered through the server as the client enters them.
+    static void partyWithBalance(WireClient &c, const QString &code, qint64 amount)
+    {
+        const int cid =
+            call(c, QStringLiteral("NewCustomer"),
+                 {QStringLiteral("مشتري"), 1, QString(), QString(), QString(), QStringLiteral("0"), code, 1})
+                .toInt();
+        const int moien = call(c, QStringLiteral("GetCustomerMoien"), {cid}).toInt();
+        QVERIFY(moien > 0);
+        call(c, QStringLiteral("InitNewSanad"));
+        call(c, QStringLiteral("AccDetailCatchAddRecord"),
+             {1, -1, QString::number(amount), moien, 0, QStringLiteral("x")});
+        call(c, QStringLiteral("AccDetailCatchAddRecord"),
+             {2, -1, QString::number(-amount), 1001, 0, QStringLiteral("x")});
+        QVERIFY(call(c, QStringLiteral("SaveCatchSanad")).toInt() > 0);
+    }
+
+    static void logIn(WireClient &c)
+    {
+        QVariantList login{QStringLiteral("ADMIN"), QString()};
+        QCOMPARE(c.call(QStringLiteral("Login"), login).toInt(), 1);
+    }
+
+private slots:
+    void booksFollowThePeriodInUse()
+    {
+        QVERIFY(m_home.isValid());
+        QVERIFY(Home::setPath(m_home.path()));
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+
+        // The server made the home and its first period; the telephone
+        // program's books are that file, and its start line says so.
+        const QString first = DataSources().dbq(DataSources::Main);
+        QVERIFY2(QFileInfo(first).isFile(), qPrintable(first));
+        QCOMPARE(DataSources().dbq(DataSources::Veltraxon), first);
+        QCOMPARE(teldrumAccountingLine(), first + QStringLiteral(" ([Veltraxon4] of odbc.ini)"));
+
+        const QByteArray key = loadServerKey(serverKeyPath(), &error);
+        QVERIFY2(!key.isEmpty(), qPrintable(error));
+        WireClient c;
+        QVERIFY2(c.connectToServer(QStringLiteral("127.0.0.1"), server.port(), key, &error),
+                 qPrintable(error));
+        QVariantList hello{kHandshakeValue};
+        c.call(QStringLiteral("ExportAll"), hello);
+        logIn(c);
+        partyWithBalance(c, QStringLiteral("105"), 1000);
+        if (QTest::currentTestFailed())
+            return;
+
+        teldrum::TDM1 dm;
+        QVERIFY2(dm.Connect(QString(), &error), qPrintable(error));
+        qint64 balance = 0;
+        QVERIFY2(dm.GetCredit(QStringLiteral("105"), &balance, &error), qPrintable(error));
+        QCOMPARE(balance, qint64(1000));
+
+        // The next period, made and switched to as the client's period
+        // window and the year end's last step do; the operator logs in anew.
+        const int year = ReadDate() / 10000 + 1;
+        QVariantList made{QStringLiteral("next"), QString(), year * 10000 + 101, year * 10000 + 1229};
+        QVERIFY(c.call(QStringLiteral("NewAcc"), made).toBool());
+        const QString next = made.at(1).toString();
+        QVERIFY(next != first);
+        call(c, QStringLiteral("SetActiveAcc"), {next});
+        logIn(c);
+        partyWithBalance(c, QStringLiteral("105"), 2500);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(DataSources().dbq(DataSources::Veltraxon), next);
+        QVERIFY2(dm.GetCredit(QStringLiteral("105"), &balance, &error), qPrintable(error));
+        QCOMPARE(balance, qint64(2500));
+
+        // Books the administrator named by hand stay when the period changes.
+        const QString byHand = QStringLiteral("/srv/books/KORVALIS9.db");
+        QVERIFY(DataSources().setDbq(DataSources::Veltraxon, byHand));
+        call(c, QStringLiteral("SetActiveAcc"), {first});
+        logIn(c);
+        QCOMPARE(DataSources().dbq(DataSources::Main), first);
+        QCOMPARE(DataSources().dbq(DataSources::Veltraxon), byHand);
+        dm.Close();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSharedHome)
+#include "tst_sharedhome.moc"
