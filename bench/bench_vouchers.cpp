@@ -7,7 +7,9 @@
 // sends a voucher's row calls without waiting for each reply (one round trip
 // for the rows, one for the save); one line shows them sent one at a time.
 // Server and bare runs alternate, round by round; the ratio is printed as
-// its median and minimum over the rounds, with the machine's load.
+// its median and minimum over the rounds, with the machine's load. Last,
+// balance reads beside 4 sessions posting against the same reads with
+// those sessions paused (a read waits for the sync of the commits it saw).
 //
 //     bench_vouchers [vouchers per run, default 500] [rounds, default 5] [folder, default the temporary
 //     folder]
@@ -35,6 +37,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <latch>
 #include <stdexcept>
@@ -143,6 +146,91 @@ double bareRate(const QString &path, int total)
     return total * 1000.0 / double(t.elapsed());
 }
 
+// Balance reads (GetMandeh of ledger 1001, which every voucher posted here
+// touches) of one session while kWriters other sessions post vouchers
+// without pause, against the same reads while those sessions are logged in
+// and paused: each round times `reads` calls on both sides, alternating.
+// Besides the ratio of the rounds, the median of single calls on each side.
+constexpr int kWriters = 4;
+
+void readsBesideWriters(quint16 port, int rounds, int reads)
+{
+    std::atomic<bool> posting{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::atomic<int> next{1000000};
+    std::latch ready(kWriters + 1);
+    std::vector<std::thread> writers;
+    for (int s = 0; s < kWriters; ++s) {
+        writers.emplace_back([&, s] {
+            std::unique_ptr<WireClient> c;
+            try {
+                c = bench::loggedInClient(port, kKey, s + 2);
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                failed = true;
+            }
+            ready.count_down();
+            while (c && !stop) {
+                if (!posting) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                try {
+                    postVoucher(*c, next++);
+                } catch (const std::exception &e) {
+                    std::fprintf(stderr, "%s\n", e.what());
+                    failed = true;
+                    stop = true;
+                }
+            }
+        });
+    }
+    const auto joinWriters = qScopeGuard([&] {
+        stop = true;
+        for (std::thread &t : writers)
+            t.join();
+    });
+    std::unique_ptr<WireClient> reader;
+    try {
+        reader = bench::loggedInClient(port, kKey, kWriters + 2);
+    } catch (const std::exception &e) {
+        die(QString::fromUtf8(e.what()));
+    }
+    ready.arrive_and_wait();
+    std::vector<double> calls[2];
+    const auto side = [&](bool withWriters) {
+        return [&, withWriters] {
+            posting = withWriters;
+            // The writers under way (or done with their last voucher).
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            QElapsedTimer round;
+            round.start();
+            for (int i = 0; i < reads; ++i) {
+                QElapsedTimer t;
+                t.start();
+                QVariantList args{1001, 0};
+                reader->call(QStringLiteral("GetMandeh"), args);
+                calls[withWriters ? 0 : 1].push_back(double(t.nsecsElapsed()) / 1e9);
+            }
+            const double seconds = double(round.nsecsElapsed()) / 1e9;
+            posting = false;
+            if (failed)
+                die(QStringLiteral("a posting failed"));
+            return seconds;
+        };
+    };
+    std::printf("  %-40s %13s %13s\n", "balance read (mean of rounds)", "4 posting", "paused");
+    bench::printComparison("GetMandeh(1001,0) beside posting",
+                           bench::alternateTimed(rounds, side(true), side(false)), reads, 2.0);
+    const double a = bench::median(calls[0]);
+    const double b = bench::median(calls[1]);
+    std::printf("  %-40s %10.3f ms %10.3f ms   ratio %5.2fx   goal <= 2.00x %s\n",
+                "GetMandeh(1001,0), median single call", a * 1000, b * 1000, b > 0 ? a / b : 0,
+                b > 0 && a / b <= 2.0 ? "met" : "MISSED");
+    std::printf("  vouchers posted beside the reads: %d\n", next.load() - 1000000);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -212,6 +300,8 @@ int main(int argc, char *argv[])
     g_pipelined = false;
     bench::printComparison("1 session, one call at a time", bench::alternateTimed(rounds, side(1), bare),
                            total);
+    bench::printLoad("before the balance reads");
+    readsBesideWriters(port, rounds, 200);
     bench::printLoad("after");
     server.shutdown();
     return 0;

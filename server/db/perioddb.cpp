@@ -106,8 +106,10 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     m_syncLevel = SyncLevel::Full;
     if (!registerSqlFunctions(m_handle, &reason))
         return fail(reason);
-    if (m_authorizer)
-        sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
+    // One authorizer for the life of the connection: installing one makes
+    // SQLite prepare every statement of the connection again, so read-only
+    // preparations are told apart by a check it consults instead.
+    sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
     // In place of SQLite's automatic checkpoint (see CheckpointFrames).
     sqlite3_wal_hook(m_handle, &PeriodDb::walCommitted, this);
     sqlite3_update_hook(m_handle, &PeriodDb::rowChanged, this);
@@ -115,8 +117,14 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     const QString canonical = QFileInfo(file).canonicalFilePath();
     m_writeQueue = WriteQueue::of(canonical.isEmpty() ? file : canonical);
     m_marks = ReadMarks{};
-    m_marks.reserved = &m_writeQueue->commitCounter();
+    m_marks.queue = m_writeQueue.get();
     m_marksAttached = PeriodVfs::attachMarks(m_handle, &m_marks);
+    // A connection that joins a failed period writes nothing from its first
+    // statement on: what its owner runs before its first request (the
+    // missing indexes, wider columns) included.
+    refuseWritesIfFailed();
+    if (hasFailed() && !m_writesRefused)
+        return fail(QStringLiteral("the period failed and its writes cannot be refused"));
     return true;
 }
 
@@ -134,6 +142,7 @@ void PeriodDb::close()
     m_marksAttached = false;
     m_marks = ReadMarks{};
     m_writesRefused = false;
+    m_preparationCheck = nullptr;
     m_operatorsChanged = false;
     m_periodName.clear();
     // Every statement is finalized before the connection closes, those still
@@ -260,9 +269,16 @@ QString PeriodDb::periodName()
 QString PeriodDb::failedText()
 {
     return QStringLiteral("دوره مالي %1 روي ديسك نوشته نشد. تا همه كاربران از اين دوره خارج شوند و دوباره "
-                          "وارد شوند (يا سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود. ديسك "
-                          "سرويس دهنده را بررسي كنيد.")
-        .arg(periodName());
+                          "وارد شوند (يا سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود و "
+                          "گزارشي كه بر ثبت هاي تازه آن تكيه دارد نيز داده نمي شود. %2")
+        .arg(periodName(), diskAdvice());
+}
+
+QString PeriodDb::diskAdvice() const
+{
+    if (m_writeQueue && m_writeQueue->noSpaceLeft())
+        return QStringLiteral("روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد.");
+    return QStringLiteral("ديسك سرويس دهنده در نوشتن خطا داد؛ آن را بررسي كنيد.");
 }
 
 bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)
@@ -279,16 +295,36 @@ bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)
 void PeriodDb::setAuthorizer(Authorizer authorizer)
 {
     m_authorizer = std::move(authorizer);
+    // Installed again: SQLite prepares the statements made before anew.
     if (m_handle)
-        sqlite3_set_authorizer(m_handle, m_authorizer ? &PeriodDb::authorize : nullptr,
-                               m_authorizer ? this : nullptr);
+        sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
 }
 
 int PeriodDb::authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,
-                        const char *trigger)
+                        const char *trigger) noexcept
 {
     const auto *db = static_cast<PeriodDb *>(self);
-    return db->m_authorizer ? db->m_authorizer(action, arg1, arg2, database, trigger) : SQLITE_OK;
+    try {
+        int rc = SQLITE_OK;
+        if (db->m_preparationCheck)
+            rc = (*db->m_preparationCheck)(action, arg1, arg2, database, trigger);
+        if (rc == SQLITE_OK && db->m_authorizer)
+            rc = db->m_authorizer(action, arg1, arg2, database, trigger);
+        return rc;
+    } catch (...) {
+        return SQLITE_DENY;
+    }
+}
+
+qint64 PeriodDb::dataVersion()
+{
+    if (!m_handle)
+        return -1;
+    const UncountedReads uncounted(*this);
+    StatementLease q(m_statements, QStringLiteral("PRAGMA data_version"));
+    if (!q.stmt() || sqlite3_step(q.stmt()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(q.stmt(), 0);
 }
 
 void PeriodDb::rowChanged(void *self, int, const char *database, const char *table, long long)
@@ -418,10 +454,9 @@ bool WriteTransaction::waitForDisk(QString *error)
         return true;
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));
-    m_error =
-        QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از دست "
-                       "برود. ديسك سرويس دهنده را بررسي كنيد و پيش از ثبت دوباره، سند را در دفاتر ببينيد.")
-            .arg(m_db.periodName());
+    m_error = QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از دست "
+                             "برود. %2 پيش از ثبت دوباره، سند را در دفاتر ببينيد.")
+                  .arg(m_db.periodName(), m_db.diskAdvice());
     if (error)
         *error = m_error;
     return false;
@@ -441,7 +476,12 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     // Numbered before the commit is visible to anyone (see ReadMarks); the
     // lock is held, so the numbers are written in their order.
     const quint64 number = m_durability == Durability::Synced ? m_queue->reserveCommit() : 0;
-    if (!m_db.execKept("COMMIT", &reason)) {
+    const bool committed = m_db.execKept("COMMIT", &reason);
+    // Visible now (or nothing was): recorded with the WAL index it left,
+    // before the write lock goes on.
+    if (number)
+        m_queue->commitVisible(number, PeriodVfs::indexStamp(m_db.handle()));
+    if (!committed) {
         if (number)
             m_queue->commitWritten(number, false);
         m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);

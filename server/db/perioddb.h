@@ -183,9 +183,13 @@ public:
     // The period as its operators know it, for messages: its title and its
     // serial number, never the machine's path ("«سال ۱۴۰۵» (شماره 12)").
     QString periodName();
-    // The answer of every write on a failed period: what happened, to which
-    // period and what to do.
+    // The answer of every write, and of every read resting on a commit not
+    // known to be on disk, on a failed period: what happened, to which period
+    // and what to do.
     QString failedText();
+    // What the operator is told of the disk after a failed sync: no space
+    // left on it (ENOSPC, EDQUOT), or a failure to check.
+    QString diskAdvice() const;
 
     // Sets PRAGMA synchronous to `level` unless the connection is at that
     // level already. SQLite refuses the change inside a transaction: call it
@@ -197,22 +201,38 @@ public:
     // Counts, per file, the commits of any connection of the server that
     // changed a row of Operators or AccessLevel (SQLite's update hook; a
     // DELETE without WHERE clause, which SQLite runs without it, is not
-    // seen): a session may keep what it read of its operator's standing
-    // while the count stays the same.
+    // seen). The hook sees only the server's own connections: what another
+    // writer of the file (a second process, a restore tool) commits moves
+    // dataVersion() instead. A session may keep what it read of its
+    // operator's standing while neither moves.
     quint64 operatorsVersion() const;
+    // The connection's PRAGMA data_version: it moves whenever another
+    // connection or process has committed to the file since it was last
+    // read. Not noted as a read of the books. -1 when it cannot be read.
+    qint64 dataVersion();
 
     // The SQLite authorizer of this connection: called while a statement is
-    // prepared with the action code and its arguments (sqlite3_set_authorizer);
-    // returns SQLITE_OK, SQLITE_DENY or SQLITE_IGNORE. An empty function
-    // removes it. Statements prepared before the call are prepared again.
+    // prepared with the action code and its arguments; returns SQLITE_OK,
+    // SQLITE_DENY or SQLITE_IGNORE. An empty function removes it. Statements
+    // prepared before the call are prepared again (tests).
     using Authorizer = std::function<int(int action, const char *arg1, const char *arg2, const char *database,
                                          const char *trigger)>;
     void setAuthorizer(Authorizer authorizer);
     const Authorizer &authorizer() const { return m_authorizer; }
 
+    // A check asked first about every statement prepared while it is set
+    // (a read-only preparation, readonlysql.h); null removes it. The
+    // connection's one SQLite authorizer, installed when it opens, consults
+    // it: setting it prepares nothing again, where installing an authorizer
+    // would make SQLite prepare every statement of the connection anew.
+    // `check` must outlive its use.
+    void setPreparationCheck(const Authorizer *check) { m_preparationCheck = check; }
+
 private:
+    // SQLite's authorizer callback: the preparation check, then the
+    // authorizer. Nothing unwinds through SQLite: a check that throws denies.
     static int authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,
-                         const char *trigger);
+                         const char *trigger) noexcept;
     static int walCommitted(void *self, sqlite3 *db, const char *name, int frames);
     static void rowChanged(void *self, int operation, const char *database, const char *table,
                            long long rowid);
@@ -226,6 +246,7 @@ private:
     sqlite3 *m_handle = nullptr;
     QThread *m_thread = nullptr;
     Authorizer m_authorizer;
+    const Authorizer *m_preparationCheck = nullptr;
     std::shared_ptr<StatementCache> m_statements;
     std::shared_ptr<WriteQueue> m_writeQueue;
     SyncLevel m_syncLevel = SyncLevel::Full;

@@ -4,16 +4,22 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <cerrno>
 #include <mutex>
 #include <sqlite3.h>
 
 namespace korvalis {
 
-void ReadMarks::noteRead()
+void ReadMarks::noteRead(quint64 stamp)
 {
-    if (uncounted > 0 || !reserved)
+    if (uncounted > 0 || !queue)
         return;
-    const quint64 number = reserved->load();
+    // The last recorded commit before the last numbered one: a commit
+    // numbered after it then was recorded too (or is not numbered).
+    const WriteQueue::VisibleCommit last = queue->lastVisible();
+    const quint64 numbered = queue->commitCounter().load();
+    const quint64 number =
+        numbered == last.number || (stamp != 0 && stamp == last.stamp) ? last.number : numbered;
     quint64 &mark = inScratch ? scratch : books;
     if (number > mark)
         mark = number;
@@ -38,6 +44,9 @@ struct LayerFile
     QString *period;  // the canonical path of the database the file belongs to; null for others
     bool wal;         // the file is the period's WAL
     ReadMarks *marks; // of the connection (main database files only)
+    // The first region of the WAL index while it is mapped (main database
+    // files only).
+    void volatile *index;
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0, "the file below starts aligned");
@@ -61,6 +70,18 @@ bool isLayerFile(const sqlite3_file *f)
     return false;
 }
 
+// The stamp of a WAL index header (the first of its two copies, which the
+// WAL format places at the start of the index): its change counter, a u32
+// at byte 8 incremented by every commit, and its last valid frame, a u32 at
+// byte 16. Native byte order. 0 while no index is mapped.
+quint64 stampOf(LayerFile *f)
+{
+    if (!f->index)
+        return 0;
+    const auto *header = static_cast<const volatile quint32 *>(f->index);
+    return (quint64(header[2]) << 32) | header[4];
+}
+
 // The path under which the write queue of a period knows it.
 QString periodKey(const QString &database)
 {
@@ -68,13 +89,17 @@ QString periodKey(const QString &database)
     return canonical.isEmpty() ? QFileInfo(database).absoluteFilePath() : canonical;
 }
 
-int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+// The callbacks SQLite calls are noexcept: nothing may unwind through its
+// frames, which hold its mutexes. Each catches what it calls and answers
+// SQLite's code for it.
+int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags) noexcept
 {
     LayerFile *f = layer(file);
     f->base.pMethods = nullptr;
     f->period = nullptr;
     f->wal = false;
     f->marks = nullptr;
+    f->index = nullptr;
     const int rc = g_real->xOpen(g_real, name, f->real(), flags, outFlags);
     // SQLite calls xClose whenever the file below has methods, even after a
     // failed open.
@@ -82,10 +107,16 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
         f->base.pMethods = &g_methods[qBound(1, m->iVersion, 3) - 1];
     if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL))) {
         f->wal = flags & SQLITE_OPEN_WAL;
-        QString path = QString::fromUtf8(name);
-        if (f->wal)
-            path.chop(4); // "-wal"
-        f->period = new QString(periodKey(path));
+        try {
+            QString path = QString::fromUtf8(name);
+            if (f->wal)
+                path.chop(4); // "-wal"
+            f->period = new QString(periodKey(path));
+        } catch (...) {
+            // Without its period the file's failed syncs would go unseen:
+            // not opened (SQLite closes the file below, which has methods).
+            return SQLITE_NOMEM;
+        }
     }
     return rc;
 }
@@ -100,18 +131,48 @@ int layerClose(sqlite3_file *file)
     return rc;
 }
 
-int layerSync(sqlite3_file *file, int flags)
+// The errno the file below kept from its last failed call (EIO when it kept
+// none): SQLite's own code says only "disk I/O error", a full disk included.
+int lastErrno(LayerFile *f)
+{
+    int error = 0;
+    if (realMethods(&f->base)->xFileControl(f->real(), SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK)
+        error = 0;
+    return error ? error : EIO;
+}
+
+int layerSync(sqlite3_file *file, int flags) noexcept
 {
     LayerFile *f = layer(file);
     if (!f->period)
         return realMethods(file)->xSync(f->real(), flags);
-    const QString name = f->wal ? *f->period + QStringLiteral("-wal") : *f->period;
-    const int rc =
-        WriteQueue::syncFault(name) ? SQLITE_IOERR_FSYNC : realMethods(file)->xSync(f->real(), flags);
-    if (rc != SQLITE_OK)
-        WriteQueue::syncFailed(
-            *f->period,
-            QStringLiteral("The sync of %1 failed (%2)").arg(name, QString::fromUtf8(sqlite3_errstr(rc))));
+    int error = 0;
+    int rc = SQLITE_IOERR_FSYNC;
+    try {
+        const QString name = f->wal ? *f->period + QStringLiteral("-wal") : *f->period;
+        error = WriteQueue::syncFault(name);
+        if (!error) {
+            rc = realMethods(file)->xSync(f->real(), flags);
+            if (rc != SQLITE_OK)
+                error = lastErrno(f);
+        }
+        if (rc != SQLITE_OK)
+            WriteQueue::syncFailed(
+                *f->period,
+                QStringLiteral("The sync of %1 failed (%2)").arg(name, WriteQueue::syncErrorText(error)),
+                error);
+    } catch (...) {
+        // A sync not known to have run (a double that threw, no memory for
+        // the log's text) is a failed one: the period stops all the same.
+        rc = SQLITE_IOERR_FSYNC;
+        try {
+            WriteQueue::syncFailed(*f->period,
+                                   QStringLiteral("The sync of %1 failed (%2)")
+                                       .arg(*f->period, WriteQueue::syncErrorText(error ? error : EIO)),
+                                   error ? error : EIO);
+        } catch (...) {
+        }
+    }
     return rc;
 }
 
@@ -119,9 +180,11 @@ int layerShmLock(sqlite3_file *file, int offset, int n, int flags)
 {
     LayerFile *f = layer(file);
     const int rc = realMethods(file)->xShmLock(f->real(), offset, n, flags);
+    // Read with the lock held: SQLite compares the index with its snapshot
+    // after this returns and begins again if it moved.
     if (rc == SQLITE_OK && f->marks && offset >= kFirstReadSlot &&
         flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED))
-        f->marks->noteRead();
+        f->marks->noteRead(stampOf(f));
     return rc;
 }
 
@@ -155,11 +218,17 @@ void installMethods()
         return realMethods(f)->xDeviceCharacteristics(layer(f)->real());
     };
     m.xShmMap = [](sqlite3_file *f, int region, int size, int extend, void volatile **p) {
-        return realMethods(f)->xShmMap(layer(f)->real(), region, size, extend, p);
+        const int rc = realMethods(f)->xShmMap(layer(f)->real(), region, size, extend, p);
+        if (rc == SQLITE_OK && region == 0 && *p)
+            layer(f)->index = *p;
+        return rc;
     };
     m.xShmLock = layerShmLock;
     m.xShmBarrier = [](sqlite3_file *f) { realMethods(f)->xShmBarrier(layer(f)->real()); };
-    m.xShmUnmap = [](sqlite3_file *f, int del) { return realMethods(f)->xShmUnmap(layer(f)->real(), del); };
+    m.xShmUnmap = [](sqlite3_file *f, int del) {
+        layer(f)->index = nullptr;
+        return realMethods(f)->xShmUnmap(layer(f)->real(), del);
+    };
     m.xFetch = [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {
         return realMethods(f)->xFetch(layer(f)->real(), o, n, p);
     };
@@ -196,6 +265,15 @@ bool PeriodVfs::attachMarks(sqlite3 *db, ReadMarks *marks)
         return false;
     layer(file)->marks = marks;
     return true;
+}
+
+quint64 PeriodVfs::indexStamp(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !isLayerFile(file))
+        return 0;
+    return stampOf(layer(file));
 }
 
 } // namespace korvalis

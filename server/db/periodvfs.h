@@ -1,24 +1,30 @@
 #pragma once
 
 #include <QtGlobal>
-#include <atomic>
 
 struct sqlite3;
 
 namespace korvalis {
 
+class WriteQueue;
+
 // What the answers of one connection rest on: each read transaction the
-// connection begins notes the newest Synced commit number of its file handed
-// out at that moment (WriteQueue::reserveCommit). A commit is numbered before
-// it is made visible, and a read transaction fixes what it sees before its
-// shared lock is taken (SQLite checks the WAL index again once it holds the
-// lock), so every commit a read can see is numbered at or below its note. An
-// answer may leave once the WAL is synced through the highest note
+// connection begins notes the newest Synced commit of its file that its
+// snapshot holds. A Synced commit is numbered before it is made visible
+// (WriteQueue::reserveCommit) and recorded once made, with the stamp of the
+// WAL index it left (WriteQueue::commitVisible). A read transaction fixes
+// its snapshot before its shared lock on a read slot is taken, and SQLite
+// checks the WAL index again once it holds the lock (a change in between
+// makes it begin again, with a new note), so the snapshot is the WAL index
+// as the lock finds it. The note is the last recorded commit when no later
+// one is numbered or the index is still as that commit left it; otherwise
+// the commit numbered last (it may be in the snapshot: counted). An answer
+// may leave once the WAL is synced through the highest note
 // (PeriodDb::answerDurable).
 struct ReadMarks
 {
-    // The file's commit counter (the connection's write queue).
-    const std::atomic<quint64> *reserved = nullptr;
+    // The file's write queue (its commits' numbers).
+    const WriteQueue *queue = nullptr;
     // The highest note of the reads since the last reset.
     quint64 books = 0;
     // The same for reads that began inside a Scratch write transaction.
@@ -26,7 +32,8 @@ struct ReadMarks
     bool inScratch = false; // a Scratch write transaction is running
     int uncounted = 0;      // reads are not noted while above 0
 
-    void noteRead();
+    // A read transaction began on a WAL index stamped `stamp` (0: unknown).
+    void noteRead(quint64 stamp);
     void reset() { books = scratch = 0; }
 };
 
@@ -49,6 +56,13 @@ void install();
 // detaches them). False when the connection's file does not go through the
 // layer (it was opened before install()).
 bool attachMarks(sqlite3 *db, ReadMarks *marks);
+
+// The stamp of the WAL index of the connection's main database as it is
+// now: its change counter (incremented by every commit) and its last valid
+// frame, from the index header whose layout the WAL format fixes. 0 when
+// the connection's file does not go through the layer or has no index
+// mapped.
+quint64 indexStamp(sqlite3 *db);
 
 } // namespace PeriodVfs
 

@@ -53,9 +53,11 @@ bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, 
     if (!db.handle()) {
         reason = QStringLiteral("the database is not open");
     } else {
-        const PeriodDb::Authorizer previous = db.authorizer();
-        db.setAuthorizer([&denied](int action, const char *arg1, const char *arg2, const char *,
-                                   const char *) {
+        // Asked by the connection's own authorizer while this preparation
+        // runs; no authorizer is installed for it, which would make SQLite
+        // prepare every statement of the connection again.
+        const PeriodDb::Authorizer check = [&denied](int action, const char *arg1, const char *arg2,
+                                                     const char *, const char *) {
             switch (action) {
             case SQLITE_SELECT:
             case SQLITE_READ:
@@ -75,14 +77,15 @@ bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, 
                              .arg(name ? QStringLiteral(" on %1").arg(QString::fromUtf8(name)) : QString());
             }
             return SQLITE_DENY;
-        });
+        };
+        db.setPreparationCheck(&check);
         try {
             prepared = statement.prepare(db.handle(), sql, &reason);
         } catch (...) {
-            db.setAuthorizer(previous);
+            db.setPreparationCheck(nullptr);
             throw;
         }
-        db.setAuthorizer(previous);
+        db.setPreparationCheck(nullptr);
     }
     if (prepared && !statement.isReadOnly()) {
         prepared = false;

@@ -22,7 +22,8 @@ class SqlStatement;
 // "SELECT 1; DELETE FROM Storage" do not.
 //
 // On failure answers false with the reason in *error and leaves `statement`
-// empty. The connection's own authorizer is put back before this returns.
+// empty. The check is the connection's for this preparation alone
+// (PeriodDb::setPreparationCheck): the statements it keeps stay prepared.
 bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, QString *error);
 
 } // namespace korvalis

@@ -50,11 +50,16 @@ struct WriteQueue::State
     std::atomic<quint64> synced{0};   // every commit up to here is on disk
     bool syncing = false;
     std::atomic<bool> failed{false};
+    std::atomic<bool> noSpace{false};
     QString failure;
     quint64 syncs = 0;
     int waitingForDisk = 0;
 
     std::atomic<quint64> operatorsVersion{0};
+
+    // The last Synced commit made visible (ReadMarks).
+    mutable std::mutex visibleMutex;
+    VisibleCommit visible;
 };
 
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
@@ -82,7 +87,7 @@ struct QueueRegistry
 struct SyncFaultHook
 {
     std::mutex mutex;
-    std::function<bool(const QString &)> fault;
+    std::function<int(const QString &)> fault;
     std::atomic<bool> set{false};
 
     static SyncFaultHook &instance()
@@ -175,21 +180,40 @@ const std::atomic<quint64> &WriteQueue::commitCounter() const
     return m_state->reserved;
 }
 
+void WriteQueue::commitVisible(quint64 number, quint64 stamp)
+{
+    const std::lock_guard lock(m_state->visibleMutex);
+    if (number > m_state->visible.number)
+        m_state->visible = {number, stamp};
+}
+
+WriteQueue::VisibleCommit WriteQueue::lastVisible() const
+{
+    const std::lock_guard lock(m_state->visibleMutex);
+    return m_state->visible;
+}
+
 namespace {
 
 // Syncs the WAL file of `db` through the connection's own handle of it,
-// which a connection in WAL mode holds open once it has read or written.
-int syncWalOf(sqlite3 *db, QString *error)
+// which a connection in WAL mode holds open once it has read or written. On
+// failure *errorNumber is the errno the file kept (EIO when it kept none).
+int syncWalOf(sqlite3 *db, QString *error, int *errorNumber)
 {
     sqlite3_file *wal = nullptr;
+    *errorNumber = EIO;
     if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal ||
         !wal->pMethods) {
         *error = QStringLiteral("the connection has no WAL file open");
         return SQLITE_IOERR;
     }
     const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
-    if (rc != SQLITE_OK)
-        *error = QString::fromUtf8(sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) {
+        int kept = 0;
+        if (wal->pMethods->xFileControl(wal, SQLITE_FCNTL_LAST_ERRNO, &kept) == SQLITE_OK && kept)
+            *errorNumber = kept;
+        *error = WriteQueue::syncErrorText(*errorNumber);
+    }
     return rc;
 }
 
@@ -222,9 +246,11 @@ bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
     const quint64 through = s.written;
     lock.unlock();
     QString reason;
-    const int rc = syncWalOf(db, &reason);
+    int errorNumber = 0;
+    const int rc = syncWalOf(db, &reason, &errorNumber);
     if (rc != SQLITE_OK)
-        markFailed(QStringLiteral("The sync of %1-wal at a commit failed (%2)").arg(s.path, reason));
+        markFailed(QStringLiteral("The sync of %1-wal at a commit failed (%2)").arg(s.path, reason),
+                   errorNumber);
     lock.lock();
     s.syncing = false;
     // A sync that ends after a failure of the file proves nothing either.
@@ -236,7 +262,7 @@ bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
     return leave(s.synced.load() >= commitNumber);
 }
 
-void WriteQueue::markFailed(const QString &reason)
+void WriteQueue::markFailed(const QString &reason, int error)
 {
     State &s = *m_state;
     {
@@ -244,6 +270,7 @@ void WriteQueue::markFailed(const QString &reason)
         if (s.failed)
             return;
         s.failure = reason;
+        s.noSpace = isNoSpace(error);
         s.failed = true;
         s.syncDone.notify_all();
     }
@@ -257,15 +284,32 @@ bool WriteQueue::failed() const
     return m_state->failed.load();
 }
 
-void WriteQueue::syncFailed(const QString &period, const QString &reason)
+bool WriteQueue::noSpaceLeft() const
+{
+    return m_state->noSpace.load();
+}
+
+void WriteQueue::syncFailed(const QString &period, const QString &reason, int error)
 {
     if (const std::shared_ptr<WriteQueue> queue = find(period))
-        queue->markFailed(reason);
+        queue->markFailed(reason, error);
     else
         AddException(reason);
 }
 
-void WriteQueue::setSyncFault(std::function<bool(const QString &)> fault)
+bool WriteQueue::isNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+QString WriteQueue::syncErrorText(int error)
+{
+    if (isNoSpace(error))
+        return QStringLiteral("no space left on the disk");
+    return QStringLiteral("I/O failure: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void WriteQueue::setSyncFault(std::function<int(const QString &)> fault)
 {
     SyncFaultHook &h = SyncFaultHook::instance();
     const std::lock_guard lock(h.mutex);
@@ -273,18 +317,18 @@ void WriteQueue::setSyncFault(std::function<bool(const QString &)> fault)
     h.fault = std::move(fault);
 }
 
-bool WriteQueue::syncFault(const QString &file)
+int WriteQueue::syncFault(const QString &file)
 {
     SyncFaultHook &h = SyncFaultHook::instance();
     if (!h.set.load())
-        return false;
-    std::function<bool(const QString &)> fault;
+        return 0;
+    std::function<int(const QString &)> fault;
     {
         const std::lock_guard lock(h.mutex);
         fault = h.fault;
     }
     // Called outside the lock: a fault may take its time, as a slow disk does.
-    return fault && fault(file);
+    return fault ? fault(file) : 0;
 }
 
 quint64 WriteQueue::syncCount() const
@@ -457,9 +501,12 @@ private:
             if (fd < 0)
                 continue;
             int failure = 0;
-            if (WriteQueue::syncFault(walName))
+            try {
+                failure = WriteQueue::syncFault(walName);
+            } catch (...) {
                 failure = EIO;
-            else if (::fdatasync(fd) != 0)
+            }
+            if (!failure && ::fdatasync(fd) != 0)
                 failure = errno;
             ::close(fd);
             if (!failure) {
@@ -469,7 +516,8 @@ private:
             const QString canonical = QFileInfo(path).canonicalFilePath();
             WriteQueue::syncFailed(canonical.isEmpty() ? path : canonical,
                                    QStringLiteral("The WAL timer's sync of %1 failed (%2)")
-                                       .arg(walName, QString::fromLocal8Bit(std::strerror(failure))));
+                                       .arg(walName, WriteQueue::syncErrorText(failure)),
+                                   failure);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -48,8 +49,20 @@ public:
     bool syncThrough(quint64 number, sqlite3 *db, QString *error);
     // Whether every commit numbered up to `number` is on disk.
     bool isSynced(quint64 number) const;
-    // The number of the last commit reserved (what ReadMarks notes).
+    // The number of the last commit reserved.
     const std::atomic<quint64> &commitCounter() const;
+    // The last Synced commit made visible, with the stamp of the WAL index
+    // it left (PeriodVfs::indexStamp, read by its writer right after COMMIT,
+    // the write lock still held; 0 when unknown). Recorded by the writer
+    // (commitVisible); ReadMarks tells by it whether a read's snapshot holds
+    // a commit numbered but not yet recorded.
+    struct VisibleCommit
+    {
+        quint64 number = 0;
+        quint64 stamp = 0;
+    };
+    void commitVisible(quint64 number, quint64 stamp);
+    VisibleCommit lastVisible() const;
     // The commits that changed a row of Operators or AccessLevel
     // (PeriodDb::operatorsVersion).
     void operatorsChanged();
@@ -67,22 +80,31 @@ public:
     // queue lives as long as a connection of the server has the file open;
     // once every one has closed it, the next opens a new, healthy one. The
     // first failure goes to the error log, once.
-    void markFailed(const QString &reason);
+    // `error` is the errno of the failure (EIO when none is known).
+    void markFailed(const QString &reason, int error = EIO);
     bool failed() const;
-    // A sync of the period file `period` (its canonical path) failed:
-    // marks its queue failed when a connection has it open; logged either
-    // way.
-    static void syncFailed(const QString &period, const QString &reason);
+    // Whether the failure was a full disk (ENOSPC, or EDQUOT: the owner's
+    // quota is full), not a broken one.
+    bool noSpaceLeft() const;
+    // A sync of the period file `period` (its canonical path) failed with
+    // `error` (an errno): marks its queue failed when a connection has it
+    // open; logged either way.
+    static void syncFailed(const QString &period, const QString &reason, int error);
+    // What a failed sync's errno says, for the error log: "no space left on
+    // the disk" for ENOSPC and EDQUOT, "I/O failure (...)" for the rest.
+    static bool isNoSpace(int error);
+    static QString syncErrorText(int error);
     // The queue of the file `path` when one exists; null otherwise.
     static std::shared_ptr<WriteQueue> find(const QString &path);
 
     // Tests: `fault` is asked before every sync of a period's database file
     // or WAL that the server or SQLite makes (the group commit, the WAL
-    // timer, commits at FULL, checkpoints) with the file's path; true fails
-    // that sync as an I/O error without syncing. An empty function removes
-    // it.
-    static void setSyncFault(std::function<bool(const QString &file)> fault);
-    static bool syncFault(const QString &file);
+    // timer, commits at FULL, checkpoints) with the file's path; an errno
+    // fails that sync with it, without syncing, 0 lets it run. An empty
+    // function removes it. A fault that throws is answered as EIO by its
+    // callers (nothing may unwind through SQLite).
+    static void setSyncFault(std::function<int(const QString &file)> fault);
+    static int syncFault(const QString &file);
 
     WriteQueue();
     ~WriteQueue();

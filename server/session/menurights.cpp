@@ -80,18 +80,23 @@ const MenuRight *findRight(QStringView name)
 using Standing = TKorvalis::OperatorStanding;
 
 // One statement, kept prepared, read again only when the operators or their
-// levels have changed since (TKorvalis::LastStanding): it would run on every
-// call, and on every fetch that binds the access level. Its reads tell
-// nothing of the books, only whether a call runs and at which level
-// (PeriodDb::UncountedReads).
+// levels may have changed since (TKorvalis::LastStanding): it would run on
+// every call, and on every fetch that binds the access level. The server's
+// own changes to them move its count (PeriodDb::operatorsVersion); any other
+// writer of the file, which that count never sees (the sqlite3 shell on the
+// live file, a restore tool), moves the connection's data version, as every
+// commit of another connection does. Its reads tell nothing of the books,
+// only whether a call runs and at which level (PeriodDb::UncountedReads).
 Standing storedStanding(TKorvalis &s)
 {
     PeriodDb &db = s.db();
     TKorvalis::StandingRead &last = s.LastStanding;
-    // Read before the statement: a change made visible after it counts again.
+    // Read before the statement: a change made visible after them counts
+    // again.
     const quint64 version = db.operatorsVersion();
+    const qint64 dataVersion = db.dataVersion();
     if (last.known && last.userId == s.UserID && last.connection == db.connectionName() &&
-        last.version == version)
+        last.version == version && dataVersion >= 0 && last.dataVersion == dataVersion)
         return last.standing;
     const PeriodDb::UncountedReads rightsOnly(db);
     StatementLease q(db.statements(), QStringLiteral(R"(SELECT o."AccessLevel", a."AccessLevel" IS NOT NULL,
@@ -112,7 +117,7 @@ Standing storedStanding(TKorvalis &s)
     } else if (rc != SQLITE_DONE) {
         refuse(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     }
-    last = {true, s.UserID, db.connectionName(), version, standing};
+    last = {true, s.UserID, db.connectionName(), version, dataVersion, standing};
     return standing;
 }
 

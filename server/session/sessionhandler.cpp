@@ -141,8 +141,11 @@ private:
     // kept place back (a call may have ended no transaction, so nothing else
     // would). A call's answer without a result or an output, which says only
     // that it was done, does not wait for what a temporary row's transaction
-    // could see. On a period whose sync failed, every failure that does not
-    // speak of it already is answered with that.
+    // could see. On a period whose sync failed, a failure that speaks of the
+    // period already stands as it is: above all a posting whose commit is in
+    // the file, told so, must not read "not accepted" instead, whatever else
+    // its reads saw (an operator who believed that would post it twice).
+    // Every other failure there is answered with the period's failure.
     QCborMap answer(const QCborMap &request, const QCborMap &reply, bool call)
     {
         const bool failed = isError(reply);
@@ -151,13 +154,17 @@ private:
         if (!m_session.isConnected())
             return reply;
         PeriodDb &db = m_session.db();
+        if (failed && db.hasFailed())
+            return reply.value(QStringLiteral("msg")).toString().contains(db.periodName())
+                       ? reply
+                       : errorReply(request, db.failedText());
         const bool valueless = call && !failed && !reply.contains(QStringLiteral("rv")) &&
                                reply.value(QStringLiteral("out")).toMap().isEmpty();
         QString error;
         if (!db.answerDurable(!valueless, &error))
             return errorReply(request, error);
-        // A write refused by the connection itself (query_only) says what
-        // happened to the period; a message about it stands as it is.
+        // A write refused by the connection itself (query_only) once the
+        // period failed while the request ran.
         if (failed && db.hasFailed() &&
             !reply.value(QStringLiteral("msg")).toString().contains(db.periodName()))
             return errorReply(request, db.failedText());

@@ -169,9 +169,19 @@ bool TKorvalis::connectDb()
         return false;
     }
     QString error;
+    // A period whose sync failed takes no session until every connection
+    // has let it go: the new connection writes nothing (PeriodDb::open sets
+    // it so), its own tables included, and the login is answered with the
+    // period's failure.
+    if (m_db.open(path, &error) && m_db.hasFailed()) {
+        m_connectError = m_db.failedText();
+        m_db.close();
+        ServerState::fileClosed(path);
+        return false;
+    }
     // The connection's own tables (the serial numbers being entered) come
     // with the connection.
-    if (!m_db.open(path, &error) || !SerialTmpWriter::createSerialTmp(m_db, &error)) {
+    if (!m_db.isOpen() || !SerialTmpWriter::createSerialTmp(m_db, &error)) {
         m_db.close();
         ServerState::fileClosed(path);
         m_connectError = error;

@@ -96,9 +96,11 @@ public:
 
     // The session's operator as the period knew him when last read (menu
     // rights): his row, his level and whether it has its row, the menu codes
-    // it forbids. Read again when the user, the connection or the period's
+    // it forbids. Read again when the user, the connection, the period's
     // count of changes to Operators and AccessLevel
-    // (PeriodDb::operatorsVersion) is not what it was.
+    // (PeriodDb::operatorsVersion) or the connection's data version (a
+    // commit of any other connection or process, PeriodDb::dataVersion) is
+    // not what it was.
     struct OperatorStanding
     {
         bool operatorFound = false;
@@ -111,7 +113,8 @@ public:
         bool known = false;
         int userId = 0;
         QString connection;
-        quint64 version = 0;
+        quint64 version = 0;     // PeriodDb::operatorsVersion
+        qint64 dataVersion = -1; // PeriodDb::dataVersion
         OperatorStanding standing;
     };
     StandingRead LastStanding;

@@ -19,6 +19,8 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QDateTime>
+#include <QFile>
+#include <sqlite3.h>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -366,6 +368,44 @@ private slots:
                                          {QStringLiteral("Level"), 3}}));
         QCOMPARE(serverMessage([&] { saveCatch(*c, voucher); }), menuRightRefusal());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
+    }
+
+    // The same changes made by another writer of the file (a second SQLite
+    // connection, not the server's, as the sqlite3 shell or a restore tool
+    // would be): his next call is refused, whatever he kept of his standing.
+    void rightsChangedOutsideTheServer_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("operator deleted") << "DELETE FROM Operators WHERE UserID = 2";
+        QTest::newRow("level forbids the voucher")
+            << QStringLiteral("UPDATE AccessLevel SET Access1 = '%1' WHERE AccessLevel = 3")
+                   .arg(everyMenuForbidden());
+    }
+    void rightsChangedOutsideTheServer()
+    {
+        QFETCH(QString, change);
+        m_f.rows(
+            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
+        m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
+        auto c = m_f.login(2);
+        const QList<Row> voucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                                 {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+        QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
+        QCOMPARE(saveCatch(*c, voucher).toInt(), 2);
+
+        // SQLite's own file system, not the server's layer over it.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_f.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE,
+                                 "unix"),
+                 SQLITE_OK);
+        sqlite3_busy_timeout(other, 20000);
+        const int rc = sqlite3_exec(other, change.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(rc, SQLITE_OK);
+
+        QCOMPARE(serverMessage([&] { saveCatch(*c, voucher); }), menuRightRefusal());
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
     }
 
     // The paths a client could take around its windows, with arguments that

@@ -1,6 +1,7 @@
 #include "common/core/home.h"
 #include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
+#include "server/db/readonlysql.h"
 #include "server/db/sqlrun.h"
 #include "server/db/statementcache.h"
 #include "server/db/template.h"
@@ -720,6 +721,58 @@ private slots:
         QVERIFY2(q.exec(QString("ATTACH DATABASE '%1' AS other").arg(m_tmp.path() + "/other.db")),
                  qPrintable(q.lastError().text()));
         QVERIFY(q.exec("DETACH DATABASE other"));
+    }
+
+    // An authorizer that throws is answered as a refusal: the statement is
+    // not prepared, nothing unwinds through SQLite, and the connection goes
+    // on (its next statements run once the authorizer is gone).
+    void throwingAuthorizerDenies()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        db.setAuthorizer([](int, const char *, const char *, const char *, const char *) -> int {
+            throw std::bad_alloc();
+        });
+        sqlite3_stmt *stmt = nullptr;
+        bool threw = false;
+        int rc = SQLITE_OK;
+        try {
+            rc = sqlite3_prepare_v2(db.handle(), "SELECT Moien FROM Moien", -1, &stmt, nullptr);
+        } catch (...) {
+            threw = true;
+        }
+        sqlite3_finalize(stmt);
+        QVERIFY(!threw);
+        QCOMPARE(rc, SQLITE_AUTH);
+        db.setAuthorizer({});
+        QVERIFY(db.execKept("BEGIN IMMEDIATE"));
+        QVERIFY(db.execKept("COMMIT"));
+    }
+
+    // A read-only preparation (a stored report's query, a lookup list's)
+    // leaves the statements the connection keeps prepared as they were: the
+    // one it uses before and after is not prepared again.
+    void readOnlyPreparationKeepsStatements()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        StatementLease kept(db.statements(), QStringLiteral("SELECT COUNT(*) FROM Moien"));
+        QVERIFY(kept.stmt());
+        QCOMPARE(sqlite3_step(kept.stmt()), SQLITE_ROW);
+        sqlite3_reset(kept.stmt());
+        const int before = sqlite3_stmt_status(kept.stmt(), SQLITE_STMTSTATUS_REPREPARE, 0);
+        for (int i = 0; i < 3; ++i) {
+            SqlStatement report;
+            QString error;
+            QVERIFY2(prepareReadOnly(report, db, QStringLiteral("SELECT Moien FROM Moien WHERE Moien = 1001"),
+                                     &error),
+                     qPrintable(error));
+            QCOMPARE(sqlite3_step(report.handle()), SQLITE_ROW);
+            QVERIFY(!prepareReadOnly(report, db, QStringLiteral("DELETE FROM Moien"), &error));
+        }
+        QCOMPARE(sqlite3_step(kept.stmt()), SQLITE_ROW);
+        sqlite3_reset(kept.stmt());
+        QCOMPARE(sqlite3_stmt_status(kept.stmt(), SQLITE_STMTSTATUS_REPREPARE, 0), before);
     }
 
     // Files that are not period databases are refused by name and left as they were.

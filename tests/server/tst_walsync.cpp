@@ -25,10 +25,12 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -481,7 +483,7 @@ private slots:
         QCOMPARE(saveCatch(*a, kVoucher).toInt(), 1);
         std::atomic<int> faults{1};
         SyncFault fault([&](const QString &file) {
-            return file.endsWith(QLatin1String("-wal")) && faults.fetch_sub(1) > 0;
+            return file.endsWith(QLatin1String("-wal")) && faults.fetch_sub(1) > 0 ? EIO : 0;
         });
         const QString lost = serverMessage([&] { saveCatch(*a, kVoucher); });
         QVERIFY2(namesPeriod(lost, m_f.dbPath()) && lost.contains(QStringLiteral("ثبت شد")),
@@ -515,8 +517,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_f.server().sessionCount(), 1, 10000);
         auto c = m_f.connect();
         QVariantList login{QStringLiteral("OP2"), QStringLiteral("PW2")};
-        QVERIFY(
-            refusedAsFailed(serverMessage([&] { c->call(QStringLiteral("Login"), login); }), m_f.dbPath()));
+        const QString loginRefused = serverMessage([&] { c->call(QStringLiteral("Login"), login); });
+        QVERIFY2(refusedAsFailed(loginRefused, m_f.dbPath()), qPrintable(loginRefused));
         b.reset();
         c.reset();
         QVERIFY(m_f.waitForSessions());
@@ -525,6 +527,118 @@ private slots:
         auto d = m_f.login(1);
         QCOMPARE(saveCatch(*d, kVoucher).toInt(), 3);
         QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+    }
+
+    // Two postings wait for one WAL sync (the double holds it) and the sync
+    // fails: both are in the file, and both are told so, with the period's
+    // name, never that nothing was accepted. Once every session is gone the
+    // two vouchers are in the books.
+    void postingsSharingAFailedSync()
+    {
+        // Both log in first: a login commits, and its sync would be held too.
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        const std::shared_ptr<WriteQueue> queue =
+            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
+        QVERIFY(queue);
+        QString messages[2];
+        std::optional<HeldSyncs> held;
+        std::vector<std::thread> posters;
+        const auto finish = qScopeGuard([&] {
+            if (held)
+                held->release(true);
+            for (std::thread &t : posters)
+                t.join();
+        });
+        held.emplace();
+        posters.emplace_back([&] { messages[0] = serverMessage([&] { saveCatch(*a, kVoucher); }); });
+        QTRY_COMPARE_WITH_TIMEOUT(held->holding.load(), 1, 20000);
+        posters.emplace_back([&] { messages[1] = serverMessage([&] { saveCatch(*b, kVoucher); }); });
+        QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 2, 20000);
+        held->release(true);
+        for (std::thread &t : std::exchange(posters, {}))
+            t.join();
+        for (const QString &message : messages)
+            QVERIFY2(namesPeriod(message, m_f.dbPath()) && message.contains(QStringLiteral("ثبت شد")),
+                     qPrintable(message));
+        held.reset();
+        a.reset();
+        b.reset();
+        QVERIFY(m_f.waitForSessions());
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
+    }
+
+    // What a failed sync's errno says reaches the error log and the
+    // operators: a full disk (ENOSPC, or EDQUOT, a full quota) that no space
+    // is left on it, any other failure an I/O failure; the posting whose sync
+    // failed and the write refused after it say the same.
+    void failedSyncSaysWhy_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<bool>("full");
+        QTest::newRow("ENOSPC") << ENOSPC << "(no space left on the disk)" << true;
+        QTest::newRow("EDQUOT") << EDQUOT << "(no space left on the disk)" << true;
+        QTest::newRow("EIO") << EIO << "(I/O failure: " << false;
+        // A double that throws fails the sync as EIO: nothing unwinds through
+        // SQLite, and the period stops as after any failed sync.
+        QTest::newRow("the double throws") << -1 << "(I/O failure: " << false;
+    }
+    void failedSyncSaysWhy()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, logged);
+        QFETCH(bool, full);
+        QFile::remove(errorLogPath());
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        std::atomic<int> faults{1};
+        SyncFault fault([&](const QString &file) {
+            if (!file.endsWith(QLatin1String("-wal")) || faults.fetch_sub(1) <= 0)
+                return 0;
+            if (error < 0)
+                throw std::runtime_error("the sync double threw");
+            return error;
+        });
+        const QString posted = serverMessage([&] { saveCatch(*a, kVoucher); });
+        const QString refused = serverMessage([&] { saveCatch(*b, kVoucher); });
+        QVERIFY2(namesPeriod(posted, m_f.dbPath()) && posted.contains(QStringLiteral("ثبت شد")),
+                 qPrintable(posted));
+        QVERIFY2(refusedAsFailed(refused, m_f.dbPath()), qPrintable(refused));
+        for (const QString &message : {posted, refused})
+            QVERIFY2(message.contains(QStringLiteral("جاي خالي نمانده")) == full, qPrintable(message));
+        QVERIFY(logEntries(QStringLiteral("failed ") + logged) >= 1);
+        QCOMPARE(logEntries(QStringLiteral("disk I/O error")), 0);
+        QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+    }
+
+    // A connection opened on a period whose sync failed writes nothing from
+    // its first statement on, before its session serves any request (the
+    // missing indexes its owner adds as it connects included).
+    void connectionOpenedAfterTheFailureWritesNothing()
+    {
+        PeriodDb first;
+        QVERIFY(first.open(m_f.dbPath()));
+        {
+            SyncFault fault(
+                [](const QString &file) { return file.endsWith(QLatin1String("-wal")) ? EIO : 0; });
+            WriteTransaction tx(first);
+            QVERIFY(tx.isActive());
+            QVERIFY(first.exec("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (9, '', '')"));
+            QVERIFY(!tx.commit());
+        }
+        QVERIFY(first.hasFailed());
+        const QString schema = "SELECT COUNT(*) FROM sqlite_master";
+        const int objects = m_f.value(schema).toInt();
+        const int users = m_f.value(QStringLiteral("SELECT COUNT(*) FROM Operators")).toInt();
+
+        PeriodDb second;
+        QString error;
+        QVERIFY2(second.open(m_f.dbPath(), &error), qPrintable(error));
+        QVERIFY(!second.exec("CREATE INDEX IF NOT EXISTS LateIndex ON Operators (ConnectTime)"));
+        QVERIFY(!second.exec("INSERT INTO Operators (UserID, UserName) VALUES (77, 'x')"));
+        QCOMPARE(m_f.value(schema).toInt(), objects);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Operators")).toInt(), users);
     }
 
     // The WAL timer's own failed sync (of temporary rows nobody waits for)
@@ -536,7 +650,7 @@ private slots:
         auto a = m_f.login(2);
         std::atomic<int> faults{0};
         std::optional<SyncFault> fault(std::in_place, [&](const QString &file) {
-            return file.endsWith(QLatin1String("-wal")) && faults.fetch_add(1) >= 0;
+            return file.endsWith(QLatin1String("-wal")) && faults.fetch_add(1) >= 0 ? EIO : 0;
         });
         const QVariantList row{-1, 1, 1, 0, 1.0, QStringLiteral("100"), QStringLiteral("0"), QString()};
         call(*a, QStringLiteral("NewSelDetTrash"), row);

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -14,10 +15,11 @@
 namespace korvalis::test {
 
 // A sync double for the length of a test: `fault` is asked before every
-// sync of a period file (WriteQueue::setSyncFault).
+// sync of a period file and answers the errno to fail it with, or 0
+// (WriteQueue::setSyncFault).
 struct SyncFault
 {
-    explicit SyncFault(std::function<bool(const QString &)> fault)
+    explicit SyncFault(std::function<int(const QString &)> fault)
     {
         WriteQueue::setSyncFault(std::move(fault));
     }
@@ -40,11 +42,11 @@ struct HeldSyncs
     {
         WriteQueue::setSyncFault([this](const QString &file) {
             if (!file.endsWith(QLatin1String("-wal")))
-                return false;
+                return 0;
             std::unique_lock lock(mutex);
             ++holding;
             changed.wait(lock, [&] { return !held; });
-            return lose;
+            return lose ? EIO : 0;
         });
     }
     ~HeldSyncs()
