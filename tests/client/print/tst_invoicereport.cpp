@@ -585,6 +585,33 @@ private slots:
         QVERIFY2(last.contains(comparable(u"امضاء خريدار"_s)), qPrintable(last));
     }
 
+    // On paper as long as the invoice (what a roll printer is given, and a
+    // PDF file written straight) the 120 rows and the summary stay one strip.
+    void rollKeepsOneStrip_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll);
+        QTest::newRow("custom") << int(InvoiceLayoutKind::Custom);
+    }
+    void rollKeepsOneStrip()
+    {
+        QFETCH(int, kind);
+        const InvoicePrint p = longSale(120);
+        InvoiceReport r = report(InvoiceLayoutKind(kind), p);
+        QVERIFY(r.pageSetup().continuous);
+        RecordingOutput out;
+        out.print(r);
+        QCOMPARE(out.pages.size(), 1);
+        const double length = out.setup.paperSize().height();
+        for (const auto &row : p.rows) {
+            const auto found = out.texts(0, row.value(u"TotalPrice"_s));
+            QVERIFY(!found.isEmpty());
+            QVERIFY(found.first().box.bottom() < length);
+        }
+        const auto seller = out.texts(0, u"امضاء فروشنده"_s);
+        QVERIFY(!seller.isEmpty() && seller.first().box.bottom() < length);
+    }
+
     // PDFs of every layout in the build tree's test output: the title and
     // the total in words can be read back.
     void pdfs_data()
