@@ -24,6 +24,10 @@ constexpr double kCaptionGap = 8;
 // How far inside the frame the outer columns and the signature caption
 // start (4.5 points): text closer to the frame looks as if it touched it.
 constexpr double kFrameInset = 6;
+// Room between a column title and its column's sides (2.25 points), and
+// the smallest size a title is printed at to fit it.
+constexpr double kTitlePad = 3;
+constexpr double kSmallestTitleSize = 6;
 
 QFont reportFont(const char *name, int size, bool bold = false)
 {
@@ -198,8 +202,14 @@ void GridReport::drawColumnHeader(PageCanvas &canvas, double top) const
     }
     for (const Cell &cell : m_cells) {
         const QRectF box(left + cell.left, top, cell.width, m_cellHeight);
-        canvas.text(box, cell.title, m_titleFont, cell.titleAlignment | Qt::AlignTop, m_picture.direction,
-                    false);
+        // A title keeps room on either side, so that the titles of two
+        // columns never run together; one too wide for it prints smaller.
+        const QRectF inside = box.adjusted(kTitlePad, 0, -kTitlePad, 0);
+        QFont font = m_titleFont;
+        while (font.pointSizeF() > kSmallestTitleSize &&
+               reportTextSize(font, cell.title).width() > inside.width())
+            font.setPointSizeF(std::max(kSmallestTitleSize, font.pointSizeF() - 0.5));
+        canvas.text(inside, cell.title, font, cell.titleAlignment | Qt::AlignTop, m_picture.direction, false);
         if (ruleOnLeft(cell))
             canvas.line({box.left(), top}, {box.left(), bottom});
         if (ruleOnRight(cell))

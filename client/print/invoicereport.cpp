@@ -160,8 +160,8 @@ double InvoiceReport::paperWidthMm() const
     case InvoiceLayoutKind::Custom:
         break;
     }
-    // A4-wide: the strip from 8 mm, its right margin shrinking as it widens.
-    return invoicescale::kLeftMarginMm + reportToMm(invoicescale::kStripWidth) + invoicescale::kRightMarginMm;
+    // The width the strip was scaled for: scale = (width - 16) / 75.
+    return std::round(m_scale * 75 + 2 * invoicescale::kLeftMarginMm);
 }
 
 double InvoiceReport::leftMarginMm() const
@@ -178,6 +178,10 @@ PageSetup InvoiceReport::pageSetup() const
 {
     PageSetup setup;
     setup.paperMm = QSizeF(paperWidthMm(), m_pageLengthMm);
+    // Paper as long as the invoice goes to a roll printer; any other prints
+    // it on A4 sheets.
+    setup.continuous = m_kind != InvoiceLayoutKind::A5 && !m_invoice.paperIsA4;
+    setup.sheetMm = QSizeF(210, 297);
     setup.title = u"فاكتور "_s + m_invoice.header.value(u"FactNum"_s);
     setup.copies = m_invoice.copies;
     setup.printerName = m_invoice.printerName;
@@ -580,31 +584,39 @@ double InvoiceReport::drawBand(PageCanvas &canvas, InvoiceBand band, double top,
 
 int InvoiceReport::render(PageCanvas &canvas)
 {
-    const double pageBottom = mmToReport(m_pageLengthMm - bottomMarginMm());
+    // The pages break where the paper the canvas draws on ends, whatever
+    // paper the layout asked for.
+    const double pageBottom = canvas.pageSize().height() - mmToReport(bottomMarginMm());
     const double pageTop = mmToReport(m_invoice.topMm);
     int pages = 1;
     double y = pageTop;
+    // Each further page: the A5 layout's first band is a page header, the
+    // other layouts' a title printed once; the column titles head every page.
+    const auto nextPage = [&](bool columnTitles) {
+        canvas.newPage();
+        ++pages;
+        y = pageTop;
+        if (m_kind == InvoiceLayoutKind::A5)
+            y += drawBand(canvas, InvoiceBand::Title, y, 0);
+        if (columnTitles)
+            y += drawBand(canvas, InvoiceBand::ColumnTitles, y, 0);
+    };
     y += drawBand(canvas, InvoiceBand::Title, y, 0);
     y += drawBand(canvas, InvoiceBand::ColumnTitles, y, 0);
+    double pageFirstRow = y;
     const int rows = int(m_invoice.rows.size());
     for (int r = 0; r < rows; ++r) {
         const double needed = m_rowHeights.at(r) + m_descrHeights.at(r);
-        if (y + needed > pageBottom && y > pageTop + bandHeight(InvoiceBand::ColumnTitles) + 1 &&
-            m_kind != InvoiceLayoutKind::Custom) {
-            canvas.newPage();
-            ++pages;
-            y = pageTop;
-            y += drawBand(canvas, InvoiceBand::ColumnTitles, y, 0);
+        // A row taller than a whole page stays where it is.
+        if (y + needed > pageBottom && y > pageFirstRow + 1) {
+            nextPage(true);
+            pageFirstRow = y;
         }
         y += drawBand(canvas, InvoiceBand::Row, y, r);
         y += drawBand(canvas, InvoiceBand::RowDescription, y, r);
     }
-    if (y + bandHeight(InvoiceBand::Summary) > pageBottom && m_kind != InvoiceLayoutKind::Custom &&
-        rows > 0) {
-        canvas.newPage();
-        ++pages;
-        y = pageTop;
-    }
+    if (y + bandHeight(InvoiceBand::Summary) > pageBottom && y > pageTop + 1)
+        nextPage(false);
     drawBand(canvas, InvoiceBand::Summary, y, 0);
     return pages;
 }
@@ -617,6 +629,8 @@ class ImageCanvas : public PageCanvas
 public:
     explicit ImageCanvas(QPainter &painter) : m_painter(painter) {}
     void newPage() override {}
+    // One page as long as the sample: it never breaks.
+    QSizeF pageSize() const override { return QSizeF(m_painter.device()->width(), kEndless); }
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
               Qt::LayoutDirection direction, bool wrap) override
     {
@@ -636,6 +650,7 @@ public:
     void fillRect(const QRectF &box) override { m_painter.fillRect(box, color()); }
 
 private:
+    static constexpr double kEndless = 1e7;
     QPainter &m_painter;
 };
 

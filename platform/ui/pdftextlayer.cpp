@@ -108,6 +108,11 @@ QByteArray mutedToUnicodeMap(const QByteArray &cmap)
             ++i; // past the destination or ']'
         }
     }
+    // A code shown but left out of the map reads as U+FFFD in some readers:
+    // every code up to the highest is mapped.
+    if (!codes.empty())
+        for (uint g = 0; g < *codes.rbegin(); ++g)
+            codes.insert(g);
     QByteArray entries;
     int inSection = 0;
     QByteArray section;
@@ -119,7 +124,7 @@ QByteArray mutedToUnicodeMap(const QByteArray &cmap)
         inSection = 0;
     };
     for (const uint code : codes) {
-        section += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> <>\n";
+        section += '<' + QByteArray::number(code, 16).rightJustified(4, '0').toUpper() + "> <0020>\n";
         if (++inSection == 100)
             flush();
     }
@@ -362,6 +367,14 @@ QByteArray pageLayer(const PdfPageText &lines, double pageTop, QList<LayerFont> 
                 chars.append(c);
         if (chars.isEmpty())
             continue;
+        // Each drawn text ends in a space, where its last character ends:
+        // readers that join the characters that follow each other in the
+        // file (even across a gap) part one cell's text from the next.
+        const PdfTextChar &last = chars.last();
+        if (last.text != QStringLiteral(" ")) {
+            const double edge = rightToLeft(last.text) ? last.left : last.right;
+            chars.append(PdfTextChar{QStringLiteral(" "), edge, edge});
+        }
         const double em = std::max(0.01, line.em);
         auto units = [em](double points) { return std::llround(points / em * 1000); };
         // Where each character's glyph ends. Neighbouring glyphs touch: a

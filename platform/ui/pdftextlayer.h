@@ -18,12 +18,15 @@ namespace korvalis {
 // shaping rules (Noto Naskh's lam-alef) reads as nothing. A search for a
 // typed word then misses it.
 //
-// So the glyphs Qt writes are muted (their text maps give no text) and each
+// So the glyphs Qt writes are muted (their text maps give each a space: an
+// empty destination some readers turn into U+FFFD, and a space is what every
+// reader drops between words) and each
 // page gets a text layer of its own: every character drawn, as typed, in
 // invisible text at the place where its glyph stands. What is printed does
 // not change; readers and searches find the characters that were drawn.
 //
-// The layer keeps each drawn line's characters in typed order. Readers
+// The layer keeps each drawn line's characters in typed order, and ends each
+// with a space, so that no reader runs two drawn texts into one word. Readers
 // that take the file's order (text extractors that read the content as it
 // is stored) read Persian words as typed; readers that put a line together
 // from the characters' places (and read a right-to-left string back to
@@ -64,7 +67,7 @@ void addPdfTextLayer(const QString &fileName, const QList<PdfPageText> &pages);
 // real printer.
 void addPdfTextLayer(const QPrinter &printer, const QList<PdfPageText> &pages);
 
-// One text map (ToUnicode CMap) with every code it maps mapped to no text;
+// One text map (ToUnicode CMap) with every code it maps mapped to a space;
 // exposed for tests.
 QByteArray mutedToUnicodeMap(const QByteArray &cmap);
 

@@ -7,11 +7,13 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
@@ -68,6 +70,11 @@ public:
     {
         m_device.newPage();
         m_pages.append(PdfPageText());
+    }
+    QSizeF pageSize() const override
+    {
+        const QRectF full = m_device.pageLayout().fullRect(QPageLayout::Millimeter);
+        return QSizeF(mmToReport(full.width()), mmToReport(full.height()));
     }
     // Lays the text out as QPainter::drawText(rect, flags) would and draws
     // the lines, keeping each character's place for the PDF text layer.
@@ -157,6 +164,10 @@ private:
         const double top = origin.y() + line.y();
         const double baseline = top + line.ascent();
         if (baseline <= clip.top() || top >= clip.bottom())
+            return;
+        // Nor does the layer carry a line drawn off the paper.
+        const QSizeF paper = pageSize() * m_scale;
+        if (baseline <= 0 || top >= paper.height())
             return;
         struct Placed
         {
@@ -271,9 +282,21 @@ QSizeF reportTextSize(const QFont &font, const QString &text, double wrapWidth)
 
 QString reportTextFitting(const QFont &font, const QString &text, double width)
 {
-    QString fitting = text;
-    while (!fitting.isEmpty() && reportTextSize(font, fitting).width() > width)
-        fitting.chop(1);
+    const auto fits = [&](const QString &part) { return reportTextSize(font, part).width() <= width; };
+    if (fits(text))
+        return text;
+    // The words that fit, whole: a cut inside a word reads as another word.
+    for (qsizetype end = text.size() - 1; end > 0; --end) {
+        if (!text.at(end).isSpace())
+            continue;
+        const QString words = text.left(end).trimmed();
+        if (!words.isEmpty() && fits(words))
+            return words;
+    }
+    // A first word wider than the width: as much of it as fits.
+    QString fitting = text.trimmed();
+    while (!fitting.isEmpty() && !fits(fitting))
+        fitting.chop(fitting.size() > 1 && fitting.back().isLowSurrogate() ? 2 : 1);
     return fitting;
 }
 
@@ -323,24 +346,62 @@ bool PdfOutput::print(ReportDocument &document)
     return true;
 }
 
+namespace {
+
+// Whether the printer feeds paper as long as a continuous report: a roll
+// printer, which takes paper of any length up to a metre or more, as wide
+// as the report. A file or a printer of sheets does not.
+bool feedsStrip(const QPrinter &printer, const QSizeF &paperMm)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return false;
+    const QPrinterInfo info(printer);
+    if (info.isNull() || !info.supportsCustomPageSizes())
+        return false;
+    constexpr double kRollLengthMm = 1000;
+    constexpr double kSlackMm = 0.5;
+    const QSizeF most = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+    const QSizeF least = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
+    return most.height() >= std::max(kRollLengthMm, paperMm.height()) &&
+           paperMm.width() <= most.width() + kSlackMm && paperMm.width() >= least.width() - kSlackMm;
+}
+
+} // namespace
+
+void givePaper(QPrinter &printer, const PageSetup &setup)
+{
+    PageSetup paper = setup;
+    if (setup.continuous && !feedsStrip(printer, setup.paperMm)) {
+        paper.paperMm = setup.sheetMm;
+        paper.landscape = false;
+    }
+    printer.setPageLayout(pageLayoutOf(paper));
+}
+
 bool PrinterOutput::print(ReportDocument &document)
 {
     const PageSetup setup = document.pageSetup();
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter &printer = m_printer ? *m_printer : own;
     printer.setFullPage(true);
     printer.setDocName(setup.title);
     if (!setup.printerName.isEmpty())
         printer.setPrinterName(setup.printerName);
     printer.setCopyCount(std::max(1, setup.copies));
-    printer.setPageLayout(pageLayoutOf(setup));
+    givePaper(printer, setup);
+    // The preview draws through its own engine, the Print of the preview
+    // and a direct print through the printer's: a PDF file gets its text
+    // layer only when it was written.
     auto paint = [&document](QPrinter *target) {
         QPainter painter;
         if (!painter.begin(target))
             throw std::runtime_error("The printer cannot start a document.");
+        const bool writesPdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
         QList<PdfPageText> texts;
         renderOnDevice(document, *target, painter, &texts);
         painter.end();
-        addPdfTextLayer(*target, texts);
+        if (writesPdf)
+            addPdfTextLayer(*target, texts);
     };
     if (m_preview) {
         QPrintPreviewDialog preview(&printer, m_parent);

@@ -33,7 +33,9 @@ double reportToMm(double units);
 // The size a text takes in `font`, in report units. With wrapWidth > 0 the
 // text is broken into lines of at most that width (at word boundaries).
 QSizeF reportTextSize(const QFont &font, const QString &text, double wrapWidth = 0);
-// The widest prefix of `text` that fits `width` (the text itself when it fits).
+// The text itself when it fits `width`, else its first words that fit
+// (cut at a space, never inside a word); a first word wider than `width`
+// is cut to what fits.
 QString reportTextFitting(const QFont &font, const QString &text, double width);
 
 // What a report draws on. The first page is begun by the output; newPage()
@@ -43,6 +45,11 @@ class PageCanvas
 public:
     virtual ~PageCanvas() = default;
     virtual void newPage() = 0;
+    // The paper the pages are drawn on as it lies, in report units: what
+    // the printer took (after whatever the operator chose in the print
+    // dialog), which may differ from the report's own paper. A report lays
+    // its pages out on it.
+    virtual QSizeF pageSize() const = 0;
     // Draws text in a box. `alignment` is absolute (left stays left);
     // `direction` is the reading direction of the text; `wrap` breaks it into
     // lines at the box's width. Nothing is drawn outside the box.
@@ -77,6 +84,11 @@ struct PageSetup
 {
     QSizeF paperMm{210, 297};
     bool landscape = false;
+    // A paper whose length follows the report (a roll): a printer that
+    // feeds paper of that length gets it as one strip; any other printer
+    // gets `sheetMm`, and the report breaks its pages on that.
+    bool continuous = false;
+    QSizeF sheetMm{210, 297};
     QString title;
     // Copies the printer makes of the one job, and the printer's name
     // (empty: the default printer).
@@ -122,13 +134,22 @@ private:
     QString m_fileName;
 };
 
+// Gives `printer` the report's paper before any dialog shows it: the
+// report's own paper, or for a continuous report on a printer that feeds no
+// such strip, its sheet; never the printer's or the locale's default.
+void givePaper(QPrinter &printer, const PageSetup &setup);
+
 // The printer: a preview first (the operator prints from there), or the
-// printer dialog when asked for, else straight to the default printer.
+// printer dialog when asked for, else straight to the default printer. The
+// printer is given the report's paper first (givePaper), and the report is
+// laid out on the paper the printer has when it draws.
 class PrinterOutput : public ReportOutput
 {
 public:
-    PrinterOutput(bool preview, bool askPrinter, QWidget *parent = nullptr)
-        : m_preview(preview), m_askPrinter(askPrinter), m_parent(parent)
+    // `printer`: a printer the caller set up (its output file, its default
+    // paper), used in place of a new one for the report's printer.
+    PrinterOutput(bool preview, bool askPrinter, QWidget *parent = nullptr, QPrinter *printer = nullptr)
+        : m_preview(preview), m_askPrinter(askPrinter), m_parent(parent), m_printer(printer)
     {
     }
     bool print(ReportDocument &document) override;
@@ -137,6 +158,7 @@ private:
     bool m_preview;
     bool m_askPrinter;
     QWidget *m_parent;
+    QPrinter *m_printer;
 };
 
 // Keeps what a report draws, page by page, for tests and for look-ups.
@@ -166,6 +188,7 @@ public:
 
     bool print(ReportDocument &document) override;
     void newPage() override;
+    QSizeF pageSize() const override { return setup.paperSize(); }
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
               Qt::LayoutDirection direction, bool wrap) override;
     void line(const QPointF &from, const QPointF &to) override;

@@ -37,6 +37,31 @@ public:
     }
 };
 
+// Texts in boxes side by side on one line, the first at the right, as
+// the cells of a grid row.
+class CellsDocument : public ReportDocument
+{
+public:
+    QStringList cells;
+    PageSetup pageSetup() const override
+    {
+        PageSetup setup;
+        setup.landscape = true;
+        return setup;
+    }
+    int render(PageCanvas &canvas) override
+    {
+        double right = 1080;
+        const QFont font = mappedFont(QStringLiteral("B Zar"), 10);
+        for (const QString &cell : std::as_const(cells)) {
+            canvas.text(QRectF(right - 100, 40, 100, 24), cell, font, Qt::AlignLeft | Qt::AlignVCenter,
+                        Qt::RightToLeft, false);
+            right -= 102;
+        }
+        return 1;
+    }
+};
+
 int countIn(const QString &text, char16_t lo, char16_t hi)
 {
     int n = 0;
@@ -168,31 +193,76 @@ class TestPdfTextLayer : public QObject
 private slots:
     void initTestCase() { installFonts(); }
 
-    // Every code of Qt's text maps reads as nothing: lists, runs and single
-    // codes alike.
+    // Every code of Qt's text maps, and every code below the highest (a
+    // code shown but not mapped reads as U+FFFD in some readers), reads as
+    // a space: lists, runs and single codes alike; no destination is empty.
     void mutesEveryCode_data()
     {
         QTest::addColumn<QByteArray>("cmap");
-        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("highest");
         const QByteArray head = "begincmap\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
         const QByteArray tail = "endcmap\n";
         QTest::newRow("array range")
-            << head + "1 beginbfrange\n<0001> <0003> [<FEB7> <FEAE> <062D> ]\nendbfrange\n" + tail
-            << QByteArray("3 beginbfchar\n<0001> <>\n<0002> <>\n<0003> <>\nendbfchar\n");
-        QTest::newRow("linear range") << head + "1 beginbfrange\n<0004> <0005> <0041>\nendbfrange\n" + tail
-                                      << QByteArray("2 beginbfchar\n<0004> <>\n<0005> <>\nendbfchar\n");
+            << head + "1 beginbfrange\n<0001> <0003> [<FEB7> <FEAE> <062D> ]\nendbfrange\n" + tail << 3;
+        QTest::newRow("linear range")
+            << head + "1 beginbfrange\n<0004> <0005> <0041>\nendbfrange\n" + tail << 5;
         QTest::newRow("codes") << head + "1 beginbfchar\n<0007> <06440627>\n<0008> <FB58>\nendbfchar\n" + tail
-                               << QByteArray("2 beginbfchar\n<0007> <>\n<0008> <>\nendbfchar\n");
+                               << 8;
+        QTest::newRow("empty destinations") << head + "1 beginbfchar\n<0002> <>\nendbfchar\n" + tail << 2;
     }
     void mutesEveryCode()
     {
         QFETCH(QByteArray, cmap);
-        QFETCH(QByteArray, expected);
+        QFETCH(int, highest);
         const QByteArray out = mutedToUnicodeMap(cmap);
-        QVERIFY2(out.contains(expected), out.constData());
+        for (int code = 0; code <= highest; ++code) {
+            const QByteArray entry = '<' + QByteArray::number(code, 16).rightJustified(4, '0') + "> <0020>\n";
+            QVERIFY2(out.contains(entry), out.constData());
+        }
+        QCOMPARE(out.count("<0020>"), highest + 1);
+        QVERIFY2(!out.contains("<>"), out.constData());
         QVERIFY(out.startsWith("begincmap\n1 begincodespacerange"));
         QVERIFY(out.trimmed().endsWith("endcmap"));
         QVERIFY(!out.contains("bfrange"));
+    }
+
+    // Texts drawn side by side on one line (the cells of a totals line, of
+    // an invoice row) come apart as words for a reader that joins what
+    // follows in the file unless a space stands between (as MuPDF does with
+    // a forward gap), stored in typed order; and no text map of the file,
+    // Qt's or the layer's, has an empty destination, which such a reader
+    // reads as U+FFFD.
+    void cellsAreWordsOfTheirOwn()
+    {
+        const QStringList cells = {QStringLiteral("12,840,138"), QStringLiteral("12,840,138"),
+                                   QStringLiteral("13,507,138"), QStringLiteral("13,507,138"),
+                                   QStringLiteral("0"),          QStringLiteral("8 عدد"),
+                                   QStringLiteral("4,600"),      QStringLiteral("36,800"),
+                                   QStringLiteral("شماره حساب"), QStringLiteral("عنوان حساب")};
+        CellsDocument doc;
+        doc.cells = cells;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cells.pdf"));
+        PdfOutput(file).print(doc);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray pdf = in.readAll();
+
+        const QList<QList<Shown>> pages = storedLayer(pdf);
+        QCOMPARE(pages.size(), 1);
+        QString joined;
+        for (const Shown &s : pages.first())
+            joined += s.text;
+        QCOMPARE(joined, cells.join(QLatin1Char(' ')) + QLatin1Char(' '));
+        const QStringList words = joined.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString &cell : cells)
+            for (const QString &word : cell.split(QLatin1Char(' ')))
+                QVERIFY2(words.contains(word), qPrintable(word + QStringLiteral(" in ") + joined));
+
+        static const QRegularExpression emptyDestination(QStringLiteral("<[0-9A-Fa-f]+>\\s*<>"));
+        QVERIFY(pdf.count("/ToUnicode") > 1);
+        QVERIFY(!QString::fromLatin1(pdf).contains(emptyDestination));
+        QVERIFY(!pdf.contains("beginbfrange"));
     }
 
     // A real file: every word drawn is found as typed by a search in what
@@ -273,7 +343,7 @@ private slots:
         QString stored;
         for (const Shown &s : shown)
             stored += s.text;
-        QCOMPARE(stored, line);
+        QCOMPARE(stored, line + QLatin1Char(' '));
         for (const QString &word : line.split(QLatin1Char(' '))) {
             if (hasRightToLeft(word))
                 continue;
@@ -318,7 +388,7 @@ private slots:
         QString stored;
         for (const Shown &s : storedLayer(pdf).value(0))
             stored += s.text;
-        QCOMPARE(stored, typed + typed);
+        QCOMPARE(stored, typed + QLatin1Char(' ') + typed + QLatin1Char(' '));
 
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));

@@ -298,15 +298,17 @@ private slots:
         const auto printedUnder = [&](const QString &total, const QString &title) {
             const auto sums = out.texts(0, total);
             const auto titles = out.texts(0, title);
-            return sums.size() == 1 && titles.size() == 1 && sums[0].box.left() == titles[0].box.left() &&
+            // A title keeps off its column's sides; the total spans the column.
+            return sums.size() == 1 && titles.size() == 1 && sums[0].box.left() < titles[0].box.left() &&
+                   sums[0].box.right() > titles[0].box.right() &&
                    sums[0].box.top() > out.texts(0, QStringLiteral("6000")).value(0).box.bottom();
         };
         QVERIFY(printedUnder(QStringLiteral("13,500"), QStringLiteral("مبلغ")));
         QVERIFY(printedUnder(QStringLiteral("9"), QStringLiteral("شماره")));
         // Column and row lines are on: a rule at the left of the amount
         // column and one between the rows of 4500 and 6000.
-        const QRectF amount = out.texts(0, QStringLiteral("مبلغ")).value(0).box;
-        const double between = out.texts(0, QStringLiteral("6000")).value(0).box.top();
+        const QRectF amount = out.texts(0, QStringLiteral("6000")).value(0).box;
+        const double between = amount.top();
         bool columnRule = false, rowRule = false;
         for (const RecordingOutput::Item &item : std::as_const(out.pages.first())) {
             if (item.kind != RecordingOutput::Item::Line)

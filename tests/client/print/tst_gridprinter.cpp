@@ -185,8 +185,8 @@ private slots:
         const auto b = out.texts(0, "B");
         QCOMPARE(a.size(), 1);
         QCOMPARE(b.size(), 1);
-        const auto c5 = out.texts(0, "C5").value(0);
-        const auto c3 = out.texts(0, "C3").value(0);
+        const auto c5 = out.texts(0, "1-5").value(0);
+        const auto c3 = out.texts(0, "1-3").value(0);
         QCOMPARE(a[0].box.left(), c5.box.left());
         QCOMPARE(b[0].box.left(), c3.box.left());
         QCOMPARE(a[0].box.width(), c5.box.width() + 3);
@@ -227,7 +227,7 @@ private slots:
         const QRectF caption = signature[0].box;
         const QRectF lastRow = out.texts(0, "1-0").value(0).box;
         QVERIFY(caption.top() > lastRow.bottom());
-        QCOMPARE(caption.left(), out.texts(0, "C3").value(0).box.left());
+        QCOMPARE(caption.left(), out.texts(0, "1-3").value(0).box.left());
         double totalsBottom = lastRow.bottom();
         for (const QString &total : {QStringLiteral("2,840,138"), QStringLiteral("1,250")}) {
             for (const auto &t : out.texts(0, total)) {

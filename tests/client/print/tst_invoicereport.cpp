@@ -6,13 +6,22 @@
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineF>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace korvalis;
 using namespace Qt::StringLiterals;
@@ -99,6 +108,113 @@ QString pdfText(const QString &file)
     p.start(u"pdftotext"_s, {file, u"-"_s});
     p.waitForFinished(60000);
     return comparable(QString::fromUtf8(p.readAllStandardOutput()));
+}
+
+// A sale of `count` rows: row r totals (r + 1) × 1,000 + 7, each amount a
+// word of its own; invoice number 98765, paid 2,222,222.
+InvoicePrint longSale(int count)
+{
+    InvoicePrint p = sale();
+    p.header[u"FactNum"_s] = u"98765"_s;
+    p.header[u"Naghd1"_s] = u"2,222,222"_s;
+    p.rows.clear();
+    qint64 total = 0;
+    for (int r = 0; r < count; ++r) {
+        const qint64 amount = (r + 1) * 1000 + 7;
+        total += amount;
+        p.rows.append({{u"RowNo"_s, QString::number(r + 1)},
+                       {u"Name1"_s, u"كالاي نمونه"_s},
+                       {u"Num1"_s, u"1 عدد"_s},
+                       {u"UnitPrice1"_s, IntToStr1(amount)},
+                       {u"TotalPrice"_s, IntToStr1(amount)}});
+    }
+    p.totalPrice = total;
+    p.takhfif = 0;
+    return p;
+}
+
+// Prints `document` as the operator does from the preview: the preview
+// shows, its Print button is clicked, the print dialog's Print too. `chosenPaper`, when valid, is what the
+// operator picks for the printer before printing.
+bool printFromPreview(ReportDocument &document, QPrinter &printer, const QPageSize &chosenPaper)
+{
+    bool clicked = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        // The print dialog the preview's Print opens, taken as it stands.
+        if (auto *dialog = qobject_cast<QPrintDialog *>(modal); dialog && dialog->isVisible()) {
+            if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+                if (QPushButton *print = buttons->button(QDialogButtonBox::Ok))
+                    QTimer::singleShot(0, print, [print] { QTest::mouseClick(print, Qt::LeftButton); });
+            return;
+        }
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(modal);
+        if (!preview || clicked || !preview->isVisible())
+            return;
+        for (QToolButton *button : preview->findChildren<QToolButton *>()) {
+            if (!button->defaultAction() || button->defaultAction()->text() != u"Print"_s)
+                continue;
+            clicked = true;
+            if (chosenPaper.isValid())
+                printer.setPageSize(chosenPaper);
+            // Clicked outside this handler, which the file dialog needs again.
+            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+            return;
+        }
+    });
+    driver.start();
+    const bool printed = PrinterOutput(true, false, nullptr, &printer).print(document);
+    driver.stop();
+    return printed && clicked;
+}
+
+// One page of a PDF as pdftotext reads it: its size in points, its words
+// with their boxes, and its text.
+struct PdfPage
+{
+    QSizeF size;
+    QList<QPair<QRectF, QString>> words;
+    QString text;
+};
+
+QList<PdfPage> pdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-bbox"_s, file, u"-"_s});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        uR"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"_s);
+    QList<PdfPage> pages;
+    for (const auto &m : tag.globalMatch(html)) {
+        if (!m.captured(1).isEmpty()) {
+            pages.append(PdfPage{QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}, {}});
+        } else if (!pages.isEmpty()) {
+            pages.last().words.append({QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
+                                              QPointF(m.captured(5).toDouble(), m.captured(6).toDouble())),
+                                       m.captured(7)});
+        }
+    }
+    for (int i = 0; i < pages.size(); ++i) {
+        QProcess one;
+        one.start(u"pdftotext"_s,
+                  {u"-f"_s, QString::number(i + 1), u"-l"_s, QString::number(i + 1), file, u"-"_s});
+        one.waitForFinished(60000);
+        pages[i].text = comparable(QString::fromUtf8(one.readAllStandardOutput()));
+    }
+    return pages;
+}
+
+// Turns a PDF into PNGs beside it (one per page), for a look.
+void renderPng(const QString &file)
+{
+    if (QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+        return;
+    QProcess p;
+    p.start(u"pdftoppm"_s, {u"-r"_s, u"60"_s, u"-png"_s, file, file.chopped(4)});
+    p.waitForFinished(60000);
 }
 
 } // namespace
@@ -317,10 +433,19 @@ private slots:
         for (int r = 0; r < 2; ++r)
             expected += reportToMm(custom.rowHeight(r)) + 12 + reportToMm(custom.descriptionHeight(r));
         QVERIFY(qAbs(custom.pageLengthMm() - expected) < 1e-6);
-        QVERIFY(qAbs(custom.pageSetup().paperMm.width() - 210.14) < 0.01);
+        // The strip's paper is as wide as the width it was scaled for; both
+        // long papers go to a roll printer whole, else on A4 sheets.
+        QCOMPARE(custom.pageSetup().paperMm.width(), 91.0);
+        QCOMPARE(
+            report(InvoiceLayoutKind::Custom, p, invoicescale::scaleForWidth(80)).pageSetup().paperMm.width(),
+            80.0);
+        QVERIFY(custom.pageSetup().continuous && a4.pageSetup().continuous);
+        QCOMPARE(custom.pageSetup().sheetMm, QSizeF(210, 297));
+        QVERIFY(!report(InvoiceLayoutKind::A5, p).pageSetup().continuous);
 
         p.paperIsA4 = true;
         QCOMPARE(report(InvoiceLayoutKind::A4Roll, p).pageSetup().paperMm, QSizeF(210, 297));
+        QVERIFY(!report(InvoiceLayoutKind::A4Roll, p).pageSetup().continuous);
         QCOMPARE(report(InvoiceLayoutKind::Custom, p).pageLengthMm(), 297.0);
         QCOMPARE(report(InvoiceLayoutKind::A5, p).pageSetup().paperMm, QSizeF(148, 210));
     }
@@ -384,6 +509,107 @@ private slots:
             ++checked;
         }
         QVERIFY(checked > 30);
+    }
+
+    // A sale of 120 rows printed from the preview on a printer whose paper
+    // is US Letter by default: the A4/roll and custom layouts go on A4
+    // sheets (the custom strip at its 210 mm), the A5 layout on A5, or on
+    // whatever paper the operator chose before printing; every row, the
+    // total, the paid amount and the signatures are on the pages, nothing
+    // stands off its page, and the A5 header (invoice number and party)
+    // heads every page.
+    void longSaleOnALetterPrinter_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("chooseLetter");
+        QTest::addColumn<QSizeF>("paperMm");
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << false << QSizeF(210, 297);
+        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << false << QSizeF(210, 297);
+        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << false << QSizeF(148, 210);
+        QTest::newRow("a4roll, Letter chosen")
+            << int(InvoiceLayoutKind::A4Roll) << 0 << true << QSizeF(215.9, 279.4);
+        QTest::newRow("custom210, Letter chosen")
+            << int(InvoiceLayoutKind::Custom) << 210 << true << QSizeF(215.9, 279.4);
+    }
+    void longSaleOnALetterPrinter()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        QFETCH(bool, chooseLetter);
+        QFETCH(QSizeF, paperMm);
+        if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+            QSKIP("pdftotext is not installed");
+        const InvoicePrint p = longSale(120);
+        const double scale = width ? invoicescale::scaleForWidth(width) : 1;
+        InvoiceReport r = report(InvoiceLayoutKind(kind), p, scale);
+
+        QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+        const QString file =
+            QStringLiteral(TEST_OUTPUT "/invoice120_%1.pdf")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).remove(u' ').replace(u',', u'_'));
+        QFile::remove(file);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        printer.setPageSize(QPageSize(QPageSize::Letter)); // the locale's default paper
+        QVERIFY(printFromPreview(r, printer, chooseLetter ? QPageSize(QPageSize::Letter) : QPageSize()));
+        QVERIFY(QFile::exists(file));
+        renderPng(file);
+
+        const QList<PdfPage> pages = pdfPages(file);
+        QVERIFY(pages.size() > 1);
+        const double pt = 72 / 25.4;
+        QSet<QString> words;
+        for (const PdfPage &page : pages) {
+            QVERIFY2(qAbs(page.size.width() - paperMm.width() * pt) < 1 &&
+                         qAbs(page.size.height() - paperMm.height() * pt) < 1,
+                     qPrintable(u"%1 x %2 pt"_s.arg(page.size.width()).arg(page.size.height())));
+            for (const auto &[box, text] : page.words) {
+                QVERIFY2(box.left() >= 0 && box.top() >= 0 && box.right() <= page.size.width() &&
+                             box.bottom() <= page.size.height(),
+                         qPrintable(text));
+                words.insert(text);
+            }
+            if (InvoiceLayoutKind(kind) == InvoiceLayoutKind::A5) {
+                QVERIFY2(page.text.contains(u"98765"_s), qPrintable(page.text));
+                QVERIFY2(page.text.contains(comparable(u"علي رضايي"_s)), qPrintable(page.text));
+            }
+        }
+        for (const auto &row : p.rows)
+            QVERIFY2(words.contains(row.value(u"TotalPrice"_s)), qPrintable(row.value(u"TotalPrice"_s)));
+        QVERIFY(words.contains(IntToStr1(p.totalPrice)));
+        QVERIFY(words.contains(u"2,222,222"_s));
+        const QString last = pages.last().text;
+        QVERIFY2(last.contains(comparable(u"امضاء فروشنده"_s)), qPrintable(last));
+        QVERIFY2(last.contains(comparable(u"امضاء خريدار"_s)), qPrintable(last));
+    }
+
+    // On paper as long as the invoice (what a roll printer is given, and a
+    // PDF file written straight) the 120 rows and the summary stay one strip.
+    void rollKeepsOneStrip_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll);
+        QTest::newRow("custom") << int(InvoiceLayoutKind::Custom);
+    }
+    void rollKeepsOneStrip()
+    {
+        QFETCH(int, kind);
+        const InvoicePrint p = longSale(120);
+        InvoiceReport r = report(InvoiceLayoutKind(kind), p);
+        QVERIFY(r.pageSetup().continuous);
+        RecordingOutput out;
+        out.print(r);
+        QCOMPARE(out.pages.size(), 1);
+        const double length = out.setup.paperSize().height();
+        for (const auto &row : p.rows) {
+            const auto found = out.texts(0, row.value(u"TotalPrice"_s));
+            QVERIFY(!found.isEmpty());
+            QVERIFY(found.first().box.bottom() < length);
+        }
+        const auto seller = out.texts(0, u"امضاء فروشنده"_s);
+        QVERIFY(!seller.isEmpty() && seller.first().box.bottom() < length);
     }
 
     // PDFs of every layout in the build tree's test output: the title and

@@ -4,6 +4,7 @@
 // kaf and yeh as typed). The PDFs stay in the build tree's test-output/, a
 // PNG of each beside it when pdftoppm is there.
 
+#include "client/print/accountreports.h"
 #include "client/print/gridreport.h"
 #include "client/print/invoicereport.h"
 #include "client/print/ledgerreports.h"
@@ -158,6 +159,119 @@ private slots:
             QVERIFY(reportTextSize(item.font, line, item.box.width()).height() <= item.box.height() + 0.01);
             QVERIFY2(item.box.bottom() <= customer.top(), qPrintable(line));
         }
+    }
+
+    // A description too long for its column is cut after a whole word (the
+    // party statement, the voucher): what prints is the description's first
+    // words, never a piece of a word.
+    void longDescriptionsEndAtAWord_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("statement") << u"statement"_s;
+        QTest::newRow("voucher") << u"voucher"_s;
+    }
+    void longDescriptionsEndAtAWord()
+    {
+        QFETCH(QString, form);
+        const QString descr = u"بابت فروش كالا طي فاكتور شماره 1234 به فروشگاه مركزي شركت بازرگاني "
+                              u"كالاي ايرانيان در خيابان انقلاب و تحويل به فروشنده"_s;
+        std::unique_ptr<ReportDocument> document;
+        if (form == "statement"_L1) {
+            TurnoverPrint p;
+            p.header1 = u"فروشگاه نمونه"_s;
+            p.account = u"علي رضايي"_s;
+            p.rows = {{u"1403/02/10"_s, descr, u"1,500"_s, u"0"_s, u"1,500"_s, u"17"_s}};
+            document = std::make_unique<AccountListReport>(accRptForm21(p));
+        } else {
+            VoucherPrint v;
+            v.sanadNum = 17;
+            v.date = u"1403/02/10"_s;
+            v.rows = {{u"فروش كالا"_s, descr, u"1,500"_s, u"0"_s}};
+            document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, QList<VoucherPrint>{v});
+        }
+        RecordingOutput out;
+        out.print(*document);
+        int cut = 0;
+        for (const auto &item : out.pages.value(0)) {
+            if (item.kind != RecordingOutput::Item::Text || item.text.size() < 10 ||
+                !descr.startsWith(item.text))
+                continue;
+            QVERIFY2(item.text.size() < descr.size(), "the description is too short to be cut");
+            QVERIFY2(descr.at(item.text.size()).isSpace(), qPrintable(item.text));
+            ++cut;
+        }
+        QCOMPARE(cut, 1);
+        QVERIFY(PdfOutput(outputFile(u"cut_"_s + form)).print(*document));
+        QProcess::execute(u"pdftoppm"_s,
+                          {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, outputFile(u"cut_"_s + form),
+                           outputFile(u"cut_"_s + form).chopped(4)});
+    }
+
+    // The trial balance's column titles each print whole inside their
+    // column, a clear gap between two neighbours ("شماره حساب" beside
+    // "عنوان حساب" among them), at the widths of the trial balance window,
+    // in the usual size and a larger one.
+    void trialBalanceTitlesStandApart_data()
+    {
+        QTest::addColumn<int>("fontSize");
+        QTest::newRow("10 pt") << 10;
+        QTest::newRow("12 pt") << 12;
+    }
+    void trialBalanceTitlesStandApart()
+    {
+        QFETCH(int, fontSize);
+        GridPicture picture;
+        const struct
+        {
+            QString title;
+            int width;
+            Qt::Alignment alignment;
+        } columns[] = {{u"شماره حساب"_s, 110, Qt::AlignRight},   {u"عنوان حساب"_s, 220, Qt::AlignRight},
+                       {u"گردش از قبل"_s, 160, Qt::AlignLeft},   {u"بدهكار"_s, 130, Qt::AlignLeft},
+                       {u"بستانكار"_s, 130, Qt::AlignLeft},      {u"مانده بدهكار"_s, 130, Qt::AlignLeft},
+                       {u"مانده بستانكار"_s, 130, Qt::AlignLeft}};
+        for (const auto &c : columns) {
+            PrintColumn column;
+            column.index = int(picture.columns.size());
+            column.title = c.title;
+            column.width = c.width;
+            column.alignment = column.titleAlignment = c.alignment;
+            picture.columns.append(column);
+        }
+        picture.lastColumn = int(picture.columns.size()) - 1;
+        picture.rows = {
+            {u"1401"_s, u"چكهاي دريافتني"_s, u"0"_s, u"1,250,000"_s, u"0"_s, u"1,250,000"_s, u"0"_s}};
+        GridPrintOptions o;
+        o.title1 = u"فروشگاه نمونه"_s;
+        o.title2 = u"تراز آزمايشي"_s;
+        o.columnLines = true;
+        o.fontSize = fontSize;
+        GridReport report(picture, o);
+        RecordingOutput out;
+        out.print(report);
+        // Where each title's glyphs stand: left and right edges.
+        QList<QPair<double, double>> inks;
+        for (const auto &c : columns) {
+            const auto items = out.texts(0, c.title);
+            QVERIFY2(!items.isEmpty(), qPrintable(c.title));
+            const auto &item = items.first();
+            const double width = reportTextSize(item.font, item.text).width();
+            QVERIFY2(width <= item.box.width(), qPrintable(c.title + u" is cut"_s));
+            const double left = item.alignment & Qt::AlignRight  ? item.box.right() - width
+                                : item.alignment & Qt::AlignLeft ? item.box.left()
+                                                                 : item.box.center().x() - width / 2;
+            inks.append({left, left + width});
+        }
+        // The grid's first column at the right: each title stands left of the one before.
+        const double gap = 3 * kReportDpi / 72;
+        for (qsizetype i = 1; i < inks.size(); ++i)
+            QVERIFY2(inks[i - 1].first - inks[i].second >= gap,
+                     qPrintable(columns[i - 1].title + u" | "_s + columns[i].title + u": "_s +
+                                QString::number(inks[i - 1].first - inks[i].second)));
+        const QString file = outputFile(u"trial_balance_titles_"_s + QString::number(fontSize));
+        QVERIFY(PdfOutput(file).print(report));
+        QProcess::execute(u"pdftoppm"_s,
+                          {u"-png"_s, u"-r"_s, u"100"_s, u"-singlefile"_s, file, file.chopped(4)});
     }
 
     // Each form to PDF: every word it prints is a word of pdftotext's text.
