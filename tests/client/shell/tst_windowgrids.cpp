@@ -134,6 +134,14 @@ private slots:
                 if (!qobject_cast<QTableView *>(view) && !qobject_cast<QTreeView *>(view))
                     continue;
                 ++views;
+                // Named also while the window keeps it hidden (until a search,
+                // a row chosen), so that it is heard when it shows.
+                if (QAccessible::queryAccessibleInterface(view)
+                        ->text(QAccessible::Name)
+                        .trimmed()
+                        .isEmpty() &&
+                    !view->isVisible())
+                    faults << u"%1, hidden for now, has no name"_s.arg(view->objectName());
                 const QStringList heard = accessibleColumnTitles(view);
                 const QStringList shown = shownColumnTitles(view);
                 if (heard != shown)
