@@ -681,6 +681,7 @@ private slots:
         TMainForm &w = loggedIn();
         QVERIFY(m_registry->writeString(Keys::SoundPath, "About", ".\\Sound\\About.Wav"));
         QString greetingShown = "x", aboutShown;
+        QStringList heard;
         onModal<TVoiceSettingForm>([&](TVoiceSettingForm *f) {
             greetingShown = edit(f, "GreetingEdit")->text();
             aboutShown = edit(f, "AboutEdit")->text();
@@ -696,17 +697,16 @@ private slots:
                 const QPoint pa = a->mapTo(a->window(), QPoint()), pb = b->mapTo(b->window(), QPoint());
                 return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() > pb.x();
             });
-            QStringList heard;
             for (QAbstractButton *b : std::as_const(buttons))
                 heard << QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
-            QCOMPARE(heard, QStringList({"انتخاب فايل پيغام خوش آمد گويي", "پخش پيغام خوش آمد گويي",
-                                         "انتخاب فايل پيغام راهنما", "پخش پيغام راهنما",
-                                         "انتخاب فايل پيغام خارج از سرويس", "پخش پيغام خارج از سرويس",
-                                         "انتخاب فايل پيغام درباره", "پخش پيغام درباره"}));
             saveShot(f, "voice-settings");
             click(f, "BitBtn1");
         });
         w.N31->trigger();
+        QCOMPARE(heard, QStringList({"انتخاب فايل پيغام خوش آمد گويي", "پخش پيغام خوش آمد گويي",
+                                     "انتخاب فايل پيغام راهنما", "پخش پيغام راهنما",
+                                     "انتخاب فايل پيغام خارج از سرويس", "پخش پيغام خارج از سرويس",
+                                     "انتخاب فايل پيغام درباره", "پخش پيغام درباره"}));
         QVERIFY(greetingShown.isEmpty()); // the stored value, not the default
         QCOMPARE(aboutShown, QString(".\\Sound\\About.Wav"));
         QCOMPARE(m_registry->readString(Keys::SoundPath, "Help"), QString("/srv/help.wav"));
