@@ -165,21 +165,35 @@ QString plainCaption(const QString &caption)
     return plain;
 }
 
-void nameByCaption(QWidget *input, const QString &caption)
+namespace {
+
+// Names `input` by `caption` unless it has a name of its own; false then.
+bool nameOne(QWidget *input, const QString &caption)
 {
     static const char *const kGiven = "korvalisCaptionName";
-    if (caption.isEmpty())
-        return;
     const QString current = input->accessibleName();
     if (!current.isEmpty() && current != input->property(kGiven).toString())
-        return;
+        return false;
     input->setAccessibleName(caption);
     input->setProperty(kGiven, caption);
+    return true;
+}
+
+} // namespace
+
+void nameByCaption(QWidget *input, const QString &caption)
+{
+    if (caption.isEmpty() || !nameOne(input, caption))
+        return;
     // An input whose text box takes its focus (a lookup frame) is heard
     // through that box: the box follows the caption too, also when a window
     // changes the caption after the input was first named.
     if (QWidget *box = input->focusProxy(); box && box != input)
         nameByCaption(box, caption);
+    // A list typed into (an editable combo box) is typed into its own text
+    // box, which a screen reader reaches by itself.
+    if (auto *combo = qobject_cast<QComboBox *>(input); combo && combo->lineEdit())
+        nameOne(combo->lineEdit(), caption);
 }
 
 QString buddyCaption(const QWidget *input)

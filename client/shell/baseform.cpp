@@ -11,9 +11,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSet>
+#include <QTabWidget>
 #include <QTextEdit>
 
 namespace korvalis {
@@ -156,9 +159,30 @@ void TBaseForm::letTabMoveOn()
 
 void TBaseForm::nameInputsByLabels()
 {
+    QSet<const QWidget *> labelled;
     for (QLabel *label : findChildren<QLabel *>()) {
-        if (QWidget *input = label->buddy())
+        if (QWidget *input = label->buddy()) {
             nameByCaption(input, plainCaption(label->text()));
+            labelled << input;
+        }
+    }
+    // A grid or a list no label names is read out by what it holds: the
+    // title of the group or the tab page it stands in, else the window's
+    // title. (The lists that drop down are windows of their own.)
+    for (QAbstractItemView *view : findChildren<QAbstractItemView *>()) {
+        if (view->window() != this || labelled.contains(view))
+            continue;
+        QString caption;
+        for (QWidget *w = view; !w->isWindow() && caption.isEmpty(); w = w->parentWidget()) {
+            QWidget *holder = w->parentWidget();
+            if (auto *group = qobject_cast<QGroupBox *>(holder))
+                caption = group->title();
+            else if (auto *tabs = holder ? qobject_cast<QTabWidget *>(holder->parentWidget()) : nullptr)
+                caption = tabs->tabText(tabs->indexOf(w));
+        }
+        if (caption.isEmpty())
+            caption = windowTitle();
+        nameByCaption(view, plainCaption(caption).trimmed());
     }
 }
 

@@ -256,10 +256,28 @@ void TDBLookupComboBox::keyReleaseEvent(QKeyEvent *event)
     QWidget::keyReleaseEvent(event);
 }
 
+void TDBLookupComboBox::tabOut(const QKeyEvent *key)
+{
+    CloseUp(true);
+    QWidget *from = TabFrom ? TabFrom : this;
+    // Choosing may have sent the focus elsewhere on purpose; then it stays.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus != this && focus != from)
+        return;
+    if (focus != from && from->isVisible() && from->isEnabled())
+        from->setFocus(Qt::OtherFocusReason);
+    if (QApplication::focusWidget() != from)
+        return;
+    // The key itself, so that the window walks its Tab order (and whatever
+    // watches the field's keys sees it) as when Tab is pressed there.
+    QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+    QCoreApplication::sendEvent(from, &again);
+}
+
 // The popup list's keys: Enter chooses, Escape closes, F4 and Alt+Up or
 // Alt+Down close it choosing the row under the cursor (as a combo box does),
-// the search keys and typed characters go to the combo box as if it had
-// them.
+// Tab and Shift+Tab close it choosing that row and move on, the search keys
+// and typed characters go to the combo box as if it had them.
 bool TDBLookupComboBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_list)
@@ -268,6 +286,11 @@ bool TDBLookupComboBox::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (opensList(key) && (key->key() == Qt::Key_F4 || key->modifiers() & Qt::AltModifier)) {
             CloseUp(true);
+            return true;
+        }
+        const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && held == Qt::NoModifier) {
+            tabOut(key);
             return true;
         }
         switch (key->key()) {
@@ -328,6 +351,7 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
     Edit1->installEventFilter(this);
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
     DBLookupComboBox1->OnClick = [this] { DBLookupComboBox1Click(DBLookupComboBox1); };
+    DBLookupComboBox1->TabFrom = Edit1;
     DBLookupComboBox1->OnEnter = [this] {
         focusEntering();
         DBLookupComboBox1Enter(DBLookupComboBox1);

@@ -56,6 +56,10 @@ public:
     std::function<void()> OnClick, OnEnter, OnExit, BeforeDropDown;
     std::function<void(QChar &)> OnKeyPress;
     std::function<void(int key)> OnKeyUp; // a Qt::Key; 0 afterwards swallows it
+    // Where Tab goes on from once it has closed the list: the widget that
+    // stands for the combo box in its window's Tab order (a frame's text
+    // box); null for the combo box itself.
+    QWidget *TabFrom = nullptr;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,6 +72,10 @@ protected:
 
 private:
     void chooseRow(int row);
+    // Tab or Shift+Tab in the open list: the row under the cursor is
+    // chosen, the list closes and the focus moves on as that key moves it
+    // from TabFrom.
+    void tabOut(const QKeyEvent *key);
 
     QToolButton *m_button;
     QListView *m_list;
@@ -89,7 +97,8 @@ private:
 // before the list is shown, so that every way in lists the same rows.
 // Leaving the frame runs OnPanel1Exit (Panel1Exit unless the host replaces
 // it) before the field that takes the focus gets its focus-in, once per
-// leaving.
+// leaving. Tab or Shift+Tab in the open list chooses the row under the
+// cursor and leaves from the text box, as Return then Tab does.
 class TDBLookupFrame1 : public QFrame
 {
     Q_OBJECT

@@ -37,6 +37,7 @@
 #include "tests/support/dialogdriver.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,6 +57,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUdpSocket>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -679,15 +681,32 @@ private slots:
         TMainForm &w = loggedIn();
         QVERIFY(m_registry->writeString(Keys::SoundPath, "About", ".\\Sound\\About.Wav"));
         QString greetingShown = "x", aboutShown;
+        QStringList heard;
         onModal<TVoiceSettingForm>([&](TVoiceSettingForm *f) {
             greetingShown = edit(f, "GreetingEdit")->text();
             aboutShown = edit(f, "AboutEdit")->text();
             edit(f, "HelpEdit")->setText("/srv/help.wav");
             QVERIFY(!edit(f, "KindOfServiceEdit")->isVisible());
+            // Each prompt's buttons read out what they do and for which
+            // prompt, row by row as the window shows them.
+            QList<QAbstractButton *> buttons;
+            for (QAbstractButton *b : f->findChildren<QAbstractButton *>())
+                if (b->isVisible() && b->objectName() != "BitBtn1" && b->objectName() != "BitBtn2")
+                    buttons << b;
+            std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
+                const QPoint pa = a->mapTo(a->window(), QPoint()), pb = b->mapTo(b->window(), QPoint());
+                return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() > pb.x();
+            });
+            for (QAbstractButton *b : std::as_const(buttons))
+                heard << QAccessible::queryAccessibleInterface(b)->text(QAccessible::Name);
             saveShot(f, "voice-settings");
             click(f, "BitBtn1");
         });
         w.N31->trigger();
+        QCOMPARE(heard, QStringList({"انتخاب فايل پيغام خوش آمد گويي", "پخش پيغام خوش آمد گويي",
+                                     "انتخاب فايل پيغام راهنما", "پخش پيغام راهنما",
+                                     "انتخاب فايل پيغام خارج از سرويس", "پخش پيغام خارج از سرويس",
+                                     "انتخاب فايل پيغام درباره", "پخش پيغام درباره"}));
         QVERIFY(greetingShown.isEmpty()); // the stored value, not the default
         QCOMPARE(aboutShown, QString(".\\Sound\\About.Wav"));
         QCOMPARE(m_registry->readString(Keys::SoundPath, "Help"), QString("/srv/help.wav"));

@@ -3,6 +3,7 @@
 #include "ui_helpform1.h"
 
 #include <QFileInfo>
+#include <QTextBrowser>
 #include <QUrl>
 
 namespace korvalis {
@@ -12,6 +13,19 @@ THelpForm1::THelpForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // A link followed inside the window names the page anew.
+    connect(ui->WebBrowser1, &QTextBrowser::sourceChanged, this, &THelpForm1::namePage);
+    namePage();
+}
+
+void THelpForm1::namePage()
+{
+    // The page is read out by its topic, the title the page gives itself;
+    // a page without one (or none found) by the window's title.
+    QString topic = ui->WebBrowser1->documentTitle().simplified();
+    if (topic.isEmpty())
+        topic = windowTitle();
+    ui->WebBrowser1->setAccessibleName(topic);
 }
 
 THelpForm1::~THelpForm1() = default;
@@ -21,6 +35,7 @@ void THelpForm1::navigate(const QString &address)
     const QFileInfo page(address);
     if (!page.isFile()) {
         ui->WebBrowser1->setPlainText(QStringLiteral("فايل راهنما يافت نشد:\n%1").arg(address));
+        namePage();
         return;
     }
     // Relative links and pictures resolve beside the page.

@@ -26,6 +26,9 @@ public:
     Q_INVOKABLE void HelpOn(const QString &address);
     // Loads the page without showing the window.
     void navigate(const QString &address);
+
+private:
+    void namePage();
 };
 
 } // namespace korvalis

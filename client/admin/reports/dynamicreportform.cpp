@@ -1,6 +1,7 @@
 #include "client/admin/reports/dynamicreportform.h"
 
 #include "client/print/generalprintform1.h"
+#include "client/shell/accessibleinputs.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -107,6 +108,8 @@ TDynamicReportForm::TDynamicReportForm(QWidget *parent) : TBaseForm(parent)
 
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    // Named by the report's title once one is loaded (the window's title).
+    nameByCaption(DBGrid1, QStringLiteral("ساير گزارشات"));
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();

@@ -94,6 +94,7 @@ TAccRoundRpt4Form1::TAccRoundRpt4Form1(QWidget *parent)
     });
 
     bindGrid(DM1->Taraz4, kColumns);
+    DBGrid1->setAccessibleName(QStringLiteral("گردش حسابها (تراز 4 ستوني)"));
     DBGrid1->setToolTip(
         QStringLiteral("به منظور مشاهده وضعيت گردش يك حساب، بر روي حساب مربوطه دو بار كليك نمائيد"));
     const QList<QLabel *> totals = Panel2->addRow(QString(), kSumLabels);

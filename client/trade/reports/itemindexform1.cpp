@@ -93,6 +93,7 @@ TItemIndexForm1::TItemIndexForm1(QWidget *parent) : TReportForm(QString::fromUtf
     Edit5 = new QLineEdit(Panel1);
     Edit5->setObjectName(QStringLiteral("Edit5"));
     Edit5->setReadOnly(true);
+    Edit5->setAccessibleName(QStringLiteral("موضوع گزارش"));
     topLayout()->addWidget(Edit5, 0, 3);
     topLayout()->setColumnStretch(4, 1);
     setEnterMovesFocus(Edit1);

@@ -31,6 +31,7 @@
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -634,21 +635,38 @@ private slots:
         login.reject();
     }
 
-    // The help window shows the home's page, or names the page it lacks.
+    // The help window shows the home's page, or names the page it lacks;
+    // a screen reader reads the page by its topic.
     void helpPage()
     {
         THelpForm1 help;
         auto *browser = help.findChild<QTextBrowser *>(QStringLiteral("WebBrowser1"));
+        const auto heard = [browser] {
+            return QAccessible::queryAccessibleInterface(browser)->text(QAccessible::Name);
+        };
         const QString page = Home::file(QStringLiteral("help/Main.HTML"));
         help.navigate(page);
         QVERIFY(browser->toPlainText().contains(page));
+        QCOMPARE(heard(), QStringLiteral("راهنما"));
         QVERIFY(QDir().mkpath(Home::file(QStringLiteral("help"))));
         QFile file(page);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("<html><body><p>راهنماي برنامه</p></body></html>").toUtf8());
+        file.write(QStringLiteral("<html><head><title>كار روزانه</title></head><body><p>راهنماي برنامه</p>"
+                                  "<p><a href=\"other.html\">ديگر</a></p></body></html>")
+                       .toUtf8());
         file.close();
+        QFile other(Home::file(QStringLiteral("help/other.html")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(
+            QStringLiteral("<html><head><title>نسخه پشتيبان</title></head><body>ب</body></html>").toUtf8());
+        other.close();
         help.navigate(page);
-        QCOMPARE(browser->toPlainText(), QStringLiteral("راهنماي برنامه"));
+        QCOMPARE(browser->toPlainText(), QStringLiteral("راهنماي برنامه\nديگر"));
+        QCOMPARE(heard(), QStringLiteral("كار روزانه"));
+        // A link followed: the page it opens names the page.
+        browser->setSource(QUrl(QStringLiteral("other.html")));
+        QCOMPARE(heard(), QStringLiteral("نسخه پشتيبان"));
+        QVERIFY(other.remove());
     }
 
     // The shipped pages land in the home's help/ once; an edited page stays

@@ -292,14 +292,20 @@ class TstWindowKeys : public QObject
         for (QWidget *c : std::as_const(expected))
             if (!reached.contains(c) && c->isVisible() && c->isEnabled())
                 faults << u"Tab never reaches %1"_s.arg(describe(c));
-        // A button reached is read out by what it does, not as its dots.
+        // A button reached is read out by what it does, not as its dots; an
+        // input, a grid or a page reached is read out by what it holds (a
+        // container, a chart or a scrolled panel, is no field).
         for (QWidget *c : std::as_const(reached)) {
-            if (!qobject_cast<QAbstractButton *>(c))
-                continue;
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c);
             const QString name = iface ? iface->text(QAccessible::Name) : QString();
-            if (!std::any_of(name.begin(), name.end(), [](QChar ch) { return ch.isLetterOrNumber(); }))
-                faults << u"%1 reads as \"%2\""_s.arg(describe(c), name);
+            if (qobject_cast<QAbstractButton *>(c)) {
+                if (!std::any_of(name.begin(), name.end(), [](QChar ch) { return ch.isLetterOrNumber(); }))
+                    faults << u"%1 reads as \"%2\""_s.arg(describe(c), name);
+            } else if (name.trimmed().isEmpty() && (!iface || iface->role() != QAccessible::Client)) {
+                faults << u"%1 reads as \"%2\" with no name"_s.arg(
+                    describe(c),
+                    QString::fromLatin1(iface ? qAccessibleRoleString(iface->role()) : "nothing"));
+            }
         }
     }
 

@@ -6,6 +6,9 @@
 // every way lists the same rows; a row picked from the list (Down, Return)
 // stays after Tab: the box shows it, the key is its key and the list's
 // current row is the one the box shows; no message box shows on the way.
+// Tab and Shift+Tab in the open list pick the row under the cursor, close
+// the list and move on where Return then Tab (Shift+Tab) goes, the frame's
+// exit step running before the next field's focus-in.
 // The transfer window is walked in each of its faces as the main menu opens
 // them, the invoice windows in their modes.
 
@@ -21,7 +24,9 @@
 #include "tests/support/dialogdriver.h"
 #include "tests/support/everywindow.h"
 
+#include <QDir>
 #include <QListView>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -92,6 +97,79 @@ void click(QWidget *widget)
     QCoreApplication::processEvents();
 }
 
+// The key of the list's row `row`.
+qint64 keyOfRow(TDBLookupFrame1 *frame, int row)
+{
+    ClientDataSet *ds = frame->listDataSet();
+    const Field *keyField = ds->FindField(frame->DBLookupComboBox1->KeyField);
+    return keyField
+               ? StrToInt1(
+                     ds->data(ds->index(row, int(ds->Fields().indexOf(keyField))), Qt::EditRole).toString())
+               : 0;
+}
+
+// A widget by its names up to its window.
+QString where(const QWidget *w)
+{
+    if (!w)
+        return u"nothing"_s;
+    QString path = w->objectName();
+    for (const QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty())
+            path = p->objectName() + u'.' + path;
+    return QString::fromLatin1(w->metaObject()->className()) + u' ' + path;
+}
+
+// The order in which a frame's exit step and the first focus-in outside
+// the frame happen while it is watched.
+class ExitBeforeEnter : public QObject
+{
+public:
+    explicit ExitBeforeEnter(TDBLookupFrame1 *frame) : m_frame(frame), m_exit(frame->OnPanel1Exit)
+    {
+        frame->OnPanel1Exit = [this] {
+            steps << u"exit"_s;
+            if (m_exit)
+                m_exit();
+        };
+        qApp->installEventFilter(this);
+    }
+    ~ExitBeforeEnter() override
+    {
+        qApp->removeEventFilter(this);
+        m_frame->OnPanel1Exit = m_exit;
+    }
+    QStringList steps;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() && !steps.contains(u"enter"_s)) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w != m_frame && !m_frame->isAncestorOf(w) && w != m_frame->DBLookupComboBox1->list())
+                steps << u"enter"_s;
+        }
+        return false;
+    }
+
+private:
+    TDBLookupFrame1 *m_frame;
+    std::function<void()> m_exit;
+};
+
+// A picture of the window with the list dropped over it, as a person sees
+// it, for a person to look at (the list is a window of its own).
+void screenshot(QWidget *window, const QByteArray &name)
+{
+    QPixmap picture = window->grab();
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+        QPainter painter(&picture);
+        painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint())), popup->grab());
+    }
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    picture.save(QStringLiteral(SCREENSHOT_DIR "/") + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
 bool usable(TDBLookupFrame1 *frame)
 {
     return frame->isVisible() && frame->isEnabled() && !frame->Edit1->isReadOnly() &&
@@ -110,6 +188,13 @@ QString shortRows(const QStringList &rows)
 class TestWindowLookups : public QObject
 {
     Q_OBJECT
+
+    // A row picked and the field the focus went to on leaving the frame.
+    struct Left
+    {
+        QString picked;
+        QString to;
+    };
 
     ClientFixture m_client;
     std::unique_ptr<TMainForm> m_main;
@@ -246,13 +331,13 @@ class TestWindowLookups : public QObject
         return rows;
     }
 
-    // The arrow, the list part's keys, a pick and Tab.
-    void listRoute(QDialog &w, TDBLookupFrame1 *frame, const QStringList &expected, QStringList &faults)
+    // The arrow, the list part's keys, a pick and Tab; where Tab went.
+    Left listRoute(QDialog &w, TDBLookupFrame1 *frame, const QStringList &expected, QStringList &faults)
     {
         auto *arrow = frame->DBLookupComboBox1->findChild<QToolButton *>();
         if (!reach(frame, arrow) || !listShown(frame, true)) {
             faults << u"the arrow shows no list"_s;
-            return;
+            return {};
         }
         if (listedRows(frame) != expected)
             faults << u"the arrow lists %1, the text box %2"_s.arg(shortRows(listedRows(frame)),
@@ -260,7 +345,7 @@ class TestWindowLookups : public QObject
         press(Qt::Key_Escape);
         if (!listShown(frame, false) || !w.isVisible()) {
             faults << u"Escape on the list leaves it open or closes the window"_s;
-            return;
+            return {};
         }
         for (const auto &[key, modifiers, name] :
              {std::tuple{Qt::Key_F4, Qt::KeyboardModifiers(Qt::NoModifier), u"F4"_s},
@@ -268,7 +353,7 @@ class TestWindowLookups : public QObject
             press(key, modifiers);
             if (!listShown(frame, true)) {
                 faults << name + u" on the list part shows no list"_s;
-                return;
+                return {};
             }
             if (listedRows(frame) != expected)
                 faults << u"%1 lists %2, the text box %3"_s.arg(name, shortRows(listedRows(frame)),
@@ -282,16 +367,11 @@ class TestWindowLookups : public QObject
         const QModelIndex current = list->currentIndex();
         if (!current.isValid()) {
             press(Qt::Key_Escape);
-            return; // nothing to pick
+            return {}; // nothing to pick
         }
         const QString picked = current.data().toString();
         ClientDataSet *ds = frame->listDataSet();
-        const Field *keyField = ds->FindField(frame->DBLookupComboBox1->KeyField);
-        const qint64 key =
-            keyField ? StrToInt1(ds->data(ds->index(current.row(), int(ds->Fields().indexOf(keyField))),
-                                          Qt::EditRole)
-                                     .toString())
-                     : 0;
+        const qint64 key = keyOfRow(frame, current.row());
         press(Qt::Key_Return);
         if (!listShown(frame, false))
             faults << u"Return leaves the list open"_s;
@@ -309,13 +389,94 @@ class TestWindowLookups : public QObject
         // transfer).
         for (TDBLookupFrame1 *other : frames(w)) {
             if (other != frame && focus && other->isAncestorOf(focus) && other->listDataSet() == ds)
-                return;
+                return {picked, focus && !frame->isAncestorOf(focus) ? where(focus) : QString()};
         }
         const Field *shown =
             ds->Active() && !ds->IsEmpty() ? ds->FindField(frame->DBLookupComboBox1->ListField) : nullptr;
         if (!shown || shown->AsString() != frame->Edit1->text())
             faults << u"after Tab the list's current row is \"%1\", the box shows \"%2\""_s.arg(
                 shown ? shown->AsString() : u"(none)"_s, frame->Edit1->text());
+        return {picked, focus && !frame->isAncestorOf(focus) ? where(focus) : QString()};
+    }
+
+    // By the arrow, the next row under the cursor, Return and Shift+Tab:
+    // where the focus went.
+    static Left leaveByReturn(TDBLookupFrame1 *frame, Qt::KeyboardModifiers modifiers)
+    {
+        auto *arrow = frame->DBLookupComboBox1->findChild<QToolButton *>();
+        if (!reach(frame, arrow) || !listShown(frame, true))
+            return {};
+        press(Qt::Key_Down);
+        const QModelIndex current = frame->DBLookupComboBox1->list()->currentIndex();
+        if (!current.isValid()) {
+            press(Qt::Key_Escape);
+            return {};
+        }
+        const QString picked = current.data().toString();
+        press(Qt::Key_Return);
+        press(Qt::Key_Tab, modifiers);
+        QWidget *focus = QApplication::focusWidget();
+        return {picked, focus && !frame->isAncestorOf(focus) ? where(focus) : QString()};
+    }
+
+    // By the arrow, the next row under the cursor and Tab (with
+    // `modifiers`) in the open list: the list closes, the row is picked,
+    // the focus is where Return then Tab took it from the same row
+    // (`reference`), and the frame's exit step ran before the field there
+    // got the focus.
+    void tabOutOfList(TDBLookupFrame1 *frame, const Left &reference, Qt::KeyboardModifiers modifiers,
+                      QStringList &faults)
+    {
+        const QString name = modifiers & Qt::ShiftModifier ? u"Shift+Tab"_s : u"Tab"_s;
+        if (reference.to.isEmpty())
+            return; // nothing to pick, or Return then Tab stayed (counted where it happened)
+        auto *arrow = frame->DBLookupComboBox1->findChild<QToolButton *>();
+        if (!reach(frame, arrow) || !listShown(frame, true)) {
+            faults << u"the arrow shows no list"_s;
+            return;
+        }
+        press(Qt::Key_Down);
+        QListView *list = frame->DBLookupComboBox1->list();
+        const QModelIndex current = list->currentIndex();
+        if (!current.isValid()) {
+            press(Qt::Key_Escape);
+            return;
+        }
+        const QString picked = current.data().toString();
+        const qint64 key = keyOfRow(frame, current.row());
+        // The purchase's party, pictured before and after.
+        const bool pictured = !(modifiers & Qt::ShiftModifier) &&
+                              QTest::currentDataTag() == QByteArrayLiteral("TBuyForm1 N5Click") &&
+                              frame->objectName() == u"DBLookupFrame11"_s;
+        if (pictured)
+            screenshot(frame->window(), "lookup_list_open");
+        QStringList steps;
+        {
+            ExitBeforeEnter watch(frame);
+            press(Qt::Key_Tab, modifiers);
+            steps = watch.steps;
+        }
+        if (pictured)
+            screenshot(frame->window(), "lookup_after_tab");
+        if (!listShown(frame, false)) {
+            faults << name + u" in the open list leaves it open"_s;
+            press(Qt::Key_Escape);
+            return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || frame->isAncestorOf(focus))
+            faults << name + u" in the open list leaves the focus in the frame"_s;
+        else if (picked == reference.picked && where(focus) != reference.to)
+            faults << u"%1 in the open list goes to %2, Return then %1 to %3"_s.arg(name, where(focus),
+                                                                                    reference.to);
+        if (frame->Edit1->text() != picked)
+            faults << u"%1 on \"%2\" leaves \"%3\" in the box"_s.arg(name, picked, frame->Edit1->text());
+        if (frame->DBLookupComboBox1->KeyValue().toLongLong() != key)
+            faults << u"%1 on the key %2 leaves the key %3"_s.arg(name).arg(key).arg(
+                frame->DBLookupComboBox1->KeyValue().toLongLong());
+        if (steps.value(0) != u"exit"_s)
+            faults << u"%1 in the open list: the steps ran as [%2], the exit step first wanted"_s.arg(
+                name, steps.join(u", "_s));
     }
 
 private slots:
@@ -436,10 +597,27 @@ private slots:
             for (const QString &s : std::as_const(m_seen))
                 mine << u"text box: "_s + s;
             m_seen.clear();
+            Left byTab, byShiftTab;
             withWindow(window, open, [&](QDialog &w) {
                 TDBLookupFrame1 *frame = frames(w).value(index);
                 if (frame && usable(frame))
-                    listRoute(w, frame, expected, mine);
+                    byTab = listRoute(w, frame, expected, mine);
+            });
+            // Tab in the open list, then Shift+Tab, each in a fresh window.
+            withWindow(window, open, [&](QDialog &w) {
+                TDBLookupFrame1 *frame = frames(w).value(index);
+                if (frame && usable(frame))
+                    tabOutOfList(frame, byTab, Qt::NoModifier, mine);
+            });
+            withWindow(window, open, [&](QDialog &w) {
+                TDBLookupFrame1 *frame = frames(w).value(index);
+                if (frame && usable(frame))
+                    byShiftTab = leaveByReturn(frame, Qt::ShiftModifier);
+            });
+            withWindow(window, open, [&](QDialog &w) {
+                TDBLookupFrame1 *frame = frames(w).value(index);
+                if (frame && usable(frame))
+                    tabOutOfList(frame, byShiftTab, Qt::ShiftModifier, mine);
             });
             for (const QString &s : std::as_const(m_seen))
                 mine << u"list: "_s + s;
