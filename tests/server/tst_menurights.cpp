@@ -141,6 +141,21 @@ class TstMenuRights : public QObject
 
     VoucherFixture m_f;
 
+    // Operator 2 on level 3, a level that forbids nothing; `opened` marks the
+    // opening checklist done, so that vouchers are his to post.
+    void onLevelThree(bool opened)
+    {
+        m_f.rows(
+            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
+        if (opened)
+            m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
+    }
+    static QList<Row> twoRowVoucher()
+    {
+        return {{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+    }
     // Every row of every table of the period file.
     QList<QVariantList> periodRows()
     {
@@ -305,12 +320,9 @@ private slots:
     void operatorWithoutStanding()
     {
         QFETCH(QString, change);
-        m_f.rows(
-            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
-        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
+        onLevelThree(false);
         auto c = m_f.login(2);
-        const QList<Row> voucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
-                                 {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+        const QList<Row> voucher = twoRowVoucher();
         QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
         call(*c, QStringLiteral("InitNewSanad"));
         call(*c, QStringLiteral("AccDetailCatchAddRecord"),
@@ -353,13 +365,9 @@ private slots:
     // logged in hold from his next call on.
     void rightsChangedWhileLoggedIn()
     {
-        m_f.rows(
-            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
-        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
-        m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
+        onLevelThree(true);
         auto c = m_f.login(2);
-        const QList<Row> voucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
-                                 {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+        const QList<Row> voucher = twoRowVoucher();
         QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
         auto admin = m_f.login(1);
         admin->request(statementRequest("exec", QStringLiteral("SaveAccessLevel"),
@@ -384,13 +392,9 @@ private slots:
     void rightsChangedOutsideTheServer()
     {
         QFETCH(QString, change);
-        m_f.rows(
-            QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (3, '', '')"));
-        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 3 WHERE UserID = 2"));
-        m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
+        onLevelThree(true);
         auto c = m_f.login(2);
-        const QList<Row> voucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
-                                 {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+        const QList<Row> voucher = twoRowVoucher();
         QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
         QCOMPARE(saveCatch(*c, voucher).toInt(), 2);
 
