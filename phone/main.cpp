@@ -127,9 +127,9 @@ int main(int argc, char *argv[])
     const QStringList missing = missingPrompts(InitRegValues(registry));
     if (!missing.isEmpty())
         printLine(QStringLiteral("Missing:       %1 prompt file(s): %2. Callers hear the rest; make "
-                                 "placeholders with scripts/make-prompts %3")
+                                 "placeholders with %3")
                       .arg(missing.size())
-                      .arg(missing.join(QStringLiteral(", ")), Home::path()));
+                      .arg(missing.join(QStringLiteral(", ")), makePromptsCommand(Home::path())));
 
     // Recordings cut short by a kill, a crash or a power cut get the sizes of
     // the samples they hold.

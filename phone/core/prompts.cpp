@@ -52,4 +52,11 @@ QStringList missingPrompts(const Settings &settings)
     return missing;
 }
 
+QString makePromptsCommand(const QString &home)
+{
+    QString quoted = home;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("scripts/make-prompts '%1'").arg(quoted);
+}
+
 } // namespace teldrum

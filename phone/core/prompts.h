@@ -18,4 +18,10 @@ QStringList requiredPrompts(const Settings &settings);
 // make-prompts makes placeholders of them all.
 QStringList missingPrompts(const Settings &settings);
 
+// The command that makes the placeholders for the home `home`, to be pasted
+// into a shell as it stands: "scripts/make-prompts '<home>'", the folder in
+// single quotes (a quote inside it written '\'') so that blanks and other
+// characters of the shell stay part of the one argument.
+QString makePromptsCommand(const QString &home);
+
 } // namespace teldrum

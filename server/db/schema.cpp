@@ -1022,11 +1022,13 @@ bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error)
     admin.prepare(QStringLiteral(
         "INSERT INTO \"Operators\" (\"UserID\", \"NicName\", \"Password\", \"FirstName\", \"LastName\", "
         "\"Gender\", \"AccessLevel\", \"LastStorage\", \"LastHesab\", \"LastTafzili\", \"Connected\", "
-        "\"UseMessage\") VALUES (?, ?, ?, ?, '', 0, ?, ?, ?, 0, 0, '')"));
+        "\"UseMessage\") VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?, 0, 0, '')"));
     admin.addBindValue(AdministratorUserId);
     admin.addBindValue(administratorName());
     admin.addBindValue(GetPassword1(administratorName(), adminPassword));
+    // Every name filled, as the operator window asks of every operator.
     admin.addBindValue(QStringLiteral("مدير"));
+    admin.addBindValue(QStringLiteral("سيستم"));
     admin.addBindValue(AdministratorLevel);
     admin.addBindValue(MainStorage);
     admin.addBindValue(FixedMoien::CashBox);

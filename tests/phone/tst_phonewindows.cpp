@@ -35,6 +35,7 @@
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/readmequotes.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -48,8 +49,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -59,6 +62,7 @@
 #include <QUdpSocket>
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -301,6 +305,61 @@ private slots:
         QCOMPARE(teldrum.exitCode(), 0);
         QVERIFY2(out.contains(QStringLiteral("signal %1: the program ends").arg(signal).toUtf8()),
                  out.constData());
+    }
+
+    // The hint for the missing prompts, pasted into a shell as teldrum prints
+    // it, makes them in the home, whose name has a blank and a quote
+    // (stand-ins for espeak-ng and sox on the path write the files).
+    void promptHintPastesIntoAShell()
+    {
+        QTemporaryDir top;
+        const QString home = top.filePath(QStringLiteral("kor valis's home"));
+        QVERIFY(QDir().mkpath(home));
+        QProcess teldrum;
+        teldrum.start(QStringLiteral(TELDRUM_PATH), {"--home", home});
+        QVERIFY2(teldrum.waitForStarted(), qPrintable(teldrum.errorString()));
+        QByteArray out;
+        QDeadlineTimer started(60000);
+        while (!out.contains("Lines:") && !started.hasExpired() && teldrum.state() == QProcess::Running) {
+            teldrum.waitForReadyRead(500);
+            out += teldrum.readAllStandardOutput();
+        }
+        ::kill(pid_t(teldrum.processId()), SIGTERM);
+        QVERIFY(teldrum.waitForFinished(10000));
+        const QRegularExpressionMatch hint =
+            QRegularExpression(QStringLiteral("make placeholders with (scripts/make-prompts .*)$"),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(out));
+        QVERIFY2(hint.hasMatch(), out.constData());
+
+        const QString bin = top.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        const QList<std::pair<QString, QByteArray>> stubs{
+            {QStringLiteral("espeak-ng"),
+             "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = -w ] && : > \"$2\"; shift; done\n"},
+            {QStringLiteral("sox"),
+             "#!/bin/sh\nfor a in \"$@\"; do case \"$a\" in *.[Ww][Aa][Vv]) : > \"$a\" ;; esac; done\n"}};
+        for (const auto &[name, text] : stubs) {
+            QFile stub(bin + u'/' + name);
+            QVERIFY(stub.open(QIODevice::WriteOnly) && stub.write(text) == text.size());
+            stub.close();
+            QVERIFY(stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner));
+        }
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), bin + u':' + env.value(QStringLiteral("PATH")));
+        shell.setProcessEnvironment(env);
+        // The command names the script as it lies in the source tree.
+        const QString script = QStringLiteral(MAKE_PROMPTS_PATH);
+        shell.setWorkingDirectory(script.chopped(int(std::strlen("/scripts/make-prompts"))));
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), hint.captured(1)});
+        QVERIFY(shell.waitForFinished(60000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Sound/Greeting1.Wav")));
+        QVERIFY(QFileInfo::exists(home + QStringLiteral("/Snd/1000000000_1.Wav")));
+        QCOMPARE(QDir(top.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("bin"), QStringLiteral("kor valis's home")}));
     }
 
     void wrongPasswordSaysSoAndStays()
@@ -871,6 +930,62 @@ private slots:
         QCOMPARE(backup.Edit1->text(), target.path() + "/BackUp/");
         backup.show();
         saveShot(&backup, "backup");
+    }
+
+    // What README.md quotes of this program: a menu path opens from its
+    // button in the main window, a caption shows in its window.
+    void readmeQuotes_data()
+    {
+        QTest::addColumn<QString>("quote");
+        QTest::addColumn<QString>("window");
+        for (const testing::ReadmePlace &p : testing::readmePlaces()) {
+            if (p.shown != testing::ReadmeShown::PhoneMenu && p.shown != testing::ReadmeShown::PhoneWindow)
+                continue;
+            QTest::addRow("%s %s", p.window ? p.window : "menu", qPrintable(QString::fromUtf16(p.quote)))
+                << QString::fromUtf16(p.quote) << QString::fromLatin1(p.window ? p.window : "");
+        }
+    }
+    void readmeQuotes()
+    {
+        QFETCH(QString, quote);
+        QFETCH(QString, window);
+        TMainForm &w = loggedIn();
+        const auto texts = [](QWidget *of) {
+            QStringList out{of->windowTitle()};
+            for (QAbstractButton *b : of->findChildren<QAbstractButton *>())
+                out << b->text();
+            for (QLabel *l : of->findChildren<QLabel *>())
+                out << l->text();
+            return out;
+        };
+        if (window.isEmpty()) {
+            const QStringList path = quote.split(QStringLiteral(" > "));
+            QCOMPARE(path.size(), 2);
+            QToolButton *button = nullptr;
+            for (QToolButton *b : w.findChildren<QToolButton *>())
+                if (b->text() == path[0])
+                    button = b;
+            QVERIFY2(button, qPrintable(path[0]));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QStringList entries;
+            for (QAction *a : menu->actions())
+                entries << a->text().trimmed();
+            menu->close();
+            QVERIFY2(entries.contains(path[1]), qPrintable(entries.join(QStringLiteral(" | "))));
+            return;
+        }
+        std::unique_ptr<QWidget> shown;
+        if (window == QLatin1String("TOtherSettingForm"))
+            shown = std::make_unique<TOtherSettingForm>(*m_registry, w.settings());
+        else if (window == QLatin1String("TModemSettingForm"))
+            shown = std::make_unique<TModemSettingForm>(*m_line, *m_registry, w.settings());
+        QVERIFY2(shown, qPrintable(window));
+        shown->show();
+        QVERIFY2(texts(shown.get()).contains(quote),
+                 qPrintable(texts(shown.get()).join(QStringLiteral(" | "))));
+        shown->close();
     }
 
     // ---- looks -------------------------------------------------------------------------------

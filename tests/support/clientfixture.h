@@ -76,6 +76,18 @@ public:
     bool preparePeriod(const QString &title, int startDate, int endDate, QString *error,
                        const QString &adminPassword = QString())
     {
+        if (!prepareHome(error))
+            return false;
+        m_path = testing::preparePeriod(title, startDate, endDate, adminPassword, error);
+        return !m_path.isEmpty();
+    }
+
+    // The home (an empty temporary folder), the fonts and the error log, and
+    // no period: the server makes the template and the first period on its
+    // first start, as on a new installation. False with *error when one of
+    // them fails.
+    bool prepareHome(QString *error)
+    {
         if (!korvalis::Home::setPath(m_home.path())) {
             *error = QStringLiteral("the home %1 cannot be used").arg(m_home.path());
             return false;
@@ -86,8 +98,7 @@ public:
             *error = QStringLiteral("the error log cannot be started");
             return false;
         }
-        m_path = testing::preparePeriod(title, startDate, endDate, adminPassword, error);
-        return !m_path.isEmpty();
+        return true;
     }
 
     // How the data module reaches the server: straight, or through a proxy
@@ -105,6 +116,9 @@ public:
     {
         if (!m_server.start(QStringLiteral(OSTRAVEL_BIN), korvalis::Home::path(), error))
             return false;
+        // On a home without a period, the one the server made.
+        if (m_path.isEmpty())
+            m_path = korvalis::DataSources().dbq(korvalis::DataSources::Main);
         if (link == Recorded)
             m_proxy = std::make_unique<WireProxy>(m_server.port());
         korvalis::createMB();

@@ -180,6 +180,12 @@ bool TModifyUserForm1::nameTaken(const QString &name) const
     return false;
 }
 
+bool TModifyUserForm1::writesNames() const
+{
+    return State.UserIsAdministrator &&
+           m_list->FieldByName(QStringLiteral("UserID")).AsInteger() != kFirstOperator;
+}
+
 void TModifyUserForm1::BitBtn1Click()
 {
     // Operator 1 keeps its stored names, user name and level.
@@ -192,14 +198,20 @@ void TModifyUserForm1::BitBtn1Click()
         ui->Edit5->setFocus();
         return;
     }
-    for (QLineEdit *e : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3}) {
-        if (e->text().trimmed().isEmpty()) {
-            ClientCreateError(ClientMessage::FillEverything);
-            e->setFocus();
-            return;
+    // The names are required where this save writes them; operator 1's and
+    // an operator's own (changing only the password) stay as stored, which
+    // in a period made by an earlier version is an empty last name for
+    // operator 1.
+    if (writesNames()) {
+        for (QLineEdit *e : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit3}) {
+            if (e->text().trimmed().isEmpty()) {
+                ClientCreateError(ClientMessage::FillEverything);
+                e->setFocus();
+                return;
+            }
         }
     }
-    if (nameTaken(ui->DBEdit3->text())) {
+    if (writesNames() && nameTaken(ui->DBEdit3->text())) {
         ClientCreateError(ClientMessage::OperatorExists);
         ui->DBEdit3->setFocus();
         return;
@@ -220,7 +232,7 @@ void TModifyUserForm1::save()
 {
     Field &id = m_list->FieldByName(QStringLiteral("UserID"));
     const QString userName = ui->DBEdit3->text();
-    if (State.UserIsAdministrator && id.AsInteger() != kFirstOperator) {
+    if (writesNames()) {
         dropOtherNewRow();
         const auto changed = [this](const char *name, const QVariant &value) {
             return m_list->FieldByName(QString::fromLatin1(name)).Value() != value;

@@ -42,6 +42,9 @@ private:
     void save();
     void dropOtherNewRow();
     bool nameTaken(const QString &name) const;
+    // Whether confirming writes the names, user name and level of the
+    // current row: an administrator's save of any operator but operator 1.
+    bool writesNames() const;
 
     ClientDataSet *m_list = nullptr;
 };

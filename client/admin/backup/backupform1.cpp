@@ -13,6 +13,7 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "platform/core/wire/client.h"
+#include "platform/ui/persiankeymap.h"
 #include "ui_backupform1.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QSortFilterProxyModel>
 #include <QStorageInfo>
@@ -136,6 +138,15 @@ TBackUpForm1::TBackUpForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
     }
     connect(ui->DriveComboBox1, &QComboBox::activated, this,
             [this](int index) { setFolder(ui->DriveComboBox1->itemText(index)); });
+    // A path is typed as the machine's keyboard gives it: the Persian map
+    // would turn the Latin letters of its folders into Persian ones.
+    PersianKeyMap::setEnglishOnly(ui->Edit1);
+    // A file chosen for a restore shows in the path field, which is what the
+    // restore reads.
+    connect(ui->FileListBox1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_task == Task::Restore && !selectedFile().isEmpty())
+            ui->Edit1->setText(selectedFile());
+    });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TBackUpForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TBackUpForm1::BitBtn2Click);
     setFolder(QDir::homePath());
@@ -197,10 +208,22 @@ QString TBackUpForm1::pathText() const
 
 QString TBackUpForm1::selectedFile() const
 {
-    const QListWidgetItem *item = ui->FileListBox1->currentItem();
-    if (!item || !item->isSelected())
+    const QList<QListWidgetItem *> chosen = ui->FileListBox1->selectedItems();
+    if (chosen.isEmpty())
         return QString();
+    const QListWidgetItem *item = chosen.first();
     return m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + item->text();
+}
+
+QString TBackUpForm1::restoreFile() const
+{
+    const QString typed = ui->Edit1->text().trimmed();
+    if (!typed.isEmpty() && !typed.endsWith(QLatin1Char('/'))) {
+        const QString path = QDir::cleanPath(QDir(m_folder).absoluteFilePath(typed));
+        if (!QFileInfo(path).isDir())
+            return path;
+    }
+    return selectedFile();
 }
 
 void TBackUpForm1::DirectoryListBox1Change()
@@ -285,9 +308,9 @@ void TBackUpForm1::backUpConfirmed()
     showText(done ? kBackUpDone : kBackUpFailed);
 }
 
-// The server restores the chosen file over the period (after a safety copy
-// in the file's folder); then the operator logs in again, whatever came of
-// it.
+// The server restores the chosen file (restoreFile) over the period, after
+// a safety copy in the file's folder; then the operator logs in again,
+// whatever came of it.
 void TBackUpForm1::restoreConfirmed()
 {
     if (!MB)
@@ -306,7 +329,7 @@ void TBackUpForm1::restoreConfirmed()
     {
         ProgressGuard progress(this);
         try {
-            DM1->call(u"RestoreAcc", {{u"FileName", selectedFile()}});
+            DM1->call(u"RestoreAcc", {{u"FileName", restoreFile()}});
             progress.set(100);
             done = true;
         } catch (const ServerError &e) {

@@ -76,6 +76,11 @@ public:
     QString pathText() const;
     // The file chosen in the file list (its full path), empty when none.
     QString selectedFile() const;
+    // The file a restore reads: the one the path field names, typed there
+    // (a path of its own, or a name in the folder shown) or put there by
+    // choosing it in the file list; while the field names a folder, the file
+    // chosen in the list. Empty when there is none.
+    QString restoreFile() const;
 
     // The three tasks, each shown modally; view() answers whether the window
     // was confirmed.

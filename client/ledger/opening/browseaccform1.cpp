@@ -57,7 +57,7 @@ TBrowseAccForm1::TBrowseAccForm1(QWidget *parent)
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TBrowseAccForm1::BitBtn1Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TBrowseAccForm1::BitBtn4Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    // "ايجاد دوره مالي جديد..." has no action here.
+    // "ايجاد دوره مالي جديد..." has no action here: the form keeps it disabled.
 }
 
 TBrowseAccForm1::~TBrowseAccForm1() = default;

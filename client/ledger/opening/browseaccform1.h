@@ -18,7 +18,9 @@ class GridBinding;
 // session's active one (SetActiveAcc, which logs the session out) and closes
 // with OK: the main menu's N207 then runs the change of user. " دوره مالي پيش
 // فرض" (BitBtn4) makes it the default (SetDefaultAcc) and redraws the list;
-// "ايجاد دوره مالي جديد..." (BitBtn3) does nothing; "انصراف" (BitBtn2) closes.
+// "ايجاد دوره مالي جديد..." (BitBtn3) has no action, so it is shown disabled
+// and out of the tab order (a new period is made by the main menu's N224);
+// "انصراف" (BitBtn2) closes.
 class TBrowseAccForm1 : public TBaseForm
 {
     Q_OBJECT

@@ -268,6 +268,52 @@ private slots:
         QCOMPARE(State.CurrentUserID, 1);
     }
 
+    // N221 with the backup's path typed into "مسير:", the keyboard in its
+    // Persian map as at the start, and nothing chosen in the list: that file
+    // comes back over the period (what was written after the backup is
+    // gone), with the safety copy beside it.
+    void restoreOfATypedPath()
+    {
+        const QString folder = m_user.path() + QStringLiteral("/typed");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!makeBackUp(folder).isEmpty());
+        const QString made = folder + QStringLiteral("/Bk14030615");
+        const QString backup = made + QLatin1Char('/') +
+                               QDir(made).entryList({QStringLiteral("BKDB*.db")}, QDir::Files).value(0);
+        QVERIFY2(QFileInfo(backup).isFile(), qPrintable(backup));
+        const int party = m_client.newParty(QStringLiteral("پس از پشتيبان"), QStringLiteral("901"));
+        QVERIFY(party > 0);
+        m_client.proxy().clear();
+        TMB::SetPersian();
+        QStringList texts;
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      auto *path = w->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+                      QTest::mouseClick(path, Qt::LeftButton);
+                      QTest::keyClick(path, Qt::Key_A, Qt::ControlModifier);
+                      QTest::keyClicks(path, backup);
+                      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("BitBtn1")),
+                                        Qt::LeftButton);
+                  })
+            .box("Yes", &texts)
+            .box("Yes", &texts)
+            .box("OK", &texts)
+            .login();
+        run(script, [&] { m_main->N221Click(); });
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{backup});
+        QVERIFY2(texts.value(2).startsWith(QStringLiteral("اطلاعات پشتيبان با موفقيت باز گردانده شد")),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
+        QCOMPARE(QDir(made).entryList({QStringLiteral("AccRestored*.db")}, QDir::Files).size(), 1);
+        PeriodDb db;
+        QVERIFY(db.open(m_client.periodPath()));
+        QSqlQuery q(db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID = %1").arg(party)) &&
+                q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
     // N224 answered "خير" in any of its boxes, or No to question 60 or 61,
     // creates nothing.
     void nextPeriodCancelled_data()

@@ -26,11 +26,13 @@
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -172,6 +174,14 @@ private slots:
             QCOMPARE(child<QCheckBox>(form, name)->isEnabled(), first);
         }
         QCOMPARE(child<QPushButton>(form, "BitBtn1")->text(), u"ادامه"_s);
+        // The two "تغيير" buttons are told apart by what they change.
+        for (const auto &[name, heard] : {std::pair{"SpeedButton2", u"تغيير اطلاعات طرف حسابها"_s},
+                                          std::pair{"SpeedButton1", u"تغيير اطلاعات اجناس"_s}}) {
+            QCOMPARE(child<QPushButton>(form, name)->text(), u"تغيير"_s);
+            QCOMPARE(QAccessible::queryAccessibleInterface(child<QPushButton>(form, name))
+                         ->text(QAccessible::Name),
+                     heard);
+        }
         for (int run = 0; run < 2; ++run) {
             ModalScript script;
             script.then("korvalis::TInitBankMojudiForm1",
@@ -363,6 +373,18 @@ private slots:
             }
             return QColor();
         };
+        // "ايجاد دوره مالي جديد..." does nothing here: it is disabled and Tab
+        // passes it by.
+        auto *create = child<QPushButton>(form, "BitBtn3");
+        QVERIFY(!create->isEnabled());
+        grid->setFocus();
+        QSet<QWidget *> visited;
+        for (int k = 0; k < 6; ++k) {
+            QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
+            visited << form.focusWidget();
+        }
+        QVERIFY(visited.contains(child<QPushButton>(form, "BitBtn2")));
+        QVERIFY(!visited.contains(create));
         QVERIFY(list->Locate(u"ODBC"_s, m_second));
         form.BitBtn4Click();
         QCOMPARE(colourOf(active), QColor(0xFF, 0xCA, 0xFF));

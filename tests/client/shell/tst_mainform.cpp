@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(m_client.proxy().calls(QStringLiteral("SetDate")).value(0).args.value(0).toInt(), 14031220);
         QCOMPARE(State.WorkingDate, 14031220);
         QCOMPARE(m_main->panelText(0), QStringLiteral("1403/12/20"));
-        QCOMPARE(m_main->panelText(2), QStringLiteral("مدير  ( مدير )"));
+        QCOMPARE(m_main->panelText(2), QStringLiteral("مدير سيستم ( مدير )"));
         QCOMPARE(m_main->panelText(3), QStringLiteral("انبار مرکزي"));
         QVERIFY(!m_main->panelText(4).isEmpty());
         QCOMPARE(State.ActiveStorageNo, 1);
