@@ -15,6 +15,7 @@
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/qttranslations.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -79,6 +80,9 @@ int main(int argc, char *argv[])
         log.close();
     // The help pages the program ships, for the pages the home lacks.
     installHelpPages();
+    // Qt's own dialogs (files, printing) and buttons in Persian.
+    if (!installQtTranslations(&error))
+        AddException(error);
 
     quint16 port = 0;
     if (parser.isSet(QStringLiteral("port"))) {

@@ -15,6 +15,7 @@
 #include "platform/core/stopsignals.h"
 #include "platform/core/wavefile.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/qttranslations.h"
 #ifdef KORVALIS_HAVE_SIP
 #include "platform/sip/sipline.h"
 #endif
@@ -86,6 +87,10 @@ int main(int argc, char *argv[])
     if (!Home::init(app.arguments(), &error))
         return failWith(error);
     applyApplicationLook(app);
+    // Qt's own dialogs (the prompt file chooser) and buttons in Persian.
+    QString untranslated;
+    if (!installQtTranslations(&untranslated))
+        AddException(untranslated);
     createMB();
 
     Registry registry;
@@ -119,6 +124,8 @@ int main(int argc, char *argv[])
                                            ? QString()
                                            : QStringLiteral(", missing: callers hear that the option is "
                                                             "not available")));
+    if (!untranslated.isEmpty())
+        printLine(QStringLiteral("Qt dialogs:    ") + untranslated);
     printLine(QStringLiteral("Settings:      %1").arg(registry.file()));
     printLine(QStringLiteral("Data sources:  %1").arg(DataSources().file()));
     printLine(QStringLiteral("Prompts:       %1, %2, %3")

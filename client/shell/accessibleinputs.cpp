@@ -196,6 +196,23 @@ void nameByCaption(QWidget *input, const QString &caption)
         nameOne(combo->lineEdit(), caption);
 }
 
+void nameDroppedList(QWidget *list)
+{
+    if (!qobject_cast<QAbstractItemView *>(list))
+        return;
+    // The box is the nearest ancestor outside the list's popup window.
+    QWidget *box = list->parentWidget();
+    while (box && box->window() == list->window())
+        box = box->parentWidget();
+    if (!qobject_cast<QComboBox *>(box) && !qobject_cast<TDBLookupComboBox *>(box))
+        return;
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(box)) {
+        const QString name = iface->text(QAccessible::Name);
+        if (!name.isEmpty())
+            nameOne(list, name);
+    }
+}
+
 QString buddyCaption(const QWidget *input)
 {
     const auto labels = input->window()->findChildren<QLabel *>();

@@ -29,6 +29,13 @@ QString plainCaption(const QString &caption);
 // input's window; empty when no label names it.
 QString buddyCaption(const QWidget *input);
 
+// A list that drops down from a box as a window of its own (a combo box's
+// list, a lookup frame's list) is named as the box it drops from (its
+// caption), so that a screen reader entering the list says what it is for,
+// not a bare "list". Called as the list shows (ApplicationFilter); a name the
+// list was given by its window stays. Any other widget is left alone.
+void nameDroppedList(QWidget *list);
+
 // Names `input` by `caption` unless it has a name of its own: a name given
 // here before is replaced, so that an input follows its label when a window
 // changes the label's caption (one window, several uses). The widget that

@@ -85,6 +85,8 @@ bool leaveDroppedList(QWidget *control, QKeyEvent *key)
 
 bool ApplicationFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Show && watched->isWidgetType())
+        nameDroppedList(static_cast<QWidget *>(watched));
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
         leaveDroppedList(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event)))
         return true;

@@ -79,7 +79,8 @@ private:
 // goes to the TBaseForm the control belongs to (keyPressed); then every event
 // goes to the host, the main window, whose eventFilter sees the hints, the
 // keys typed at any window and the wheel. So no window filters the whole
-// application itself, and each key is looked at by one window.
+// application itself, and each key is looked at by one window. A list that
+// drops down from a box takes the box's name as it shows (nameDroppedList).
 class ApplicationFilter : public QObject
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "client/shell/dblookupframe1.h"
 
 #include "client/shell/accessibleinputs.h"
+#include "client/shell/baseform.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -50,8 +51,11 @@ qint64 keyOf(const Field &field)
 TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : QWidget(parent)
 {
     installAccessibleInputs();
+    ApplicationFilter::instance(); // names the list as it drops down
     setObjectName(QStringLiteral("DBLookupComboBox1"));
-    setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    // A box of its own is a Tab stop like any input; under a frame's text
+    // box it is not (the frame's text box stands for it).
+    setFocusPolicy(Qt::StrongFocus);
     m_button = new QToolButton(this);
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::NoFocus);
@@ -339,6 +343,7 @@ TDBLookupFrame1::TDBLookupFrame1(QWidget *parent) : QFrame(parent)
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     DBLookupComboBox1 = new TDBLookupComboBox(Panel1);
+    DBLookupComboBox1->setFocusPolicy(Qt::ClickFocus);
     Edit1 = new QLineEdit(Panel1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     // The frame takes the focus for its text box, so that a window's Tab

@@ -81,6 +81,10 @@ TMainForm::TMainForm(QWidget *parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     SaveDialog1 = new QFileDialog(this);
     OpenDialog1 = new QFileDialog(this);
+    // Qt's own file dialog on every desktop: in Persian and right to left
+    // with the rest of the program (a desktop's dialog speaks its language).
+    for (QFileDialog *dialog : {SaveDialog1, OpenDialog1})
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
     FontDialog1 = new QFontDialog(this);
     buildMenu();
     buildToolBar();

@@ -20,7 +20,6 @@ QString chooseFile(QFileDialog *dialog, QFileDialog::AcceptMode mode)
 {
     dialog->setAcceptMode(mode);
     dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setNameFilter(QStringLiteral("*.Ini *.ini"));
     dialog->selectFile(kSettingsFile);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())

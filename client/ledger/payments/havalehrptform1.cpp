@@ -96,7 +96,8 @@ void THavalehRptForm1::showEvent(QShowEvent *event)
     Edit1->setDate(report::firstOfMonth(State.WorkingDate));
     Edit2->setDate(State.WorkingDate);
     RadioButton1->setChecked(true);
-    RadioButton1->setFocus();
+    // On the dates: Tab from the "to" date runs the report.
+    Edit1->setFocus();
 }
 
 void THavalehRptForm1::done(int result)

@@ -120,7 +120,8 @@ void TAccRoundAllRptForm1::showEvent(QShowEvent *event)
     modeChanged();
     Edit1->setDate(report::firstOfMonth(State.WorkingDate));
     Edit2->setDate(State.WorkingDate);
-    RadioButton1->setFocus();
+    // On the dates: Tab from the "to" date runs the report.
+    Edit1->setFocus();
 }
 
 void TAccRoundAllRptForm1::done(int result)
@@ -195,7 +196,9 @@ void TAccRoundAllRptForm1::BitBtn3Click()
     const report::BalanceSides sides = report::balanceSides(totals.balance());
     Panel2->amount("Label11")->setText(sides.debit);
     Panel2->amount("Label12")->setText(sides.credit);
-    BitBtn1->setFocus();
+    // On the rows, as every report: Tab goes on to the buttons under them
+    // ("استخراج" first), which the focus on "چاپ" passed over.
+    DBGrid1->setFocus();
 }
 
 JournalPrint TAccRoundAllRptForm1::journalPrint() const

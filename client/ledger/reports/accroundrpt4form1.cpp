@@ -130,7 +130,8 @@ void TAccRoundRpt4Form1::showEvent(QShowEvent *event)
     Edit1->setDate(report::firstOfMonth(State.WorkingDate));
     Edit2->setDate(State.WorkingDate);
     Panel2->fill(kDashes);
-    RadioButton1->setFocus();
+    // On the dates: Tab from the "to" date runs the report.
+    Edit1->setFocus();
 }
 
 void TAccRoundRpt4Form1::done(int result)

@@ -197,11 +197,16 @@ void TTaraznamehForm1::BitBtn3Click()
 void TTaraznamehForm1::run(QWidget *starter)
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Disabled, the control loses the focus to nothing: it takes it back
+    // once enabled, so that the keyboard goes on from where the run started.
+    const bool focused = starter->hasFocus();
     starter->setEnabled(false);
     MB->WaitMessage1(1);
-    const auto restore = qScopeGuard([starter] {
+    const auto restore = qScopeGuard([this, starter, focused] {
         MB->close();
         starter->setEnabled(true);
+        if (focused && isVisible())
+            starter->setFocus(Qt::OtherFocusReason);
     });
     const int from = Edit1->date(), to = Edit2->date();
     DataSetStatementRunner runner(*DM1->ClientDataSet1);

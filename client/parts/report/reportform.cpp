@@ -173,14 +173,17 @@ void TReportForm::setUpRunningBalance(ClientDataSet *rows, int width, std::funct
 
 void TReportForm::runOnLeaving(QWidget *edit, QPushButton *run)
 {
-    m_runOnLeaving.insert(edit, run);
+    m_runOnLeaving.append({edit, run});
     edit->installEventFilter(this);
 }
 
 bool TReportForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut) {
-        QPushButton *run = m_runOnLeaving.value(watched);
+        QPushButton *run = nullptr;
+        for (const auto &[edit, button] : std::as_const(m_runOnLeaving))
+            if (edit == watched)
+                run = button;
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (run && reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
             reason != Qt::PopupFocusReason && QApplication::focusWidget() == run)
@@ -193,21 +196,53 @@ bool TReportForm::event(QEvent *event)
 {
     // Once every control is made (the report's own come after the grid).
     if (event->type() == QEvent::Polish)
-        placeGridAfterControls();
+        orderTabStops();
     return TBaseForm::event(event);
 }
 
+// A report runs when its "to" date is left for its run button by the
+// keyboard, and running it puts the focus on the rows. With the run button
+// elsewhere in the Tab order (after the report's options, made after it),
+// Tab from the date went to an option and the report never ran from the
+// keyboard; and an option placed between the run button and the grid would
+// be passed over by Tab once the report ran. So the dates (the top panel's
+// date edits, then the other edits that run the report: the journal's
+// voucher numbers) and the run button close the top panel's Tab order, in
+// that order, after the report's options.
+//
 // The grid is made before the report's own controls and would come first
 // in the Tab order: running the report ("مشاهده") puts the focus on the
 // rows, and Tab from there went back to the controls, never reaching the
 // buttons under the grid. The grid follows the top panel's last control
-// instead, so Tab walks the controls, "مشاهده", the rows and the buttons.
-void TReportForm::placeGridAfterControls()
+// instead, so Tab walks the options, the dates, "مشاهده", the rows and the
+// buttons.
+void TReportForm::orderTabStops()
 {
-    QWidget *last = nullptr;
+    QList<QWidget *> panel;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
         if (w != DBGrid1 && Panel1->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            panel << w;
+    QList<QWidget *> closing;
+    if (!m_runOnLeaving.isEmpty()) {
+        for (QWidget *w : std::as_const(panel))
+            if (qobject_cast<DateEdit *>(w))
+                closing << w;
+        for (const auto &[edit, run] : std::as_const(m_runOnLeaving))
+            if (!closing.contains(edit))
+                closing << edit;
+        for (const auto &[edit, run] : std::as_const(m_runOnLeaving))
+            if (!closing.contains(run))
+                closing << run;
+    }
+    QWidget *last = nullptr;
+    for (QWidget *w : std::as_const(panel))
+        if (!closing.contains(w))
             last = w;
+    for (QWidget *w : std::as_const(closing)) {
+        if (last)
+            setTabOrder(last, w);
+        last = w;
+    }
     if (last)
         setTabOrder(last, DBGrid1);
 }

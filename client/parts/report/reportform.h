@@ -4,6 +4,7 @@
 #include "client/parts/report/reportcore.h"
 #include "client/shell/baseform.h"
 
+#include <QList>
 #include <QPointer>
 #include <functional>
 
@@ -28,7 +29,9 @@ class TotalsBar;
 //
 // - the date range: DateEdits read as the date edits do; the report runs
 //   when the focus leaves the "to" edit for the run button by the keyboard
-//   (runOnLeaving), or when that button is clicked;
+//   (runOnLeaving), or when that button is clicked; the dates and the run
+//   button close the top panel's Tab order, so Tab from the "to" date runs
+//   the report and no option is passed over once it has run;
 // - running: the grid stops painting and the busy indicator shows until the
 //   run ends (Busy), also when it fails;
 // - the grid: striped, the columns sized, a title click sorts by the
@@ -62,6 +65,9 @@ public:
     QList<QList<qint64>> LastChart;
 
     GridBinding *binding() const { return m_binding; }
+    // The edits whose leaving by the keyboard runs the report, each with
+    // its run button, in the order they were named (runOnLeaving).
+    QList<std::pair<QWidget *, QPushButton *>> runsOnLeaving() const { return m_runOnLeaving; }
 
     // While a report runs: the grid does not paint and the busy indicator
     // shows; both come back when the scope ends.
@@ -103,6 +109,9 @@ protected:
     void setUpRunningBalance(ClientDataSet *rows, int width, std::function<void(int sanad)> invoices,
                              std::function<void(int sanad)> voucher);
     // The report runs when the focus leaves `edit` for `run` by the keyboard.
+    // The dates (the top panel's date edits), the edits that run the report
+    // and `run` close the top panel's Tab order, in that order, so that Tab
+    // from the last of them runs it; set once the window is polished.
     void runOnLeaving(QWidget *edit, QPushButton *run);
 
     // The main window offers the item to the operator (false without one).
@@ -146,15 +155,16 @@ protected:
 
 private:
     void titleClicked(int column);
-    // Puts the grid after the report's own controls in the Tab order.
-    void placeGridAfterControls();
+    // The Tab order of the report's own controls: the options, then the
+    // dates and the run button, then the grid.
+    void orderTabStops();
 
     QGridLayout *m_top;
     GridBinding *m_binding = nullptr;
     QList<report::SortPair> m_sortPairs;
     QList<const char *> m_hidden;
     QList<std::pair<QAction *, report::DrillDown>> m_drillDowns;
-    QHash<QObject *, QPushButton *> m_runOnLeaving;
+    QList<std::pair<QWidget *, QPushButton *>> m_runOnLeaving;
     int m_busy = 0;
 };
 

@@ -1,10 +1,15 @@
 // Every registered window driven by the keyboard alone, as a person without
 // a mouse drives it, against the real server with rows in its lists: Tab
-// from the first control walks through every enabled input and button and
-// comes back to it, no grid keeps the focus, no message box opens on the way,
-// and Escape closes a plain dialog. Then the cases that went wrong: Tab in
-// the active storage's list leaves it without moving its row.
+// from the control the window opens on walks through every enabled input and
+// button (every one a click could focus) and comes back to it, no grid keeps
+// the focus, no message box opens on the way, every list dropped down from a
+// box reached (F4) is named by its box, a report that runs on leaving its
+// "to" date runs when Tab leaves it (and opens on its first date), and Escape
+// closes a plain dialog. Then the cases that went wrong: Tab in the active
+// storage's list leaves it without moving its row.
 
+#include "client/parts/edits/dateedit.h"
+#include "client/parts/report/reportform.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -23,6 +28,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressDialog>
@@ -64,16 +70,21 @@ QWidget *owner(QWidget *w)
     return w;
 }
 
-// What a user reaches by Tab in `window`: every control shown and enabled
-// that takes the focus by Tab and is a button or an input (a text box that
-// can be typed in, a list, a spin box, a lookup frame's text box). The parts
-// of a compound control, the editors of a grid's cells and displays that
-// cannot be typed in are not stops of their own.
+// What a user must reach by Tab in `window`: every control shown and enabled
+// that takes the focus (by Tab or by a click: a field a click reaches and Tab
+// does not is out of the keyboard's reach) and is a button or an input (a
+// text box that can be typed in, a list, a spin box, a lookup frame's text
+// box, a lookup list of its own). The parts of a compound control (a lookup
+// frame's list part, reached through the frame's text box), the editors of a
+// grid's cells and displays that cannot be typed in are not stops of their
+// own.
 bool isStop(QWidget *w, QWidget *window)
 {
     if (w->window() != window || !w->isVisibleTo(window) || !w->isEnabled() ||
-        !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+        w->focusPolicy() == Qt::NoFocus || w->focusProxy())
         return false;
+    if (auto *lookup = qobject_cast<TDBLookupComboBox *>(w))
+        return !lookup->TabFrom;
     for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
         if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
             qobject_cast<QAbstractItemView *>(p) || !p->isEnabled())
@@ -138,6 +149,44 @@ bool passedByRule(const QString &window, QWidget *w)
                 return true;
     }
     return false;
+}
+
+// The list a box with rows to offer drops down (a combo box's, a lookup
+// list's of its own), else null.
+QAbstractItemView *droppedList(QWidget *box)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(box); combo && combo->count() > 0)
+        return combo->view();
+    if (auto *lookup = qobject_cast<TDBLookupComboBox *>(box);
+        lookup && !lookup->TabFrom && lookup->ListSource)
+        return lookup->list();
+    return nullptr;
+}
+
+QString accessibleName(QObject *o)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+// Where a report window that runs on leaving its dates should open: on its
+// first date, or on the account or party it reports on where that is chosen
+// before the dates (its lookup frame comes first in the Tab order). Empty
+// when the focus is there.
+QString openingFault(TReportForm &report, QWidget *opened)
+{
+    if (report.runsOnLeaving().isEmpty())
+        return {};
+    for (QWidget *w = report.nextInFocusChain(); w && w != &report; w = w->nextInFocusChain()) {
+        if (!w->isVisibleTo(&report) || !w->isEnabled())
+            continue;
+        const bool lookup = qobject_cast<TDBLookupFrame1 *>(w) != nullptr;
+        if ((lookup || qobject_cast<DateEdit *>(w)) && (w == opened || w->isAncestorOf(opened)))
+            return {};
+        if (qobject_cast<DateEdit *>(w))
+            return u"opens on %1, not on its first date %2"_s.arg(describe(opened), describe(w));
+    }
+    return {};
 }
 
 // The first control of the window that Tab stops at.
@@ -213,8 +262,40 @@ class TstWindowKeys : public QObject
         return w.isVisible();
     }
 
-    // Presses Tab from the first stop of `w` until the focus comes back to it
-    // (or a generous number of steps); every fault found into `faults`.
+    // Opens the list `box` drops down with F4, where it is not dropped down
+    // already (a list that drops down as its box is entered), reads the
+    // list's name and closes it again with Escape; a fault when no list
+    // shows, when the list is not named by its box or when the focus does not
+    // come back to `focus`.
+    void openList(QWidget *box, QWidget *focus, QStringList &faults)
+    {
+        QAbstractItemView *list = droppedList(box);
+        if (!list)
+            return;
+        const bool dropped = list->isVisible();
+        if (!dropped)
+            QTest::keyClick(focus, Qt::Key_F4);
+        if (!QTest::qWaitFor([&] { return list->isVisible(); }, 2000)) {
+            faults << u"F4 in %1 shows no list"_s.arg(describe(box));
+            return;
+        }
+        const QString name = accessibleName(list), boxName = accessibleName(box);
+        if (name.trimmed().isEmpty() || name != boxName)
+            faults << u"the list of %1 reads as \"%2\", not by its box \"%3\""_s.arg(describe(box), name,
+                                                                                     boxName);
+        if (dropped)
+            return;
+        QTest::keyClick(list, Qt::Key_Escape);
+        if (!QTest::qWaitFor([&] { return !list->isVisible(); }, 2000))
+            faults << u"Escape leaves the list of %1 open"_s.arg(describe(box));
+        else if (QApplication::focusWidget() != focus)
+            faults << u"Escape in the list of %1 leaves the focus on %2"_s.arg(
+                describe(box), describe(QApplication::focusWidget()));
+    }
+
+    // Presses Tab from the control `w` opens on (else its first stop) until
+    // the focus comes back to it (or a generous number of steps); every fault
+    // found into `faults`.
     void walk(const QString &window, QDialog &w, QStringList &faults)
     {
         QSet<QWidget *> expected;
@@ -234,13 +315,22 @@ class TstWindowKeys : public QObject
                 qInfo("  focus %s => %s", qPrintable(describe(from)), qPrintable(describe(to)));
             });
         const auto untrace = qScopeGuard([&] { disconnect(tracing); });
-        QWidget *start = firstStop(&w);
+        auto *report = qobject_cast<TReportForm *>(&w);
+        QWidget *opened = QApplication::focusWidget();
+        if (opened && opened->window() != &w)
+            opened = nullptr;
+        if (report && opened) {
+            if (const QString fault = openingFault(*report, opened); !fault.isEmpty())
+                faults << fault;
+        }
+        QWidget *start = opened ? opened : firstStop(&w);
         if (!start) {
             if (!expected.isEmpty())
                 faults << u"no control takes the focus by Tab"_s;
             return;
         }
-        start->setFocus(Qt::TabFocusReason);
+        if (!opened)
+            start->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         if (QApplication::focusWidget() != start) {
             faults << u"the first control %1 does not keep the focus (it is on %2)"_s.arg(
@@ -249,21 +339,45 @@ class TstWindowKeys : public QObject
             if (!start || start->window() != &w)
                 return;
         }
-        QSet<QWidget *> reached;
+        QSet<QWidget *> reached, listsOpened;
         // Every stop twice over, and the grids and lists that are no stops.
         const int limit = 2 * int(w.findChildren<QWidget *>().size()) + 20;
         QWidget *focus = start;
         bool round = false;
         for (int step = 0; step < limit && !round; ++step) {
-            reached << groupOf(owner(focus));
+            QWidget *stop = owner(focus);
+            reached << groupOf(stop);
+            if (!listsOpened.contains(stop) && droppedList(stop)) {
+                listsOpened << stop;
+                openList(stop, focus, faults);
+            }
+            // The report that runs when this edit is left for its run button.
+            QPushButton *run = nullptr;
+            if (report)
+                for (const auto &[edit, button] : report->runsOnLeaving())
+                    if (edit == focus)
+                        run = button;
+            int runs = 0;
+            const QMetaObject::Connection counting =
+                run ? connect(run, &QAbstractButton::clicked, this, [&runs] { ++runs; })
+                    : QMetaObject::Connection();
+            const auto uncount = qScopeGuard([&] { disconnect(counting); });
             m_boxes.clear();
             QTest::keyClick(focus, Qt::Key_Tab);
+            // Reached, also where a report run on the way moves the focus on.
+            if (QWidget *arrived = QApplication::focusWidget(); arrived && arrived->window() == &w)
+                reached << groupOf(owner(arrived));
+            if (run && QApplication::focusWidget() != run)
+                faults << u"Tab from %1 goes to %2, not to %3, which runs the report"_s.arg(
+                    describe(focus), describe(QApplication::focusWidget()), describe(run));
+            else if (run && !QTest::qWaitFor([&] { return runs > 0; }, 5000))
+                faults << u"Tab from %1 to %2 does not run the report"_s.arg(describe(focus), describe(run));
             for (const QString &box : std::as_const(m_boxes))
                 faults << u"Tab from %1 opened %2"_s.arg(describe(focus), box);
-            // The window is active again once a box it opened is answered
-            // (the window system's part); a report run on the way shows its
-            // progress and gives the focus back when it is done.
-            if (!m_boxes.isEmpty() && w.isVisible())
+            // The window is active again once a box it opened is answered or
+            // the wait box of a report run on the way has closed (the window
+            // system's part); the report gives the focus back when it is done.
+            if ((!m_boxes.isEmpty() || !QApplication::activeWindow()) && w.isVisible())
                 QApplication::setActiveWindow(&w);
             (void)QTest::qWaitFor([&] { return inside(QApplication::focusWidget(), &w) || !w.isVisible(); },
                                   5000);

@@ -3,7 +3,8 @@
 // - the text box: a click into it, then Down;
 // - the arrow: a click on it; then, on the list part, Escape, F4 and
 //   Alt+Down;
-// every way lists the same rows; a row picked from the list (Down, Return)
+// every way lists the same rows, the list named by its field as a screen
+// reader hears it; a row picked from the list (Down, Return)
 // stays after Tab: the box shows it, the key is its key and the list's
 // current row is the one the box shows; no message box shows on the way.
 // Tab and Shift+Tab in the open list pick the row under the cursor, close
@@ -24,6 +25,7 @@
 #include "tests/support/dialogdriver.h"
 #include "tests/support/everywindow.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QListView>
 #include <QPainter>
@@ -326,6 +328,10 @@ class TestWindowLookups : public QObject
             faults << u"the text box's Down shows no list"_s;
             return {};
         }
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(frame->DBLookupComboBox1->list());
+        const QString name = list ? list->text(QAccessible::Name) : QString();
+        if (name.trimmed().isEmpty() || name != frame->Edit1->accessibleName())
+            faults << u"the open list reads as \"%1\", not by its field"_s.arg(name);
         const QStringList rows = listedRows(frame);
         press(Qt::Key_Escape);
         return rows;
