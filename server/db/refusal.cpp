@@ -92,7 +92,7 @@ void refuseAsWindow(WindowMessage windowMessage, const QString &detail)
     throw Refusal(Refusal::WindowText{windowMessage}, detail);
 }
 
-void refuseAsWindow(WindowMessage windowMessage, const QString &argument, const QString &detail)
+void refuseAsWindowWith(WindowMessage windowMessage, const QString &argument, const QString &detail)
 {
     throw Refusal(Refusal::WindowText{windowMessage, argument}, detail);
 }

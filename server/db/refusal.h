@@ -74,6 +74,7 @@ QString failureText(const std::exception &e);
 [[noreturn]] void refuse(const QString &detail);
 [[noreturn]] void refuse(SharedMessage message, const QString &detail);
 [[noreturn]] void refuseAsWindow(WindowMessage windowMessage, const QString &detail);
-[[noreturn]] void refuseAsWindow(WindowMessage windowMessage, const QString &argument, const QString &detail);
+[[noreturn]] void refuseAsWindowWith(WindowMessage windowMessage, const QString &argument,
+                                     const QString &detail);
 
 } // namespace korvalis

@@ -205,17 +205,19 @@ void checkAgainstRows(Posting &p, bool purchase, int factNum, const InvoiceFigur
 void checkSettlement(const InvoiceFigures &f)
 {
     if (f.TotalPrice < 0)
-        refuseAsWindow(WindowMessage::CannotSaveBecause, u"مبلغ تمام شده فاکتور منفي مي باشد،"_s,
-                       u"The invoice's final amount %1 is negative: nothing is posted"_s.arg(f.TotalPrice));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause, u"مبلغ تمام شده فاکتور منفي مي باشد،"_s,
+            u"The invoice's final amount %1 is negative: nothing is posted"_s.arg(f.TotalPrice));
     const __int128 settled = __int128(f.NaghdPrice) + f.CheckPrice + f.Nesieh;
     if (settled != f.TotalPrice)
-        refuseAsWindow(WindowMessage::CannotSaveBecause,
-                       u"جمع مبلغ نقد، چك و مانده با مبلغ تمام شده فاکتور برابر نمي باشد،"_s,
-                       u"Cash %1, cheques %2 and credit %3 do not add up to the invoice's final amount %4: "
-                       u"nothing is posted"_s.arg(f.NaghdPrice)
-                           .arg(f.CheckPrice)
-                           .arg(f.Nesieh)
-                           .arg(f.TotalPrice));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"جمع مبلغ نقد، چك و مانده با مبلغ تمام شده فاکتور برابر نمي باشد،"_s,
+            u"Cash %1, cheques %2 and credit %3 do not add up to the invoice's final amount %4: "
+            u"nothing is posted"_s.arg(f.NaghdPrice)
+                .arg(f.CheckPrice)
+                .arg(f.Nesieh)
+                .arg(f.TotalPrice));
 }
 
 void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, const InvoiceFigures &f)
