@@ -24,9 +24,10 @@ Refusal::Refusal(SharedMessage message, const QString &detail)
 }
 
 Refusal::Refusal(WindowText window, const QString &detail)
-    : std::runtime_error(
-          (windowMessageText(window.message).isEmpty() ? detail : windowMessageText(window.message))
-              .toStdString()),
+    : std::runtime_error((windowMessageText(window.message, window.argument).isEmpty()
+                              ? detail
+                              : windowMessageText(window.message, window.argument))
+                             .toStdString()),
       m_logsDetail(!windowMessageText(window.message).isEmpty()), m_detail(detail)
 {
 }
@@ -36,6 +37,8 @@ QString sharedMessageText(SharedMessage message)
     switch (message) {
     case SharedMessage::NoAccess:
         return QStringLiteral("با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد");
+    case SharedMessage::RowExists:
+        return QStringLiteral("رديف اطلاعاتي مورد نظر هم اکنون موجود است.");
     case SharedMessage::CannotDoIt:
         return QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد.");
     case SharedMessage::CannotOpenFile:
@@ -47,11 +50,21 @@ QString sharedMessageText(SharedMessage message)
     }
 }
 
-QString windowMessageText(WindowMessage message)
+QString windowMessageText(WindowMessage message, const QString &argument)
 {
     switch (message) {
+    case WindowMessage::ItemExists:
+        return QStringLiteral("كالاي مورد نظر موجود است");
     case WindowMessage::FillEverything:
         return QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.");
+    case WindowMessage::PartyExists:
+        return QStringLiteral("طرف حساب مورد نظر موجود است");
+    case WindowMessage::BankAccountExists:
+        return QStringLiteral("حساب مورد نظر قبلاً معرفي شده است");
+    case WindowMessage::PartyCodeExists:
+        return QStringLiteral("کد مورد نظر هم اکنون موجود است");
+    case WindowMessage::CannotSaveBecause:
+        return argument + QStringLiteral(" امکان ثبت وجود ندارد.");
     default:
         return QString();
     }
@@ -77,6 +90,11 @@ void refuse(SharedMessage message, const QString &detail)
 void refuseAsWindow(WindowMessage windowMessage, const QString &detail)
 {
     throw Refusal(Refusal::WindowText{windowMessage}, detail);
+}
+
+void refuseAsWindowWith(WindowMessage windowMessage, const QString &argument, const QString &detail)
+{
+    throw Refusal(Refusal::WindowText{windowMessage, argument}, detail);
 }
 
 } // namespace korvalis

@@ -13,7 +13,12 @@ namespace korvalis {
 // server does not include).
 enum class WindowMessage : int
 {
-    FillEverything = 3, // enter every detail (an invoice's rows) before saving
+    ItemExists = 2,          // an item of that name and model is listed
+    FillEverything = 3,      // enter every detail (an invoice's rows) before saving
+    PartyExists = 5,         // a party of that name is listed
+    BankAccountExists = 7,   // that bank, branch and account number are listed
+    PartyCodeExists = 85,    // a party has that code
+    CannotSaveBecause = 121, // the reason (the argument) + "cannot be saved"
 };
 
 // A call the server refuses: a rule of the business, a right the operator
@@ -35,10 +40,12 @@ public:
     explicit Refusal(const QString &detail);
     Refusal(SharedMessage message, const QString &detail);
     // A refusal that answers with the text of a window's own message (the
-    // server repeats the check the window makes); the detail goes to the log.
+    // server repeats the check the window makes), with the argument in its
+    // place where the message takes one; the detail goes to the log.
     struct WindowText
     {
         WindowMessage message;
+        QString argument = {};
     };
     Refusal(WindowText window, const QString &detail);
 
@@ -56,9 +63,9 @@ private:
 // number the server does not answer with.
 QString sharedMessageText(SharedMessage message);
 
-// The text of window message `message`; empty for a number the server does
-// not answer with.
-QString windowMessageText(WindowMessage message);
+// The text of window message `message`, `argument` in its place where it
+// takes one; empty for a number the server does not answer with.
+QString windowMessageText(WindowMessage message, const QString &argument = QString());
 
 // The text a failed call answers with: what() of the exception. A refusal
 // with a shared message writes its detail to the error log first.
@@ -67,5 +74,7 @@ QString failureText(const std::exception &e);
 [[noreturn]] void refuse(const QString &detail);
 [[noreturn]] void refuse(SharedMessage message, const QString &detail);
 [[noreturn]] void refuseAsWindow(WindowMessage windowMessage, const QString &detail);
+[[noreturn]] void refuseAsWindowWith(WindowMessage windowMessage, const QString &argument,
+                                     const QString &detail);
 
 } // namespace korvalis

@@ -44,7 +44,7 @@ void NewColl(TKorvalis &s, CallArgs &c)
 void NewMoien(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    const int number = ChartWriter(p).NewMoien(c.integer(u"Coll"), c.text(u"MoienDoc"));
+    const int number = ChartWriter(p).NewTitledMoien(c.integer(u"Coll"), c.text(u"MoienDoc"));
     p.commit();
     c.setResult(number);
 }

@@ -61,7 +61,7 @@ void NewAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     const QString planDescr = c.text(u"Descr");
 
     Posting p(s, c.operation());
-    checkNewInvoice(p, false, factNum, h.TotalPrice, h.OtherPrices, h.Takhfif);
+    checkNewInvoice(p, false, factNum, invoiceFigures(h));
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);
     SalesWriter sales(p);

@@ -12,6 +12,7 @@
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
 #include "server/posting/stockwriter.h"
+#include "server/posting/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 #include <stdexcept>
@@ -64,6 +65,7 @@ void SavePreSelFactor(TKorvalis &s, CallArgs &c)
         refuse(QStringLiteral("Pre-invoice %1 does not exist").arg(factNum));
     if (!pre.toBool())
         refuse(QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum));
+    checkSettlement(invoiceFigures(h));
     SalesWriter sales(p);
     const int sanad = sales.UpdateSelFactor(factNum, h);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);

@@ -43,7 +43,7 @@ void NewBuyFactor(TKorvalis &s, CallArgs &c)
     h.Descr = c.text(u"Descr1");
     const int temp = tempNumber(c, u"FactNum");
     Posting p(s, c.operation());
-    checkNewInvoice(p, true, temp, h.TotalPrice, h.OtherPrices, h.Takhfif);
+    checkNewInvoice(p, true, temp, invoiceFigures(h));
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckOutValues(h.SanadNum);
     PurchaseWriter buy(p);

@@ -22,7 +22,7 @@ void NewSelFactor(TKorvalis &s, CallArgs &c)
     SelFactorHeader h = saleHeader(s, c, {.descr = u"Descr"});
     h.Rej = c.flag(u"Rej");
     Posting p(s, c.operation());
-    checkNewInvoice(p, false, c.integer(u"FactNum"), h.TotalPrice, h.OtherPrices, h.Takhfif);
+    checkNewInvoice(p, false, c.integer(u"FactNum"), invoiceFigures(h));
     h.SanadNum = VoucherWriter(p).NewSanadRecord();
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(h.SanadNum);
     SalesWriter sales(p);

@@ -64,6 +64,18 @@ int ChartWriter::NewMoien(int coll, const QString &title)
     return number;
 }
 
+int ChartWriter::NewTitledMoien(int coll, const QString &title)
+{
+    if (queryValue(m_posting.db(), uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? AND "MoienName" = ? LIMIT 1)"_s,
+                   {coll, title})
+            .isValid())
+        refuse(SharedMessage::RowExists,
+               QStringLiteral("Group %1 holds a ledger account titled \"%2\": no new account")
+                   .arg(coll)
+                   .arg(title));
+    return NewMoien(coll, title);
+}
+
 void ChartWriter::NewTafzili(int moienNo, int tafziliNo, const QString &title, const QString &code)
 {
     runSql(m_posting.db(),

@@ -35,6 +35,11 @@ public:
     // Writes a ledger account of the group under the first free serial;
     // returns its number.
     int NewMoien(int coll, const QString &title);
+    // The same for a ledger account the user adds by its title (the chart's
+    // window, a new cash box): refused, writing nothing, when the group
+    // holds an account of that title already. The accounts the server makes
+    // for parties and banks are named after them and go through NewMoien.
+    int NewTitledMoien(int coll, const QString &title);
 
     // Detail accounts: created visible, renamed, deleted.
     void NewTafzili(int moienNo, int tafziliNo, const QString &title, const QString &code);

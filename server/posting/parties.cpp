@@ -83,6 +83,14 @@ template <typename Party> QList<SqlArg> partyValues(const Party &party)
 int PartyWriter::NewCustomer(const NewParty &party)
 {
     PeriodDb &db = m_posting.db();
+    // The window asks both before it adds; asked again here, inside the write
+    // transaction, two sessions adding one name at once cannot both pass.
+    if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "Code" = ? LIMIT 1)"_s, {party.code}).isValid())
+        refuseAsWindow(WindowMessage::PartyCodeExists,
+                       QStringLiteral("A party with the code \"%1\" exists: no new party").arg(party.code));
+    if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "CName" = ? LIMIT 1)"_s, {party.name}).isValid())
+        refuseAsWindow(WindowMessage::PartyExists,
+                       QStringLiteral("A party named \"%1\" exists: no new party").arg(party.name));
     const int moien = ChartWriter(m_posting).NewMoien(GetCustGroupColl(db, party.group), party.name);
     const int cid = GetNextCId(db);
     runNamedSql(
@@ -160,6 +168,9 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         runSql(db, uR"(UPDATE "Coll" SET "CollName" = ?, "Code" = ? WHERE "Coll" = ?)"_s, {name, code, coll});
         return;
     }
+    if (queryValue(db, uR"(SELECT 1 FROM "CustGroup" WHERE "CGName" = ? LIMIT 1)"_s, {name}).isValid())
+        refuse(SharedMessage::RowExists,
+               QStringLiteral("A party group named \"%1\" exists: no new group %2").arg(name).arg(cgid));
     const int coll = ChartWriter(m_posting).NewCollRecord(name, 0, code);
     runSql(db,
            uR"(INSERT INTO "CustGroup" ("CGID", "CGName", "Coll", "DarsadTakhfif") VALUES (?, ?, ?, ?))"_s,
@@ -170,6 +181,13 @@ int PartyWriter::NewBank(const QString &bankName, const QString &branch, int bra
                          const QString &address)
 {
     PeriodDb &db = m_posting.db();
+    if (queryValue(db, uR"(SELECT 1 FROM "Bank" WHERE "BankName" = ? AND "ShobehName" = ? AND "AccNum" = ?
+                           LIMIT 1)"_s,
+                   {bankName, branch, accNum})
+            .isValid())
+        refuseAsWindow(WindowMessage::BankAccountExists,
+                       QStringLiteral("Account %1 of %2, branch %3, exists: no new bank account")
+                           .arg(accNum, bankName, branch));
     const int bankNo = GetNextBankNo(db);
     const int moien = ChartWriter(m_posting).NewMoien(kBankColl, bankName + accNum);
     runSql(db,

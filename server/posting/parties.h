@@ -73,7 +73,9 @@ public:
 
     // Writes the party with a new ledger account named after it under its
     // group's account group; returns its CID. Party 1 of group 3 (account
-    // group 12) gets account 1201 when 1201 is free.
+    // group 12) gets account 1201 when 1201 is free. A code or a name that
+    // another party has is refused with the new-party window's message for
+    // it (85, 5), the code first; the empty code is party 1's.
     int NewCustomer(const NewParty &party);
 
     // Changes the party's details; its ledger account keeps its name.
@@ -94,12 +96,14 @@ public:
 
     // A party group: deleted (refused while ledger accounts stand under its
     // account group), renamed with its account group, or created with a new
-    // account group (kind 0, carried into the next period).
+    // account group (kind 0, carried into the next period); a new group of
+    // another group's title is refused (shared message 6).
     void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent);
 
     // Writes the bank account with its ledger account under group 40, named
     // the bank's name followed directly by the account number; returns its
-    // BankNo.
+    // BankNo. The same bank, branch and account number listed already are
+    // refused with the new-bank window's message (7).
     int NewBank(const QString &bankName, const QString &branch, int branchNo, const QString &accNum,
                 const QString &address);
 

@@ -32,6 +32,14 @@ ItemWriter::ItemWriter(Posting &posting) : m_posting(posting) {}
 int ItemWriter::NewItem(const NewItemData &item)
 {
     PeriodDb &db = m_posting.db();
+    // The window asks before it adds; asked again inside the transaction, two
+    // sessions adding one item at once cannot both pass.
+    if (queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "ItemName" = ? AND "Model" = ? LIMIT 1)"_s,
+                   {item.ItemName, item.Model})
+            .isValid())
+        refuseAsWindow(WindowMessage::ItemExists,
+                       QStringLiteral("An item \"%1\" of model \"%2\" exists: no new item")
+                           .arg(item.ItemName, item.Model));
     // Drawn inside the write transaction, so two clients never draw the same
     // number.
     const int itemId = GetNextItemID(db);
@@ -93,6 +101,10 @@ void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bo
             chart.UpdateTafzili(moien, tafziliNo, groupName);
         return;
     }
+    if (queryValue(db, uR"(SELECT 1 FROM "StGroups" WHERE "GroupName" = ? LIMIT 1)"_s, {groupName}).isValid())
+        refuse(SharedMessage::RowExists, QStringLiteral("An item group named \"%1\" exists: no new group %2")
+                                             .arg(groupName)
+                                             .arg(tafziliNo));
     runSql(db, uR"(INSERT INTO "StGroups" ("TafziliNo", "GroupName") VALUES (?, ?))"_s,
            {tafziliNo, groupName});
     for (const int moien : kGroupAccounts)

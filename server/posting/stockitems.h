@@ -47,7 +47,9 @@ public:
 
     // Writes the item under the next item number, visible, with no stock and
     // cost price 0, and its barcode (when given) as its default; answers the
-    // number. A barcode another item carries fails the whole item.
+    // number. A barcode another item carries fails the whole item; an item
+    // of the same name and model is refused with the new-item window's
+    // message (2).
     // Example: the first item of an empty period is 1; NewItem with BarCode
     // "6260000000011" gives item 1 the default barcode "6260000000011".
     int NewItem(const NewItemData &item);
@@ -57,6 +59,7 @@ public:
     // of purchases (5201), sales (5101) and 1601, named after the group.
     // Example: InsertUpdateStGroup(3, "لوازم", false) on a new number writes
     // the group and the detail accounts 5201/3, 5101/3 and 1601/3 "لوازم".
+    // A new group of another group's title is refused (shared message 6).
     void InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove);
 
     // Gives the item a barcode, or makes one of its barcodes its default:

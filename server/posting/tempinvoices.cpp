@@ -164,15 +164,18 @@ int GetNextBuyFactNum(PeriodDb &db)
     return queryValue(db, uR"(SELECT COALESCE(MAX("FactNum"), 0) + 1 FROM "BuyFactor")"_s).toInt();
 }
 
-void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, qint64 totalPrice, qint64 otherPrices,
-                     qint64 takhfif)
+namespace {
+
+// The header against the operator's rows of invoice factNum; without rows,
+// refused when rowsNeeded.
+void checkAgainstRows(Posting &p, bool purchase, int factNum, const InvoiceFigures &f, bool rowsNeeded)
 {
     QSqlQuery q = runSql(p.db(),
                          purchase ? uR"(SELECT "ItemNum", "UnitPrice" FROM "BuyTrash"
                                         WHERE "UserID" = ? AND "FactNum" = ?)"_s
                                   : uR"(SELECT "ItemNum", "UnitPrice" FROM "SelTrash"
                                         WHERE "UserID" = ? AND "FactNum" = ?)"_s,
-                         {p.session().UserID, tempFactNum});
+                         {p.session().UserID, factNum});
     int rows = 0;
     __int128 rowsTotal = 0;
     while (q.next()) {
@@ -180,21 +183,53 @@ void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, qint64 totalPri
         rowsTotal += roundAmount(q.value(0).toDouble() * double(q.value(1).toLongLong()));
     }
     const QString invoice = purchase ? u"purchase"_s : u"sales"_s;
-    if (rows == 0)
+    if (rows == 0 && rowsNeeded)
         refuseAsWindow(WindowMessage::FillEverything,
                        QStringLiteral("The temporary %1 invoice %2 has no rows: nothing to post")
                            .arg(invoice)
-                           .arg(tempFactNum));
-    const __int128 header = __int128(totalPrice) + takhfif - otherPrices;
+                           .arg(factNum));
+    const __int128 header = __int128(f.TotalPrice) + f.Takhfif - f.OtherPrices;
     if (header != rowsTotal)
         refuse(QStringLiteral("The %1 invoice's total %2 with the discount %3, less the other amounts %4, "
                               "differs from the total of its %5 rows, %6: nothing is posted")
                    .arg(invoice)
-                   .arg(totalPrice)
-                   .arg(takhfif)
-                   .arg(otherPrices)
+                   .arg(f.TotalPrice)
+                   .arg(f.Takhfif)
+                   .arg(f.OtherPrices)
                    .arg(rows)
                    .arg(qint64(rowsTotal)));
+}
+
+} // namespace
+
+void checkSettlement(const InvoiceFigures &f)
+{
+    if (f.TotalPrice < 0)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause, u"مبلغ تمام شده فاکتور منفي مي باشد،"_s,
+            u"The invoice's final amount %1 is negative: nothing is posted"_s.arg(f.TotalPrice));
+    const __int128 settled = __int128(f.NaghdPrice) + f.CheckPrice + f.Nesieh;
+    if (settled != f.TotalPrice)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"جمع مبلغ نقد، چك و مانده با مبلغ تمام شده فاکتور برابر نمي باشد،"_s,
+            u"Cash %1, cheques %2 and credit %3 do not add up to the invoice's final amount %4: "
+            u"nothing is posted"_s.arg(f.NaghdPrice)
+                .arg(f.CheckPrice)
+                .arg(f.Nesieh)
+                .arg(f.TotalPrice));
+}
+
+void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, const InvoiceFigures &f)
+{
+    checkAgainstRows(p, purchase, tempFactNum, f, true);
+    checkSettlement(f);
+}
+
+void checkCorrectedInvoice(Posting &p, bool purchase, int factNum, const InvoiceFigures &f)
+{
+    checkAgainstRows(p, purchase, factNum, f, false);
+    checkSettlement(f);
 }
 
 // ---- TempInvoiceWriter ------------------------------------------------------------

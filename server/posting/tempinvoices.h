@@ -17,18 +17,53 @@ int GetNextSelFactNum(PeriodDb &db, int requested);
 // The highest BuyFactor.FactNum plus 1 (1 for an empty table).
 int GetNextBuyFactNum(PeriodDb &db);
 
-// Refuses (std::runtime_error) posting the operator's temporary invoice
-// tempFactNum as a new sale (purchase false) or purchase, before anything is
-// written: without rows, with the text of the window's own message for it
-// ("enter every detail before saving"); and where the header disagrees with
-// the rows as the window sums them. The windows send the final amount as
-// TotalPrice, the other amounts as OtherPrices and the discount (negative
-// for a surcharge) as Takhfif, so TotalPrice + Takhfif - OtherPrices is the
-// rows' total, each row's ItemNum x UnitPrice rounded (halves to even).
-// Rows 2 x 1,500 and 1 x 400 with other amounts 100 and a discount of 250:
-// TotalPrice 3,250.
-void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, qint64 totalPrice, qint64 otherPrices,
-                     qint64 takhfif);
+// The money of an invoice's header as the sales and purchase windows send it:
+// the final amount as TotalPrice, the other amounts as OtherPrices, the
+// discount (negative for a surcharge) as Takhfif, and how the final amount is
+// settled: cash, cheques (an instalment sale's instalments) and what is left
+// on credit.
+struct InvoiceFigures
+{
+    qint64 TotalPrice = 0;
+    qint64 OtherPrices = 0;
+    qint64 Takhfif = 0;
+    qint64 NaghdPrice = 0;
+    qint64 CheckPrice = 0;
+    qint64 Nesieh = 0;
+};
+
+// The figures of a sales or purchase header.
+template <typename Header> InvoiceFigures invoiceFigures(const Header &h)
+{
+    return {.TotalPrice = h.TotalPrice,
+            .OtherPrices = h.OtherPrices,
+            .Takhfif = h.Takhfif,
+            .NaghdPrice = h.NaghdPrice,
+            .CheckPrice = h.CheckPrice,
+            .Nesieh = h.Nesieh};
+}
+
+// Refuses (a Refusal) an invoice whose final amount is negative, or whose
+// cash, cheques and credit do not add up to it, with the text of the
+// window's own "cannot be saved" message and the reason in Persian. A final
+// amount of 95,000 is settled by 20,000 cash, no cheque and 75,000 credit;
+// 20,000 cash and 70,000 credit are refused.
+void checkSettlement(const InvoiceFigures &f);
+
+// Refuses posting the operator's temporary invoice tempFactNum as a new sale
+// (purchase false) or purchase, before anything is written: without rows,
+// with the text of the window's own message for it ("enter every detail
+// before saving"); where the header disagrees with the rows as the window
+// sums them (TotalPrice + Takhfif - OtherPrices is the rows' total, each
+// row's ItemNum x UnitPrice rounded, halves to even); and where its
+// settlement does not add up (checkSettlement). Rows 2 x 1,500 and 1 x 400
+// with other amounts 100 and a discount of 250: TotalPrice 3,250.
+void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, const InvoiceFigures &f);
+
+// The same for the correction of saved invoice factNum from the operator's
+// working copy of its rows (under the invoice's own number), which may have
+// had every row removed.
+void checkCorrectedInvoice(Posting &p, bool purchase, int factNum, const InvoiceFigures &f);
 
 // One row of an invoice being entered, as the sales and purchase windows send
 // it (MidPrice, the cost price shown, only on the sales side).

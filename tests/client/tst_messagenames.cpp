@@ -136,6 +136,25 @@ private slots:
                  client ? messageNumber(ClientMessage::UnknownItemQuestion)
                         : messageNumber(SharedMessage::BadDate));
     }
+
+    // The server answers a refusal it repeats from a window with that
+    // window's message, as the client's catalogue words it.
+    void windowTextsAreTheClients_data()
+    {
+        QTest::addColumn<int>("code");
+        for (const WindowMessage m : {WindowMessage::ItemExists, WindowMessage::FillEverything,
+                                      WindowMessage::PartyExists, WindowMessage::BankAccountExists,
+                                      WindowMessage::PartyCodeExists, WindowMessage::CannotSaveBecause})
+            QTest::addRow("%d", int(m)) << int(m);
+    }
+    void windowTextsAreTheClients()
+    {
+        QFETCH(int, code);
+        const CatalogueEntry *entry = clientCatalogueEntry(ClientMessage{code});
+        QVERIFY(entry);
+        const QString argument = entry->takesText ? u"مبلغ،"_s : QString();
+        QCOMPARE(windowMessageText(WindowMessage{code}, argument), entry->text(argument));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstMessageNames)

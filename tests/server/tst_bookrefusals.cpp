@@ -1,7 +1,10 @@
 // What the books refuse over the socket, each with the reason and nothing
 // changed: new invoices without rows or whose header disagrees with their
-// rows, documents prepared with nothing in them (they would be a voucher
-// header alone), and calls naming what does not exist: a ledger account, a
+// rows, invoices (new, corrected, registered from a pre-invoice) whose
+// settlement does not add up to their final amount, a second party, bank
+// account, item, group or ledger account of a name the books list already,
+// documents prepared with nothing in them (they would be a voucher header
+// alone), and calls naming what does not exist: a ledger account, a
 // storage, a date, a voucher, an item group in use.
 
 #include "platform/core/namedsemaphore.h"
@@ -14,6 +17,7 @@
 
 using namespace korvalis;
 using namespace korvalis::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -21,13 +25,28 @@ const QString kParty = QStringLiteral("متفرقه");
 // Message 3 of the sales window.
 const QString kFillEverything = QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.");
 const QString kWrongDate = QStringLiteral("تاريخ را صحيح وارد نمايد");
+// Message 121 of the invoice windows, with the reason.
+const QString kNegativeFinal = QStringLiteral("مبلغ تمام شده فاکتور منفي مي باشد، امکان ثبت وجود ندارد.");
+const QString kUnsettled =
+    QStringLiteral("جمع مبلغ نقد، چك و مانده با مبلغ تمام شده فاکتور برابر نمي باشد، امکان ثبت وجود ندارد.");
+// The windows' messages for what is listed already.
+const QString kPartyExists = QStringLiteral("طرف حساب مورد نظر موجود است");
+const QString kCodeExists = QStringLiteral("کد مورد نظر هم اکنون موجود است");
+const QString kBankExists = QStringLiteral("حساب مورد نظر قبلاً معرفي شده است");
+const QString kItemExists = QStringLiteral("كالاي مورد نظر موجود است");
+const QString kRowExists = QStringLiteral("رديف اطلاعاتي مورد نظر هم اکنون موجود است.");
 
 // One call: the operation (or "stmt:" and a catalogue statement, whose
 // arguments alternate name and value) and its arguments.
 using Calls = QList<QVariantList>;
 
-QVariantList sale(const QString &total, const QString &other, const QString &takhfif)
+// Cash, cheques and credit; none: all of the final amount in cash.
+using Settlement = QStringList;
+
+QVariantList sale(const QString &total, const QString &other, const QString &takhfif,
+                  const Settlement &paid = {})
 {
+    const Settlement p = paid.isEmpty() ? Settlement{total, "0", "0"} : paid;
     return {QStringLiteral("NewSelFactor"),
             -1,
             1,
@@ -35,9 +54,9 @@ QVariantList sale(const QString &total, const QString &other, const QString &tak
             14050310,
             total,
             other,
-            total,
-            QStringLiteral("0"),
-            QStringLiteral("0"),
+            p.at(0),
+            p.at(1),
+            p.at(2),
             takhfif,
             0,
             QStringLiteral("0"),
@@ -46,8 +65,10 @@ QVariantList sale(const QString &total, const QString &other, const QString &tak
             QString(),
             0};
 }
-QVariantList purchase(const QString &total, const QString &other, const QString &takhfif)
+QVariantList purchase(const QString &total, const QString &other, const QString &takhfif,
+                      const Settlement &paid = {})
 {
+    const Settlement p = paid.isEmpty() ? Settlement{total, "0", "0"} : paid;
     return {QStringLiteral("NewBuyFactor"),
             1,
             kParty,
@@ -55,17 +76,18 @@ QVariantList purchase(const QString &total, const QString &other, const QString 
             QStringLiteral("-1"),
             total,
             other,
-            total,
-            QStringLiteral("0"),
-            QStringLiteral("0"),
+            p.at(0),
+            p.at(1),
+            p.at(2),
             takhfif,
             false,
             QStringLiteral("F-1"),
             0,
             QString()};
 }
-// An instalment sale of 900 in three instalments of 300.
-QVariantList instalmentSale()
+// An instalment sale of 900 in three instalments of 300, on credit unless
+// paid otherwise.
+QVariantList instalmentSale(const Settlement &paid = {"0", "0", "900"})
 {
     return {QStringLiteral("NewAghsatiSelFactor"),
             -1,
@@ -74,9 +96,9 @@ QVariantList instalmentSale()
             14050310,
             "900",
             "0",
-            "0",
-            "0",
-            "900",
+            paid.at(0),
+            paid.at(1),
+            paid.at(2),
             "0",
             "900",
             3,
@@ -87,8 +109,54 @@ QVariantList instalmentSale()
             "0",
             QString()};
 }
+// The corrections of sale 10 and purchase 1 (the first of each the tests
+// post), settled as given.
+QVariantList saleCorrection(const Settlement &paid)
+{
+    return {QStringLiteral("UpdateSelFactor1"),
+            10,
+            1,
+            kParty,
+            14050310,
+            "3000",
+            "0",
+            paid.at(0),
+            paid.at(1),
+            paid.at(2),
+            "0",
+            0,
+            "0",
+            0,
+            QString()};
+}
+QVariantList purchaseCorrection(const Settlement &paid)
+{
+    return {QStringLiteral("UpdateBuyFactor"),
+            1,
+            1,
+            kParty,
+            14050310,
+            "F-1",
+            "3000",
+            "0",
+            paid.at(0),
+            paid.at(1),
+            paid.at(2),
+            "0",
+            0};
+}
+QVariantList newParty(const QString &name, const QString &code)
+{
+    return {QStringLiteral("NewCustomer"), name, 1, QString(), QString(), QString(), "0", code, 1};
+}
+QVariantList newBank(const QString &branch)
+{
+    return {QStringLiteral("NewBank"), QStringLiteral("ملت"), branch, 12, QStringLiteral("123-4"), QString()};
+}
 const QVariantList kOpenSale{QStringLiteral("ClearSeltrashFactor"), -1, false};
 const QVariantList kOpenPurchase{QStringLiteral("ClearBuytrashFactor"), -1, false};
+const QVariantList kOpenSaleCorrection{QStringLiteral("ClearSeltrashFactor"), 10, false};
+const QVariantList kOpenPurchaseCorrection{QStringLiteral("ClearBuytrashFactor"), 1, false};
 QVariantList saleRow(double num, const QString &price)
 {
     return {QStringLiteral("NewSelDetTrash"), -1, 1, 1, 1, num, price, QStringLiteral("0"), QString()};
@@ -137,8 +205,9 @@ class TstBookRefusals : public QObject
     {
         QList<QVariantList> all;
         for (const char *table :
-             {"Account", "AccDetail", "AccTrash", "SelFactor", "SelDet", "SelTrash", "BuyFactor", "BuyDet",
-              "BuyTrash", "StoDet", "StorageMojudi", "Storage", "STGMaster", "StGroups", "Tafzili"})
+             {"Account", "AccDetail", "AccTrash", "SelFactor",     "SelDet",  "SelTrash",  "BuyFactor",
+              "BuyDet",  "BuyTrash",  "StoDet",   "StorageMojudi", "Storage", "STGMaster", "StGroups",
+              "Tafzili", "Customers", "Bank",     "CustGroup",     "Coll",    "Moien",     "BarCode"})
             all += m_f.rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
         return all;
     }
@@ -207,6 +276,98 @@ private slots:
             << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "0", "200") << "differs";
         QTest::newRow("purchase total below its rows")
             << Calls{kOpenPurchase, purchaseRow(2, "1500")} << purchase("2999", "0", "0") << "differs";
+
+        // The settlement against the final amount (rows of 3,000; the
+        // instalment sale's cheques are its instalments).
+        const Calls saleOf3000{kOpenSale, saleRow(2, "1500")};
+        const Calls purchaseOf3000{kOpenPurchase, purchaseRow(2, "1500")};
+        QTest::newRow("sale with a negative final amount")
+            << saleOf3000 << sale("-100", "0", "3100", {"-100", "0", "0"}) << kNegativeFinal;
+        QTest::newRow("sale settled above its final amount")
+            << saleOf3000 << sale("3000", "0", "0", {"2000", "0", "1500"}) << kUnsettled;
+        QTest::newRow("sale settled below its final amount")
+            << saleOf3000 << sale("3000", "0", "0", {"1000", "0", "1000"}) << kUnsettled;
+        QTest::newRow("sale settled by amounts adding up only past 64 bits")
+            << saleOf3000 << sale("3000", "0", "0", {"9223372036854775807", "9223372036854775807", "3002"})
+            << kUnsettled;
+        QTest::newRow("instalment sale settled above its final amount")
+            << Calls{kOpenSale, saleRow(3, "300")} << instalmentSale({"0", "900", "900"}) << kUnsettled;
+        QTest::newRow("purchase settled above its final amount")
+            << purchaseOf3000 << purchase("3000", "0", "0", {"3000", "0", "100"}) << kUnsettled;
+        QTest::newRow("sale correction settled below its final amount")
+            << saleOf3000 + Calls{sale("3000", "0", "0"), kOpenSaleCorrection}
+            << saleCorrection({"1000", "0", "1000"}) << kUnsettled;
+        QTest::newRow("purchase correction with a negative final amount")
+            << purchaseOf3000 + Calls{purchase("3000", "0", "0"), kOpenPurchaseCorrection}
+            << QVariantList{QStringLiteral("UpdateBuyFactor"),
+                            1,
+                            1,
+                            kParty,
+                            14050310,
+                            "F-1",
+                            "-1",
+                            "0",
+                            "-1",
+                            "0",
+                            "0",
+                            "3001",
+                            0}
+            << kNegativeFinal;
+        QTest::newRow("purchase correction settled above its final amount")
+            << purchaseOf3000 + Calls{purchase("3000", "0", "0"), kOpenPurchaseCorrection}
+            << purchaseCorrection({"3000", "0", "1"}) << kUnsettled;
+        QTest::newRow("pre-invoice registered with a settlement below its final amount")
+            << Calls{} << QVariantList{QStringLiteral("SavePreSelFactor"),
+                                       9,
+                                       1,
+                                       kParty,
+                                       14050310,
+                                       "3000",
+                                       "0",
+                                       "1000",
+                                       "0",
+                                       "0",
+                                       "0",
+                                       0,
+                                       "0",
+                                       0}
+            << kUnsettled;
+
+        // A second of what the books list, by the windows' own check.
+        QTest::newRow("party of a name listed")
+            << Calls{newParty(u"رضا"_s, u"10"_s)} << newParty(u"رضا"_s, u"11"_s) << kPartyExists;
+        QTest::newRow("party of a code listed")
+            << Calls{newParty(u"رضا"_s, u"10"_s)} << newParty(u"علي"_s, u"10"_s) << kCodeExists;
+        QTest::newRow("party of the empty code of the miscellaneous party")
+            << Calls{} << newParty(u"علي"_s, QString()) << kCodeExists;
+        QTest::newRow("bank account listed")
+            << Calls{newBank(u"مركزي"_s)} << newBank(u"مركزي"_s) << kBankExists;
+        QTest::newRow("item of a name and model listed") << Calls{}
+                                                         << QVariantList{QStringLiteral("NewItem"),
+                                                                         u"پيچ"_s,
+                                                                         "M6",
+                                                                         u"عدد"_s,
+                                                                         QString(),
+                                                                         1.0,
+                                                                         0.0,
+                                                                         0.0,
+                                                                         "10",
+                                                                         "10",
+                                                                         0.0,
+                                                                         QString(),
+                                                                         1,
+                                                                         5101,
+                                                                         3,
+                                                                         1.0}
+                                                         << kItemExists;
+        QTest::newRow("party group of a title listed")
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateCustGroup"), 2, u"عمومي"_s, 21, false, 0}
+            << kRowExists;
+        QTest::newRow("item group of a title listed")
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 6, u"ابزار"_s, false}
+            << kRowExists;
+        QTest::newRow("ledger account of a title in its group")
+            << Calls{} << QVariantList{QStringLiteral("NewMoien"), 10, u"صندوق"_s} << kRowExists;
 
         // Documents prepared with nothing.
         QTest::newRow("voucher of no pending rows")

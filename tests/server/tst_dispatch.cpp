@@ -546,8 +546,9 @@ void TstDispatch::loggedFailure()
 // answers its detail and logs nothing.
 void TstDispatch::refusalAnswersSharedMessage()
 {
-    for (const SharedMessage message : {SharedMessage::NoAccess, SharedMessage::BadDate,
-                                        SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile})
+    for (const SharedMessage message :
+         {SharedMessage::NoAccess, SharedMessage::BadDate, SharedMessage::CannotDoIt,
+          SharedMessage::CannotOpenFile, SharedMessage::RowExists})
         QCOMPARE(sharedMessageText(message), catalogueEntry(message)->text(QString()));
 
     Dispatcher d;

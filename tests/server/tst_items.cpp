@@ -160,9 +160,14 @@ private slots:
         QCOMPARE(exists("o'neil", "a1"), 1);
         QCOMPARE(exists("O'Neil", "A"), 0);
         QCOMPARE(exists("O'Neil' OR '1'='1", "A1"), 0);
-        call(*c, QStringLiteral("NewItem"),
-             newItemArgs(QStringLiteral("O'Neil"), QStringLiteral("A1"), QString()));
-        QCOMPARE(exists("O'Neil", "A1"), 2);
+        // A second item of that name and model is refused as the window
+        // refuses it, whatever the letter case.
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("NewItem"),
+                          newItemArgs(QStringLiteral("o'neil"), QStringLiteral("a1"), QString()));
+                 }),
+                 QStringLiteral("كالاي مورد نظر موجود است"));
+        QCOMPARE(exists("O'Neil", "A1"), 1);
     }
 
     // Items created by several sessions at once each get a number of their

@@ -7,8 +7,14 @@
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
+#include <barrier>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 using namespace korvalis;
 using namespace korvalis::test;
+using namespace Qt::StringLiterals;
 
 class TstParties : public QObject
 {
@@ -35,13 +41,19 @@ class TstParties : public QObject
         return m_f.value(QStringLiteral("SELECT Coll FROM CustGroup WHERE CGID = 3")).toInt();
     }
 
+    // A party of group 3; the codes run C1, C2, ... as the parties are added.
     int newCustomer(WireClient &c, const QString &name, const QString &cost = QStringLiteral("0"))
     {
         return call(c, QStringLiteral("NewCustomer"),
-                    {name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"), cost,
-                     QStringLiteral("C1"), 3})
+                    partyArgs(name, QStringLiteral("C%1").arg(++m_codes), cost))
             .toInt();
     }
+    static QVariantList partyArgs(const QString &name, const QString &code,
+                                  const QString &cost = QStringLiteral("0"))
+    {
+        return {name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"), cost, code, 3};
+    }
+    int m_codes = 0;
 
     // A catalogue statement through the command-text provider: the rows of a
     // read, the number of changed rows of a write.
@@ -86,6 +98,7 @@ private slots:
     void init()
     {
         QVERIFY(m_f.freshDb());
+        m_codes = 0;
         Registry reg;
         reg.deleteValue(QStringLiteral("Korvalis\\Factor"), QStringLiteral("LeftPos"));
     }
@@ -132,6 +145,58 @@ private slots:
         QCOMPARE(
             m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien + 1}).toString(),
             QStringLiteral("ب"));
+    }
+
+    // Two operators ask whether a party exists, both hear it does not, and
+    // both add it at once: one party is added with its ledger account, the
+    // other call is refused with the new-party window's own message.
+    void oneOfTwoAddsAtOnce_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("one name") << QStringList{"رضا", "رضا"} << QStringList{"10", "11"}
+                                  << u"طرف حساب مورد نظر موجود است"_s;
+        QTest::newRow("one code") << QStringList{"رضا", "علي"} << QStringList{"10", "10"}
+                                  << u"کد مورد نظر هم اکنون موجود است"_s;
+    }
+    void oneOfTwoAddsAtOnce()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, refusal);
+        const int coll = group(*m_f.login(1));
+        std::barrier asked(2);
+        std::mutex mutex;
+        QStringList answers; // each a CID or a refusal
+        std::vector<std::thread> sessions;
+        for (int t = 0; t < 2; ++t)
+            sessions.emplace_back([&, t] {
+                QString answer;
+                try {
+                    auto c = m_f.login(t + 1);
+                    const int listed = call(*c, QStringLiteral("CustomerNameExist"), {names.at(t)}).toInt();
+                    asked.arrive_and_wait();
+                    answer = listed != 0 ? u"listed"_s : serverMessage([&] {
+                        call(*c, QStringLiteral("NewCustomer"), partyArgs(names.at(t), codes.at(t)));
+                    });
+                } catch (const std::exception &e) {
+                    answer = QString::fromUtf8(e.what());
+                }
+                std::lock_guard lock(mutex);
+                answers << answer;
+            });
+        for (std::thread &t : sessions)
+            t.join();
+        answers.sort();
+        QCOMPARE(answers, (QStringList{QString(), refusal}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID > 1")).toInt(), 1);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT c.CName, c.Code FROM Customers c JOIN Moien m "
+                                         "ON m.Moien = c.MoienNo AND m.MoienName = c.CName WHERE m.Coll = ?"),
+                          {coll})
+                     .size(),
+                 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Coll = ?"), {coll}).toInt(), 1);
     }
 
     void deleteCustomerOnlyWithoutVouchers()
