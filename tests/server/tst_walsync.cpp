@@ -12,6 +12,7 @@
 #include "common/core/errorlog.h"
 #include "platform/core/menucodes.h"
 #include "server/db/perioddb.h"
+#include "server/db/periodvfs.h"
 #include "server/db/sqlrun.h"
 #include "server/db/writequeue.h"
 #include "tests/support/serverfixture.h"
@@ -522,11 +523,109 @@ private slots:
         b.reset();
         c.reset();
         QVERIFY(m_f.waitForSessions());
-        // Operators 2 and 3 still count as present (their marks could not be
-        // cleared) until their stamps age; the administrator logs in.
-        auto d = m_f.login(1);
-        QCOMPARE(saveCatch(*d, kVoucher).toInt(), 3);
+        // Everyone logs in again at once: nobody counts as present any more,
+        // though the logouts could not mark it while the period had failed.
+        std::vector<std::unique_ptr<WireClient>> again(3);
+        int answers[3] = {};
+        {
+            std::vector<std::thread> logins;
+            for (int i = 0; i < 3; ++i) {
+                again[i] = m_f.connect();
+                logins.emplace_back([&, i] {
+                    QVariantList user = i == 0
+                                            ? QVariantList{QStringLiteral("ADMIN"), QStringLiteral("secret")}
+                                            : QVariantList{QStringLiteral("OP%1").arg(i + 1),
+                                                           QStringLiteral("PW%1").arg(i + 1)};
+                    answers[i] = again[i]->call(QStringLiteral("Login"), user).toInt();
+                });
+            }
+            for (std::thread &t : logins)
+                t.join();
+        }
+        QCOMPARE(QList<int>(std::begin(answers), std::end(answers)), (QList<int>{1, 2, 3}));
+        QCOMPARE(saveCatch(*again[0], kVoucher).toInt(), 3);
         QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+        QCOMPARE(logEntries(QStringLiteral("readonly database")), 0);
+    }
+
+    // The read marks taken one step of a writer at a time: a read that
+    // begins once the writer has numbered its commit but not made it sees
+    // the last recorded commit, on disk already, and is answered at once; a
+    // read that begins between the commit and its record sees the commit,
+    // and its answer waits for that commit's sync, which comes once the
+    // writer has recorded and written it.
+    void readBetweenACommitAndItsRecord()
+    {
+        PeriodDb writer;
+        QVERIFY(writer.open(m_f.dbPath()));
+        runSql(writer, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
+        {
+            WriteTransaction tx(writer);
+            runSql(writer, QStringLiteral("INSERT INTO Probe VALUES (1)"));
+            QVERIFY(tx.commit());
+        }
+        const std::shared_ptr<WriteQueue> queue = writer.writeQueue();
+        const quint64 syncs = queue->syncCount();
+
+        // One read and its answer per step asked, on a connection of its own.
+        std::atomic<int> asked{0};
+        std::atomic<int> answered{0};
+        std::atomic<int> rowsSeen{0};
+        std::thread reader([&] {
+            PeriodDb db;
+            const bool open = db.open(m_f.dbPath());
+            for (int step = 1; step <= 2; ++step) {
+                while (asked.load() < step)
+                    std::this_thread::yield();
+                if (open) {
+                    db.startAnswer();
+                    rowsSeen = queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt();
+                    QString error;
+                    db.answerDurable(true, &error);
+                }
+                answered = step;
+            }
+        });
+        // The writer's steps after BEGIN, as WriteTransaction takes them.
+        quint64 number = 0;
+        bool committed = false;
+        const auto record = [&] {
+            if (!number)
+                return;
+            if (!committed)
+                writer.exec("COMMIT");
+            queue->commitVisible(number, PeriodVfs::indexStamp(writer.handle()));
+            queue->commitWritten(number, true);
+            queue->release();
+            number = 0;
+        };
+        const auto finish = qScopeGuard([&] {
+            record();
+            asked = 2;
+            reader.join();
+            writer.setSyncLevel(SyncLevel::Full);
+        });
+
+        QVERIFY(writer.setSyncLevel(SyncLevel::Normal));
+        QVERIFY(queue->acquire(PeriodDb::BusyTimeoutMs));
+        QVERIFY(writer.exec("BEGIN IMMEDIATE; INSERT INTO Probe VALUES (2)"));
+        number = queue->reserveCommit();
+        const quint64 made = number;
+        asked = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(answered.load(), 1, 20000);
+        QCOMPARE(rowsSeen.load(), 1);
+        QCOMPARE(queue->syncCount(), syncs);
+
+        QVERIFY(writer.exec("COMMIT"));
+        committed = true;
+        asked = 2;
+        QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 1, 20000);
+        QCOMPARE(answered.load(), 1);
+
+        record();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.load(), 2, 20000);
+        QCOMPARE(rowsSeen.load(), 2);
+        QVERIFY(queue->isSynced(made));
     }
 
     // Two postings wait for one WAL sync (the double holds it) and the sync
