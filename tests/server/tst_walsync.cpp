@@ -525,25 +525,33 @@ private slots:
         QVERIFY(m_f.waitForSessions());
         // Everyone logs in again at once: nobody counts as present any more,
         // though the logouts could not mark it while the period had failed.
-        std::vector<std::unique_ptr<WireClient>> again(3);
+        // Each client lives on the thread that uses it.
+        std::atomic<int> connected{0};
         int answers[3] = {};
-        {
-            std::vector<std::thread> logins;
-            for (int i = 0; i < 3; ++i) {
-                again[i] = m_f.connect();
-                logins.emplace_back([&, i] {
-                    QVariantList user = i == 0
-                                            ? QVariantList{QStringLiteral("ADMIN"), QStringLiteral("secret")}
-                                            : QVariantList{QStringLiteral("OP%1").arg(i + 1),
-                                                           QStringLiteral("PW%1").arg(i + 1)};
-                    answers[i] = again[i]->call(QStringLiteral("Login"), user).toInt();
-                });
-            }
-            for (std::thread &t : logins)
-                t.join();
+        QString posted;
+        std::vector<std::thread> logins;
+        for (int i = 0; i < 3; ++i) {
+            logins.emplace_back([&, i] {
+                const auto client = m_f.connect();
+                ++connected;
+                while (connected.load() < 3)
+                    std::this_thread::yield();
+                QVariantList user = i == 0 ? QVariantList{QStringLiteral("ADMIN"), QStringLiteral("secret")}
+                                           : QVariantList{QStringLiteral("OP%1").arg(i + 1),
+                                                          QStringLiteral("PW%1").arg(i + 1)};
+                answers[i] = client->call(QStringLiteral("Login"), user).toInt();
+                if (i == 0) {
+                    const QString message =
+                        serverMessage([&] { posted = saveCatch(*client, kVoucher).toString(); });
+                    if (!message.isEmpty())
+                        posted = message;
+                }
+            });
         }
+        for (std::thread &t : logins)
+            t.join();
         QCOMPARE(QList<int>(std::begin(answers), std::end(answers)), (QList<int>{1, 2, 3}));
-        QCOMPARE(saveCatch(*again[0], kVoucher).toInt(), 3);
+        QCOMPARE(posted, QStringLiteral("3"));
         QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
         QCOMPARE(logEntries(QStringLiteral("readonly database")), 0);
     }
@@ -634,25 +642,37 @@ private slots:
     // two vouchers are in the books.
     void postingsSharingAFailedSync()
     {
-        // Both log in first: a login commits, and its sync would be held too.
-        auto a = m_f.login(2);
-        auto b = m_f.login(3);
-        const std::shared_ptr<WriteQueue> queue =
-            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
-        QVERIFY(queue);
+        // Both log in first (a login commits, and its sync would be held
+        // too), each client on the thread that uses it.
         QString messages[2];
+        std::atomic<int> loggedIn{0};
+        std::atomic<int> posting{0}; // the posters let go so far
         std::optional<HeldSyncs> held;
         std::vector<std::thread> posters;
         const auto finish = qScopeGuard([&] {
+            posting = 2;
             if (held)
                 held->release(true);
             for (std::thread &t : posters)
                 t.join();
         });
+        for (int i = 0; i < 2; ++i) {
+            posters.emplace_back([&, i] {
+                const auto client = m_f.login(2 + i);
+                ++loggedIn;
+                while (posting.load() <= i)
+                    std::this_thread::yield();
+                messages[i] = serverMessage([&] { saveCatch(*client, kVoucher); });
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(loggedIn.load(), 2, 20000);
+        const std::shared_ptr<WriteQueue> queue =
+            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
+        QVERIFY(queue);
         held.emplace();
-        posters.emplace_back([&] { messages[0] = serverMessage([&] { saveCatch(*a, kVoucher); }); });
+        posting = 1;
         QTRY_COMPARE_WITH_TIMEOUT(held->holding.load(), 1, 20000);
-        posters.emplace_back([&] { messages[1] = serverMessage([&] { saveCatch(*b, kVoucher); }); });
+        posting = 2;
         QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 2, 20000);
         held->release(true);
         for (std::thread &t : std::exchange(posters, {}))
@@ -661,8 +681,6 @@ private slots:
             QVERIFY2(namesPeriod(message, m_f.dbPath()) && message.contains(QStringLiteral("ثبت شد")),
                      qPrintable(message));
         held.reset();
-        a.reset();
-        b.reset();
         QVERIFY(m_f.waitForSessions());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
     }
