@@ -87,7 +87,9 @@ public:
 
     // Opens `path`. On failure the object stays closed and *error names the
     // file and the reason ("... is not a database"); the file is left as it
-    // was.
+    // was. A connection to a failed period that cannot be kept from writing
+    // is not opened either: *error is then failedText() (the reason goes to
+    // the error log).
     bool open(const QString &path, QString *error = nullptr, OpenMode mode = OpenMode::Existing);
     void close();
 
