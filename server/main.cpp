@@ -51,6 +51,13 @@ int failWith(const QString &text)
     return 1;
 }
 
+// Said at start on the error output and in the error log; the server goes on.
+void warn(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("ostravel: ") + text + QLatin1Char('\n')), stderr);
+    AddException(text);
+}
+
 bool hasDisplay(const QStringList &args)
 {
     if (args.contains(QLatin1String("--headless")) || args.contains(QLatin1String("--make-template")))
@@ -183,15 +190,17 @@ int main(int argc, char *argv[])
     for (const QString &failure : prepareFilesForStart())
         AddException(failure);
 
+    // A disk without room: the server serves, and every login is answered
+    // with the full disk until room is made; said at start too.
+    if (const QString full = diskFullReason(periodFolder()); !full.isEmpty())
+        warn(full + QStringLiteral(": until room is made on it no operator can log in or post"));
+
     // A data source naming a file outside the home (an odbc.ini written with
     // absolute paths, copied with its home) works on another home's books.
     for (const QString &outside : DataSources().outsideFolder()) {
-        const QString warning =
-            QStringLiteral("Warning: the data source %1 of %2 lies outside the home folder %3; this server "
-                           "works on that file, not on one of this home")
-                .arg(outside, DataSources().file(), Home::path());
-        std::fputs(qPrintable(QStringLiteral("ostravel: ") + warning + QLatin1Char('\n')), stderr);
-        AddException(warning);
+        warn(QStringLiteral("Warning: the data source %1 of %2 lies outside the home folder %3; this server "
+                            "works on that file, not on one of this home")
+                 .arg(outside, DataSources().file(), Home::path()));
     }
 
     const QByteArray key = loadOrCreateServerKey(serverKeyPath(), &error);

@@ -48,9 +48,12 @@ const QString kCaptionPrefix = QStringLiteral("سيستم حسابداري نگ�
 const QString kMainStorageName = QStringLiteral("انبار مرکزي");
 const QString kWaitText = QStringLiteral("لطفا چند لحظه صبر كنيد");
 const QString kExitQuestion = QStringLiteral("آيا از برنامه خارج مي شويد؟");
+// Asked after the server's refusal of a connection.
+const QString kTryAgain = QStringLiteral("\r\r\nآيا دوباره سعي مي كنيد؟");
 // The server refused the connection: it serves as many as it may.
 const QString kServerBusy = QStringLiteral("سرويس دهنده هم اكنون به حداكثر تعداد كاربران مجاز سرويس مي دهد و "
-                                           "ارتباط جديدي نمي پذيرد.\r\r\nآيا دوباره سعي مي كنيد؟");
+                                           "ارتباط جديدي نمي پذيرد.") +
+                            kTryAgain;
 const QString kOther = QStringLiteral("Korvalis\\Other");
 
 // Shared messages.
@@ -288,6 +291,19 @@ bool TMainForm::OpenServer()
                                  .arg(refusal->message()));
                 std::fprintf(stderr, "korvalis: %s\n", qPrintable(refusal->message()));
                 if (!MB || !MB->MessageBox(kServerBusy, QStringLiteral("توجه"), true)) {
+                    TerminateApplication();
+                    return false;
+                }
+                continue;
+            }
+            if (const auto *refusal = dynamic_cast<const ServerError *>(&e);
+                refusal && refusal->code() == QLatin1String("server")) {
+                // The server runs and refused the new session in its own
+                // words (its disk has no room): those, not a missing server.
+                AddException(
+                    QStringLiteral("The application server refused the session: %1").arg(refusal->message()));
+                std::fprintf(stderr, "korvalis: %s\n", qPrintable(refusal->message()));
+                if (!MB || !MB->MessageBox(failureMessage(e) + kTryAgain, QStringLiteral("توجه"), true)) {
                     TerminateApplication();
                     return false;
                 }

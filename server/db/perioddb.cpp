@@ -2,6 +2,7 @@
 
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
+#include "server/db/diskspace.h"
 #include "server/db/sqlfunctions.h"
 
 #include <QFileInfo>
@@ -123,8 +124,18 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     // statement on: what its owner runs before its first request (the
     // missing indexes, wider columns) included.
     refuseWritesIfFailed();
-    if (hasFailed() && !m_writesRefused)
-        return fail(QStringLiteral("the period failed and its writes cannot be refused"));
+    if (hasFailed() && !m_writesRefused) {
+        // Refused as the period's failure, which its operators are told; why
+        // the connection could not be kept from writing goes to the log.
+        const QString refusal = failedText();
+        AddException(QStringLiteral("Cannot open the database %1 of a failed period: its writes cannot be "
+                                    "refused (%2)")
+                         .arg(file, sqliteMessage()));
+        close();
+        if (error)
+            *error = refusal;
+        return false;
+    }
     return true;
 }
 
@@ -277,7 +288,7 @@ QString PeriodDb::failedText()
 QString PeriodDb::diskAdvice() const
 {
     if (m_writeQueue && m_writeQueue->noSpaceLeft())
-        return QStringLiteral("روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد.");
+        return DiskSpace::noSpaceSentence();
     return QStringLiteral("ديسك سرويس دهنده در نوشتن خطا داد؛ آن را بررسي كنيد.");
 }
 
@@ -295,7 +306,8 @@ bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)
 void PeriodDb::setAuthorizer(Authorizer authorizer)
 {
     m_authorizer = std::move(authorizer);
-    // Installed again: SQLite prepares the statements made before anew.
+    // The same authorizer installed again: SQLite prepares the statements
+    // made before anew, and the check is asked about them too.
     if (m_handle)
         sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
 }
@@ -371,7 +383,8 @@ QString PeriodDb::sqliteMessage() const
 
 // ---- WriteTransaction -------------------------------------------------------------
 
-WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability) : m_db(db), m_durability(durability)
+WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
+    : m_db(db), m_durability(durability), m_spaceRefusals(DiskSpace::refusalsOnThisThread())
 {
     const auto fail = [&](const QString &reason) {
         m_error = QStringLiteral("Cannot begin a write transaction on %1: %2").arg(db.path(), reason);
@@ -448,10 +461,15 @@ bool WriteTransaction::waitForDisk(QString *error)
     const quint64 number = std::exchange(m_commitNumber, 0);
     const std::shared_ptr<WriteQueue> queue = std::exchange(m_syncQueue, nullptr);
     QString reason;
-    if (!m_db.handle())
+    if (!m_db.handle()) {
         reason = QStringLiteral("the database was closed");
-    else if (queue->syncThrough(number, m_db.handle(), &reason))
+    } else if (queue->syncThrough(number, m_db.handle(), &reason)) {
+        // A posting is on disk: the disk had room for it, unless a write
+        // made along with it (a checkpoint) was refused.
+        if (DiskSpace::refusalsOnThisThread() == m_spaceRefusals)
+            DiskSpace::roomAgain(m_db.path());
         return true;
+    }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));
     m_error = QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از دست "

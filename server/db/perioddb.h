@@ -87,7 +87,9 @@ public:
 
     // Opens `path`. On failure the object stays closed and *error names the
     // file and the reason ("... is not a database"); the file is left as it
-    // was.
+    // was. A connection to a failed period that cannot be kept from writing
+    // is not opened either: *error is then failedText() (the reason goes to
+    // the error log).
     bool open(const QString &path, QString *error = nullptr, OpenMode mode = OpenMode::Existing);
     void close();
 
@@ -211,10 +213,14 @@ public:
     // read. Not noted as a read of the books. -1 when it cannot be read.
     qint64 dataVersion();
 
-    // The SQLite authorizer of this connection: called while a statement is
-    // prepared with the action code and its arguments; returns SQLITE_OK,
-    // SQLITE_DENY or SQLITE_IGNORE. An empty function removes it. Statements
-    // prepared before the call are prepared again (tests).
+    // A check of every statement the connection prepares (tests), asked
+    // after the preparation check below with the action code and its
+    // arguments; returns SQLITE_OK, SQLITE_DENY or SQLITE_IGNORE. The
+    // connection's one SQLite authorizer, installed when it opens, consults
+    // it; an empty function leaves that authorizer with the preparation
+    // check alone. Setting it installs the same authorizer again, so that
+    // SQLite prepares the statements prepared before anew and the check sees
+    // them too.
     using Authorizer = std::function<int(int action, const char *arg1, const char *arg2, const char *database,
                                          const char *trigger)>;
     void setAuthorizer(Authorizer authorizer);
@@ -325,6 +331,7 @@ private:
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync
+    quint64 m_spaceRefusals = 0;             // DiskSpace::refusalsOnThisThread() when it began
     QString m_error;
 };
 

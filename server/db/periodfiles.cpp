@@ -1,6 +1,7 @@
 #include "server/db/periodfiles.h"
 
 #include "common/core/home.h"
+#include "server/db/diskspace.h"
 #include "server/db/template.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <sys/statvfs.h>
 
 namespace korvalis {
 
@@ -133,16 +133,9 @@ QStringList removePeriodLeftovers()
 
 QString diskFullReason(const QString &folder)
 {
-    constexpr quint64 kLittleRoom = 1024 * 1024;
-    // The folder may not exist yet: the nearest one that does is on the same disk.
-    QString existing = QFileInfo(folder).absoluteFilePath();
-    while (!QFileInfo(existing).isDir() && existing != QDir::rootPath())
-        existing = QFileInfo(existing).absolutePath();
-    struct statvfs fs = {};
-    if (::statvfs(QFile::encodeName(existing).constData(), &fs) != 0)
-        return QString();
-    const quint64 free = quint64(fs.f_bavail) * quint64(fs.f_frsize);
-    if (free >= kLittleRoom)
+    constexpr qint64 kLittleRoom = 1024 * 1024;
+    const qint64 free = DiskSpace::freeBytes(folder);
+    if (free < 0 || free >= kLittleRoom)
         return QString();
     return QStringLiteral("The disk holding %1 is full (%2 KiB free)").arg(folder).arg(free / 1024);
 }

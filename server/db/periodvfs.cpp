@@ -1,5 +1,6 @@
 #include "server/db/periodvfs.h"
 
+#include "server/db/diskspace.h"
 #include "server/db/writequeue.h"
 
 #include <QFileInfo>
@@ -176,6 +177,46 @@ int layerSync(sqlite3_file *file, int flags) noexcept
     return rc;
 }
 
+// A write of a period's file the disk had no room for is reported
+// (DiskSpace): SQLite says SQLITE_FULL for ENOSPC, and only "disk I/O error"
+// for a full quota or a WAL index it could not grow. `error` is the errno
+// the call left (0: ask the file).
+void reportNoSpace(LayerFile *f, int rc, int error, const char *suffix) noexcept
+{
+    if (rc == SQLITE_OK || !f->period)
+        return;
+    if (rc == SQLITE_FULL)
+        error = ENOSPC;
+    else if ((rc & 0xff) != SQLITE_IOERR)
+        return;
+    else if (!error)
+        error = lastErrno(f);
+    if (!WriteQueue::isNoSpace(error))
+        return;
+    try {
+        DiskSpace::writeRefused(*f->period, *f->period + QLatin1String(f->wal ? "-wal" : suffix), error);
+    } catch (...) {
+    }
+}
+
+int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
+{
+    const int rc = realMethods(file)->xWrite(layer(file)->real(), buffer, amount, offset);
+    reportNoSpace(layer(file), rc, 0, "");
+    return rc;
+}
+
+int layerShmMap(sqlite3_file *file, int region, int size, int extend, void volatile **p) noexcept
+{
+    const int rc = realMethods(file)->xShmMap(layer(file)->real(), region, size, extend, p);
+    // The index is no file of its own below: its errno is the call's.
+    const int error = errno;
+    if (rc == SQLITE_OK && region == 0 && *p)
+        layer(file)->index = *p;
+    reportNoSpace(layer(file), rc, error, "-shm");
+    return rc;
+}
+
 int layerShmLock(sqlite3_file *file, int offset, int n, int flags)
 {
     LayerFile *f = layer(file);
@@ -195,9 +236,7 @@ void installMethods()
     m.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
         return realMethods(f)->xRead(layer(f)->real(), b, n, o);
     };
-    m.xWrite = [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
-        return realMethods(f)->xWrite(layer(f)->real(), b, n, o);
-    };
+    m.xWrite = layerWrite;
     m.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) {
         return realMethods(f)->xTruncate(layer(f)->real(), size);
     };
@@ -217,12 +256,7 @@ void installMethods()
     m.xDeviceCharacteristics = [](sqlite3_file *f) {
         return realMethods(f)->xDeviceCharacteristics(layer(f)->real());
     };
-    m.xShmMap = [](sqlite3_file *f, int region, int size, int extend, void volatile **p) {
-        const int rc = realMethods(f)->xShmMap(layer(f)->real(), region, size, extend, p);
-        if (rc == SQLITE_OK && region == 0 && *p)
-            layer(f)->index = *p;
-        return rc;
-    };
+    m.xShmMap = layerShmMap;
     m.xShmLock = layerShmLock;
     m.xShmBarrier = [](sqlite3_file *f) { realMethods(f)->xShmBarrier(layer(f)->real()); };
     m.xShmUnmap = [](sqlite3_file *f, int del) {

@@ -43,6 +43,8 @@ struct ReadMarks
 //    file's write queue (WriteQueue::syncFailed), whoever made it: the group
 //    commit, SQLite at a commit at synchronous=FULL, a checkpoint;
 //  - the sync fault of the tests (WriteQueue::setSyncFault) is asked first;
+//  - a write of a period's database, WAL or WAL index that the disk refused
+//    for want of space (ENOSPC, EDQUOT) is reported (DiskSpace::writeRefused);
 //  - a shared lock on a read slot of the WAL index (a read transaction
 //    beginning) notes the read in the connection's ReadMarks, when the
 //    connection has attached them.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <sqlite3.h>
 #include <string>
 #include <system_error>
@@ -172,6 +173,21 @@ void sqlRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// SQLite calls the functions inside its own frames, which hold its mutexes:
+// nothing may unwind through them. What a function allocates (its texts)
+// fails as SQLite's own allocations do.
+template <void (*function)(sqlite3_context *, int, sqlite3_value **)>
+void guarded(sqlite3_context *ctx, int argc, sqlite3_value **argv) noexcept
+{
+    try {
+        function(ctx, argc, argv);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (...) {
+        sqlite3_result_error(ctx, "a helper function failed", -1);
+    }
+}
+
 } // namespace
 
 double roundHalfEven(double value, int decimals)
@@ -303,8 +319,8 @@ bool registerSqlFunctions(sqlite3 *db, QString *error)
         void (*call)(sqlite3_context *, int, sqlite3_value **);
     };
     static const Function functions[] = {
-        {"Format", 2, sqlFormat}, {"Str", 1, sqlStr},     {"Int", 1, sqlInt},
-        {"Round", 1, sqlRound},   {"Round", 2, sqlRound},
+        {"Format", 2, guarded<sqlFormat>}, {"Str", 1, guarded<sqlStr>},     {"Int", 1, guarded<sqlInt>},
+        {"Round", 1, guarded<sqlRound>},   {"Round", 2, guarded<sqlRound>},
     };
     for (const Function &f : functions) {
         const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,

@@ -2,6 +2,7 @@
 
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/value.h"
+#include "server/db/diskspace.h"
 #include "server/db/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -130,6 +131,7 @@ private:
         if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0 || m_session.writePlaceDue())
             m_session.giveBackWritePlace();
         m_lastCall = op;
+        m_spaceRefusals = DiskSpace::refusalsOnThisThread();
         if (m_session.isConnected()) {
             PeriodDb &db = m_session.db();
             db.startAnswer();
@@ -145,7 +147,10 @@ private:
     // period already stands as it is: above all a posting whose commit is in
     // the file, told so, must not read "not accepted" instead, whatever else
     // its reads saw (an operator who believed that would post it twice).
-    // Every other failure there is answered with the period's failure.
+    // Every other failure there is answered with the period's failure. A
+    // request that failed after a write of it met a full disk is answered
+    // with the full disk (SQLite's "database or disk is full" names neither
+    // the disk nor what to do); its transaction was rolled back.
     QCborMap answer(const QCborMap &request, const QCborMap &reply, bool call)
     {
         const bool failed = isError(reply);
@@ -154,19 +159,21 @@ private:
         if (!m_session.isConnected())
             return reply;
         PeriodDb &db = m_session.db();
+        const auto namesPeriod = [&] {
+            return reply.value(QStringLiteral("msg")).toString().contains(db.periodName());
+        };
         if (failed && db.hasFailed())
-            return reply.value(QStringLiteral("msg")).toString().contains(db.periodName())
-                       ? reply
-                       : errorReply(request, db.failedText());
+            return namesPeriod() ? reply : errorReply(request, db.failedText());
+        if (failed && DiskSpace::refusalsOnThisThread() != m_spaceRefusals && !namesPeriod())
+            return errorReply(request, DiskSpace::writeRefusedText());
         const bool valueless = call && !failed && !reply.contains(QStringLiteral("rv")) &&
                                reply.value(QStringLiteral("out")).toMap().isEmpty();
         QString error;
         if (!db.answerDurable(!valueless, &error))
             return errorReply(request, error);
-        // A write refused by the connection itself (query_only) once the
-        // period failed while the request ran.
-        if (failed && db.hasFailed() &&
-            !reply.value(QStringLiteral("msg")).toString().contains(db.periodName()))
+        // The period failed while this failed request waited for the disk
+        // above (another connection's sync): answered as above.
+        if (failed && db.hasFailed() && !namesPeriod())
             return errorReply(request, db.failedText());
         return reply;
     }
@@ -178,7 +185,8 @@ private:
     }
 
     TKorvalis m_session;
-    QString m_lastCall; // the operation of the call served last
+    QString m_lastCall;          // the operation of the call served last
+    quint64 m_spaceRefusals = 0; // DiskSpace::refusalsOnThisThread() when the request began
 };
 
 } // namespace

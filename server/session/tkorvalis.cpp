@@ -4,6 +4,7 @@
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
+#include "server/db/diskspace.h"
 #include "server/db/periodfiles.h"
 #include "server/db/schema.h"
 #include "server/db/sqlrun.h"
@@ -12,17 +13,81 @@
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 
 namespace korvalis {
 
+using namespace Qt::StringLiterals;
+
 QString TKorvalis::timeStamp(const QDateTime &t)
 {
     return t.toString(Qt::ISODateWithMs);
 }
+
+namespace {
+
+// The presence marks that sessions ending on a failed period could not
+// clear, by period file: cleared by the first session that opens the period
+// once it takes writes again, before any login can read them. A failed
+// period takes writes again only once every connection of the server has let
+// it go, so nobody those marks name is logged in there any more.
+class MarksLeftStanding
+{
+public:
+    void leave(const QString &file, int userId)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_marks[file].insert(userId);
+    }
+
+    // Clears the marks left standing in the period open on `db`; a session
+    // opening the same period meanwhile waits, so that no login of it finds
+    // an operator present who has left. A period whose marks cannot be
+    // cleared now (no room on the disk) keeps them for the next session.
+    void clear(PeriodDb &db, const QString &file)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_marks.constFind(file);
+        if (it == m_marks.cend())
+            return;
+        QStringList ids;
+        try {
+            WriteTransaction tx(db);
+            if (!tx.isActive())
+                throw std::runtime_error(tx.error().toStdString());
+            for (const int id : it.value()) {
+                ids.append(QString::number(id));
+                runSql(db, uR"(UPDATE "Operators" SET "Connected" = 0 WHERE "UserID" = ?)"_s, {id});
+            }
+            QString error;
+            if (!tx.commit(&error))
+                throw std::runtime_error(error.toStdString());
+            m_marks.erase(it);
+        } catch (const std::exception &e) {
+            AddException(QStringLiteral("The presence marks of operators %1 in %2, left by a failed period, "
+                                        "are not cleared: %3")
+                             .arg(ids.join(QStringLiteral(", ")), file, QString::fromUtf8(e.what())));
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, QSet<int>> m_marks;
+};
+
+MarksLeftStanding &marksLeftStanding()
+{
+    static MarksLeftStanding marks;
+    return marks;
+}
+
+} // namespace
 
 TKorvalis::TKorvalis()
 {
@@ -59,7 +124,11 @@ TKorvalis::~TKorvalis()
     if (LockHeld)
         ReleaseSemaphore1();
     try {
-        if (UserID > 0 && m_db.isOpen())
+        // A failed period takes no write: the mark is cleared when the
+        // period is opened again (clearMarksLeftStanding).
+        if (UserID > 0 && m_db.isOpen() && m_db.hasFailed())
+            marksLeftStanding().leave(ServerState::fileKey(m_openedPath), UserID);
+        else if (UserID > 0 && m_db.isOpen())
             ConnectDisUser(UserID, false);
     } catch (const std::exception &e) {
         AddException(QString::fromStdString(e.what()));
@@ -169,14 +238,25 @@ bool TKorvalis::connectDb()
         return false;
     }
     QString error;
+    const quint64 spaceRefusals = DiskSpace::refusalsOnThisThread();
+    const bool opened = m_db.open(path, &error);
     // A period whose sync failed takes no session until every connection
     // has let it go: the new connection writes nothing (PeriodDb::open sets
     // it so), its own tables included, and the login is answered with the
     // period's failure.
-    if (m_db.open(path, &error) && m_db.hasFailed()) {
+    if (opened && m_db.hasFailed()) {
         m_connectError = m_db.failedText();
         m_db.close();
         ServerState::fileClosed(path);
+        return false;
+    }
+    // A full disk (the WAL index cannot grow) is told as such; the reason
+    // with the file's path goes to the log.
+    if (!opened && (DiskSpace::refusalsOnThisThread() != spaceRefusals ||
+                    !diskFullReason(QFileInfo(path).absolutePath()).isEmpty())) {
+        AddException(error);
+        ServerState::fileClosed(path);
+        m_connectError = DiskSpace::openRefusedText();
         return false;
     }
     // The connection's own tables (the serial numbers being entered) come
@@ -194,6 +274,8 @@ bool TKorvalis::connectDb()
         AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
     if (!schema::widenOlderColumns(m_db, &error))
         AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
+    // Operators who left while the period had failed are not present.
+    marksLeftStanding().clear(m_db, ServerState::fileKey(path));
     // The temporary rows of an invoice keep the write queue's place from one
     // call to the next; the session hands it back (giveBackWritePlace()).
     m_db.writePlace().setKeeps(true);

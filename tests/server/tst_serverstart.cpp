@@ -1,8 +1,9 @@
 // The server program's start on a home left by a server that was killed: no
 // operator counts as connected, and the temporary copies of a killed backup,
 // restore or new period are gone (only those). A start on a full disk says
-// that the disk is full, and where. A copy of a home works on its own books;
-// a data source outside the home is said at start.
+// that the disk is full, and where, and a login is answered with it. A copy
+// of a home works on its own books; a data source outside the home is said
+// at start.
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -12,14 +13,16 @@
 #include "platform/core/wire/client.h"
 #include "server/session/serverstate.h"
 #include "tests/support/ostravelprocess.h"
+#include "tests/support/servermessage.h"
+#include "tests/support/smalldisk.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/mount.h>
 
 using namespace korvalis;
 
@@ -255,18 +258,57 @@ private slots:
     void fullDiskSaidAsSuch()
     {
         QTemporaryDir home;
-        if (::mount("tmpfs", QFile::encodeName(home.path()).constData(), "tmpfs", 0, "size=256k") != 0)
-            QSKIP("a small file system cannot be mounted here (needs the right to mount)");
+        testing::SmallDisk disk(home.path(), 256 * 1024);
+        if (!disk.mounted())
+            QSKIP(testing::SmallDisk::skipReason());
         QVERIFY(Home::setPath(home.path()));
         testing::OstravelProcess server;
         QString errors;
         const quint16 port = startServer(server, home.path(), &errors);
         server.stop();
-        ::umount(QFile::encodeName(home.path()).constData());
         QCOMPARE(port, quint16(0));
         QVERIFY2(errors.contains(QStringLiteral("The disk holding %1/DB is full").arg(home.path())),
                  qPrintable(errors));
         QVERIFY2(!errors.contains(QStringLiteral("DBQ")), qPrintable(errors));
+    }
+
+    // A start on books whose disk filled up while the server was stopped:
+    // the server starts and says that the disk is full, and where; a login
+    // is answered with the full disk, in Persian and without a path; once
+    // there is room a login goes through without a restart.
+    void startOnAFullDisk()
+    {
+        QTemporaryDir home;
+        testing::SmallDisk disk(home.path(), 16 * 1024 * 1024);
+        if (!disk.mounted())
+            QSKIP(testing::SmallDisk::skipReason());
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            const quint16 port = startServer(server, home.path());
+            QVERIFY2(port != 0, "the server did not start");
+            QVERIFY(postVoucher(port) > 0);
+        }
+        QVERIFY(disk.fill());
+        testing::OstravelProcess server;
+        QString errors;
+        const quint16 port = startServer(server, home.path(), &errors);
+        QVERIFY2(port != 0, qPrintable(errors));
+        WireClient refused;
+        const QString answer = korvalis::test::serverMessage([&] { loginAdministrator(refused, port); });
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z/]"));
+        QVERIFY2(answer.contains(QStringLiteral("روي ديسك سرويس دهنده جاي خالي نمانده است")) &&
+                     !answer.contains(latin),
+                 qPrintable(answer));
+
+        QVERIFY(disk.makeRoom());
+        WireClient admitted;
+        QCOMPARE(loginAdministrator(admitted, port), 1);
+        server.stop();
+        const QString said = QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("The disk holding %1/DB is full").arg(home.path())),
+                 qPrintable(said));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "common/core/errorlog.h"
 #include "platform/core/menucodes.h"
 #include "server/db/perioddb.h"
+#include "server/db/periodvfs.h"
 #include "server/db/sqlrun.h"
 #include "server/db/writequeue.h"
 #include "tests/support/serverfixture.h"
@@ -522,11 +523,117 @@ private slots:
         b.reset();
         c.reset();
         QVERIFY(m_f.waitForSessions());
-        // Operators 2 and 3 still count as present (their marks could not be
-        // cleared) until their stamps age; the administrator logs in.
-        auto d = m_f.login(1);
-        QCOMPARE(saveCatch(*d, kVoucher).toInt(), 3);
+        // Everyone logs in again at once: nobody counts as present any more,
+        // though the logouts could not mark it while the period had failed.
+        // Each client lives on the thread that uses it.
+        std::atomic<int> connected{0};
+        int answers[3] = {};
+        QString posted;
+        std::vector<std::thread> logins;
+        for (int i = 0; i < 3; ++i) {
+            logins.emplace_back([&, i] {
+                const auto client = m_f.connect();
+                ++connected;
+                while (connected.load() < 3)
+                    std::this_thread::yield();
+                QVariantList user = i == 0 ? QVariantList{QStringLiteral("ADMIN"), QStringLiteral("secret")}
+                                           : QVariantList{QStringLiteral("OP%1").arg(i + 1),
+                                                          QStringLiteral("PW%1").arg(i + 1)};
+                answers[i] = client->call(QStringLiteral("Login"), user).toInt();
+                if (i == 0) {
+                    const QString message =
+                        serverMessage([&] { posted = saveCatch(*client, kVoucher).toString(); });
+                    if (!message.isEmpty())
+                        posted = message;
+                }
+            });
+        }
+        for (std::thread &t : logins)
+            t.join();
+        QCOMPARE(QList<int>(std::begin(answers), std::end(answers)), (QList<int>{1, 2, 3}));
+        QCOMPARE(posted, QStringLiteral("3"));
         QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
+        QCOMPARE(logEntries(QStringLiteral("readonly database")), 0);
+    }
+
+    // The read marks taken one step of a writer at a time: a read that
+    // begins once the writer has numbered its commit but not made it sees
+    // the last recorded commit, on disk already, and is answered at once; a
+    // read that begins between the commit and its record sees the commit,
+    // and its answer waits for that commit's sync, which comes once the
+    // writer has recorded and written it.
+    void readBetweenACommitAndItsRecord()
+    {
+        PeriodDb writer;
+        QVERIFY(writer.open(m_f.dbPath()));
+        runSql(writer, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
+        {
+            WriteTransaction tx(writer);
+            runSql(writer, QStringLiteral("INSERT INTO Probe VALUES (1)"));
+            QVERIFY(tx.commit());
+        }
+        const std::shared_ptr<WriteQueue> queue = writer.writeQueue();
+        const quint64 syncs = queue->syncCount();
+
+        // One read and its answer per step asked, on a connection of its own.
+        std::atomic<int> asked{0};
+        std::atomic<int> answered{0};
+        std::atomic<int> rowsSeen{0};
+        std::thread reader([&] {
+            PeriodDb db;
+            const bool open = db.open(m_f.dbPath());
+            for (int step = 1; step <= 2; ++step) {
+                while (asked.load() < step)
+                    std::this_thread::yield();
+                if (open) {
+                    db.startAnswer();
+                    rowsSeen = queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Probe")).toInt();
+                    QString error;
+                    db.answerDurable(true, &error);
+                }
+                answered = step;
+            }
+        });
+        // The writer's steps after BEGIN, as WriteTransaction takes them.
+        quint64 number = 0;
+        bool committed = false;
+        const auto record = [&] {
+            if (!number)
+                return;
+            if (!committed)
+                writer.exec("COMMIT");
+            queue->commitVisible(number, PeriodVfs::indexStamp(writer.handle()));
+            queue->commitWritten(number, true);
+            queue->release();
+            number = 0;
+        };
+        const auto finish = qScopeGuard([&] {
+            record();
+            asked = 2;
+            reader.join();
+            writer.setSyncLevel(SyncLevel::Full);
+        });
+
+        QVERIFY(writer.setSyncLevel(SyncLevel::Normal));
+        QVERIFY(queue->acquire(PeriodDb::BusyTimeoutMs));
+        QVERIFY(writer.exec("BEGIN IMMEDIATE; INSERT INTO Probe VALUES (2)"));
+        number = queue->reserveCommit();
+        const quint64 made = number;
+        asked = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(answered.load(), 1, 20000);
+        QCOMPARE(rowsSeen.load(), 1);
+        QCOMPARE(queue->syncCount(), syncs);
+
+        QVERIFY(writer.exec("COMMIT"));
+        committed = true;
+        asked = 2;
+        QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 1, 20000);
+        QCOMPARE(answered.load(), 1);
+
+        record();
+        QTRY_COMPARE_WITH_TIMEOUT(answered.load(), 2, 20000);
+        QCOMPARE(rowsSeen.load(), 2);
+        QVERIFY(queue->isSynced(made));
     }
 
     // Two postings wait for one WAL sync (the double holds it) and the sync
@@ -535,25 +642,37 @@ private slots:
     // two vouchers are in the books.
     void postingsSharingAFailedSync()
     {
-        // Both log in first: a login commits, and its sync would be held too.
-        auto a = m_f.login(2);
-        auto b = m_f.login(3);
-        const std::shared_ptr<WriteQueue> queue =
-            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
-        QVERIFY(queue);
+        // Both log in first (a login commits, and its sync would be held
+        // too), each client on the thread that uses it.
         QString messages[2];
+        std::atomic<int> loggedIn{0};
+        std::atomic<int> posting{0}; // the posters let go so far
         std::optional<HeldSyncs> held;
         std::vector<std::thread> posters;
         const auto finish = qScopeGuard([&] {
+            posting = 2;
             if (held)
                 held->release(true);
             for (std::thread &t : posters)
                 t.join();
         });
+        for (int i = 0; i < 2; ++i) {
+            posters.emplace_back([&, i] {
+                const auto client = m_f.login(2 + i);
+                ++loggedIn;
+                while (posting.load() <= i)
+                    std::this_thread::yield();
+                messages[i] = serverMessage([&] { saveCatch(*client, kVoucher); });
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(loggedIn.load(), 2, 20000);
+        const std::shared_ptr<WriteQueue> queue =
+            WriteQueue::find(QFileInfo(m_f.dbPath()).canonicalFilePath());
+        QVERIFY(queue);
         held.emplace();
-        posters.emplace_back([&] { messages[0] = serverMessage([&] { saveCatch(*a, kVoucher); }); });
+        posting = 1;
         QTRY_COMPARE_WITH_TIMEOUT(held->holding.load(), 1, 20000);
-        posters.emplace_back([&] { messages[1] = serverMessage([&] { saveCatch(*b, kVoucher); }); });
+        posting = 2;
         QTRY_COMPARE_WITH_TIMEOUT(queue->waitingForDisk(), 2, 20000);
         held->release(true);
         for (std::thread &t : std::exchange(posters, {}))
@@ -562,8 +681,6 @@ private slots:
             QVERIFY2(namesPeriod(message, m_f.dbPath()) && message.contains(QStringLiteral("ثبت شد")),
                      qPrintable(message));
         held.reset();
-        a.reset();
-        b.reset();
         QVERIFY(m_f.waitForSessions());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
     }

@@ -24,6 +24,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
+#include "platform/core/wire/frame.h"
 #include "platform/core/wire/server.h"
 #include "platform/ui/fonts.h"
 #include "server/db/template.h"
@@ -736,6 +737,58 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 10000);
         QVERIFY2(shown.startsWith(
                      QStringLiteral("سرويس دهنده هم اكنون به حداكثر تعداد كاربران مجاز سرويس مي دهد")),
+                 qPrintable(shown));
+        QVERIFY(ApplicationTerminated());
+    }
+
+    // A server that runs but refuses the new session in its own words (its
+    // disk has no room) is shown in those words with the question whether
+    // to try again, never as a missing server; the program ends when told
+    // not to.
+    void refusedSessionSaidAsSuch()
+    {
+        QString error;
+        const QByteArray key = loadServerKey(serverKeyPath(), &error);
+        QVERIFY2(!key.isEmpty(), qPrintable(error));
+        const QString full =
+            QStringLiteral("دوره مالي باز نشد: روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن "
+                           "جا باز كنيد و دوباره وارد شويد.");
+        struct Refusing : SessionHandler
+        {
+            QString text;
+            QCborMap handle(const QCborMap &request) override
+            {
+                return wire::errorMap(QStringLiteral("server"), text,
+                                      request.value(QStringLiteral("id")).toInteger(-1));
+            }
+        };
+        WireServer refusing(key, [&](const SessionInfo &) {
+            auto session = std::make_unique<Refusing>();
+            session->text = full;
+            return session;
+        });
+        QVERIFY2(refusing.listen(0, &error), qPrintable(error));
+
+        TDM1 *const served = DM1;
+        TDM1 refused;
+        refused.ServerPort = refusing.serverPort();
+        DM1 = &refused;
+        const auto restore = qScopeGuard([served] { DM1 = served; });
+        QString shown;
+        ModalScript script;
+        script.then(
+            "korvalis::TMB",
+            [&](QWidget *w) {
+                shown = label(static_cast<TMB *>(w));
+                button(static_cast<TMB *>(w), "No")->click();
+            },
+            [](QWidget *w) {
+                return button(static_cast<TMB *>(w), "No") &&
+                       button(static_cast<TMB *>(w), "No")->isVisible();
+            });
+        QVERIFY(!m_main->OpenServer());
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 10000);
+        QVERIFY2(shown.startsWith(full) && shown.endsWith(QStringLiteral("آيا دوباره سعي مي كنيد؟")),
                  qPrintable(shown));
         QVERIFY(ApplicationTerminated());
     }
