@@ -196,6 +196,13 @@ void nameByCaption(QWidget *input, const QString &caption)
         nameOne(combo->lineEdit(), caption);
 }
 
+void setCaption(QLabel *label, const QString &caption)
+{
+    label->setText(caption);
+    if (QWidget *input = label->buddy())
+        nameByCaption(input, plainCaption(caption));
+}
+
 QString buddyCaption(const QWidget *input)
 {
     const auto labels = input->window()->findChildren<QLabel *>();

@@ -1,6 +1,7 @@
 #include "client/ledger/payments/payreceiptform.h"
 
 #include "client/ledger/reports/accountlookups.h"
+#include "client/parts/edits/numberedits.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -76,7 +77,11 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     ui->Edit3->setLayoutDirection(Qt::LeftToRight);
     ui->Edit7->setLayoutDirection(Qt::LeftToRight);
     connect(ui->Edit1, &QLineEdit::textChanged, this, [this] { ui->Edit6->setCeiling(ui->Edit1->value()); });
-    connect(ui->Edit6, &QLineEdit::textChanged, this, &TPayReceiptForm::paidChanged);
+    // The amounts follow what the user changes: the amount typed is paid in
+    // full until the paid amount is typed, the discount is what that leaves.
+    // Entering or leaving a field changes neither.
+    connect(ui->Edit1, &MoneyEdit::valueEdited, this, [this](qint64 amount) { setPaid(amount); });
+    connect(ui->Edit6, &MoneyEdit::valueEdited, this, &TPayReceiptForm::paidChanged);
     connect(qApp, &QApplication::focusChanged, this, &TPayReceiptForm::focusMoved);
     // Leaving the two amounts runs before the next field is entered.
     for (QWidget *amount : {static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->Edit6)})
@@ -186,10 +191,17 @@ void TPayReceiptForm::paidChanged()
     ui->Edit7->setText(IntToStr1(discount));
 }
 
+void TPayReceiptForm::setPaid(qint64 paid)
+{
+    ui->Edit6->setCeiling(ui->Edit1->value());
+    ui->Edit6->setValue(paid);
+    paidChanged();
+}
+
 void TPayReceiptForm::amountsLeft()
 {
     if (ui->Edit6->value() + StrToInt1(ui->Edit7->text()) != ui->Edit1->value())
-        ui->Edit6->setValue(ui->Edit1->value());
+        setPaid(ui->Edit1->value());
     ui->StaticText2->hide();
 }
 
@@ -198,10 +210,8 @@ void TPayReceiptForm::focusMoved(QWidget *old, QWidget *now)
     if (!isVisible())
         return;
     const auto inAmounts = [this](QWidget *w) { return w == ui->Edit1 || w == ui->Edit6; };
-    if (now == ui->Edit6) {
-        ui->Edit6->setValue(ui->Edit1->value());
+    if (now == ui->Edit6)
         ui->Edit6->selectAll();
-    }
     if (inAmounts(now) && !inAmounts(old) && m_receipt)
         showPartyBalance();
 }

@@ -50,6 +50,8 @@ private:
     int cashMoien() const;
     int partyMoien() const;
     void partyLedgerExit();
+    // The paid (received) amount set by the window, the discount after it.
+    void setPaid(qint64 paid);
     void amountsLeft();
     void paidChanged();
     void focusMoved(QWidget *old, QWidget *now);
