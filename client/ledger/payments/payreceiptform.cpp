@@ -120,6 +120,12 @@ void TPayReceiptForm::prepare()
     groups->Open();
     if (!DM1->Hesabha1->Active())
         DM1->Hesabha1->Open();
+    // The cheque's number and date are typed only for a bank, the one the
+    // window shows from its last use or none.
+    if (!m_receipt) {
+        const int moien = ui->DBLookupFrame13->Edit1->text().isEmpty() ? 0 : cashMoien();
+        enableCheque(moien > 0 && DM1->MoienIsBank(moien));
+    }
     if (m_receipt)
         m_lookups->group()->Edit1->setFocus();
     else
@@ -171,15 +177,18 @@ void TPayReceiptForm::DBLookupFrame13Exit()
     if (!m_receipt && balance < 0)
         balance = 0;
     ui->Edit3->setText(IntToStr1(balance));
-    if (!m_receipt) {
-        const bool bank = moien > 0 && DM1->MoienIsBank(moien);
-        for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
-                           static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
-            w->setEnabled(bank);
-        if (!bank) {
-            ui->Edit4->clear();
-            ui->Edit5->clear();
-        }
+    if (!m_receipt)
+        enableCheque(moien > 0 && DM1->MoienIsBank(moien));
+}
+
+void TPayReceiptForm::enableCheque(bool bank)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
+                       static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
+        w->setEnabled(bank);
+    if (!bank) {
+        ui->Edit4->clear();
+        ui->Edit5->clear();
     }
 }
 

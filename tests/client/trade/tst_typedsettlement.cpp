@@ -174,6 +174,12 @@ private slots:
         typing.typeParty(kParty);
         typing.typeRow(u"205"_s, u"2"_s, u"9000"_s);
         typing.typeRow(u"207"_s, u"8"_s, u"10000"_s);
+        // The adjustment is heard as the caption shows it: a surcharge of 0
+        // while the final amount is the total, then the discount.
+        QAccessibleInterface *adjustment = QAccessible::queryAccessibleInterface(money("Edit8"));
+        QVERIFY(adjustment);
+        QCOMPARE(child<QLabel>(m_form, "Label11")->text(), u"اضافه وجه:"_s);
+        QCOMPARE(adjustment->text(QAccessible::Name), u"اضافه وجه:"_s);
         retype(money("Edit7"), u"95000"_s);
         tab();
         retype(money("Edit9"), u"20000"_s);
@@ -181,10 +187,7 @@ private slots:
         const QStringList typed{u"98000"_s, u"95000"_s, u"3000"_s,  u"20000"_s,
                                 u"0"_s,     u"75000"_s, u"تخفيف:"_s};
         QCOMPARE(figures(), typed);
-        // The discount is heard as the caption shows it.
-        QAccessibleInterface *discount = QAccessible::queryAccessibleInterface(money("Edit8"));
-        QVERIFY(discount);
-        QCOMPARE(discount->text(QAccessible::Name), u"تخفيف:"_s);
+        QCOMPARE(adjustment->text(QAccessible::Name), u"تخفيف:"_s);
 
         // Into the final amount and on by Tab; into it again and back by
         // Shift+Tab through the total and the other amounts.
