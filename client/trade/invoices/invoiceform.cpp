@@ -75,9 +75,8 @@ std::optional<SavedSettlement> readSavedSettlement(bool purchase, int factNum)
     constexpr FieldType I = FieldType::Integer;
     constexpr FieldType L = FieldType::LargeInt;
     constexpr FieldType S = FieldType::String;
-    for (const bool pre : {false, true}) {
-        if (purchase && pre)
-            break;
+    const QList<bool> kinds = purchase ? QList<bool>{false} : QList<bool>{false, true};
+    for (const bool pre : kinds) {
         ClientDataSet q(QStringLiteral("SavedInvoice"));
         q.setRemoteServer(&DM1->DCom1);
         q.setProviderName(purchase ? QStringLiteral("BuyFactorQueryDSP1")
@@ -94,9 +93,9 @@ std::optional<SavedSettlement> readSavedSettlement(bool purchase, int factNum)
         p.CreateParam(S, QStringLiteral("CName"), QStringLiteral("_??%$"));
         if (!purchase)
             p.CreateParam(FieldType::Boolean, QStringLiteral("Pre"), pre);
-        for (const char *x : {"X1", "X2", "X3", "X4"})
-            if (purchase || qstrcmp(x, "X4") != 0)
-                p.CreateParam(I, QString::fromLatin1(x), 0);
+        // The lists' sort keys, all off.
+        for (int x = 1; x <= (purchase ? 4 : 3); ++x)
+            p.CreateParam(I, QStringLiteral("X%1").arg(x), 0);
         q.Open();
         if (q.IsEmpty())
             continue;
