@@ -213,6 +213,13 @@ void nameDroppedList(QWidget *list)
     }
 }
 
+void setCaption(QLabel *label, const QString &caption)
+{
+    label->setText(caption);
+    if (QWidget *input = label->buddy())
+        nameByCaption(input, plainCaption(caption));
+}
+
 QString buddyCaption(const QWidget *input)
 {
     const auto labels = input->window()->findChildren<QLabel *>();

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace korvalis {
@@ -42,5 +43,10 @@ void nameDroppedList(QWidget *list);
 // takes the input's focus (its focus proxy: a lookup frame's text box) is
 // named the same way. An empty caption changes nothing.
 void nameByCaption(QWidget *input, const QString &caption);
+
+// Shows `caption` on `label` and names the label's buddy by it: a caption a
+// window changes while it is shown ("تخفيف:" or "اضافه وجه:" over one
+// field) is what the field is heard as.
+void setCaption(QLabel *label, const QString &caption);
 
 } // namespace korvalis

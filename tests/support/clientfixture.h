@@ -38,6 +38,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <memory>
 
@@ -61,6 +62,20 @@ template <typename T> T *child(QWidget &w, const char *name)
 inline void type(QWidget &w, const char *edit, const QString &text)
 {
     child<QLineEdit>(w, edit)->setText(text);
+}
+
+// Types `text` over what `edit` holds as a person does: the focus as a
+// click gives it, the text selected (Ctrl+A) and the keys of `text` (ASCII)
+// pressed, so that the field's rules run as for typing; an empty `text`
+// deletes what was there.
+inline void typeOver(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, text);
 }
 
 class ClientFixture

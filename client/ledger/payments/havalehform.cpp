@@ -111,6 +111,12 @@ void THavalehForm::prepare()
             ui->DBLookupFrame12->Edit1->clear();
         if (!DM1->Hesabha1->Active())
             DM1->Hesabha1->Open();
+        // The cheque's number and date are typed only for a bank, the one
+        // the window shows from its last use or none.
+        if (m_outgoing) {
+            const int moien = accountMoien();
+            enableCheque(moien > 0 && DM1->MoienIsBank(moien), true);
+        }
     }
     ui->DBLookupFrame11->Edit1->setFocus();
 }

@@ -1,6 +1,7 @@
 #include "client/ledger/payments/payreceiptform.h"
 
 #include "client/ledger/reports/accountlookups.h"
+#include "client/parts/edits/numberedits.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -76,7 +77,11 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     ui->Edit3->setLayoutDirection(Qt::LeftToRight);
     ui->Edit7->setLayoutDirection(Qt::LeftToRight);
     connect(ui->Edit1, &QLineEdit::textChanged, this, [this] { ui->Edit6->setCeiling(ui->Edit1->value()); });
-    connect(ui->Edit6, &QLineEdit::textChanged, this, &TPayReceiptForm::paidChanged);
+    // The amounts follow what the user changes: the amount typed is paid in
+    // full until the paid amount is typed, the discount is what that leaves.
+    // Entering or leaving a field changes neither.
+    connect(ui->Edit1, &MoneyEdit::valueEdited, this, [this](qint64 amount) { setPaid(amount); });
+    connect(ui->Edit6, &MoneyEdit::valueEdited, this, &TPayReceiptForm::paidChanged);
     connect(qApp, &QApplication::focusChanged, this, &TPayReceiptForm::focusMoved);
     // Leaving the two amounts runs before the next field is entered.
     for (QWidget *amount : {static_cast<QWidget *>(ui->Edit1), static_cast<QWidget *>(ui->Edit6)})
@@ -115,6 +120,12 @@ void TPayReceiptForm::prepare()
     groups->Open();
     if (!DM1->Hesabha1->Active())
         DM1->Hesabha1->Open();
+    // The cheque's number and date are typed only for a bank, the one the
+    // window shows from its last use or none.
+    if (!m_receipt) {
+        const int moien = ui->DBLookupFrame13->Edit1->text().isEmpty() ? 0 : cashMoien();
+        enableCheque(moien > 0 && DM1->MoienIsBank(moien));
+    }
     if (m_receipt)
         m_lookups->group()->Edit1->setFocus();
     else
@@ -166,15 +177,18 @@ void TPayReceiptForm::DBLookupFrame13Exit()
     if (!m_receipt && balance < 0)
         balance = 0;
     ui->Edit3->setText(IntToStr1(balance));
-    if (!m_receipt) {
-        const bool bank = moien > 0 && DM1->MoienIsBank(moien);
-        for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
-                           static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
-            w->setEnabled(bank);
-        if (!bank) {
-            ui->Edit4->clear();
-            ui->Edit5->clear();
-        }
+    if (!m_receipt)
+        enableCheque(moien > 0 && DM1->MoienIsBank(moien));
+}
+
+void TPayReceiptForm::enableCheque(bool bank)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->Label_Edit4), static_cast<QWidget *>(ui->Edit4),
+                       static_cast<QWidget *>(ui->Label_Edit5), static_cast<QWidget *>(ui->Edit5)})
+        w->setEnabled(bank);
+    if (!bank) {
+        ui->Edit4->clear();
+        ui->Edit5->clear();
     }
 }
 
@@ -186,10 +200,17 @@ void TPayReceiptForm::paidChanged()
     ui->Edit7->setText(IntToStr1(discount));
 }
 
+void TPayReceiptForm::setPaid(qint64 paid)
+{
+    ui->Edit6->setCeiling(ui->Edit1->value());
+    ui->Edit6->setValue(paid);
+    paidChanged();
+}
+
 void TPayReceiptForm::amountsLeft()
 {
     if (ui->Edit6->value() + StrToInt1(ui->Edit7->text()) != ui->Edit1->value())
-        ui->Edit6->setValue(ui->Edit1->value());
+        setPaid(ui->Edit1->value());
     ui->StaticText2->hide();
 }
 
@@ -198,10 +219,8 @@ void TPayReceiptForm::focusMoved(QWidget *old, QWidget *now)
     if (!isVisible())
         return;
     const auto inAmounts = [this](QWidget *w) { return w == ui->Edit1 || w == ui->Edit6; };
-    if (now == ui->Edit6) {
-        ui->Edit6->setValue(ui->Edit1->value());
+    if (now == ui->Edit6)
         ui->Edit6->selectAll();
-    }
     if (inAmounts(now) && !inAmounts(old) && m_receipt)
         showPartyBalance();
 }

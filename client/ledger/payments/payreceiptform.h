@@ -50,6 +50,11 @@ private:
     int cashMoien() const;
     int partyMoien() const;
     void partyLedgerExit();
+    // The payment's cheque number and date, enabled for a bank (emptied
+    // otherwise).
+    void enableCheque(bool bank);
+    // The paid (received) amount set by the window, the discount after it.
+    void setPaid(qint64 paid);
     void amountsLeft();
     void paidChanged();
     void focusMoved(QWidget *old, QWidget *now);

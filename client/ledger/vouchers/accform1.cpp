@@ -15,7 +15,6 @@
 #include "ui_accform1.h"
 
 #include <QColor>
-#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
 
@@ -48,7 +47,6 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
         const int moien = m_accounts->ledger();
         RowTafzili = moien > 0 ? DM1->SelectTafzili(moien) : 0;
     };
-    ui->BitBtn1->installEventFilter(this);
 
     for (QLineEdit *amount : {ui->Edit3, ui->Edit4}) {
         connect(amount, &QLineEdit::textEdited, this, [amount] { TMB::SetNum(amount); });
@@ -148,14 +146,6 @@ void TAccForm1::DBLookupFrame11Enter()
     m_accounts->enterLedger();
 }
 
-bool TAccForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->BitBtn1 && event->type() == QEvent::FocusIn &&
-        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-        BitBtn1Enter();
-    return TBaseForm::eventFilter(watched, event);
-}
-
 void TAccForm1::BitBtn1Enter()
 {
     const RowAmounts a = normaliseAmounts(StrToInt1(ui->Edit3->text()), StrToInt1(ui->Edit4->text()));
@@ -165,6 +155,9 @@ void TAccForm1::BitBtn1Enter()
 
 void TAccForm1::BitBtn1Click()
 {
+    // The row carries one side: netted when it is entered, so that passing
+    // through "ثبت" leaves the amounts as typed.
+    BitBtn1Enter();
     ClientDataSet *ledgers = DM1->MoienQuery2;
     VoucherRowEntry entry;
     entry.debit = StrToInt1(ui->Edit3->text());

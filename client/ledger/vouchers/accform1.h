@@ -50,7 +50,7 @@ public:
 
 public slots:
     void FormShow();
-    void BitBtn1Enter(); // one side only: debit minus credit
+    void BitBtn1Enter(); // one side only: debit minus credit (entering a row does it first)
     void BitBtn1Click(); // enter the row
     void BitBtn2Click(); // confirm the voucher
     void DBGrid1DblClick(const QModelIndex &index);
@@ -63,7 +63,6 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void SetDBGridQuery();

@@ -18,6 +18,18 @@ MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
     AmountWords::attach(this);
+    // A user's edit is seen (textEdited) before the change of text that
+    // every setter sends too (textChanged), which keeps m_value up to date.
+    connect(this, &QLineEdit::textEdited, this, [this] { userChanged(m_value); });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_value = value(); });
+}
+
+void MoneyEdit::userChanged(qint64 before)
+{
+    applyCeiling();
+    m_value = value();
+    if (m_value != before)
+        emit valueEdited(m_value);
 }
 
 qint64 MoneyEdit::value() const
@@ -132,7 +144,9 @@ void MoneyEdit::askPercent(bool raise)
     if (!MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
                               QStringLiteral("اعمال درصد "), QStringLiteral("INTEGER")))
         return;
+    const qint64 before = m_value;
     setValue(percentChanged(value(), StrToInt1(typed), raise));
+    userChanged(before);
 }
 
 QuantityEdit::QuantityEdit(QWidget *parent) : QLineEdit(parent)
@@ -141,6 +155,13 @@ QuantityEdit::QuantityEdit(QWidget *parent) : QLineEdit(parent)
         QRegularExpression(QStringLiteral("[0-9]{0,12}(\\.[0-9]{0,6})?")), this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        const double before = m_value;
+        m_value = value();
+        if (m_value != before)
+            emit valueEdited(m_value);
+    });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_value = value(); });
 }
 
 double QuantityEdit::value() const

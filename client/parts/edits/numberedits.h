@@ -15,6 +15,10 @@ qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
 // groups the thousands ("1250000" shows as "1,250,000"). The value is the
 // whole number whatever the grouping (0 when empty). While it has the
 // focus the amount shows in words under it (AmountWords).
+//
+// A window's rules follow valueEdited, never textChanged: the separators
+// dropped on entering and put back on leaving, setValue and setText change
+// the text but not what the user typed, and run no rule.
 class MoneyEdit : public QLineEdit
 {
     Q_OBJECT
@@ -36,6 +40,12 @@ public:
     // What the "+" or "-" key does, without the key.
     void askPercent(bool raise);
 
+signals:
+    // The user changed the amount: typed, deleted, pasted, undone, or by a
+    // percentage key; sent once the ceiling is applied, only when the value
+    // differs from the one before (a separator typed changes nothing).
+    void valueEdited(qint64 value);
+
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -47,14 +57,19 @@ private:
     void applyCeiling();
     void showWords();
 
+    void userChanged(qint64 before);
+
     QLabel *m_words = nullptr;
     qint64 m_ceiling = 0;
+    // The value as last shown, whoever set it.
+    qint64 m_value = 0;
     bool m_percentKeys = false;
     bool m_watchingChanges = false;
 };
 
 // An edit for a quantity: a number with an optional fraction ("2.5"); a
-// negative quantity is not typed. The value is 0 when empty.
+// negative quantity is not typed. The value is 0 when empty. As with
+// MoneyEdit, a window's rules follow valueEdited.
 class QuantityEdit : public QLineEdit
 {
     Q_OBJECT
@@ -63,6 +78,14 @@ public:
 
     double value() const;
     void setValue(double value);
+
+signals:
+    // The user changed the quantity (typed, deleted, pasted, undone); never
+    // sent for setValue or setText.
+    void valueEdited(double value);
+
+private:
+    double m_value = 0;
 };
 
 } // namespace korvalis

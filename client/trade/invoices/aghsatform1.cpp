@@ -77,7 +77,12 @@ TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
     connect(ui->Edit3, &QLineEdit::textEdited, this, [this](const QString &typed) {
         if (!typed.isEmpty() && instalmentCountTyped(typed.toInt()) != typed.toInt())
             ui->Edit3->setText(QString::number(instalmentCountTyped(typed.toInt())));
+        proposeEach();
     });
+    // Each instalment's amount follows the amount to be repaid and the count
+    // as the user changes them; entering it changes nothing once it holds
+    // an amount.
+    connect(ui->Edit2, &MoneyEdit::valueEdited, this, &TAghsatForm1::proposeEach);
 
     for (QWidget *w : {static_cast<QWidget *>(ui->Edit2), static_cast<QWidget *>(ui->Edit3),
                        static_cast<QWidget *>(ui->Edit4), static_cast<QWidget *>(ui->Edit5),
@@ -169,13 +174,26 @@ int TAghsatForm1::count() const
     return ui->Edit3->text().toInt();
 }
 
+void TAghsatForm1::proposeEach()
+{
+    ui->Edit4->setValue(instalmentAmount(ui->Edit2->value(), count()));
+}
+
+void TAghsatForm1::proposeInstalment()
+{
+    ui->Edit7->setValue(proposedInstalment(ui->Edit7->value(), ui->Edit4->value(), ui->Edit2->value(),
+                                           count(), entered(), sum()));
+}
+
+// A field entered empty takes what is proposed for it; one that holds an
+// amount keeps it (the next instalment is proposed when it comes up).
 void TAghsatForm1::enterField(QWidget *w)
 {
-    if (w == ui->Edit4)
-        ui->Edit4->setValue(instalmentAmount(ui->Edit2->value(), count()));
+    if (w == ui->Edit4 && ui->Edit4->text().isEmpty())
+        proposeEach();
     if (w == ui->Edit7) {
-        ui->Edit7->setValue(proposedInstalment(ui->Edit7->value(), ui->Edit4->value(), ui->Edit2->value(),
-                                               count(), entered(), sum()));
+        if (ui->Edit7->value() == 0)
+            proposeInstalment();
         // Selected once the edit has taken the focus (and its text again).
         QTimer::singleShot(0, ui->Edit7, &QLineEdit::selectAll);
     }
@@ -188,9 +206,15 @@ void TAghsatForm1::enterField(QWidget *w)
 
 void TAghsatForm1::leaveField(QWidget *w)
 {
-    if (w == ui->Edit2 && !ui->Edit2->text().isEmpty())
-        ui->Edit2->setValue(finalPriceLeft(ui->Edit1->value(), ui->Edit2->value()));
-    if (w == ui->Edit3)
+    if (w == ui->Edit2 && !ui->Edit2->text().isEmpty()) {
+        const qint64 left = finalPriceLeft(ui->Edit1->value(), ui->Edit2->value());
+        if (left != ui->Edit2->value()) {
+            ui->Edit2->setValue(left);
+            proposeEach();
+        }
+    }
+    // An empty count or 0 reads 1, as the proposal already took it.
+    if (w == ui->Edit3 && instalmentCountLeft(count()) != count())
         ui->Edit3->setText(QString::number(instalmentCountLeft(count())));
 }
 
@@ -282,10 +306,12 @@ void TAghsatForm1::NewRow()
         KorvalisApplication::handleException(e);
     }
     SetSum();
-    if (entered() < count())
+    if (entered() < count()) {
+        proposeInstalment();
         ui->Edit7->setFocus();
-    else
+    } else {
         ui->BitBtn2->setFocus();
+    }
 }
 
 void TAghsatForm1::PopupMenu1Popup()
@@ -314,6 +340,7 @@ void TAghsatForm1::N1Click()
     --NextGhestNo;
     EditGhestNo = NextGhestNo;
     SetSum();
+    proposeInstalment();
     ui->Edit7->setFocus();
 }
 

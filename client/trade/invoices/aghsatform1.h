@@ -86,6 +86,11 @@ private:
     void NewRow();
     void reopen();
     int count() const;
+    // Each instalment's amount: the amount to be repaid over the count.
+    void proposeEach();
+    // The amount of the instalment coming up (the last one takes what is
+    // left to repay).
+    void proposeInstalment();
     void enterField(QWidget *w);
     void leaveField(QWidget *w);
 

@@ -357,9 +357,7 @@ bool TBuyForm1::showSavedHeader(int number)
     ui->Edit2->setText(supplierNumber);
     TDBLookupFrame1 *frame = ui->DBLookupFrame11;
     frame->Edit1->setText(name);
-    frame->Edit1Enter(frame->Edit1);
-    DBLookupFrame11Panel1Exit();
-    DBLookupFrame11Exit();
+    choosePartyAsTyped();
     NextRowNum = next;
     frame->Edit1->setFocus();
     SetSum();
@@ -384,8 +382,11 @@ TBuyForm1::SavedInvoice TBuyForm1::openSaved(int &number)
         logFailure(e);
     }
     try {
-        if (showSavedHeader(number))
+        // A correction opens with the money as saved.
+        if (showSavedHeader(number)) {
+            showSavedTotals(true, number);
             return SavedInvoice::Open;
+        }
     } catch (const std::exception &e) {
         logFailure(e);
         return SavedInvoice::Missing;

@@ -9,6 +9,7 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
+#include "client/shell/accessibleinputs.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <optional>
 
 namespace korvalis {
 
@@ -63,6 +65,47 @@ ClientDataSet *parties()
 bool onParty()
 {
     return parties()->Active() && !parties()->IsEmpty();
+}
+
+// The money of saved invoice `factNum` as the invoice lists read it: the
+// purchase list's provider, else the sales list's (a sale, then a
+// pre-invoice); none when no invoice has the number.
+std::optional<SavedSettlement> readSavedSettlement(bool purchase, int factNum)
+{
+    constexpr FieldType I = FieldType::Integer;
+    constexpr FieldType L = FieldType::LargeInt;
+    constexpr FieldType S = FieldType::String;
+    const QList<bool> kinds = purchase ? QList<bool>{false} : QList<bool>{false, true};
+    for (const bool pre : kinds) {
+        ClientDataSet q(QStringLiteral("SavedInvoice"));
+        q.setRemoteServer(&DM1->DCom1);
+        q.setProviderName(purchase ? QStringLiteral("BuyFactorQueryDSP1")
+                                   : QStringLiteral("SelFactorQueryDSP1"));
+        ParamList &p = q.Params();
+        // Only the number chooses: every other criterion matches nothing.
+        p.CreateParam(S, QStringLiteral("Descr"), QStringLiteral("XXXXXXXXX"));
+        p.CreateParam(I, QStringLiteral("FactNum1"), factNum);
+        p.CreateParam(I, QStringLiteral("FactNum2"), factNum);
+        p.CreateParam(I, QStringLiteral("D1"), 0);
+        p.CreateParam(I, QStringLiteral("D2"), -1);
+        p.CreateParam(L, QStringLiteral("P1"), qint64(-1));
+        p.CreateParam(L, QStringLiteral("P2"), qint64(-1));
+        p.CreateParam(S, QStringLiteral("CName"), QStringLiteral("_??%$"));
+        if (!purchase)
+            p.CreateParam(FieldType::Boolean, QStringLiteral("Pre"), pre);
+        // The lists' sort keys, all off.
+        for (int x = 1; x <= (purchase ? 4 : 3); ++x)
+            p.CreateParam(I, QStringLiteral("X%1").arg(x), 0);
+        q.Open();
+        if (q.IsEmpty())
+            continue;
+        const auto amount = [&q](const char *name) {
+            return q.FieldByName(QString::fromLatin1(name)).AsInt64();
+        };
+        return SavedSettlement{amount("OtherPrices"), amount("TotalPrice"), amount("NaghdPrice"),
+                               amount("CheckPrice"), amount("Nesieh")};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -192,7 +235,17 @@ void TInvoiceForm::DBLookupFrame11Exit()
         paint(m_header.balance, kWarning, Qt::white);
     else
         paint(m_header.balance, QColor(192, 220, 192));
-    setTotals(TotalsField::Total, Totals.Total);
+    // The final amount is proposed again only where this party's group
+    // proposes another one: passing through the party, or choosing one of
+    // the same group, leaves the figures as they stand.
+    int percent = m_totalsOptions.discountPercent;
+    try {
+        percent = groupDiscount();
+    } catch (const std::exception &e) {
+        AddException(QString::fromUtf8(e.what()));
+    }
+    if (percent != m_totalsOptions.discountPercent)
+        setTotals(TotalsField::Total, Totals.Total);
 }
 
 void TInvoiceForm::BitBtn5Click()
@@ -355,20 +408,13 @@ void TInvoiceForm::bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLab
     if (adjustmentLabel)
         adjustmentLabel->setMinimumWidth(
             adjustmentLabel->fontMetrics().horizontalAdvance(QStringLiteral("اضافه وجه:")) + 6);
+    // The rules run on what the user changes; a field entered or left, and
+    // the figures the rules show, run none.
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it) {
         const TotalsField field = it.key();
-        connect(it.value(), &QLineEdit::textChanged, this, [this, field] {
-            if (!m_showing)
-                totalsEdited(field);
-        });
+        connect(it.value(), &MoneyEdit::valueEdited, this,
+                [this, field](qint64 value) { setTotals(field, value); });
     }
-    if (MoneyEdit *other = edits.value(TotalsField::Other))
-        other->installEventFilter(this);
-}
-
-void TInvoiceForm::totalsEdited(TotalsField field)
-{
-    setTotals(field, m_totalEdits.value(field)->value());
 }
 
 void TInvoiceForm::setTotals(TotalsField field, qint64 value)
@@ -389,25 +435,44 @@ void TInvoiceForm::setTotals(TotalsField field, qint64 value)
 
 void TInvoiceForm::showTotals()
 {
-    m_showing = true;
     for (auto it = m_totalEdits.constBegin(); it != m_totalEdits.constEnd(); ++it) {
         const qint64 v = totalsField(Totals, it.key());
         MoneyEdit *edit = it.value();
         if (edit->hasFocus() ? edit->value() != v : edit->text() != IntToStr1(v))
             edit->setValue(v);
     }
+    // The field is heard as the caption it shows.
     if (m_adjustmentLabel)
-        m_adjustmentLabel->setText(Totals.adjustmentLabel());
-    m_showing = false;
+        setCaption(m_adjustmentLabel, Totals.adjustmentLabel());
 }
 
 void TInvoiceForm::clearTotals()
 {
-    m_showing = true;
     Totals = InvoiceTotals{};
     for (MoneyEdit *edit : std::as_const(m_totalEdits))
         edit->clear();
-    m_showing = false;
+}
+
+bool TInvoiceForm::showSavedTotals(bool purchase, int factNum)
+{
+    const std::optional<SavedSettlement> saved = readSavedSettlement(purchase, factNum);
+    if (!saved)
+        return false;
+    // The party's own group, so that passing through the party keeps the
+    // figures; the rows changed propose them anew.
+    m_totalsOptions.discountPercent = groupDiscount();
+    m_totalsOptions.creditByDefault = creditByDefault();
+    Totals = savedInvoiceTotals(RowsTotal, *saved);
+    showTotals();
+    return true;
+}
+
+void TInvoiceForm::choosePartyAsTyped()
+{
+    TDBLookupFrame1 *frame = m_header.party;
+    frame->Edit1Enter(frame->Edit1);
+    DBLookupFrame11Panel1Exit();
+    DBLookupFrame11Exit();
 }
 
 QList<NamedArg> TInvoiceForm::totalsArgs(qint64 other) const
@@ -504,9 +569,6 @@ bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)
         } else if (type == QEvent::FocusOut && !L.price->hasFocus()) {
             DBGrid2->hide();
         }
-    } else if (watched == m_totalEdits.value(TotalsField::Other) && type == QEvent::FocusIn) {
-        // Other amounts are typed afresh each time.
-        m_totalEdits.value(TotalsField::Other)->setText(QStringLiteral("0"));
     }
     return TBaseForm::eventFilter(watched, event);
 }

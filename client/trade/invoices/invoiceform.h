@@ -272,6 +272,17 @@ protected:
     void showTotals();
     // Empties the totals panel and the party's balance.
     void clearTotals();
+    // Saved invoice `factNum` (of the purchases with `purchase`, else of the
+    // sales) opened for correction: the totals panel shows its other
+    // amounts, final amount, discount or surcharge, cash, cheques and credit
+    // as saved, against the rows' total (RowsTotal) and the current party's
+    // group. False, the panel left as it is, when no invoice has the number.
+    bool showSavedTotals(bool purchase, int factNum);
+    // The party typed chosen as entering and leaving the party does: the
+    // list on it (the miscellaneous party for an unknown name), its
+    // balance, and the figures proposed again where its group proposes
+    // another final amount.
+    void choosePartyAsTyped();
     // The totals an invoice posting sends, by their parameter names, from
     // the bound fields of the totals panel: TotalPrice (the final amount),
     // OtherPrices (`other`: the window's other amounts, 0 where it has
@@ -455,11 +466,9 @@ protected:
     } m_priceRules;
 
 private:
-    void totalsEdited(TotalsField field);
     std::unique_ptr<ClientDataSet> m_prices;
     GridBinding *m_priceBinding = nullptr;
     TotalsOptions m_totalsOptions;
-    bool m_showing = false;
 };
 
 } // namespace korvalis

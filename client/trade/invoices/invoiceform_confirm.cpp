@@ -223,13 +223,11 @@ TInvoiceForm::NewPartyOutcome TInvoiceForm::askNewParty()
     const InvoiceTotals typed = Totals;
     const int percentBefore = m_totalsOptions.discountPercent;
     BitBtn5Click();
-    TDBLookupFrame1 *frame = m_header.party;
-    frame->Edit1Enter(frame->Edit1);
-    DBLookupFrame11Panel1Exit();
-    DBLookupFrame11Exit();
-    // Leaving the party proposed the total anew, all of it in cash: the
-    // amounts typed stand unless the party's group discount proposes
-    // another final amount.
+    choosePartyAsTyped();
+    // The amounts typed stand unless the party's group discount proposes
+    // another final amount: then the final amount is the new proposal, the
+    // cheques and cash typed stay as far as it covers them, the rest is on
+    // credit.
     Totals = totalsForAddedParty(typed, percentBefore, m_totalsOptions.discountPercent);
     showTotals();
     if (!partyKnown())

@@ -150,6 +150,20 @@ InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, int percentBefore,
     return t;
 }
 
+InvoiceTotals savedInvoiceTotals(qint64 rowsTotal, const SavedSettlement &saved)
+{
+    InvoiceTotals t;
+    t.RowsTotal = rowsTotal;
+    t.Other = saved.Other;
+    t.Total = rowsTotal + saved.Other;
+    t.Final = saved.Final;
+    adjust(t, TotalsField::Final, {});
+    t.Cash = saved.Cash;
+    t.Cheque = saved.Cheque;
+    t.Credit = saved.Credit;
+    return t;
+}
+
 const QList<TotalsRule> &invoiceTotalsRules()
 {
     static const QList<TotalsRule> rules{

@@ -114,6 +114,23 @@ qint64 proposedFinal(qint64 total, int discountPercent);
 // covers them, and the rest goes on credit.
 InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, int percentBefore, int percentAfter);
 
+// What a saved invoice holds of its money, as its correction reads it.
+struct SavedSettlement
+{
+    qint64 Other = 0;
+    qint64 Final = 0; // TotalPrice
+    qint64 Cash = 0;
+    qint64 Cheque = 0;
+    qint64 Credit = 0;
+};
+
+// The panel of a saved invoice opened for correction: the rows' total as
+// they are summed now, the other amounts, the final amount and its
+// settlement as saved, the discount or surcharge between the two totals.
+// Nothing is proposed: the figures change only when the user or the rows
+// change them.
+InvoiceTotals savedInvoiceTotals(qint64 rowsTotal, const SavedSettlement &saved);
+
 // The cheque still to be asked for: the cheque amount less the pending
 // cheques (rounded); 0 when they cover it.
 qint64 chequeStillDue(qint64 chequeAmount, double pendingCheques);

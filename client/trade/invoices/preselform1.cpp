@@ -70,6 +70,7 @@ TPreSelForm1::TPreSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make
     ui->SelectItem1->setItemCaption(QStringLiteral("نام جنس:"));
 
     bindTotals({{TotalsField::Other, ui->Edit12}, {TotalsField::Total, ui->Edit6}}, nullptr);
+    connect(ui->Edit12, &MoneyEdit::valueEdited, this, [this] { m_otherTyped = true; });
     m_binding = new GridBinding(ui->DBGrid1, rows(), {std::begin(kColumns), std::end(kColumns)}, this);
     ui->DBGrid1->verticalHeader()->hide();
 
@@ -80,8 +81,8 @@ TPreSelForm1::TPreSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TPreSelForm1::BitBtn3Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TPreSelForm1::BitBtn4Click);
 
-    for (QObject *watched :
-         std::initializer_list<QObject *>{ui->DBGrid1, L.item->Edit1, L.model->Edit1, L.price, L.descr})
+    for (QObject *watched : std::initializer_list<QObject *>{ui->DBGrid1, L.item->Edit1, L.model->Edit1,
+                                                             L.price, L.descr, ui->Edit12})
         watched->installEventFilter(this);
     const QList<QWidget *> enterMoves{ui->Edit1,     ui->Edit2,      ui->DBLookupFrame11->Edit1,
                                       L.item->Edit1, L.model->Edit1, L.quantity,
@@ -117,6 +118,7 @@ void TPreSelForm1::FormShow()
     ui->Edit3->clear();
     ui->DBLookupFrame11->Edit1->clear();
     clearTotals();
+    m_otherTyped = false;
     RowsTotal = 0;
     ui->Edit1->setFocus();
 }
@@ -244,9 +246,11 @@ void TPreSelForm1::DBGrid1DeleteRow()
 
 void TPreSelForm1::Edit12Enter()
 {
-    // The other costs start from 0 (the total is the rows' alone), then
-    // the server's percentage of that total is proposed.
-    ui->Edit12->setValue(proposedOtherCosts(RowsTotal, OtherPercent));
+    // Until the user types them, the other costs entered take the server's
+    // percentage of the rows' total, and the total follows; typed, they
+    // stay.
+    if (!m_otherTyped)
+        setTotals(TotalsField::Other, proposedOtherCosts(RowsTotal, OtherPercent));
 }
 
 // ---- commands -----------------------------------------------------------------

@@ -44,7 +44,8 @@ public:
     int nextRowNumber() const;
     // Entering the unit price: the retail or wholesale price proposed.
     void Edit5Enter();
-    // Entering the other costs: OtherPercent of the rows total proposed.
+    // Entering the other costs: OtherPercent of the rows total proposed,
+    // until the user types them.
     void Edit12Enter();
     // Leaving the party: the list falls back to the miscellaneous party and
     // the current party's balance shows.
@@ -73,6 +74,8 @@ private:
     void FormClose();
 
     GridBinding *m_binding = nullptr;
+    // The other costs were typed since the window was last reset.
+    bool m_otherTyped = false;
 };
 
 } // namespace korvalis

@@ -143,6 +143,9 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     connect(ui->CheckBox2, &QCheckBox::toggled, ui->Edit4, &QWidget::setEnabled);
     connect(qApp, &QApplication::focusChanged, this, &TPreSelSaveForm1::focusChanged);
     onFocusLeaving(ui->Edit5, this, [this](QWidget *) { StaticText2->hide(); });
+    // The number changed, by the keys or from the search, leaves the
+    // pre-invoice loaded; entering the field keeps it.
+    connect(ui->Edit5, &QLineEdit::textChanged, this, &TPreSelSaveForm1::numberChanged);
     for (QWidget *w : {static_cast<QWidget *>(ui->Edit5), static_cast<QWidget *>(ui->Edit2),
                        static_cast<QWidget *>(ui->Edit4)})
         w->installEventFilter(this);
@@ -216,8 +219,18 @@ void TPreSelSaveForm1::Edit5Enter()
     StaticText2->move(std::max(0, below.x() - StaticText2->width()), below.y());
     StaticText2->raise();
     StaticText2->show();
+}
+
+void TPreSelSaveForm1::toRest()
+{
     BitBtn4Click();
     header()->Close();
+}
+
+void TPreSelSaveForm1::numberChanged()
+{
+    if (LoadedFactNum > 0 && StrToInt1(ui->Edit5->text()) != LoadedFactNum)
+        toRest();
 }
 
 void TPreSelSaveForm1::openPreInvoices(int from, int to, int d1, int d2)
@@ -341,8 +354,9 @@ bool TPreSelSaveForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TPreSelSaveForm1::ShowSearch()
 {
+    // Another pre-invoice is looked for: the one loaded goes.
+    toRest();
     StaticText2->hide();
-    closeRows();
     ui->Panel1->hide();
     ui->Panel3->show();
     ui->Edit1->setFocus();
@@ -393,7 +407,8 @@ void TPreSelSaveForm1::BitBtn7Click()
     ui->Panel3->hide();
     ui->Panel1->show();
     ui->Edit5->setFocus();
-    // A window that is not active receives no focus: it is reset all the same.
+    // A window that is not active receives no focus: the hint shows all
+    // the same.
     if (!ui->Edit5->hasFocus())
         Edit5Enter();
 }

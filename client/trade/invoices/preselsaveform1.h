@@ -48,9 +48,13 @@ public:
     void LoadPreInvoice();
     // Entering the totals panel: the other amounts and the rows' totals.
     void EnterTotals();
-    // The focus entering the number field: the hint under it, the window
-    // reset and the list closed.
+    // The focus entering the number field: the hint under it.
     void Edit5Enter();
+    // The window at rest ("انصراف") and the list closed.
+    void toRest();
+    // A number typed or chosen other than the loaded pre-invoice's: the
+    // window at rest, so that what it shows is never another invoice's.
+    void numberChanged();
     // Space in the number field: the search panel.
     void ShowSearch();
 

@@ -4,6 +4,7 @@
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/items/selectitem.h"
 #include "client/print/generalprintform1.h"
+#include "client/shell/accessibleinputs.h"
 #include "client/shell/application.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
@@ -247,7 +248,11 @@ bool TSelForm1::openSaved(int n)
         FormShow();
         return false;
     }
+    // The saved party chosen and the money as saved: confirming a
+    // correction that changed no row saves the same settlement.
+    choosePartyAsTyped();
     SetSum();
+    showSavedTotals(false, n);
     return true;
 }
 
@@ -377,7 +382,7 @@ void TSelForm1::SetAghsatiOptions()
     }
     ui->Panel4->setPalette(panel);
     ui->DBGrid1->setPalette(AghsatiMode ? grid : palette());
-    ui->Label10->setText(AghsatiMode ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
+    setCaption(ui->Label10, AghsatiMode ? QStringLiteral("مبلغ اقساط:") : QStringLiteral("چك:"));
 }
 
 // ---- confirmation ----------------------------------------------------------------

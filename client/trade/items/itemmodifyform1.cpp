@@ -73,10 +73,10 @@ TItemModifyForm1::TItemModifyForm1(QWidget *parent)
     const std::pair<QuantityEdit *, const char *> quantities[] = {
         {ui->DBEdit5, "Div1"}, {ui->DBEdit6, "MinNum"}, {ui->DBEdit7, "MaxNum"}, {ui->DBEdit10, "MinColl"}};
     for (const auto &[edit, field] : quantities)
-        connect(edit, &QLineEdit::textEdited, this, [this, e = edit, f = field] { write(f, e->value()); });
+        connect(edit, &QuantityEdit::valueEdited, this, [this, f = field](double value) { write(f, value); });
     for (const auto &[edit, field] :
          {std::pair<MoneyEdit *, const char *>{ui->DBEdit8, "SelPrice"}, {ui->DBEdit9, "CollSelPrice"}}) {
-        connect(edit, &QLineEdit::textEdited, this, [this, e = edit, f = field] { write(f, e->value()); });
+        connect(edit, &MoneyEdit::valueEdited, this, [this, f = field](qint64 value) { write(f, value); });
         connect(edit, &QLineEdit::textChanged, this, [this, e = edit] {
             if (ui->StaticText1->isVisible() && e->hasFocus())
                 showWords(e);

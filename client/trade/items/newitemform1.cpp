@@ -1,5 +1,6 @@
 #include "client/trade/items/newitemform1.h"
 
+#include "client/parts/edits/numberedits.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
@@ -43,7 +44,7 @@ Tnewitemform1::Tnewitemform1(QWidget *parent) : TBaseForm(parent), ui(std::make_
     connect(ui->BitBtn3, &QPushButton::clicked, this, &Tnewitemform1::BitBtn3Click);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &Tnewitemform1::SpeedButton1Click);
     // The retail price is copied into the wholesale price as it changes.
-    connect(ui->Edit3, &QLineEdit::textEdited, ui->Edit7, &QLineEdit::setText);
+    connect(ui->Edit3, &MoneyEdit::valueEdited, ui->Edit7, &MoneyEdit::setValue);
     connect(ui->Edit9, &QLineEdit::textChanged, this, &Tnewitemform1::drawBarcode);
     ui->Edit4->installEventFilter(this);
     ui->Edit9->installEventFilter(this);

@@ -124,12 +124,8 @@ class TstPayments : public QObject
         pick(l->group(), group, [l] { l->group()->OnPanel1Exit(); });
         pick(l->ledger(), ledger, [l] { l->ledger()->OnPanel1Exit(); });
         pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash, [&form] { form.DBLookupFrame13Exit(); });
-        auto *amountEdit = child<MoneyEdit>(form, "Edit1");
-        amountEdit->setFocus();
-        amountEdit->setValue(amount);
-        auto *paidEdit = child<MoneyEdit>(form, "Edit6");
-        paidEdit->setFocus();
-        paidEdit->setValue(paid);
+        typeOver(child<MoneyEdit>(form, "Edit1"), QString::number(amount));
+        typeOver(child<MoneyEdit>(form, "Edit6"), QString::number(paid));
         child<QLineEdit>(form, "Edit2")->setFocus();
         child<QLineEdit>(form, "Edit2")->setText(u"D"_s);
     }
@@ -304,26 +300,34 @@ private slots:
         QCOMPARE(lastSanad(), 1);
     }
 
-    // More typed as paid than the amount: the amount, no discount; leaving
-    // the amounts after the amount changed sets the paid part again.
+    // The amount typed is paid in full; more typed as paid than the amount
+    // is the amount, no discount; less leaves a discount, which entering
+    // the fields again keeps; a new amount is paid in full again.
     void paidCapped()
     {
         TPayForm1 form;
         showAndWait(form);
         auto *amount = child<MoneyEdit>(form, "Edit1");
         auto *paid = child<MoneyEdit>(form, "Edit6");
-        amount->setFocus();
-        amount->setValue(1000000);
+        auto *discount = child<QLineEdit>(form, "Edit7");
+        typeOver(amount, u"1000000"_s);
         paid->setFocus();
         QCOMPARE(paid->value(), 1000000);
-        paid->setText(u"1200000"_s);
+        typeOver(paid, u"1200000"_s);
         QCOMPARE(paid->value(), 1000000);
-        QCOMPARE(child<QLineEdit>(form, "Edit7")->text(), u"0"_s);
-        paid->setValue(900000);
+        QCOMPARE(discount->text(), u"0"_s);
+        typeOver(paid, u"900000"_s);
+        QCOMPARE(discount->text(), u"100,000"_s);
+        child<QLineEdit>(form, "Edit2")->setFocus();
         amount->setFocus();
-        amount->setValue(2000000);
+        paid->setFocus();
+        child<QLineEdit>(form, "Edit2")->setFocus();
+        QCOMPARE(paid->value(), 900000);
+        QCOMPARE(discount->text(), u"100,000"_s);
+        typeOver(amount, u"2000000"_s);
         child<QLineEdit>(form, "Edit2")->setFocus();
         QCOMPARE(paid->value(), 2000000);
+        QCOMPARE(discount->text(), u"0"_s);
     }
 
     // From a bank: the cheque number is asked, then the issued cheque

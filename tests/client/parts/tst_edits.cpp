@@ -102,6 +102,72 @@ private slots:
         QVERIFY(!words->isVisible());
     }
 
+    // A window's rules follow valueEdited: sent for what the user changes
+    // (keys, the ceiling applied to them, a percentage key), never for the
+    // separators of entering and leaving, nor for a value the window sets.
+    void valueEditedOnlyForTheUser()
+    {
+        QWidget window;
+        auto *money = new MoneyEdit(&window);
+        auto *quantity = new QuantityEdit(&window);
+        auto *other = new QLineEdit(&window);
+        money->setGeometry(10, 10, 150, 24);
+        quantity->setGeometry(10, 40, 150, 24);
+        other->setGeometry(10, 70, 150, 24);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<qint64> amounts;
+        QList<double> quantities;
+        connect(money, &MoneyEdit::valueEdited, this, [&](qint64 v) { amounts << v; });
+        connect(quantity, &QuantityEdit::valueEdited, this, [&](double v) { quantities << v; });
+
+        money->setValue(1250000);
+        quantity->setValue(2.5);
+        money->setFocus();
+        other->setFocus();
+        money->setFocus();
+        QCOMPARE(money->text(), QStringLiteral("1250000"));
+        other->setFocus();
+        QCOMPARE(money->text(), QStringLiteral("1,250,000"));
+        QCOMPARE(amounts, QList<qint64>{});
+
+        money->setFocus();
+        QTest::keyClick(money, Qt::Key_End);
+        QTest::keyClick(money, Qt::Key_Backspace);
+        QTest::keyClicks(money, QStringLiteral("5"));
+        QTest::keyClicks(money, QStringLiteral(","));
+        QCOMPARE(amounts, (QList<qint64>{125000, 1250005}));
+
+        amounts.clear();
+        money->setCeiling(2000);
+        QCOMPARE(money->value(), 2000);               // cut back by the window: not told
+        QTest::keyClicks(money, QStringLiteral("1")); // 20001 typed, 2000 kept: unchanged
+        QCOMPARE(money->value(), 2000);
+        QCOMPARE(amounts, QList<qint64>{});
+        QTest::keyClick(money, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(money, QStringLiteral("7"));
+        QCOMPARE(amounts, QList<qint64>{7});
+
+        amounts.clear();
+        money->setCeiling(0);
+        money->setPercentKeys(true);
+        onDialog([](TMB *d) {
+            edit(d)->setText(QStringLiteral("100"));
+            button(d, "Yes")->click();
+        });
+        QTest::keyClicks(money, QStringLiteral("+"));
+        QCOMPARE(money->value(), 14);
+        QCOMPARE(amounts, QList<qint64>{14});
+
+        quantity->setFocus();
+        other->setFocus();
+        QCOMPARE(quantities, QList<double>{});
+        quantity->setFocus();
+        QTest::keyClick(quantity, Qt::Key_End);
+        QTest::keyClicks(quantity, QStringLiteral("5"));
+        QCOMPARE(quantities, QList<double>{2.55});
+    }
+
     void columnFormats_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -209,7 +209,7 @@ private slots:
         if (!price.isEmpty())
             addLine(sale ? u"نصب"_s : u"رنگ"_s, sale ? u"خدمت"_s : u"سفيد"_s, price);
         if (cash != kKeep)
-            w<MoneyEdit>("Edit9")->setText(cash);
+            typeOver(w<MoneyEdit>("Edit9"), cash);
         if (date != kKeep)
             w<DateEdit>("Edit1")->setText(date);
         if (number != kKeep)

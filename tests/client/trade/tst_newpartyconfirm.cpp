@@ -13,12 +13,12 @@
 #include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/windows.h"
+#include "tests/client/trade/invoicetyping.h"
 #include "tests/client/trade/salefixture.h"
 #include "tests/support/modalscript.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -39,37 +39,6 @@ public:
     Q_INVOKABLE void PrintBuy(const QString &, const QString &, const QString &) {}
 };
 
-// Types `text` into the focused control as the keyboard does: ASCII by its
-// keys, other letters committed as an input method commits them.
-void typeKeys(const QString &text)
-{
-    for (const QChar ch : text) {
-        QWidget *focus = QApplication::focusWidget();
-        if (ch.unicode() < 128) {
-            QTest::keyClick(focus, ch.toLatin1());
-        } else {
-            QInputMethodEvent typed;
-            typed.setCommitString(ch);
-            QApplication::sendEvent(focus, &typed);
-        }
-    }
-}
-
-// Focuses `edit` as a click does, selects what it holds (Ctrl+A) and types
-// `text` over it.
-void retype(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus(Qt::MouseFocusReason);
-    QTRY_VERIFY(edit->hasFocus());
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    typeKeys(text);
-}
-
-void tab()
-{
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-}
-
 // What the new-party window showed on opening.
 struct Opened
 {
@@ -89,20 +58,9 @@ class TstNewPartyConfirm : public QObject
     TInvoiceForm *m_form = nullptr;
 
     template <typename T> T *w(const char *name) { return testing::child<T>(m_form, name); }
-    template <typename T> T *lineChild(const char *name)
-    {
-        return testing::child<T>(w<TSelectItem>("SelectItem1"), name);
-    }
     MoneyEdit *money(const char *name) { return w<MoneyEdit>(name); }
-
-    // The window active again once a modal window closed (the offscreen
-    // platform gives the activation back to none).
-    void activate()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
-        QApplication::setActiveWindow(m_form);
-        QVERIFY(QTest::qWaitForWindowActive(m_form));
-    }
+    InvoiceTyping typing() const { return InvoiceTyping(m_form); }
+    void activate() { typing().activate(); }
 
     template <typename Form> void openWindow()
     {
@@ -119,46 +77,15 @@ class TstNewPartyConfirm : public QObject
         QVERIFY(QTest::qWaitForWindowActive(m_form));
     }
 
-    // The party typed into the header and left with Tab.
-    void typeParty(const QString &name)
-    {
-        retype(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1, name);
-        tab();
-        QTRY_VERIFY(!w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->hasFocus());
-    }
-
-    // A row typed on the entry line: the item by its number, Tab past the
-    // model, the quantity, Tab past the unit, the price over the proposed
-    // one; the add button clicked and question 11 answered yes.
+    void typeParty(const QString &name) { typing().typeParty(name); }
     void typeRow(const QString &code, const QString &quantity, const QString &price)
     {
-        auto *grid = w<QTableView>("DBGrid1");
-        const int before = grid->model()->rowCount();
-        retype(lineChild<TDBLookupFrame1>("DBLookupFrame12")->Edit1, code);
-        tab();
-        QTRY_VERIFY(lineChild<TDBLookupFrame1>("DBLookupFrame13")->Edit1->hasFocus());
-        tab();
-        QTRY_VERIFY(lineChild<QLineEdit>("Edit4")->hasFocus());
-        typeKeys(quantity);
-        tab();
-        QTRY_VERIFY(lineChild<QComboBox>("ComboBox1")->hasFocus());
-        tab();
-        auto *unitPrice = lineChild<MoneyEdit>("Edit5");
-        QTRY_VERIFY(unitPrice->hasFocus());
-        QTest::keyClick(unitPrice, Qt::Key_A, Qt::ControlModifier);
-        typeKeys(price);
-        BoxAnswers boxes{{"Yes"}};
-        auto *add = lineChild<QPushButton>("BitBtn1");
-        QTest::mouseClick(add, Qt::LeftButton, {}, add->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(boxes.allUsed(), 20000);
-        QCOMPARE(boxes.shown, QStringList{u"آيا اطلاعات ثبت شود؟"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), before + 1, 20000);
-        activate();
+        typing().typeRow(code, quantity, price);
     }
 
     // The three rows of 401,500, the final amount typed as 395,000 and the
-    // cash as 0: 6,500 discount, 395,000 left on credit.
-    void typeCreditSale()
+    // cash as `cash`: 6,500 discount, the rest left on credit.
+    void typeCreditSale(qint64 cash = 0)
     {
         typeRow(u"611"_s, u"3"_s, u"85000"_s);
         typeRow(u"612"_s, u"1.5"_s, u"67000"_s);
@@ -166,11 +93,11 @@ class TstNewPartyConfirm : public QObject
         QCOMPARE(money("Edit6")->text(), u"401,500"_s);
         retype(money("Edit7"), u"395000"_s);
         tab();
-        retype(money("Edit9"), u"0"_s);
+        retype(money("Edit9"), QString::number(cash));
         tab();
         QCOMPARE(money("Edit8")->text(), u"6,500"_s);
         QCOMPARE(w<QLabel>("Label11")->text(), u"تخفيف:"_s);
-        QCOMPARE(money("Edit11")->text(), u"395,000"_s);
+        QCOMPARE(money("Edit11")->value(), 395000 - cash);
     }
 
     // The new-party window as a user fills it: Tab from the code to the
@@ -334,14 +261,15 @@ private slots:
     }
 
     // A new party of group 2 (10 %): the window stops on the new figures,
-    // the final amount in front; nothing is saved until the user confirms
-    // them.
+    // the final amount in front (its focus, and Tab on from it, change
+    // nothing); nothing is saved until the user confirms them: the new final
+    // amount, the cash typed, the rest on credit.
     void groupDiscountShownFirst()
     {
         const QString name = u"لوازم مهر"_s;
         openWindow<TSelForm1>();
         typeParty(name);
-        typeCreditSale();
+        typeCreditSale(20000);
 
         ModalScript script;
         Opened opened;
@@ -354,20 +282,24 @@ private slots:
         QCOMPARE(opened.kind, -1);
 
         QCOMPARE(m_form->focusWidget(), money("Edit7"));
-        QCOMPARE(money("Edit6")->text(), u"401,500"_s);
-        QCOMPARE(money("Edit7")->text(), u"361,350"_s);
-        QCOMPARE(money("Edit8")->text(), u"40,150"_s);
-        QCOMPARE(money("Edit9")->text(), u"0"_s);
-        QCOMPARE(money("Edit11")->text(), u"361,350"_s);
+        activate();
+        QTRY_VERIFY(money("Edit7")->hasFocus());
+        tab();
+        QTRY_VERIFY(!money("Edit7")->hasFocus());
+        QCOMPARE(money("Edit6")->value(), 401500);
+        QCOMPARE(money("Edit7")->value(), 361350);
+        QCOMPARE(money("Edit8")->value(), 40150);
+        QCOMPARE(money("Edit9")->value(), 20000);
+        QCOMPARE(money("Edit11")->value(), 341350);
         ClientFixture::screenshot(m_form, "selform1_newpartyfigures");
         QCOMPARE(m_f.m_client.value(u"SELECT COUNT(*) FROM SelFactor WHERE CName = ?"_s, {name}).toInt(), 0);
 
         const QStringList shown = answered({u"Yes"_s, u"No"_s}, [this] { clickConfirm(); });
         QCOMPARE(shown.value(0), u"آيا اطلاعات ثبت شود؟"_s);
         const Saved s = saved("SelFactor", name);
-        QCOMPARE(s.invoice, (QList<QVariantList>{{cid, 361350, 0, 0, 361350, 40150}}));
-        QCOMPARE(s.cashRows, 0);
-        QCOMPARE(s.party, 361350);
+        QCOMPARE(s.invoice, (QList<QVariantList>{{cid, 361350, 20000, 0, 341350, 40150}}));
+        QCOMPARE(s.cashRows, 1);
+        QCOMPARE(s.party, 341350);
     }
 
     // The purchase window the same way: a supplier added at confirmation,

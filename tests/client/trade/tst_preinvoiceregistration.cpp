@@ -187,9 +187,9 @@ private slots:
         QCOMPARE(w<MoneyEdit>("Edit7")->value(), 33900); // it has the focus
         QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"33,900"_s);
         QCOMPARE(form().PreTotal, 33900);
-        w<MoneyEdit>("Edit9")->setText(u"25,900"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"25,900"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"8,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"8,000"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"8,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"0"_s);
         ClientFixture::screenshot(m_form.get(), "preselsaveform1_loaded");
 
@@ -343,7 +343,7 @@ private slots:
         const int n = workedPreInvoice(u"O'Neil"_s, 1);
         openWindow();
         load(QString::number(n));
-        w<MoneyEdit>("Edit9")->setText(u"30,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"30,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"3,900"_s);
         QCOMPARE(confirm({}), QStringList{});
         QCOMPARE(NewPartyDouble::given, QStringList{u"O'Neil"_s});
@@ -408,7 +408,7 @@ private slots:
         const int n = workedPreInvoice();
         openWindow();
         load(QString::number(n));
-        w<MoneyEdit>("Edit7")->setText(final);
+        typeOver(w<MoneyEdit>("Edit7"), final);
         QCOMPARE(w<MoneyEdit>("Edit8")->text(), adjustment);
         QCOMPARE(w<QLabel>("Label11")->text(), label);
         QCOMPARE(w<MoneyEdit>("Edit9")->text(), final);
@@ -461,8 +461,8 @@ private slots:
         const int n = workedPreInvoice();
         openWindow();
         load(QString::number(n));
-        w<MoneyEdit>("Edit9")->setText(u"32,900"_s);
-        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"32,900"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"1,000"_s);
         ChequeDouble::script = {1000};
         QVERIFY(m_f.m_client.sql(u"CREATE TRIGGER fail BEFORE INSERT ON StoDet BEGIN "
                                  "SELECT RAISE(ABORT, 'injected failure'); END"_s));

@@ -351,7 +351,7 @@ private slots:
         QTRY_VERIFY(w<MoneyEdit>("Edit12")->hasFocus());
         QCOMPARE(w<MoneyEdit>("Edit12")->value(), 90);
         QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"1,091"_s);
-        w<MoneyEdit>("Edit12")->setText(u"1000"_s);
+        typeOver(w<MoneyEdit>("Edit12"), u"1000"_s);
         QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"2,001"_s);
     }
 

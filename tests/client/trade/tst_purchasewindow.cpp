@@ -274,11 +274,11 @@ private slots:
         QCOMPARE(w<QLabel>("StaticTextSumAllRow")->text(), u"10"_s);
         QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"20,200"_s);
         QCOMPARE(w<MoneyEdit>("Edit7")->text(), u"20,200"_s);
-        w<MoneyEdit>("Edit7")->setText(u"19,500"_s);
+        typeOver(w<MoneyEdit>("Edit7"), u"19,500"_s);
         QCOMPARE(w<MoneyEdit>("Edit8")->text(), u"700"_s);
         QCOMPARE(w<QLabel>("Label11")->text(), u"تخفيف:"_s);
         QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"19,500"_s);
-        w<MoneyEdit>("Edit9")->setText(u"12,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"12,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"7,500"_s);
         ClientFixture::screenshot(m_form.get(), "buyform1_purchase");
 
@@ -407,7 +407,7 @@ private slots:
         QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), kSupplier);
         QCOMPARE(form().rows()->RecordCount(), 1);
         QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"2,000"_s);
-        w<MoneyEdit>("Edit7")->setText(u"1,900"_s);
+        typeOver(w<MoneyEdit>("Edit7"), u"1,900"_s);
         visitTotals();
         confirm({u"Yes"_s, u"OK"_s, u"No"_s});
         QCOMPARE(rows(u"SELECT Rej, TotalPrice FROM BuyFactor WHERE FactNum = ?"_s, {number}),
@@ -444,8 +444,8 @@ private slots:
     void postingFailsWithCheque()
     {
         typedPurchase(u"7001"_s);
-        w<MoneyEdit>("Edit9")->setText(u"1,500"_s);
-        w<MoneyEdit>("Edit10")->setText(u"500"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"1,500"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"500"_s);
         sql(u"CREATE TRIGGER RefusePurchase BEFORE INSERT ON BuyFactor BEGIN SELECT RAISE(ABORT, 'refused'); "
             "END"_s);
         ChequeDouble::script = {500};
@@ -492,7 +492,7 @@ private slots:
         typedPurchase(u"7003"_s);
         QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"0"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"2,000"_s);
-        w<MoneyEdit>("Edit7")->setText(u"2,100"_s);
+        typeOver(w<MoneyEdit>("Edit7"), u"2,100"_s);
         QCOMPARE(w<QLabel>("Label11")->text(), u"اضافه وجه:"_s);
         QCOMPARE(w<MoneyEdit>("Edit8")->text(), u"100"_s);
         QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"0"_s);

@@ -307,10 +307,10 @@ private slots:
         scan(u"111"_s);
         QCOMPARE(form().Label11->text(), u"اضافه وجه:"_s);
         QCOMPARE(form().Edit8->text(), u"0"_s);
-        form().Edit9->setText(u"6,000"_s);
+        typeOver(form().Edit9, u"6,000"_s);
         QCOMPARE(form().Edit11->text(), u"4,000"_s);
-        form().Edit10->setText(u"9,000"_s);
-        QCOMPARE(form().Edit10->text(), u"4,000"_s);
+        typeOver(form().Edit10, u"9,000"_s);
+        QCOMPARE(form().Edit10->value(), 4000);
         QCOMPARE(form().Edit11->text(), u"0"_s);
     }
 
@@ -352,8 +352,8 @@ private slots:
         QVariantList cheque{1,        u"ملت"_s, u"P1"_s,  u"مركزي"_s, u"1"_s,
                             u"600"_s, 14030903, 14030910, QString()};
         m_client.dm().call(u"AddDependentCheckIn"_s, cheque);
-        form().Edit9->setText(u"9,400"_s);
-        form().Edit10->setText(u"600"_s);
+        typeOver(form().Edit9, u"9,400"_s);
+        typeOver(form().Edit10, u"600"_s);
         QCOMPARE(form().Edit11->text(), u"0"_s);
         sql(u"CREATE TRIGGER RefuseSale BEFORE INSERT ON SelFactor BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         const auto dropTrigger = qScopeGuard([this] { sql(u"DROP TRIGGER RefuseSale"_s); });

@@ -109,8 +109,9 @@ private slots:
         QVERIFY(f.m_client.sql(u"DELETE FROM SelTrash"_s));
     }
 
-    // Invoice 41 opened, settled as before and confirmed: the same number,
-    // the same voucher rows, then a fresh temporary invoice.
+    // Invoice 41 opened with its money as saved and confirmed: the same
+    // number, the same voucher rows, its cheque entered again, then a fresh
+    // temporary invoice.
     void correction()
     {
         f.openWindow();
@@ -122,16 +123,13 @@ private slots:
         QCOMPARE(party(), kParty);
         QCOMPARE(descr(), u"فروش اول"_s);
         QCOMPARE(form().NextRowNum, 3); // the two lines of 206 are one row
-        // The money follows from the rows, not from the saved invoice.
-        QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"33,832"_s);
-        QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"33,832"_s);
-        QCOMPARE(w<MoneyEdit>("Edit10")->text(), u"0"_s);
-
-        w<MoneyEdit>("Edit12")->setText(u"1,500"_s);
-        w<MoneyEdit>("Edit7")->setText(u"34,000"_s);
-        w<MoneyEdit>("Edit9")->setText(u"12,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"16,000"_s);
-        QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"6,000"_s);
+        // The money as saved: the rows' 33,832 and other amounts of 1,500,
+        // settled at 34,000 in cash, a cheque and credit.
+        QStringList money;
+        for (const char *name : {"Edit12", "Edit6", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11"})
+            money << w<MoneyEdit>(name)->text();
+        QCOMPARE(money, (QStringList{u"1,500"_s, u"35,332"_s, u"34,000"_s, u"1,332"_s, u"12,000"_s,
+                                     u"16,000"_s, u"6,000"_s}));
         QStringList shown;
         answer({u"Yes"_s, u"No"_s}, &shown);
         form().BitBtn2Click();

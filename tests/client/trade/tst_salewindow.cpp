@@ -320,13 +320,13 @@ private slots:
         addLine(u"مهره"_s, u"M8"_s, u"0.5"_s, u"3,333"_s);
         QCOMPARE(form().rows()->RecordCount(), 2);
         QCOMPARE(form().RowsTotal, 33832);
-        w<MoneyEdit>("Edit12")->setText(u"1,500"_s);
+        typeOver(w<MoneyEdit>("Edit12"), u"1,500"_s);
         QCOMPARE(w<MoneyEdit>("Edit6")->text(), u"35,332"_s);
-        w<MoneyEdit>("Edit7")->setText(u"34,000"_s);
+        typeOver(w<MoneyEdit>("Edit7"), u"34,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit8")->text(), u"1,332"_s);
         QCOMPARE(w<QLabel>("Label11")->text(), u"تخفيف:"_s);
-        w<MoneyEdit>("Edit9")->setText(u"12,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"16,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"12,000"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"16,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"6,000"_s);
         ClientFixture::screenshot(m_form.get(), "selform1_workedsale");
 
@@ -639,7 +639,7 @@ private slots:
         QCOMPARE(form().rows()->RecordCount(), 0);
         QCOMPARE(form().NextRowNum, 3);
 
-        w<MoneyEdit>("Edit12")->setText(u"700"_s);
+        typeOver(w<MoneyEdit>("Edit12"), u"700"_s);
         QCOMPARE(confirm({u"OK"_s}), QStringList{u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s});
         QCOMPARE(count(u"SELECT COUNT(*) FROM SelFactor WHERE OtherPrices = 700"_s), 0);
     }
@@ -673,8 +673,8 @@ private slots:
         QVariantList pending{31,       u"ملت"_s, u"P1"_s,  u"مركزي"_s, u"1"_s,
                              u"600"_s, 14030903, 14030910, QString()};
         m_client.dm().call(u"AddDependentCheckIn"_s, pending);
-        w<MoneyEdit>("Edit9")->setText(u"49,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"49,000"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"1,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit11")->text(), u"0"_s);
         const int invoices = count(u"SELECT COUNT(*) FROM SelFactor"_s);
         ChequeDouble::script = {300, 0};
@@ -692,8 +692,8 @@ private slots:
     void chequeWindowMissing()
     {
         serviceSale();
-        w<MoneyEdit>("Edit9")->setText(u"49,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"49,000"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"1,000"_s);
         const int invoices = count(u"SELECT COUNT(*) FROM SelFactor"_s);
         Windows().release(u"TCheckInForm1"_s);
         Windows().add(u"TCheckInForm1"_s, [](QWidget *) -> QDialog * { return nullptr; });
@@ -715,8 +715,8 @@ private slots:
     void postingFails()
     {
         serviceSale();
-        w<MoneyEdit>("Edit9")->setText(u"49,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"1,000"_s);
+        typeOver(w<MoneyEdit>("Edit9"), u"49,000"_s);
+        typeOver(w<MoneyEdit>("Edit10"), u"1,000"_s);
         sql(u"CREATE TRIGGER RefuseSale BEFORE INSERT ON SelFactor BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
         ChequeDouble::script = {1000};
         const QStringList shown = confirm({u"Yes"_s, u"OK"_s});
