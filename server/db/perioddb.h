@@ -199,21 +199,23 @@ public:
     // message (failedText()); nothing is written or checkpointed into the
     // file at the path, which stays as it was put there, and the period is
     // not compacted. The file is also looked at when a connection opens
-    // (a connection is not opened on a file other than the one the period's
-    // connections have open), before every commit (SQLite's commit hook:
-    // the commit is refused) and before a connection closes.
+    // (none is opened on a file other than the one the period's connections
+    // have open), before every commit (SQLite's commit hook: the commit is
+    // refused) and when a connection closes; the session looks before each
+    // request and after a failed one.
     bool fileChanged();
     // Once the period's file has changed, the first connection of the
-    // period that gets here (outside a transaction) saves the books the
-    // server had open: from its own connection, which still reads the file
-    // it opened and its WAL, into a checked copy beside the period file,
-    // "KORVALIS1_Saved" + today + time + ".db" (writeCheckedCopyOfBooks);
-    // then the WAL beside the path, which belongs to those books, is
-    // removed (a copy that could not be made keeps it under the copy's name
-    // with ".wal"), so that nothing of it is ever applied to the file now at
-    // the path. The error log says where the books went. Nothing otherwise.
-    // Called by the session before and after it serves requests, and when
-    // the connection closes.
+    // period that gets here outside a transaction saves the books the
+    // server had open, from its own connection, which still reads the file
+    // it opened and its WAL (saveBooksOfChangedFile): a checked copy beside
+    // the period file ("KORVALIS1_Saved" + today + time + ".db") when that
+    // file was only replaced at its path; none when it was cut or written
+    // over. The WAL beside the path, which belongs to those books, then
+    // goes (kept under the copy's name with ".wal" when no copy was made),
+    // so that nothing of it is ever applied to the file now at the path.
+    // The error log says where the books went. Nothing otherwise. Called by
+    // the session before and after it serves requests, and when the
+    // connection closes.
     void keepBooksIfChanged();
 
     // Sets PRAGMA synchronous to `level` unless the connection is at that

@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -139,10 +141,45 @@ struct Difference
     bool booksIntact = true;
 };
 
+quint32 bigEndian32(const unsigned char *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Whether `header` is the start of a first page in the period's WAL (a frame
+// of page 1 of the WAL's present generation, as the WAL format lays frames
+// out). A checkpoint by a connection of another process (one that reads the
+// books, a tool) copies such a page into the file; another copy of the file
+// put there has a header of its own. SQLite locks no byte of the WAL, so
+// reading it through a descriptor of our own disturbs none of its locks.
+bool headerInWal(const QString &period, const std::array<unsigned char, 100> &header)
+{
+    const int fd =
+        ::open(QFile::encodeName(period + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    unsigned char walHeader[32];
+    if (::pread(fd, walHeader, sizeof walHeader, 0) == qint64(sizeof walHeader)) {
+        const quint32 pageSize = bigEndian32(walHeader + 8);
+        const qint64 frameSize = 24 + qint64(pageSize);
+        unsigned char frame[24 + 100];
+        for (qint64 offset = 32; pageSize >= 512 && !found; offset += frameSize) {
+            if (::pread(fd, frame, sizeof frame, offset) != qint64(sizeof frame) ||
+                std::memcmp(frame + 8, walHeader + 16, 8) != 0) // another generation's salts: the end
+                break;
+            found = bigEndian32(frame) == 1 && std::memcmp(frame + 24, header.data(), header.size()) == 0;
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
 // Whether the file `f` has open (the recorded one) was written by someone
 // else: cut below the size the server gave it, or its header not the one
-// the server wrote. With the record's mutex held.
-Difference writtenOver(LayerFile *f, const WriteQueue::FileRecord &record)
+// the server wrote. A header that a checkpoint of another process copied
+// from the WAL is taken into the record. With the record's mutex held.
+Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record)
 {
     const QString &path = *f->period;
     sqlite3_int64 size = 0;
@@ -155,11 +192,15 @@ Difference writtenOver(LayerFile *f, const WriteQueue::FileRecord &record)
                     .arg(size)
                     .arg(record.size),
                 false};
-    if (header != record.header)
-        return {QStringLiteral("the header of %1 is not the one the server wrote: another copy was written "
-                               "into it")
-                    .arg(path),
-                false};
+    if (header != record.header) {
+        if (!headerInWal(path, header))
+            return {QStringLiteral("the header of %1 is not the one the server wrote: another copy was "
+                                   "written into it")
+                        .arg(path),
+                    false};
+        record.header = header;
+        record.size = size;
+    }
     return {};
 }
 

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -269,6 +270,32 @@ private slots:
 
         auto admin = m_f.login(1);
         QCOMPARE(saveCatch(*admin, kVoucher).toInt(), 1);
+    }
+
+    // Another process that writes the books (a tool) checkpoints its own
+    // commits into the file: a header copied from the WAL, no change of the
+    // file. The operators go on posting, nothing is logged. (A connection
+    // on SQLite's own file system, below the server's layer, stands for the
+    // other process.)
+    void checkpointOutsideTheServer()
+    {
+        auto a = m_f.login(2);
+        QCOMPARE(saveCatch(*a, kVoucher).toInt(), 1);
+        const QByteArray header = contents(m_f.dbPath()).left(100);
+        sqlite3 *tool = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_f.dbPath()).constData(), &tool, SQLITE_OPEN_READWRITE,
+                                 "unix"),
+                 SQLITE_OK);
+        const auto closeTool = qScopeGuard([&] { sqlite3_close_v2(tool); });
+        sqlite3_busy_timeout(tool, 20000);
+        for (const char *sql : {"CREATE TABLE Filler (x)", "INSERT INTO Filler VALUES (zeroblob(200000))",
+                                "PRAGMA wal_checkpoint(PASSIVE)"})
+            QVERIFY2(sqlite3_exec(tool, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(tool));
+        QVERIFY(contents(m_f.dbPath()).left(100) != header);
+        QCOMPARE(saveCatch(*a, kVoucher).toInt(), 2);
+        auto b = m_f.login(3);
+        QCOMPARE(saveCatch(*b, kVoucher).toInt(), 3);
+        QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
     }
 
     // The file the server opened cut or written over while four operators
