@@ -175,10 +175,35 @@ bool headerInWal(const QString &period, const std::array<unsigned char, 100> &he
     return found;
 }
 
+// The salts of the period's WAL generation: from the WAL index the
+// connection has mapped (the copy of the WAL header's salts at byte 32 of
+// the index header), else from the WAL file's header (bytes 16 to 23).
+// Zeros when there is no WAL.
+std::array<unsigned char, 8> walSalts(LayerFile *f)
+{
+    std::array<unsigned char, 8> salts{};
+    if (f->index) {
+        const auto *index = static_cast<const volatile unsigned char *>(f->index);
+        for (size_t i = 0; i < salts.size(); ++i)
+            salts[i] = index[32 + i];
+        return salts;
+    }
+    const int fd =
+        ::open(QFile::encodeName(*f->period + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::pread(fd, salts.data(), salts.size(), 16) != qint64(salts.size()))
+            salts.fill(0);
+        ::close(fd);
+    }
+    return salts;
+}
+
 // Whether the file `f` has open (the recorded one) was written by someone
 // else: cut below the size the server gave it, or its header not the one
 // the server wrote. A header that a checkpoint of another process copied
-// from the WAL is taken into the record. With the record's mutex held.
+// from the WAL is taken into the record: one of a first page in the WAL,
+// or any once the WAL began a new generation (after such a checkpoint
+// copied all of it). With the record's mutex held.
 Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record)
 {
     const QString &path = *f->period;
@@ -192,8 +217,9 @@ Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record)
                     .arg(size)
                     .arg(record.size),
                 false};
+    const std::array<unsigned char, 8> salts = walSalts(f);
     if (header != record.header) {
-        if (!headerInWal(path, header))
+        if (salts == record.walSalts && !headerInWal(path, header))
             return {QStringLiteral("the header of %1 is not the one the server wrote: another copy was "
                                    "written into it")
                         .arg(path),
@@ -201,6 +227,7 @@ Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record)
         record.header = header;
         record.size = size;
     }
+    record.walSalts = salts;
     return {};
 }
 
@@ -220,6 +247,7 @@ Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record)
         record.inode = f->inode;
         record.size = size;
         record.header = header;
+        record.walSalts = walSalts(f);
         record.known = true;
         return {};
     }

@@ -115,6 +115,10 @@ public:
         quint64 inode = 0;
         qint64 size = 0; // the file is never smaller than this
         std::array<unsigned char, 100> header{};
+        // The salts of the WAL's generation when the file was last found as
+        // recorded: a new generation begins after a checkpoint copied the
+        // whole WAL into the file.
+        std::array<unsigned char, 8> walSalts{};
     };
     FileRecord &fileRecord();
 
