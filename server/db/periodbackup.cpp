@@ -1,7 +1,9 @@
 #include "server/db/periodbackup.h"
 
 #include "common/core/home.h"
+#include "common/core/jalali.h"
 #include "server/db/perioddb.h"
+#include "server/db/periodvfs.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -119,11 +121,54 @@ bool clearPresenceMarks(const QString &file, QString *error)
 
 namespace {
 
-// VACUUM INTO a temporary file beside the target, check, flush, rename. A
-// copy of a period that sessions write (`live`, the connection of `source`)
-// is renamed into place only once every commit it could have copied is on
-// disk: a copy must not hold a document the books can still lose.
-bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, PeriodDb *live = nullptr)
+// Writes the database `source` reads into the new file `file`: one way of
+// copyThroughTemp.
+using CopyWay = bool (*)(sqlite3 *source, const QString &file, QString *error);
+
+// VACUUM INTO: a compacted copy.
+bool vacuumInto(sqlite3 *source, const QString &file, QString *error)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr) != SQLITE_OK) {
+        *error = sqliteError(source);
+        return false;
+    }
+    const QByteArray name = file.toUtf8();
+    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        *error = sqliteError(source);
+    return rc == SQLITE_DONE;
+}
+
+// SQLite's backup of the pages of the main database, in one step (one
+// snapshot): unlike VACUUM INTO it parses no schema, so the temporary
+// tables and indexes a session's connection holds beside the books are no
+// hindrance, and query_only does not refuse it.
+bool copyPages(sqlite3 *source, const QString &file, QString *error)
+{
+    sqlite3 *target = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &target,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main");
+        ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    }
+    if (!ok)
+        *error = sqliteError(target);
+    sqlite3_close_v2(target);
+    return ok;
+}
+
+// A copy through a temporary file beside the target: check, flush, rename.
+// A copy of a period that sessions write (`live`, the connection of
+// `source`) is renamed into place only once every commit it could have
+// copied is on disk: a copy must not hold a document the books can still
+// lose.
+bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, PeriodDb *live = nullptr,
+                     CopyWay way = vacuumInto)
 {
     const QFileInfo info(target);
     const QString temp = info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".tmp-") +
@@ -137,17 +182,10 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, Per
     };
     if (live)
         live->startAnswer();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(source, "VACUUM INTO ?", -1, &stmt, nullptr) != SQLITE_OK)
-        return fail(sqliteError(source));
-    const QByteArray name = temp.toUtf8();
-    sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return fail(sqliteError(source));
-    Home::restrictFile(temp);
     QString reason;
+    if (!way(source, temp, &reason))
+        return fail(reason);
+    Home::restrictFile(temp);
     if (!clearPresenceMarks(temp, &reason))
         return fail(reason);
     if (!isPeriodDatabase(temp, &reason))
@@ -214,6 +252,59 @@ bool writeCheckedCopyOfFile(const QString &source, const QString &target, QStrin
         return false;
     }
     return copyThroughTemp(reader.handle(), target, error);
+}
+
+QString saveBooksOfChangedFile(sqlite3 *books, const QString &periodFile, bool intact)
+{
+    const QFileInfo period(periodFile);
+    const QString folder = period.absolutePath();
+    const QString prefix = period.completeBaseName() + QStringLiteral("_Saved");
+    const QString dated = backupFileName(prefix, ReadDate(), QTime::currentTime());
+    QString target = folder + QLatin1Char('/') + dated;
+    const auto keptWal = [](const QString &copy) {
+        return copy.left(copy.size() - 3) + QStringLiteral(".wal");
+    };
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(keptWal(target)); ++n)
+        target = folder + QLatin1Char('/') + dated.left(dated.size() - 3) + QStringLiteral("_%1.db").arg(n);
+
+    QString reason;
+    QStringList check;
+    bool saved = false;
+    if (!intact)
+        reason = QStringLiteral("the file the server had open was cut or written over: the pages it had only "
+                                "in it are gone");
+    else if (!firstColumn(books, "PRAGMA integrity_check", &check, &reason))
+        reason = QStringLiteral("the books cannot be read: %1").arg(reason);
+    else if (check != QStringList{QStringLiteral("ok")})
+        reason = QStringLiteral("the books can no longer be read whole (integrity check: %1)")
+                     .arg(check.mid(0, 3).join(QStringLiteral("; ")));
+    else
+        saved = copyThroughTemp(books, target, &reason, nullptr, copyPages);
+
+    const QString wal = periodFile + QStringLiteral("-wal");
+    const QString index = periodFile + QStringLiteral("-shm");
+    const bool walHere = PeriodVfs::walAtPath(books);
+    const QString what = QStringLiteral("The books of %1 as the server had them open").arg(periodFile);
+    if (saved) {
+        if (walHere) {
+            QFile::remove(wal);
+            QFile::remove(index);
+            syncFolder(folder);
+        }
+        return QStringLiteral("%1 are saved in %2 (checked)%3")
+            .arg(what, target,
+                 walHere ? QStringLiteral("; their WAL beside the period file is removed") : QString());
+    }
+    if (walHere && std::rename(QFile::encodeName(wal).constData(),
+                               QFile::encodeName(keptWal(target)).constData()) == 0) {
+        QFile::remove(index);
+        syncFolder(folder);
+        return QStringLiteral("%1 could not be saved (%2); their WAL, every page written since the last "
+                              "checkpoint, is kept as %3")
+            .arg(what, reason, keptWal(target));
+    }
+    return QStringLiteral("%1 could not be saved (%2), and no WAL of them is left beside the period file")
+        .arg(what, reason);
 }
 
 QStringList removeCopyLeftovers(const QString &folder)

@@ -3,6 +3,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "server/db/diskspace.h"
+#include "server/db/periodbackup.h"
 #include "server/db/sqlfunctions.h"
 
 #include <QFileInfo>
@@ -33,6 +34,17 @@ bool queryText(sqlite3 *db, const char *sql, QString *value)
         *value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+// The name the server knows a period file by (its write queue): the
+// canonical path, also of a file about to be created.
+QString fileKey(const QFileInfo &info)
+{
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
 } // namespace
@@ -71,8 +83,11 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     const bool created = !info.exists();
 
     // Every file of the server goes through its layer over SQLite's own
-    // (failed syncs, the reads an answer rests on).
+    // (failed syncs, the reads an answer rests on, the file it has open).
     PeriodVfs::install();
+    // The period's queue comes first: the layer keeps the record of the
+    // period's file under it from the moment SQLite opens the file.
+    m_writeQueue = WriteQueue::of(fileKey(info));
     m_name = QStringLiteral("korvalis-period-%1").arg(++g_connectionCounter);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     if (!m_db.isValid())
@@ -91,6 +106,18 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     m_thread = QThread::currentThread();
     if (created)
         Home::restrictFile(file);
+    // Before anything reads the file: a file other than the one the
+    // period's connections have open (put in its place, cut, written over)
+    // is not opened at all, and stays as it was put there. The first
+    // connection of a period records the file it opened.
+    m_mainFile = PeriodVfs::mainFile(m_handle);
+    if (!PeriodVfs::checkFile(m_mainFile)) {
+        if (error)
+            *error = failedText();
+        close();
+        return false;
+    }
+    m_onBooks = true;
 
     // The first statement reads the file header: a file that is not a
     // database fails here, before anything is written to it.
@@ -114,9 +141,8 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     // In place of SQLite's automatic checkpoint (see CheckpointFrames).
     sqlite3_wal_hook(m_handle, &PeriodDb::walCommitted, this);
     sqlite3_update_hook(m_handle, &PeriodDb::rowChanged, this);
+    sqlite3_commit_hook(m_handle, &PeriodDb::beforeCommit, this);
     m_statements = std::make_shared<StatementCache>(m_handle);
-    const QString canonical = QFileInfo(file).canonicalFilePath();
-    m_writeQueue = WriteQueue::of(canonical.isEmpty() ? file : canonical);
     m_marks = ReadMarks{};
     m_marks.queue = m_writeQueue.get();
     m_marksAttached = PeriodVfs::attachMarks(m_handle, &m_marks);
@@ -148,6 +174,15 @@ void PeriodDb::giveBackPlace()
 void PeriodDb::close()
 {
     giveBackPlace();
+    // One more look at the file before the connection lets it go: the last
+    // connection of a file checkpoints into the file at its path and
+    // removes the WAL beside it.
+    if (m_onBooks && m_handle && fileChanged()) {
+        keepBooksIfChanged();
+        sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    m_onBooks = false;
+    m_mainFile = nullptr;
     if (m_marksAttached)
         PeriodVfs::attachMarks(m_handle, nullptr);
     m_marksAttached = false;
@@ -165,8 +200,10 @@ void PeriodDb::close()
     m_syncLevel = SyncLevel::Full;
     m_columnSizes = {};
     m_checkpointDue = false;
-    if (m_handle)
+    if (m_handle) {
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
+        sqlite3_commit_hook(m_handle, nullptr, nullptr);
+    }
     m_handle = nullptr;
     if (m_db.isValid())
         m_db.close();
@@ -266,7 +303,9 @@ QString PeriodDb::periodName()
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = serial.match(file);
     QString title;
-    if (m_handle) {
+    // Only from the books: a connection refused for another file reads
+    // nothing of it.
+    if (m_handle && m_onBooks) {
         const UncountedReads uncounted(*this);
         queryText(m_handle, R"(SELECT "info" FROM "info" LIMIT 1)", &title);
     }
@@ -279,6 +318,14 @@ QString PeriodDb::periodName()
 
 QString PeriodDb::failedText()
 {
+    if (m_writeQueue && m_writeQueue->fileChanged())
+        return QStringLiteral(
+                   "فايل دوره مالي %1 در حين كار سرويس دهنده عوض شد: فايل ديگري به جاي آن گذاشته "
+                   "شد، يا آن را بريدند يا روي آن نوشتند. از اين پس هيچ ثبتي در اين دوره پذيرفته "
+                   "نمي شود و گزارشي از آن داده نمي شود. دفاتري كه سرويس دهنده باز داشت كنار آن در "
+                   "پوشه DB نگه داشته مي شود (نام فايل در گزارش خطاهاي سرويس دهنده آمده است). همه "
+                   "كاربران از اين دوره خارج شوند؛ پس از آن فايلي كه اكنون به جاي آن است باز مي شود.")
+            .arg(periodName());
     return QStringLiteral("دوره مالي %1 روي ديسك نوشته نشد. تا همه كاربران از اين دوره خارج شوند و دوباره "
                           "وارد شوند (يا سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود و "
                           "گزارشي كه بر ثبت هاي تازه آن تكيه دارد نيز داده نمي شود. %2")
@@ -290,6 +337,38 @@ QString PeriodDb::diskAdvice() const
     if (m_writeQueue && m_writeQueue->noSpaceLeft())
         return DiskSpace::noSpaceSentence();
     return QStringLiteral("ديسك سرويس دهنده در نوشتن خطا داد؛ آن را بررسي كنيد.");
+}
+
+bool PeriodDb::fileChanged()
+{
+    if (!m_writeQueue)
+        return false;
+    if (m_onBooks)
+        PeriodVfs::checkFile(m_mainFile);
+    return m_writeQueue->fileChanged();
+}
+
+void PeriodDb::keepBooksIfChanged()
+{
+    // Outside a transaction: the copy reads a snapshot of its own.
+    if (!m_onBooks || !m_handle || !m_writeQueue || !m_writeQueue->fileChanged() ||
+        !sqlite3_get_autocommit(m_handle) || !m_writeQueue->claimBooksToSave())
+        return;
+    giveBackPlace();
+    // No posting of the period is between its commit's check and its end
+    // while the copy begins (every later one is refused).
+    const bool held = m_writeQueue->acquire(BusyTimeoutMs);
+    const QString report = saveBooksOfChangedFile(m_handle, m_path, m_writeQueue->booksIntact());
+    if (held)
+        m_writeQueue->release();
+    AddException(report);
+}
+
+int PeriodDb::beforeCommit(void *self) noexcept
+{
+    // Nothing of the commit is written yet: into a file that changed under
+    // the server it is not made at all.
+    return PeriodVfs::checkFile(static_cast<PeriodDb *>(self)->m_mainFile) ? 0 : 1;
 }
 
 bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)
@@ -472,8 +551,11 @@ bool WriteTransaction::waitForDisk(QString *error)
     }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));
-    m_error = QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از دست "
-                             "برود. %2 پيش از ثبت دوباره، سند را در دفاتر ببينيد.")
+    m_error =
+        m_db.fileChanged()
+            ? m_db.failedText()
+            : QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از "
+                             "دست برود. %2 پيش از ثبت دوباره، سند را در دفاتر ببينيد.")
                   .arg(m_db.periodName(), m_db.diskAdvice());
     if (error)
         *error = m_error;

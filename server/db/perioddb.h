@@ -193,6 +193,33 @@ public:
     // left on it (ENOSPC, EDQUOT), or a failure to check.
     QString diskAdvice() const;
 
+    // ---- The period file changed under the server ----
+    // Whether the file at the period's path is no longer the one the
+    // server's connections have open (PeriodVfs::checkFile: another file
+    // put in its place, a cut, another copy written into it); looks at the
+    // file now. The period then fails as after a failed sync, with its own
+    // message (failedText()); nothing is written or checkpointed into the
+    // file at the path, which stays as it was put there, and the period is
+    // not compacted. The file is also looked at when a connection opens
+    // (none is opened on a file other than the one the period's connections
+    // have open), before every commit (SQLite's commit hook: the commit is
+    // refused) and when a connection closes; the session looks before each
+    // request and after a failed one.
+    bool fileChanged();
+    // Once the period's file has changed, the first connection of the
+    // period that gets here outside a transaction saves the books the
+    // server had open, from its own connection, which still reads the file
+    // it opened and its WAL (saveBooksOfChangedFile): a checked copy beside
+    // the period file ("KORVALIS1_Saved" + today + time + ".db") when that
+    // file was only replaced at its path; none when it was cut or written
+    // over. The WAL beside the path, which belongs to those books, then
+    // goes (kept under the copy's name with ".wal" when no copy was made),
+    // so that nothing of it is ever applied to the file now at the path.
+    // The error log says where the books went. Nothing otherwise. Called by
+    // the session before and after it serves requests, and when the
+    // connection closes.
+    void keepBooksIfChanged();
+
     // Sets PRAGMA synchronous to `level` unless the connection is at that
     // level already. SQLite refuses the change inside a transaction: call it
     // before BEGIN. False with the reason on failure (the level stays what
@@ -240,6 +267,9 @@ private:
     static int authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,
                          const char *trigger) noexcept;
     static int walCommitted(void *self, sqlite3 *db, const char *name, int frames);
+    // SQLite's commit hook: a commit into a file that changed under the
+    // server becomes a rollback.
+    static int beforeCommit(void *self) noexcept;
     static void rowChanged(void *self, int operation, const char *database, const char *table,
                            long long rowid);
     // Runs the checkpoint a commit inside a WriteTransaction left due.
@@ -260,6 +290,10 @@ private:
     ReadMarks m_marks;
     bool m_marksAttached = false; // the reads of the connection are noted (PeriodVfs)
     bool m_writesRefused = false; // PRAGMA query_only is set
+    // The connection has the file the period's connections have open
+    // (checked when it opened).
+    bool m_onBooks = false;
+    sqlite3_file *m_mainFile = nullptr; // PeriodVfs::mainFile
     QString m_periodName;
     friend class WriteTransaction;
     KeptPlace m_place; // held from a transaction's place taken to its release

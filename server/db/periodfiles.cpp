@@ -120,7 +120,8 @@ QStringList removePeriodLeftovers()
 {
     static const QRegularExpression leftover(
         QStringLiteral(
-            R"(^(KORVALIS\d+\.db\.restore(\.tmp-[0-9a-f]{32})?|\.new-period-[A-Za-z0-9]{6})(-journal|-wal|-shm)?$)"),
+            R"(^(KORVALIS\d+\.db\.restore(\.tmp-[0-9a-f]{32})?|\.new-period-[A-Za-z0-9]{6}|)"
+            R"(KORVALIS\d+_Saved\d{8}_\d{1,2}_\d{1,2}_\d{1,2}(_\d+)?\.db\.tmp-[0-9a-f]{32})(-journal|-wal|-shm)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QDir folder(periodFolder());
     QStringList removed;

@@ -42,8 +42,10 @@ QString nextFreePeriodFile();
 
 // Removes from DB/ what a killed restore or new period left: the incoming
 // copy of a restore ("KORVALIS1.db.restore", and the temporary file it was
-// written through, ".restore.tmp-" and 32 hex digits) and the hidden file a
-// new period is made in (".new-period-" and six letters or digits), each
+// written through, ".restore.tmp-" and 32 hex digits), the hidden file a
+// new period is made in (".new-period-" and six letters or digits) and the
+// temporary file of the books saved after a period file changed under the
+// server ("KORVALIS1_Saved14050315_9_5_0.db.tmp-" and 32 hex digits), each
 // with its journals; nothing else. Only while no restore or new period is
 // under way (the server's start). Answers the names removed.
 QStringList removePeriodLeftovers();

@@ -3,11 +3,17 @@
 #include "server/db/diskspace.h"
 #include "server/db/writequeue.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -32,6 +38,9 @@ namespace {
 // fixed by the WAL format): slots 0 to 2 are the write, checkpoint and
 // recovery locks, which no read transaction takes shared.
 constexpr int kFirstReadSlot = 3;
+// The checkpointer's lock of the WAL index (WAL_CKPT_LOCK): every
+// checkpoint takes it, exclusive, before it writes into the database file.
+constexpr int kCheckpointerLock = 1;
 
 sqlite3_vfs *g_real = nullptr;
 sqlite3_vfs g_layer;
@@ -48,6 +57,13 @@ struct LayerFile
     // The first region of the WAL index while it is mapped (main database
     // files only).
     void volatile *index;
+    // The write queue of the period (main database files only): attached
+    // when the file opens or, for a file opened before the queue was made,
+    // at its first write or check after that. Null while it has none.
+    std::shared_ptr<WriteQueue> *queue;
+    // The file opened, as the path named it then (0: not known).
+    quint64 device;
+    quint64 inode;
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0, "the file below starts aligned");
@@ -90,6 +106,168 @@ QString periodKey(const QString &database)
     return canonical.isEmpty() ? QFileInfo(database).absoluteFilePath() : canonical;
 }
 
+// The write queue of a main database file: the one attached, else the
+// period's queue if one exists by now (attached from then on). Null for a
+// WAL file and while the period has no queue.
+std::shared_ptr<WriteQueue> queueOf(LayerFile *f)
+{
+    if (f->queue)
+        return *f->queue;
+    if (!f->period || f->wal)
+        return nullptr;
+    std::shared_ptr<WriteQueue> queue = WriteQueue::find(*f->period);
+    if (queue)
+        f->queue = new std::shared_ptr<WriteQueue>(queue);
+    return queue;
+}
+
+bool isRecordedFile(const LayerFile *f, const WriteQueue::FileRecord &record)
+{
+    return f->inode != 0 && f->device == record.device && f->inode == record.inode;
+}
+
+// The first bytes of the database file `f` has open (a database shorter than
+// the header reads as zeros beyond its end, as SQLite reads it).
+bool readHeader(LayerFile *f, std::array<unsigned char, 100> *header)
+{
+    header->fill(0);
+    const int rc = realMethods(&f->base)->xRead(f->real(), header->data(), int(header->size()), 0);
+    return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
+}
+
+// What differs between the file at the period's path and `record`.
+struct Difference
+{
+    QString what; // empty: nothing
+    bool booksIntact = true;
+};
+
+quint32 bigEndian32(const unsigned char *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Whether `header` is the start of a first page in the period's WAL (a frame
+// of page 1 of the WAL's present generation, as the WAL format lays frames
+// out). A checkpoint by a connection of another process (one that reads the
+// books, a tool) copies such a page into the file; another copy of the file
+// put there has a header of its own. SQLite locks no byte of the WAL, so
+// reading it through a descriptor of our own disturbs none of its locks.
+bool headerInWal(const QString &period, const std::array<unsigned char, 100> &header)
+{
+    const int fd =
+        ::open(QFile::encodeName(period + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool found = false;
+    unsigned char walHeader[32];
+    if (::pread(fd, walHeader, sizeof walHeader, 0) == qint64(sizeof walHeader)) {
+        const quint32 pageSize = bigEndian32(walHeader + 8);
+        const qint64 frameSize = 24 + qint64(pageSize);
+        unsigned char frame[24 + 100];
+        for (qint64 offset = 32; pageSize >= 512 && !found; offset += frameSize) {
+            if (::pread(fd, frame, sizeof frame, offset) != qint64(sizeof frame) ||
+                std::memcmp(frame + 8, walHeader + 16, 8) != 0) // another generation's salts: the end
+                break;
+            found = bigEndian32(frame) == 1 && std::memcmp(frame + 24, header.data(), header.size()) == 0;
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+// The salts of the period's WAL generation: from the WAL index the
+// connection has mapped (the copy of the WAL header's salts at byte 32 of
+// the index header), else from the WAL file's header (bytes 16 to 23).
+// Zeros when there is no WAL.
+std::array<unsigned char, 8> walSalts(LayerFile *f)
+{
+    std::array<unsigned char, 8> salts{};
+    if (f->index) {
+        const auto *index = static_cast<const volatile unsigned char *>(f->index);
+        for (size_t i = 0; i < salts.size(); ++i)
+            salts[i] = index[32 + i];
+        return salts;
+    }
+    const int fd =
+        ::open(QFile::encodeName(*f->period + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (::pread(fd, salts.data(), salts.size(), 16) != qint64(salts.size()))
+            salts.fill(0);
+        ::close(fd);
+    }
+    return salts;
+}
+
+// Whether the file `f` has open (the recorded one) was written by someone
+// else: cut below the size the server gave it, or its header not the one
+// the server wrote. A header that a checkpoint of another process copied
+// from the WAL is taken into the record: one of a first page in the WAL,
+// or any once the WAL began a new generation (after such a checkpoint
+// copied all of it). With the record's mutex held.
+Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record)
+{
+    const QString &path = *f->period;
+    sqlite3_int64 size = 0;
+    std::array<unsigned char, 100> header;
+    if (realMethods(&f->base)->xFileSize(f->real(), &size) != SQLITE_OK || !readHeader(f, &header))
+        return {QStringLiteral("%1 cannot be read").arg(path), false};
+    if (size < record.size)
+        return {QStringLiteral("%1 was cut to %2 bytes; the server had written %3")
+                    .arg(path)
+                    .arg(size)
+                    .arg(record.size),
+                false};
+    const std::array<unsigned char, 8> salts = walSalts(f);
+    if (header != record.header) {
+        if (salts == record.walSalts && !headerInWal(path, header))
+            return {QStringLiteral("the header of %1 is not the one the server wrote: another copy was "
+                                   "written into it")
+                        .arg(path),
+                    false};
+        record.header = header;
+        record.size = size;
+    }
+    record.walSalts = salts;
+    return {};
+}
+
+// What differs, with the record's mutex held. The first look records the
+// file `f` has open.
+Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record)
+{
+    const QString &path = *f->period;
+    std::array<unsigned char, 100> header;
+    if (!record.known) {
+        sqlite3_int64 size = 0;
+        if (f->inode == 0)
+            return {QStringLiteral("%1 was replaced while the server opened it").arg(path)};
+        if (realMethods(&f->base)->xFileSize(f->real(), &size) != SQLITE_OK || !readHeader(f, &header))
+            return {QStringLiteral("%1 cannot be read").arg(path)};
+        record.device = f->device;
+        record.inode = f->inode;
+        record.size = size;
+        record.header = header;
+        record.walSalts = walSalts(f);
+        record.known = true;
+        return {};
+    }
+    // The path names another file, or none: the file the server opened is
+    // still whole behind its connections.
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {QStringLiteral("%1 is gone (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    if (quint64(st.st_dev) != record.device || quint64(st.st_ino) != record.inode)
+        return {QStringLiteral("another file was put at %1 (device %2, inode %3; the server has device %4, "
+                               "inode %5 open)")
+                    .arg(path)
+                    .arg(quint64(st.st_dev))
+                    .arg(quint64(st.st_ino))
+                    .arg(record.device)
+                    .arg(record.inode)};
+    return writtenOver(f, record);
+}
+
 // The callbacks SQLite calls are noexcept: nothing may unwind through its
 // frames, which hold its mutexes. Each catches what it calls and answers
 // SQLite's code for it.
@@ -101,6 +279,9 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
     f->wal = false;
     f->marks = nullptr;
     f->index = nullptr;
+    f->queue = nullptr;
+    f->device = 0;
+    f->inode = 0;
     const int rc = g_real->xOpen(g_real, name, f->real(), flags, outFlags);
     // SQLite calls xClose whenever the file below has methods, even after a
     // failed open.
@@ -108,11 +289,22 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
         f->base.pMethods = &g_methods[qBound(1, m->iVersion, 3) - 1];
     if (rc == SQLITE_OK && name && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL))) {
         f->wal = flags & SQLITE_OPEN_WAL;
+        // Which file was opened: the one the path names now, unless SQLite
+        // sees its own file moved (a main database's).
+        struct stat st = {};
+        int moved = 0;
+        if (!f->wal)
+            realMethods(file)->xFileControl(f->real(), SQLITE_FCNTL_HAS_MOVED, &moved);
+        if (::stat(name, &st) == 0 && !moved) {
+            f->device = quint64(st.st_dev);
+            f->inode = quint64(st.st_ino);
+        }
         try {
             QString path = QString::fromUtf8(name);
             if (f->wal)
                 path.chop(4); // "-wal"
             f->period = new QString(periodKey(path));
+            queueOf(f);
         } catch (...) {
             // Without its period the file's failed syncs would go unseen:
             // not opened (SQLite closes the file below, which has methods).
@@ -128,8 +320,96 @@ int layerClose(sqlite3_file *file)
     const int rc = realMethods(file)->xClose(f->real());
     delete f->period;
     f->period = nullptr;
+    delete f->queue;
+    f->queue = nullptr;
     f->marks = nullptr;
     return rc;
+}
+
+// A change of a database file by the server (a write or a cut): recorded
+// for its period, so it is no change of the file. Before it the file is
+// looked at: a write would hide a cut or another copy written into the file
+// meanwhile (a checkpoint writes the last pages again), so a file written
+// over is found here and nothing more goes into it; nor into a file that
+// is no longer the one at the period's path. A file of no period is
+// changed with the queues' registry held: the change ends before a queue of
+// its file can be made and its record begin.
+template <typename Change, typename Record>
+int recordedChange(sqlite3_file *file, int refused, Change change, Record record) noexcept
+{
+    LayerFile *f = layer(file);
+    if (!f->period || f->wal)
+        return change();
+    try {
+        std::unique_lock<std::mutex> registry;
+        if (!f->queue) {
+            std::shared_ptr<WriteQueue> queue = WriteQueue::findOrHold(*f->period, registry);
+            if (!queue)
+                return change();
+            f->queue = new std::shared_ptr<WriteQueue>(std::move(queue));
+        }
+        WriteQueue &queue = **f->queue;
+        if (queue.fileChanged())
+            return refused;
+        WriteQueue::FileRecord &kept = queue.fileRecord();
+        Difference difference;
+        {
+            const std::lock_guard lock(kept.mutex);
+            const bool recorded = kept.known && isRecordedFile(f, kept);
+            if (recorded)
+                difference = writtenOver(f, kept);
+            if (difference.what.isEmpty()) {
+                const int rc = change();
+                if (rc == SQLITE_OK && recorded)
+                    record(kept);
+                return rc;
+            }
+        }
+        queue.markFileChanged(difference.what, difference.booksIntact);
+    } catch (...) {
+    }
+    return refused;
+}
+
+// Reports a write the disk had no room for (defined with the sync below).
+void reportNoSpace(LayerFile *f, int rc, int error, const char *suffix) noexcept;
+
+int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
+{
+    return recordedChange(
+        file, SQLITE_IOERR_WRITE,
+        [&] {
+            const int rc = realMethods(file)->xWrite(layer(file)->real(), buffer, amount, offset);
+            reportNoSpace(layer(file), rc, 0, "");
+            return rc;
+        },
+        [&](WriteQueue::FileRecord &record) {
+            record.size = std::max(record.size, qint64(offset) + amount);
+            const auto *bytes = static_cast<const unsigned char *>(buffer);
+            for (qint64 i = offset; i < qint64(record.header.size()) && i < offset + amount; ++i)
+                record.header[size_t(i)] = bytes[i - offset];
+        });
+}
+
+int layerTruncate(sqlite3_file *file, sqlite3_int64 size) noexcept
+{
+    return recordedChange(
+        file, SQLITE_IOERR_TRUNCATE, [&] { return realMethods(file)->xTruncate(layer(file)->real(), size); },
+        [&](WriteQueue::FileRecord &record) {
+            record.size = size;
+            for (qint64 i = size; i < qint64(record.header.size()); ++i)
+                record.header[size_t(i)] = 0;
+        });
+}
+
+// The exclusive lock of a database file: in WAL mode SQLite takes it only
+// when the last connection closes, before it checkpoints into the file and
+// removes the WAL. Refused on a file that changed under the server.
+int layerLock(sqlite3_file *file, int level) noexcept
+{
+    if (level == SQLITE_LOCK_EXCLUSIVE && !PeriodVfs::checkFile(file))
+        return SQLITE_BUSY;
+    return realMethods(file)->xLock(layer(file)->real(), level);
 }
 
 // The errno the file below kept from its last failed call (EIO when it kept
@@ -199,13 +479,6 @@ void reportNoSpace(LayerFile *f, int rc, int error, const char *suffix) noexcept
     }
 }
 
-int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
-{
-    const int rc = realMethods(file)->xWrite(layer(file)->real(), buffer, amount, offset);
-    reportNoSpace(layer(file), rc, 0, "");
-    return rc;
-}
-
 int layerShmMap(sqlite3_file *file, int region, int size, int extend, void volatile **p) noexcept
 {
     const int rc = realMethods(file)->xShmMap(layer(file)->real(), region, size, extend, p);
@@ -217,9 +490,13 @@ int layerShmMap(sqlite3_file *file, int region, int size, int extend, void volat
     return rc;
 }
 
-int layerShmLock(sqlite3_file *file, int offset, int n, int flags)
+int layerShmLock(sqlite3_file *file, int offset, int n, int flags) noexcept
 {
     LayerFile *f = layer(file);
+    // No checkpoint writes into a file that is no longer the one at its path.
+    if (offset == kCheckpointerLock && n == 1 && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) &&
+        !PeriodVfs::checkFile(file))
+        return SQLITE_BUSY;
     const int rc = realMethods(file)->xShmLock(f->real(), offset, n, flags);
     // Read with the lock held: SQLite compares the index with its snapshot
     // after this returns and begins again if it moved.
@@ -237,14 +514,12 @@ void installMethods()
         return realMethods(f)->xRead(layer(f)->real(), b, n, o);
     };
     m.xWrite = layerWrite;
-    m.xTruncate = [](sqlite3_file *f, sqlite3_int64 size) {
-        return realMethods(f)->xTruncate(layer(f)->real(), size);
-    };
+    m.xTruncate = layerTruncate;
     m.xSync = layerSync;
     m.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) {
         return realMethods(f)->xFileSize(layer(f)->real(), size);
     };
-    m.xLock = [](sqlite3_file *f, int l) { return realMethods(f)->xLock(layer(f)->real(), l); };
+    m.xLock = layerLock;
     m.xUnlock = [](sqlite3_file *f, int l) { return realMethods(f)->xUnlock(layer(f)->real(), l); };
     m.xCheckReservedLock = [](sqlite3_file *f, int *out) {
         return realMethods(f)->xCheckReservedLock(layer(f)->real(), out);
@@ -299,6 +574,57 @@ bool PeriodVfs::attachMarks(sqlite3 *db, ReadMarks *marks)
         return false;
     layer(file)->marks = marks;
     return true;
+}
+
+sqlite3_file *PeriodVfs::mainFile(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !isLayerFile(file))
+        return nullptr;
+    return file;
+}
+
+bool PeriodVfs::checkFile(sqlite3_file *main)
+{
+    if (!main || !isLayerFile(main))
+        return true;
+    LayerFile *f = layer(main);
+    if (!f->period || f->wal)
+        return true;
+    try {
+        const std::shared_ptr<WriteQueue> queue = queueOf(f);
+        if (!queue)
+            return true;
+        if (queue->fileChanged())
+            return false;
+        Difference difference;
+        {
+            WriteQueue::FileRecord &record = queue->fileRecord();
+            const std::lock_guard lock(record.mutex);
+            difference = fileDifference(f, record);
+        }
+        if (difference.what.isEmpty())
+            return true;
+        queue->markFileChanged(difference.what, difference.booksIntact);
+    } catch (...) {
+        // Not known to be the file: nothing is written into it this time.
+    }
+    return false;
+}
+
+bool PeriodVfs::walAtPath(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || !isLayerFile(file))
+        return false;
+    const LayerFile *f = layer(file);
+    if (!f->wal || !f->period || f->inode == 0)
+        return false;
+    struct stat st = {};
+    return ::stat(QFile::encodeName(*f->period + QStringLiteral("-wal")).constData(), &st) == 0 &&
+           quint64(st.st_dev) == f->device && quint64(st.st_ino) == f->inode;
 }
 
 quint64 PeriodVfs::indexStamp(sqlite3 *db)

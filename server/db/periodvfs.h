@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 struct sqlite3;
+struct sqlite3_file;
 
 namespace korvalis {
 
@@ -47,7 +48,13 @@ struct ReadMarks
 //    for want of space (ENOSPC, EDQUOT) is reported (DiskSpace::writeRefused);
 //  - a shared lock on a read slot of the WAL index (a read transaction
 //    beginning) notes the read in the connection's ReadMarks, when the
-//    connection has attached them.
+//    connection has attached them;
+//  - every write to a database file of which the server keeps a write
+//    queue is recorded in the queue's WriteQueue::FileRecord (its size and
+//    header), and the locks SQLite takes before it writes into the database
+//    file (the checkpointer's, and the exclusive lock of the last connection
+//    that closes) are refused once that file is no longer the one at its
+//    path (checkFile); nothing is written into a file that changed so.
 namespace PeriodVfs {
 
 // Makes the layer the default VFS, over the default of the moment; once per
@@ -65,6 +72,25 @@ bool attachMarks(sqlite3 *db, ReadMarks *marks);
 // the connection's file does not go through the layer or has no index
 // mapped.
 quint64 indexStamp(sqlite3 *db);
+
+// The connection's main database file as the layer has it open (null when
+// it does not go through the layer). It stays the same while the
+// connection is open.
+sqlite3_file *mainFile(sqlite3 *db);
+
+// Whether the file at the path of a period's database is still the one
+// `main` (a mainFile()) has open and the server wrote: the same device and
+// inode, no smaller than the server made it, its header as the server
+// wrote it (WriteQueue::FileRecord). The first check of a period's file
+// records it as it is. On a difference the period fails
+// (WriteQueue::markFileChanged) and false is answered, as it is for every
+// check after that. True for a file whose period has no write queue.
+bool checkFile(sqlite3_file *main);
+
+// Whether the WAL file beside the path of the connection's database is the
+// one the connection has open (it has one open, and nobody has removed or
+// replaced it since).
+bool walAtPath(sqlite3 *db);
 
 } // namespace PeriodVfs
 

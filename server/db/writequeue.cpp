@@ -57,6 +57,11 @@ struct WriteQueue::State
 
     std::atomic<quint64> operatorsVersion{0};
 
+    FileRecord file;
+    std::atomic<bool> fileChanged{false};
+    std::atomic<bool> booksIntact{true};
+    std::atomic<bool> booksClaimed{false};
+
     // The last Synced commit made visible (ReadMarks).
     mutable std::mutex visibleMutex;
     VisibleCommit visible;
@@ -118,6 +123,17 @@ std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
     QueueRegistry &r = QueueRegistry::instance();
     const std::lock_guard lock(r.mutex);
     return r.queues.value(path).lock();
+}
+
+std::shared_ptr<WriteQueue> WriteQueue::findOrHold(const QString &path,
+                                                   std::unique_lock<std::mutex> &registry)
+{
+    QueueRegistry &r = QueueRegistry::instance();
+    registry = std::unique_lock(r.mutex);
+    std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
+    if (queue)
+        registry.unlock();
+    return queue;
 }
 
 bool WriteQueue::acquire(int timeoutMs)
@@ -277,6 +293,50 @@ void WriteQueue::markFailed(const QString &reason, int error)
     AddException(QStringLiteral("%1: the period %2 takes no more writes until every connection has closed it "
                                 "(or the server restarts)")
                      .arg(reason, s.path));
+}
+
+WriteQueue::FileRecord &WriteQueue::fileRecord()
+{
+    return m_state->file;
+}
+
+void WriteQueue::markFileChanged(const QString &what, bool booksIntact)
+{
+    State &s = *m_state;
+    {
+        // Failed in the same step: whoever sees the change sees the failure.
+        const std::lock_guard lock(s.syncMutex);
+        if (s.fileChanged)
+            return;
+        s.booksIntact = booksIntact;
+        s.fileChanged = true;
+        if (!s.failed) {
+            s.failure = QStringLiteral("The period file %1 changed under the running server").arg(s.path);
+            s.noSpace = false;
+            s.failed = true;
+        }
+        s.syncDone.notify_all();
+    }
+    AddException(
+        QStringLiteral("The period file %1 changed under the running server: %2. The period takes no "
+                       "more writes until every connection has closed it (or the server restarts), "
+                       "and nothing more is written into the file at that path.")
+            .arg(s.path, what));
+}
+
+bool WriteQueue::fileChanged() const
+{
+    return m_state->fileChanged.load();
+}
+
+bool WriteQueue::booksIntact() const
+{
+    return m_state->booksIntact.load();
+}
+
+bool WriteQueue::claimBooksToSave()
+{
+    return m_state->fileChanged.load() && !m_state->booksClaimed.exchange(true);
 }
 
 bool WriteQueue::failed() const

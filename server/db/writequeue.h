@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct sqlite3;
 
@@ -96,6 +98,52 @@ public:
     static QString syncErrorText(int error);
     // The queue of the file `path` when one exists; null otherwise.
     static std::shared_ptr<WriteQueue> find(const QString &path);
+
+    // ---- The file the period's connections have open ----
+    // What the server knows of the period file since a connection first
+    // opened it: which file it is (device and inode), and the size and the
+    // header (its first 100 bytes) the server's own writes left it with.
+    // The layer over SQLite keeps it (PeriodVfs): every write of a
+    // connection of the server to that file passes it under `mutex`, so
+    // while nobody else touches the file it is on disk as recorded, and
+    // PeriodVfs::checkFile compares the two.
+    struct FileRecord
+    {
+        std::mutex mutex;
+        bool known = false; // set by the first connection that checks the file
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0; // the file is never smaller than this
+        std::array<unsigned char, 100> header{};
+        // The salts of the WAL's generation when the file was last found as
+        // recorded: a new generation begins after a checkpoint copied the
+        // whole WAL into the file.
+        std::array<unsigned char, 8> walSalts{};
+    };
+    FileRecord &fileRecord();
+
+    // The file at the period's path is not the one the server has open any
+    // more: another file was put in its place (or none is there), or the
+    // file itself was cut or had another copy written into it. The period
+    // fails as after a failed sync (no write is taken, no answer rests on a
+    // commit after the last good sync), and from now on the layer writes
+    // nothing into the file at that path, checkpoints included. `what` says
+    // what was found, for the error log (once). `booksIntact`: the file the
+    // server opened is untouched (it was only replaced at its path), so the
+    // books can still be read whole through the connections.
+    void markFileChanged(const QString &what, bool booksIntact);
+    bool fileChanged() const;
+    bool booksIntact() const;
+    // True for the first caller after markFileChanged() alone: that caller
+    // saves the books the server had open (PeriodDb::keepBooksIfChanged).
+    bool claimBooksToSave();
+
+    // For the layer's writes to a database file whose connection has no
+    // queue: the queue of `path` when one exists; otherwise null, and
+    // `registry` keeps the queues' registry locked, so that no queue of that
+    // file is made (and no record begins) before the caller's write is done.
+    static std::shared_ptr<WriteQueue> findOrHold(const QString &path,
+                                                  std::unique_lock<std::mutex> &registry);
 
     // Tests: `fault` is asked before every sync of a period's database file
     // or WAL that the server or SQLite makes (the group commit, the WAL

@@ -119,13 +119,23 @@ public:
         return true;
     }
 
-    void idle() override { m_session.giveBackWritePlace(); }
+    // Once the replies have gone: the place kept for the next temporary row
+    // goes back, and the books of a period whose file changed under the
+    // server are saved (by the first of its sessions to get here).
+    void idle() override
+    {
+        m_session.giveBackWritePlace();
+        if (m_session.isConnected())
+            m_session.db().keepBooksIfChanged();
+    }
 
 private:
     // Before a request is served: the write queue's place kept after a
     // temporary-row call serves the next call of the same operation alone,
     // and only within its bound in time; the reads noted for the last
-    // answer are forgotten; a connection of a failed period writes no more.
+    // answer are forgotten; a connection of a failed period writes no more
+    // (and, when the period's file changed under the server, the books it
+    // had open are saved first, unless a session has done so).
     void begin(const QString &op)
     {
         if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0 || m_session.writePlaceDue())
@@ -134,6 +144,10 @@ private:
         m_spaceRefusals = DiskSpace::refusalsOnThisThread();
         if (m_session.isConnected()) {
             PeriodDb &db = m_session.db();
+            // A file that changed under the server is told before anything
+            // reads it, once the books it had open are saved.
+            if (db.fileChanged())
+                db.keepBooksIfChanged();
             db.startAnswer();
             db.refuseWritesIfFailed();
         }
@@ -162,6 +176,10 @@ private:
         const auto namesPeriod = [&] {
             return reply.value(QStringLiteral("msg")).toString().contains(db.periodName());
         };
+        // A failure that came of a file changed meanwhile (a page of a cut
+        // file read) is told as that.
+        if (failed)
+            db.fileChanged();
         if (failed && db.hasFailed())
             return namesPeriod() ? reply : errorReply(request, db.failedText());
         if (failed && DiskSpace::refusalsOnThisThread() != m_spaceRefusals && !namesPeriod())

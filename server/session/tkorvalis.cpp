@@ -288,10 +288,13 @@ void TKorvalis::disconnectDb()
 {
     if (!m_db.isOpen())
         return;
+    // A period file that changed under the server stays as it was put there:
+    // it is not compacted.
+    const bool changed = m_db.fileChanged();
     m_db.close();
     const QString path = m_openedPath;
     m_openedPath.clear();
-    if (ServerState::fileClosed(path))
+    if (ServerState::fileClosed(path) && !changed)
         PeriodCompactor::instance().released(ServerState::fileKey(path));
 }
 

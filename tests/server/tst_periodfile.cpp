@@ -1,0 +1,363 @@
+// A period file changed under the running server while operators post: an
+// older copy renamed over it, the file cut, or an older copy written into
+// it. No posting begun after the change is taken, every session is told so
+// in Persian with the period's name, a new login is refused without the
+// file being touched, and the file stays exactly as it was put there (no
+// checkpoint writes into it, not even when the last session leaves, and
+// the WAL of the old books is not left beside it). The books the server had
+// open are kept: a copy beside the period file when the file was only
+// replaced at its path, or, when the file itself was cut or written over,
+// the WAL under a dated name, which with the file as it was before the
+// change gives back every posting. Either way every acknowledged posting is
+// there.
+
+#include "common/core/errorlog.h"
+#include "server/db/periodbackup.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+namespace {
+
+const QList<Row> kVoucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                          {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+int logEntries(const QString &text)
+{
+    return int(QString::fromUtf8(contents(errorLogPath())).count(text));
+}
+
+// The period's refusal after its file changed: Persian, naming the period by
+// its number, never by a path.
+bool toldChanged(const QString &message, const QString &dbPath)
+{
+    const QString serial = QFileInfo(dbPath).completeBaseName().mid(8); // "KORVALIS101" -> "101"
+    return message.contains(QStringLiteral("در حين كار سرويس دهنده عوض شد")) &&
+           message.contains(QStringLiteral("شماره %1").arg(serial)) && !message.contains(QLatin1Char('/'));
+}
+
+// Every first column of a statement on a database of the test's own (its
+// WAL, if any, recovered as SQLite does after a crash).
+QStringList column(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QStringList values;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                values.append(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+    return values;
+}
+
+// Operators 2 to 5 post vouchers, each in a session of its own, until they
+// are stopped; every attempt notes whether it began after the change.
+// Before the change each posts at most kBefore vouchers, far fewer frames
+// than make the server checkpoint: the file stays as the test last read it.
+class Posters
+{
+    static constexpr int kBefore = 10;
+
+public:
+    struct Attempt
+    {
+        bool afterChange = false;
+        int sanad = 0; // acknowledged: the voucher's number
+        QString refusal;
+    };
+
+    explicit Posters(VoucherFixture &f)
+    {
+        for (int op = 2; op <= 5; ++op) {
+            m_threads.emplace_back([this, &f, op] {
+                auto client = f.login(op);
+                for (int i = 0; i < 200 && !m_stop; ++i) {
+                    if (i >= kBefore) {
+                        std::unique_lock lock(m_mutex);
+                        m_wake.wait(lock, [&] { return m_changed || m_stop; });
+                    }
+                    Attempt a;
+                    a.afterChange = m_changed.load();
+                    a.refusal = serverMessage([&] { a.sanad = saveCatch(*client, kVoucher).toInt(); });
+                    const std::lock_guard lock(m_mutex);
+                    m_attempts[op].append(a);
+                }
+                // The session ends with the thread.
+            });
+        }
+    }
+    ~Posters() { stop(); }
+
+    void changed()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_changed = true;
+        m_wake.notify_all();
+    }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_wake.notify_all();
+        }
+        for (std::thread &t : std::exchange(m_threads, {}))
+            t.join();
+    }
+
+    // Each session has at least `count` attempts that match.
+    bool each(int count, const std::function<bool(const Attempt &)> &match)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (int op = 2; op <= 5; ++op) {
+            if (std::count_if(m_attempts[op].cbegin(), m_attempts[op].cend(), match) < count)
+                return false;
+        }
+        return true;
+    }
+    QList<Attempt> all()
+    {
+        const std::lock_guard lock(m_mutex);
+        QList<Attempt> list;
+        for (const QList<Attempt> &attempts : m_attempts)
+            list += attempts;
+        return list;
+    }
+    QStringList acknowledged()
+    {
+        QStringList sanads;
+        for (const Attempt &a : all()) {
+            if (a.refusal.isEmpty())
+                sanads.append(QString::number(a.sanad));
+        }
+        return sanads;
+    }
+
+private:
+    std::atomic<bool> m_changed{false};
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QList<Attempt> m_attempts[6];
+    std::vector<std::thread> m_threads;
+};
+
+bool acknowledged(const Posters::Attempt &a)
+{
+    return a.refusal.isEmpty();
+}
+
+bool refusedAfterChange(const Posters::Attempt &a)
+{
+    return a.afterChange && !a.refusal.isEmpty();
+}
+
+} // namespace
+
+class TstPeriodFile : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+
+    QString savedFiles(const QString &suffix)
+    {
+        const QString base = QFileInfo(m_f.dbPath()).completeBaseName();
+        const QStringList names = QDir(QFileInfo(m_f.dbPath()).absolutePath())
+                                      .entryList({base + QStringLiteral("_Saved*") + suffix}, QDir::Files);
+        return names.size() == 1 ? QFileInfo(m_f.dbPath()).absolutePath() + QLatin1Char('/') + names.first()
+                                 : QString::number(names.size()) + QStringLiteral(" files");
+    }
+
+    // Every attempt begun after the change was refused, and told why.
+    void checkRefusals(Posters &posters)
+    {
+        for (const Posters::Attempt &a : posters.all()) {
+            if (a.afterChange)
+                QVERIFY2(toldChanged(a.refusal, m_f.dbPath()), qPrintable(a.refusal));
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(4, &error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        QFile::remove(errorLogPath());
+    }
+    void cleanup() { QVERIFY(m_f.waitForSessions()); }
+
+    // Yesterday's copy renamed over the period file while four operators
+    // post. The file the server opened is whole behind its connections: its
+    // books are saved beside the period file as a checked copy holding
+    // every acknowledged posting. The file put there is left as it is, no
+    // WAL of the old books beside it, and once everybody has left it is the
+    // period: its own vouchers, numbered on from its own.
+    void olderCopyRenamedOver()
+    {
+        const QString older = Home::file(QStringLiteral("older.db"));
+        QVERIFY(QFile::copy(m_f.dbPath(), older));
+        const QByteArray olderBytes = contents(older);
+        Posters posters(m_f);
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(3, acknowledged), 60000);
+        QCOMPARE(
+            std::rename(QFile::encodeName(older).constData(), QFile::encodeName(m_f.dbPath()).constData()),
+            0);
+        posters.changed();
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
+
+        // A new session does not open the file put there.
+        auto late = m_f.connect();
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        const QString loginRefused = serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+        QVERIFY2(toldChanged(loginRefused, m_f.dbPath()), qPrintable(loginRefused));
+        late.reset();
+        posters.stop();
+        QVERIFY(m_f.waitForSessions());
+        checkRefusals(posters);
+
+        QCOMPARE(contents(m_f.dbPath()), olderBytes);
+        QVERIFY(!QFileInfo::exists(m_f.dbPath() + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(m_f.dbPath() + QStringLiteral("-shm")));
+        const QString saved = savedFiles(QStringLiteral(".db"));
+        QString error;
+        QVERIFY2(isPeriodDatabase(saved, &error), qPrintable(saved + QLatin1Char(' ') + error));
+        const QStringList inSaved = column(saved, "SELECT SanadNum FROM Account");
+        const QStringList acked = posters.acknowledged();
+        QVERIFY(acked.size() >= 12);
+        for (const QString &sanad : acked)
+            QVERIFY2(inSaved.contains(sanad), qPrintable(sanad));
+        QCOMPARE(logEntries(QStringLiteral("nothing more is written into the file at that path")), 1);
+        QVERIFY(logEntries(saved) >= 1);
+
+        auto admin = m_f.login(1);
+        QCOMPARE(saveCatch(*admin, kVoucher).toInt(), 1);
+    }
+
+    // Another process that writes the books (a tool) checkpoints its own
+    // commits into the file: a header copied from the WAL, no change of the
+    // file. The operators go on posting, nothing is logged. (A connection
+    // on SQLite's own file system, below the server's layer, stands for the
+    // other process.)
+    void checkpointOutsideTheServer()
+    {
+        auto a = m_f.login(2);
+        QCOMPARE(saveCatch(*a, kVoucher).toInt(), 1);
+        const QByteArray header = contents(m_f.dbPath()).left(100);
+        sqlite3 *tool = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_f.dbPath()).constData(), &tool, SQLITE_OPEN_READWRITE,
+                                 "unix"),
+                 SQLITE_OK);
+        const auto closeTool = qScopeGuard([&] { sqlite3_close_v2(tool); });
+        sqlite3_busy_timeout(tool, 20000);
+        for (const char *sql : {"CREATE TABLE Filler (x)", "INSERT INTO Filler VALUES (zeroblob(200000))",
+                                "PRAGMA wal_checkpoint(PASSIVE)"})
+            QVERIFY2(sqlite3_exec(tool, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(tool));
+        QVERIFY(contents(m_f.dbPath()).left(100) != header);
+        QCOMPARE(saveCatch(*a, kVoucher).toInt(), 2);
+        auto b = m_f.login(3);
+        QCOMPARE(saveCatch(*b, kVoucher).toInt(), 3);
+        QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+    }
+
+    // The file the server opened cut or written over while four operators
+    // post: the pages it held are gone, so no copy claims to be the books.
+    // The WAL is kept under a dated name instead of being applied to the
+    // file, which stays exactly as it was left; with the file as it was
+    // before the change it holds every acknowledged posting.
+    void fileWrittenInPlace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("truncated to nothing") << "empty";
+        QTest::newRow("cut in half") << "half";
+        QTest::newRow("older copy written into it") << "older";
+    }
+    void fileWrittenInPlace()
+    {
+        QFETCH(QString, change);
+        const QByteArray olderBytes = contents(m_f.dbPath());
+        // The books grow past the older copy, and reach the file.
+        m_f.rows(QStringLiteral("CREATE TABLE Filler (x)"));
+        m_f.rows(QStringLiteral("INSERT INTO Filler VALUES (zeroblob(200000))"));
+        Posters posters(m_f);
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(3, acknowledged), 60000);
+        // Nothing is checkpointed meanwhile (far fewer than a checkpoint's
+        // frames): the file as it is before the change.
+        const QByteArray before = contents(m_f.dbPath());
+        QByteArray put;
+        if (change == QLatin1String("empty")) {
+            QVERIFY(QFile::resize(m_f.dbPath(), 0));
+        } else if (change == QLatin1String("half")) {
+            put = before.left(before.size() / 2);
+            QVERIFY(QFile::resize(m_f.dbPath(), put.size()));
+        } else {
+            put = olderBytes;
+            QVERIFY(writeFile(m_f.dbPath(), put));
+        }
+        posters.changed();
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
+        posters.stop();
+        QVERIFY(m_f.waitForSessions());
+        checkRefusals(posters);
+
+        QCOMPARE(contents(m_f.dbPath()), put);
+        QVERIFY(!QFileInfo::exists(m_f.dbPath() + QStringLiteral("-wal")));
+        QVERIFY(!QFileInfo::exists(m_f.dbPath() + QStringLiteral("-shm")));
+        QCOMPARE(savedFiles(QStringLiteral(".db")), QStringLiteral("0 files"));
+        const QString kept = savedFiles(QStringLiteral(".wal"));
+        QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        QVERIFY(logEntries(kept) >= 1);
+
+        QTemporaryDir scratch;
+        const QString books = scratch.filePath(QStringLiteral("books.db"));
+        QVERIFY(writeFile(books, before));
+        QVERIFY(QFile::copy(kept, books + QStringLiteral("-wal")));
+        QCOMPARE(column(books, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        const QStringList inBooks = column(books, "SELECT SanadNum FROM Account");
+        const QStringList acked = posters.acknowledged();
+        QVERIFY(acked.size() >= 12);
+        for (const QString &sanad : acked)
+            QVERIFY2(inBooks.contains(sanad), qPrintable(sanad));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPeriodFile)
+#include "tst_periodfile.moc"
