@@ -97,10 +97,11 @@ public:
                 checkOperatorStanding(m_session, t);
                 reply = handleProviderRequest(m_session, request);
             } catch (const std::exception &e) {
-                reply = errorReply(request, failureText(e));
+                reply = errorReply(request, clientFailure(e));
             }
         } else {
-            return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
+            return wire::errorMap(QStringLiteral("proto"),
+                                  clientFailure(QStringLiteral("Unsupported request: %1").arg(t)),
                                   wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
         }
         return answer(request, reply, t == QLatin1String("call"));
@@ -119,6 +120,14 @@ public:
     }
 
     void idle() override { m_session.giveBackWritePlace(); }
+
+    // A request that threw past its handler (a packet that failed halfway,
+    // a reply over the frame limit): told in the operator's words, the
+    // technical text logged.
+    QCborMap failureReply(const std::exception &e) override
+    {
+        return wire::errorMap(QStringLiteral("server"), clientFailure(e));
+    }
 
 private:
     // Before a request is served: the write queue's place kept after a
@@ -157,23 +166,23 @@ private:
         if (failed && db.hasFailed())
             return reply.value(QStringLiteral("msg")).toString().contains(db.periodName())
                        ? reply
-                       : errorReply(request, db.failedText());
+                       : errorReply(request, clientFailure(db.failedText()));
         const bool valueless = call && !failed && !reply.contains(QStringLiteral("rv")) &&
                                reply.value(QStringLiteral("out")).toMap().isEmpty();
         QString error;
         if (!db.answerDurable(!valueless, &error))
-            return errorReply(request, error);
+            return errorReply(request, clientFailure(error));
         // A write refused by the connection itself (query_only) once the
         // period failed while the request ran.
         if (failed && db.hasFailed() &&
             !reply.value(QStringLiteral("msg")).toString().contains(db.periodName()))
-            return errorReply(request, db.failedText());
+            return errorReply(request, clientFailure(db.failedText()));
         return reply;
     }
 
-    static QCborMap errorReply(const QCborMap &request, const QString &message)
+    static QCborMap errorReply(const QCborMap &request, const wire::Failure &failure)
     {
-        return wire::errorMap(QStringLiteral("server"), message,
+        return wire::errorMap(QStringLiteral("server"), failure,
                               wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
     }
 

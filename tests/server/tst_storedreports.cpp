@@ -3,6 +3,7 @@
 // import), who may write definitions, and the reports file of the home.
 
 #include "platform/core/registry.h"
+#include "server/db/refusal.h"
 #include "server/posting/storedreports.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
@@ -268,9 +269,12 @@ private slots:
         m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (200, ?, 'بد', '')"), {sql});
         m_f.rows(QStringLiteral("INSERT INTO ReportParam VALUES (40, 'L', 'L', '0', ?, 'a', 'a')"), {sql});
         auto user = m_f.login(2);
-        const QString atRun = serverMessage([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); });
+        // The operator reads shared message 116; the log says why.
+        QCOMPARE(serverMessage([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); }),
+                 sharedMessageText(SharedMessage::BadFormat));
+        const QString atRun = serverDetail([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); });
         QVERIFY2(atRun.startsWith(QStringLiteral("Report query refused")), qPrintable(atRun));
-        const QString atLookup = serverMessage([&] {
+        const QString atLookup = serverDetail([&] {
             fetch(*user, "ReportLookup", {param("ReportID", 40), param("ParamName", QStringLiteral("L"))});
         });
         QVERIFY2(atLookup.startsWith(QStringLiteral("Report query refused")), qPrintable(atLookup));
@@ -279,7 +283,7 @@ private slots:
 
         auto p = programmer();
         const QString atSave =
-            serverMessage([&] { apply(*p, "ReportDSP1", {insertRow(reportRow(201, sql))}); });
+            serverDetail([&] { apply(*p, "ReportDSP1", {insertRow(reportRow(201, sql))}); });
         QVERIFY2(atSave.startsWith(QStringLiteral("Report query refused")), qPrintable(atSave));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Reports WHERE ReportID = 201")).toInt(), 0);
         QCOMPARE(storageCount(), 1);
