@@ -207,7 +207,7 @@ private slots:
         const QString path =
             named == QLatin1String("outside") ? backup : Home::path() + QLatin1Char('/') + named;
         QVERIFY(DataSources().setDbq(DataSources::BackUp, path));
-        const QString message = serverDetail([&] { call(*c, QStringLiteral("GotoBackUp"), {true}); });
+        const QString message = serverLogged([&] { call(*c, QStringLiteral("GotoBackUp"), {true}); });
         QCOMPARE(message.isEmpty(), opened);
         QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), opened);
         if (opened) {
