@@ -187,8 +187,9 @@ private slots:
         // Made: the backup named by its file name, not its folder.
         const QString made =
             QDir(folder).entryList({QStringLiteral("BKDB14030615_*.db")}, QDir::Files).value(0);
-        QVERIFY2(texts.value(1).startsWith(QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد")) &&
-                     texts.value(1).endsWith(made) && !texts.value(1).contains(m_user.path()),
+        const QString done = texts.value(1).section(QLatin1Char('|'), 0, 0); // the text, not the caption
+        QVERIFY2(done.startsWith(QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد")) &&
+                     done.endsWith(made) && !done.contains(m_user.path()),
                  qPrintable(texts.value(1)));
         QVERIFY(QApplication::topLevelWidgets().size() > 0);
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -211,7 +212,7 @@ private slots:
             .box("OK", &texts);
         run(script, [&] { m_main->N134Click(); });
         QCOMPARE(m_client.proxy().calls(QStringLiteral("BackUpAcc")).size(), 1);
-        const QString shown = texts.value(1);
+        const QString shown = texts.value(1).section(QLatin1Char('|'), 0, 0);
         QVERIFY2(shown.startsWith(QStringLiteral("پوشه پشتيبان Bk14030615 ساخته نشد")), qPrintable(shown));
         QVERIFY2(!shown.contains(m_user.path()) && !shown.contains(QStringLiteral("John")),
                  qPrintable(shown));
@@ -290,9 +291,9 @@ private slots:
         run(script, [&] { m_main->N221Click(); });
         QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
         // Message 93 naming the chosen file by its name alone.
-        QVERIFY2(texts.value(2).startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")) &&
-                     texts.value(2).endsWith(QStringLiteral("notes.db")) &&
-                     !texts.value(2).contains(m_user.path()),
+        const QString refused = texts.value(2).section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(refused.startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")) &&
+                     refused.endsWith(QStringLiteral("notes.db")) && !refused.contains(m_user.path()),
                  qPrintable(texts.join(QLatin1Char('\n'))));
         QCOMPARE(State.CurrentUserID, 1);
     }
