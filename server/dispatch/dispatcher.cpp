@@ -138,7 +138,13 @@ void Registrar::add(QStringView name, OpHandler handler, unsigned options)
             try {
                 inner(s, c);
             } catch (const std::exception &e) {
-                AddException(QString::fromUtf8(e.what()));
+                // A technical text or a refusal's detail goes to the log when
+                // the failure is answered (clientFailure); the operator's
+                // words would not.
+                const auto *refusal = dynamic_cast<const Refusal *>(&e);
+                const QString text = QString::fromUtf8(e.what());
+                if (isPersianText(text) && !(refusal && refusal->logsDetail()))
+                    AddException(text);
                 throw;
             }
         };

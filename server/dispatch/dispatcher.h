@@ -126,7 +126,8 @@ public:
     enum Option : unsigned
     {
         None = 0,
-        // A failure is appended to the error log before it fails the call.
+        // A failure is appended to the error log before it fails the call
+        // (one in the operator's words too; the answer logs the rest).
         LogFailure = 1,
     };
 
