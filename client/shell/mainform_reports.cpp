@@ -8,6 +8,7 @@
 #include "common/core/errorlog.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
+#include "platform/core/wire/client.h"
 
 #include <QFileDialog>
 
@@ -15,16 +16,14 @@ namespace korvalis {
 
 namespace {
 
-// The server's refusal of a stored query starts with this text.
-const QString kQueryRefused = QStringLiteral("Report query refused");
-
-// An import or export failed: a refused query shows shared message 116; any
-// other failure the plain message, and goes on to the exception handler.
+// An import or export failed: a refused query (the server answers shared
+// message 116) shows that message; any other failure the plain message, and
+// goes on to the exception handler.
 void definitionsFailed(TMainForm &form, const std::exception &e)
 {
-    const QString message = QString::fromUtf8(e.what());
-    AddException(message);
-    if (message.contains(kQueryRefused)) {
+    AddException(QString::fromUtf8(e.what()));
+    if (const auto *server = dynamic_cast<const ServerError *>(&e);
+        server && server->shared() == messageNumber(SharedMessage::BadFormat)) {
         MB->CreateError(SharedMessage::BadFormat, QString());
         return;
     }

@@ -1,13 +1,13 @@
 // The main window's commands on the settings file "Korvalis Setting.Ini":
 // writing the options of this installation into it and reading them back.
 
-#include "client/shell/failuremessages.h"
 #include "client/shell/mainform.h"
 #include "client/shell/settingsfile.h"
 #include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace korvalis {
 
@@ -27,13 +27,15 @@ QString chooseFile(QFileDialog *dialog, QFileDialog::AcceptMode mode)
     return dialog->selectedFiles().constFirst();
 }
 
-void report(bool ok, const QString &error)
+// A failure names the chosen file by its name; the reason, with its path,
+// goes to the error log.
+void report(bool ok, const QString &error, const QString &shown, const QString &file)
 {
     if (ok)
         return;
     AddException(error);
     if (MB)
-        MB->ShowMessage(withoutMachinePaths(error));
+        MB->ShowMessage(shown.arg(QFileInfo(file).fileName()));
 }
 
 } // namespace
@@ -44,7 +46,7 @@ void TMainForm::N234Click()
     if (file.isEmpty())
         return;
     QString error;
-    report(exportSettings(file, &error), error);
+    report(exportSettings(file, &error), error, QStringLiteral("تنظيمات در فايل «%1» نوشته نشد."), file);
 }
 
 void TMainForm::N235Click()
@@ -53,7 +55,7 @@ void TMainForm::N235Click()
     if (file.isEmpty())
         return;
     QString error;
-    report(importSettings(file, &error), error);
+    report(importSettings(file, &error), error, QStringLiteral("تنظيمات از فايل «%1» خوانده نشد."), file);
 }
 
 } // namespace korvalis

@@ -12,13 +12,6 @@ class PeriodDb;
 // Copies of period files: backups taken while sessions keep posting, the
 // check that a file is a period database, and the names of the copies.
 
-// The texts the client shows for a refused restore (the shared catalogue's
-// messages 73 and 93): the file is in use, or the file cannot be used.
-namespace BackupMessage {
-inline const QString InUse = QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد.");
-inline const QString NotAPeriod = QStringLiteral("امکان باز کردن فايل وجود ندارد");
-} // namespace BackupMessage
-
 // A copy's file name: the prefix ("BKDB", "AccRestored"), the working date
 // as 8 digits, "_", the time of day as hours, minutes and seconds joined by
 // "_" without leading zeros, and ".db" ("BKDB14050315_9_5_0.db").

@@ -4,22 +4,26 @@
 
 namespace korvalis {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-std::string answerText(SharedMessage message, const QString &detail)
+std::string answerText(SharedMessage message, const QString &detail, const QString &fileName)
 {
     const QString shared = sharedMessageText(message);
-    return (shared.isEmpty() ? detail : shared).toStdString();
+    if (shared.isEmpty())
+        return detail.toStdString();
+    return (fileName.isEmpty() ? shared : u"%1: %2"_s.arg(shared, fileName)).toStdString();
 }
 
 } // namespace
 
 Refusal::Refusal(const QString &detail) : std::runtime_error(detail.toStdString()), m_detail(detail) {}
 
-Refusal::Refusal(SharedMessage message, const QString &detail)
-    : std::runtime_error(answerText(message, detail)),
+Refusal::Refusal(SharedMessage message, const QString &detail, const QString &fileName)
+    : std::runtime_error(answerText(message, detail, fileName)),
       m_message(sharedMessageText(message).isEmpty() ? std::nullopt : std::optional(message)),
-      m_logsDetail(m_message.has_value()), m_detail(detail)
+      m_logsDetail(m_message.has_value()), m_detail(detail), m_argument(m_message ? fileName : QString())
 {
 }
 
@@ -28,7 +32,14 @@ Refusal::Refusal(WindowText window, const QString &detail)
                               ? detail
                               : windowMessageText(window.message, window.argument))
                              .toStdString()),
-      m_logsDetail(!windowMessageText(window.message).isEmpty()), m_detail(detail)
+      m_window(windowMessageText(window.message).isEmpty() ? std::nullopt : std::optional(window.message)),
+      m_logsDetail(m_window.has_value()), m_detail(detail), m_argument(window.argument)
+{
+}
+
+Refusal::Refusal(const FileText &file, const QString &detail)
+    : std::runtime_error(file.shown.arg(file.fileName).toStdString()), m_logsDetail(true), m_detail(detail),
+      m_argument(file.fileName)
 {
 }
 
@@ -45,6 +56,8 @@ QString sharedMessageText(SharedMessage message)
         return QStringLiteral("امکان باز کردن فايل وجود ندارد");
     case SharedMessage::BadDate:
         return QStringLiteral("تاريخ را صحيح وارد نمايد");
+    case SharedMessage::BadFormat:
+        return QStringLiteral("قالب اطلاعات مورد نظر معتبر نمي باشد");
     default:
         return QString();
     }
@@ -65,16 +78,49 @@ QString windowMessageText(WindowMessage message, const QString &argument)
         return QStringLiteral("کد مورد نظر هم اکنون موجود است");
     case WindowMessage::CannotSaveBecause:
         return argument + QStringLiteral(" امکان ثبت وجود ندارد.");
+    case WindowMessage::NoNextPeriod:
+        return QStringLiteral(
+            "امکان شناسائي دوره مالي بعد وجود ندارد.\r\r\nلطفا از وجوددوره مالي جديد اطمينان حاصل کنيد.");
     default:
         return QString();
     }
 }
 
-QString failureText(const std::exception &e)
+bool isPersianText(const QString &text)
 {
-    if (const auto *refusal = dynamic_cast<const Refusal *>(&e); refusal && refusal->logsDetail())
-        AddException(refusal->detail());
-    return QString::fromUtf8(e.what());
+    for (const QChar c : text)
+        if (c.script() == QChar::Script_Arabic && c.isLetter())
+            return true;
+    return false;
+}
+
+wire::Failure clientFailure(const QString &text)
+{
+    wire::Failure failure;
+    if (isPersianText(text)) {
+        failure.text = text;
+        return failure;
+    }
+    AddException(text);
+    failure.text = sharedMessageText(SharedMessage::CannotDoIt);
+    failure.shared = messageNumber(SharedMessage::CannotDoIt);
+    return failure;
+}
+
+wire::Failure clientFailure(const std::exception &e)
+{
+    const auto *refusal = dynamic_cast<const Refusal *>(&e);
+    if (!refusal || !refusal->logsDetail())
+        return clientFailure(QString::fromUtf8(e.what()));
+    AddException(refusal->detail());
+    wire::Failure failure;
+    failure.text = QString::fromUtf8(e.what());
+    failure.argument = refusal->argument();
+    if (refusal->message())
+        failure.shared = messageNumber(*refusal->message());
+    else if (refusal->window())
+        failure.window = messageNumber(*refusal->window());
+    return failure;
 }
 
 void refuse(const QString &detail)
@@ -95,6 +141,16 @@ void refuseAsWindow(WindowMessage windowMessage, const QString &detail)
 void refuseAsWindowWith(WindowMessage windowMessage, const QString &argument, const QString &detail)
 {
     throw Refusal(Refusal::WindowText{windowMessage, argument}, detail);
+}
+
+void refuseNamingFile(SharedMessage message, const QString &fileName, const QString &detail)
+{
+    throw Refusal(message, detail, fileName);
+}
+
+void refuseNamingFile(const QString &shown, const QString &fileName, const QString &detail)
+{
+    throw Refusal(Refusal::FileText{shown, fileName}, detail);
 }
 
 } // namespace korvalis

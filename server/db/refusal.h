@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ui/sharedmessages.h"
+#include "platform/core/wire/frame.h"
 
 #include <QString>
 #include <optional>
@@ -18,6 +19,7 @@ enum class WindowMessage : int
     PartyExists = 5,         // a party of that name is listed
     BankAccountExists = 7,   // that bank, branch and account number are listed
     PartyCodeExists = 85,    // a party has that code
+    NoNextPeriod = 119,      // the next fiscal period cannot be found or used
     CannotSaveBecause = 121, // the reason (the argument) + "cannot be saved"
 };
 
@@ -33,12 +35,17 @@ enum class WindowMessage : int
 // when the refusal names one (the client shows the same message whichever
 // operation was refused), else the detail itself. The detail of a refusal
 // with a shared message goes to the server's error log instead, so the log
-// says which operation and which value.
+// says which operation and which value. A detail that is not Persian never
+// reaches the client: it is logged, and the client is told shared message
+// 73 (clientFailure()).
 class Refusal : public std::runtime_error
 {
 public:
     explicit Refusal(const QString &detail);
-    Refusal(SharedMessage message, const QString &detail);
+    // `fileName`, when given, names the file the message is about (the one
+    // the operator chose): it follows the message's text and travels as the
+    // message's argument.
+    Refusal(SharedMessage message, const QString &detail, const QString &fileName = QString());
     // A refusal that answers with the text of a window's own message (the
     // server repeats the check the window makes), with the argument in its
     // place where the message takes one; the detail goes to the log.
@@ -48,15 +55,28 @@ public:
         QString argument = {};
     };
     Refusal(WindowText window, const QString &detail);
+    // A refusal in the server's own Persian words about a file the operator
+    // chose: `shown` names it by `fileName` (its "%1"), the client is told
+    // the name as the message's argument too, the detail goes to the log.
+    struct FileText
+    {
+        QString shown;
+        QString fileName;
+    };
+    Refusal(const FileText &file, const QString &detail);
 
     std::optional<SharedMessage> message() const { return m_message; } // none: the detail is the answer
+    std::optional<WindowMessage> window() const { return m_window; }
     bool logsDetail() const { return m_logsDetail; }
     const QString &detail() const { return m_detail; }
+    const QString &argument() const { return m_argument; }
 
 private:
     std::optional<SharedMessage> m_message;
+    std::optional<WindowMessage> m_window;
     bool m_logsDetail = false;
     QString m_detail;
+    QString m_argument;
 };
 
 // The text of shared message `message` as the catalogue holds it; empty for a
@@ -67,14 +87,31 @@ QString sharedMessageText(SharedMessage message);
 // takes one; empty for a number the server does not answer with.
 QString windowMessageText(WindowMessage message, const QString &argument = QString());
 
-// The text a failed call answers with: what() of the exception. A refusal
-// with a shared message writes its detail to the error log first.
-QString failureText(const std::exception &e);
+// What a client is answered when a call or request fails, in the words of a
+// catalogue (Persian), never the server's English or a path of its machine:
+// - a refusal naming a shared or a window message: that message, with the
+//   refusal's detail in the error log;
+// - a text of the server written in Persian (a refusal in the operator's
+//   words, a failed period's message naming the period): as it stands;
+// - anything else (SQLite's text, a file that cannot be opened, a fault of
+//   the server): shared message 73 ("امكان انجام عمليات مورد نظر وجود
+//   ندارد."), with the technical text in the error log.
+wire::Failure clientFailure(const std::exception &e);
+// The same for a failure the server holds as text (a reply's error, a row
+// an apply could not write).
+wire::Failure clientFailure(const QString &text);
+
+// Whether a text is written for the operator: it has Persian letters.
+bool isPersianText(const QString &text);
 
 [[noreturn]] void refuse(const QString &detail);
 [[noreturn]] void refuse(SharedMessage message, const QString &detail);
+[[noreturn]] void refuseNamingFile(SharedMessage message, const QString &fileName, const QString &detail);
 [[noreturn]] void refuseAsWindow(WindowMessage windowMessage, const QString &detail);
 [[noreturn]] void refuseAsWindowWith(WindowMessage windowMessage, const QString &argument,
                                      const QString &detail);
+// Refuses in the server's own words naming a file by its name: `shown` is
+// Persian with "%1" where the name goes ("نسخه پشتيبان %1 نوشته نشد.").
+[[noreturn]] void refuseNamingFile(const QString &shown, const QString &fileName, const QString &detail);
 
 } // namespace korvalis

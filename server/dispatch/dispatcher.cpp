@@ -15,15 +15,19 @@ namespace korvalis {
 
 namespace {
 
-QCborMap errorReply(const QCborValue &id, const QString &code, const QString &msg)
+QCborMap errorReply(const QCborValue &id, const QString &code, const wire::Failure &failure)
 {
-    QCborMap reply;
-    reply.insert(QLatin1String("t"), QLatin1String("err"));
+    QCborMap reply = wire::errorMap(code, failure);
     if (!id.isUndefined())
         reply.insert(QLatin1String("id"), id);
-    reply.insert(QLatin1String("code"), code);
-    reply.insert(QLatin1String("msg"), msg);
     return reply;
+}
+
+// A failure the server states in its own technical words: the client is
+// told in the catalogue's, the log keeps the text (clientFailure).
+QCborMap errorReply(const QCborValue &id, const QString &code, const QString &technical)
+{
+    return errorReply(id, code, clientFailure(technical));
 }
 
 } // namespace
@@ -134,7 +138,13 @@ void Registrar::add(QStringView name, OpHandler handler, unsigned options)
             try {
                 inner(s, c);
             } catch (const std::exception &e) {
-                AddException(QString::fromUtf8(e.what()));
+                // A technical text or a refusal's detail goes to the log when
+                // the failure is answered (clientFailure); the operator's
+                // words would not.
+                const auto *refusal = dynamic_cast<const Refusal *>(&e);
+                const QString text = QString::fromUtf8(e.what());
+                if (isPersianText(text) && !(refusal && refusal->logsDetail()))
+                    AddException(text);
                 throw;
             }
         };
@@ -186,7 +196,7 @@ QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
         try {
             m_check(session, *op);
         } catch (const std::exception &e) {
-            return errorReply(id, QStringLiteral("server"), failureText(e));
+            return errorReply(id, QStringLiteral("server"), clientFailure(e));
         }
     }
 
@@ -221,7 +231,7 @@ QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
     try {
         handler(session, call);
     } catch (const std::exception &e) {
-        return errorReply(id, QStringLiteral("server"), failureText(e));
+        return errorReply(id, QStringLiteral("server"), clientFailure(e));
     } catch (...) {
         return errorReply(id, QStringLiteral("server"), QStringLiteral("Unknown error in ") + op->name);
     }

@@ -74,7 +74,10 @@ using OpHandler = std::function<void(TKorvalis &session, CallArgs &call)>;
 //   {t:"ret", id, rv, out:{argIndex: value}}  (rv only when the operation has a
 //                                               result and the handler set it;
 //                                               out for every out and in-out parameter)
-//   {t:"err", id, code, msg}                   (code "name", "args", "server" or "proto")
+//   {t:"err", id, code, msg, num?, win?, arg?} (code "name", "args", "server" or "proto";
+//                                               the message in the operator's words,
+//                                               clientFailure(): the technical text is
+//                                               logged, never sent)
 // Handlers and the gate are set up before the first call; call() only reads
 // them, so one dispatcher serves every session thread.
 class Dispatcher
@@ -84,7 +87,7 @@ public:
     // "Not logged in".
     using Gate = std::function<bool(TKorvalis &session, const OperationInfo &op)>;
     // Runs after the gate, before the arguments are read: a check that throws
-    // refuses the call with its message (failureText()), and nothing of the
+    // refuses the call with its message (clientFailure()), and nothing of the
     // operation runs.
     using Check = std::function<void(TKorvalis &session, const OperationInfo &op)>;
 
@@ -123,7 +126,8 @@ public:
     enum Option : unsigned
     {
         None = 0,
-        // A failure is appended to the error log before it fails the call.
+        // A failure is appended to the error log before it fails the call
+        // (one in the operator's words too; the answer logs the rest).
         LogFailure = 1,
     };
 

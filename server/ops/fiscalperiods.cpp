@@ -135,13 +135,6 @@ void SetDefaultAcc(TKorvalis &, CallArgs &c)
         refuse(QStringLiteral("Cannot store the default period in %1").arg(reg.file()));
 }
 
-// A refusal the client shows as it stands; the detail goes to the error log.
-[[noreturn]] void refuseShown(const QString &shown, const QString &detail)
-{
-    AddException(detail);
-    refuse(shown);
-}
-
 // A period file counted as open for the length of one operation, so that no
 // compaction runs under it; handed back (and queued for compaction when it
 // was the last) at the end.
@@ -172,9 +165,12 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     checkMenuRight(s, u"BackUpAcc");
     QString folder = QDir::cleanPath(c.text(u"Folder").trimmed());
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        refuse(QStringLiteral("The backup folder must be a full path: \"%1\"").arg(c.text(u"Folder")));
+        refuse(SharedMessage::CannotDoIt,
+               QStringLiteral("The backup folder must be a full path: \"%1\"").arg(c.text(u"Folder")));
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        refuse(QStringLiteral("Cannot create the backup folder %1").arg(folder));
+        refuseNamingFile(u"پوشه پشتيبان %1 ساخته نشد؛ پوشه اي را انتخاب كنيد كه پوشه بالاي آن وجود دارد."_s,
+                         QFileInfo(folder).fileName(),
+                         QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString source = periodFile(s.ActiveAccPath);
     const QString target =
         folder + QLatin1Char('/') +
@@ -187,8 +183,13 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     PeriodDb db;
     QString error;
     if (!db.open(source, &error) || !writeCheckedCopy(db, target, &error)) {
-        AddException(error);
-        refuse(db.hasFailed() ? db.failedText() : error);
+        if (db.hasFailed()) {
+            AddException(error);
+            refuse(db.failedText());
+        }
+        refuseNamingFile(
+            u"نسخه پشتيبان %1 نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه آن را بررسي كنيد."_s,
+            QFileInfo(target).fileName(), QStringLiteral("BackUpAcc: %1").arg(error));
     }
     c.setResult(target);
 }
@@ -198,7 +199,8 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
 QString restoreSource(const QString &given)
 {
     const auto refuseFile = [&](const QString &reason) {
-        refuse(SharedMessage::CannotOpenFile, QStringLiteral("RestoreAcc: %1: %2").arg(given, reason));
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(given).fileName(),
+                         QStringLiteral("RestoreAcc: %1: %2").arg(given, reason));
     };
     const QFileInfo named(given);
     if (given.isEmpty() || !named.isAbsolute())
@@ -254,14 +256,17 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     {
         PeriodDb db;
         if (!db.open(target, &error) || !writeCheckedCopy(db, safety, &error))
-            refuseShown(QStringLiteral("Cannot make the safety copy before the restore: %1").arg(error),
-                        error);
+            refuseNamingFile(u"نسخه ايمني %1 پيش از بازيابي نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه "
+                             u"نسخه پشتيبان را بررسي كنيد."_s,
+                             QFileInfo(safety).fileName(),
+                             QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
     }
     // The backup, whole and checked, beside the period file.
     const QString incoming = target + QStringLiteral(".restore");
     if (!writeCheckedCopyOfFile(source, incoming, &error)) {
         QFile::remove(incoming);
-        refuseShown(QStringLiteral("Cannot read the backup: %1").arg(error), error);
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
+                         QStringLiteral("RestoreAcc: cannot read the backup: %1").arg(error));
     }
 
     if (own) {
@@ -283,11 +288,10 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     if (own && !s.connectDb())
         AddException(s.connectError());
     if (!replaced)
-        refuseShown(journalLeft ? BackupMessage::InUse
-                                : QStringLiteral("The restore could not replace %1").arg(target),
-                    QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
-                        .arg(target, journalLeft ? QStringLiteral("another program still has it open")
-                                                 : QStringLiteral("rename failed")));
+        refuse(SharedMessage::CannotDoIt,
+               QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
+                   .arg(target, journalLeft ? QStringLiteral("another program still has it open")
+                                            : QStringLiteral("rename failed")));
     c.setResult(safety);
 }
 

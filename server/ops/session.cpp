@@ -4,6 +4,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/password.h"
+#include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
@@ -18,6 +19,7 @@
 #include "server/session/tkorvalis.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -265,8 +267,14 @@ void GotoBackUp(TKorvalis &s, CallArgs &c)
         // The other database cannot be opened: stay where we were, so that
         // neither this session nor every new one is left without a database.
         const QString error = s.connectError();
+        const bool intoBackup = ServerState::IsInBackUp();
         ServerState::SetBackUp(before);
         s.connectDb();
+        // The copy the operator chose to view is named by its file name.
+        if (intoBackup && !isPersianText(error))
+            refuseNamingFile(SharedMessage::CannotOpenFile,
+                             QFileInfo(DataSources().dbq(DataSources::BackUp)).fileName(),
+                             QStringLiteral("GotoBackUp: %1").arg(error));
         refuse(error);
     }
 }

@@ -162,7 +162,8 @@ void ReportStore::checkQuery(const QString &sql, const QString &what)
     SqlStatement statement;
     QString error;
     if (!prepareReadOnly(statement, m_db, parseNamedSql(sql).sql, &error))
-        refuse(u"%1: %2: %3"_s.arg(QString::fromUtf16(kReportQueryRefused), what, error));
+        refuse(SharedMessage::BadFormat,
+               u"%1: %2: %3"_s.arg(QString::fromUtf16(kReportQueryRefused), what, error));
 }
 
 int ReportStore::importFrom(const QString &file)

@@ -16,7 +16,8 @@ class PeriodDb;
 // Every query of a definition is run as written by whoever wrote it, but only
 // as one statement that reads (prepareReadOnly, server/db/readonlysql.h); a
 // query that is not is refused when it is saved or imported and never runs.
-// A refusal's message starts with kReportQueryRefused.
+// A refusal answers shared message 116 (BadFormat); its detail in the error
+// log starts with kReportQueryRefused.
 
 inline constexpr char16_t kReportQueryRefused[] = u"Report query refused";
 
@@ -38,7 +39,8 @@ public:
     // given, receives the parameter's ListField.
     QString lookupSql(qint64 reportId, const QString &paramName, QString *listField = nullptr);
 
-    // Throws the refusal "Report query refused: <what>: <reason>" unless
+    // Throws the refusal BadFormat ("Report query refused: <what>: <reason>" in
+    // the log) unless
     // `sql` (named parameters ":Name" allowed) prepares as one read-only
     // statement on the period database. An empty query passes.
     void checkQuery(const QString &sql, const QString &what);

@@ -208,12 +208,14 @@ QString YearEndTransfer::nextPeriodOf(TKorvalis &s)
 {
     const QString named = queryValue(s.db(), uR"(SELECT "NextAcc" FROM "info")"_s).toString();
     if (named.trimmed().isEmpty())
-        refuse(
+        refuseAsWindow(
+            WindowMessage::NoNextPeriod,
             QStringLiteral("The period %1 names no next period (info.NextAcc is empty)").arg(s.db().path()));
     QString error;
     const QString path = resolvePeriodFile(named, &error);
     if (path.isEmpty())
-        refuse(QStringLiteral("The next period of %1 cannot be used: %2").arg(s.db().path(), error));
+        refuseAsWindow(WindowMessage::NoNextPeriod,
+                       QStringLiteral("The next period of %1 cannot be used: %2").arg(s.db().path(), error));
     return path;
 }
 
@@ -232,9 +234,10 @@ void YearEndTransfer::begin(const QString &nextPeriod)
     QString error;
     const QString path = resolvePeriodFile(nextPeriod, &error);
     if (path.isEmpty())
-        refuse(error);
+        refuseAsWindow(WindowMessage::NoNextPeriod, error);
     if (samePeriodFile(path, m_active.path()))
-        refuse(QStringLiteral("The next period %1 is the period being closed").arg(path));
+        refuseAsWindow(WindowMessage::NoNextPeriod,
+                       QStringLiteral("The next period %1 is the period being closed").arg(path));
     if (!m_next.open(path, &error))
         refuse(error);
     // While the step runs, no session that lets the file go compacts it.

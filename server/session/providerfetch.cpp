@@ -53,7 +53,8 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
     QString error;
     if (query.storedQuery) {
         if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error))
-            refuse(QStringLiteral("%1: %2").arg(QString::fromUtf16(kReportQueryRefused), error));
+            refuse(SharedMessage::BadFormat,
+                   QStringLiteral("%1: %2").arg(QString::fromUtf16(kReportQueryRefused), error));
     } else if (!statement.prepare(s.db().handle(), query.parsed.sql, &error)) {
         refuse(error);
     }

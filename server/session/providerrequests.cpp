@@ -102,9 +102,14 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     out.insert(QLatin1String("count"), result.errors.size());
     QCborArray errors;
     for (const ApplyError &e : result.errors) {
+        // Each row's failure in the operator's words; its technical text
+        // goes to the log.
+        const wire::Failure failure = clientFailure(e.message);
         QCborMap m;
         m.insert(QLatin1String("i"), e.index);
-        m.insert(QLatin1String("msg"), e.message);
+        m.insert(QLatin1String("msg"), failure.text);
+        if (failure.shared > 0)
+            m.insert(QLatin1String("num"), failure.shared);
         errors.append(m);
     }
     out.insert(QLatin1String("errors"), errors);
@@ -218,7 +223,8 @@ QCborMap handleProviderRequest(TKorvalis &s, const QCborMap &request)
             return applyRequest(s, request);
         refuse(QStringLiteral("Unsupported request: %1").arg(type));
     } catch (const std::exception &e) {
-        return wire::errorMap(QStringLiteral("server"), failureText(e), id.isInteger() ? id.toInteger() : -1);
+        return wire::errorMap(QStringLiteral("server"), clientFailure(e),
+                              id.isInteger() ? id.toInteger() : -1);
     }
 }
 

@@ -98,10 +98,11 @@ public:
                 checkOperatorStanding(m_session, t);
                 reply = handleProviderRequest(m_session, request);
             } catch (const std::exception &e) {
-                reply = errorReply(request, failureText(e));
+                reply = errorReply(request, clientFailure(e));
             }
         } else {
-            return wire::errorMap(QStringLiteral("proto"), QStringLiteral("Unsupported request: %1").arg(t),
+            return wire::errorMap(QStringLiteral("proto"),
+                                  clientFailure(QStringLiteral("Unsupported request: %1").arg(t)),
                                   wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
         }
         return answer(request, reply, t == QLatin1String("call"));
@@ -127,6 +128,14 @@ public:
         m_session.giveBackWritePlace();
         if (m_session.isConnected())
             m_session.db().keepBooksIfChanged();
+    }
+
+    // A request that threw past its handler (a packet that failed halfway,
+    // a reply over the frame limit): told in the operator's words, the
+    // technical text logged.
+    QCborMap failureReply(const std::exception &e) override
+    {
+        return wire::errorMap(QStringLiteral("server"), clientFailure(e));
     }
 
 private:
@@ -181,24 +190,25 @@ private:
         if (failed)
             db.fileChanged();
         if (failed && db.hasFailed())
-            return namesPeriod() ? reply : errorReply(request, db.failedText());
+            return namesPeriod() ? reply : errorReply(request, clientFailure(db.failedText()));
         if (failed && DiskSpace::refusalsOnThisThread() != m_spaceRefusals && !namesPeriod())
-            return errorReply(request, DiskSpace::writeRefusedText());
+            return errorReply(request, clientFailure(DiskSpace::writeRefusedText()));
         const bool valueless = call && !failed && !reply.contains(QStringLiteral("rv")) &&
                                reply.value(QStringLiteral("out")).toMap().isEmpty();
         QString error;
         if (!db.answerDurable(!valueless, &error))
-            return errorReply(request, error);
+            return errorReply(request, clientFailure(error));
         // The period failed while this failed request waited for the disk
-        // above (another connection's sync): answered as above.
+        // above (another connection's sync), or a write was refused by the
+        // connection itself (query_only) once it failed: answered as above.
         if (failed && db.hasFailed() && !namesPeriod())
-            return errorReply(request, db.failedText());
+            return errorReply(request, clientFailure(db.failedText()));
         return reply;
     }
 
-    static QCborMap errorReply(const QCborMap &request, const QString &message)
+    static QCborMap errorReply(const QCborMap &request, const wire::Failure &failure)
     {
-        return wire::errorMap(QStringLiteral("server"), message,
+        return wire::errorMap(QStringLiteral("server"), failure,
                               wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
     }
 

@@ -2,6 +2,7 @@
 // restore from one: who may, which files it takes, and what it leaves.
 
 #include "server/db/periodbackup.h"
+#include "server/db/refusal.h"
 #include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
@@ -161,11 +162,10 @@ private slots:
         QTest::newRow("backup menu forbidden") << "0200"
                                                << "Bk" << menuRightRefusal();
         QTest::newRow("relative folder") << ""
-                                         << ""
-                                         << "The backup folder must be a full path: \"Bk\"";
+                                         << "" << sharedMessageText(SharedMessage::CannotDoIt);
+        // The folder the operator chose is named by its name alone.
         QTest::newRow("two levels missing") << ""
-                                            << "a/b"
-                                            << "Cannot create the backup folder";
+                                            << "a/b" << QStringLiteral("پوشه پشتيبان b ساخته نشد");
     }
     void backupRefused()
     {
@@ -207,7 +207,7 @@ private slots:
         const QString path =
             named == QLatin1String("outside") ? backup : Home::path() + QLatin1Char('/') + named;
         QVERIFY(DataSources().setDbq(DataSources::BackUp, path));
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("GotoBackUp"), {true}); });
+        const QString message = serverLogged([&] { call(*c, QStringLiteral("GotoBackUp"), {true}); });
         QCOMPARE(message.isEmpty(), opened);
         QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), opened);
         if (opened) {
@@ -230,9 +230,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("otherSession");
         QTest::addColumn<QString>("message");
-        const QString notAPeriod = BackupMessage::NotAPeriod;
+        // Message 93 names the file chosen.
+        const QString notAPeriod = sharedMessageText(SharedMessage::CannotOpenFile);
         QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
-        QTest::newRow("another session open") << 1 << "backup" << true << BackupMessage::InUse;
+        QTest::newRow("another session open")
+            << 1 << "backup" << true << sharedMessageText(SharedMessage::CannotDoIt);
         QTest::newRow("text file") << 1 << "text" << false << notAPeriod;
         QTest::newRow("other database") << 1 << "other" << false << notAPeriod;
         QTest::newRow("relative name") << 1 << "relative" << false << notAPeriod;
@@ -276,7 +278,10 @@ private slots:
         // The logins went into the journal; the file itself is not written
         // again until the journal is copied back.
         const QByteArray before = bytesOf(m_f.dbPath());
-        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("RestoreAcc"), {given}); }), message);
+        const QString shown = serverMessage([&] { call(*c, QStringLiteral("RestoreAcc"), {given}); });
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
+        if (message == sharedMessageText(SharedMessage::CannotOpenFile))
+            QVERIFY2(shown.endsWith(QFileInfo(given).fileName()), qPrintable(shown));
         QCOMPARE(bytesOf(m_f.dbPath()), before);
         // The session goes on as before.
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 0.0);

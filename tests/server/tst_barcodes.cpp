@@ -71,14 +71,14 @@ private slots:
         // case, also as a default), the item's own barcode added again, an
         // empty barcode, an unknown item.
         const QList<QVariantList> before = barcodes();
-        QCOMPARE(serverMessage([&] { set(QStringLiteral("c3333"), 2, true, 1); }),
+        QCOMPARE(serverDetail([&] { set(QStringLiteral("c3333"), 2, true, 1); }),
                  QStringLiteral("Barcode c3333 is already a barcode of item 1"));
-        QCOMPARE(serverMessage([&] { set(QStringLiteral("D4444"), 1, false, 1); }),
+        QCOMPARE(serverDetail([&] { set(QStringLiteral("D4444"), 1, false, 1); }),
                  QStringLiteral("Barcode D4444 is already a barcode of item 2"));
-        QCOMPARE(serverMessage([&] { set(QStringLiteral("A1111"), 1, false, 1); }),
+        QCOMPARE(serverDetail([&] { set(QStringLiteral("A1111"), 1, false, 1); }),
                  QStringLiteral("Barcode A1111 is already a barcode of item 1"));
-        QCOMPARE(serverMessage([&] { set(QString(), 3, false, 1); }), QStringLiteral("The barcode is empty"));
-        QCOMPARE(serverMessage([&] { set(QStringLiteral("E5555"), 77, false, 1); }),
+        QCOMPARE(serverDetail([&] { set(QString(), 3, false, 1); }), QStringLiteral("The barcode is empty"));
+        QCOMPARE(serverDetail([&] { set(QStringLiteral("E5555"), 77, false, 1); }),
                  QStringLiteral("Item 77 does not exist"));
         QCOMPARE(barcodes(), before);
 

@@ -423,7 +423,7 @@ private slots:
         for (const QVariantList &one : prepare)
             run(*c, one);
         const QList<QVariantList> before = books();
-        const QString got = serverMessage([&] { run(*c, refused); });
+        const QString got = serverDetail([&] { run(*c, refused); });
         QVERIFY2(got.contains(message), qPrintable(got));
         QCOMPARE(books(), before);
         QVERIFY(voucherLockFree());

@@ -124,7 +124,7 @@ private slots:
         // A ledger account a scratch row still uses: the call fails and the
         // account stays.
         m_f.scratchRow(1, 1, 1605, 0, 10, QStringLiteral("s"));
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1605}); });
+        const QString message = serverDetail([&] { call(*c, QStringLiteral("MoienDel"), {1605}); });
         QVERIFY(!message.isEmpty());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1605")).toInt(), 1);
 

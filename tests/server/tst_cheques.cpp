@@ -319,7 +319,7 @@ private slots:
         else if (op == "Deletecheck")
             args = {id, received ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut"), sanad};
         const QList<QVariantList> before = snapshot();
-        const QString message = serverMessage([&] { call(*m_c, op, args); });
+        const QString message = serverDetail([&] { call(*m_c, op, args); });
         QVERIFY2(message.contains(QStringLiteral("Cheque %1 cannot be").arg(id)) ||
                      (state == 99 && message.contains(QStringLiteral("There is no"))),
                  qPrintable(message));
@@ -332,7 +332,7 @@ private slots:
         call(*m_c, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
         auto other = m_f.login(3);
         QList<QVariantList> before = snapshot();
-        QCOMPARE(serverMessage([&] { call(*other, QStringLiteral("unbhesabcheck"), {id}); }),
+        QCOMPARE(serverDetail([&] { call(*other, QStringLiteral("unbhesabcheck"), {id}); }),
                  S("اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"));
         QCOMPARE(snapshot(), before);
         call(*m_c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
@@ -341,7 +341,7 @@ private slots:
         before = snapshot();
         for (const QVariantList &a : {QVariantList{QStringLiteral("UnpassCheckIn"), id},
                                       QVariantList{QStringLiteral("UnpassCheckOut"), out}})
-            QCOMPARE(serverMessage([&] { call(*other, a[0].toString(), {a[1]}); }),
+            QCOMPARE(serverDetail([&] { call(*other, a[0].toString(), {a[1]}); }),
                      S("اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"));
         QCOMPARE(snapshot(), before);
     }
@@ -355,7 +355,7 @@ private slots:
         for (int t = 0; t < 8; ++t)
             threads.emplace_back([&, t] {
                 auto c = m_f.login(t + 3); // operator 2 is logged in already
-                const QString m = serverMessage([&] {
+                const QString m = serverDetail([&] {
                     call(*c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
                 });
                 (m.isEmpty() ? cleared : refused) += 1;
@@ -427,7 +427,7 @@ private slots:
         for (const QVariantList &a : {QVariantList{id, QStringLiteral("Customers"), reg},
                                       QVariantList{id, QStringLiteral("CheckIn"), reg - 1},
                                       QVariantList{id, QStringLiteral("CheckIn"), 0}}) {
-            QVERIFY(!serverMessage([&] { call(*m_c, QStringLiteral("Deletecheck"), a); }).isEmpty());
+            QVERIFY(!serverDetail([&] { call(*m_c, QStringLiteral("Deletecheck"), a); }).isEmpty());
             QCOMPARE(snapshot(), before);
         }
 
@@ -448,7 +448,7 @@ private slots:
                      {id}),
             (QList<QVariantList>{{m_other, S("ملي"), S("78"), 1200}}));
         // Another voucher than the cheque's own is never rebuilt.
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*m_c, QStringLiteral("UpdateCheckInInfo"),
                           {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1"), 0, 0,
                            QString(), true, reg - 1});
@@ -467,7 +467,7 @@ private slots:
         const int init = lastVoucher();
         const int out =
             m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {init}).toInt();
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     call(*m_c, QStringLiteral("ModifyCheckOut"),
                          {out, m_bank, QStringLiteral("55"), S("90"), 14050311, 14050331, S("ت"),
                           m_otherMoien, 2, init, true});
@@ -479,7 +479,7 @@ private slots:
         QCOMPARE(
             call(*m_c, QStringLiteral("TelCheckInfo"), {init, QStringLiteral("CheckOut"), 0, QString(), 0}),
             QVariant());
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*m_c, QStringLiteral("TelCheckInfo"),
                           {init, QStringLiteral("CheckIn"), 0, QString(), 0});
                  }).isEmpty());
@@ -498,10 +498,10 @@ private slots:
                                 "VALUES (?, 3, 1001, 0, 0, 'x')"),
                  {reg});
         const QList<QVariantList> before = snapshot();
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
                  }).isEmpty());
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*m_c, QStringLiteral("UpdateCheckInInfo"),
                           {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("9"), 0, 0,
                            QString(), true, reg});
@@ -512,7 +512,7 @@ private slots:
         const int reg2 = lastVoucher();
         call(*m_c, QStringLiteral("bhesabcheck"), {second, m_bankMoien});
         const QList<QVariantList> deposited = snapshot();
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*m_c, QStringLiteral("UpdateCheckInInfo"),
                           {second, m_party, S("ملت"), S("79"), S("ش"), S("1"), QStringLiteral("5"), 0, 0,
                            QString(), true, reg2});

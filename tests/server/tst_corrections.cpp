@@ -177,7 +177,7 @@ private slots:
             m_f.rows(sql.trimmed());
         call(*c, QStringLiteral("ClearSeltrashFactor"), {5, true});
         const QList<QVariantList> before = snapshot();
-        const QString got = serverMessage([&] {
+        const QString got = serverDetail([&] {
             if (op == QLatin1String("correct"))
                 correct(*c);
             else

@@ -38,6 +38,15 @@ QCborValue field(const QCborMap &m, const char *key)
     return m.value(QLatin1String(key));
 }
 
+// What the error log holds beyond its first `from` bytes.
+QString loggedSince(qint64 from)
+{
+    QFile log(errorLogPath());
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return QString();
+    return QString::fromUtf8(log.readAll());
+}
+
 QDateTime localDateTime(int y, int mo, int d, int h, int mi, int s, int ms)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
@@ -391,7 +400,7 @@ void TstDispatch::errors_data()
 {
     QTest::addColumn<QCborMap>("request");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("msg"); // in Persian: the answer; else what the error log gains
     QTest::addColumn<bool>("handlerRuns");
 
     QTest::newRow("unknown name") << callRequest(QStringLiteral("GetMandehTOO"), {}) << "name"
@@ -444,11 +453,19 @@ void TstDispatch::errors()
     QFETCH(bool, handlerRuns);
 
     const int before = g_calls;
+    const qint64 logged = QFile(errorLogPath()).size();
     const QCborMap reply = m_dispatcher.call(m_session, request);
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("err"));
     QCOMPARE(field(reply, "id"), QCborValue(7));
     QCOMPARE(field(reply, "code").toString(), code);
-    QCOMPARE(field(reply, "msg").toString(), msg);
+    // The client is told in Persian; the server's English goes to its log.
+    if (isPersianText(msg)) {
+        QCOMPARE(field(reply, "msg").toString(), msg);
+    } else {
+        QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
+        QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::CannotDoIt));
+        QVERIFY2(loggedSince(logged).contains(msg), qPrintable(loggedSince(logged)));
+    }
     QVERIFY(!reply.contains(QLatin1String("out")));
     QCOMPARE(g_calls - before, handlerRuns ? 1 : 0);
 }
@@ -474,14 +491,17 @@ void TstDispatch::gate()
 
     TKorvalis session;
     const int before = g_calls;
+    qint64 logged = QFile(errorLogPath()).size();
     QCborMap reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("err"));
     QCOMPARE(field(reply, "code").toString(), QStringLiteral("server"));
-    QCOMPARE(field(reply, "msg").toString(), QStringLiteral("Not logged in"));
+    QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
+    QVERIFY(loggedSince(logged).contains(QStringLiteral("Not logged in")));
     QCOMPARE(g_calls, before);
     // The refusal comes before the arguments are looked at.
+    logged = QFile(errorLogPath()).size();
     reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {1, 2}));
-    QCOMPARE(field(reply, "msg").toString(), QStringLiteral("Not logged in"));
+    QVERIFY(loggedSince(logged).contains(QStringLiteral("Not logged in")));
     // An unknown name is still reported as such.
     reply = d.call(session, callRequest(QStringLiteral("Nothing"), {}));
     QCOMPARE(field(reply, "code").toString(), QStringLiteral("name"));
@@ -514,41 +534,47 @@ void TstDispatch::registration()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, r.add(u"NoSuchOperation", {}));
     r.add(u"GetMandeh", [](TKorvalis &, CallArgs &c) { c.setResult(c.real(u"Moien")); });
     // Reading a parameter as another type is refused like an unknown name.
-    const QCborMap reply = d.call(session, callRequest(QStringLiteral("GetMandeh"), {1, 2}));
-    QCOMPARE(reply.value(QLatin1String("msg")).toString(),
-             QStringLiteral("Parameter Moien of GetMandeh is read as another type"));
+    const qint64 logged = QFile(errorLogPath()).size();
+    d.call(session, callRequest(QStringLiteral("GetMandeh"), {1, 2}));
+    QVERIFY(
+        loggedSince(logged).contains(QStringLiteral("Parameter Moien of GetMandeh is read as another type")));
 }
 
 void TstDispatch::loggedFailure()
 {
     Dispatcher d;
     Registrar r(d, Area::VoucherCore);
+    // Failures in the operator's words, which the log would not get by
+    // themselves (an English one always goes there).
     r.add(
-        u"SaveTrashSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("disk full"); },
+        u"SaveTrashSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("ديسك پر است"); },
         Registrar::LogFailure);
-    r.add(u"DeleteSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("not logged"); });
+    r.add(u"DeleteSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("سند ثبت نشد"); });
     TKorvalis session;
     QFile::remove(errorLogPath());
     QCOMPARE(d.call(session, callRequest(QStringLiteral("SaveTrashSanad"), {}))
                  .value(QLatin1String("msg"))
                  .toString(),
-             QStringLiteral("disk full"));
+             QStringLiteral("ديسك پر است"));
     d.call(session, callRequest(QStringLiteral("DeleteSanad"), {1}));
     QFile log(errorLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
-    QVERIFY(text.contains("disk full"));
-    QVERIFY(!text.contains("not logged"));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY(text.contains(QStringLiteral("ديسك پر است")));
+    QVERIFY(!text.contains(QStringLiteral("سند ثبت نشد")));
 }
 
 // A refusal with a shared message answers that message's text, the same
-// text the client's catalogue holds, and logs its detail; one without
-// answers its detail and logs nothing.
+// text the client's catalogue holds, with its number, and logs its detail;
+// one about a chosen file names the file by its name, in the text and as the
+// message's argument; a window message travels by the client's number; a
+// refusal in the operator's words stands and is not logged; an English one
+// is told as message 73 and logged.
 void TstDispatch::refusalAnswersSharedMessage()
 {
     for (const SharedMessage message :
          {SharedMessage::NoAccess, SharedMessage::BadDate, SharedMessage::CannotDoIt,
-          SharedMessage::CannotOpenFile, SharedMessage::RowExists})
+          SharedMessage::CannotOpenFile, SharedMessage::RowExists, SharedMessage::BadFormat})
         QCOMPARE(sharedMessageText(message), catalogueEntry(message)->text(QString()));
 
     Dispatcher d;
@@ -558,19 +584,43 @@ void TstDispatch::refusalAnswersSharedMessage()
     });
     r.add(u"DeleteSanad",
           [](TKorvalis &, CallArgs &) { refuse(QStringLiteral("Voucher 9 does not exist")); });
+    r.add(u"SanadReverse", [](TKorvalis &, CallArgs &) { refuse(QStringLiteral("سند 9 وجود ندارد")); });
+    r.add(u"InitNewSanad", [](TKorvalis &, CallArgs &) {
+        refuseNamingFile(SharedMessage::CannotOpenFile, QStringLiteral("a b.db"),
+                         QStringLiteral("RestoreAcc: /home/u/My Books/a b.db is no period"));
+    });
+    r.add(u"SaveCatchSanad", [](TKorvalis &, CallArgs &) {
+        refuseAsWindow(WindowMessage::NoNextPeriod, QStringLiteral("The period names no next period"));
+    });
     TKorvalis session;
     QFile::remove(errorLogPath());
     const auto answer = [&](const QString &op, const QCborArray &args) {
-        return d.call(session, callRequest(op, args)).value(QLatin1String("msg")).toString();
+        return d.call(session, callRequest(op, args));
     };
-    QCOMPARE(answer(QStringLiteral("SaveTrashSanad"), {}),
-             catalogueEntry(SharedMessage::NoAccess)->text(QString()));
-    QCOMPARE(answer(QStringLiteral("DeleteSanad"), {9}), QStringLiteral("Voucher 9 does not exist"));
+    QCborMap reply = answer(QStringLiteral("SaveTrashSanad"), {});
+    QCOMPARE(field(reply, "msg").toString(), catalogueEntry(SharedMessage::NoAccess)->text(QString()));
+    QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::NoAccess));
+    reply = answer(QStringLiteral("DeleteSanad"), {9});
+    QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
+    QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::CannotDoIt));
+    QCOMPARE(field(answer(QStringLiteral("SanadReverse"), {9}), "msg").toString(),
+             QStringLiteral("سند 9 وجود ندارد"));
+    reply = answer(QStringLiteral("InitNewSanad"), {});
+    QCOMPARE(field(reply, "msg").toString(),
+             sharedMessageText(SharedMessage::CannotOpenFile) + QStringLiteral(": a b.db"));
+    QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::CannotOpenFile));
+    QCOMPARE(field(reply, "arg").toString(), QStringLiteral("a b.db"));
+    reply = answer(QStringLiteral("SaveCatchSanad"), {});
+    QCOMPARE(field(reply, "msg").toString(), windowMessageText(WindowMessage::NoNextPeriod));
+    QCOMPARE(field(reply, "win").toInteger(), messageNumber(WindowMessage::NoNextPeriod));
+    QVERIFY(!reply.contains(QLatin1String("num")));
     QFile log(errorLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
-    QVERIFY(text.contains("SaveTrashSanad refused to level 4"));
-    QVERIFY(!text.contains("Voucher 9"));
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const char *logged : {"SaveTrashSanad refused to level 4", "Voucher 9 does not exist",
+                               "/home/u/My Books/a b.db is no period", "names no next period"})
+        QVERIFY2(text.contains(QLatin1String(logged)), logged);
+    QVERIFY(!text.contains(QStringLiteral("سند 9")));
 }
 
 QTEST_APPLESS_MAIN(TstDispatch)

@@ -115,7 +115,7 @@ private slots:
     {
         auto c = m_f.login(3);
         QVariantList a{QStringLiteral("x"), QString(), 14060101, 14061229};
-        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("NewAcc"), a); }), menuRightRefusal());
+        QCOMPARE(serverDetail([&] { c->call(QStringLiteral("NewAcc"), a); }), menuRightRefusal());
         QVERIFY(!QFileInfo::exists(dbDir() + QStringLiteral("/KORVALIS2.db")));
     }
 
@@ -167,7 +167,7 @@ private slots:
 
         call(*a, QStringLiteral("SetActiveAcc"), {next});
         // The operator is logged out and marked so in the old period.
-        QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("GetActiveAcc")); }),
+        QCOMPARE(serverDetail([&] { call(*a, QStringLiteral("GetActiveAcc")); }),
                  QStringLiteral("Not logged in"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 1")).toInt(), 0);
         // The other session still has the old file open: it is not compacted.
@@ -214,7 +214,7 @@ private slots:
 
         auto c = m_f.login(2);
         for (const QString &op : {QStringLiteral("SetActiveAcc"), QStringLiteral("SetDefaultAcc")}) {
-            const QString message = serverMessage([&] { call(*c, op, {path}); });
+            const QString message = serverDetail([&] { call(*c, op, {path}); });
             QVERIFY2(message.endsWith(reason), qPrintable(message));
         }
         // Nothing changed: still logged in, same period, no default.

@@ -217,7 +217,7 @@ private slots:
         };
         const auto snapshot = before();
 
-        QCOMPARE(serverMessage([&] { call(*c, op, args); }), message);
+        QCOMPARE(serverDetail([&] { call(*c, op, args); }), message);
         QCOMPARE(before(), snapshot);
         QVERIFY(voucherLockFree());
         if (message.startsWith(u"this Record")) {

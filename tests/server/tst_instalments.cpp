@@ -205,7 +205,7 @@ private slots:
         instalment(*c, 2, QStringLiteral("2500"), false);
         m_f.rows(QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON AccDetail BEGIN "
                                 "SELECT RAISE(ABORT, 'injected failure'); END"));
-        QVERIFY(serverMessage([&] { sell(*c, 2, QStringLiteral("2500")); }).contains(u"injected failure"_s));
+        QVERIFY(serverDetail([&] { sell(*c, 2, QStringLiteral("2500")); }).contains(u"injected failure"_s));
         for (const char *table : {"Aghsat", "AghsatDetail", "SelFactor", "Account"})
             QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
                      0);
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Completed, SanadNum, Delay, DelayCost FROM AghsatDetail "
                                          "WHERE GhestNo = 2")),
                  (QList<QVariantList>{{2800, 0, 20, 0}}));
-        QVERIFY(!serverMessage([&] { collect(*c, 7, 0, 100.0, 0, QStringLiteral("0")); }).isEmpty());
+        QVERIFY(!serverDetail([&] { collect(*c, 7, 0, 100.0, 0, QStringLiteral("0")); }).isEmpty());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), headers);
     }
 
@@ -332,7 +332,7 @@ private slots:
         instalment(*c, 1, QStringLiteral("3000"), false);
         instalment(*c, 2, QStringLiteral("3000"), false);
         const QList<QVariantList> before = snapshot();
-        const QString got = serverMessage([&] { correct(*c, 2); });
+        const QString got = serverDetail([&] { correct(*c, 2); });
         QVERIFY2(got.contains(message), qPrintable(got));
         QCOMPARE(snapshot(), before);
         QVERIFY(voucherLockFree());

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(trashRows(kSales, 3).size(), 1);
 
         QCOMPARE(
-            serverMessage([&] { addRow(*c2, kSales, -2, 7, 1, 2, 1.0, QStringLiteral("5.5"), QString()); }),
+            serverDetail([&] { addRow(*c2, kSales, -2, 7, 1, 2, 1.0, QStringLiteral("5.5"), QString()); }),
             QStringLiteral("5.5 is not a valid amount"));
         QCOMPARE(trashRows(kSales, 2).size(), 1);
     }
@@ -274,7 +274,7 @@ private slots:
         trashRow(kPurchase, 2, -2, 3);
         trashRow(kPurchase, 3, -2, 3);
         auto c = m_f.login(2);
-        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("DelBuyTrashRow"), {3}); }),
+        QCOMPARE(serverDetail([&] { call(*c, QStringLiteral("DelBuyTrashRow"), {3}); }),
                  QStringLiteral("No temporary purchase invoice is open on this connection"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM BuyTrash")), 3);
 
@@ -365,7 +365,7 @@ private slots:
             QStringLiteral("SELECT UserID, FactNum, RowNum, ItemID, ItemNum, UnitPrice, RejNum "
                            "FROM %1 ORDER BY RowNum");
         if (midPrice == -2) {
-            QVERIFY(serverMessage([&] {
+            QVERIFY(serverDetail([&] {
                         call(*c, borrow, {5, -3, s1, s2, mp1, mp2});
                     }).startsWith(QStringLiteral("No invoice copy into")));
             QCOMPARE(count(QStringLiteral(
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(column(fetch(*c, provider), QStringLiteral("CheckNum")), QVariantList());
         QVERIFY(add(*c, QStringLiteral("P-1"), QStringLiteral("1,500")).toInt() < 0);
         add(*c, QStringLiteral("P-2"), QStringLiteral("2500"));
-        QCOMPARE(serverMessage([&] { add(*c, QStringLiteral("P-3"), QStringLiteral("25x")); }),
+        QCOMPARE(serverDetail([&] { add(*c, QStringLiteral("P-3"), QStringLiteral("25x")); }),
                  QStringLiteral("25x is not a valid amount"));
         QCOMPARE(call(*c, sum).toDouble(), 4000.0);
         const QCborMap shown = fetch(*c, provider);

@@ -217,7 +217,7 @@ private slots:
         }
         const QList<QVariantList> afterB = snapshot();
 
-        const QString got = serverMessage([&] { save(what, *a); });
+        const QString got = serverDetail([&] { save(what, *a); });
         QVERIFY2(got.contains(message), qPrintable(got));
         QVERIFY2(got.contains(what.section(QLatin1Char(' '), 1)), qPrintable(got));
         QCOMPARE(snapshot(), afterB);
@@ -237,7 +237,7 @@ private slots:
         auto a = m_f.login(2);
         sale(*a);
         const QList<QVariantList> before = snapshot();
-        const QString got = serverMessage([&] { saveSaleCorrection(*a); });
+        const QString got = serverDetail([&] { saveSaleCorrection(*a); });
         QVERIFY2(got.contains(QStringLiteral("was not opened for a correction")), qPrintable(got));
         QCOMPARE(snapshot(), before);
 
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(m_f.value(QStringLiteral("SELECT Descr FROM SelFactor WHERE FactNum = 1")).toString(),
                  QStringLiteral("اصلاح"));
         const QList<QVariantList> corrected = snapshot();
-        QVERIFY(serverMessage([&] { saveSaleCorrection(*a); }).contains(QStringLiteral("was not opened")));
+        QVERIFY(serverDetail([&] { saveSaleCorrection(*a); }).contains(QStringLiteral("was not opened")));
         QCOMPARE(snapshot(), corrected);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet WHERE FactNum = 1")).toInt(), 2);
     }

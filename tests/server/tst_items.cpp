@@ -212,14 +212,14 @@ private slots:
         auto c = m_f.login(2);
         call(*c, QStringLiteral("NewItem"),
              newItemArgs(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("6260000000011")));
-        const QString message = serverMessage([&] {
+        const QString message = serverDetail([&] {
             call(*c, QStringLiteral("NewItem"),
                  newItemArgs(QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("6260000000011")));
         });
         QCOMPARE(message, QStringLiteral("Barcode 6260000000011 is already a barcode of item 1"));
         QVariantList badPrice = newItemArgs(QStringLiteral("c"), QStringLiteral("d"), QString());
         badPrice[7] = QStringLiteral("12.5");
-        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("NewItem"), badPrice); }),
+        QCOMPARE(serverDetail([&] { call(*c, QStringLiteral("NewItem"), badPrice); }),
                  QStringLiteral("12.5 is not a valid amount"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Storage")).toInt(), 1);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM BarCode")).toInt(), 1);
@@ -259,7 +259,7 @@ private slots:
         // fails whole, nothing of it is written.
         m_f.rows(
             QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName) VALUES (1601, 8, 'x')"));
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("InsertUpdateStGroup"), {8, QStringLiteral("رنگ"), false});
                  }).isEmpty());
         QCOMPARE(m_f.rows(group), QList<QVariantList>());

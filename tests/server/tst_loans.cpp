@@ -192,7 +192,7 @@ private slots:
 
         // No such instalment: refused, nothing written.
         const int headers = m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt();
-        QVERIFY(!serverMessage([&] { pay(*c, 1, moien, 9, 10, 0, 1001, false); }).isEmpty());
+        QVERIFY(!serverDetail([&] { pay(*c, 1, moien, 9, 10, 0, 1001, false); }).isEmpty());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), headers);
 
         // Removal: the loan's voucher rows go to the trash, the payments stay
@@ -265,7 +265,7 @@ private slots:
             threads.emplace_back([&, t] {
                 auto c = m_f.login(t + 2);
                 for (int i = 0; i < kEach; ++i) {
-                    const QString m = serverMessage([&] {
+                    const QString m = serverDetail([&] {
                         call(*c, QStringLiteral("AddNewZemanat"),
                              {0, QStringLiteral("G%1-%2").arg(t).arg(i), 1, false, QString(), 100.0, 14050101,
                               0, 0, QString(), 1, 3, QString()});

@@ -179,7 +179,7 @@ private slots:
                                        {2, 9, 1605, 0, -10, QStringLiteral("old"), 0}};
         QCOMPARE(m_f.rows(scratch), back + other);
         // A number without a voucher is refused and the scratch rows stay.
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     call(*c, QStringLiteral("AccTrashLoadSanad"), {99});
                 }).contains(QStringLiteral("Voucher 99 does not exist")));
         QCOMPARE(m_f.rows(scratch), back + other);
@@ -224,7 +224,7 @@ private slots:
         m_f.scratchRow(2, 2, 1101, 0, -90, QStringLiteral("c"));
         const QList<QVariantList> before = snapshot();
         auto c = m_f.login(2);
-        QCOMPARE(serverMessage([&] { call(*c, op, {7}); }), message);
+        QCOMPARE(serverDetail([&] { call(*c, op, {7}); }), message);
         QCOMPARE(snapshot(), before);
     }
 
@@ -237,7 +237,7 @@ private slots:
         voucher(8, {});
         setLevel(3, 2);
         auto low = m_f.login(3);
-        QCOMPARE(serverMessage([&] { call(*low, QStringLiteral("DeleteSanad"), {8}); }), QString());
+        QCOMPARE(serverDetail([&] { call(*low, QStringLiteral("DeleteSanad"), {8}); }), QString());
 
         auto admin = m_f.login(2);
         call(*admin, QStringLiteral("SanadReverse"), {7});
@@ -272,7 +272,7 @@ private slots:
         if (!use.isEmpty())
             m_f.rows(use);
         auto c = m_f.login(1);
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
+        const QString message = serverDetail([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
         QCOMPARE(message.isEmpty(), deleted);
         if (!deleted)
             QCOMPARE(message, QStringLiteral("امكان اعمال تغييرات وجود ندارد."));
@@ -316,7 +316,7 @@ private slots:
         m_f.scratchRow(2, 2, 1101, 0, -90, QStringLiteral("c"));
         const QList<QVariantList> before = snapshot();
         auto c = m_f.login(2);
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      if (op == QLatin1String("stmt:NewTafzili"))
                          exec(*c, QStringLiteral("NewTafzili"),
                               {{QStringLiteral("MoienNo"), 1605},
@@ -495,7 +495,7 @@ private slots:
             m_f.value(QStringLiteral("SELECT MAX(LENGTH(Descr)) FROM AccTrash WHERE UserID = 2")).toInt(),
             80);
         // The scratch rows still need an existing ledger account.
-        QVERIFY(serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1001}); }).size() > 0);
+        QVERIFY(serverDetail([&] { call(*c, QStringLiteral("MoienDel"), {1001}); }).size() > 0);
     }
 };
 

@@ -258,7 +258,7 @@ private slots:
             if (openToEveryOperator(op.name) || (right && right->byHandler))
                 continue;
             QVariantList args = blankArgs(op);
-            const QString message = serverMessage([&] { c->call(op.name, args); });
+            const QString message = serverDetail([&] { c->call(op.name, args); });
             if (right && message != menuRightRefusal())
                 notRefused << QStringLiteral("%1 (%2)").arg(op.name, message);
             if (!right && message == menuRightRefusal())
@@ -268,14 +268,14 @@ private slots:
         for (const CatalogueStatement *st : statementCatalogue().statements()) {
             if (st->kind != CatalogueStatement::Kind::Write)
                 continue;
-            const QString message = serverMessage([&] { c->request(statementRequest("exec", st->name)); });
+            const QString message = serverDetail([&] { c->request(statementRequest("exec", st->name)); });
             if (message != menuRightRefusal())
                 notRefused << QStringLiteral("stmt:%1 (%2)").arg(st->name, message);
         }
         for (const ProviderDef &d : providerTable()) {
             if (d.kind != ProviderKind::Table)
                 continue;
-            const QString message = serverMessage([&] { c->request(applyRequest(d.name)); });
+            const QString message = serverDetail([&] { c->request(applyRequest(d.name)); });
             // The stored reports' definitions are written in programmer mode alone.
             if (d.programmerApply ? message.isEmpty() : message != menuRightRefusal())
                 notRefused << QStringLiteral("apply:%1 (%2)").arg(d.name, message);
@@ -298,7 +298,7 @@ private slots:
                 continue;
             ++gated;
             QVariantList args = blankArgs(op);
-            const QString message = serverMessage([&] { c->call(op.name, args); });
+            const QString message = serverDetail([&] { c->call(op.name, args); });
             if (message != QLatin1String("Not logged in"))
                 answered << QStringLiteral("%1 (%2)").arg(op.name, message);
         }
@@ -334,20 +334,20 @@ private slots:
 
         QStringList notRefused;
         QVariantList none;
-        if (serverMessage([&] { c->call(QStringLiteral("SaveCatchSanad"), none); }) != menuRightRefusal())
+        if (serverDetail([&] { c->call(QStringLiteral("SaveCatchSanad"), none); }) != menuRightRefusal())
             notRefused << QStringLiteral("SaveCatchSanad with rows pending");
         for (const OperationInfo &op : operationIndex()) {
             if (op.name == QLatin1String("Login"))
                 continue;
             QVariantList args = blankArgs(op);
-            const QString message = serverMessage([&] { c->call(op.name, args); });
+            const QString message = serverDetail([&] { c->call(op.name, args); });
             if (message != menuRightRefusal())
                 notRefused << QStringLiteral("%1 (%2)").arg(op.name, message);
         }
-        const QString phone = serverMessage([&] { c->request(telAddRequest()); });
+        const QString phone = serverDetail([&] { c->request(telAddRequest()); });
         if (phone != menuRightRefusal())
             notRefused << QStringLiteral("stmt:TelAdd (%1)").arg(phone);
-        const QString bank = serverMessage([&] {
+        const QString bank = serverDetail([&] {
             c->request(applyRequest(QStringLiteral("BankDSP1"),
                                     insertDelta({{QStringLiteral("BankNo"), 77},
                                                  {QStringLiteral("BankName"), QStringLiteral("x")}})));
@@ -374,7 +374,7 @@ private slots:
                                         {{QStringLiteral("Access1"), everyMenuForbidden()},
                                          {QStringLiteral("Access2"), QString("")},
                                          {QStringLiteral("Level"), 3}}));
-        QCOMPARE(serverMessage([&] { saveCatch(*c, voucher); }), menuRightRefusal());
+        QCOMPARE(serverDetail([&] { saveCatch(*c, voucher); }), menuRightRefusal());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
     }
 
@@ -408,7 +408,7 @@ private slots:
         sqlite3_close(other);
         QCOMPARE(rc, SQLITE_OK);
 
-        QCOMPARE(serverMessage([&] { saveCatch(*c, voucher); }), menuRightRefusal());
+        QCOMPARE(serverDetail([&] { saveCatch(*c, voucher); }), menuRightRefusal());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
     }
 
@@ -477,7 +477,7 @@ private slots:
             QVariantList args = blankArgs(*op);
             for (int a = 0; a < steps.at(i).second.size() && a < args.size(); ++a)
                 args[a] = steps.at(i).second.at(a);
-            const QString message = serverMessage([&] { c->call(op->name, args); });
+            const QString message = serverDetail([&] { c->call(op->name, args); });
             if (i == steps.size() - 1)
                 QCOMPARE(message, menuRightRefusal());
             else
@@ -493,8 +493,8 @@ private slots:
         m_f.rows(QStringLiteral("INSERT INTO Tel (Name, Tel) VALUES ('old', '1')"));
         auto c = m_f.login(2);
         const QList<QVariantList> before = periodRows();
-        QCOMPARE(serverMessage([&] { c->request(telAddRequest()); }), menuRightRefusal());
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] { c->request(telAddRequest()); }), menuRightRefusal());
+        QCOMPARE(serverDetail([&] {
                      c->request(statementRequest("exec", QStringLiteral("TelDelete"),
                                                  {{QStringLiteral("Name"), QStringLiteral("old")}}));
                  }),
@@ -511,13 +511,13 @@ private slots:
         auto c = m_f.login(2);
         QVariantList bank{QStringLiteral("ملت"), QStringLiteral("s"), 1, QStringLiteral("a"),
                           QStringLiteral("x")};
-        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("NewBank"), bank); }), QString());
+        QCOMPARE(serverDetail([&] { c->call(QStringLiteral("NewBank"), bank); }), QString());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank WHERE BankName = 'ملت'")).toInt(), 1);
         QVariantList none;
         QVariantList row1{1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")};
         QVariantList row2{2, -1, QStringLiteral("-500"), 1701, 0, QStringLiteral("b")};
         QVariantList step{QStringLiteral("L2")};
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      c->call(QStringLiteral("InitNewSanad"), none);
                      c->call(QStringLiteral("AccDetailCatchAddRecord"), row1);
                      c->call(QStringLiteral("AccDetailCatchAddRecord"), row2);
@@ -525,7 +525,7 @@ private slots:
                  }),
                  QString());
         QVERIFY(m_f.value(QStringLiteral("SELECT L2 FROM Init")).toInt() > 0);
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      c->request(
                          applyRequest(QStringLiteral("BankDSP1"),
                                       insertDelta({{QStringLiteral("BankName"), QStringLiteral("x")}})));
@@ -551,7 +551,7 @@ private slots:
         m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2"));
         m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
         auto c = m_f.login(2);
-        const QString message = serverMessage([&] {
+        const QString message = serverDetail([&] {
             c->request(applyRequest(QStringLiteral("BankDSP1"),
                                     insertDelta({{QStringLiteral("BankNo"), 77},
                                                  {QStringLiteral("BankName"), QStringLiteral("x")}})));

@@ -15,6 +15,7 @@
 #include "platform/core/wire/server.h"
 #include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/template.h"
 #include "server/providers/packet.h"
 #include "server/providers/providers.h"
@@ -22,6 +23,7 @@
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
+#include "tests/support/servermessage.h"
 
 #include <QCborArray>
 #include <QCborMap>
@@ -143,8 +145,8 @@ QByteArrayList streamedFrames(TKorvalis &session, const QCborMap &request,
         fetchReply(session, request, out);
     } catch (const std::exception &e) {
         const QCborValue id = request.value(QLatin1String("id"));
-        QCborMap err = wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()),
-                                      id.isInteger() ? id.toInteger() : -1);
+        QCborMap err =
+            wire::errorMap(QStringLiteral("server"), clientFailure(e), id.isInteger() ? id.toInteger() : -1);
         if (!err.contains(QLatin1String("id")) && !id.isUndefined())
             err.insert(QLatin1String("id"), id);
         out.frames.append(wire::encodeFrame(err, std::numeric_limits<qint64>::max()));
@@ -511,13 +513,10 @@ private slots:
         }
         DecodedPacket cut;
         CountingReader cutReader(&cut);
-        try {
-            client.requestStream(fetchRequest("TelDSP1", {}, QCborValue()), cutReader);
-            QFAIL("no error");
-        } catch (const ServerError &e) {
-            QCOMPARE(e.code(), QStringLiteral("server"));
-            QVERIFY2(e.message().contains(QLatin1String("exceeds")), qPrintable(e.message()));
-        }
+        // The client is told message 73; the log says the row was too large.
+        const QString logged = test::serverLogged(
+            [&] { client.requestStream(fetchRequest("TelDSP1", {}, QCborValue()), cutReader); });
+        QVERIFY2(logged.contains(QLatin1String("exceeds")), qPrintable(logged));
         QVERIFY(cutReader.frames > 2);
         const QCborMap small = client.request(fetchRequest("StNameDSP1", {}, QCborValue()));
         QCOMPARE(small.value(QLatin1String("t")).toString(), QStringLiteral("packet"));

@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Moien FROM Moien WHERE Coll = ?"), {coll}),
                  (QList<QVariantList>{{coll * 100 + 1}}));
         // The group stays while a ledger account stands under it.
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QString(), 0, true, 0});
                 }).contains(QLatin1String("ledger accounts")));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CustGroup WHERE CGID = 3")).toInt(), 1);
@@ -252,14 +252,14 @@ private slots:
                                 "SELECT RAISE(ABORT, 'ledger locked'); END"));
         QVariantList again = save;
         again[2] = QStringLiteral("ج");
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     call(*c, QStringLiteral("SaveCustomer"), again);
                 }).contains(QLatin1String("ledger locked")));
         QCOMPARE(m_f.value(QStringLiteral("SELECT CName FROM Customers WHERE CID = 2")).toString(),
                  QStringLiteral("A'B"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien}).toString(),
                  QStringLiteral("A'B"));
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("SaveCustomer"), {99, "", "n", 0, "", "", "", "0"});
                  }).isEmpty());
     }
@@ -406,7 +406,7 @@ private slots:
         if (!use.isEmpty())
             m_f.rows(use);
         QCOMPARE(first(*c, "BankInUse", {{"Moien", 4001}, {"BankNo", 1}}).isValid(), !use.isEmpty());
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("DeleteBank"), {1}); });
+        const QString message = serverDetail([&] { call(*c, QStringLiteral("DeleteBank"), {1}); });
         QVERIFY2(refusal.isEmpty() ? message.isEmpty() : message.contains(refusal), qPrintable(message));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), use.isEmpty() ? 0 : 1);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 4001")).toInt(), 1);
@@ -439,7 +439,7 @@ private slots:
         m_f.rows(QStringLiteral("UPDATE Init SET Completed = 1"));
         auto c = m_f.login(2);
         const auto check = [&](const QString &name, const std::function<void()> &f) {
-            const QString message = serverMessage(f);
+            const QString message = serverDetail(f);
             if (refused.contains(name))
                 QVERIFY2(message == menuRightRefusal(), qPrintable(name + ": " + message));
             else
@@ -551,7 +551,7 @@ private slots:
         // A key that lost one of its flags fails the getter.
         Registry().deleteValue(QStringLiteral("Korvalis\\Factor"), QStringLiteral("Mandeh"));
         QVariantList broken(13);
-        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("GetFactorProperties"), broken); }),
+        QCOMPARE(serverDetail([&] { c->call(QStringLiteral("GetFactorProperties"), broken); }),
                  QStringLiteral("Invalid data type for 'Mandeh'"));
     }
 };

@@ -227,7 +227,7 @@ private slots:
         const int sanad = call(*c, QStringLiteral("PersPay"), pay.args(moien)).toInt();
         m_f.rows(QStringLiteral("UPDATE CheckOut SET State = 1 WHERE SanadNum = ?"), {sanad});
 
-        const QString message = serverMessage([&] {
+        const QString message = serverDetail([&] {
             call(*c, QStringLiteral("DeletePersPay"), {pid, 13850115});
         });
         QVERIFY2(message.contains(QLatin1String("cannot be deleted")), qPrintable(message));
@@ -258,7 +258,7 @@ private slots:
         pay.pid = pid;
         pay.base = base;
         pay.sMoien = sMoien;
-        const QString got = serverMessage([&] { call(*c, QStringLiteral("PersPay"), pay.args(moien)); });
+        const QString got = serverDetail([&] { call(*c, QStringLiteral("PersPay"), pay.args(moien)); });
         QVERIFY2(got.contains(message), qPrintable(got));
         QCOMPARE(count(QStringLiteral("Account")), 0);
         QCOMPARE(count(QStringLiteral("AccDetail")), 0);
@@ -315,7 +315,7 @@ private slots:
         // An advance must be above 0.
         QVariantList zero = advance;
         zero[3] = QStringLiteral("0");
-        QVERIFY(serverMessage([&] { call(*c, QStringLiteral("NewPrePay"), zero); }).contains(u"above 0"));
+        QVERIFY(serverDetail([&] { call(*c, QStringLiteral("NewPrePay"), zero); }).contains(u"above 0"));
         QCOMPARE(count(QStringLiteral("Account")), 2);
     }
 

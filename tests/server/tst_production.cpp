@@ -45,7 +45,7 @@ QString callWithBuffer(WireClient &c, const QString &op, const QVariantList &arg
         call(c, purchase ? QStringLiteral("NewBuyDet") : QStringLiteral("NewSelDet"), a);
     }
     QVariant result;
-    const QString message = serverMessage([&] { result = call(c, op, args); });
+    const QString message = serverDetail([&] { result = call(c, op, args); });
     if (rv)
         *rv = result;
     QCborMap fetch;

@@ -2,6 +2,7 @@
 // every provider's SQL against a period database made from the template, and
 // fetch, apply and statements through the socket as the client sends them.
 
+#include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
@@ -20,9 +21,11 @@
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
+#include "tests/support/servermessage.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -177,17 +180,24 @@ class TstProviders : public QObject
         return c.request(r);
     }
 
-    // The server's message of a failed request; empty when it succeeded.
+    // What the error log holds beyond its first `from` bytes.
+    static QString loggedSince(qint64 from)
+    {
+        QFile log(errorLogPath());
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+            return QString();
+        return QString::fromUtf8(log.readAll());
+    }
+
+    // What the server said of a failed request (serverDetail); empty when
+    // it succeeded.
     static QString failure(const std::function<void()> &f)
     {
         try {
-            f();
-        } catch (const ServerError &e) {
-            return e.message();
+            return test::serverDetail(f);
         } catch (const std::exception &e) {
             return QString::fromUtf8(e.what());
         }
-        return QString();
     }
 
     static QCborMap telRow(const QString &name, const QString &tel)
@@ -738,6 +748,7 @@ private slots:
         sql("UPDATE Tel SET Tel = '0777' WHERE Name = 'حسن'");
         QCborMap changed;
         changed.insert(QLatin1String("Tel"), QLatin1String("0888"));
+        const qint64 logged = QFile(errorLogPath()).size();
         const QCborMap reply = apply(*c, "TelDSP1", maxErrors,
                                      {deltaRow("ins", {}, telRow("نرگس", "0216")),
                                       deltaRow("upd", telRow("حسن", "0212"), changed),
@@ -745,8 +756,10 @@ private slots:
         QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 1);
         const QCborMap error = reply.value(QLatin1String("errors")).toArray().at(0).toMap();
         QCOMPARE(error.value(QLatin1String("i")).toInteger(), 1);
-        QCOMPARE(error.value(QLatin1String("msg")).toString(),
-                 QStringLiteral("Record not found or changed by another user"));
+        // The row's failure in the catalogue's words; the reason in the log.
+        QCOMPARE(error.value(QLatin1String("msg")).toString(), sharedMessageText(SharedMessage::CannotDoIt));
+        QCOMPARE(error.value(QLatin1String("num")).toInteger(), messageNumber(SharedMessage::CannotDoIt));
+        QVERIFY(loggedSince(logged).contains(QStringLiteral("Record not found or changed by another user")));
         QCOMPARE(reply.value(QLatin1String("rolledBack")).toBool(), !othersWritten);
         QCOMPARE(sql("SELECT Tel FROM Tel WHERE Name = 'حسن'").toString(), QStringLiteral("0777"));
         QCOMPARE(sql("SELECT count(*) FROM Tel WHERE Name = 'نرگس'").toInt(), othersWritten ? 1 : 0);
@@ -766,18 +779,20 @@ private slots:
         unknown.insert(QLatin1String("Salary"), 5);
         QCborMap partialOld;
         partialOld.insert(QLatin1String("Name"), QLatin1String("رضا"));
+        const qint64 logged = QFile(errorLogPath()).size();
         const QCborMap reply =
             apply(*c, "TelDSP1", -1,
                   {deltaRow("del", telRow("حسن", "0212"), {}), deltaRow("ins", {}, tooLong),
                    deltaRow("ins", {}, unknown), deltaRow("del", partialOld, {})});
         const QCborArray errors = reply.value(QLatin1String("errors")).toArray();
         QCOMPARE(errors.size(), 3);
-        QCOMPARE(errors.at(0).toMap().value(QLatin1String("msg")).toString(),
-                 QStringLiteral("Field 'Tel' is too long: 51 characters, at most 50"));
-        QCOMPARE(errors.at(1).toMap().value(QLatin1String("msg")).toString(),
-                 QStringLiteral("Field 'Salary' not found"));
-        QCOMPARE(errors.at(2).toMap().value(QLatin1String("msg")).toString(),
-                 QStringLiteral("Missing original value of field 'Tel'"));
+        for (const QCborValue &e : errors)
+            QCOMPARE(e.toMap().value(QLatin1String("msg")).toString(),
+                     sharedMessageText(SharedMessage::CannotDoIt));
+        QCOMPARE(loggedSince(logged).split(QStringLiteral("\r\r\n"), Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("Field 'Tel' is too long: 51 characters, at most 50"),
+                              QStringLiteral("Field 'Salary' not found"),
+                              QStringLiteral("Missing original value of field 'Tel'")}));
         QCOMPARE(sql("SELECT count(*) FROM Tel WHERE Name = 'حسن'").toInt(), 1);
 
         // Only single-table providers resolve updates; the operators' hashes
@@ -789,10 +804,10 @@ private slots:
         QCborMap password;
         password.insert(QLatin1String("NicName"), QLatin1String("NEWONE"));
         password.insert(QLatin1String("Password"), QLatin1String("x"));
+        const qint64 before = QFile(errorLogPath()).size();
         QCborMap op = apply(*c, "OperatorsDSP1", 0, {deltaRow("ins", {}, password)});
-        QCOMPARE(
-            op.value(QLatin1String("errors")).toArray().at(0).toMap().value(QLatin1String("msg")).toString(),
-            QStringLiteral("Field 'Password' not found"));
+        QCOMPARE(op.value(QLatin1String("count")).toInteger(), 1);
+        QVERIFY(loggedSince(before).contains(QStringLiteral("Field 'Password' not found")));
     }
 
     void administratorApplyOnly()

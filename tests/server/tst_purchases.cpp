@@ -268,12 +268,12 @@ private slots:
         const auto refused = [](const QString &m) {
             return m.contains(QLatin1String("K1")) && m.contains(QLatin1String("no longer in hand"));
         };
-        QVERIFY(refused(serverMessage([&] { update(*c, 1, {"600", "0", "0", "600", "0", "0"}); })));
+        QVERIFY(refused(serverDetail([&] { update(*c, 1, {"600", "0", "0", "600", "0", "0"}); })));
         QVERIFY(voucherLockFree());
-        QVERIFY(refused(serverMessage([&] { call(*c, QStringLiteral("DelBuyFactor"), {1, false}); })));
-        QVERIFY(refused(serverMessage([&] { call(*c, QStringLiteral("DeleteBuyFactor"), {1, false}); })));
+        QVERIFY(refused(serverDetail([&] { call(*c, QStringLiteral("DelBuyFactor"), {1, false}); })));
+        QVERIFY(refused(serverDetail([&] { call(*c, QStringLiteral("DeleteBuyFactor"), {1, false}); })));
         QCOMPARE(snapshot(), before);
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     call(*c, QStringLiteral("DeleteBuyFactor"), {9, false});
                 }).contains(QLatin1String("Purchase invoice 9 does not exist")));
     }

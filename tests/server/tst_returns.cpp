@@ -260,18 +260,18 @@ private slots:
                                 QStringLiteral("0"),
                                 QStringLiteral("0"),
                                 QStringLiteral("F")};
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     call(*c, QStringLiteral("NewBuyRejFactor"), post);
                 }).contains(u"SetBuyRejTables"));
         QVERIFY(voucherLockFree());
         call(*c, QStringLiteral("SetBuyRejTables"), {1, 1});
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("RejectBuyDet"), {1, rowNum("BuyDet", 1), 2.5});
                  }).isEmpty());
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("RejectBuyDet"), {1, rowNum("BuyDet", 1), -1.0});
                  }).isEmpty());
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      QVariantList p = post;
                      p[1] = 9;
                      call(*c, QStringLiteral("NewBuyRejFactor"), p);
@@ -281,7 +281,7 @@ private slots:
         call(*c, QStringLiteral("PassCheckOut"), {k1, S("پاس")});
         const QList<QVariantList> passed = snapshot();
         call(*c, QStringLiteral("SetBuyRejTables"), {1, 1});
-        QVERIFY(!serverMessage([&] { call(*c, QStringLiteral("RejectCheckOut"), {k1}); }).isEmpty());
+        QVERIFY(!serverDetail([&] { call(*c, QStringLiteral("RejectCheckOut"), {k1}); }).isEmpty());
         QCOMPARE(snapshot(), passed);
         QVERIFY(before != passed);
     }
@@ -310,7 +310,7 @@ private slots:
                           QStringLiteral("0"),
                           QStringLiteral("0"),
                           QStringLiteral("F-77")};
-        QVERIFY(!serverMessage([&] { call(*c, QStringLiteral("NewBuyRejFactor"), post); }).isEmpty());
+        QVERIFY(!serverDetail([&] { call(*c, QStringLiteral("NewBuyRejFactor"), post); }).isEmpty());
         QVERIFY(voucherLockFree());
         QCOMPARE(snapshot(), before);
         QCOMPARE(call(*c, QStringLiteral("GetBuyRejectSum")).toDouble(), 0.0); // 300 - 300
@@ -387,7 +387,7 @@ private slots:
         auto c = m_f.login(2);
         sale(*c);
         const QList<QVariantList> before = snapshot();
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("NewSelRejFactor"),
                           {1, kParty, QStringLiteral("S-5"), 14050320, QStringLiteral("0"),
                            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),

@@ -147,7 +147,7 @@ private slots:
         row(*c, 2, 1, QStringLiteral("400"));
         QCOMPARE(sell(*c, {"400", "0", "400", "0", "0", "0"}, 5).toInt(), 6);
         // Without rows it is refused with the window's own message.
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      sell(*c, {"0", "0", "0", "0", "0", "0"}, 0);
                  }),
                  QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."));
@@ -210,7 +210,7 @@ private slots:
         cheque(*c, QStringLiteral("F"), QStringLiteral("1000"));
         m_f.rows(QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON AccDetail BEGIN "
                                 "SELECT RAISE(ABORT, 'injected failure'); END"));
-        QVERIFY(serverMessage([&] {
+        QVERIFY(serverDetail([&] {
                     sell(*c, {"1000", "0", "0", "1000", "0", "0"}, 1);
                 }).contains(QLatin1String("injected failure")));
         for (const char *table :
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(rows.at(1).mid(0, 4), (QVariantList{2, 1401, 0, 500}));
         QCOMPARE(m_f.voucherSum(1), 0);
         // Converted once only.
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      call(*c, QStringLiteral("SavePreSelFactor"),
                           {1, 1, kParty, 14050311, QStringLiteral("3700"), QStringLiteral("0"),
                            QStringLiteral("3700"), QStringLiteral("0"), QStringLiteral("0"),
@@ -318,14 +318,14 @@ private slots:
         trashRow(QStringLiteral("1275.5"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MidPrice FROM SelTrash WHERE FactNum = -1")).toDouble(),
                  1275.5);
-        QCOMPARE(serverMessage([&] { trashRow(QStringLiteral("12x")); }),
+        QCOMPARE(serverDetail([&] { trashRow(QStringLiteral("12x")); }),
                  QStringLiteral("12x is not a valid number"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 1);
 
         QCOMPARE(call(*c, QStringLiteral("ClearSelFactor"), {-1}).toInt(), 1);
         call(*c, QStringLiteral("NewSelDet"),
              {-1, 1, 1, 1, 2.0, QStringLiteral("1500"), QStringLiteral("1,275.25"), QString()});
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      call(*c, QStringLiteral("NewSelDet"),
                           {-1, 2, 1, 2, 1.0, QStringLiteral("300"), QStringLiteral("12x"), QString()});
                  }),

@@ -15,6 +15,7 @@
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
+#include "tests/support/servermessage.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -125,12 +126,8 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
         call(*c, QStringLiteral("Revalidate"));
         // Anything else is refused, and the session stays usable.
-        try {
-            call(*c, QStringLiteral("GetVahed"));
-            QFAIL("GetVahed served before login");
-        } catch (const ServerError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Not logged in"));
-        }
+        QCOMPARE(test::serverDetail([&] { call(*c, QStringLiteral("GetVahed")); }),
+                 QStringLiteral("Not logged in"));
         QCOMPARE(login(*c, QStringLiteral("ALI"), QStringLiteral("wrong")), -1);
         QVERIFY_THROWS_EXCEPTION(ServerError, call(*c, QStringLiteral("GetVahed")));
         QCOMPARE(login(*c, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
@@ -428,7 +425,9 @@ private slots:
             call(*c, QStringLiteral("GotoBackUp"), {true});
             QFAIL("switched to a missing database");
         } catch (const ServerError &e) {
-            QVERIFY2(e.message().contains(QLatin1String("missing.db")), qPrintable(e.message()));
+            // Named by its file name alone.
+            QCOMPARE(e.argument(), QStringLiteral("missing.db"));
+            QVERIFY2(e.message().endsWith(QLatin1String(": missing.db")), qPrintable(e.message()));
         }
         QCOMPARE(call(*c, QStringLiteral("IsBackUp")).toBool(), false);
         QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);

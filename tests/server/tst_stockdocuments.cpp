@@ -44,7 +44,7 @@ QString callWithBuffer(WireClient &c, const QString &op, const QVariantList &arg
              {-1, l.item, l.storage, row, l.quantity, QStringLiteral("0"), QStringLiteral("0"),
               QString::number(row)});
     }
-    const QString message = serverMessage([&] { call(c, op, args); });
+    const QString message = serverDetail([&] { call(c, op, args); });
     QCborMap fetch;
     fetch.insert(QLatin1String("t"), QLatin1String("fetch"));
     fetch.insert(QLatin1String("prov"), QLatin1String("SelDetailDSP1"));
@@ -194,7 +194,7 @@ private slots:
 
         m_f.rows(QStringLiteral("UPDATE Storage SET Num = 20 WHERE ItemID = 1"));
         collect({{1, QStringLiteral("2000"), 1501}, {1, QStringLiteral("-2000"), 1701}});
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")});
                  }).isEmpty());
         QCOMPARE(voucherRows(sanad),
@@ -208,11 +208,11 @@ private slots:
     void openingStockRefusesOtherColumns()
     {
         auto c = m_f.login(2);
-        const QString message = serverMessage(
-            [&] { call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6\"=1,\"L2")}); });
+        const QString message =
+            serverDetail([&] { call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6\"=1,\"L2")}); });
         QVERIFY2(message.contains(QStringLiteral("not the column of the opening stock")),
                  qPrintable(message));
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L2")});
                  }).isEmpty());
         QCOMPARE(count(QStringLiteral("Account")), 0);
@@ -450,7 +450,7 @@ private slots:
             QStringLiteral("INSERT INTO ConvertItem (SanadNum, ItemID, StorageNo, ItemNum, UnitPrice, Descr) "
                            "VALUES (-2, 1, 1, -2, 1000, 'a')"));
         auto c = m_f.login(2);
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("OkConvert"), {77}); });
+        const QString message = serverDetail([&] { call(*c, QStringLiteral("OkConvert"), {77}); });
         QVERIFY2(message.contains(QStringLiteral("Voucher 77 does not exist")), qPrintable(message));
         QCOMPARE(m_f.value(QStringLiteral("SELECT SanadNum FROM ConvertItem")).toInt(), -2);
         QCOMPARE(count(QStringLiteral("StoDet")), 0);

@@ -3,6 +3,7 @@
 // import), who may write definitions, and the reports file of the home.
 
 #include "platform/core/registry.h"
+#include "server/db/refusal.h"
 #include "server/posting/storedreports.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
@@ -209,15 +210,15 @@ private slots:
 
         // A value for a parameter the query lacks, an unknown report, a
         // parameter that has no list.
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      fetch(*c, "RunReport",
                            {param("ReportID", 100), param("D1", 0), param("U", 2), param("X", 1)});
                  }),
                  QStringLiteral("Parameter 'X' not found"));
-        QCOMPARE(serverMessage([&] { fetch(*c, "RunReport", {param("ReportID", 999)}); }),
+        QCOMPARE(serverDetail([&] { fetch(*c, "RunReport", {param("ReportID", 999)}); }),
                  QStringLiteral("No stored report with number 999"));
         QVERIFY(
-            serverMessage([&] {
+            serverDetail([&] {
                 fetch(*c, "ReportLookup", {param("ReportID", 100), param("ParamName", QStringLiteral("D1"))});
             }).startsWith(QStringLiteral("Report 100 has no lookup parameter")));
     }
@@ -268,9 +269,12 @@ private slots:
         m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (200, ?, 'بد', '')"), {sql});
         m_f.rows(QStringLiteral("INSERT INTO ReportParam VALUES (40, 'L', 'L', '0', ?, 'a', 'a')"), {sql});
         auto user = m_f.login(2);
-        const QString atRun = serverMessage([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); });
+        // The operator reads shared message 116; the log says why.
+        QCOMPARE(serverDetail([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); }),
+                 sharedMessageText(SharedMessage::BadFormat));
+        const QString atRun = serverLogged([&] { fetch(*user, "RunReport", {param("ReportID", 200)}); });
         QVERIFY2(atRun.startsWith(QStringLiteral("Report query refused")), qPrintable(atRun));
-        const QString atLookup = serverMessage([&] {
+        const QString atLookup = serverLogged([&] {
             fetch(*user, "ReportLookup", {param("ReportID", 40), param("ParamName", QStringLiteral("L"))});
         });
         QVERIFY2(atLookup.startsWith(QStringLiteral("Report query refused")), qPrintable(atLookup));
@@ -279,7 +283,7 @@ private slots:
 
         auto p = programmer();
         const QString atSave =
-            serverMessage([&] { apply(*p, "ReportDSP1", {insertRow(reportRow(201, sql))}); });
+            serverLogged([&] { apply(*p, "ReportDSP1", {insertRow(reportRow(201, sql))}); });
         QVERIFY2(atSave.startsWith(QStringLiteral("Report query refused")), qPrintable(atSave));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Reports WHERE ReportID = 201")).toInt(), 0);
         QCOMPARE(storageCount(), 1);
@@ -296,7 +300,7 @@ private slots:
     {
         const QCborArray delta{insertRow(reportRow(300, QStringLiteral("SELECT ItemName FROM Storage")))};
         auto admin = m_f.login(1);
-        QCOMPARE(serverMessage([&] { apply(*admin, "ReportDSP1", delta); }),
+        QCOMPARE(serverDetail([&] { apply(*admin, "ReportDSP1", delta); }),
                  QStringLiteral("Programmer mode required: ReportDSP1"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Reports WHERE ReportID = 300")).toInt(), 0);
         auto p = programmer();
@@ -321,7 +325,7 @@ private slots:
             QVariantList a{file};
             return admin->call(QStringLiteral("ImportReports"), a).toInt();
         };
-        const QString bad = serverMessage([&] { import(chosen); });
+        const QString bad = serverLogged([&] { import(chosen); });
         QVERIFY2(bad.contains(QStringLiteral("parameter X of report 1")), qPrintable(bad));
         QCOMPARE(m_f.value(QStringLiteral("SELECT group_concat(ReportID) FROM Reports")).toString(),
                  QStringLiteral("40,41"));
@@ -350,7 +354,7 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2")).size(), 0);
         auto user = m_f.login(2);
         QVariantList a{chosen};
-        QCOMPARE(serverMessage([&] { user->call(QStringLiteral("ImportReports"), a); }), menuRightRefusal());
+        QCOMPARE(serverDetail([&] { user->call(QStringLiteral("ImportReports"), a); }), menuRightRefusal());
     }
 };
 

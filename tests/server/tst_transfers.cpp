@@ -204,7 +204,7 @@ private slots:
         call(*m_c, QStringLiteral("PassCheckOut"), {checkId, S("پاس")});
         const QList<QVariantList> before = snapshot();
         const auto edit = [&](int hno, int sanadNum) {
-            return serverMessage([&] {
+            return serverDetail([&] {
                 call(*m_c, QStringLiteral("UpdateHavaleh"),
                      {hno, m_party, QStringLiteral("2500"), 14050305, S("y"), QString(), QString(),
                       m_bankMoien, 0, QStringLiteral("C-2"), 14050701, 0, false, sanadNum});
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(snapshot(), before);
         QVERIFY(!edit(1, sanad - 1).isEmpty());
         QVERIFY(!edit(9, sanad).isEmpty());
-        QCOMPARE(serverMessage([&] { call(*m_c, QStringLiteral("DelHavale"), {1}); }), kPassed);
+        QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("DelHavale"), {1}); }), kPassed);
         QCOMPARE(snapshot(), before);
     }
 
@@ -317,7 +317,7 @@ private slots:
         call(*m_c, QStringLiteral("PassCheckOut"),
              {m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE CheckID > 1")).toInt(), S("پاس")});
         const QList<QVariantList> before = snapshot();
-        QCOMPARE(serverMessage([&] { call(*m_c, QStringLiteral("PayPool"), again); }), kPassed);
+        QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("PayPool"), again); }), kPassed);
         QCOMPARE(snapshot(), before);
     }
 
@@ -338,7 +338,7 @@ private slots:
                      {sanad}),
             (QList<QVariantList>{{m_partyMoien, -70}, {1001, 70}}));
         const QList<QVariantList> before = snapshot();
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      call(*m_c, QStringLiteral("PayPool2"),
                           {1001, 0, m_partyMoien, 0, QStringLiteral("600"), S("ش"), sanad + 50});
                  }).isEmpty());

@@ -124,7 +124,7 @@ private slots:
                                               "AccDetail), (SELECT COUNT(*) FROM AccDetailTrash), "
                                               "(SELECT COUNT(*) FROM AccTrash)");
         const QList<QVariantList> counts = m_f.rows(before);
-        QCOMPARE(serverMessage([&] {
+        QCOMPARE(serverDetail([&] {
                      if (correction)
                          call(*c, QStringLiteral("SaveUpdateSanad"), {1});
                      else
@@ -272,7 +272,7 @@ private slots:
         // answers no number; adding needs a new start.
         QVERIFY(!call(*c, QStringLiteral("SaveCatchSanad")).isValid());
         QCOMPARE(count(QStringLiteral("Account")), 1);
-        QCOMPARE(serverMessage([&] { add(1, QStringLiteral("5"), 1001, 0, QString()); }),
+        QCOMPARE(serverDetail([&] { add(1, QStringLiteral("5"), 1001, 0, QString()); }),
                  QStringLiteral("Cannot perform this operation on a closed dataset"));
 
         // A new start drops rows not saved.
@@ -280,12 +280,12 @@ private slots:
         add(1, QStringLiteral("70"), 1001, 0, QStringLiteral("x"));
         call(*c, QStringLiteral("InitNewSanad"));
         add(1, QStringLiteral("-80"), 1101, 0, QStringLiteral("y"));
-        QVERIFY(!serverMessage([&] {
+        QVERIFY(!serverDetail([&] {
                      add(2, QStringLiteral("99999999999999999999"), 1001, 0, QString());
                  }).isEmpty());
         // Text that is not a whole amount is refused, not read as 0 or cut.
         for (const char *bad : {"abc", "1.5", "1e3", ""})
-            QCOMPARE(serverMessage([&] { add(2, QString::fromLatin1(bad), 1001, 0, QString()); }),
+            QCOMPARE(serverDetail([&] { add(2, QString::fromLatin1(bad), 1001, 0, QString()); }),
                      QStringLiteral("%1 is not a valid amount").arg(QString::fromLatin1(bad)));
         QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
         QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1101, 0, -80, QStringLiteral("y")}}));
@@ -316,7 +316,7 @@ private slots:
                                         rowCall(1, QStringLiteral("abc"), 1001),
                                         rowCall(2, QStringLiteral("xyz"), 1101),
                                         rowCall(3, QStringLiteral("5"), 1401)};
-        QCOMPARE(serverMessage([&] { c->callBatch(failing); }), QStringLiteral("abc is not a valid amount"));
+        QCOMPARE(serverDetail([&] { c->callBatch(failing); }), QStringLiteral("abc is not a valid amount"));
         // The calls after the failure ran; the next reply is the next call's.
         QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
         QCOMPARE(voucherRows(2), (QList<QVariantList>{{3, 1401, 0, 5, QStringLiteral("ردیف 3")}}));
@@ -356,7 +356,7 @@ private slots:
         // Only the three opening columns are accepted; nothing is written and
         // the lock stays free.
         for (const QString &field : {QStringLiteral("L1"), QStringLiteral("L2\" = 0, \"L4"), QString()}) {
-            QVERIFY(!serverMessage([&] { saveFor(field, {{1, 1001, 0, "40", "u"}}); }).isEmpty());
+            QVERIFY(!serverDetail([&] { saveFor(field, {{1, 1001, 0, "40", "u"}}); }).isEmpty());
             QVERIFY(voucherLockFree());
         }
         QCOMPARE(m_f.rows(init), (QList<QVariantList>{{5, 3, 0}}));
@@ -506,7 +506,7 @@ private slots:
 
         // Two pending rows with one key: the second row fails after the header
         // and the first row were written.
-        const QString message = serverMessage([&] {
+        const QString message = serverDetail([&] {
             saveCatch(*c, {{1, 1001, 0, "100", "a"}, {2, 1101, 0, "-100", "b"}, {2, 1401, 0, "3", "c"}});
         });
         QVERIFY2(message.contains(QLatin1String("UNIQUE constraint failed")), qPrintable(message));
@@ -526,7 +526,7 @@ private slots:
             QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (3, 1, 1001, 9)"));
         m_f.scratchRow(2, 1, 1001, 0, 40, QStringLiteral("e"));
         m_f.scratchRow(2, 2, 1101, 0, -40, QStringLiteral("f"));
-        const QString trashMessage = serverMessage([&] { call(*c, QStringLiteral("SaveTrashSanad")); });
+        const QString trashMessage = serverDetail([&] { call(*c, QStringLiteral("SaveTrashSanad")); });
         QVERIFY2(trashMessage.contains(QLatin1String("UNIQUE constraint failed")), qPrintable(trashMessage));
         QCOMPARE(count(QStringLiteral("Account")), 2);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccTrash WHERE UserID = 2")).toInt(), 2);

@@ -486,7 +486,7 @@ private slots:
         SyncFault fault([&](const QString &file) {
             return file.endsWith(QLatin1String("-wal")) && faults.fetch_sub(1) > 0 ? EIO : 0;
         });
-        const QString lost = serverMessage([&] { saveCatch(*a, kVoucher); });
+        const QString lost = serverDetail([&] { saveCatch(*a, kVoucher); });
         QVERIFY2(namesPeriod(lost, m_f.dbPath()) && lost.contains(QStringLiteral("ثبت شد")),
                  qPrintable(lost));
         QCOMPARE(faults.load(), 0);
@@ -495,12 +495,12 @@ private slots:
         const QString stamp =
             m_f.value(QStringLiteral("SELECT ConnectTime FROM Operators WHERE UserID = 3")).toString();
         const QStringList refused{
-            serverMessage([&] { saveCatch(*b, kVoucher); }),
-            serverMessage([&] { call(*b, QStringLiteral("Revalidate")); }),
-            serverMessage([&] {
+            serverDetail([&] { saveCatch(*b, kVoucher); }),
+            serverDetail([&] { call(*b, QStringLiteral("Revalidate")); }),
+            serverDetail([&] {
                 call(*b, QStringLiteral("GetMandeh"), {1001, 0});
             }),
-            serverMessage([&] {
+            serverDetail([&] {
                 call(*a, QStringLiteral("NewCustomer"),
                      {QStringLiteral("c"), 0, QString(""), QString(""), QString(""), QStringLiteral("0"),
                       QString(""), 0});
@@ -518,7 +518,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_f.server().sessionCount(), 1, 10000);
         auto c = m_f.connect();
         QVariantList login{QStringLiteral("OP2"), QStringLiteral("PW2")};
-        const QString loginRefused = serverMessage([&] { c->call(QStringLiteral("Login"), login); });
+        const QString loginRefused = serverDetail([&] { c->call(QStringLiteral("Login"), login); });
         QVERIFY2(refusedAsFailed(loginRefused, m_f.dbPath()), qPrintable(loginRefused));
         b.reset();
         c.reset();
@@ -717,8 +717,8 @@ private slots:
                 throw std::runtime_error("the sync double threw");
             return error;
         });
-        const QString posted = serverMessage([&] { saveCatch(*a, kVoucher); });
-        const QString refused = serverMessage([&] { saveCatch(*b, kVoucher); });
+        const QString posted = serverDetail([&] { saveCatch(*a, kVoucher); });
+        const QString refused = serverDetail([&] { saveCatch(*b, kVoucher); });
         QVERIFY2(namesPeriod(posted, m_f.dbPath()) && posted.contains(QStringLiteral("ثبت شد")),
                  qPrintable(posted));
         QVERIFY2(refusedAsFailed(refused, m_f.dbPath()), qPrintable(refused));
@@ -774,7 +774,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(logEntries(QStringLiteral("WAL timer's sync")), 1, 20000);
         QCOMPARE(faults.load(), 1);
         fault.reset();
-        QVERIFY(refusedAsFailed(serverMessage([&] { call(*a, QStringLiteral("NewSelDetTrash"), row); }),
+        QVERIFY(refusedAsFailed(serverDetail([&] { call(*a, QStringLiteral("NewSelDetTrash"), row); }),
                                 m_f.dbPath()));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 1);
         QCOMPARE(logEntries(QStringLiteral("takes no more writes")), 1);
@@ -835,14 +835,14 @@ private slots:
             ++loggedIn;
             while (!post)
                 std::this_thread::yield();
-            posted = serverMessage([&] { saveCatch(*c, kVoucher); });
+            posted = serverDetail([&] { saveCatch(*c, kVoucher); });
         });
         reader = std::thread([&] {
             auto c = m_f.login(3);
             ++loggedIn;
             while (!read)
                 std::this_thread::yield();
-            message = serverMessage([&] {
+            message = serverDetail([&] {
                 balance = backup ? call(*c, QStringLiteral("BackUpAcc"), {folder.path()})
                                  : call(*c, QStringLiteral("GetMandeh"), {1001, 0});
             });

@@ -304,7 +304,7 @@ private slots:
                                                              {QStringLiteral("MoveStoToNext"), {}},
                                                              {QStringLiteral("DeleteMaliInfo"), {}}};
         for (const auto &[op, args] : ops)
-            QCOMPARE(serverMessage([&] { call(*c, op, args); }), menuRightRefusal());
+            QCOMPARE(serverDetail([&] { call(*c, op, args); }), menuRightRefusal());
         QCOMPARE(dump(next), before);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), rows);
     }
@@ -354,7 +354,8 @@ private slots:
         QVariantList args;
         if (op == QLatin1String("MoveAccToNext"))
             args = {650.0, nextAcc};
-        const QString got = serverMessage([&] { call(*c, op, args); });
+        // The operator reads client message 119; the log says why.
+        const QString got = serverLogged([&] { call(*c, op, args); });
         QVERIFY2(got.endsWith(message), qPrintable(got));
         QCOMPARE(dump(next), before);
     }
@@ -442,7 +443,7 @@ private slots:
             ++ready;
             while (!post)
                 std::this_thread::yield();
-            serverMessage([&] {
+            serverDetail([&] {
                 saveCatch(*c, {{1, 1001, 0, QStringLiteral("700"), QStringLiteral("f")},
                                {2, 1101, 5, QStringLiteral("-700"), QStringLiteral("f")}});
             });
@@ -454,7 +455,7 @@ private slots:
             ++ready;
             while (!carry)
                 std::this_thread::yield();
-            message = serverMessage([&] { call(*c, QStringLiteral("MoveAccToNext"), {650.4, next}); });
+            message = serverDetail([&] { call(*c, QStringLiteral("MoveAccToNext"), {650.4, next}); });
         });
         QTRY_COMPARE_WITH_TIMEOUT(ready.load(), 2, 20000);
         const std::shared_ptr<WriteQueue> queue =

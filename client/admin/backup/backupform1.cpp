@@ -4,6 +4,7 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/failuremessages.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
@@ -28,7 +29,6 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <optional>
 
 namespace korvalis {
 
@@ -49,6 +49,15 @@ void showText(const QString &text)
 {
     if (MB)
         MB->ShowMessage(text);
+}
+
+// What the operator reads of a backup or restore that failed: the server's
+// refusal in its words (naming the file where it is about one), else
+// `otherwise`.
+QString failureShown(const std::exception &e, const QString &otherwise)
+{
+    const auto *server = dynamic_cast<const ServerError *>(&e);
+    return server && server->code() == QLatin1String("server") ? failureMessage(e) : otherwise;
 }
 
 } // namespace
@@ -294,18 +303,19 @@ void TBackUpForm1::backUpConfirmed()
     const QString path = ui->Edit1->text();
     if (!ClientCreateError(ClientMessage::CopyIntoQuestion, path))
         return;
-    bool done = false;
+    QString shown;
     {
         ProgressGuard progress(this);
         try {
-            DM1->call(u"BackUpAcc", {{u"Folder", path}});
+            const QString made = DM1->call(u"BackUpAcc", {{u"Folder", path}}).toString();
             progress.set(100);
-            done = true;
+            shown = kBackUpDone + QStringLiteral(":\n") + QFileInfo(made).fileName();
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
+            shown = failureShown(e, kBackUpFailed);
         }
     }
-    showText(done ? kBackUpDone : kBackUpFailed);
+    showText(shown);
 }
 
 // The server restores the chosen file (restoreFile) over the period, after
@@ -324,29 +334,19 @@ void TBackUpForm1::restoreConfirmed()
                            "بين خواهد رفت. آيا ادامه مدهيد؟"),
             QStringLiteral("Warning"), true))
         return;
-    std::optional<SharedMessage> refusal;
-    bool done = false;
+    QString shown;
     {
         ProgressGuard progress(this);
         try {
             DM1->call(u"RestoreAcc", {{u"FileName", restoreFile()}});
             progress.set(100);
-            done = true;
-        } catch (const ServerError &e) {
-            AddException(e.message());
-            for (SharedMessage message : {SharedMessage::CannotDoIt, SharedMessage::CannotOpenFile}) {
-                const CatalogueEntry *entry = catalogueEntry(message);
-                if (entry && e.message() == entry->text(QString()))
-                    refusal = message;
-            }
+            shown = kRestoreDone;
         } catch (const std::exception &e) {
             AddException(QString::fromUtf8(e.what()));
+            shown = failureShown(e, kFailed);
         }
     }
-    if (refusal && MB)
-        MB->CreateError(*refusal, QString());
-    else
-        showText(done ? kRestoreDone : kFailed);
+    showText(shown);
     if (MainForm)
         MainForm->N138Click();
 }

@@ -6,7 +6,6 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
-#include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
@@ -22,8 +21,6 @@
 namespace korvalis {
 
 namespace {
-
-const QString kQueryRefused = QStringLiteral("Report query refused");
 
 // A button of the window; a navigator's sign ("|<", "+") is read out and
 // shown as a tooltip by what it does, `spoken`.
@@ -210,21 +207,23 @@ void TReportCreatorForm::CancelClick()
 bool TReportCreatorForm::apply(ClientDataSet &dataSet)
 {
     QString failure;
+    QString shown;
     try {
-        if (dataSet.ApplyUpdates(0) > 0 && !dataSet.UpdateErrors().isEmpty())
+        if (dataSet.ApplyUpdates(0) > 0 && !dataSet.UpdateErrors().isEmpty()) {
             failure = dataSet.UpdateErrors().first().message;
+            shown = serverFailureMessage(failure);
+        }
     } catch (const std::exception &e) {
+        // A query that does not only read is refused with shared message 116.
         failure = QString::fromUtf8(e.what());
+        shown = failureMessage(e);
     }
     if (failure.isEmpty())
         return true;
     AddException(failure);
     // What the server refused is dropped: the definitions as stored.
     reload();
-    if (failure.contains(kQueryRefused))
-        MB->CreateError(SharedMessage::BadFormat, QString());
-    else
-        MB->ShowMessage(serverFailureMessage(failure));
+    MB->ShowMessage(shown);
     return false;
 }
 

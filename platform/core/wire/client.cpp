@@ -82,6 +82,19 @@ bool peekReply(QByteArrayView body, QString *type, qint64 *id, bool *hasId)
 ServerError::ServerError(const QString &code, const QString &message)
     : std::runtime_error(message.toStdString()), m_code(code), m_message(message)
 {
+    m_failure.text = message;
+}
+
+ServerError::ServerError(const QCborMap &reply)
+    : ServerError(reply.value(QStringLiteral("code")).toString(),
+                  reply.value(QStringLiteral("msg")).toString())
+{
+    const auto number = [&](const char *key) {
+        return int(wire::checkedInteger(reply.value(QLatin1String(key)), 0, 1 << 20).value_or(0));
+    };
+    m_failure.shared = number("num");
+    m_failure.window = number("win");
+    m_failure.argument = reply.value(QStringLiteral("arg")).toString();
 }
 
 WireClient::WireClient() = default;
@@ -263,8 +276,7 @@ QCborMap WireClient::readReply(qint64 id, int timeoutMs, const BodyReader *read,
             if (id >= 0 && wire::checkedInteger(replyIdValue) != id)
                 continue;
             if (isError)
-                throw ServerError(reply.value(QStringLiteral("code")).toString(),
-                                  reply.value(QStringLiteral("msg")).toString());
+                throw ServerError(reply);
             if (read) {
                 // A reply the quick look could not place: the reader decodes it again.
                 if (!(*read)(body, &error))

@@ -19,17 +19,29 @@ namespace korvalis {
 // A failed request. code() is the server's error code ("server": the
 // operation failed; "name", "args", "proto") or one of the client's own:
 // "connection" (not connected, or the connection was lost) and "timeout".
-// what() and message() carry the server's text as it was sent.
+// what() and message() carry the server's text as it was sent: for an
+// answer of the server ("server"), the message the operator reads, with the
+// catalogue it comes from (wire::Failure); for the client's own codes its
+// technical text, which belongs in the error log.
 class ServerError : public std::runtime_error
 {
 public:
     ServerError(const QString &code, const QString &message);
+    // The error reply {t:"err", code, msg, num?, win?, arg?} of the server.
+    explicit ServerError(const QCborMap &reply);
     QString code() const { return m_code; }
     QString message() const { return m_message; }
+    // The message's number in the shared catalogue (0: none).
+    int shared() const { return m_failure.shared; }
+    // The message's number in the client's catalogue (0: none).
+    int window() const { return m_failure.window; }
+    // What the message names (a file by its name); empty: nothing.
+    QString argument() const { return m_failure.argument; }
 
 private:
     QString m_code;
     QString m_message;
+    wire::Failure m_failure;
 };
 
 // The client end of the protocol. Every request blocks the calling thread

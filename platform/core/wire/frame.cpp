@@ -37,6 +37,18 @@ QCborMap errorMap(const QString &code, const QString &message, qint64 id)
     return m;
 }
 
+QCborMap errorMap(const QString &code, const Failure &failure, qint64 id)
+{
+    QCborMap m = errorMap(code, failure.text, id);
+    if (failure.shared > 0)
+        m.insert(QStringLiteral("num"), failure.shared);
+    if (failure.window > 0)
+        m.insert(QStringLiteral("win"), failure.window);
+    if (!failure.argument.isEmpty())
+        m.insert(QStringLiteral("arg"), failure.argument);
+    return m;
+}
+
 namespace {
 
 // The head of the negative integer -2^64, which QCborValue reads as 0.

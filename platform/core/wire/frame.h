@@ -24,6 +24,21 @@ QByteArray encodeFrame(const QCborMap &map, qint64 maxSize = kMaxFrameSize);
 // The error reply {t:"err", code, msg} (with id when id >= 0).
 QCborMap errorMap(const QString &code, const QString &message, qint64 id = -1);
 
+// What a client is told of a request that failed, in the words the operator
+// reads: a message of a catalogue (Persian), never the server's technical
+// text or a path of its machine, which stay in the server's error log.
+struct Failure
+{
+    QString text;     // msg: the message as the operator reads it
+    int shared = 0;   // num: its number in the shared catalogue (0: none)
+    int window = 0;   // win: its number in the client's catalogue (0: none)
+    QString argument; // arg: what the message names (a file by its name), empty: none
+};
+
+// The error reply of a failure: {t:"err", code, msg, num?, win?, arg?}
+// (with id when id >= 0).
+QCborMap errorMap(const QString &code, const Failure &failure, qint64 id = -1);
+
 // Decodes the body of one frame: exactly one CBOR item, a map. False with
 // the reason ("Undecodable frame: ...", "Frame is not a map") otherwise.
 bool decodeBody(const QByteArray &body, QCborMap *map, QString *error);

@@ -28,6 +28,11 @@ bool SessionHandler::handleStreamed(const QCborMap &, ReplyWriter &)
     return false;
 }
 
+QCborMap SessionHandler::failureReply(const std::exception &e)
+{
+    return wire::errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()));
+}
+
 namespace wire {
 
 namespace {
@@ -258,10 +263,10 @@ private:
                 reply = m_handler->handle(request);
         } catch (const std::exception &e) {
             streamed = false;
-            reply = errorMap(QStringLiteral("server"), QString::fromUtf8(e.what()));
+            reply = m_handler->failureReply(e);
         } catch (...) {
             streamed = false;
-            reply = errorMap(QStringLiteral("server"), QStringLiteral("Unknown error"));
+            reply = m_handler->failureReply(std::runtime_error("Unknown error"));
         }
         m_serving = false;
         if (streamed)
@@ -273,7 +278,7 @@ private:
             m_socket.write(frame);
             return;
         }
-        QCborMap err = errorMap(QStringLiteral("server"), frameLimitMessage());
+        QCborMap err = m_handler->failureReply(std::runtime_error(frameLimitMessage().toStdString()));
         if (!id.isUndefined())
             err.insert(QStringLiteral("id"), id);
         m_socket.write(encodeFrame(err));

@@ -34,8 +34,7 @@ public:
     virtual ~SessionHandler();
     // The reply to one request (every frame after the hello); the server adds
     // the request's "id" when the reply has none. An exception derived from
-    // std::exception answers {t:"err", code:"server", msg:what()} and the
-    // session carries on.
+    // std::exception answers failureReply() and the session carries on.
     virtual QCborMap handle(const QCborMap &request) = 0;
     // Where a handler writes a reply straight in its encoded form, frame by
     // frame (see handleStreamed()).
@@ -60,6 +59,12 @@ public:
     // request to handle(). An exception is answered as for handle(), also
     // after frames of the reply were sent: the error frame then ends it.
     virtual bool handleStreamed(const QCborMap &request, ReplyWriter &out);
+
+    // The error reply (without its id) of a request whose handling threw,
+    // and of a reply over the frame limit. By default {t:"err",
+    // code:"server", msg:what()}; a server whose clients show the message to
+    // people answers in their words and logs the technical text.
+    virtual QCborMap failureReply(const std::exception &e);
 
     // Called once the requests that had come were served and their replies
     // sent, when no whole request is left to serve: from here on the session

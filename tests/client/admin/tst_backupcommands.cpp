@@ -184,11 +184,38 @@ private slots:
         QCOMPARE(m_client.proxy().calls(QStringLiteral("BackUpAcc")).value(0).args, QVariantList{folder});
         QCOMPARE(QDir(folder).entryList({QStringLiteral("BKDB14030615_*.db")}, QDir::Files).size(), 1);
         QVERIFY2(texts.value(0).contains(folder), qPrintable(texts.value(0)));
-        QVERIFY2(texts.value(1).startsWith(QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد")),
+        // Made: the backup named by its file name, not its folder.
+        const QString made =
+            QDir(folder).entryList({QStringLiteral("BKDB14030615_*.db")}, QDir::Files).value(0);
+        const QString done = texts.value(1).section(QLatin1Char('|'), 0, 0); // the text, not the caption
+        QVERIFY2(done.startsWith(QStringLiteral("تهيه اطلاعات پشتيبان با موفقيت انجام شد")) &&
+                     done.endsWith(made) && !done.contains(m_user.path()),
                  qPrintable(texts.value(1)));
         QVERIFY(QApplication::topLevelWidgets().size() > 0);
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!(w->inherits("korvalis::TCopyProgress") && w->isVisible()));
+    }
+
+    // A backup the server cannot make is told in Persian naming the folder
+    // it could not make by its name, never the server's English or a path.
+    void backUpFailureNamesTheFolder()
+    {
+        QStringList texts;
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      choose(w, m_user.path() + QStringLiteral("/John's Books/gone"));
+                      confirm(w);
+                  })
+            .box("Yes", &texts)
+            .box("OK", &texts);
+        run(script, [&] { m_main->N134Click(); });
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("BackUpAcc")).size(), 1);
+        const QString shown = texts.value(1).section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(shown.startsWith(QStringLiteral("پوشه پشتيبان Bk14030615 ساخته نشد")), qPrintable(shown));
+        QVERIFY2(!shown.contains(m_user.path()) && !shown.contains(QStringLiteral("John")),
+                 qPrintable(shown));
     }
 
     // N135: the folder's databases are copied into BK/, the server switches
@@ -263,7 +290,10 @@ private slots:
             .login();
         run(script, [&] { m_main->N221Click(); });
         QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
-        QVERIFY2(texts.value(2).startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")),
+        // Message 93 naming the chosen file by its name alone.
+        const QString refused = texts.value(2).section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(refused.startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")) &&
+                     refused.endsWith(QStringLiteral("notes.db")) && !refused.contains(m_user.path()),
                  qPrintable(texts.join(QLatin1Char('\n'))));
         QCOMPARE(State.CurrentUserID, 1);
     }

@@ -25,6 +25,7 @@
 #include "tests/support/accessiblegrid.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/periodhome.h"
+#include "tests/support/servermessage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -444,13 +445,10 @@ private slots:
     {
         auto form = std::make_unique<TDynamicReportForm>();
         form->LoadReport(m_dm->ClientDataSet1, m_dm->ClientDataSet3, 3, QString());
-        QString message;
-        try {
-            form->BitBtn1Click();
-        } catch (const std::exception &e) {
-            message = QString::fromUtf8(e.what());
-        }
-        QCOMPARE(message, QStringLiteral("Parameter 'Missing' not found"));
+        // The in-process server's log names the parameter; the operator is
+        // told message 73.
+        QCOMPARE(test::serverDetail([&] { form->BitBtn1Click(); }),
+                 QStringLiteral("Parameter 'Missing' not found"));
     }
 
     // ShowReport2 fills in the values, the lookup by its text, and runs at once.

@@ -825,7 +825,9 @@ private slots:
         }
         QCOMPARE(c.ApplyUpdates(-1), 1);
         QCOMPARE(c.UpdateErrors().size(), 1);
-        QCOMPARE(c.UpdateErrors()[0].message, QStringLiteral("Record not found or changed by another user"));
+        // The row's failure in the catalogue's words (the reason is in the
+        // server's log).
+        QCOMPARE(c.UpdateErrors()[0].message, QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد."));
         QCOMPARE(c.ChangeCount(), 1);
         c.Close();
         PeriodDb db;

@@ -855,8 +855,10 @@ private slots:
             });
         QTimer::singleShot(0, m_main.get(), [] { throw std::runtime_error("Something went wrong"); });
         QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 10000);
+        // A failure in technical words reads as message 73; its text goes to
+        // the log.
         QCOMPARE(shown, QStringList({QStringLiteral("پاسخي از سرويس دهنده دريافت نگرديد."),
-                                     QStringLiteral("Something went wrong")}));
+                                     QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد.")}));
         QVERIFY(ApplicationTerminated());
     }
 };

@@ -859,9 +859,13 @@ private slots:
                  false);
 
         login(QStringLiteral("ADMIN"), QString(), 1);
-        QVERIFY(refused([&] {
-                    editOperator(1, "FirstName", QStringLiteral("Other"));
-                }).contains(QLatin1String("Operator 1")));
+        // Told as message 73; the server's log says why.
+        QFile serverLog(Home::file(QStringLiteral("ostravelErr.Txt")));
+        const qint64 logged = serverLog.size();
+        QCOMPARE(refused([&] { editOperator(1, "FirstName", QStringLiteral("Other")); }),
+                 QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد."));
+        QVERIFY(serverLog.open(QIODevice::ReadOnly) && serverLog.seek(logged));
+        QVERIFY(serverLog.readAll().contains("Operator 1"));
         QCOMPARE(refused([&] { editOperator(2, "NicName", QStringLiteral("admin")); }),
                  QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است"));
         QCOMPARE(m_client.value(QStringLiteral("SELECT NicName FROM Operators WHERE UserID = 2")),

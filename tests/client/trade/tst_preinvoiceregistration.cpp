@@ -278,13 +278,18 @@ private slots:
                           0,
                           u"0"_s,
                           0};
+        // Told as message 73; the server's log says why.
+        QFile serverLog(Home::file(u"ostravelErr.Txt"_s));
+        const qint64 logged = serverLog.size();
         QString refused;
         try {
             dm.call(u"SavePreSelFactor"_s, args);
         } catch (const std::exception &e) {
             refused = QString::fromUtf8(e.what());
         }
-        QVERIFY2(refused.contains(u"not a pre-invoice"_s), qPrintable(refused));
+        QCOMPARE(refused, u"امكان انجام عمليات مورد نظر وجود ندارد."_s);
+        QVERIFY(serverLog.open(QIODevice::ReadOnly) && serverLog.seek(logged));
+        QVERIFY(serverLog.readAll().contains("not a pre-invoice"));
         QCOMPARE(m_f.rows(u"SELECT Pre1, TotalPrice, NaghdPrice, Nesieh FROM SelFactor WHERE FactNum = 35"_s),
                  (QList<QVariantList>{{0, 12000, 0, 12000}}));
         QCOMPARE(m_f.rows(u"SELECT RowNum, Cost FROM AccDetail WHERE SanadNum = 66 ORDER BY RowNum"_s),
