@@ -362,15 +362,16 @@ private slots:
             document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, vouchers);
             lastWords = IntToStr1(3000007);
         } else {
-            // Rows of 36 mm from 20 mm down: on A4 the seventh would end at
-            // 269 mm, below what the Letter of the queue prints.
+            // Rows of 36 mm from 40 mm down to 2 mm above the bottom: the
+            // seventh would end at 289 mm, below what the queue prints of
+            // A4 (284.3 mm).
             LabelSheetSettings s;
             s.heightMm = 33;
             s.rowSpaceMm = 3;
             s.leftMm = 8;
             s.rightMm = 10;
-            s.topMm = 20;
-            s.bottomMm = 5;
+            s.topMm = 40;
+            s.bottomMm = 2;
             s.font = mappedFont(u"Tahoma"_s, 8);
             s.itemName = true;
             QList<LabelData> labels;
