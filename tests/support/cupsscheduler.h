@@ -19,6 +19,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace testing {
 
@@ -90,6 +92,8 @@ public:
                                 root + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
                                 root + QStringLiteral("/cups-files.conf")});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // The scheduler ends with the test, however the test ends.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(10000)) {
             *why = QStringLiteral("cupsd did not start: ") + m_process.errorString();
