@@ -33,8 +33,12 @@ PageSetup AccountListReport::pageSetup() const
 
 QList<QRectF> AccountListReport::columnBoxes(const PageSetup &setup) const
 {
-    const double left = mmToReport(kMarginMm);
-    const double width = setup.paperSize().width() - 2 * left;
+    const double margin = mmToReport(kMarginMm);
+    return columnBoxes(margin, setup.paperSize().width() - 2 * margin);
+}
+
+QList<QRectF> AccountListReport::columnBoxes(double left, double width) const
+{
     double shares = 0;
     for (const AccountReportColumn &c : columns)
         shares += c.share;
@@ -50,15 +54,15 @@ QList<QRectF> AccountListReport::columnBoxes(const PageSetup &setup) const
 
 int AccountListReport::render(PageCanvas &canvas)
 {
-    const PageSetup setup = pageSetup();
-    const QSizeF paper = setup.paperSize();
+    // Laid out on the paper the printer has, inside what it prints.
     const double margin = mmToReport(kMarginMm);
-    const double left = margin, right = paper.width() - margin, bottom = paper.height() - margin - kFooter;
-    const QList<QRectF> boxes = columnBoxes(setup);
+    const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
+    const double left = area.left(), right = area.right(), bottom = area.bottom() - kFooter;
+    const QList<QRectF> boxes = columnBoxes(area.left(), area.width());
     const QFont plain = reportFont(9), bold = reportFont(9, true);
     const double line = lineHeight(plain);
     int page = 1;
-    double top = margin;
+    double top = area.top();
 
     const auto cell = [&](int column, double y, const QString &text, const QFont &font, bool fit) {
         const QRectF box = boxes.at(column).adjusted(3, 0, -3, 0);
@@ -85,7 +89,7 @@ int AccountListReport::render(PageCanvas &canvas)
         footer();
         canvas.newPage();
         ++page;
-        top = margin;
+        top = area.top();
         columnHeader();
     };
 

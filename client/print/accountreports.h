@@ -3,7 +3,8 @@
 // The printed layouts of the account reports over plain data: a title band
 // on the first page, the column titles on every page (a rule above them),
 // one line per row, the summary after the last row (a rule above it) and
-// the page number at the foot of every page. A4 portrait, right to left.
+// the page number at the foot of every page. A4 portrait, right to left;
+// on the paper the printer has, inside what it prints, when that differs.
 // Amount columns are wide enough for the largest amounts; only descriptions
 // and titles are shortened to their column.
 
@@ -52,8 +53,14 @@ public:
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
 
-    // The boxes of the columns on the page (tests compare where texts stand).
+    // The boxes of the columns on the report's own paper (tests compare
+    // where texts stand).
     QList<QRectF> columnBoxes(const PageSetup &setup) const;
+
+private:
+    // The boxes across a band from `left`, `width` wide, the first column
+    // at the right.
+    QList<QRectF> columnBoxes(double left, double width) const;
 };
 
 // The one-account turnover "وضعيت گردش يك حساب" (TAccRptForm21): rows of

@@ -39,14 +39,15 @@ PageSetup TarazNamehReport::pageSetup() const
 int TarazNamehReport::render(PageCanvas &canvas)
 {
     m_shaded = 0;
-    const QSizeF paper = pageSetup().paperSize();
+    // Laid out on the paper the printer has, inside what it prints.
     const double margin = mmToReport(kMarginMm);
-    const double left = margin, right = paper.width() - margin, bottom = paper.height() - margin;
+    const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
+    const double left = area.left(), right = area.right(), bottom = area.bottom();
     const double width = right - left;
     const QFont plain = lotus(10), bold = lotus(10, true);
     const double line = heightOf(plain);
     int pages = 1;
-    double top = margin;
+    double top = area.top();
 
     const auto centred = [&](const QString &text, const QFont &font) {
         const double h = heightOf(font);
@@ -76,7 +77,7 @@ int TarazNamehReport::render(PageCanvas &canvas)
             return;
         canvas.newPage();
         ++pages;
-        top = margin;
+        top = area.top();
     };
     QImage silver(1, 1, QImage::Format_RGB32);
     silver.fill(QColor(0xC0, 0xC0, 0xC0));
@@ -107,7 +108,7 @@ int TarazNamehReport::render(PageCanvas &canvas)
             top += line;
         }
         canvas.line(QPointF(left, top), QPointF(right, top));
-        canvas.line(QPointF(b[1].left(), margin + line * 3), QPointF(b[1].left(), top));
+        canvas.line(QPointF(b[1].left(), area.top() + line * 3), QPointF(b[1].left(), top));
     } else {
         const QList<QRectF> b = boxes({5, 2, 2});
         const auto band = [&](const QString &title, const QList<QStringList> &rows) {

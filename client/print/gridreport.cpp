@@ -94,9 +94,6 @@ GridReport::GridReport(GridPicture picture, GridPrintOptions options)
     const int size = m_options.fontSize;
     m_setup.title = m_options.title2;
     m_setup.landscape = m_options.landscapeOverTen && m_picture.columns.size() > 10;
-    const QSizeF paper = m_setup.paperSize();
-    const double margin = mmToReport(kMarginMm);
-    m_content = QRectF(margin, margin, paper.width() - 2 * margin, paper.height() - 2 * margin);
 
     m_titleFonts[0] = reportFont("B Titr", 16, true);
     m_titleFonts[1] = reportFont("B Zar", 12, true);
@@ -114,7 +111,20 @@ GridReport::GridReport(GridPicture picture, GridPrintOptions options)
     for (int i = 0; i < 3; ++i)
         if (!titles[i]->isEmpty())
             m_titleHeight += textHeight(m_titleFonts[i]) + 1;
+    const QSizeF paper = m_setup.paperSize();
+    layOut(QRectF(QPointF(0, 0), paper).marginsRemoved(margins()));
+}
 
+QMarginsF GridReport::margins()
+{
+    const double margin = mmToReport(kMarginMm);
+    return QMarginsF(margin, margin, margin, margin);
+}
+
+void GridReport::layOut(const QRectF &content)
+{
+    m_content = content;
+    m_cells.clear();
     // The columns share the band's width within the frame's inset in
     // proportion to their screen widths, from the grid's last column at the
     // left to its first. Each takes its share less a unit on either side.
@@ -309,6 +319,8 @@ void GridReport::drawFooter(PageCanvas &canvas, int page) const
 
 int GridReport::render(PageCanvas &canvas)
 {
+    // The frame stands on the paper the printer has, inside what it prints.
+    layOut(canvas.layoutArea(margins()));
     int page = 1;
     const double footerTop = m_content.bottom() - m_footerHeight;
     double y = 0;

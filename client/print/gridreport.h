@@ -47,7 +47,8 @@ struct GridPrintOptions
     bool landscapeOverTen = true;
 };
 
-// The report of a grid: A4 with margins of 10 mm and a frame; on every page
+// The report of a grid: A4 with margins of 10 mm and a frame (on the paper
+// the printer has, inside the area it prints, when that differs); on every page
 // the titles and the column titles, then the rows, each as tall as its
 // tallest cell; after the last row the totals and the signature caption (at
 // the left, below the totals when a total stands there); the page
@@ -79,6 +80,9 @@ public:
     const QList<Cell> &cells() const { return m_cells; }
 
 private:
+    static QMarginsF margins();
+    // Lays the frame and the columns out in `content` (inside the margins).
+    void layOut(const QRectF &content);
     double rowHeight(const QStringList &row) const;
     void drawTitleBand(PageCanvas &canvas, double top) const;
     void drawColumnHeader(PageCanvas &canvas, double top) const;

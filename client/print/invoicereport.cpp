@@ -511,9 +511,22 @@ QString InvoiceReport::valueOf(const BandElement &e, int row) const
     return m_invoice.header.value(e.dataField);
 }
 
+double InvoiceReport::bandWidth() const
+{
+    switch (m_kind) {
+    case InvoiceLayoutKind::A4Roll:
+        return 718;
+    case InvoiceLayoutKind::A5:
+        return 499;
+    case InvoiceLayoutKind::Custom:
+        break;
+    }
+    return invoicescale::scaledLength(invoicescale::kStripWidth, m_scale);
+}
+
 double InvoiceReport::drawBand(PageCanvas &canvas, InvoiceBand band, double top, int row)
 {
-    const double left = mmToReport(leftMarginMm());
+    const double left = m_left;
     double height = bandHeight(band);
     if (band == InvoiceBand::Row)
         height = m_rowHeights.at(row);
@@ -521,9 +534,7 @@ double InvoiceReport::drawBand(PageCanvas &canvas, InvoiceBand band, double top,
         height = m_descrHeights.at(row);
     if (height <= 0)
         return 0;
-    const int width = m_kind == InvoiceLayoutKind::Custom
-                          ? invoicescale::scaledLength(invoicescale::kStripWidth, m_scale)
-                          : (m_kind == InvoiceLayoutKind::A4Roll ? 718 : 499);
+    const double width = bandWidth();
     const QRectF bandBox(left, top, width, height);
 
     if (band == InvoiceBand::ColumnTitles && m_kind == InvoiceLayoutKind::Custom) {
@@ -582,12 +593,25 @@ double InvoiceReport::drawBand(PageCanvas &canvas, InvoiceBand band, double top,
     return height;
 }
 
-int InvoiceReport::render(PageCanvas &canvas)
+int InvoiceReport::render(PageCanvas &target)
 {
-    // The pages break where the paper the canvas draws on ends, whatever
-    // paper the layout asked for.
-    const double pageBottom = canvas.pageSize().height() - mmToReport(bottomMarginMm());
-    const double pageTop = mmToReport(m_invoice.topMm);
+    // The bands are as wide as the layout makes them: a printer that prints
+    // a narrower area gets the whole invoice smaller (the frame lines a unit
+    // inside the area).
+    const double width = bandWidth();
+    const double printableWidth = target.printableArea().width() - 2;
+    const double fit = printableWidth > 0 && printableWidth < width ? printableWidth / width : 1;
+    ScaledCanvas smaller(target, fit);
+    PageCanvas &canvas = fit < 1 ? static_cast<PageCanvas &>(smaller) : target;
+    // The pages are laid out on the paper the canvas draws on, whatever
+    // paper the layout asked for, within the area its printer prints: the
+    // layout's margins, or the printer's where those are wider; the bands
+    // stand at their left margin, moved in as far as the printer needs.
+    const QRectF area =
+        canvas.layoutArea(QMarginsF(0, mmToReport(m_invoice.topMm), 0, mmToReport(bottomMarginMm())));
+    m_left = std::clamp(mmToReport(leftMarginMm()), area.left(), std::max(area.left(), area.right() - width));
+    const double pageBottom = area.bottom();
+    const double pageTop = area.top();
     int pages = 1;
     double y = pageTop;
     // Each further page: the A5 layout's first band is a page header, the

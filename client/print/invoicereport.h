@@ -85,6 +85,7 @@ private:
     void arrangeCustom();
     void measureRows();
     double paperWidthMm() const;
+    double bandWidth() const;
     double leftMarginMm() const;
     double bottomMarginMm() const;
     void whiten(std::initializer_list<const char *> names);
@@ -97,6 +98,7 @@ private:
     QList<BandElement> m_elements;
     InvoicePrint m_invoice;
     double m_scale;
+    double m_left = 0; // the bands' left edge on the page being drawn
     QHash<int, double> m_bandHeights;
     QList<double> m_rowHeights, m_descrHeights;
     double m_pageLengthMm = 297;

@@ -34,23 +34,24 @@ PageSetup ItemLabels::pageSetup() const
 
 int ItemLabels::render(PageCanvas &canvas)
 {
-    const PageSetup setup = pageSetup();
+    // On the paper the printer has, inside what it prints.
     const double margin = mmToReport(kMarginMm);
-    const double bottom = setup.paperSize().height() - margin;
+    const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
+    const double bottom = area.bottom();
     const double width = labelWidth();
-    const double left = setup.paperSize().width() - margin - width; // labels start at the right
+    const double left = area.right() - width; // labels start at the right
     const QFont textFont = mappedFont(QStringLiteral("Tahoma"), 5);
     const QFont codeFont = code128TextFont();
     const double module = mmToReport(kCode128ModuleMm);
     int pages = 1;
-    double y = margin;
+    double y = area.top();
     for (const ItemLabel &label : m_labels) {
         const double textHeight = reportTextSize(textFont, label.text, width).height();
         const double height = barcodeHeight() + textHeight;
-        if (y > margin && y + height > bottom) {
+        if (y > area.top() && y + height > bottom) {
             canvas.newPage();
             ++pages;
-            y = margin;
+            y = area.top();
         }
         drawCode128(canvas, encodeCode128(label.code), QRectF(left, y, width, barcodeHeight()), module,
                     codeFont);

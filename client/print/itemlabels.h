@@ -15,10 +15,10 @@ struct ItemLabel
     QString text; // ItemName, a blank, Model
 };
 
-// The item search's labels, one below the other: landscape paper, 5 mm
-// margins, each label the symbol (X-dimension 10, its digits below it) with
-// the text under it in 5-point Tahoma (through the font map), centred and
-// wrapped to the label's width. The rows are held in memory.
+// The item search's labels, one below the other: landscape paper (the one
+// the printer has, inside what it prints), 5 mm margins, each label the symbol (X-dimension 10, its digits
+// below it) with the text under it in 5-point Tahoma (through the font map), centred and wrapped to the
+// label's width. The rows are held in memory.
 class ItemLabels : public ReportDocument
 {
 public:

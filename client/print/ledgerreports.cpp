@@ -19,20 +19,29 @@ QFont font(qreal size, bool bold = false)
     return f;
 }
 
+// Where a report's pages are laid out: the paper the printer has less the
+// margins, inside what the printer prints.
+QRectF pageArea(const PageCanvas &canvas)
+{
+    const double margin = mmToReport(kMarginMm);
+    return canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
+}
+
 // The pages of one report: a running top, a header drawn on each page, a
 // page number at each page's foot, and a new page when a band would pass
 // the foot.
 class Pages
 {
 public:
-    Pages(PageCanvas &canvas, const PageSetup &setup, std::function<double(double)> header)
+    Pages(PageCanvas &canvas, std::function<double(double)> header)
         : m_canvas(canvas), m_header(std::move(header))
     {
-        const QSizeF paper = setup.paperSize();
-        m_left = mmToReport(kMarginMm);
-        m_right = paper.width() - mmToReport(kMarginMm);
-        m_bottom = paper.height() - mmToReport(kMarginMm) - kFooter;
-        m_top = m_header(mmToReport(kMarginMm));
+        const QRectF area = pageArea(canvas);
+        m_left = area.left();
+        m_right = area.right();
+        m_bottom = area.bottom() - kFooter;
+        m_pageTop = area.top();
+        m_top = m_header(m_pageTop);
     }
     double left() const { return m_left; }
     double right() const { return m_right; }
@@ -44,7 +53,7 @@ public:
             footer();
             m_canvas.newPage();
             ++m_page;
-            m_top = m_header(mmToReport(kMarginMm));
+            m_top = m_header(m_pageTop);
         }
         const double top = m_top;
         m_top += height;
@@ -73,7 +82,7 @@ private:
 
     PageCanvas &m_canvas;
     std::function<double(double)> m_header;
-    double m_left = 0, m_right = 0, m_bottom = 0, m_top = 0;
+    double m_left = 0, m_right = 0, m_bottom = 0, m_pageTop = 0, m_top = 0;
     int m_page = 1;
 };
 
@@ -93,12 +102,11 @@ PageSetup VoucherReport::pageSetup() const
 
 int VoucherReport::render(PageCanvas &canvas)
 {
-    const PageSetup setup = pageSetup();
-    Pages pages(canvas, setup, [&](double top) {
-        const double w = setup.paperSize().width() - 2 * mmToReport(kMarginMm);
-        canvas.text(QRectF(mmToReport(kMarginMm), top, w, kLine), m_header, font(10, true),
+    const QRectF area = pageArea(canvas);
+    Pages pages(canvas, [&](double top) {
+        canvas.text(QRectF(area.left(), top, area.width(), kLine), m_header, font(10, true),
                     Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-        canvas.text(QRectF(mmToReport(kMarginMm), top + kLine, w, kLine), QStringLiteral("سند حسابداري"),
+        canvas.text(QRectF(area.left(), top + kLine, area.width(), kLine), QStringLiteral("سند حسابداري"),
                     font(12, true), Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
         return top + 2 * kLine + 8;
     });
@@ -149,12 +157,12 @@ PageSetup ChartReport::pageSetup() const
 
 int ChartReport::render(PageCanvas &canvas)
 {
-    const PageSetup setup = pageSetup();
-    const double w = setup.paperSize().width() - 2 * mmToReport(kMarginMm);
-    const double left = mmToReport(kMarginMm);
-    const double right = left + w;
+    const QRectF area = pageArea(canvas);
+    const double w = area.width();
+    const double left = area.left();
+    const double right = area.right();
     const double codeW = w * 0.25;
-    Pages pages(canvas, setup, [&](double top) {
+    Pages pages(canvas, [&](double top) {
         canvas.text(QRectF(left, top, w, kLine), m_name, font(11, true), Qt::AlignHCenter | Qt::AlignVCenter,
                     Qt::RightToLeft, false);
         canvas.text(QRectF(right - w + codeW, top + kLine, w - codeW, kLine), QStringLiteral("عنوان حساب "),

@@ -3,7 +3,8 @@
 // The ledger's printed layouts over plain data: the vouchers (one band per
 // voucher with its rows and totals) and the chart of accounts (a band per
 // group, its ledger accounts under it, their detail accounts under them).
-// A4 portrait; the page number at the foot of every page.
+// A4 portrait (the paper the printer has, inside what it prints, when that
+// differs); the page number at the foot of every page.
 
 #include "platform/ui/reportpage.h"
 

@@ -3,6 +3,8 @@
 #include "common/core/numbers.h"
 #include "platform/ui/code128.h"
 
+#include <algorithm>
+
 namespace korvalis {
 
 QString labelPriceLine(qint64 price, const QString &unit)
@@ -32,11 +34,57 @@ double LabelSheet::columnWidth() const
     return mmToReport(usable / columns);
 }
 
+namespace {
+
+// A measure in millimetres as the operator reads it: "3", "12.7".
+QString mmText(double units)
+{
+    QString text = QString::number(reportToMm(units), 'f', 1);
+    if (text.endsWith(QStringLiteral(".0")))
+        text.chop(2);
+    return text;
+}
+
+} // namespace
+
+double LabelSheet::pageBottom(const QSizeF &paper, const QRectF &printable) const
+{
+    return std::min(paper.height() - mmToReport(m_settings.bottomMm), printable.bottom());
+}
+
+QString LabelSheet::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    // The labels stand where the sheet's measures put them, on the sheet of
+    // labels the printer is fed; they cannot move, so every one of them
+    // falls inside what the printer prints, or none is printed.
+    constexpr double kSlack = 0.5; // report units
+    const double left = mmToReport(m_settings.leftMm);
+    const double right = mmToReport(m_settings.paperMm.width() - m_settings.rightMm);
+    const QRectF across(printable.left(), 0, std::min(printable.right(), paper.width()) - printable.left(),
+                        0);
+    if (left < across.left() - kSlack || right > across.right() + kSlack)
+        return QStringLiteral("برچسبها در عرض كاغذ چاپگر جا نمي شوند: ستونها از %1 تا %2 ميليمتري لبه چپ "
+                              "كاغذ مي رسند و چاپگر از %3 تا %4 ميليمتري آن چاپ مي كند.\n"
+                              "لطفا حاشيه ها يا تعداد ستونها را تغيير دهيد يا چاپگر ديگري انتخاب كنيد.")
+            .arg(mmText(left), mmText(right), mmText(across.left()), mmText(across.right()));
+    const double top = mmToReport(m_settings.topMm);
+    const double firstRow = top + mmToReport(m_settings.heightMm);
+    const double bottom = pageBottom(paper, printable);
+    if (top < printable.top() - kSlack || firstRow > bottom + kSlack)
+        return QStringLiteral(
+                   "برچسبها در طول كاغذ چاپگر جا نمي شوند: رديف اول از %1 تا %2 ميليمتري لبه بالاي "
+                   "كاغذ مي رسد و چاپگر از %3 تا %4 ميليمتري آن چاپ مي كند.\n"
+                   "لطفا حاشيه بالا يا ارتفاع برچسب را تغيير دهيد يا چاپگر ديگري انتخاب كنيد.")
+            .arg(mmText(top), mmText(firstRow), mmText(printable.top()), mmText(bottom));
+    return {};
+}
+
 int LabelSheet::render(PageCanvas &canvas)
 {
     const int columns = std::max(m_settings.columns, 1);
     const double rowHeight = mmToReport(m_settings.heightMm + m_settings.rowSpaceMm);
-    const double pageBottom = mmToReport(m_settings.paperMm.height() - m_settings.bottomMm);
+    // The rows break on the paper the printer has, where it stops printing.
+    const double pageBottom = this->pageBottom(canvas.pageSize(), canvas.printableArea());
     const double top = mmToReport(m_settings.topMm);
     const double width = columnWidth();
     const double block = textBlockHeight();

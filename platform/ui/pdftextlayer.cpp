@@ -81,7 +81,7 @@ QList<Section> mapSections(const QByteArray &cmap)
 
 } // namespace
 
-QByteArray mutedToUnicodeMap(const QByteArray &cmap)
+QByteArray mutedToUnicodeMap(const QByteArray &cmap, int lastCode)
 {
     const QList<Section> sections = mapSections(cmap);
     if (sections.isEmpty())
@@ -109,10 +109,11 @@ QByteArray mutedToUnicodeMap(const QByteArray &cmap)
         }
     }
     // A code shown but left out of the map reads as U+FFFD in some readers:
-    // every code up to the highest is mapped.
-    if (!codes.empty())
-        for (uint g = 0; g < *codes.rbegin(); ++g)
-            codes.insert(g);
+    // every code up to the highest, and up to the font's last glyph, is
+    // mapped.
+    const qint64 highest = std::max<qint64>(codes.empty() ? -1 : qint64(*codes.rbegin()), lastCode);
+    for (qint64 g = 0; g <= highest; ++g)
+        codes.insert(uint(g));
     QByteArray entries;
     int inSection = 0;
     QByteArray section;
@@ -135,10 +136,81 @@ QByteArray mutedToUnicodeMap(const QByteArray &cmap)
 
 namespace {
 
-// Every uncompressed text map of the file muted; offsets in the
-// cross-reference table moved to match.
+// The last code of a CID font's widths (/W [first [w w ...] first last w
+// ...]): the subset's last glyph; -1 when the font has none.
+int lastWidthCode(const QByteArray &font)
+{
+    const qsizetype key = font.indexOf("/W");
+    qsizetype i = key < 0 ? -1 : font.indexOf('[', key);
+    if (i < 0)
+        return -1;
+    ++i;
+    const auto skipBlanks = [&] {
+        while (i < font.size() && QChar::isSpace(uchar(font[i])))
+            ++i;
+    };
+    // A number, or false when none stands here.
+    const auto readNumber = [&](double &value) {
+        skipBlanks();
+        const qsizetype from = i;
+        while (i < font.size() && (QChar::isDigit(uchar(font[i])) || font[i] == '.' || font[i] == '-'))
+            ++i;
+        value = font.mid(from, i - from).toDouble();
+        return i > from;
+    };
+    int last = -1;
+    double first = 0, value = 0, width = 0;
+    while (readNumber(first)) {
+        skipBlanks();
+        if (i < font.size() && font[i] == '[') {
+            ++i;
+            int count = 0;
+            while (readNumber(value))
+                ++count;
+            last = std::max(last, int(first) + count - 1);
+            skipBlanks();
+            ++i; // past ']'
+        } else if (readNumber(value) && readNumber(width)) {
+            last = std::max(last, int(value)); // first, last, one width for all
+        } else {
+            break;
+        }
+    }
+    return last;
+}
+
+// The text maps of the file's composite fonts (their object numbers) with
+// the last code of each font's subset.
+QHash<int, int> lastCodesOfMaps(const QByteArray &pdf)
+{
+    static const QRegularExpression toUnicode(QStringLiteral("/ToUnicode\\s+(\\d+)\\s+0\\s+R"));
+    static const QRegularExpression descendant(QStringLiteral("/DescendantFonts\\s*\\[\\s*(\\d+)\\s+0\\s+R"));
+    QHash<int, int> last;
+    for (qsizetype at = pdf.indexOf("/DescendantFonts"); at >= 0;
+         at = pdf.indexOf("/DescendantFonts", at + 1)) {
+        const qsizetype start = pdf.lastIndexOf(" 0 obj", at);
+        const qsizetype end = pdf.indexOf("endobj", at);
+        if (start < 0 || end < 0)
+            continue;
+        const QString font = QString::fromLatin1(pdf.mid(start, end - start));
+        const auto map = toUnicode.match(font);
+        const auto cid = descendant.match(font);
+        if (!map.hasMatch() || !cid.hasMatch())
+            continue;
+        const qsizetype cidAt = pdf.indexOf('\n' + cid.captured(1).toLatin1() + " 0 obj");
+        const qsizetype cidEnd = cidAt < 0 ? -1 : pdf.indexOf("endobj", cidAt);
+        if (cidEnd < 0)
+            continue;
+        last.insert(map.captured(1).toInt(), lastWidthCode(pdf.mid(cidAt, cidEnd - cidAt)));
+    }
+    return last;
+}
+
+// Every uncompressed text map of the file muted (every code of its font's
+// subset mapped); offsets in the cross-reference table moved to match.
 QByteArray withMutedGlyphs(const QByteArray &pdf)
 {
+    const QHash<int, int> lastCodes = lastCodesOfMaps(pdf);
     static const QByteArray kCMapStart = "/CIDInit /ProcSet findresource begin";
     struct Edit
     {
@@ -175,7 +247,16 @@ QByteArray withMutedGlyphs(const QByteArray &pdf)
         if (dataStart + length > pdf.size())
             continue;
         const QByteArray cmap = pdf.mid(dataStart, length);
-        const QByteArray muted = mutedToUnicodeMap(cmap);
+        // The map's object number stands before " 0 obj" ahead of its
+        // dictionary.
+        int mapObject = -1;
+        if (const qsizetype obj = pdf.lastIndexOf(" 0 obj", dictStart); obj >= 0) {
+            qsizetype from = obj;
+            while (from > 0 && pdf[from - 1] >= '0' && pdf[from - 1] <= '9')
+                --from;
+            mapObject = pdf.mid(from, obj - from).toInt();
+        }
+        const QByteArray muted = mutedToUnicodeMap(cmap, lastCodes.value(mapObject, -1));
         if (muted == cmap)
             continue;
         edits.append({dictStart + numStart, numEnd - numStart, QByteArray::number(muted.size())});

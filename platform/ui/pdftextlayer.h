@@ -67,8 +67,11 @@ void addPdfTextLayer(const QString &fileName, const QList<PdfPageText> &pages);
 // real printer.
 void addPdfTextLayer(const QPrinter &printer, const QList<PdfPageText> &pages);
 
-// One text map (ToUnicode CMap) with every code it maps mapped to a space;
-// exposed for tests.
-QByteArray mutedToUnicodeMap(const QByteArray &cmap);
+// One text map (ToUnicode CMap) with every code it maps mapped to a space,
+// and every code up to `lastCode` too (the font's last glyph: a glyph Qt
+// reaches only through the font's shaping, as Nazli's and Noto Naskh's
+// isolated lam-alef, has no text of its own in the map, and one past the
+// highest code mapped would read as U+FFFD); exposed for tests.
+QByteArray mutedToUnicodeMap(const QByteArray &cmap, int lastCode = -1);
 
 } // namespace korvalis

@@ -1,7 +1,9 @@
 #include "platform/ui/reportpage.h"
 
 #include "platform/ui/pdftextlayer.h"
+#include "platform/ui/printjob.h"
 
+#include <QDir>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
@@ -15,8 +17,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -41,8 +47,8 @@ const QImage &measureDevice()
     return device;
 }
 
-// The page layout of a setup: the paper as it lies, no margins (reports
-// place everything from the paper's edge themselves).
+// The page layout of a setup: the paper as it lies, drawn from its corner
+// (reports place everything from the paper's edge themselves).
 QPageLayout pageLayoutOf(const PageSetup &setup)
 {
     const QSizeF lying = setup.paperSize();
@@ -51,31 +57,52 @@ QPageLayout pageLayoutOf(const PageSetup &setup)
     const bool wide = w > h;
     const QPageSize size(wide ? QSizeF(h, w) : QSizeF(w, h), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
-    return QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    QPageLayout layout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+QRectF mmRectToReport(const QRectF &mm)
+{
+    return QRectF(mmToReport(mm.left()), mmToReport(mm.top()), mmToReport(mm.width()),
+                  mmToReport(mm.height()));
+}
+
+// The paper of a page layout as it lies, in report units.
+QSizeF paperOf(const QPageLayout &layout)
+{
+    return mmRectToReport(layout.fullRect(QPageLayout::Millimeter)).size();
+}
+
+void checkFits(const ReportDocument &document, const QSizeF &paper, const QRectF &printable)
+{
+    const QString why = document.doesNotFit(paper, printable);
+    if (!why.isEmpty())
+        throw ReportDoesNotFit(why);
 }
 
 class PainterCanvas : public PageCanvas
 {
 public:
     PainterCanvas(QPagedPaintDevice &device, QPainter &painter)
-        : m_device(device), m_painter(painter), m_scale(device.logicalDpiX() / kReportDpi)
+        : m_device(device), m_painter(painter), m_scale(device.logicalDpiX() / kReportDpi),
+          m_paper(paperOf(device.pageLayout())), m_printable(printableAreaOf(device.pageLayout()))
     {
         QPen pen(Qt::black);
         pen.setWidthF(m_scale * 0.75);
         m_painter.setPen(pen);
+        clipToPrintable();
         m_pages.append(PdfPageText());
     }
     void newPage() override
     {
         m_device.newPage();
+        clipToPrintable();
         m_pages.append(PdfPageText());
     }
-    QSizeF pageSize() const override
-    {
-        const QRectF full = m_device.pageLayout().fullRect(QPageLayout::Millimeter);
-        return QSizeF(mmToReport(full.width()), mmToReport(full.height()));
-    }
+    QSizeF pageSize() const override { return m_paper; }
+    QRectF printableArea() const override { return m_printable; }
     // Lays the text out as QPainter::drawText(rect, flags) would and draws
     // the lines, keeping each character's place for the PDF text layer.
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
@@ -144,6 +171,9 @@ public:
     const QList<PdfPageText> &pageTexts() const { return m_pages; }
 
 private:
+    QRectF onDevice(const QRectF &box) const { return QRectF(box.topLeft() * m_scale, box.size() * m_scale); }
+    // No ink falls where the printer cannot print.
+    void clipToPrintable() { m_painter.setClipRect(onDevice(m_printable)); }
     void usePenColor()
     {
         if (m_painter.pen().color() != color()) {
@@ -165,9 +195,9 @@ private:
         const double baseline = top + line.ascent();
         if (baseline <= clip.top() || top >= clip.bottom())
             return;
-        // Nor does the layer carry a line drawn off the paper.
-        const QSizeF paper = pageSize() * m_scale;
-        if (baseline <= 0 || top >= paper.height())
+        // Nor does the layer carry a line drawn outside the printable area.
+        const QRectF printable = onDevice(m_printable);
+        if (baseline <= printable.top() || top >= printable.bottom())
             return;
         struct Placed
         {
@@ -242,7 +272,8 @@ private:
         kept.em = em;
         for (const Placed &p : std::as_const(placed)) {
             const double middle = (p.left + p.right) / 2;
-            if (middle < clip.left() || middle > clip.right())
+            if (middle < clip.left() || middle > clip.right() || middle < printable.left() ||
+                middle > printable.right())
                 continue;
             kept.chars.append(PdfTextChar{p.text, p.left * toPoints, p.right * toPoints});
         }
@@ -253,6 +284,8 @@ private:
     QPagedPaintDevice &m_device;
     QPainter &m_painter;
     double m_scale;
+    QSizeF m_paper;
+    QRectF m_printable;
     QList<PdfPageText> m_pages;
 };
 
@@ -310,10 +343,83 @@ void PageCanvas::frame(const QRectF &box)
     line(box.bottomLeft(), box.topLeft());
 }
 
+QRectF PageCanvas::layoutArea(const QMarginsF &margins) const
+{
+    // A unit inside the printable area, so that a line drawn on its edge
+    // prints whole.
+    constexpr double kLineRoom = 1;
+    const QRectF printable = printableArea().adjusted(kLineRoom, kLineRoom, -kLineRoom, -kLineRoom);
+    return QRectF(QPointF(0, 0), pageSize()).marginsRemoved(margins).intersected(printable);
+}
+
+QString ReportDocument::doesNotFit(const QSizeF &, const QRectF &) const
+{
+    return {};
+}
+
+QRectF ScaledCanvas::printableArea() const
+{
+    const QRectF area = m_target.printableArea();
+    return QRectF(area.topLeft() / m_scale, area.size() / m_scale);
+}
+
+QRectF ScaledCanvas::scaled(const QRectF &box) const
+{
+    return QRectF(box.topLeft() * m_scale, box.size() * m_scale);
+}
+
+void ScaledCanvas::passState()
+{
+    m_target.setColor(color());
+    m_target.setElementName(elementName());
+}
+
+void ScaledCanvas::text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
+                        Qt::LayoutDirection direction, bool wrap)
+{
+    passState();
+    QFont smaller = font;
+    if (font.pointSizeF() > 0)
+        smaller.setPointSizeF(font.pointSizeF() * m_scale);
+    else if (font.pixelSize() > 0)
+        smaller.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * m_scale))));
+    m_target.text(scaled(box), text, smaller, alignment, direction, wrap);
+}
+
+void ScaledCanvas::line(const QPointF &from, const QPointF &to)
+{
+    passState();
+    m_target.line(from * m_scale, to * m_scale);
+}
+
+void ScaledCanvas::fillRect(const QRectF &box)
+{
+    passState();
+    m_target.fillRect(scaled(box));
+}
+
+void ScaledCanvas::image(const QRectF &box, const QImage &picture)
+{
+    passState();
+    m_target.image(scaled(box), picture);
+}
+
 QSizeF PageSetup::paperSize() const
 {
     const QSizeF portrait(mmToReport(paperMm.width()), mmToReport(paperMm.height()));
     return landscape ? portrait.transposed() : portrait;
+}
+
+QRectF printableAreaOf(const QPageLayout &layout)
+{
+    const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+    // The same paper with the printer's least margins as its margins.
+    QPageLayout least(layout.pageSize(), layout.orientation(), layout.minimumMargins(), layout.units());
+    least.setMode(QPageLayout::StandardMode);
+    const QRectF area = least.paintRect(QPageLayout::Millimeter);
+    if (!area.isValid() || area.isEmpty())
+        return mmRectToReport(QRectF(QPointF(0, 0), paper.size()));
+    return mmRectToReport(area);
 }
 
 int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter,
@@ -329,6 +435,7 @@ int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter
 bool PdfOutput::print(ReportDocument &document)
 {
     const PageSetup setup = document.pageSetup();
+    checkFits(document, setup.paperSize(), QRectF(QPointF(0, 0), setup.paperSize()));
     QPdfWriter writer(m_fileName);
     writer.setResolution(kMeasureDpi);
     writer.setTitle(setup.title);
@@ -375,46 +482,116 @@ void givePaper(QPrinter &printer, const PageSetup &setup)
         paper.paperMm = setup.sheetMm;
         paper.landscape = false;
     }
-    printer.setPageLayout(pageLayoutOf(paper));
+    // The size and the orientation, not a whole layout: a printer with
+    // margins refuses a layout whose margins are narrower than its own and
+    // would keep its own paper. The printer keeps its margins; the report
+    // is drawn from the paper's corner.
+    const QPageLayout layout = pageLayoutOf(paper);
+    printer.setPageOrientation(layout.orientation());
+    printer.setPageSize(layout.pageSize());
+    printer.setFullPage(true);
 }
+
+namespace {
+
+// Why the report does not fit the paper the printer has now; empty when it
+// does.
+QString doesNotFitOn(const ReportDocument &document, const QPrinter &printer)
+{
+    const QPageLayout layout = printer.pageLayout();
+    return document.doesNotFit(paperOf(layout), printableAreaOf(layout));
+}
+
+// Draws the report on the printer from the paper's corner. The print
+// system's printer (its engine writes PDF) gets the PDF its own engine
+// writes into a file, with the text layer added, and sent as that engine
+// sends it; a PDF file gets its text layer once written; the preview is
+// drawn as it is.
+void drawOnPrinter(ReportDocument &document, QPrinter &printer)
+{
+    // Whatever the dialog set, the pages are drawn from the paper's corner;
+    // the canvas keeps them inside what the printer prints.
+    printer.setFullPage(true);
+    const bool writesPdf = printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+    const bool job =
+        writesPdf && printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
+    QTemporaryFile jobFile(QDir::tempPath() + QStringLiteral("/korvalis-job-XXXXXX"));
+    if (job) {
+        // A name without ".pdf" keeps the printer's own engine (its paper,
+        // margins and options); with a file name that engine writes the file
+        // and sends nothing.
+        if (!jobFile.open())
+            throw std::runtime_error("Cannot write the print job's file in " +
+                                     QDir::tempPath().toStdString() + ": " +
+                                     jobFile.errorString().toStdString());
+        jobFile.close();
+        printer.setOutputFileName(jobFile.fileName());
+    }
+    const auto sendNothing = qScopeGuard([&] {
+        if (job)
+            printer.setOutputFileName(QString());
+    });
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("The printer cannot start a document.");
+    QList<PdfPageText> texts;
+    renderOnDevice(document, printer, painter, &texts);
+    painter.end();
+    if (!writesPdf)
+        return;
+    if (!job) {
+        addPdfTextLayer(printer, texts);
+        return;
+    }
+    addPdfTextLayer(jobFile.fileName(), texts);
+    sendPdfJob(printer, jobFile.fileName());
+}
+
+} // namespace
 
 bool PrinterOutput::print(ReportDocument &document)
 {
     const PageSetup setup = document.pageSetup();
     QPrinter own(QPrinter::HighResolution);
     QPrinter &printer = m_printer ? *m_printer : own;
-    printer.setFullPage(true);
     printer.setDocName(setup.title);
     if (!setup.printerName.isEmpty())
         printer.setPrinterName(setup.printerName);
     printer.setCopyCount(std::max(1, setup.copies));
     givePaper(printer, setup);
-    // The preview draws through its own engine, the Print of the preview
-    // and a direct print through the printer's: a PDF file gets its text
-    // layer only when it was written.
-    auto paint = [&document](QPrinter *target) {
-        QPainter painter;
-        if (!painter.begin(target))
-            throw std::runtime_error("The printer cannot start a document.");
-        const bool writesPdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
-        QList<PdfPageText> texts;
-        renderOnDevice(document, *target, painter, &texts);
-        painter.end();
-        if (writesPdf)
-            addPdfTextLayer(*target, texts);
-    };
     if (m_preview) {
+        // The preview shows the report on the printer's paper, and prints
+        // from there through the print dialog; what fails there is thrown
+        // once the preview has closed.
+        if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
+            throw ReportDoesNotFit(why);
+        std::exception_ptr failure;
         QPrintPreviewDialog preview(&printer, m_parent);
         preview.setWindowTitle(setup.title);
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, paint);
-        return preview.exec() == QDialog::Accepted;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+            try {
+                const bool printing =
+                    target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Pdf;
+                if (const QString why = doesNotFitOn(document, *target); printing && !why.isEmpty())
+                    throw ReportDoesNotFit(why);
+                drawOnPrinter(document, *target);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        const bool printed = preview.exec() == QDialog::Accepted;
+        if (failure)
+            std::rethrow_exception(failure);
+        return printed;
     }
     if (m_askPrinter) {
         QPrintDialog dialog(&printer, m_parent);
         if (dialog.exec() != QDialog::Accepted)
             return false;
     }
-    paint(&printer);
+    if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
+        throw ReportDoesNotFit(why);
+    drawOnPrinter(document, printer);
     return true;
 }
 
@@ -422,6 +599,7 @@ bool RecordingOutput::print(ReportDocument &document)
 {
     setup = document.pageSetup();
     pages.clear();
+    checkFits(document, pageSize(), printableArea());
     pages.append(QList<Item>());
     document.render(*this);
     return true;
@@ -430,6 +608,16 @@ bool RecordingOutput::print(ReportDocument &document)
 void RecordingOutput::newPage()
 {
     pages.append(QList<Item>());
+}
+
+QSizeF RecordingOutput::pageSize() const
+{
+    return printerPage.isValid() ? paperOf(printerPage) : setup.paperSize();
+}
+
+QRectF RecordingOutput::printableArea() const
+{
+    return printerPage.isValid() ? printableAreaOf(printerPage) : PageCanvas::printableArea();
 }
 
 void RecordingOutput::text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,

@@ -5,10 +5,13 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <stdexcept>
 
 class QImage;
 class QPagedPaintDevice;
@@ -50,6 +53,16 @@ public:
     // dialog), which may differ from the report's own paper. A report lays
     // its pages out on it.
     virtual QSizeF pageSize() const = 0;
+    // The part of that paper the pages are printed on: the paper less the
+    // margins the printer cannot print, in report units from the paper's
+    // top-left corner (the whole paper for a PDF file). A report lays its
+    // pages out inside it and breaks them on it; nothing drawn outside it
+    // reaches the paper.
+    virtual QRectF printableArea() const { return QRectF(QPointF(0, 0), pageSize()); }
+    // The rectangle a report lays out on: the paper less the report's own
+    // margins (report units), within the printable area (a unit inside it,
+    // so that a frame drawn on its edge prints whole).
+    QRectF layoutArea(const QMarginsF &margins) const;
     // Draws text in a box. `alignment` is absolute (left stays left);
     // `direction` is the reading direction of the text; `wrap` breaks it into
     // lines at the box's width. Nothing is drawn outside the box.
@@ -105,6 +118,47 @@ public:
     virtual PageSetup pageSetup() const = 0;
     // Draws every page; returns the number of pages drawn.
     virtual int render(PageCanvas &canvas) = 0;
+    // Why the report cannot be printed on a paper (`paper` as it lies and its
+    // `printable` area, in report units), in the operator's words; empty
+    // when it can. A report that moves its rows onto further pages always
+    // can; one whose places are fixed on the paper (labels on a sheet of
+    // labels) cannot where they fall outside the printable area. Outputs ask
+    // before they draw anything and throw ReportDoesNotFit with the text.
+    virtual QString doesNotFit(const QSizeF &paper, const QRectF &printable) const;
+};
+
+// A report that cannot be laid out on the paper it was to be printed on;
+// what() is the report's text for the operator (UTF-8). Nothing was printed.
+class ReportDoesNotFit : public std::runtime_error
+{
+public:
+    explicit ReportDoesNotFit(const QString &text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// Draws on another canvas, every measure multiplied by `scale`: a layout of
+// a fixed width wider than the printable area prints smaller rather than
+// off the paper. Its paper and printable area are the other canvas's
+// divided by the scale, so that what it is laid out on lands on the other's.
+class ScaledCanvas : public PageCanvas
+{
+public:
+    ScaledCanvas(PageCanvas &target, double scale) : m_target(target), m_scale(scale) {}
+    void newPage() override { m_target.newPage(); }
+    QSizeF pageSize() const override { return m_target.pageSize() / m_scale; }
+    QRectF printableArea() const override;
+    void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
+              Qt::LayoutDirection direction, bool wrap) override;
+    void line(const QPointF &from, const QPointF &to) override;
+    void fillRect(const QRectF &box) override;
+    void image(const QRectF &box, const QImage &picture) override;
+
+private:
+    QRectF scaled(const QRectF &box) const;
+    void passState();
+
+    PageCanvas &m_target;
+    double m_scale;
 };
 
 // Where a finished report goes. print() returns false when nothing was
@@ -117,7 +171,12 @@ public:
     virtual bool print(ReportDocument &document) = 0;
 };
 
-// Draws a report on any paged device (PDF writer, printer) with a painter;
+// The printable area of a page layout: its paper less its least margins
+// (what the printer cannot print), in report units from the paper's corner.
+QRectF printableAreaOf(const QPageLayout &layout);
+
+// Draws a report on any paged device (PDF writer, printer) with a painter,
+// from the paper's corner and inside the device's printable area;
 // `texts`, when given, receives the characters drawn on each page where
 // they stand (for a PDF's text layer, platform/ui/pdftextlayer.h).
 int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter,
@@ -136,13 +195,18 @@ private:
 
 // Gives `printer` the report's paper before any dialog shows it: the
 // report's own paper, or for a continuous report on a printer that feeds no
-// such strip, its sheet; never the printer's or the locale's default.
+// such strip, its sheet; never the printer's or the locale's default. A
+// printer that takes no such paper keeps its own.
 void givePaper(QPrinter &printer, const PageSetup &setup);
 
 // The printer: a preview first (the operator prints from there), or the
 // printer dialog when asked for, else straight to the default printer. The
 // printer is given the report's paper first (givePaper), and the report is
-// laid out on the paper the printer has when it draws.
+// laid out on the paper the printer has when it draws (whatever the
+// operator chose in the dialog), inside the area that printer prints. A
+// printer of the print system that takes PDF gets the job with its text
+// layer, as a PDF file does. A report that does not fit the printer's paper
+// throws ReportDoesNotFit before anything is printed.
 class PrinterOutput : public ReportOutput
 {
 public:
@@ -162,6 +226,8 @@ private:
 };
 
 // Keeps what a report draws, page by page, for tests and for look-ups.
+// Without a printer's page it draws on the report's own paper; with one,
+// on that paper inside its margins, as a printer that has it would.
 class RecordingOutput : public ReportOutput, public PageCanvas
 {
 public:
@@ -185,10 +251,15 @@ public:
     };
     PageSetup setup;
     QList<QList<Item>> pages;
+    // The paper of the printer it stands for, whose least margins are what
+    // that printer cannot print (invalid: none).
+    QPageLayout printerPage;
 
+    // Throws ReportDoesNotFit as a printer's output does.
     bool print(ReportDocument &document) override;
     void newPage() override;
-    QSizeF pageSize() const override { return setup.paperSize(); }
+    QSizeF pageSize() const override;
+    QRectF printableArea() const override;
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
               Qt::LayoutDirection direction, bool wrap) override;
     void line(const QPointF &from, const QPointF &to) override;

@@ -193,28 +193,34 @@ class TestPdfTextLayer : public QObject
 private slots:
     void initTestCase() { installFonts(); }
 
-    // Every code of Qt's text maps, and every code below the highest (a
-    // code shown but not mapped reads as U+FFFD in some readers), reads as
-    // a space: lists, runs and single codes alike; no destination is empty.
+    // Every code of Qt's text maps, and every code below the highest or up
+    // to the font's last glyph (a code shown but not mapped reads as U+FFFD
+    // in some readers), reads as a space: lists, runs and single codes
+    // alike; no destination is empty.
     void mutesEveryCode_data()
     {
         QTest::addColumn<QByteArray>("cmap");
+        QTest::addColumn<int>("lastGlyph");
         QTest::addColumn<int>("highest");
         const QByteArray head = "begincmap\n1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
         const QByteArray tail = "endcmap\n";
         QTest::newRow("array range")
-            << head + "1 beginbfrange\n<0001> <0003> [<FEB7> <FEAE> <062D> ]\nendbfrange\n" + tail << 3;
+            << head + "1 beginbfrange\n<0001> <0003> [<FEB7> <FEAE> <062D> ]\nendbfrange\n" + tail << -1 << 3;
         QTest::newRow("linear range")
-            << head + "1 beginbfrange\n<0004> <0005> <0041>\nendbfrange\n" + tail << 5;
+            << head + "1 beginbfrange\n<0004> <0005> <0041>\nendbfrange\n" + tail << -1 << 5;
         QTest::newRow("codes") << head + "1 beginbfchar\n<0007> <06440627>\n<0008> <FB58>\nendbfchar\n" + tail
-                               << 8;
-        QTest::newRow("empty destinations") << head + "1 beginbfchar\n<0002> <>\nendbfchar\n" + tail << 2;
+                               << -1 << 8;
+        QTest::newRow("empty destinations")
+            << head + "1 beginbfchar\n<0002> <>\nendbfchar\n" + tail << -1 << 2;
+        QTest::newRow("glyphs past the map")
+            << head + "1 beginbfchar\n<0005> <0644>\nendbfchar\n" + tail << 7 << 7;
     }
     void mutesEveryCode()
     {
         QFETCH(QByteArray, cmap);
+        QFETCH(int, lastGlyph);
         QFETCH(int, highest);
-        const QByteArray out = mutedToUnicodeMap(cmap);
+        const QByteArray out = mutedToUnicodeMap(cmap, lastGlyph);
         for (int code = 0; code <= highest; ++code) {
             const QByteArray entry = '<' + QByteArray::number(code, 16).rightJustified(4, '0') + "> <0020>\n";
             QVERIFY2(out.contains(entry), out.constData());
@@ -311,6 +317,43 @@ private slots:
             for (const QString &word : line.split(QLatin1Char(' ')))
                 QVERIFY2(searchFinds(text, word), qPrintable(word + QStringLiteral(" not in: ") + text));
         QCOMPARE(countIn(text, 0xFB50, 0xFDFF) + countIn(text, 0xFE70, 0xFEFF), 0);
+    }
+
+    // A glyph Qt's subset reaches only through the font's shaping has no
+    // text in Qt's map (Nazli's and Noto Naskh's isolated lam-alef, two
+    // glyphs each): where it is the subset's last, MuPDF reads U+FFFD and
+    // pdfminer an unmapped glyph. Each family draws a line ending in one.
+    void isolatedLamAlefReadsInEveryReader_data()
+    {
+        QTest::addColumn<QString>("family");
+        for (const char *f : {"Lotus", "B Zar", "Tahoma", "B Titr"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void isolatedLamAlefReadsInEveryReader()
+    {
+        QFETCH(QString, family);
+        const QString mutool = QStandardPaths::findExecutable(QStringLiteral("mutool"));
+        const QString pdf2txt = QStandardPaths::findExecutable(QStringLiteral("pdf2txt"));
+        if (mutool.isEmpty() || pdf2txt.isEmpty())
+            QSKIP("mutool or pdf2txt is missing: scripts/setup installs mupdf-tools and python3-pdfminer");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("lamalef.pdf"));
+        LinesDocument doc;
+        doc.family = family;
+        doc.lines = {QStringLiteral("آب طولا")};
+        PdfOutput(file).print(doc);
+        const auto read = [&file](const QString &program, const QStringList &arguments) {
+            QProcess p;
+            p.start(program, arguments + QStringList{file});
+            p.waitForFinished(60000);
+            return QString::fromUtf8(p.readAllStandardOutput());
+        };
+        const QString mupdf = read(mutool, {QStringLiteral("draw"), QStringLiteral("-q"),
+                                            QStringLiteral("-F"), QStringLiteral("txt")});
+        const QString pdfminer = read(pdf2txt, {});
+        QVERIFY2(mupdf.contains(QStringLiteral("طولا")) && !mupdf.contains(QChar(0xFFFD)), qPrintable(mupdf));
+        QVERIFY2(pdfminer.contains(QStringLiteral("طولا")) && !pdfminer.contains(QStringLiteral("(cid:")),
+                 qPrintable(pdfminer));
     }
 
     // A reader that takes the file's order reads every line as typed: the

@@ -6,6 +6,7 @@
 #include "client/trade/items/barcoderules.h"
 #include "client/trade/tradedata.h"
 #include "common/core/config.h"
+#include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
@@ -253,7 +254,14 @@ bool TBarcodeForm::printTo(ReportOutput &output)
 {
     writeSettings();
     LabelSheet sheet(sheetSettings(), labelData());
-    return output.print(sheet);
+    try {
+        return output.print(sheet);
+    } catch (const ReportDoesNotFit &e) {
+        // Measures the printer's paper cannot take: said before anything
+        // is printed.
+        MB->ShowMessage(e.text());
+        return false;
+    }
 }
 
 void TBarcodeForm::BitBtn2Click()

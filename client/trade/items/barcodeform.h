@@ -36,7 +36,9 @@ public:
     LabelSheetSettings sheetSettings() const;
     // What each label of the list prints beside its code.
     QList<LabelData> labelData() const;
-    // Stores the settings, then prints the list on `output`.
+    // Stores the settings, then prints the list on `output`; a sheet whose
+    // measures the printer's paper cannot take is refused with a message
+    // saying so, before anything is printed (false).
     bool printTo(ReportOutput &output);
 
 public slots:

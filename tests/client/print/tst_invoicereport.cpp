@@ -5,6 +5,7 @@
 #include "client/print/invoicereport.h"
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
+#include "tests/support/pdfreading.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -25,6 +26,9 @@
 
 using namespace korvalis;
 using namespace Qt::StringLiterals;
+using testing::comparable;
+using testing::PdfPage;
+using testing::pdfPages;
 
 namespace {
 
@@ -90,16 +94,6 @@ RecordingOutput::Item only(const RecordingOutput &out, const QString &name)
 {
     const auto items = out.named(0, name);
     return items.isEmpty() ? RecordingOutput::Item{} : items.first();
-}
-
-// A text as the PDF's text layer gives it back: the fonts draw Arabic and
-// Persian yeh and kaf with one glyph, so both read as one letter here;
-// direction marks and line breaks are dropped.
-QString comparable(QString text)
-{
-    text.replace(QChar(0x06CC), QChar(0x064A)).replace(QChar(0x06A9), QChar(0x0643));
-    text.remove(QRegularExpression(u"[\u200E\u200F\u202A-\u202E]"_s));
-    return text.simplified();
 }
 
 QString pdfText(const QString &file)
@@ -168,43 +162,6 @@ bool printFromPreview(ReportDocument &document, QPrinter &printer, const QPageSi
     const bool printed = PrinterOutput(true, false, nullptr, &printer).print(document);
     driver.stop();
     return printed && clicked;
-}
-
-// One page of a PDF as pdftotext reads it: its size in points, its words
-// with their boxes, and its text.
-struct PdfPage
-{
-    QSizeF size;
-    QList<QPair<QRectF, QString>> words;
-    QString text;
-};
-
-QList<PdfPage> pdfPages(const QString &file)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-bbox"_s, file, u"-"_s});
-    p.waitForFinished(60000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression tag(
-        uR"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"_s);
-    QList<PdfPage> pages;
-    for (const auto &m : tag.globalMatch(html)) {
-        if (!m.captured(1).isEmpty()) {
-            pages.append(PdfPage{QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()), {}, {}});
-        } else if (!pages.isEmpty()) {
-            pages.last().words.append({QRectF(QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()),
-                                              QPointF(m.captured(5).toDouble(), m.captured(6).toDouble())),
-                                       m.captured(7)});
-        }
-    }
-    for (int i = 0; i < pages.size(); ++i) {
-        QProcess one;
-        one.start(u"pdftotext"_s,
-                  {u"-f"_s, QString::number(i + 1), u"-l"_s, QString::number(i + 1), file, u"-"_s});
-        one.waitForFinished(60000);
-        pages[i].text = comparable(QString::fromUtf8(one.readAllStandardOutput()));
-    }
-    return pages;
 }
 
 // Turns a PDF into PNGs beside it (one per page), for a look.

@@ -15,6 +15,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QTest>
 #include <stdexcept>
 
@@ -153,6 +155,37 @@ private slots:
         QDir().mkpath(QStringLiteral(TEST_OUTPUT));
         PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/barcodeform.pdf"));
         QVERIFY(form.printTo(pdf));
+    }
+
+    // A sheet whose labels start where the printer prints nothing (3 mm
+    // from the edge; a printer with margins of 18 points at the sides and
+    // 36 at the top) is refused with the measures before anything is
+    // printed; one that keeps to what it prints is printed.
+    void sheetBeyondWhatThePrinterPrints()
+    {
+        TBarcodeForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        fillSheet(form);
+        add(form, QStringLiteral("6160100000042"), QString(), QStringLiteral("4"));
+        const QMarginsF margins(18, 36, 18, 36);
+        RecordingOutput out;
+        out.printerPage = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
+                                      QPageLayout::Point, margins);
+        QString shown;
+        onDialog([&shown](TMB *d) {
+            shown = label(d);
+            button(d, "OK")->click();
+        });
+        QVERIFY(!form.printTo(out));
+        QVERIFY2(
+            shown.startsWith(QStringLiteral("برچسبها در عرض كاغذ چاپگر جا نمي شوند: ستونها از 3 تا 200")),
+            qPrintable(shown));
+        QVERIFY(out.pages.isEmpty());
+        edit(form, "Edit9")->setText(QStringLiteral("8"));
+        edit(form, "Edit10")->setText(QStringLiteral("13"));
+        QVERIFY(form.printTo(out));
+        QCOMPARE(out.texts(0, QStringLiteral("6160100000042")).size(), 4);
     }
 
     // The label font of "Config.Ini": family mapped, size, bold.

@@ -1,0 +1,78 @@
+#include "platform/ui/printjob.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPageLayout>
+#include <QPair>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QStringList>
+#include <cups/cups.h>
+#include <stdexcept>
+
+namespace korvalis {
+
+namespace {
+
+// The engine property under which Qt's print dialog keeps the printer's
+// options the operator chose (name, value, name, value...).
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+} // namespace
+
+void sendPdfJob(const QPrinter &printer, const QString &fileName)
+{
+    const QPageLayout layout = printer.pageLayout();
+    QList<QPair<QByteArray, QByteArray>> options;
+    const auto add = [&options](const QByteArray &name, const QByteArray &value) {
+        options.append(qMakePair(name, value));
+    };
+    add("media", layout.pageSize().key().toUtf8());
+    const int copies = printer.copyCount();
+    if (copies > 1) {
+        add("copies", QByteArray::number(copies));
+        if (printer.collateCopies())
+            add("Collate", "True");
+    }
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        add("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        add("sides",
+            layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        add("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        add("sides", "two-sided-short-edge");
+        break;
+    }
+    if (layout.orientation() == QPageLayout::Landscape)
+        add("landscape", "");
+    if (const QPrintEngine *engine = printer.printEngine()) {
+        const QStringList chosen = engine->property(kCupsOptions).toStringList();
+        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+            add(chosen.at(i).toUtf8(), chosen.at(i + 1).toUtf8());
+    }
+    QList<cups_option_t> list;
+    list.reserve(options.size());
+    for (auto &[name, value] : options)
+        list.append(cups_option_t{name.data(), value.data()});
+
+    // The queue's own name: an instance ("queue/instance") only chooses the
+    // options, which are in the list already.
+    const QString queue = printer.printerName().section(QLatin1Char('/'), 0, 0);
+    const int id = cupsPrintFile(queue.toUtf8().constData(), fileName.toUtf8().constData(),
+                                 printer.docName().toUtf8().constData(), int(list.size()),
+                                 list.isEmpty() ? nullptr : list.data());
+    if (id == 0)
+        throw std::runtime_error(
+            QStringLiteral(
+                "چاپگر «%1» كار چاپ را نپذيرفت (%2).\nلطفا روشن بودن چاپگر و صف چاپ آن را بررسي نمائيد.")
+                .arg(queue, QString::fromUtf8(cupsLastErrorString()))
+                .toStdString());
+}
+
+} // namespace korvalis

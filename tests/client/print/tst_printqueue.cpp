@@ -1,0 +1,430 @@
+// Reports printed to a real print queue: a CUPS scheduler of the test's own
+// with a default queue that prints the whole paper and a second whose
+// papers have margins (Letter "18 36 594 756", as the generic PDF printers
+// of cups-filters). Each report goes through the real print dialog, where
+// the second queue is chosen; the test reads the job the scheduler spooled:
+// the paper the printer gave, every row once and the summary, nothing drawn
+// or written outside the printable area, and text every reader reads.
+
+#include "client/print/accountreports.h"
+#include "client/print/gridreport.h"
+#include "client/print/invoicereport.h"
+#include "client/print/ledgerreports.h"
+#include "client/print/printbarcodeform1.h"
+#include "common/core/numbers.h"
+#include "platform/ui/fonts.h"
+#include "tests/support/cupsscheduler.h"
+#include "tests/support/pdfreading.h"
+#include "tests/support/screenshots.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace korvalis;
+using namespace testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPlain = u"plain"_s;
+const QString kMargins = u"margins"_s;
+
+// A PPD of A4, A5 and Letter, `defaultPaper` first; with `margins`, each
+// paper's printable area leaves 18 points at the sides and 36 at the top
+// and bottom. The queue takes the PDF it is sent as it is.
+QString ppd(const QString &name, const QString &defaultPaper, bool margins)
+{
+    struct Paper
+    {
+        const char *name;
+        int width, height;
+    };
+    const Paper papers[] = {{"A4", 595, 842}, {"A5", 420, 595}, {"Letter", 612, 792}};
+    QString text = u"*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+                   "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"%1.PPD\"\n"
+                   "*Manufacturer: \"Korvalis\"\n*Product: \"(%1)\"\n*ModelName: \"%1\"\n"
+                   "*ShortNickName: \"%1\"\n*NickName: \"%1\"\n*PSVersion: \"(3010.000) 0\"\n"
+                   "*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+                   "*FileSystem: False\n*cupsVersion: 2.4\n"
+                   "*cupsFilter2: \"application/pdf application/pdf 0 -\"\n"_s.arg(name);
+    for (const char *key : {"PageSize", "PageRegion"}) {
+        text += u"*OpenUI *%1: PickOne\n*OrderDependency: 10 AnySetup *%1\n*Default%1: %2\n"_s.arg(
+            QLatin1String(key), defaultPaper);
+        for (const Paper &p : papers)
+            text += u"*%1 %2/%2: \"<</PageSize[%3 %4]>>setpagedevice\"\n"_s.arg(QLatin1String(key))
+                        .arg(QLatin1String(p.name))
+                        .arg(p.width)
+                        .arg(p.height);
+        text += u"*CloseUI: *%1\n"_s.arg(QLatin1String(key));
+    }
+    text += u"*DefaultImageableArea: %1\n*DefaultPaperDimension: %1\n"_s.arg(defaultPaper);
+    for (const Paper &p : papers) {
+        const int side = margins ? 18 : 0, end = margins ? 36 : 0;
+        text += u"*ImageableArea %1/%1: \"%2 %3 %4 %5\"\n"_s.arg(QLatin1String(p.name))
+                    .arg(side)
+                    .arg(end)
+                    .arg(p.width - side)
+                    .arg(p.height - end);
+        text += u"*PaperDimension %1/%1: \"%2 %3\"\n"_s.arg(QLatin1String(p.name)).arg(p.width).arg(p.height);
+    }
+    return text;
+}
+
+// What the queue prints of a page of `size` points, from the top left.
+QRectF printableOf(const QString &queue, const QSizeF &size)
+{
+    if (queue == kPlain)
+        return QRectF(QPointF(0, 0), size);
+    return QRectF(18, 36, size.width() - 36, size.height() - 72);
+}
+
+// A sale of `count` rows, each of two pieces: row r costs (r + 1) × 1,000 +
+// 7 a piece, and each amount is a word of its own; invoice 98765, paid
+// 2,222,222.
+InvoicePrint longSale(int count)
+{
+    InvoicePrint p;
+    p.options.FirstRow = u"فروشگاه نمونه"_s;
+    p.options.SecondRow = u"تهران، خيابان آزادي"_s;
+    p.options.UnitPrice = p.options.TotalPrice = p.options.Takhfif = p.options.Check = p.options.Pardakhti =
+        p.options.Mandeh = p.options.MandehTo = p.options.Full = p.options.Other = true;
+    p.kind = u"فروش"_s;
+    p.header = {{u"FactNum"_s, u"98765"_s}, {u"Date11"_s, u"1405/02/10"_s}, {u"CName"_s, u"علي رضايي"_s},
+                {u"Takhfif1"_s, u"0"_s},    {u"Naghd1"_s, u"2,222,222"_s},  {u"Check1"_s, u"0"_s},
+                {u"Nesieh1"_s, u"0"_s}};
+    p.salutation = u"آقاي"_s;
+    p.balanceDate = 14050210;
+    p.footer = u"از خريد شما سپاسگزاريم"_s;
+    qint64 total = 0;
+    for (int r = 0; r < count; ++r) {
+        const qint64 unit = (r + 1) * 1000 + 7;
+        total += 2 * unit;
+        p.rows.append({{u"RowNo"_s, QString::number(r + 1)},
+                       {u"Name1"_s, u"كالاي نمونه"_s},
+                       {u"Num1"_s, u"2 عدد"_s},
+                       {u"UnitPrice1"_s, IntToStr1(unit)},
+                       {u"TotalPrice"_s, IntToStr1(2 * unit)}});
+    }
+    p.totalPrice = total;
+    return p;
+}
+
+} // namespace
+
+class TstPrintQueue : public QObject
+{
+    Q_OBJECT
+
+    CupsScheduler m_cups;
+
+    // Prints `document` through the real print dialog, choosing `queue` in
+    // its list of printers by the keyboard (or, without the dialog, to the
+    // printer the report names); the file the scheduler spooled, empty when
+    // none came.
+    QString print(ReportDocument &document, const QString &queue, bool askPrinter = true)
+    {
+        const QStringList before = m_cups.jobFiles();
+        bool handled = false, said = false;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            // A message of the dialog (a file name asked for, conflicting
+            // options) goes to the test's output; the dialog is cancelled.
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                qWarning().noquote() << "the print dialog said:" << box->text();
+                box->reject();
+                said = true;
+                return;
+            }
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (said)
+                dialog->reject();
+            if (handled)
+                return;
+            handled = true;
+            if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
+                const int wanted = printers->findText(queue);
+                while (wanted >= 0 && printers->currentIndex() != wanted)
+                    QTest::keyClick(printers, printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+            }
+            // The Print button by its role: its caption follows the language.
+            QPushButton *print = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QTimer::singleShot(0, print, [print] { QTest::mouseClick(print, Qt::LeftButton); });
+        });
+        driver.start();
+        const bool printed = PrinterOutput(false, askPrinter).print(document);
+        driver.stop();
+        if (!printed)
+            return {};
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            const QStringList now = m_cups.jobFiles();
+            if (now.size() > before.size())
+                return now.last();
+            QTest::qWait(50);
+        }
+        return {};
+    }
+
+    // A spooled job as its readers see it: its pages, how often each word
+    // stands in it, and what stands outside the printable area of `queue`
+    // (words, and pages with ink there).
+    struct Job
+    {
+        QList<PdfPage> pages;
+        QHash<QString, int> words;
+        QStringList outside;
+    };
+    static Job read(const QString &file, const QString &queue)
+    {
+        Job job;
+        job.pages = pdfPages(file);
+        for (int i = 0; i < job.pages.size(); ++i) {
+            const PdfPage &page = job.pages.at(i);
+            const QRectF area = printableOf(queue, page.size);
+            for (const auto &[box, text] : page.words) {
+                if (!area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+                    job.outside
+                        << u"page %1: %2 at %3,%4"_s.arg(i + 1).arg(text).arg(box.left()).arg(box.top());
+                ++job.words[text];
+            }
+            if (const int ink = inkOutside(pdfPageImage(file, i + 1, 36), area, 36); ink > 0)
+                job.outside << u"page %1: %2 dots of ink"_s.arg(i + 1).arg(ink);
+        }
+        return job;
+    }
+
+    static void keepForALook(const QString &job, const QString &name)
+    {
+        QFile::remove(screenshotPath(name));
+        QFile::copy(job, screenshotPath(name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installFonts();
+        if (!havePdfReaders())
+            QSKIP("pdftotext, pdftoppm, mutool or pdf2txt is missing: scripts/setup installs poppler-utils, "
+                  "mupdf-tools and python3-pdfminer");
+        QString why;
+        if (!m_cups.start(
+                {{kPlain, ppd(kPlain, u"A4"_s, false)}, {kMargins, ppd(kMargins, u"Letter"_s, true)}}, &why))
+            QSKIP(qPrintable(u"No CUPS scheduler of the test's own: "_s + why));
+    }
+    void cleanupTestCase() { m_cups.stop(); }
+
+    // The 120-row sale on each layout: on the default queue as given, on
+    // the queue with margins after it is chosen in the dialog. Every row
+    // once (its piece price and its total), the total, the paid amount and
+    // the signatures; the A5 header (number and party) on every page.
+    void invoiceOnEachLayout_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("a4roll, default queue") << int(InvoiceLayoutKind::A4Roll) << 0 << kPlain << true;
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << kMargins << true;
+        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true;
+        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << kMargins << true;
+        QTest::newRow("a5, printer named") << int(InvoiceLayoutKind::A5) << 0 << kMargins << false;
+    }
+    void invoiceOnEachLayout()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, width);
+        QFETCH(QString, queue);
+        QFETCH(bool, dialog);
+        InvoicePrint sale = longSale(120);
+        if (!dialog)
+            sale.printerName = queue;
+        const double scale = width ? invoicescale::scaleForWidth(width) : 1;
+        QList<BandElement> elements = invoiceDesign(InvoiceLayoutKind(kind));
+        invoicescale::scaleElements(elements, scale);
+        InvoiceReport report(InvoiceLayoutKind(kind), elements, sale, scale);
+
+        const QString job = print(report, queue, dialog);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_%1.pdf"_s.arg(
+                              QString::fromLatin1(QTest::currentDataTag()).remove(u' ').replace(u',', u'_')));
+        const Job printed = read(job, queue);
+        const QList<PdfPage> &pages = printed.pages;
+        const QHash<QString, int> &words = printed.words;
+        QVERIFY(pages.size() > 1);
+        qInfo().noquote() << "paper" << pages.first().size.width() << "x" << pages.first().size.height()
+                          << "pt";
+        // The layout's own paper where the printer is not changed in the
+        // dialog: a printer with margins takes it too.
+        if (!dialog || queue == kPlain) {
+            const QSizeF expected =
+                InvoiceLayoutKind(kind) == InvoiceLayoutKind::A5 ? QSizeF(420, 595) : QSizeF(595, 842);
+            QVERIFY2(qAbs(pages.first().size.width() - expected.width()) < 1 &&
+                         qAbs(pages.first().size.height() - expected.height()) < 1,
+                     "not the layout's paper");
+        }
+        QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
+        for (const auto &row : sale.rows) {
+            QCOMPARE(words.value(row.value(u"UnitPrice1"_s)), 1);
+            QCOMPARE(words.value(row.value(u"TotalPrice"_s)), 1);
+        }
+        QVERIFY(words.contains(IntToStr1(sale.totalPrice)));
+        QVERIFY(words.contains(u"2,222,222"_s));
+        QVERIFY2(pages.last().text.contains(comparable(u"امضاء فروشنده"_s)), qPrintable(pages.last().text));
+        QVERIFY2(pages.last().text.contains(comparable(u"امضاء خريدار"_s)), qPrintable(pages.last().text));
+        if (InvoiceLayoutKind(kind) == InvoiceLayoutKind::A5)
+            for (const PdfPage &page : std::as_const(pages)) {
+                QVERIFY2(page.text.contains(u"98765"_s), qPrintable(page.text));
+                QVERIFY2(page.text.contains(comparable(u"علي رضايي"_s)), qPrintable(page.text));
+            }
+    }
+
+    // The party statement, the trial balance (the grid printer), the
+    // vouchers and the label sheet on the queue with margins: every row
+    // once, each report's closing words on its last page; the statement,
+    // whose every row has an isolated lam-alef, reads without a U+FFFD in
+    // MuPDF and without an unmapped glyph in pdfminer.
+    void reports_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("statement") << u"statement"_s;
+        QTest::newRow("trial balance") << u"trial balance"_s;
+        QTest::newRow("vouchers") << u"vouchers"_s;
+        QTest::newRow("labels") << u"labels"_s;
+    }
+    void reports()
+    {
+        QFETCH(QString, report);
+        QStringList rowWords; // each printed once
+        QString lastWords;    // on the last page
+        std::unique_ptr<ReportDocument> document;
+        QStandardItemModel model;
+        QTableView view;
+        if (report == u"statement"_s) {
+            TurnoverPrint t;
+            t.header1 = u"فروشگاه نمونه"_s;
+            t.account = u"علي طولاني"_s;
+            t.from = u"1405/01/01"_s;
+            t.to = u"1405/12/29"_s;
+            for (int i = 0; i < 120; ++i) {
+                const QString balance = IntToStr1(500000 + 1013 * i);
+                t.rows.append({u"1405/02/%1"_s.arg(i % 28 + 1, 2, 10, QChar(u'0')),
+                               u"فروش كالا طي فاكتور %1 به مشتري طولاني"_s.arg(i + 1), IntToStr1(1013),
+                               u"0"_s, balance, QString::number(i + 1)});
+                rowWords << balance;
+            }
+            t.debit = IntToStr1(1013 * 120);
+            t.balanceDebit = IntToStr1(621560);
+            document = std::make_unique<AccountListReport>(accRptForm21(t));
+            lastWords = comparable(u"مانده"_s);
+        } else if (report == u"trial balance"_s) {
+            model.setHorizontalHeaderLabels({u"كد"_s, u"عنوان حساب"_s, u"بدهكار"_s, u"بستانكار"_s});
+            for (int i = 0; i < 100; ++i) {
+                const QString code = QString::number(31001 + i);
+                model.appendRow({new QStandardItem(code),
+                                 new QStandardItem(u"فروش كالا شعبه %1"_s.arg(i + 1)),
+                                 new QStandardItem(IntToStr1(700000 + 17 * i)), new QStandardItem(u"0"_s)});
+                rowWords << code;
+            }
+            view.setModel(&model);
+            view.setLayoutDirection(Qt::RightToLeft);
+            GridPrintOptions options;
+            options.title1 = u"فروشگاه نمونه"_s;
+            options.title2 = u"تراز آزمايشي"_s;
+            options.sumColumns = u"2"_s;
+            options.sumTexts = u"70,084,150"_s;
+            document = std::make_unique<GridReport>(takeGrid(&view), options);
+            lastWords = u"70,084,150"_s;
+        } else if (report == u"vouchers"_s) {
+            QList<VoucherPrint> vouchers;
+            for (int n = 1; n <= 3; ++n) {
+                VoucherPrint v{n, u"1405/03/0%1"_s.arg(n), u"مدير سيستم"_s, {}, QString(), QString()};
+                for (int r = 0; r < 40; ++r) {
+                    const QString amount = IntToStr1(n * 100000 + 31 * r);
+                    v.rows.append({u"صندوق"_s, u"دريافت بابت فروش كالا"_s, amount, QString()});
+                    rowWords << amount;
+                }
+                v.debitTotal = v.creditTotal = IntToStr1(n * 1000000 + 7);
+                vouchers.append(v);
+            }
+            document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, vouchers);
+            lastWords = IntToStr1(3000007);
+        } else {
+            // Rows of 36 mm from 40 mm down to 2 mm above the bottom: the
+            // seventh would end at 289 mm, below what the queue prints of
+            // A4 (284.3 mm).
+            LabelSheetSettings s;
+            s.heightMm = 33;
+            s.rowSpaceMm = 3;
+            s.leftMm = 8;
+            s.rightMm = 10;
+            s.topMm = 40;
+            s.bottomMm = 2;
+            s.font = mappedFont(u"Tahoma"_s, 8);
+            s.itemName = true;
+            QList<LabelData> labels;
+            for (int i = 0; i < 30; ++i) {
+                const QString code = QString::number(616010000 + i);
+                labels.append({code, QString(), u"خودكار آبي"_s, QString()});
+                rowWords << code;
+            }
+            document = std::make_unique<LabelSheet>(s, labels);
+        }
+
+        const QString job = print(*document, kMargins);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_%1.pdf"_s.arg(QString(report).remove(u' ')));
+        const Job printed = read(job, kMargins);
+        const QList<PdfPage> &pages = printed.pages;
+        const QHash<QString, int> &words = printed.words;
+        QVERIFY(pages.size() > 1);
+        QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
+        for (const QString &word : std::as_const(rowWords))
+            QVERIFY2(words.value(word) == 1,
+                     qPrintable(word + u" printed "_s + QString::number(words.value(word))));
+        QVERIFY2(pages.last().text.contains(lastWords), qPrintable(pages.last().text));
+
+        if (report == u"statement"_s) {
+            const QString mupdf = outputOf(u"mutool"_s, {u"draw"_s, u"-q"_s, u"-F"_s, u"txt"_s, job});
+            const QString pdfminer = outputOf(u"pdf2txt"_s, {job});
+            QVERIFY(mupdf.contains(u"طولاني"_s));
+            QCOMPARE(mupdf.count(QChar(0xFFFD)), 0);
+            QVERIFY(pdfminer.contains(u"طولاني"_s));
+            QCOMPARE(pdfminer.count(u"(cid:"_s) + pdfminer.count(QChar(0xFFFD)), 0);
+        }
+    }
+
+    // Labels whose left and top margins (3 mm) lie where the queue with
+    // margins prints nothing are refused before anything is printed.
+    void labelsOutsideThePrintableAreaAreRefused()
+    {
+        LabelSheetSettings s;
+        s.font = mappedFont(u"Tahoma"_s, 8);
+        LabelSheet sheet(s, {{u"616010000"_s, QString(), QString(), QString()}});
+        const int jobs = int(m_cups.jobFiles().size());
+        QString refusal;
+        try {
+            print(sheet, kMargins);
+        } catch (const ReportDoesNotFit &e) {
+            refusal = e.text();
+        }
+        QVERIFY2(refusal.startsWith(u"برچسبها در عرض كاغذ چاپگر جا نمي شوند"_s), qPrintable(refusal));
+        QVERIFY2(refusal.contains(u"از 3 تا 200 ميليمتري"_s), qPrintable(refusal));
+        QCOMPARE(m_cups.jobFiles().size(), jobs);
+    }
+};
+
+QTEST_MAIN(TstPrintQueue)
+#include "tst_printqueue.moc"
