@@ -2,11 +2,15 @@
 
 #include "common/core/errorlog.h"
 
+#include <utility>
+
 namespace korvalis {
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+thread_local HeldFailureLog *t_held = nullptr;
 
 std::string answerText(SharedMessage message, const QString &detail, const QString &fileName)
 {
@@ -17,6 +21,24 @@ std::string answerText(SharedMessage message, const QString &detail, const QStri
 }
 
 } // namespace
+
+// Written to the error log now, or when the thread's hold ends.
+void logFailureText(const QString &text)
+{
+    if (t_held)
+        t_held->m_texts.append(text);
+    else
+        AddException(text);
+}
+
+HeldFailureLog::HeldFailureLog() : m_outer(std::exchange(t_held, this)) {}
+
+HeldFailureLog::~HeldFailureLog()
+{
+    t_held = m_outer;
+    for (const QString &text : std::as_const(m_texts))
+        logFailureText(text);
+}
 
 Refusal::Refusal(const QString &detail) : std::runtime_error(detail.toStdString()), m_detail(detail) {}
 
@@ -101,7 +123,7 @@ wire::Failure clientFailure(const QString &text)
         failure.text = text;
         return failure;
     }
-    AddException(text);
+    logFailureText(text);
     failure.text = sharedMessageText(SharedMessage::CannotDoIt);
     failure.shared = messageNumber(SharedMessage::CannotDoIt);
     return failure;
@@ -112,7 +134,7 @@ wire::Failure clientFailure(const std::exception &e)
     const auto *refusal = dynamic_cast<const Refusal *>(&e);
     if (!refusal || !refusal->logsDetail())
         return clientFailure(QString::fromUtf8(e.what()));
-    AddException(refusal->detail());
+    logFailureText(refusal->detail());
     wire::Failure failure;
     failure.text = QString::fromUtf8(e.what());
     failure.argument = refusal->argument();

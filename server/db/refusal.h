@@ -4,6 +4,7 @@
 #include "platform/core/wire/frame.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stdexcept>
 
@@ -100,6 +101,27 @@ wire::Failure clientFailure(const std::exception &e);
 // The same for a failure the server holds as text (a reply's error, a row
 // an apply could not write).
 wire::Failure clientFailure(const QString &text);
+
+// Holds, while it lives, the texts clientFailure writes to the error log on
+// this thread, and writes them when it ends, unless dropped: a request whose
+// answer is then told as a failure already logged once for the period (its
+// failed sync or changed file, a full disk) adds no line of SQLite's own for
+// each operator who meets it.
+class HeldFailureLog
+{
+public:
+    HeldFailureLog();
+    ~HeldFailureLog();
+    HeldFailureLog(const HeldFailureLog &) = delete;
+    HeldFailureLog &operator=(const HeldFailureLog &) = delete;
+    void drop() { m_texts.clear(); }
+
+private:
+    friend void logFailureText(const QString &text);
+    QStringList m_texts;
+    HeldFailureLog *m_outer = nullptr;
+};
+void logFailureText(const QString &text);
 
 // Whether a text is written for the operator: it has Persian letters.
 bool isPersianText(const QString &text);

@@ -90,6 +90,7 @@ public:
         const QString op =
             t == QLatin1String("call") ? request.value(QStringLiteral("op")).toString() : QString();
         begin(op);
+        HeldFailureLog held;
         QCborMap reply;
         if (t == QLatin1String("call")) {
             reply = serverDispatcher().call(m_session, request);
@@ -105,7 +106,7 @@ public:
                                   clientFailure(QStringLiteral("Unsupported request: %1").arg(t)),
                                   wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
         }
-        return answer(request, reply, t == QLatin1String("call"));
+        return answer(request, reply, t == QLatin1String("call"), held);
     }
 
     // Data packets are written straight into their frames as rows come.
@@ -174,7 +175,7 @@ private:
     // request that failed after a write of it met a full disk is answered
     // with the full disk (SQLite's "database or disk is full" names neither
     // the disk nor what to do); its transaction was rolled back.
-    QCborMap answer(const QCborMap &request, const QCborMap &reply, bool call)
+    QCborMap answer(const QCborMap &request, const QCborMap &reply, bool call, HeldFailureLog &held)
     {
         const bool failed = isError(reply);
         if (failed)
@@ -189,10 +190,16 @@ private:
         // file read) is told as that.
         if (failed)
             db.fileChanged();
-        if (failed && db.hasFailed())
+        // Told as the failed period or the full disk, each logged once where
+        // it was found: SQLite's own text of the request is not logged again.
+        if (failed && db.hasFailed()) {
+            held.drop();
             return namesPeriod() ? reply : errorReply(request, clientFailure(db.failedText()));
-        if (failed && DiskSpace::refusalsOnThisThread() != m_spaceRefusals && !namesPeriod())
+        }
+        if (failed && DiskSpace::refusalsOnThisThread() != m_spaceRefusals && !namesPeriod()) {
+            held.drop();
             return errorReply(request, clientFailure(DiskSpace::writeRefusedText()));
+        }
         const bool valueless = call && !failed && !reply.contains(QStringLiteral("rv")) &&
                                reply.value(QStringLiteral("out")).toMap().isEmpty();
         QString error;
@@ -201,8 +208,10 @@ private:
         // The period failed while this failed request waited for the disk
         // above (another connection's sync), or a write was refused by the
         // connection itself (query_only) once it failed: answered as above.
-        if (failed && db.hasFailed() && !namesPeriod())
+        if (failed && db.hasFailed() && !namesPeriod()) {
+            held.drop();
             return errorReply(request, clientFailure(db.failedText()));
+        }
         return reply;
     }
 
