@@ -4,7 +4,11 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
+#include "client/shell/failuremessages.h"
 #include "common/core/errorlog.h"
+#include "common/ui/sharedmessages.h"
+#include "common/ui/tmb.h"
+#include "platform/core/wire/client.h"
 #include "platform/ui/fonts.h"
 
 #include <QAbstractButton>
@@ -20,6 +24,23 @@
 #include <QTextEdit>
 
 namespace korvalis {
+
+namespace {
+
+// The reason the server refused a step, when it said one: a name that
+// exists, an invoice that does not add up, a full disk, a failed period.
+// Empty for its general "cannot do it" and for anything that is not an
+// answer of the server; the window's own message is shown then.
+QString serverReason(const std::exception &e)
+{
+    const auto *server = dynamic_cast<const ServerError *>(&e);
+    if (!server || server->code() != QLatin1String("server") ||
+        server->shared() == messageNumber(SharedMessage::CannotDoIt))
+        return {};
+    return failureMessage(e);
+}
+
+} // namespace
 
 void SendMyState(const QString &text)
 {
@@ -117,11 +138,13 @@ void TBaseForm::announceCaption()
 bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending,
                             AnyMessage message)
 {
+    QString reason;
     try {
         step();
         return true;
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
+        reason = serverReason(e);
     }
     if (undoPending) {
         try {
@@ -130,7 +153,10 @@ bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::functi
             AddException(QString::fromUtf8(e.what()));
         }
     }
-    AnyCreateError(message);
+    if (reason.isEmpty())
+        AnyCreateError(message);
+    else if (MB)
+        MB->ShowMessage(reason);
     return false;
 }
 

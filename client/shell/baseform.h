@@ -39,7 +39,9 @@ public:
     // Runs `step`; on failure logs it, runs `undoPending` (its own failure is
     // logged too), shows message `message` of either catalogue (by default
     // ClientMessage::CannotSave, "امكان ثبت اطلاعات وجود ندارد") and returns
-    // false. True when the step ran through.
+    // false. Where the server refused the step for a reason of its own (a
+    // name that exists, a full disk), that reason is shown instead. True
+    // when the step ran through.
     // Static, so that the main window saves the same way.
     static bool saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending = {},
                             AnyMessage message = ClientMessage::CannotSave);

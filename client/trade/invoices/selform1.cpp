@@ -53,6 +53,26 @@ const SaleMode kModes[] = {
     {1, u"برگشت از خريد", true},
 };
 
+// Whether saved sale `factNum` of party `cid` was sold in instalments: one
+// of the party's plans belongs to it. The plans are read by party only (no
+// due date matches the empty range).
+bool soldInInstalments(int cid, int factNum)
+{
+    ClientDataSet q(QStringLiteral("SavedPlan"));
+    q.setRemoteServer(&DM1->DCom1);
+    q.setProviderName(QStringLiteral("GetAghsatQueryDSP1"));
+    ParamList &p = q.Params();
+    p.CreateParam(FieldType::Integer, QStringLiteral("D1"), 0);
+    p.CreateParam(FieldType::Integer, QStringLiteral("D2"), -1);
+    p.CreateParam(FieldType::Integer, QStringLiteral("CID"), cid);
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.FieldByName(QStringLiteral("FactNum")).AsInteger() == factNum)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_unique<Ui::SelForm1>())
@@ -253,6 +273,10 @@ bool TSelForm1::openSaved(int n)
     choosePartyAsTyped();
     SetSum();
     showSavedTotals(false, n);
+    // An instalment sale opens as one: confirmed, it asks for its plan again
+    // rather than saving the instalments as cheques that were never given.
+    if (!RejMode && soldInInstalments(partyCid(), n))
+        ui->RadioButton2->setChecked(true);
     return true;
 }
 

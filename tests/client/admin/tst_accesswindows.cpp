@@ -224,8 +224,8 @@ private slots:
     }
 
     // The storage window of an operator who is not an administrator: its
-    // Confirm is refused by the server, logged, shown as client message 1,
-    // and nothing is written.
+    // Confirm is refused by the server, logged, shown as the server's reason
+    // (shared message 34, the operator's level), and nothing is written.
     void levelTwoCannotApplyStorageRights()
     {
         sql(QStringLiteral("DELETE FROM StorageAccess"));
@@ -241,7 +241,7 @@ private slots:
             button(d, "OK")->click();
         });
         form.BitBtn3Click();
-        QCOMPARE(shown, u"امكان ثبت اطلاعات وجود ندارد"_s);
+        QCOMPARE(shown, u"با توجه به سطح دسترسي شما،امكان دسترسي به اطلاعات خواسته شده وجود ندارد"_s);
         QVERIFY(form.isVisible());
         QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM StorageAccess")), QStringList{u"0"_s});
         form.close();

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
@@ -435,9 +436,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         QCOMPARE(form().CurFactNum, m_saved);
         QCOMPARE(child<QLineEdit>(w<QFrame>("Panel4"), "Edit13")->text(), kInvoiceText);
-        w<QRadioButton>("RadioButton2")->setChecked(true);
-        w<MoneyEdit>("Edit9")->setText(u"500,000"_s);
-        w<MoneyEdit>("Edit10")->setText(u"1,000,000"_s);
+        // It opens as it was sold: in instalments, with its cash and the
+        // amount in instalments.
+        QVERIFY(w<QRadioButton>("RadioButton2")->isChecked());
+        QCOMPARE(w<QLabel>("Label10")->text(), u"مبلغ اقساط:"_s);
+        QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"500,000"_s);
+        QCOMPARE(w<MoneyEdit>("Edit10")->text(), u"1,000,000"_s);
 
         Seen seen;
         answer({u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"No"_s}, &shown);

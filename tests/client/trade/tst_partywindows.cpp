@@ -384,6 +384,31 @@ private slots:
         QCOMPARE(filter, QStringLiteral("Coll=91 OR Coll=%1 OR Coll=92").arg(coll2.toInt()));
     }
 
+    // A group title another operator saved while this window was open: the
+    // server refuses it and the window says why ("exists"), not only that
+    // nothing was saved; one group keeps the title.
+    void groupTitleTakenMeanwhile()
+    {
+        TCustomerGroupForm1 form;
+        QStringList shown;
+        whenShown(form, [&] {
+            m_f.rows(QStringLiteral("INSERT INTO Coll (Coll, CollName, Kind, Code, CollCode) VALUES "
+                                    "(93, 'Wholesale', 0, 21, '93')"));
+            m_f.rows(QStringLiteral("INSERT INTO CustGroup (CGID, CGName, Coll, DarsadTakhfif) VALUES "
+                                    "(40, 'Wholesale', 93, 0)"));
+            typeOver(child<QLineEdit>(form, "Edit1"), QStringLiteral("Wholesale"));
+            answer({"Yes", "OK"}, &shown);
+            QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
+            form.reject();
+        });
+        form.AddRemove();
+        QCOMPARE(shown.value(1), QStringLiteral("رديف اطلاعاتي مورد نظر هم اکنون موجود است."));
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM CustGroup WHERE CGName = 'Wholesale'")).toInt(),
+            1);
+    }
+
     // A new bank account and its ledger account; the same again is refused,
     // as is a branch code that is no number.
     void newBank()
