@@ -1,6 +1,7 @@
 #include "server/db/diskspace.h"
 
 #include "common/core/errorlog.h"
+#include "server/db/writequeue.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,14 +32,6 @@ struct FullPeriods
         return *full;
     }
 };
-
-// The name under which the server's layer over SQLite's files knows a
-// period (PeriodVfs): its canonical path.
-QString periodKey(const QString &database)
-{
-    const QString canonical = QFileInfo(database).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(database).absoluteFilePath() : canonical;
-}
 
 QString kibFree(const QString &path)
 {
@@ -80,7 +73,7 @@ void DiskSpace::roomAgain(const QString &database)
     // Every posting comes here: nothing to look up while no disk is full.
     if (full.count.load() == 0)
         return;
-    const QString period = periodKey(database);
+    const QString period = WriteQueue::periodKey(database);
     {
         const std::lock_guard lock(full.mutex);
         if (!full.periods.remove(period))

@@ -4,7 +4,6 @@
 #include "server/db/writequeue.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
 #include <algorithm>
 #include <cerrno>
@@ -97,13 +96,6 @@ quint64 stampOf(LayerFile *f)
         return 0;
     const auto *header = static_cast<const volatile quint32 *>(f->index);
     return (quint64(header[2]) << 32) | header[4];
-}
-
-// The path under which the write queue of a period knows it.
-QString periodKey(const QString &database)
-{
-    const QString canonical = QFileInfo(database).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(database).absoluteFilePath() : canonical;
 }
 
 // The write queue of a main database file: the one attached, else the
@@ -303,7 +295,7 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
             QString path = QString::fromUtf8(name);
             if (f->wal)
                 path.chop(4); // "-wal"
-            f->period = new QString(periodKey(path));
+            f->period = new QString(WriteQueue::periodKey(path));
             queueOf(f);
         } catch (...) {
             // Without its period the file's failed syncs would go unseen:

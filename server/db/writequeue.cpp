@@ -118,6 +118,12 @@ std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
     return queue;
 }
 
+QString WriteQueue::periodKey(const QString &database)
+{
+    const QString canonical = QFileInfo(database).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(database).absoluteFilePath() : canonical;
+}
+
 std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
 {
     QueueRegistry &r = QueueRegistry::instance();
@@ -573,8 +579,7 @@ private:
                 ++m_count;
                 continue;
             }
-            const QString canonical = QFileInfo(path).canonicalFilePath();
-            WriteQueue::syncFailed(canonical.isEmpty() ? path : canonical,
+            WriteQueue::syncFailed(WriteQueue::periodKey(path),
                                    QStringLiteral("The WAL timer's sync of %1 failed (%2)")
                                        .arg(walName, WriteQueue::syncErrorText(failure)),
                                    failure);

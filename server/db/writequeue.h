@@ -98,6 +98,9 @@ public:
     static QString syncErrorText(int error);
     // The queue of the file `path` when one exists; null otherwise.
     static std::shared_ptr<WriteQueue> find(const QString &path);
+    // The path under which the queue of a period knows it: the canonical
+    // path of `database`, its absolute path while it does not exist.
+    static QString periodKey(const QString &database);
 
     // ---- The file the period's connections have open ----
     // What the server knows of the period file since a connection first
