@@ -101,7 +101,7 @@ class TstBackupCommands : public QObject
                   })
             .box("Yes")
             .box("OK");
-        run(script, [&] { m_main->N134Click(); });
+        run(script, [&] { m_main->item(QStringLiteral("N134"))->trigger(); });
         const QList<RecordedCall> calls = m_client.proxy().calls(QStringLiteral("BackUpAcc"));
         return calls.isEmpty() ? QString() : calls.last().args.value(0).toString();
     }
@@ -179,7 +179,7 @@ private slots:
                   })
             .box("Yes", &texts)
             .box("OK", &texts);
-        run(script, [&] { m_main->N134Click(); });
+        run(script, [&] { m_main->item(QStringLiteral("N134"))->trigger(); });
         const QString folder = m_user.path() + QStringLiteral("/Bk14030615/");
         QCOMPARE(m_client.proxy().calls(QStringLiteral("BackUpAcc")).value(0).args, QVariantList{folder});
         QCOMPARE(QDir(folder).entryList({QStringLiteral("BKDB14030615_*.db")}, QDir::Files).size(), 1);
@@ -210,7 +210,7 @@ private slots:
                   })
             .box("Yes", &texts)
             .box("OK", &texts);
-        run(script, [&] { m_main->N134Click(); });
+        run(script, [&] { m_main->item(QStringLiteral("N134"))->trigger(); });
         QCOMPARE(m_client.proxy().calls(QStringLiteral("BackUpAcc")).size(), 1);
         const QString shown = texts.value(1).section(QLatin1Char('|'), 0, 0);
         QVERIFY2(shown.startsWith(QStringLiteral("پوشه پشتيبان Bk14030615 ساخته نشد")), qPrintable(shown));
@@ -288,7 +288,7 @@ private slots:
             .box("Yes", &texts)
             .box("OK", &texts)
             .login();
-        run(script, [&] { m_main->N221Click(); });
+        run(script, [&] { m_main->item(QStringLiteral("N221"))->trigger(); });
         QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
         // Message 93 naming the chosen file by its name alone.
         const QString refused = texts.value(2).section(QLatin1Char('|'), 0, 0);
@@ -331,7 +331,7 @@ private slots:
             .box("Yes", &texts)
             .box("OK", &texts)
             .login();
-        run(script, [&] { m_main->N221Click(); });
+        run(script, [&] { m_main->item(QStringLiteral("N221"))->trigger(); });
         QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{backup});
         QVERIFY2(texts.value(2).startsWith(QStringLiteral("اطلاعات پشتيبان با موفقيت باز گردانده شد")),
                  qPrintable(texts.join(QLatin1Char('\n'))));

@@ -442,6 +442,7 @@ private slots:
         QCOMPARE(w<QLabel>("Label10")->text(), u"مبلغ اقساط:"_s);
         QCOMPARE(w<MoneyEdit>("Edit9")->text(), u"500,000"_s);
         QCOMPARE(w<MoneyEdit>("Edit10")->text(), u"1,000,000"_s);
+        QVERIFY(form().grab().save(QStringLiteral(SCREENSHOT_DIR "/instalment-sale-correction.png")));
 
         Seen seen;
         answer({u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"No"_s}, &shown);

@@ -400,6 +400,7 @@ private slots:
             answer({"Yes", "OK"}, &shown);
             QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
+            saveShot(&form, "customergroupform1-title-taken");
             form.reject();
         });
         form.AddRemove();
