@@ -185,7 +185,8 @@ bool TLogin::settleWorkingDate(int &date)
         if (!MB->ReadCompleteInfo(typed, QStringLiteral("تاريخ جهت ورود به سيستم"), QStringLiteral("تاريخ "),
                                   QStringLiteral("DATE")))
             return false;
-        date = int(StrToInt1(typed));
+        // A day that does not exist is refused and asked again.
+        date = MB->RealDate(typed);
     }
     return true;
 }

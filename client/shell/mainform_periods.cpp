@@ -89,12 +89,12 @@ void TMainForm::N137Click()
         QString typed;
         MB->ReadInfo(DateToStr1(State.WorkingDate), QStringLiteral("تاريخ مورد نظر"), QStringLiteral("DATE"),
                      typed);
-        const DateText read = StrToDate(typed);
-        if (read.bad)
-            MB->ShowMessage(read.message);
-        if (read.date != 0 && MB->CreateError(SharedMessage::ChangeDateQuestion, QString())) {
-            DM1->call(u"SetDate", {{u"Date1", read.date}});
-            State.WorkingDate = read.date;
+        // Only a day that exists becomes the working date (1404/12/30 does
+        // not); anything else is refused with the date fields' message.
+        const int date = MB->RealDate(typed);
+        if (date != 0 && MB->CreateError(SharedMessage::ChangeDateQuestion, QString())) {
+            DM1->call(u"SetDate", {{u"Date1", date}});
+            State.WorkingDate = date;
         }
     }
     setPanelText(0, DateToStr1(State.WorkingDate));
@@ -120,8 +120,8 @@ void TMainForm::N203Click()
 
 namespace {
 
-// A new start (or end) date of the period; a start after the end is refused
-// with shared message 102.
+// A new start (or end) date of the period; a day that does not exist or a
+// start after the end is refused with shared message 102.
 void changePeriodDate(bool start)
 {
     if (!MB)
@@ -137,7 +137,9 @@ void changePeriodDate(bool start)
         return;
     if (!MB->CreateError(SharedMessage::SaveQuestion, QString()))
         return;
-    const int date = int(StrToInt1(typed));
+    const int date = MB->RealDate(typed);
+    if (date == 0)
+        return;
     (start ? startDate : endDate) = date;
     if (startDate > endDate) {
         MB->CreateError(SharedMessage::BadDate, QString());
@@ -174,14 +176,23 @@ void TMainForm::N224Click()
         !MB->ReadCompleteInfo(endText, QStringLiteral("تاريخ پايان"), QStringLiteral("تاريخ پايان دوره مالي"),
                               QStringLiteral("DATE")))
         return;
+    // The period is made for good: its dates are days that exist and it
+    // does not end before it starts (the server refuses the same).
+    const int startDate = MB->RealDate(startText);
+    const int endDate = startDate ? MB->RealDate(endText) : 0;
+    if (startDate == 0 || endDate == 0)
+        return;
+    if (startDate > endDate) {
+        MB->CreateError(SharedMessage::BadDate, QString());
+        return;
+    }
     if (!MB->CreateError(SharedMessage::AddPeriodQuestion, QStringLiteral(" ") + title + QStringLiteral(" ") +
                                                                QStringLiteral("با تاريخ شروع:") +
                                                                startText) ||
         !MB->CreateError(SharedMessage::AddPeriodWarning, QString()))
         return;
-    const CallResult made = DM1->call(u"NewAcc", {{u"Name1", title},
-                                                  {u"StartDate", int(StrToInt1(startText))},
-                                                  {u"EndDate", int(StrToInt1(endText))}});
+    const CallResult made =
+        DM1->call(u"NewAcc", {{u"Name1", title}, {u"StartDate", startDate}, {u"EndDate", endDate}});
     if (!made.toBool())
         return;
     execStatement("SetNextAcc", {{"Name", made.out<QString>(u"FileName")}});

@@ -279,6 +279,20 @@ int jalaliMonthDays(int year, int month)
     return monthDays(year, month);
 }
 
+bool isJalaliDay(int date)
+{
+    const int year = date / 10000;
+    const int month = date / 100 % 100;
+    const int day = date % 100;
+    return year > 1300 && month >= 1 && month <= 12 && day >= 1 && day <= monthDays(year, month);
+}
+
+int readRealDate(const QString &text)
+{
+    const int date = StringToDate(text.trimmed()).date;
+    return isJalaliDay(date) ? date : 0;
+}
+
 int ConvertDate(const QDate &date)
 {
     if (!date.isValid())

@@ -25,6 +25,16 @@ bool isJalaliLeapYear(int year);
 // Days of the month in that year; 0 for a month outside 1..12.
 int jalaliMonthDays(int year, int month);
 
+// Whether the integer date names a day that exists: a year after 1300, a
+// month 1..12 and a day within that month (1404/12/30 and 1405/07/31 do not
+// exist, 1403/12/30 does). The working date, a period's dates and a
+// document's date must pass; a report range may hold "yyyy/00/00".
+bool isJalaliDay(int date);
+
+// Reads a typed date as StringToDate does, then keeps it only when the day
+// exists (isJalaliDay); 0 for an impossible date or a text that is no date.
+int readRealDate(const QString &text);
+
 // Gregorian to Solar Hijri. An invalid date gives 0.
 int ConvertDate(const QDate &date);
 int ConvertDate(const QDateTime &dateTime);

@@ -557,6 +557,14 @@ void TMB::limitToBounds()
         ui->Edit1->setText(floatText(LowerBound));
 }
 
+int TMB::RealDate(const QString &typed)
+{
+    const int date = readRealDate(typed);
+    if (date == 0 && !korvalis::StrToDate(typed).bad)
+        CreateError(SharedMessage::BadDate, QString());
+    return date;
+}
+
 int TMB::StrToDate(QLineEdit *edit)
 {
     const DateText read = korvalis::StrToDate(edit->text());

@@ -116,6 +116,11 @@ public:
     // Reads the date typed in an edit, rewrites the edit in its completed form
     // and shows the message for a bad date; 0 for a bad date.
     int StrToDate(QLineEdit *edit);
+    // The day a date box of this form returned (ReadInfo, ReadCompleteInfo
+    // with "DATE"): 0 for a text that names no day. A day that does not
+    // exist (1404/12/30) is told with the date fields' message (102); a text
+    // that is no date at all the box has told already.
+    int RealDate(const QString &typed);
 
     // ---- grids, export and printing (tmb_grid.cpp) -----------------------------------
     static void SetGridColumnWidths(QTableView *grid);

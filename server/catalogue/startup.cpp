@@ -3,6 +3,7 @@
 // start-up, and the data module's own statements on the period's info row
 // and the voucher scratch rows.
 
+#include "common/core/jalali.h"
 #include "server/catalogue/statementdefs.h"
 #include "server/db/refusal.h"
 
@@ -28,13 +29,19 @@ void registerStartupStatements(StatementCatalogue &c)
     c.add(write("SetBankInfo", "UPDATE info SET info=:Info", {text("Info")}, true));
     c.add(read("GetNextAcc", "SELECT NextAcc FROM info"));
     c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", {text("Name")}, true));
-    // A period never starts after it ends.
+    // A period runs between two days that exist and never starts after it
+    // ends.
     CatalogueStatement dates =
         write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
               {integer("StartDate"), integer("EndDate")}, true);
     dates.check = [](PeriodDb &, const QVariantMap &v) {
         const qint64 start = v.value(u"StartDate"_s).toLongLong();
         const qint64 end = v.value(u"EndDate"_s).toLongLong();
+        if (!isJalaliDay(int(start)) || !isJalaliDay(int(end)))
+            refuse(
+                SharedMessage::BadDate,
+                u"SetStartDateEndDate refused: %1 to %2 are not both days of the calendar"_s.arg(start).arg(
+                    end));
         if (start > end)
             refuse(SharedMessage::BadDate, u"SetStartDateEndDate refused: the period would start on %1, "
                                            u"after its end on %2"_s.arg(start)

@@ -1,6 +1,7 @@
 #include "server/dispatch/dispatcher.h"
 
 #include "common/core/errorlog.h"
+#include "common/core/jalali.h"
 #include "server/db/refusal.h"
 #include "server/dispatch/coercion.h"
 
@@ -79,6 +80,24 @@ bool CallArgs::flag(QStringView name) const
 QDateTime CallArgs::dateTime(QStringView name) const
 {
     return args.at(indexOf(name, {ArgType::DateTime})).toDateTime();
+}
+
+int CallArgs::date(QStringView name) const
+{
+    const int value = integer(name);
+    if (value != 0 && !isJalaliDay(value))
+        refuse(SharedMessage::BadDate,
+               QStringLiteral("%1: %2 is not a day of the calendar").arg(name.toString()).arg(value));
+    return value;
+}
+
+int CallArgs::day(QStringView name) const
+{
+    const int value = integer(name);
+    if (!isJalaliDay(value))
+        refuse(SharedMessage::BadDate,
+               QStringLiteral("%1: %2 is not a day of the calendar").arg(name.toString()).arg(value));
+    return value;
 }
 
 qint64 CallArgs::amount(QStringView name) const

@@ -43,6 +43,13 @@ struct CallArgs
     QString text(QStringView name) const;       // t
     bool flag(QStringView name) const;          // b
     QDateTime dateTime(QStringView name) const; // d
+    // An integer parameter that carries a document's date: 0 (no date) or a
+    // day that exists (isJalaliDay). Any other (14041230, 14050731,
+    // 14041300) is refused with the date fields' own message (shared message
+    // 102), the value in the log.
+    int date(QStringView name) const;
+    // The same for a date that must be given: 0 is refused too.
+    int day(QStringView name) const;
     // A text parameter that carries money: the decimal text of an int64, with
     // or without "," between digit groups ("1,500", "-80"). Throws
     // std::runtime_error "<text> is not a valid amount" for any other text

@@ -21,8 +21,8 @@ ReceivedCheque receivedCheque(CallArgs &c)
             .ShobehName = c.text(u"SHobehName"),
             .AccNum = c.text(u"AccNum"),
             .Cost = c.amount(u"Cost"),
-            .PDate = c.integer(u"PDate"),
-            .PassDate = c.integer(u"PassDate"),
+            .PDate = c.date(u"PDate"),
+            .PassDate = c.date(u"PassDate"),
             .Descr = c.text(u"Descr")};
 }
 

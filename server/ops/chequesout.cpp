@@ -19,8 +19,8 @@ IssuedCheque issuedCheque(CallArgs &c)
     return {.BankNo = c.integer(u"BankNo"),
             .Cost = c.amount(u"Cost"),
             .CheckNum = c.text(u"CheckNum"),
-            .PDate = c.integer(u"PDate"),
-            .PassDate = c.integer(u"PassDate"),
+            .PDate = c.date(u"PDate"),
+            .PassDate = c.date(u"PassDate"),
             .Descr = c.text(u"Descr")};
 }
 

@@ -61,11 +61,19 @@ void LoadInfo(TKorvalis &s, CallArgs &)
 void NewAcc(TKorvalis &s, CallArgs &c)
 {
     requireAdministrator(s, c.operation().name);
+    // A period runs from a day that exists to a day that exists, never
+    // backwards: one that could not be logged into is never made.
+    const int startDate = c.day(u"StartDate");
+    const int endDate = c.day(u"EndDate");
+    if (startDate > endDate)
+        refuse(SharedMessage::BadDate,
+               QStringLiteral("NewAcc: the period would start on %1, after its end on %2")
+                   .arg(startDate)
+                   .arg(endDate));
     const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
     QString path, error;
-    const bool created =
-        ensureTemplate(adminPassword, &error) &&
-        createPeriod(c.text(u"Name1"), c.integer(u"StartDate"), c.integer(u"EndDate"), &path, &error);
+    const bool created = ensureTemplate(adminPassword, &error) &&
+                         createPeriod(c.text(u"Name1"), startDate, endDate, &path, &error);
     if (!created) {
         AddException(error);
         path = nextFreePeriodFile();

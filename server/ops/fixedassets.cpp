@@ -42,7 +42,7 @@ void AddProperty(TKorvalis &s, CallArgs &c)
     a.Year1 = c.integer(u"Year1");
     a.PropName = c.text(u"PropName");
     a.CheckNum = c.text(u"CheckNum");
-    a.CheckDate = c.integer(u"CheckDate");
+    a.CheckDate = c.date(u"CheckDate");
     a.Descr = c.text(u"Descr");
     Posting p(s, c.operation());
     FixedAssetWriter w(p);
@@ -64,7 +64,7 @@ void AddDestroy(TKorvalis &s, CallArgs &c)
     change.Moien = c.integer(u"Moien");
     change.IncrDecr = c.flag(u"IncrDecr");
     change.CheckNum = c.text(u"CheckNum");
-    change.CheckDate = c.integer(u"CheckDate");
+    change.CheckDate = c.date(u"CheckDate");
     Posting p(s, c.operation());
     FixedAssetWriter(p).AddDestroy(change);
     p.commit();

@@ -29,7 +29,7 @@ void InsLoanGhestDet(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
     LoanWriter(p).InsLoanGhestDet(c.integer(u"LoanID"), c.integer(u"AghsatID"), c.real(u"GhestCost"),
-                                  c.integer(u"DatePay"));
+                                  c.date(u"DatePay"));
     p.commit();
 }
 
@@ -63,10 +63,10 @@ void UpdateLoanGhest(TKorvalis &s, CallArgs &c)
                           .DelayCost = c.real(u"DelayCost"),
                           .Descr = c.text(u"Descr"),
                           .Moien = c.integer(u"Moien"),
-                          .PayDate = c.integer(u"PayDate"),
+                          .PayDate = c.date(u"PayDate"),
                           .IsCheck = c.flag(u"IsCheck"),
                           .CheckNum = c.text(u"CheckNum"),
-                          .CheckDate = c.integer(u"CheckDate")};
+                          .CheckDate = c.date(u"CheckDate")};
     Posting p(s, c.operation());
     LoanWriter(p).UpdateLoanGhest(pay);
     p.commit();
@@ -104,7 +104,7 @@ void AddNewZemanat(TKorvalis &s, CallArgs &c)
                       .CtrlIO = c.flag(u"CtrlIO"),
                       .CheckNum = c.text(u"CheckNum"),
                       .Cost = roundAmount(c.real(u"Cost")),
-                      .Date1 = c.integer(u"Date1"),
+                      .Date1 = c.date(u"Date1"),
                       .ReturnDate1 = c.integer(u"ReturnDate1"),
                       .ReturnDate2 = c.integer(u"ReturnDate2"),
                       .Descr = c.text(u"Descr"),

@@ -11,7 +11,7 @@ BuyFactorHeader purchaseHeader(const CallArgs &c, QStringView bfnParam)
 {
     return BuyFactorHeader{.CID = c.integer(u"CID"),
                            .CName = c.text(u"CName"),
-                           .Date1 = c.integer(u"Date1"),
+                           .Date1 = c.date(u"Date1"),
                            .BFactNum = c.text(bfnParam),
                            .TotalPrice = c.amount(u"TotalPrice"),
                            .OtherPrices = c.amount(u"OtherPrices"),

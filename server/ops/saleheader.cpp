@@ -12,7 +12,7 @@ SelFactorHeader saleHeader(const TKorvalis &s, const CallArgs &c, const SaleHead
 {
     SelFactorHeader h{.CID = c.integer(u"CID"),
                       .CName = c.text(u"CName"),
-                      .Date1 = c.integer(u"Date1"),
+                      .Date1 = c.date(u"Date1"),
                       .TotalPrice = c.amount(u"TotalPrice"),
                       .OtherPrices = c.amount(u"OtherPrices"),
                       .SoodAghsatMoien = FixedMoien::InstalmentInterest,

@@ -195,9 +195,11 @@ void SetMyState(TKorvalis &s, CallArgs &c)
     }
 }
 
+// Every operator's working date: a day that exists, else refused and the
+// working date stays as it was.
 void SetDate(TKorvalis &, CallArgs &c)
 {
-    ServerState::ServerWorkingDate = c.integer(u"Date1");
+    ServerState::ServerWorkingDate = c.day(u"Date1");
 }
 
 void GetDate(TKorvalis &, CallArgs &c)

@@ -21,7 +21,7 @@ Transfer transfer(CallArgs &c, bool withCheque)
     Transfer t;
     t.CID = c.integer(u"CID");
     t.Cost = c.amount(u"Cost");
-    t.Date1 = c.integer(u"Date1");
+    t.Date1 = c.date(u"Date1");
     t.Descr = c.text(u"Descr");
     t.BankName = c.text(u"BankName");
     t.ShobehName = c.text(u"SHobehName");
@@ -30,7 +30,7 @@ Transfer transfer(CallArgs &c, bool withCheque)
     t.CTafziliNO = c.integer(u"CTafziliNO");
     if (withCheque) {
         t.CheckNum = c.text(u"CheckNum");
-        t.CheckDate = c.integer(u"CheckDate");
+        t.CheckDate = c.date(u"CheckDate");
     }
     return t;
 }
@@ -88,7 +88,7 @@ void PayPool(TKorvalis &s, CallArgs &c)
     PoolPayment pay = poolPayment(c);
     pay.Takhfif = c.amount(u"Takhfif");
     pay.CheckNum = c.text(u"CheckNum");
-    pay.CheckDate = c.integer(u"CheckDate");
+    pay.CheckDate = c.date(u"CheckDate");
     pay.CheckEnable = c.flag(u"CheckEnable");
     Posting p(s, c.operation());
     const int sanad = TransferWriter(p).PayPool(pay);

@@ -119,6 +119,28 @@ private slots:
         QVERIFY(!QFileInfo::exists(dbDir() + QStringLiteral("/KORVALIS2.db")));
     }
 
+    // A period that could never be logged into is not made: dates that name
+    // no day, or an end before the start.
+    void newPeriodWithImpossibleDates_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::newRow("end before start") << 14060101 << 14050601;
+        QTest::newRow("no dates") << 0 << 0;
+        QTest::newRow("Esfand 30 of a common year") << 14040101 << 14041230;
+        QTest::newRow("Mehr 31") << 14050731 << 14060630;
+    }
+    void newPeriodWithImpossibleDates()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        auto c = m_f.login(1);
+        QVariantList a{QStringLiteral("x"), QString(), start, end};
+        QCOMPARE(serverMessage([&] { c->call(QStringLiteral("NewAcc"), a); }),
+                 QStringLiteral("تاريخ را صحيح وارد نمايد"));
+        QVERIFY(!QFileInfo::exists(dbDir() + QStringLiteral("/KORVALIS2.db")));
+    }
+
     void periodList()
     {
         auto c = m_f.login(1);

@@ -997,6 +997,13 @@ private slots:
                  }),
                  sharedMessageText(SharedMessage::BadDate));
         QCOMPARE((QVariantList{sql("SELECT StartDate FROM info"), sql("SELECT EndDate FROM info")}), dates);
+        // Nor on a day that does not exist.
+        QCOMPARE(failure([&] {
+                     request(*admin, "exec", "DSP1", params({{"StartDate", 14040101}, {"EndDate", 14041230}}),
+                             "SetStartDateEndDate");
+                 }),
+                 sharedMessageText(SharedMessage::BadDate));
+        QCOMPARE((QVariantList{sql("SELECT StartDate FROM info"), sql("SELECT EndDate FROM info")}), dates);
         request(*admin, "exec", "DSP1", params({{"StartDate", 14050101}, {"EndDate", 14050101}}),
                 "SetStartDateEndDate");
         QCOMPARE(sql("SELECT EndDate FROM info").toInt(), 14050101);

@@ -161,6 +161,34 @@ private slots:
         QVERIFY(type.toString().startsWith(u'i'));
     }
 
+    // A working date that names no day is refused with the date fields'
+    // message; the next voucher carries the date the server kept.
+    void impossibleWorkingDateRefused_data()
+    {
+        QTest::addColumn<int>("date");
+        QTest::newRow("Esfand 30 of a common year") << 14041230;
+        QTest::newRow("Mehr 31") << 14050731;
+        QTest::newRow("month 13") << 14041301;
+        QTest::newRow("day 0") << 14041300;
+        QTest::newRow("no date") << 0;
+    }
+    void impossibleWorkingDateRefused()
+    {
+        QFETCH(int, date);
+        auto c = m_f.login(2);
+        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("SetDate"), {date}); }),
+                 QStringLiteral("تاريخ را صحيح وارد نمايد"));
+        QCOMPARE(call(*c, QStringLiteral("GetDate")).toInt(), kWorkingDate);
+        m_f.scratchRow(2, 1, 1001, 0, 800, QStringLiteral("a"));
+        m_f.scratchRow(2, 2, 1101, 0, -800, QStringLiteral("b"));
+        call(*c, QStringLiteral("SaveTrashSanad"));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT Date1 FROM Account")),
+                 (QList<QVariantList>{{kWorkingDate}}));
+        // Esfand 30 of a leap year is a day.
+        call(*c, QStringLiteral("SetDate"), {14031230});
+        QCOMPARE(call(*c, QStringLiteral("GetDate")).toInt(), 14031230);
+    }
+
     void correctionAndDeletion()
     {
         m_f.scratchRow(2, 1, 1001, 0, 800, QStringLiteral("a"));

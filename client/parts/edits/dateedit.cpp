@@ -12,15 +12,7 @@ namespace korvalis {
 
 int readTypedDate(const QString &text)
 {
-    const DateText read = StringToDate(text.trimmed());
-    if (read.date <= 13000000)
-        return 0;
-    const int year = read.date / 10000;
-    const int month = read.date / 100 % 100;
-    const int day = read.date % 100;
-    if (month < 1 || month > 12 || day < 1 || day > jalaliMonthDays(year, month))
-        return 0;
-    return read.date;
+    return readRealDate(text);
 }
 
 DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)

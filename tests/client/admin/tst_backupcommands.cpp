@@ -15,6 +15,7 @@
 #include "client/shell/windows.h"
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
+#include "common/core/jalali.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
@@ -369,6 +370,91 @@ private slots:
         }
         run(script, [&] { m_main->N224Click(); });
         QVERIFY(m_client.proxy().calls(QStringLiteral("NewAcc")).isEmpty());
+    }
+
+    // "تنظيم تاريخ" typed by keys: a day that does not exist is refused with
+    // the date fields' message and every operator keeps the working date;
+    // Esfand 30 of a leap year is taken.
+    void workingDateTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("Esfand 30 of a common year") << QStringLiteral("1404/12/30") << 0;
+        QTest::newRow("Mehr 31") << QStringLiteral("1405/07/31") << 0;
+        QTest::newRow("month 13") << QStringLiteral("1404/13/01") << 0;
+        QTest::newRow("Esfand 30 of a leap year") << QStringLiteral("1403/12/30") << 14031230;
+    }
+    void workingDateTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, taken);
+        State.WorkingDate = 14030615;
+        DM1->call(u"SetDate", {{u"Date1", 14030615}});
+        m_client.proxy().clear();
+        QStringList texts;
+        ModalScript script;
+        script
+            .then("korvalis::TMB",
+                  [typed](QWidget *w) {
+                      auto *d = static_cast<TMB *>(w);
+                      QTest::mouseClick(edit(d), Qt::LeftButton);
+                      QTest::keyClick(edit(d), Qt::Key_A, Qt::ControlModifier);
+                      QTest::keyClick(edit(d), Qt::Key_Delete);
+                      QTest::keyClicks(edit(d), typed);
+                      QTest::mouseClick(button(d, "Yes"), Qt::LeftButton);
+                  })
+            .box(taken ? "Yes" : "OK", &texts);
+        QTimer::singleShot(0, m_main.get(), [this] { m_main->item(QStringLiteral("N137"))->trigger(); });
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 15000);
+        const int expected = taken ? taken : 14030615;
+        QCOMPARE(State.WorkingDate, expected);
+        QCOMPARE(m_main->panelText(0), DateToStr1(expected));
+        QCOMPARE(DM1->call(u"GetDate", {}).toInt(), expected);
+        if (!taken) {
+            // One message: the date fields' own, or the box's for a text
+            // that is no date at all.
+            QCOMPARE(texts.size(), 1);
+            if (typed != QLatin1String("1404/13/01"))
+                QCOMPARE(texts.value(0).section(u'|', 0, 0), QStringLiteral("تاريخ را صحيح وارد نمايد"));
+            QVERIFY(m_client.proxy().calls(QStringLiteral("SetDate")).isEmpty());
+        }
+        DM1->call(u"SetDate", {{u"Date1", 14030615}});
+        State.WorkingDate = 14030615;
+    }
+
+    // "ايجاد دوره مالي بعد" with an end before the start, or a day that does
+    // not exist, is refused before the questions; nothing is made.
+    void nextPeriodWithBadDates_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("end before start") << QStringLiteral("1406/01/01") << QStringLiteral("1405/06/01");
+        QTest::newRow("no such end") << QStringLiteral("1404/01/01") << QStringLiteral("1404/12/30");
+    }
+    void nextPeriodWithBadDates()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        const QStringList typed{QStringLiteral("1406"), start, end};
+        const int files = QDir(Home::file(QStringLiteral("DB"))).entryList(QDir::Files).size();
+        QStringList texts;
+        ModalScript script;
+        for (const QString &text : typed) {
+            script.then("korvalis::TMB", [text](QWidget *w) {
+                auto *d = static_cast<TMB *>(w);
+                QTest::mouseClick(edit(d), Qt::LeftButton);
+                QTest::keyClick(edit(d), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit(d), Qt::Key_Delete);
+                QTest::keyClicks(edit(d), text);
+                QTest::mouseClick(button(d, "Yes"), Qt::LeftButton);
+            });
+        }
+        script.box("OK", &texts);
+        QTimer::singleShot(0, m_main.get(), [this] { m_main->N224Click(); });
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 15000);
+        QCOMPARE(texts.value(0).section(u'|', 0, 0), QStringLiteral("تاريخ را صحيح وارد نمايد"));
+        QVERIFY(m_client.proxy().calls(QStringLiteral("NewAcc")).isEmpty());
+        QCOMPARE(QDir(Home::file(QStringLiteral("DB"))).entryList(QDir::Files).size(), files);
     }
 
     // N256: the average price of the stock on hand into MidP, 333.3333 for
