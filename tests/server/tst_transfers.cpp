@@ -219,6 +219,29 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    // A transfer or its cheque dated on a day that does not exist is refused
+    // with the date fields' message; nothing is written.
+    void impossibleDatesRefused_data()
+    {
+        QTest::addColumn<int>("date");
+        QTest::addColumn<int>("chequeDate");
+        QTest::newRow("transfer on Esfand 30 of a common year") << 14041230 << 14050601;
+        QTest::newRow("cheque on Mehr 31") << 14050301 << 14050731;
+    }
+    void impossibleDatesRefused()
+    {
+        QFETCH(int, date);
+        QFETCH(int, chequeDate);
+        const QList<QVariantList> before = snapshot();
+        QVariantList a = transferArgs(m_party, QStringLiteral("2000"), m_bankMoien, S("x"));
+        a[2] = date;
+        a << QStringLiteral("C-9") << chequeDate << 0;
+        QCOMPARE(serverMessage([&] { call(*m_c, QStringLiteral("CreateNewHavalehOut"), a); }),
+                 QStringLiteral("تاريخ را صحيح وارد نمايد"));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(voucherLockFree());
+    }
+
     // Deletion: the transfer, its open cheque and its rows go; the header
     // stays; the books stay balanced.
     void deleteTransfer()
