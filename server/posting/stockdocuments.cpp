@@ -133,6 +133,14 @@ void StockDocumentWriter::NewSTG(int stgId, int itemId, int storageNo, int rowNu
                                  const QString &descr)
 {
     PeriodDb &db = m_posting.db();
+    // A count another window of the storage confirmed takes no more rows:
+    // they would never be applied.
+    if (queryValue(db, uR"(SELECT 1 FROM "STGMaster" WHERE "STGID" = ? AND "Open1" <> 0)"_s, {stgId})
+            .isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد،"_s,
+            QStringLiteral("NewSTG refused: stock-taking %1 was confirmed already").arg(stgId));
     const QVariantList key{stgId, itemId, storageNo, descr};
     const QVariant found = queryValue(db, uR"(SELECT "RowNum" FROM "STGardani"
         WHERE "STGID" = ? AND "ItemID" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,

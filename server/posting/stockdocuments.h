@@ -92,7 +92,8 @@ public:
 
     // Adds a counted row to stock-taking `stgId`: a row of the same item,
     // storage and description takes the quantity on top of its own, else a
-    // row numbered `rowNum` is added.
+    // row numbered `rowNum` is added. A count already confirmed (another
+    // window of the storage confirmed it) is refused.
     // Example: 4 and then 3 of item 7 in storage 1, "قفسه 1" -> one row of 7.
     void NewSTG(int stgId, int itemId, int storageNo, int rowNum, double itemNum, const QString &descr);
 

@@ -318,6 +318,13 @@ private slots:
         QVERIFY(m_f.value(QStringLiteral("SELECT MIN(SanadNum) FROM STGMaster WHERE STGID IN (?, ?)"),
                           {countA, countB})
                     .toInt() > 0);
+        // A window still open on a confirmed count adds no rows to it.
+        QCOMPARE(
+            serverMessage([&] {
+                call(*b, QStringLiteral("NewSTG"), {countB, kGoods, 2, 3, 1.0, QString()});
+            }),
+            QStringLiteral("اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد، امکان ثبت وجود "
+                           "ندارد."));
         // Both applied: the next counts are new numbers.
         const int next = call(*a, QStringLiteral("StartSTG"), {1}).toInt();
         QVERIFY(next > qMax(countA, countB));
