@@ -78,6 +78,17 @@ QString spokenBalance(qint64 value, QLatin1String bed, QLatin1String bes)
     return spokenSize(value) + (value > 0 ? bed : bes);
 }
 
+// The stock as the announcements say it: its size and the unit, and below
+// zero the debtor's word after them ("3 units owed"): the prompts have no
+// word for minus, and the balance tells its sign the same way.
+QString spokenStock(qint64 stock)
+{
+    QString text = kMojudiIs + spokenSize(stock) + kUnitIs;
+    if (stock < 0)
+        text += kBed;
+    return text;
+}
+
 // Only these characters of a caller id or the keys go into a file name, and
 // at most `limit` of them: a file name has at most 255 bytes, and a caller id
 // of any length must leave room for the rest of a recording's name.
@@ -633,7 +644,7 @@ QString TAckMenu::AnnouncePrice(const QString &code, QString *error)
     QString text = kCodeKalaIs + PlayNum(StrToInt1(code)) + QLatin1String("Delay.Wav;");
     text += kPriceIs + PlayNum(price) + kRialIs;
     if (m_settings.Mojudi)
-        text += kMojudiIs + PlayNum(stock) + kUnitIs;
+        text += spokenStock(stock);
     return text;
 }
 
@@ -645,7 +656,7 @@ QString TAckMenu::AnnounceStock(const QString &code, QString *error)
     if (m_settings.Price && !m_dm.GetGhym(code, &price, error))
         return QString();
     QString text = kCodeKalaIs + PlayNum(StrToInt1(code)) + QLatin1String("Delay.Wav;");
-    text += kMojudiIs + PlayNum(stock) + kUnitIs;
+    text += spokenStock(stock);
     if (m_settings.Price)
         text += kPriceIs + PlayNum(price) + kRialIs;
     return text;

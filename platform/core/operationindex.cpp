@@ -266,6 +266,7 @@ constexpr Row kRows[] = {
     // A party's permanent save with its ledger account's name, and a bank account's deletion.
     {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
     {921, "DeleteBank", Area::PartiesBanks, "BankNo i", "", Client},
+    {922, "StartSTG", Area::StockDocuments, "StorageNo i", "Rv i", Client},
 };
 // clang-format on
 

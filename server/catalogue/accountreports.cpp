@@ -34,18 +34,21 @@ AND A.Date1>=:D1 AND A.Date1<=:D2)",
 
     // The detail accounts of ledger account Moien with their net turnover
     // from D1 to D2; first the rows without a detail account, as
-    // "0000000000" "بدون تفضيلي" (only when there are such rows).
+    // "0000000000" "بدون تفضيلي" (only when there are such rows). A row
+    // whose detail number has no Tafzili row (the returns' goods rows on
+    // 5301 and 5401 name the item group) is listed under its number.
     c.add(read("MoienTafziliTurnover",
                R"(SELECT '0000000000' AS Moien, 'بدون تفضيلي' AS MoienName, SUM(D.Cost) AS Expr1002
 FROM AccDetail D, Account A
 WHERE D.MoienNo=:Moien AND D.TafziliNo=0 AND A.SanadNum=D.SanadNum AND A.Date1>=:D1 AND A.Date1<=:D2
 HAVING COUNT(*)>0
 UNION ALL
-SELECT T.TafziliCode AS Moien, T.TafziliName AS MoienName, SUM(D.Cost) AS Expr1002
-FROM AccDetail D, Account A, Tafzili T
-WHERE D.MoienNo=:Moien AND A.SanadNum=D.SanadNum AND A.Date1>=:D1 AND A.Date1<=:D2
-AND T.MoienNo=D.MoienNo AND T.TafziliNo=D.TafziliNo
-GROUP BY T.TafziliCode, T.TafziliName
+SELECT IFNULL(T.TafziliCode, CAST(D.TafziliNo AS TEXT)) AS Moien, IFNULL(T.TafziliName, '') AS MoienName,
+  SUM(D.Cost) AS Expr1002
+FROM AccDetail D JOIN Account A ON A.SanadNum=D.SanadNum
+LEFT JOIN Tafzili T ON T.MoienNo=D.MoienNo AND T.TafziliNo=D.TafziliNo
+WHERE D.MoienNo=:Moien AND D.TafziliNo<>0 AND A.Date1>=:D1 AND A.Date1<=:D2
+GROUP BY D.TafziliNo
 ORDER BY Moien)",
                {integer("Moien"), integer("D1"), integer("D2")}));
 

@@ -79,15 +79,15 @@ WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND D.ItemID=:ItemID
                {integer("D1"), integer("D2"), integer("ItemID")}));
     c.add(read("BuySelChartSel",
                R"(SELECT Sum((D.ItemNum-D.RejNum)*(D.UnitPrice)) AS Expr1000 FROM SelFactor F, SelDet D
-WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND D.ItemID=:ItemID)",
+WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND D.ItemID=:ItemID AND F.Pre1=0)",
                {integer("D1"), integer("D2"), integer("ItemID")}));
     c.add(read("SelItemChartSale",
                R"(SELECT Sum((D.ItemNum)*(D.UnitPrice)) AS Expr1000 FROM SelFactor F, SelDet D
-WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND F.Rej=0)",
+WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND F.Rej=0 AND F.Pre1=0)",
                {integer("D1"), integer("D2")}));
     c.add(read("SelItemChartProfit",
                R"(SELECT Sum((D.ItemNum)*(D.UnitPrice-D.MidPrice)) AS Expr1000 FROM SelFactor F, SelDet D
-WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND F.Rej=0)",
+WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND F.Rej=0 AND F.Pre1=0)",
                {integer("D1"), integer("D2")}));
 
     // ---- profit statement ----------------------------------------------------------

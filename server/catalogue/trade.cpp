@@ -85,9 +85,8 @@ void registerTradeStatements(StatementCatalogue &c)
     // An item's name and model apart, for a typed code or barcode.
     c.add(read("ItemNameAndModel", "SELECT ItemName, Model FROM Storage WHERE ItemID=:ItemID",
                {integer("ItemID")}));
-    // Stock-taking and the storage desk. The open count is the one after the
-    // last confirmed; its next row number follows its highest.
-    c.add(read("STGNextCount", "SELECT COALESCE(MAX(STGID), 0) + 1 AS STGID FROM STGMaster"));
+    // Stock-taking and the storage desk (the count a window works on comes
+    // from StartSTG). A count's next row number follows its highest.
     c.add(read("STGNextRow",
                "SELECT COALESCE(MAX(RowNum), 0) + 1 AS RowNum FROM STGardani WHERE STGID=:STGID",
                {integer("STGID")}));

@@ -26,6 +26,15 @@ void SaveItemSanad(TKorvalis &s, CallArgs &c)
     c.setResult(sanad);
 }
 
+// The count a stock-taking window opens on, chosen inside the write.
+void StartSTG(TKorvalis &s, CallArgs &c)
+{
+    Posting p(s, c.operation());
+    const int stgId = StockDocumentWriter(p).StartSTG(c.integer(u"StorageNo"));
+    p.commit();
+    c.setResult(stgId);
+}
+
 void NewSTG(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
@@ -79,6 +88,7 @@ void registerStockDocuments(Dispatcher &d)
 {
     Registrar r(d, Area::StockDocuments);
     r.add(u"SaveItemSanad", ops::SaveItemSanad);
+    r.add(u"StartSTG", ops::StartSTG);
     r.add(u"NewSTG", ops::NewSTG);
     r.add(u"NewMasterSTG", ops::NewMasterSTG);
     r.add(u"SendItemTo", ops::SendItemTo);

@@ -34,9 +34,10 @@ void SaveTrashSanad(TKorvalis &s, CallArgs &c)
 }
 
 // Replaces the rows of a voucher by the operator's scratch rows (refused,
-// changing nothing, when they do not balance, or when the voucher is a
-// document's or has rows and the operator is no administrator); the old
-// rows are kept in the trash as a correction.
+// changing nothing, when they do not balance, when the voucher is a
+// document's or has rows and the operator is no administrator, or when it
+// is no longer as this connection loaded it); the old rows are kept in the
+// trash as a correction.
 void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
@@ -44,6 +45,8 @@ void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
     checkManualVoucherChange(s, sanad);
     VoucherWriter v(p);
     v.CheckTrashBalance();
+    checkLoadedVoucher(p, sanad);
+    forgetLoadedVoucherAfterCommit(p, sanad);
     v.SendSanadToTrash(sanad, 1);
     v.DeleteSanadDetail(sanad);
     v.MoveTrashToSanad(sanad);

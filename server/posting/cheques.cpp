@@ -89,13 +89,20 @@ StoredCheckOut readCheckOut(PeriodDb &db, int checkId)
             q.value(7).toInt()};
 }
 
-// Refuses a movement from any state but the listed ones.
+// Refuses a movement from any state but the listed ones. The list the
+// operator chose from may be older than another operator's movement of the
+// same cheque: the operator is told the state it has now.
 void requireState(const QString &what, int checkId, int state, std::initializer_list<int> from)
 {
     for (int s : from)
         if (s == state)
             return;
-    refuse(u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
+    const QString name = chequeStateName(state);
+    refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                       name.isEmpty()
+                           ? u"وضعيت اين چك تغيير كرده است؛ فهرست چكها را دوباره باز كنيد،"_s
+                           : u"وضعيت اين چك اكنون «%1» است؛ فهرست چكها را دوباره باز كنيد،"_s.arg(name),
+                       u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
 }
 
 // Refuses the undoing of a voucher written by another operator.

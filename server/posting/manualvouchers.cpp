@@ -8,6 +8,8 @@
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <stdexcept>
 
 namespace korvalis {
@@ -39,6 +41,34 @@ const Probe kProbes[] = {
     {VoucherOriginCode::SalaryPayment, uR"(SELECT 1 FROM "PersPay" WHERE "SanadNum" = ? LIMIT 1)"},
     {VoucherOriginCode::SalaryPrepayment, uR"(SELECT 1 FROM "PrePersPay" WHERE "SanadNum" = ? LIMIT 1)"},
 };
+
+// The voucher as the editor would correct it: its header, its rows in order
+// and the count of its kept rows (each correction or deletion adds some,
+// so one that left the same figures still tells). Empty for no voucher.
+QString voucherVersion(PeriodDb &db, int sanadNum)
+{
+    QString out;
+    const auto add = [&](const QString &sql) {
+        QSqlQuery q = runSql(db, sql, {sanadNum});
+        while (q.next()) {
+            const int columns = q.record().count();
+            for (int i = 0; i < columns; ++i) {
+                const QVariant v = q.value(i);
+                out += v.isNull() ? u"\u2205"_s : v.toString();
+                out += QChar(0x1f);
+            }
+            out += QChar(0x1e);
+        }
+        out += QChar(0x1d);
+    };
+    add(uR"(SELECT * FROM "Account" WHERE "SanadNum" = ?)"_s);
+    if (out.size() == 1)
+        return QString();
+    add(uR"(SELECT "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr" FROM "AccDetail" WHERE "SanadNum" = ?
+        ORDER BY "RowNum", rowid)"_s);
+    add(uR"(SELECT COUNT(*) FROM "AccDetailTrash" WHERE "SanadNum" = ?)"_s);
+    return out;
+}
 
 } // namespace
 
@@ -76,6 +106,45 @@ void LoadSanadIntoTrash(Posting &p, int sanadNum)
         SELECT "SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr", ? FROM "AccDetail"
         WHERE "SanadNum" = ? ORDER BY "RowNum")"_s,
         {user, sanadNum});
+    TKorvalis &session = p.session();
+    const QString version = voucherVersion(p.db(), sanadNum);
+    p.afterCommit(
+        [&session, sanadNum, version] { session.Buffers.OpenedVouchers.insert(sanadNum, version); });
+}
+
+void checkLoadedVoucher(Posting &p, int sanadNum)
+{
+    const QMap<int, QString> &opened = p.session().Buffers.OpenedVouchers;
+    const auto loaded = opened.constFind(sanadNum);
+    if (loaded == opened.cend())
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"سند %1 براي اصلاح باز نشده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+                           u"Voucher %1 was not loaded for a correction on this connection: the correction "
+                           u"is not saved"_s.arg(sanadNum));
+    const QString now = voucherVersion(p.db(), sanadNum);
+    if (now == *loaded)
+        return;
+    const bool deleted =
+        now.isEmpty() ||
+        !queryValue(p.db(), uR"(SELECT 1 FROM "AccDetail" WHERE "SanadNum" = ? LIMIT 1)"_s, {sanadNum})
+             .isValid();
+    if (deleted)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"سند %1 پس از باز شدن توسط كاربر ديگري حذف شده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+            u"Voucher %1 was deleted after it was loaded for a correction: the correction is "
+            u"not saved"_s.arg(sanadNum));
+    refuseAsWindowWith(
+        WindowMessage::CannotSaveBecause,
+        u"سند %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+        u"Voucher %1 was changed by another operator after it was loaded for a correction: "
+        u"the correction is not saved"_s.arg(sanadNum));
+}
+
+void forgetLoadedVoucherAfterCommit(Posting &p, int sanadNum)
+{
+    TKorvalis &session = p.session();
+    p.afterCommit([&session, sanadNum] { session.Buffers.OpenedVouchers.remove(sanadNum); });
 }
 
 void RestoreKeptTrash(Posting &p)

@@ -29,7 +29,8 @@ void checkManualVoucherChange(TKorvalis &session, int sanadNum);
 // Replaces the session operator's scratch rows (AccTrash) by the rows of a
 // saved voucher, with their own row numbers, amounts and descriptions and
 // the voucher's number, inside the posting's transaction: the voucher
-// editor then corrects them. Nothing else of the voucher changes; a number
+// editor then corrects them. The voucher as loaded is remembered on the
+// connection once the posting commits (checkLoadedVoucher). Nothing else of the voucher changes; a number
 // without rows leaves the operator without scratch rows. The rows the
 // operator had are kept aside, under the operator's id negated (no operator
 // has a negative id), replacing what an earlier load kept, so that
@@ -37,6 +38,23 @@ void checkManualVoucherChange(TKorvalis &session, int sanadNum);
 // Operator 2 with rows 1 and 9 loads voucher 7 (rows 1 and 2): operator 2
 // has rows 1 and 2 of voucher 7, and "-2" rows 1 and 9.
 void LoadSanadIntoTrash(Posting &posting, int sanadNum);
+
+// The voucher a correction is saved over must be as the connection loaded
+// it: LoadSanadIntoTrash remembers the voucher's header, its rows and how
+// many times its rows were replaced or deleted (the kept rows in
+// AccDetailTrash); checkLoadedVoucher, inside the saving posting, compares
+// them with the voucher as it is now and refuses with window message 121
+// and a Persian reason (open the voucher again) when the connection never
+// loaded it, or another operator corrected or deleted it in between:
+//
+//     A: AccTrashLoadSanad(125)      remembers voucher 125
+//     B: DeleteSanad(125)            deletes its rows
+//     A: SaveUpdateSanad(125)        refused: "... حذف شده است ..."
+//
+// forgetLoadedVoucherAfterCommit drops what was remembered once the saving
+// posting commits: saved again, the correction would need a new load.
+void checkLoadedVoucher(Posting &posting, int sanadNum);
+void forgetLoadedVoucherAfterCommit(Posting &posting, int sanadNum);
 
 // Ends a correction, once after each LoadSanadIntoTrash: the session
 // operator's scratch rows (the voucher's, corrected or not) are replaced by

@@ -112,10 +112,35 @@ int StockDocumentWriter::SaveItemSanad(const QString &initColumn, const PendingV
     return sanad;
 }
 
+int StockDocumentWriter::StartSTG(int storageNo)
+{
+    PeriodDb &db = m_posting.db();
+    const QVariant open = queryValue(db, uR"(SELECT MIN(T."STGID") FROM "STGardani" T
+        LEFT JOIN "STGMaster" M ON M."STGID" = T."STGID"
+        WHERE T."StorageNo" = ? AND COALESCE(M."Open1", 0) = 0)"_s,
+                                     {storageNo});
+    if (!open.isNull() && open.isValid())
+        return open.toInt();
+    const int stgId = queryValue(db, uR"(SELECT MAX(COALESCE((SELECT MAX("STGID") FROM "STGMaster"), 0),
+        COALESCE((SELECT MAX("STGID") FROM "STGardani"), 0)) + 1)"_s)
+                          .toInt();
+    runSql(db, uR"(INSERT INTO "STGMaster" ("STGID", "Date1", "SanadNum", "Open1") VALUES (?, 0, 0, 0))"_s,
+           {stgId});
+    return stgId;
+}
+
 void StockDocumentWriter::NewSTG(int stgId, int itemId, int storageNo, int rowNum, double itemNum,
                                  const QString &descr)
 {
     PeriodDb &db = m_posting.db();
+    // A count another window of the storage confirmed takes no more rows:
+    // they would never be applied.
+    if (queryValue(db, uR"(SELECT 1 FROM "STGMaster" WHERE "STGID" = ? AND "Open1" <> 0)"_s, {stgId})
+            .isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد،"_s,
+            QStringLiteral("NewSTG refused: stock-taking %1 was confirmed already").arg(stgId));
     const QVariantList key{stgId, itemId, storageNo, descr};
     const QVariant found = queryValue(db, uR"(SELECT "RowNum" FROM "STGardani"
         WHERE "STGID" = ? AND "ItemID" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
@@ -145,9 +170,12 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
     StockWriter stock(m_posting);
     const int sanad = voucher.NewSanadRecord();
     // The stock-taking's row keeps the date and voucher it was first applied
-    // with; applying it again only leaves it marked.
+    // with; applying it again only leaves it marked. The row StartSTG wrote
+    // when the count began takes them now.
     runSql(db, uR"(INSERT INTO "STGMaster" ("STGID", "Date1", "SanadNum", "Open1") VALUES (?, ?, ?, 0)
-        ON CONFLICT ("STGID") DO UPDATE SET "Open1" = 1)"_s,
+        ON CONFLICT ("STGID") DO UPDATE SET "Open1" = 1,
+          "Date1" = CASE WHEN "SanadNum" = 0 THEN "excluded"."Date1" ELSE "Date1" END,
+          "SanadNum" = CASE WHEN "SanadNum" = 0 THEN "excluded"."SanadNum" ELSE "SanadNum" END)"_s,
            {stgId, date1, sanad});
     struct Counted
     {
@@ -158,9 +186,10 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
     {
         // Rows of one item differ by description (a serial number a row):
         // the item's count is their sum, applied once.
-        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", SUM("ItemNum") FROM "STGardani" WHERE "STGID" = ?
+        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", SUM("ItemNum") FROM "STGardani"
+            WHERE "STGID" = ? AND "StorageNo" = ?
             GROUP BY "ItemID" ORDER BY MIN("RowNum"), MIN(rowid))"_s,
-                             {stgId});
+                             {stgId, storageNo});
         while (q.next())
             counted.append({q.value(0).toInt(), q.value(1).toDouble()});
     }

@@ -81,25 +81,33 @@ public:
     // the figure is 9.
     int SaveItemSanad(const QString &initColumn, const PendingVoucherRows &voucherRows);
 
+    // The stock-taking a window of storage `storageNo` works on: the lowest
+    // count holding rows of that storage and not yet applied, else a new
+    // number above every count's, held by an STGMaster row (Open1 0, no date
+    // nor voucher) so that a window opened at the same time on another
+    // storage draws the next one. Answers the count's number.
+    // Example: counts 1-4 applied, storage 2's rows under 5 -> storage 2
+    // gets 5, storage 1 gets 6 and then 7 in a second window.
+    int StartSTG(int storageNo);
+
     // Adds a counted row to stock-taking `stgId`: a row of the same item,
     // storage and description takes the quantity on top of its own, else a
-    // row numbered `rowNum` is added.
+    // row numbered `rowNum` is added. A count already confirmed (another
+    // window of the storage confirmed it) is refused.
     // Example: 4 and then 3 of item 7 in storage 1, "قفسه 1" -> one row of 7.
     void NewSTG(int stgId, int itemId, int storageNo, int rowNum, double itemNum, const QString &descr);
 
     // Applies stock-taking `stgId` to storage `storageNo` under a new voucher:
-    // every item counted (whatever storage its rows name), in the order of its
-    // first row, gets its figure in that storage set to the sum of its counted
-    // rows, one difference an item. A shortage leaves at the cost (GetMidBuy, journal text empty),
-    // a surplus arrives at the current cost price (GetMidPrice) with the text
-    // "انبارگرداني"; an equal count moves nothing. The difference in value
-    // goes as row 1 to 5101 (a net shortage) or 5401 (a net surplus) and as
-    // row 2, negated, to `moienNo`; none when it is 0. The stock-taking's
-    // STGMaster row (written with the date and voucher the first time) ends
-    // with Open1 set. Answers the voucher. A storage not on file or a date
-    // that does not exist (14031399) is refused before anything is written.
-    // Example: stock 10, counted 7, cost 100 -> journal -3, rows -300 on 5101
-    // and 300 on moienNo; counted as 3 "S1" and 4 "S2", the same.
+    // every item counted in that storage (rows of another storage under the
+    // same number are left to their own count), in the order of its first row, gets its figure in that
+    // storage set to the sum of its counted rows, one difference an item. A shortage leaves at the cost
+    // (GetMidBuy, journal text empty), a surplus arrives at the current cost price (GetMidPrice) with the
+    // text "انبارگرداني"; an equal count moves nothing. The difference in value goes as row 1 to 5101 (a net
+    // shortage) or 5401 (a net surplus) and as row 2, negated, to `moienNo`; none when it is 0. The
+    // stock-taking's STGMaster row (written with the date and voucher the first time) ends with Open1 set.
+    // Answers the voucher. A storage not on file or a date that does not exist (14031399) is refused before
+    // anything is written. Example: stock 10, counted 7, cost 100 -> journal -3, rows -300 on 5101 and 300 on
+    // moienNo; counted as 3 "S1" and 4 "S2", the same.
     int NewMasterSTG(int storageNo, int stgId, int date1, int moienNo);
 
     // Moves every line from its storage to `toStorage` under a new voucher:

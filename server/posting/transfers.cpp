@@ -94,7 +94,10 @@ int transferVoucher(PeriodDb &db, int hno)
 {
     const QVariant s = queryValue(db, uR"(SELECT "SanadNum" FROM "Havaleh" WHERE "HNO" = ?)"_s, {hno});
     if (!s.isValid())
-        refuse(QStringLiteral("Transfer %1 does not exist").arg(hno));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين حواله ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را دوباره باز كنيد،"_s,
+            QStringLiteral("Transfer %1 does not exist").arg(hno));
     return s.toInt();
 }
 
@@ -128,11 +131,16 @@ int TransferWriter::UpdateHavaleh(int hno, const Transfer &t, bool incoming, int
 {
     PeriodDb &db = m_posting.db();
     const int current = transferVoucher(db, hno);
+    // Every correction moves the transfer to a new voucher: the voucher the
+    // window read tells whether another operator corrected it since.
     if (current != sanadNum1)
-        refuse(QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
-                   .arg(sanadNum1)
-                   .arg(hno)
-                   .arg(current));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s,
+            QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
+                .arg(sanadNum1)
+                .arg(hno)
+                .arg(current));
     // An outgoing transfer's cheque goes with its rows, whichever way the
     // transfer now runs, so no outstanding cheque is left without its voucher.
     clearVoucher(sanadNum1);

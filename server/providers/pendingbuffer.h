@@ -227,6 +227,11 @@ struct SessionBuffers
     // by purpose and invoice number.
     QMap<std::pair<int, int>, QString> OpenedInvoices;
 
+    // What each voucher looked like when the connection loaded it into the
+    // voucher editor for a correction (LoadSanadIntoTrash,
+    // server/posting/manualvouchers.h), by voucher number.
+    QMap<int, QString> OpenedVouchers;
+
     // Closes every buffer, dropping what is pending in it.
     void closeAll();
 };

@@ -95,9 +95,10 @@ ORDER BY SanadNum)",
 FROM AccDetail D, Moien M
 WHERE SanadNum=:SanadNum AND M.Moien=D.MoienNo AND D.TafziliNo=0
 UNION ALL
-SELECT SanadNum, RowNum, D.MoienNo, D.TafziliNo, Cost, Descr, MoienName || '-' || TafziliName
-FROM AccDetail D, Moien M, Tafzili T
-WHERE SanadNum=:SanadNum AND M.Moien=D.MoienNo AND D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
+SELECT SanadNum, RowNum, D.MoienNo, D.TafziliNo, Cost, Descr, MoienName || IFNULL('-' || TafziliName, '')
+FROM AccDetail D JOIN Moien M ON M.Moien=D.MoienNo
+LEFT JOIN Tafzili T ON D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
+WHERE SanadNum=:SanadNum AND D.TafziliNo<>0
 ORDER BY Cost DESC, RowNum)",
                {integer("SanadNum")});
     ProviderDef voucherRows;
@@ -115,17 +116,17 @@ SELECT A.SanadNum, Date1, Cost, Descr, D.TafziliNo, ' ندارد                
 FROM Account A, AccDetail D
 WHERE A.SanadNum=D.SanadNum AND MoienNo=:Moien AND Date1>=:D1 AND Date1<=:D2 AND D.TafziliNo=0
 UNION ALL
-SELECT A.SanadNum, Date1, Cost, Descr, D.TafziliNo, TafziliName, 0 AS FactNum, 0
-FROM Account A, AccDetail D, Tafzili T
-WHERE A.SanadNum=D.SanadNum AND D.MoienNo=:Moien AND Date1>=:D1 AND Date1<=:D2
-AND D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
+SELECT A.SanadNum, Date1, Cost, Descr, D.TafziliNo, IFNULL(TafziliName, CAST(D.TafziliNo AS TEXT)), 0 AS FactNum, 0
+FROM Account A JOIN AccDetail D ON A.SanadNum=D.SanadNum
+LEFT JOIN Tafzili T ON D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
+WHERE D.MoienNo=:Moien AND Date1>=:D1 AND Date1<=:D2 AND D.TafziliNo<>0
 UNION ALL
 SELECT F.SanadNum, A.Date1, 0,
   Str(D.ItemNum) || ' ' || IFNULL(S.Unit1, '') || ' ' || IFNULL(S.ItemName, '') || ' ' || IFNULL(S.Model, ''), 0,
   '-', F.FactNum, UnitPrice
 FROM Account A, SelFactor F, SelDet D, Storage S, Customers C
 WHERE :Detail<>0 AND A.Date1>=:D1 AND A.Date1<=:D2 AND
-F.SanadNum=A.SanadNum AND F.FactNum=D.FactNum AND
+F.SanadNum=A.SanadNum AND F.FactNum=D.FactNum AND F.Pre1=0 AND
 D.ItemID=S.ItemID AND F.CID=C.CID AND C.MoienNo=:Moien
 UNION ALL
 SELECT F.SanadNum, A.Date1, 0,
@@ -144,12 +145,12 @@ WHERE D.TafziliNo=0 AND D.SanadNum IN (
   WHERE Date1>=:d1 AND Date1<=:D2 AND A1.SanadNum>=:s1 AND A1.SanadNum<=:s2)
 AND A.SanadNum=D.SanadNum AND M.Moien=D.MoienNo
 UNION ALL
-SELECT D.SanadNum, A.Date1, D.Descr, M.MoienName || '-' || TafziliName, Cost, D.MoienNo
-FROM AccDetail D, Account A, Moien M, Tafzili T
-WHERE D.SanadNum IN (
+SELECT D.SanadNum, A.Date1, D.Descr, M.MoienName || IFNULL('-' || TafziliName, ''), Cost, D.MoienNo
+FROM AccDetail D JOIN Account A ON A.SanadNum=D.SanadNum JOIN Moien M ON M.Moien=D.MoienNo
+LEFT JOIN Tafzili T ON D.MoienNo=T.MoienNo AND D.TafziliNo=T.TafziliNo
+WHERE D.TafziliNo<>0 AND D.SanadNum IN (
   SELECT A1.SanadNum FROM Account A1
   WHERE Date1>=:d1 AND Date1<=:D2 AND A1.SanadNum>=:s1 AND A1.SanadNum<=:s2)
-AND A.SanadNum=D.SanadNum AND M.Moien=D.MoienNo AND D.MoienNo=T.MoienNo AND D.TafziliNo=T.TafziliNo
 ORDER BY D.SanadNum)",
                {integer("d1"), integer("D2"), integer("s1"), integer("s2")});
     t << query("AccCollRoundRptDSP1", R"(SELECT D.SanadNum, Cost, Descr, Date1, MoienName
@@ -296,7 +297,7 @@ FROM BuyDet B, Storage S WHERE FactNum=:FactNum AND B.ItemID=S.ItemID)",
   Sum(D.ItemNum*(D.UnitPrice-D.MidPrice)) AS UM, S.TafziliNo, GroupName, S.ItemID
 FROM SelFactor F, SelDet D, Storage S, StGroups G
 WHERE F.FactNum=D.FactNum AND F.Date1>=:d1 AND F.Date1<=:D2 AND
-D.ItemID=S.ItemID AND S.TafziliNo=G.TafziliNo AND F.Rej=false
+D.ItemID=S.ItemID AND S.TafziliNo=G.TafziliNo AND F.Rej=false AND F.Pre1=false
 GROUP BY ItemName, Model, Unit1, S.TafziliNo, GroupName, S.ItemID
 UNION ALL
 SELECT ItemName, Model, Unit1, 0.0 AS ItemNum1, Sum(D.ItemNum) AS RejNum,

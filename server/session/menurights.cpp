@@ -264,6 +264,7 @@ const QList<MenuRight> &menuRights()
         {u"stmt:SerialRemove", {kPurchase, kSale, kCustomerReturn, kSaleReturn, kQuickSale, kStockTaking}},
         // Stock documents of the storage windows.
         {u"SendItemTo", {kSendItems}},
+        {u"StartSTG", {kStockTaking}},
         {u"NewSTG", {kStockTaking}},
         {u"NewMasterSTG", {kStockTaking}},
         {u"stmt:STGDeleteRow", {kStockTaking}},

@@ -214,6 +214,10 @@ void TstVoiceMenu::init()
         "1500)");
     sql("INSERT INTO BarCode (BarCode, ItemID) VALUES ('6260001234567', 1), ('2233884295', 2), ('00042', 3)");
     sql("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 2.4), (1, 2, 1.0), (2, 1, 7)");
+    // An item sold beyond its stock: 2 in one storage, -5 in another.
+    sql("INSERT INTO Storage (ItemID, ItemName, SelPrice) VALUES (5, 'e', 800)");
+    sql("INSERT INTO BarCode (BarCode, ItemID) VALUES ('555', 5)");
+    sql("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (5, 1, 2), (5, 2, -5)");
     // Parties: 105 with four movements, 7 with one.
     sql("INSERT INTO Customers (CID, CName, MoienNo, Code) VALUES (2, 'x', 5001, '105'), (3, 'y', 5002, "
         "'7')");
@@ -288,6 +292,31 @@ void TstVoiceMenu::calls_data()
                        "caller hangs up",
                        hangUp}
         << QStringList{"4#2:1:0912"};
+
+    QTest::newRow("stock below zero: its size and the debtor's word, by stock and by price")
+        << "PM"
+        << "0912"
+        << "done|keys 2|keys 555*|done|keys *|keys 1|keys 555*|hangup"
+        << QStringList{answer,
+                       greet,
+                       menu,
+                       stop,
+                       codKala,
+                       stop,
+                       play({"CodeKalaIs", num(555), "Delay", "MojudiIs", num(3), "UnitIs", "Bed", "PriceIs",
+                             num(800), "RialIs"}),
+                       codKala,
+                       stop,
+                       menu,
+                       stop,
+                       codKala,
+                       stop,
+                       play({"CodeKalaIs", num(555), "Delay", "PriceIs", num(800), "RialIs", "MojudiIs",
+                             num(3), "UnitIs", "Bed"}),
+                       stop,
+                       "caller hangs up",
+                       hangUp}
+        << QStringList{"555:1:0912", "555:1:0912"};
 
     QTest::newRow("unknown item says 0; price without stock")
         << "P"

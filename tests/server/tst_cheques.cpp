@@ -320,7 +320,9 @@ private slots:
             args = {id, received ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut"), sanad};
         const QList<QVariantList> before = snapshot();
         const QString message = serverDetail([&] { call(*m_c, op, args); });
-        QVERIFY2(message.contains(QStringLiteral("Cheque %1 cannot be").arg(id)) ||
+        // Another operator may have moved the cheque since the list was
+        // read: the operator is told the state it has now, in Persian.
+        QVERIFY2((message.startsWith(S("وضعيت اين چك")) && message.endsWith(S("امکان ثبت وجود ندارد."))) ||
                      (state == 99 && message.contains(QStringLiteral("There is no"))),
                  qPrintable(message));
         QCOMPARE(snapshot(), before);

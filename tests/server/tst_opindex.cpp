@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(226));
+    QCOMPARE(ops.size(), size_t(227));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,13 +45,13 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 226);
-    QCOMPARE(names.size(), 226);
+    QCOMPARE(ids.size(), 227);
+    QCOMPARE(names.size(), 227);
     QCOMPARE(lock, 48); // the 47 of the list, and the sales return that posts
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
     QCOMPARE(beforeLogin, 5);
-    QCOMPARE(withResult, 96);
+    QCOMPARE(withResult, 97);
 
     // The first and last rows keep their place in the order of the index.
     QCOMPARE(ops.front().name, QStringLiteral("NewItem"));
@@ -59,11 +59,11 @@ void TstOpIndex::totals()
     QCOMPARE(ops[217].id, 391);
     // The stored reports' operations follow it, then the password, the
     // voucher editor's and viewer's own three, the party's permanent save and
-    // the bank account's deletion.
+    // the bank account's deletion, the stock-taking's start.
     QCOMPARE(ops[219].name, QStringLiteral("ExportReports"));
     QCOMPARE(ops[220].name, QStringLiteral("SetPassword"));
     QCOMPARE(ops[222].name, QStringLiteral("AccTrashLoadSanad"));
-    QCOMPARE(ops.back().name, QStringLiteral("DeleteBank"));
+    QCOMPARE(ops.back().name, QStringLiteral("StartSTG"));
 }
 
 void TstOpIndex::areaCounts_data()
@@ -98,7 +98,7 @@ void TstOpIndex::areaCounts_data()
         {"loans", Area::Loans, 7, 7},
         {"items", Area::Items, 9, 3},
         {"barcodes", Area::Barcodes, 7, 0},
-        {"stock documents", Area::StockDocuments, 6, 2},
+        {"stock documents", Area::StockDocuments, 7, 2},
         {"production", Area::Production, 9, 9},
         {"payroll", Area::Payroll, 11, 10},
         {"fixed assets", Area::FixedAssets, 4, 4},

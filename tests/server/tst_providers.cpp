@@ -532,8 +532,17 @@ private slots:
             "VALUES (1, 1, 'متفرقه', 14050110, 7, 1000)");
         sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
             "VALUES (1, 1, 1, 1, 2, 500, 399.75, 0)");
+        // An open pre-invoice (a price offer) in the same voucher: no sales
+        // read counts it.
+        sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice, Pre1) "
+            "VALUES (2, 1, 'متفرقه', 14050110, 7, 50000, 1)");
+        sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
+            "VALUES (2, 1, 1, 1, 10, 5000, 0, 0)");
         auto c = connect();
         QCOMPARE(login(*c, "ADMIN", "secret"), 1);
+        const QCborArray month = params({{"D1", 14050101}, {"D2", 14050131}});
+        QCOMPARE(values(fetch(*c, "DSP1", month, "SelItemChartSale"), "Expr1000"), QVariantList{1000});
+        QCOMPARE(values(fetch(*c, "DSP1", month, "SelItemChartProfit"), "Expr1000"), QVariantList{200.5});
 
         const QCborMap turnover =
             fetch(*c, "AccRoundRptQueryDSP1",

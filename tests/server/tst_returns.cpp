@@ -8,6 +8,9 @@
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
+#include <QCborArray>
+#include <QCborMap>
+
 using namespace korvalis;
 using namespace korvalis::test;
 
@@ -145,6 +148,36 @@ class TstReturns : public QObject
              {1, kParty, QStringLiteral("S-5"), 14050320, QStringLiteral("800"), QStringLiteral("100"),
               QStringLiteral("200"), QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("20"),
               QStringLiteral("0")});
+    }
+
+    // The rows of provider `prov` fetched with `params` (name, value pairs),
+    // each as a map of its columns.
+    static QList<QVariantMap> fetchRows(WireClient &c, const QString &prov,
+                                        std::initializer_list<std::pair<const char *, QVariant>> params)
+    {
+        QCborArray p;
+        for (const auto &[n, v] : params) {
+            QCborMap m;
+            m.insert(QLatin1String("n"), QString::fromLatin1(n));
+            m.insert(QLatin1String("v"), QCborValue::fromVariant(v));
+            p.append(m);
+        }
+        QCborMap r;
+        r.insert(QLatin1String("t"), QLatin1String("fetch"));
+        r.insert(QLatin1String("prov"), prov);
+        r.insert(QLatin1String("params"), p);
+        const QCborMap packet = c.request(r);
+        QStringList names;
+        for (const QCborValue &col : packet.value(QLatin1String("cols")).toArray())
+            names.append(col.toMap().value(QLatin1String("n")).toString());
+        QList<QVariantMap> out;
+        for (const QCborValue &row : packet.value(QLatin1String("rows")).toArray()) {
+            QVariantMap m;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                m.insert(names.at(i), row.toArray().at(i).toVariant());
+            out.append(m);
+        }
+        return out;
     }
 
 private slots:
@@ -379,6 +412,76 @@ private slots:
                  (QList<QVariantList>{{2, 1, 1, 1.0}}));
         QCOMPARE(call(*c, QStringLiteral("ClearSelRejFactor"), {-1, false}).toInt(), 2);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM BuyTrash")).toInt(), 0);
+    }
+
+    // The goods rows of both returns name the item group's detail number
+    // under a ledger account where the group has no detail account: the
+    // day's journal still lists every row and balances, and the ledger
+    // account's card and detail turnover show them.
+    void reportsKeepReturnRows()
+    {
+        auto c = m_f.login(2);
+        purchase(*c);
+        buyReturn(*c, 1.0, false);
+        selReturn(*c, sale(*c), false);
+        const int buyRej = m_f.value(QStringLiteral("SELECT SanadNum FROM BuyRej")).toInt();
+        const int selRej = m_f.value(QStringLiteral("SELECT SanadNum FROM SelRej")).toInt();
+        const int buyMoien =
+            m_f.value(QStringLiteral("SELECT MoienNo FROM AccDetail WHERE SanadNum = ? AND RowNum = 10"),
+                      {buyRej})
+                .toInt();
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Tafzili WHERE MoienNo IN (?, 5401) "
+                                          "AND TafziliNo = 3"),
+                           {buyMoien})
+                     .toInt(),
+                 0);
+
+        const QList<QVariantMap> journal =
+            fetchRows(*c, QStringLiteral("AccRoundAllRptQueryDSP1"),
+                      {{"d1", 14050320}, {"D2", 14050320}, {"s1", 0}, {"s2", 999999}});
+        qint64 sum = 0;
+        for (const QVariantMap &r : journal)
+            sum += r.value(QStringLiteral("Cost")).toLongLong();
+        QCOMPARE(sum, 0);
+        QCOMPARE(journal.size(),
+                 m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail D, Account A "
+                                          "WHERE A.SanadNum = D.SanadNum AND A.Date1 = 14050320"))
+                     .toInt());
+
+        const auto card = [&](int moien) {
+            QList<QVariantList> out;
+            for (const QVariantMap &r :
+                 fetchRows(*c, QStringLiteral("AccRoundRptQueryDSP1"),
+                           {{"Moien", moien}, {"D1", 14050301}, {"D2", 14050331}, {"Detail", 0}}))
+                out.append({r.value(QStringLiteral("SanadNum")).toInt(),
+                            r.value(QStringLiteral("Cost")).toLongLong(),
+                            r.value(QStringLiteral("TafziliNo")).toInt()});
+            return out;
+        };
+        QCOMPARE(card(5401), (QList<QVariantList>{{selRej, 1500, 3}}));
+        QVERIFY(card(buyMoien).contains(QVariantList{buyRej, -300, 3}));
+        QVERIFY(card(buyMoien).contains(QVariantList{buyRej, -50, 5}));
+
+        QCborMap stmt;
+        stmt.insert(QLatin1String("t"), QLatin1String("fetch"));
+        stmt.insert(QLatin1String("prov"), QLatin1String("DSP1"));
+        stmt.insert(QLatin1String("stmt"), QLatin1String("MoienTafziliTurnover"));
+        QCborArray p;
+        for (const auto &[n, v] :
+             {std::pair<const char *, int>{"Moien", 5401}, {"D1", 14050301}, {"D2", 14050331}}) {
+            QCborMap m;
+            m.insert(QLatin1String("n"), QString::fromLatin1(n));
+            m.insert(QLatin1String("v"), v);
+            p.append(m);
+        }
+        stmt.insert(QLatin1String("params"), p);
+        const QCborArray turnover = c->request(stmt).value(QLatin1String("rows")).toArray();
+        QCOMPARE(turnover.size(), 1);
+        QCOMPARE(turnover.at(0).toArray().at(2).toInteger(), 1500);
+
+        // The voucher's own rows as the voucher window lists them.
+        QCOMPARE(fetchRows(*c, QStringLiteral("AccountDetailQueryDSP1"), {{"SanadNum", selRej}}).size(),
+                 voucherRows(selRej).size());
     }
 
     // A sales return without a prepared invoice posts nothing.

@@ -276,6 +276,60 @@ private slots:
             QCOMPARE(voucherRows(sanad).size(), 0);
     }
 
+    // Two storekeepers start counts at once in two storages: each gets its
+    // own number, a window opened again resumes its storage's open count,
+    // and each confirmation sets only its own storage from its own rows,
+    // even a row of another storage filed under its number.
+    void countsOfTwoStoragesApart()
+    {
+        setStock(kGoods, 1, 10);
+        setStock(kGoods, 2, 4);
+        setStock(3, 1, 6);
+        auto a = m_f.login(1);
+        auto b = m_f.login(2);
+        const int countA = call(*a, QStringLiteral("StartSTG"), {1}).toInt();
+        const int countB = call(*b, QStringLiteral("StartSTG"), {2}).toInt();
+        QVERIFY(countA > 0 && countB > 0 && countA != countB);
+        call(*a, QStringLiteral("NewSTG"), {countA, kGoods, 1, 1, 7.0, QString()});
+        call(*b, QStringLiteral("NewSTG"), {countB, kGoods, 2, 1, 15.0, QString()});
+        call(*b, QStringLiteral("NewSTG"), {countB, 3, 2, 2, 3.0, QString()});
+        QCOMPARE(call(*a, QStringLiteral("StartSTG"), {1}).toInt(), countA);
+        QCOMPARE(call(*b, QStringLiteral("StartSTG"), {2}).toInt(), countB);
+        // A row of storage 2 under A's number, as a window of an older
+        // version could file it.
+        m_f.rows(QStringLiteral("INSERT INTO STGardani (STGID, RowNum, ItemID, StorageNo, ItemNum, Descr) "
+                                "VALUES (?, 9, 3, 2, 1, '')"),
+                 {countA});
+
+        call(*a, QStringLiteral("NewMasterSTG"), {1, countA, 14050320, QString(), 8101});
+        QCOMPARE(stock(kGoods, 1), QVariant(7.0));
+        QCOMPARE(stock(3, 1), QVariant(6.0));
+        QCOMPARE(stock(kGoods, 2), QVariant(4.0));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM StorageMojudi WHERE StorageNo = 2")).toInt(),
+                 1);
+        call(*b, QStringLiteral("NewMasterSTG"), {2, countB, 14050320, QString(), 8101});
+        QCOMPARE(stock(kGoods, 2), QVariant(15.0));
+        QCOMPARE(stock(3, 2), QVariant(3.0));
+        QCOMPARE(stock(kGoods, 1), QVariant(7.0));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT STGID, Date1, Open1 FROM STGMaster WHERE STGID IN (?, ?) "
+                                         "ORDER BY STGID"),
+                          {countA, countB}),
+                 (QList<QVariantList>{{countA, 14050320, 1}, {countB, 14050320, 1}}));
+        QVERIFY(m_f.value(QStringLiteral("SELECT MIN(SanadNum) FROM STGMaster WHERE STGID IN (?, ?)"),
+                          {countA, countB})
+                    .toInt() > 0);
+        // A window still open on a confirmed count adds no rows to it.
+        QCOMPARE(
+            serverMessage([&] {
+                call(*b, QStringLiteral("NewSTG"), {countB, kGoods, 2, 3, 1.0, QString()});
+            }),
+            QStringLiteral("اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد، امکان ثبت وجود "
+                           "ندارد."));
+        // Both applied: the next counts are new numbers.
+        const int next = call(*a, QStringLiteral("StartSTG"), {1}).toInt();
+        QVERIFY(next > qMax(countA, countB));
+    }
+
     // Rows of one item told apart by their descriptions (one serial number a
     // row) count together: one difference for the item, not one a row set
     // against what the previous row left.

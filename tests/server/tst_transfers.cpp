@@ -242,6 +242,46 @@ private slots:
         QVERIFY(voucherLockFree());
     }
 
+    // Operator 2's correction of a transfer that operator 1 corrected or
+    // deleted after operator 2 opened it is refused in Persian, and the
+    // transfer stays as operator 1 left it.
+    void transferChangedMeanwhileRefused_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QString>("reason");
+        const QString end = S(" امکان ثبت وجود ندارد.");
+        QTest::newRow("corrected")
+            << false
+            << S("اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره "
+                 "باز كنيد،") +
+                   end;
+        QTest::newRow("deleted") << true
+                                 << S("اين حواله ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را "
+                                      "دوباره باز كنيد،") +
+                                        end;
+    }
+    void transferChangedMeanwhileRefused()
+    {
+        QFETCH(bool, deleted);
+        QFETCH(QString, reason);
+        transferIn(1001, QStringLiteral("900"), S("الف"));
+        const int sanad = lastVoucher();
+        const auto edit = [&](WireClient &c, const QString &cost) {
+            call(c, QStringLiteral("UpdateHavaleh"),
+                 {1, m_party, cost, 14050305, S("y"), QString(), QString(), 1001, 0, QString(), 0, 0, true,
+                  sanad});
+        };
+        auto other = m_f.login(1);
+        if (deleted)
+            call(*other, QStringLiteral("DelHavale"), {1});
+        else
+            edit(*other, QStringLiteral("1000"));
+        const QList<QVariantList> before = snapshot();
+        QCOMPARE(serverMessage([&] { edit(*m_c, QStringLiteral("900")); }), reason);
+        QCOMPARE(snapshot(), before);
+        QVERIFY(voucherLockFree());
+    }
+
     // Deletion: the transfer, its open cheque and its rows go; the header
     // stays; the books stay balanced.
     void deleteTransfer()

@@ -200,6 +200,8 @@ private slots:
         // keeps its date and operator, the old rows go to the trash (kind 1).
         auto c3 = m_f.login(3);
         call(*c3, QStringLiteral("SetDate"), {14050320});
+        call(*c3, QStringLiteral("AccTrashLoadSanad"), {1});
+        m_f.rows(QStringLiteral("DELETE FROM AccTrash WHERE UserID = 3"));
         m_f.scratchRow(3, 1, 1001, 0, 900, QStringLiteral("c"));
         m_f.scratchRow(3, 2, 1101, 0, -600, QStringLiteral("d"));
         m_f.scratchRow(3, 3, 1605, 0, -300, QStringLiteral("e"));
@@ -230,6 +232,71 @@ private slots:
         m_f.scratchRow(3, 2, 1101, 0, -1, QStringLiteral("g"));
         call(*c3, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(SanadNum) FROM Account")).toInt(), 2);
+    }
+
+    // Operator 2 opens voucher 1 for a correction; operator 3 corrects it
+    // (to other figures, or to the same ones) or deletes it; operator 2's
+    // save, unchanged, is refused in the editor's words and the voucher
+    // stays as operator 3 left it. A correction saved once needs a new load.
+    void correctionOverAnotherChangeRefused_data()
+    {
+        QTest::addColumn<QString>("other"); // what operator 3 does
+        QTest::addColumn<QString>("reason");
+        const QString again = QStringLiteral("آن را دوباره باز كنيد، امکان ثبت وجود ندارد.");
+        QTest::newRow("corrected") << "SaveUpdateSanad"
+                                   << QStringLiteral(
+                                          "سند 1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ ") +
+                                          again;
+        QTest::newRow("corrected to the same figures")
+            << "same" << QStringLiteral("سند 1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ ") + again;
+        QTest::newRow("deleted") << "DeleteSanad"
+                                 << QStringLiteral("سند 1 پس از باز شدن توسط كاربر ديگري حذف شده است؛ ") +
+                                        again;
+    }
+    void correctionOverAnotherChangeRefused()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, reason);
+        m_f.scratchRow(2, 1, 1001, 0, 8000, QStringLiteral("a"));
+        m_f.scratchRow(2, 2, 1101, 0, -8000, QStringLiteral("b"));
+        auto a = m_f.login(2);
+        call(*a, QStringLiteral("SaveTrashSanad"));
+        call(*a, QStringLiteral("AccTrashLoadSanad"), {1});
+
+        auto b = m_f.login(3);
+        if (other == u"DeleteSanad") {
+            call(*b, QStringLiteral("DeleteSanad"), {1});
+        } else {
+            call(*b, QStringLiteral("AccTrashLoadSanad"), {1});
+            if (other == u"SaveUpdateSanad") {
+                m_f.rows(QStringLiteral("DELETE FROM AccTrash WHERE UserID = 3"));
+                m_f.scratchRow(3, 1, 1001, 0, 7500, QStringLiteral("c"), 1);
+                m_f.scratchRow(3, 2, 1101, 0, -7500, QStringLiteral("d"), 1);
+            }
+            call(*b, QStringLiteral("SaveUpdateSanad"), {1});
+        }
+        const QString all = QStringLiteral("SELECT (SELECT COUNT(*) FROM Account), (SELECT COUNT(*) FROM "
+                                           "AccDetailTrash), (SELECT group_concat(Cost || Descr) FROM "
+                                           "(SELECT * FROM AccDetail ORDER BY SanadNum, RowNum))");
+        const QList<QVariantList> left = m_f.rows(all);
+        QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("SaveUpdateSanad"), {1}); }), reason);
+        QCOMPARE(m_f.rows(all), left);
+        QVERIFY(voucherLockFree());
+
+        // Loaded again, the correction goes through once; a second save
+        // without a load is refused.
+        call(*a, QStringLiteral("AccTrashLoadSanad"), {1});
+        m_f.rows(QStringLiteral("DELETE FROM AccTrash WHERE UserID = 2"));
+        m_f.scratchRow(2, 1, 1001, 0, 6000, QStringLiteral("e"), 1);
+        m_f.scratchRow(2, 2, 1101, 0, -6000, QStringLiteral("f"), 1);
+        call(*a, QStringLiteral("SaveUpdateSanad"), {1});
+        QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, 1001, 0, 6000, QStringLiteral("e")},
+                                                      {2, 1101, 0, -6000, QStringLiteral("f")}}));
+        m_f.scratchRow(2, 1, 1001, 0, 5000, QStringLiteral("g"), 1);
+        m_f.scratchRow(2, 2, 1101, 0, -5000, QStringLiteral("h"), 1);
+        QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("SaveUpdateSanad"), {1}); }),
+                 QStringLiteral("سند 1 براي اصلاح باز نشده است؛ ") +
+                     QStringLiteral("آن را دوباره باز كنيد، امکان ثبت وجود ندارد."));
     }
 
     void reversal_data()

@@ -68,7 +68,11 @@ void TSTGardaniForm1::Init()
     Entry->prepare();
     DM1->ItemQuery2->Close();
     DM1->ItemQuery2->Open();
-    m_stgId = statementValue(QStringLiteral("STGNextCount")).toInt();
+    // The server chooses the count: this storage's open one, else a number
+    // of its own, so a count of another storage open at the same time never
+    // shares it.
+    m_stgId = 0;
+    saveGuarded([&] { m_stgId = DM1->call(u"StartSTG", {{u"StorageNo", State.ActiveStorageNo}}).toInt(); });
     ShowDetail();
     ui->Edit1->setDate(State.WorkingDate);
     ui->Edit13->clear();
@@ -85,7 +89,7 @@ void TSTGardaniForm1::ShowDetail()
 
 void TSTGardaniForm1::BitBtn1Click()
 {
-    if (!DM1->ItemQuery2->Active())
+    if (!DM1->ItemQuery2->Active() || m_stgId == 0)
         return;
     if (!Entry->findItem()) {
         // No item matched: nothing is registered, whatever the answer.
@@ -145,6 +149,8 @@ void TSTGardaniForm1::DBGrid1CellClick(const QModelIndex &index)
 void TSTGardaniForm1::BitBtn2Click()
 {
     const int date = ui->Edit1->date();
+    if (m_stgId == 0)
+        return;
     if (date == 0) {
         ui->Edit1->setFocus();
         return;

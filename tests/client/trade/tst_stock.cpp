@@ -213,7 +213,8 @@ private slots:
 
     // ---- stock-taking ---------------------------------------------------------------
 
-    // An empty STGMaster opens count 1 at row 1; A (10 at 100) counted 7
+    // An empty STGMaster opens count 1 at row 1 (the server holds the
+    // number); A (10 at 100) counted 7
     // and B (2 at 50) counted 5 and confirmed: the stock is the count, one
     // movement each, the net difference on 5101 against 1101, the count
     // recorded and the next one open and empty.
@@ -249,8 +250,8 @@ private slots:
         const QString text = u"طي سند شماره"_s + sanad + u" انبارگرداني"_s;
         QCOMPARE(rows(u"SELECT MoienNo, Cost, Descr FROM AccDetail ORDER BY RowNum"_s),
                  (QStringList{u"5101 -150 "_s + text, u"1101 150 "_s + text}));
-        QCOMPARE(rows(u"SELECT STGID, Date1, SanadNum, Open1 FROM STGMaster"_s),
-                 QStringList{u"1 14020115 "_s + sanad + u" 1"_s});
+        QCOMPARE(rows(u"SELECT STGID, Date1, SanadNum, Open1 FROM STGMaster ORDER BY STGID"_s),
+                 (QStringList{u"1 14020115 "_s + sanad + u" 1"_s, u"2 0 0 0"_s}));
         QCOMPARE(w.countNumber(), 2);
         QCOMPARE(w.nextRow(), 1);
         QCOMPARE(w.rows()->RecordCount(), 0);
