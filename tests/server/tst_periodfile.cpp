@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -82,39 +83,26 @@ bool toldUnreachable(const QString &message)
 }
 
 // The other process of checkpointOtherProcess: `count` checkpoints of
-// `mode` on `file`, each once another commit is in the books (up to a
-// minute's wait for one); answers on its output how many copied the whole
-// WAL.
+// `mode` on `file`, one after the other, each on a connection of its own
+// (as a tool run once makes it); answers on its output how many copied the
+// whole WAL.
 int runCheckpoints(const char *file, const QByteArray &mode, int count)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return 2;
-    sqlite3_busy_timeout(db, 20000);
     const QByteArray sql = "PRAGMA wal_checkpoint(" + mode + ")";
-    const auto version = [&] {
-        sqlite3_stmt *stmt = nullptr;
-        qint64 v = -1;
-        if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            v = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-        return v;
-    };
     int whole = 0;
-    qint64 seen = version();
     for (int i = 0; i < count; ++i) {
-        for (int wait = 0; wait < 30000 && version() == seen; ++wait)
-            ::usleep(2000);
-        seen = version();
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return 2;
+        sqlite3_busy_timeout(db, 20000);
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 0 &&
             sqlite3_column_int(stmt, 1) == sqlite3_column_int(stmt, 2))
             ++whole;
         sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
     }
-    sqlite3_close_v2(db);
     std::printf("%d\n", whole);
     return 0;
 }
@@ -299,11 +287,19 @@ class TstPeriodFile : public QObject
     // The vouchers in the period's books are exactly those acknowledged.
     void checkBooksHoldAcknowledged(Posters &posters)
     {
-        QStringList inBooks = column(m_f.dbPath(), "SELECT DISTINCT SanadNum FROM Account");
-        QStringList acked = posters.acknowledged();
-        inBooks.sort();
-        acked.sort();
-        QCOMPARE(inBooks, acked);
+        const QStringList inBooks = column(m_f.dbPath(), "SELECT DISTINCT SanadNum FROM Account");
+        const QStringList acked = posters.acknowledged();
+        QStringList differ;
+        for (const QString &sanad : acked) {
+            if (!inBooks.contains(sanad))
+                differ.append(QStringLiteral("acknowledged, not in the books: ") + sanad);
+        }
+        for (const QString &sanad : inBooks) {
+            if (!acked.contains(sanad))
+                differ.append(QStringLiteral("in the books, not acknowledged: ") + sanad);
+        }
+        QVERIFY2(differ.isEmpty() && acked.size() == int(QSet<QString>(acked.cbegin(), acked.cend()).size()),
+                 qPrintable(differ.join(QStringLiteral("; "))));
     }
 
 private slots:
@@ -394,10 +390,10 @@ private slots:
         QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
     }
 
-    // Another process checkpoints the books 50 times while four operators
-    // post, each time after a commit of theirs: every mode, TRUNCATE (which
-    // empties the WAL) included, copies what the server wrote and nothing
-    // else. No alarm, no posting refused, every one in the books.
+    // Another process checkpoints the books 400 times, one after the other,
+    // while four operators post: every mode, TRUNCATE (which empties the
+    // WAL) included, copies what the server wrote and nothing else. No
+    // alarm, no posting refused, every one in the books.
     void checkpointOtherProcess_data()
     {
         QTest::addColumn<QByteArray>("mode");
@@ -412,7 +408,7 @@ private slots:
         QProcess other;
         other.start(
             QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--checkpoint"), m_f.dbPath(), QString::fromLatin1(mode), QStringLiteral("50")});
+            {QStringLiteral("--checkpoint"), m_f.dbPath(), QString::fromLatin1(mode), QStringLiteral("400")});
         QVERIFY(other.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 300000);
         posters.stop();
