@@ -302,6 +302,9 @@ private slots:
             files.removeIf([](const QString &line) { return line.startsWith(QLatin1String("ostravelErr")); });
             return files;
         };
+        // The session has ended and its period let go (the WAL is gone).
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(home.path() + QStringLiteral("/DB/KORVALIS1.db-wal")),
+                                 30000);
         const QStringList before = outsideTheLog();
 
         testing::OstravelProcess second;
