@@ -14,6 +14,7 @@
 #include "platform/ui/sound.h"
 #include "server/db/periodfiles.h"
 #include "server/db/template.h"
+#include "server/session/homelock.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverlimits.h"
 #include "server/session/serverstart.h"
@@ -31,8 +32,11 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace korvalis;
 
@@ -66,6 +70,38 @@ bool hasDisplay(const QStringList &args)
     if (!platform.isEmpty())
         return platform != "offscreen" && platform != "minimal";
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+// A home with books never starts on a period file made anew in place of
+// one it lost: when the main data source names a period file that is not
+// there, the server does not start, and says what is missing and where a
+// backup of it would be restored.
+bool periodFilePresent(QString *error)
+{
+    DataSources sources;
+    const QString named = sources.dbq(DataSources::Main);
+    struct stat st = {};
+    if (named.isEmpty() || ::stat(QFile::encodeName(named).constData(), &st) == 0)
+        return true;
+    const int lookError = errno;
+    const QString backups = sources.dbq(DataSources::BackUp).isEmpty()
+                                ? Home::file(QStringLiteral("BK"))
+                                : QFileInfo(sources.dbq(DataSources::BackUp)).absolutePath();
+    if (lookError != ENOENT) {
+        *error = QStringLiteral("The period file %1, named by the DBQ line of [%2] in %3, cannot be reached "
+                                "(%4). The server does not start without it; give the server access to its "
+                                "folder and start it again")
+                     .arg(named, DataSources::Main, sources.file(),
+                          QString::fromLocal8Bit(std::strerror(lookError)));
+        return false;
+    }
+    *error = QStringLiteral("The period file %1, named by the DBQ line of [%2] in %3, is missing. The server "
+                            "does not start on a home that lost a period file (it would not make an empty "
+                            "one in its place): restore the file from a backup (the backups are in %4 unless "
+                            "kept elsewhere) into %5 under the name %6, and start the server again")
+                 .arg(named, DataSources::Main, sources.file(), backups, QFileInfo(named).absolutePath(),
+                      QFileInfo(named).fileName());
+    return false;
 }
 
 // The main data source names the period file to open; on a fresh home the
@@ -109,6 +145,13 @@ bool ensureDatabase(QString *error)
     if (sources.dbq(DataSources::BackUp).isEmpty())
         sources.setDbq(DataSources::BackUp, Home::file(QStringLiteral("BK/KORVALIS.db")), nullptr);
     return true;
+}
+
+// One server to a home: a second one started on a served home stops here,
+// before it reads or changes anything of it.
+bool lockHome(HomeLock &lock, QString *error)
+{
+    return lock.take(HomeLock::fileOf(Home::path()), error);
 }
 
 QIcon trayIcon()
@@ -174,9 +217,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    HomeLock homeLock;
+    if (!lockHome(homeLock, &error))
+        return failWith(error);
+
     ServerState::ServerWorkingDate = ReadDate();
     ServerState::ActiveUserCount = 0;
 
+    if (!periodFilePresent(&error))
+        return failWith(error);
     if (!ensureDatabase(&error)) {
         // A full disk is said as such: no file or setting is at fault then.
         const QString full = diskFullReason(Home::file(QStringLiteral("DB")));
@@ -238,6 +287,7 @@ int main(int argc, char *argv[])
                                                "of [Korvalis\\Other] in %1)")
                                     .arg(Registry().file()));
 
+    homeLock.setPort(server.serverPort());
     printLine(QStringLiteral("Ostravel listening on 127.0.0.1:%1").arg(server.serverPort()));
     printLine(QStringLiteral("Home folder: %1").arg(Home::path()));
     printLine(QStringLiteral("Database:    %1").arg(DataSources().dbq(DataSources::Main)));

@@ -254,18 +254,30 @@ bool writeCheckedCopyOfFile(const QString &source, const QString &target, QStrin
     return copyThroughTemp(reader.handle(), target, error);
 }
 
-QString saveBooksOfChangedFile(sqlite3 *books, const QString &periodFile, bool intact)
+namespace {
+
+QString keptWal(const QString &copy)
+{
+    return copy.left(copy.size() - 3) + QStringLiteral(".wal");
+}
+
+} // namespace
+
+QString changedFileCopyPath(const QString &periodFile)
 {
     const QFileInfo period(periodFile);
     const QString folder = period.absolutePath();
     const QString prefix = period.completeBaseName() + QStringLiteral("_Saved");
     const QString dated = backupFileName(prefix, ReadDate(), QTime::currentTime());
     QString target = folder + QLatin1Char('/') + dated;
-    const auto keptWal = [](const QString &copy) {
-        return copy.left(copy.size() - 3) + QStringLiteral(".wal");
-    };
     for (int n = 2; QFileInfo::exists(target) || QFileInfo::exists(keptWal(target)); ++n)
         target = folder + QLatin1Char('/') + dated.left(dated.size() - 3) + QStringLiteral("_%1.db").arg(n);
+    return target;
+}
+
+QString saveBooksOfChangedFile(sqlite3 *books, const QString &periodFile, bool intact, const QString &target)
+{
+    const QString folder = QFileInfo(periodFile).absolutePath();
 
     QString reason;
     QStringList check;

@@ -36,19 +36,21 @@ bool writeCheckedCopy(PeriodDb &source, const QString &target, QString *error);
 // opened and the WAL it has open) once the file at that path is no longer
 // the one it opened (PeriodDb::keepBooksIfChanged). When that file is
 // untouched (`intact`: only replaced at its path) and reads whole (PRAGMA
-// integrity_check), a checked copy goes beside it, named
-// "KORVALIS1_Saved" + today + "_" + time + ".db" (a free name, never one
-// that exists), checked and flushed as writeCheckedCopy's, but a copy of
-// the pages (the session's own temporary tables are no hindrance) and with
-// no wait for the disk (the period has failed). A file that was cut or written over has
-// lost the pages the server had only in it: a copy read through it could
-// pass its own check with rows missing, so none is made. Then the WAL
-// beside the path, when it is still the one the connection has open, goes
-// away with its index ("-shm"), so that it is never applied to the file now
-// at the path: removed after a copy, kept under the copy's name with ".wal"
+// integrity_check), a checked copy goes beside it as `target`
+// (changedFileCopyPath: a free name, never one that exists), checked and flushed as writeCheckedCopy's, but a
+// copy of the pages (the session's own temporary tables are no hindrance) and with no wait for the disk (the
+// period has failed). A file that was cut or written over has lost the pages the server had only in it: a
+// copy read through it could pass its own check with rows missing, so none is made. Then the WAL beside the
+// path, when it is still the one the connection has open, goes away with its index ("-shm"), so that it is
+// never applied to the file now at the path: removed after a copy, kept under the copy's name with ".wal"
 // when none was made (every page written since the last checkpoint is in
 // it). Answers what was done, with the paths, for the error log.
-QString saveBooksOfChangedFile(sqlite3 *books, const QString &periodFile, bool intact);
+QString saveBooksOfChangedFile(sqlite3 *books, const QString &periodFile, bool intact, const QString &target);
+// The path of the copy of a changed file's books (the ".db" of `target`
+// above): "KORVALIS1_Saved" + the working date + the time + ".db" beside the
+// period file, with "_2", "_3"... when a copy or a kept WAL of that name is
+// there already.
+QString changedFileCopyPath(const QString &periodFile);
 
 // writeCheckedCopy from a file that no connection writes (a backup chosen
 // for a restore), read without locks or side files.

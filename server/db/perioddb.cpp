@@ -6,6 +6,7 @@
 #include "server/db/periodbackup.h"
 #include "server/db/sqlfunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -14,8 +15,10 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace korvalis {
 
@@ -34,17 +37,6 @@ bool queryText(sqlite3 *db, const char *sql, QString *value)
         *value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     return rc == SQLITE_ROW || rc == SQLITE_DONE;
-}
-
-// The name the server knows a period file by (its write queue): the
-// canonical path, also of a file about to be created.
-QString fileKey(const QFileInfo &info)
-{
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
 } // namespace
@@ -67,73 +59,122 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
         close();
         return false;
     };
+    QString reason;
+    if (!fitsMode(info, mode, &reason))
+        return fail(reason);
+    const bool created = !info.exists();
+    if (!connectTo(file, &reason))
+        return fail(reason);
+    if (created)
+        Home::restrictFile(file);
+    // Each step closes the connection when it fails: a file that is not the
+    // period's is told as the period's failure, a failed period's connection
+    // that cannot be kept from writing likewise.
+    return lookAtOpenedFile(error) && (configure(&reason) || fail(reason)) && joinIfFailed(error);
+}
 
-    if (info.exists() && !info.isFile())
-        return fail(QStringLiteral("it is not a file"));
+bool PeriodDb::fitsMode(const QFileInfo &info, OpenMode mode, QString *reason)
+{
+    if (info.exists() && !info.isFile()) {
+        *reason = QStringLiteral("it is not a file");
+        return false;
+    }
     if (mode == OpenMode::Existing) {
-        if (!info.exists())
-            return fail(QStringLiteral("the file does not exist"));
+        if (!info.exists()) {
+            *reason = QStringLiteral("the file does not exist");
+            return false;
+        }
         // SQLite takes an empty file for an empty database and would start
         // writing into it; no period file is ever empty.
-        if (info.size() == 0)
-            return fail(QStringLiteral("the file is empty, not a database"));
+        if (info.size() == 0) {
+            *reason = QStringLiteral("the file is empty, not a database");
+            return false;
+        }
     } else if (!QFileInfo(info.absolutePath()).isDir()) {
-        return fail(QStringLiteral("the folder %1 does not exist").arg(info.absolutePath()));
+        *reason = QStringLiteral("the folder %1 does not exist").arg(info.absolutePath());
+        return false;
     }
-    const bool created = !info.exists();
+    return true;
+}
 
+bool PeriodDb::connectTo(const QString &file, QString *reason)
+{
     // Every file of the server goes through its layer over SQLite's own
     // (failed syncs, the reads an answer rests on, the file it has open).
     PeriodVfs::install();
     // The period's queue comes first: the layer keeps the record of the
     // period's file under it from the moment SQLite opens the file.
-    m_writeQueue = WriteQueue::of(fileKey(info));
+    m_writeQueue = WriteQueue::of(WriteQueue::periodKey(file));
     m_name = QStringLiteral("korvalis-period-%1").arg(++g_connectionCounter);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    if (!m_db.isValid())
-        return fail(QStringLiteral("the SQLite driver of Qt is not installed"));
+    if (!m_db.isValid()) {
+        *reason = QStringLiteral("the SQLite driver of Qt is not installed");
+        return false;
+    }
     m_db.setDatabaseName(file);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-    if (!m_db.open())
-        return fail(m_db.lastError().text());
-
+    if (!m_db.open()) {
+        *reason = m_db.lastError().text();
+        return false;
+    }
     const QVariant handle = m_db.driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_handle = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!m_handle)
-        return fail(QStringLiteral("the SQLite driver gave no connection handle"));
+    if (!m_handle) {
+        *reason = QStringLiteral("the SQLite driver gave no connection handle");
+        return false;
+    }
     m_path = file;
     m_thread = QThread::currentThread();
-    if (created)
-        Home::restrictFile(file);
+    return true;
+}
+
+bool PeriodDb::lookAtOpenedFile(QString *error)
+{
     // Before anything reads the file: a file other than the one the
     // period's connections have open (put in its place, cut, written over)
     // is not opened at all, and stays as it was put there. The first
     // connection of a period records the file it opened.
     m_mainFile = PeriodVfs::mainFile(m_handle);
-    if (!PeriodVfs::checkFile(m_mainFile)) {
+    switch (PeriodVfs::checkFile(m_mainFile)) {
+    case PeriodVfs::Look::Same:
+        m_onBooks = true;
+        return true;
+    case PeriodVfs::Look::Unknown:
+        if (error)
+            *error =
+                QStringLiteral("Cannot open the database %1: the file at that path cannot be looked at now")
+                    .arg(m_path);
+        break;
+    case PeriodVfs::Look::Changed:
         if (error)
             *error = failedText();
-        close();
-        return false;
+        break;
     }
-    m_onBooks = true;
+    close();
+    return false;
+}
 
+bool PeriodDb::configure(QString *reason)
+{
     // The first statement reads the file header: a file that is not a
     // database fails here, before anything is written to it.
     QString journal;
-    if (!queryText(m_handle, "PRAGMA journal_mode=WAL", &journal))
-        return fail(sqliteMessage());
-    if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("the WAL journal cannot be used (the journal stays \"%1\")").arg(journal));
-    QString reason;
+    if (!queryText(m_handle, "PRAGMA journal_mode=WAL", &journal)) {
+        *reason = sqliteMessage();
+        return false;
+    }
+    if (journal.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        *reason = QStringLiteral("the WAL journal cannot be used (the journal stays \"%1\")").arg(journal);
+        return false;
+    }
     const QByteArray pragmas = "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-" +
                                QByteArray::number(CacheKiB) + ";";
-    if (!exec(pragmas.constData(), &reason))
-        return fail(reason);
+    if (!exec(pragmas.constData(), reason))
+        return false;
     m_syncLevel = SyncLevel::Full;
-    if (!registerSqlFunctions(m_handle, &reason))
-        return fail(reason);
+    if (!registerSqlFunctions(m_handle, reason))
+        return false;
     // One authorizer for the life of the connection: installing one makes
     // SQLite prepare every statement of the connection again, so read-only
     // preparations are told apart by a check it consults instead.
@@ -146,23 +187,27 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     m_marks = ReadMarks{};
     m_marks.queue = m_writeQueue.get();
     m_marksAttached = PeriodVfs::attachMarks(m_handle, &m_marks);
+    return true;
+}
+
+bool PeriodDb::joinIfFailed(QString *error)
+{
     // A connection that joins a failed period writes nothing from its first
     // statement on: what its owner runs before its first request (the
     // missing indexes, wider columns) included.
     refuseWritesIfFailed();
-    if (hasFailed() && !m_writesRefused) {
-        // Refused as the period's failure, which its operators are told; why
-        // the connection could not be kept from writing goes to the log.
-        const QString refusal = failedText();
-        AddException(QStringLiteral("Cannot open the database %1 of a failed period: its writes cannot be "
-                                    "refused (%2)")
-                         .arg(file, sqliteMessage()));
-        close();
-        if (error)
-            *error = refusal;
-        return false;
-    }
-    return true;
+    if (!hasFailed() || m_writesRefused)
+        return true;
+    // Refused as the period's failure, which its operators are told; why
+    // the connection could not be kept from writing goes to the log.
+    const QString refusal = failedText();
+    AddException(QStringLiteral("Cannot open the database %1 of a failed period: its writes cannot be "
+                                "refused (%2)")
+                     .arg(m_path, sqliteMessage()));
+    close();
+    if (error)
+        *error = refusal;
+    return false;
 }
 
 void PeriodDb::giveBackPlace()
@@ -316,20 +361,49 @@ QString PeriodDb::periodName()
     return m_periodName;
 }
 
+QString PeriodDb::keptCopyPath()
+{
+    if (!m_writeQueue)
+        return QString();
+    const QString path = m_path;
+    return m_writeQueue->keptCopy([&] { return changedFileCopyPath(path); });
+}
+
 QString PeriodDb::failedText()
 {
-    if (m_writeQueue && m_writeQueue->fileChanged())
+    if (m_writeQueue && m_writeQueue->fileChanged()) {
+        // The copy of the books, or (the file itself was cut or written
+        // over) their WAL under the copy's name: by its file name alone.
+        QString kept = QFileInfo(keptCopyPath()).fileName();
+        const QString keeps =
+            m_writeQueue->booksIntact()
+                ? QStringLiteral(
+                      "دفاتري كه سرويس دهنده باز داشت در فايل %1 كنار آن در پوشه DB نگه داشته مي شود.")
+                : QStringLiteral(
+                      "ثبت هاي پس از آخرين نوشتن در فايل دوره در فايل %1 كنار آن در پوشه DB نگه داشته "
+                      "مي شود.");
+        if (!m_writeQueue->booksIntact())
+            kept = kept.left(kept.size() - 3) + QStringLiteral(".wal");
         return QStringLiteral(
                    "فايل دوره مالي %1 در حين كار سرويس دهنده عوض شد: فايل ديگري به جاي آن گذاشته "
                    "شد، يا آن را بريدند يا روي آن نوشتند. از اين پس هيچ ثبتي در اين دوره پذيرفته "
-                   "نمي شود و گزارشي از آن داده نمي شود. دفاتري كه سرويس دهنده باز داشت كنار آن در "
-                   "پوشه DB نگه داشته مي شود (نام فايل در گزارش خطاهاي سرويس دهنده آمده است). همه "
-                   "كاربران از اين دوره خارج شوند؛ پس از آن فايلي كه اكنون به جاي آن است باز مي شود.")
-            .arg(periodName());
+                   "نمي شود و گزارشي از آن داده نمي شود. %2 همه كاربران از اين دوره خارج شوند؛ پس از "
+                   "آن فايلي كه اكنون به جاي آن است باز مي شود.")
+            .arg(periodName(), keeps.arg(kept));
+    }
     return QStringLiteral("دوره مالي %1 روي ديسك نوشته نشد. تا همه كاربران از اين دوره خارج شوند و دوباره "
                           "وارد شوند (يا سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود و "
                           "گزارشي كه بر ثبت هاي تازه آن تكيه دارد نيز داده نمي شود. %2")
         .arg(periodName(), diskAdvice());
+}
+
+QString PeriodDb::unreachableText(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 || errno == ENOENT || errno == ENOTDIR)
+        return QString();
+    return QStringLiteral("پوشه دفاتر سرويس دهنده (DB) اكنون در دسترس سرويس دهنده نيست و دوره مالي باز نشد. "
+                          "دسترسي سرويس دهنده به اين پوشه را برگردانيد و دوباره وارد شويد.");
 }
 
 QString PeriodDb::diskAdvice() const
@@ -358,7 +432,8 @@ void PeriodDb::keepBooksIfChanged()
     // No posting of the period is between its commit's check and its end
     // while the copy begins (every later one is refused).
     const bool held = m_writeQueue->acquire(BusyTimeoutMs);
-    const QString report = saveBooksOfChangedFile(m_handle, m_path, m_writeQueue->booksIntact());
+    const QString report =
+        saveBooksOfChangedFile(m_handle, m_path, m_writeQueue->booksIntact(), keptCopyPath());
     if (held)
         m_writeQueue->release();
     AddException(report);
@@ -367,8 +442,12 @@ void PeriodDb::keepBooksIfChanged()
 int PeriodDb::beforeCommit(void *self) noexcept
 {
     // Nothing of the commit is written yet: into a file that changed under
-    // the server it is not made at all.
-    return PeriodVfs::checkFile(static_cast<PeriodDb *>(self)->m_mainFile) ? 0 : 1;
+    // the server it is not made at all. One whose path cannot be looked at
+    // now takes it: it goes into the books the server has open (their WAL),
+    // which are saved whole should the path name another file once it can
+    // be looked at again.
+    return PeriodVfs::checkFile(static_cast<PeriodDb *>(self)->m_mainFile) == PeriodVfs::Look::Changed ? 1
+                                                                                                       : 0;
 }
 
 bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QFileInfo;
+
 struct sqlite3;
 class QThread;
 
@@ -219,6 +221,14 @@ public:
     // the session before and after it serves requests, and when the
     // connection closes.
     void keepBooksIfChanged();
+    // Where the books of a changed file are kept (changedFileCopyPath,
+    // chosen once for the period).
+    QString keptCopyPath();
+    // The operator's words when the period file at `path` cannot be opened
+    // because its folder cannot be looked at now (no access, an I/O error):
+    // the books' folder cannot be reached, log in again once it can. Empty
+    // when the path can be looked at, or nothing is there.
+    static QString unreachableText(const QString &path);
 
     // Sets PRAGMA synchronous to `level` unless the connection is at that
     // level already. SQLite refuses the change inside a transaction: call it
@@ -272,6 +282,20 @@ private:
     static int beforeCommit(void *self) noexcept;
     static void rowChanged(void *self, int operation, const char *database, const char *table,
                            long long rowid);
+    // The steps of open(), in their order; each but the first two closes the
+    // connection when it fails. Whether the file at `info` can be opened in
+    // `mode`.
+    static bool fitsMode(const QFileInfo &info, OpenMode mode, QString *reason);
+    // The period's write queue and the connection to `file`.
+    bool connectTo(const QString &file, QString *reason);
+    // The file the connection opened is the period's (PeriodVfs::checkFile);
+    // otherwise *error is what the operator is told.
+    bool lookAtOpenedFile(QString *error);
+    // WAL, the sync level, the server's SQL functions, the hooks.
+    bool configure(QString *reason);
+    // A connection that joins a failed period is kept from writing, or not
+    // opened (*error: the period's failure).
+    bool joinIfFailed(QString *error);
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
     QString sqliteMessage() const;

@@ -67,7 +67,13 @@ QString resolvePeriodFile(const QString &given, QString *error)
     const QString name = named.fileName();
     if (!isPeriodFileName(name))
         return fail(QStringLiteral("the name is not KORVALIS followed by a number and .db"));
-    if (text != name && canonicalPath(named.absolutePath()) != canonicalPath(folder))
+    // A path stored before the home was copied or moved names the period
+    // folder of the home it was in ("/old/home/DB/KORVALIS2.db"): read as
+    // the file of that name here.
+    if (text != name && canonicalPath(named.absolutePath()) != canonicalPath(folder) &&
+        !(named.isAbsolute() && QFileInfo(QDir::cleanPath(named.absolutePath()))
+                                        .fileName()
+                                        .compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0))
         return fail(QStringLiteral("it lies in another folder"));
     const QString path = Home::findNoCase(folder, name);
     const QFileInfo found(path);

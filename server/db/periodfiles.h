@@ -19,7 +19,9 @@ QString periodFolder();
 QStringList periodFiles();
 
 // The period file that `given` names: a full path into DB/ or a bare file
-// name, the letter case of the name ignored. Answers the path as
+// name, the letter case of the name ignored. A full path into the DB folder
+// of another home (stored before this home was copied or moved there) names
+// the file of that name in this home's DB/. Answers the path as
 // periodFiles() lists it; an empty text with the reason in *error when the
 // text names anything else (another folder, a name that is no period file's,
 // a file that does not exist, a link leading out of DB/).

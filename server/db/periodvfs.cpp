@@ -127,12 +127,28 @@ bool readHeader(LayerFile *f, std::array<unsigned char, 100> *header)
     return rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ;
 }
 
-// What differs between the file at the period's path and `record`.
+// What a look at the file at the period's path found against `record`.
 struct Difference
 {
     QString what; // empty: nothing
     bool booksIntact = true;
+    // The look could not tell (the path or the WAL could not be looked at,
+    // a checkpoint of another process was running): no alarm, `what` says
+    // why for the log.
+    bool unknown = false;
 };
+
+Difference unknownLook(const QString &why)
+{
+    return {why, true, true};
+}
+
+// Whether an errno of a look at a path says that nothing is there (rather
+// than that the path could not be looked at: no access, an I/O error).
+bool nothingThere(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
 
 quint32 bigEndian32(const unsigned char *p)
 {
@@ -145,12 +161,20 @@ quint32 bigEndian32(const unsigned char *p)
 // books, a tool) copies such a page into the file; another copy of the file
 // put there has a header of its own. SQLite locks no byte of the WAL, so
 // reading it through a descriptor of our own disturbs none of its locks.
-bool headerInWal(const QString &period, const std::array<unsigned char, 100> &header)
+// Unknown when the WAL cannot be opened for another reason than its absence.
+enum class InWal
+{
+    Found,
+    NotFound,
+    Unknown,
+};
+
+InWal headerInWal(const QString &period, const std::array<unsigned char, 100> &header)
 {
     const int fd =
         ::open(QFile::encodeName(period + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return nothingThere(errno) ? InWal::NotFound : InWal::Unknown;
     bool found = false;
     unsigned char walHeader[32];
     if (::pread(fd, walHeader, sizeof walHeader, 0) == qint64(sizeof walHeader)) {
@@ -165,7 +189,7 @@ bool headerInWal(const QString &period, const std::array<unsigned char, 100> &he
         }
     }
     ::close(fd);
-    return found;
+    return found ? InWal::Found : InWal::NotFound;
 }
 
 // The salts of the period's WAL generation: from the WAL index the
@@ -191,42 +215,113 @@ std::array<unsigned char, 8> walSalts(LayerFile *f)
     return salts;
 }
 
+// The size of the books as the WAL index has them now: the database's pages
+// at its last commit (nPage, a u32 at byte 20 of the index header) times
+// the page size (a u16 at byte 14; 1 stands for 65536). 0 while no index is
+// mapped. A checkpoint that copied every frame cuts the file to this size.
+qint64 booksSize(LayerFile *f)
+{
+    if (!f->index)
+        return 0;
+    const auto *header = static_cast<const volatile quint32 *>(f->index);
+    const quint32 field = static_cast<const volatile quint16 *>(f->index)[7];
+    return qint64(header[5]) * (field == 1 ? 65536 : field);
+}
+
+// Holds the checkpointer's lock of the WAL index of `f` while it lives, when
+// it can be taken at once: no checkpoint (of the server or of another
+// process) writes into the file meanwhile.
+class CheckpointerHeld
+{
+public:
+    explicit CheckpointerHeld(LayerFile *f) : m_file(f)
+    {
+        m_held =
+            f->index && realMethods(&f->base)->xShmLock(f->real(), kCheckpointerLock, 1,
+                                                        SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK;
+    }
+    ~CheckpointerHeld()
+    {
+        if (m_held)
+            realMethods(&m_file->base)
+                ->xShmLock(m_file->real(), kCheckpointerLock, 1, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+    }
+    CheckpointerHeld(const CheckpointerHeld &) = delete;
+    CheckpointerHeld &operator=(const CheckpointerHeld &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    LayerFile *m_file;
+    bool m_held = false;
+};
+
 // Whether the file `f` has open (the recorded one) was written by someone
-// else: cut below the size the server gave it, or its header not the one
-// the server wrote. A header that a checkpoint of another process copied
-// from the WAL is taken into the record: one of a first page in the WAL,
-// or any once the WAL began a new generation (after such a checkpoint
-// copied all of it). With the record's mutex held.
-Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record)
+// else: cut below the size the server gave it and below the size of the
+// books, or its header not the one the server wrote. A header that a
+// checkpoint of another process copied from the WAL is taken into the
+// record: one of a first page in the WAL, or any once the WAL began a new
+// generation (after such a checkpoint copied all of it); so is a cut to no
+// less than the books' size (such a checkpoint after the books shrank).
+// What looks written over while a checkpoint may be running is looked at
+// again with the checkpointer's lock held (`checkpointerHeld`: the caller
+// holds it): a checkpoint of another process writes pages and header in
+// steps, and moves the WAL on after it; only what stays different then is
+// a difference. Unknown when the lock is not to be had at once, or the file
+// or its WAL cannot be read. With the record's mutex held.
+Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record, bool checkpointerHeld)
 {
     const QString &path = *f->period;
     sqlite3_int64 size = 0;
     std::array<unsigned char, 100> header;
+    const std::array<unsigned char, 8> saltsBefore = walSalts(f);
     if (realMethods(&f->base)->xFileSize(f->real(), &size) != SQLITE_OK || !readHeader(f, &header))
-        return {QStringLiteral("%1 cannot be read").arg(path), false};
-    if (size < record.size)
-        return {QStringLiteral("%1 was cut to %2 bytes; the server had written %3")
-                    .arg(path)
-                    .arg(size)
-                    .arg(record.size),
-                false};
-    const std::array<unsigned char, 8> salts = walSalts(f);
-    if (header != record.header) {
-        if (salts == record.walSalts && !headerInWal(path, header))
-            return {QStringLiteral("the header of %1 is not the one the server wrote: another copy was "
-                                   "written into it")
-                        .arg(path),
-                    false};
+        return unknownLook(QStringLiteral("%1 cannot be read").arg(path));
+    Difference found;
+    const bool cut = size < record.size && size < booksSize(f);
+    if (cut)
+        found = {QStringLiteral("%1 was cut to %2 bytes; the server had written %3")
+                     .arg(path)
+                     .arg(size)
+                     .arg(record.size),
+                 false};
+    else if (header != record.header && saltsBefore == record.walSalts) {
+        switch (headerInWal(path, header)) {
+        case InWal::Found:
+            break;
+        case InWal::Unknown:
+            return unknownLook(QStringLiteral("the WAL of %1 cannot be read").arg(path));
+        case InWal::NotFound:
+            // The WAL moved on to a new generation while it was read: a
+            // checkpoint copied all of it.
+            if (walSalts(f) == saltsBefore)
+                found = {QStringLiteral("the header of %1 is not the one the server wrote: another copy was "
+                                        "written into it")
+                             .arg(path),
+                         false};
+            break;
+        }
+    }
+    if (!found.what.isEmpty()) {
+        if (checkpointerHeld)
+            return found;
+        const CheckpointerHeld lock(f);
+        if (!lock.held())
+            return unknownLook(QStringLiteral("%1 looked written over while a checkpoint may have been "
+                                              "running")
+                                   .arg(path));
+        return writtenOver(f, record, true);
+    }
+    if (header != record.header || size < record.size) {
         record.header = header;
         record.size = size;
     }
-    record.walSalts = salts;
+    record.walSalts = walSalts(f);
     return {};
 }
 
 // What differs, with the record's mutex held. The first look records the
 // file `f` has open.
-Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record)
+Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record, bool checkpointerHeld)
 {
     const QString &path = *f->period;
     std::array<unsigned char, 100> header;
@@ -235,7 +330,7 @@ Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record)
         if (f->inode == 0)
             return {QStringLiteral("%1 was replaced while the server opened it").arg(path)};
         if (realMethods(&f->base)->xFileSize(f->real(), &size) != SQLITE_OK || !readHeader(f, &header))
-            return {QStringLiteral("%1 cannot be read").arg(path)};
+            return unknownLook(QStringLiteral("%1 cannot be read").arg(path));
         record.device = f->device;
         record.inode = f->inode;
         record.size = size;
@@ -245,10 +340,15 @@ Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record)
         return {};
     }
     // The path names another file, or none: the file the server opened is
-    // still whole behind its connections.
+    // still whole behind its connections. A path that cannot be looked at
+    // (no access to its folder for a while, an I/O error) says neither.
     struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {QStringLiteral("%1 is gone (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)))};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const int error = errno;
+        const QString what =
+            QStringLiteral("%1 is gone (%2)").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+        return nothingThere(error) ? Difference{what} : unknownLook(what);
+    }
     if (quint64(st.st_dev) != record.device || quint64(st.st_ino) != record.inode)
         return {QStringLiteral("another file was put at %1 (device %2, inode %3; the server has device %4, "
                                "inode %5 open)")
@@ -257,7 +357,37 @@ Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record)
                     .arg(quint64(st.st_ino))
                     .arg(record.device)
                     .arg(record.inode)};
-    return writtenOver(f, record);
+    return writtenOver(f, record, checkpointerHeld);
+}
+
+// Looks at the file of a period's connection: Same, Unknown (no alarm), or
+// Changed (the period fails, WriteQueue::markFileChanged).
+PeriodVfs::Look look(LayerFile *f, bool checkpointerHeld)
+{
+    if (!f->period || f->wal)
+        return PeriodVfs::Look::Same;
+    try {
+        const std::shared_ptr<WriteQueue> queue = queueOf(f);
+        if (!queue)
+            return PeriodVfs::Look::Same;
+        if (queue->fileChanged())
+            return PeriodVfs::Look::Changed;
+        Difference difference;
+        {
+            WriteQueue::FileRecord &record = queue->fileRecord();
+            const std::lock_guard lock(record.mutex);
+            difference = fileDifference(f, record, checkpointerHeld);
+        }
+        if (difference.what.isEmpty())
+            return PeriodVfs::Look::Same;
+        if (difference.unknown)
+            return PeriodVfs::Look::Unknown;
+        queue->markFileChanged(difference.what, difference.booksIntact);
+        return PeriodVfs::Look::Changed;
+    } catch (...) {
+        // Not known to be the file: nothing is written into it this time.
+    }
+    return PeriodVfs::Look::Unknown;
 }
 
 // The callbacks SQLite calls are noexcept: nothing may unwind through its
@@ -348,8 +478,12 @@ int recordedChange(sqlite3_file *file, int refused, Change change, Record record
         {
             const std::lock_guard lock(kept.mutex);
             const bool recorded = kept.known && isRecordedFile(f, kept);
+            // Writes into the file come from a checkpoint, which holds
+            // the checkpointer's lock.
             if (recorded)
-                difference = writtenOver(f, kept);
+                difference = writtenOver(f, kept, true);
+            if (difference.unknown)
+                return refused;
             if (difference.what.isEmpty()) {
                 const int rc = change();
                 if (rc == SQLITE_OK && recorded)
@@ -396,12 +530,19 @@ int layerTruncate(sqlite3_file *file, sqlite3_int64 size) noexcept
 
 // The exclusive lock of a database file: in WAL mode SQLite takes it only
 // when the last connection closes, before it checkpoints into the file and
-// removes the WAL. Refused on a file that changed under the server.
+// removes the WAL (the checkpointer's lock is not taken then). Refused on a
+// file that changed under the server, or cannot be looked at now; looked
+// at with the lock held, when no other connection (of any process) has the
+// file open, so no checkpoint of another is halfway through it.
 int layerLock(sqlite3_file *file, int level) noexcept
 {
-    if (level == SQLITE_LOCK_EXCLUSIVE && !PeriodVfs::checkFile(file))
+    const int rc = realMethods(file)->xLock(layer(file)->real(), level);
+    if (rc == SQLITE_OK && level == SQLITE_LOCK_EXCLUSIVE && isLayerFile(file) &&
+        look(layer(file), true) != PeriodVfs::Look::Same) {
+        realMethods(file)->xUnlock(layer(file)->real(), SQLITE_LOCK_SHARED);
         return SQLITE_BUSY;
-    return realMethods(file)->xLock(layer(file)->real(), level);
+    }
+    return rc;
 }
 
 // The errno the file below kept from its last failed call (EIO when it kept
@@ -485,11 +626,16 @@ int layerShmMap(sqlite3_file *file, int region, int size, int extend, void volat
 int layerShmLock(sqlite3_file *file, int offset, int n, int flags) noexcept
 {
     LayerFile *f = layer(file);
-    // No checkpoint writes into a file that is no longer the one at its path.
-    if (offset == kCheckpointerLock && n == 1 && flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) &&
-        !PeriodVfs::checkFile(file))
-        return SQLITE_BUSY;
     const int rc = realMethods(file)->xShmLock(f->real(), offset, n, flags);
+    // No checkpoint writes into a file that is no longer the one at its
+    // path, nor into one that cannot be looked at now. Looked at with the
+    // lock held: no checkpoint of another process is halfway through it.
+    if (rc == SQLITE_OK && offset == kCheckpointerLock && n == 1 &&
+        flags == (SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) && isLayerFile(file) &&
+        look(f, true) != PeriodVfs::Look::Same) {
+        realMethods(file)->xShmLock(f->real(), offset, n, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        return SQLITE_BUSY;
+    }
     // Read with the lock held: SQLite compares the index with its snapshot
     // after this returns and begins again if it moved.
     if (rc == SQLITE_OK && f->marks && offset >= kFirstReadSlot &&
@@ -577,32 +723,11 @@ sqlite3_file *PeriodVfs::mainFile(sqlite3 *db)
     return file;
 }
 
-bool PeriodVfs::checkFile(sqlite3_file *main)
+PeriodVfs::Look PeriodVfs::checkFile(sqlite3_file *main)
 {
     if (!main || !isLayerFile(main))
-        return true;
-    LayerFile *f = layer(main);
-    if (!f->period || f->wal)
-        return true;
-    try {
-        const std::shared_ptr<WriteQueue> queue = queueOf(f);
-        if (!queue)
-            return true;
-        if (queue->fileChanged())
-            return false;
-        Difference difference;
-        {
-            WriteQueue::FileRecord &record = queue->fileRecord();
-            const std::lock_guard lock(record.mutex);
-            difference = fileDifference(f, record);
-        }
-        if (difference.what.isEmpty())
-            return true;
-        queue->markFileChanged(difference.what, difference.booksIntact);
-    } catch (...) {
-        // Not known to be the file: nothing is written into it this time.
-    }
-    return false;
+        return Look::Same;
+    return look(layer(main), false);
 }
 
 bool PeriodVfs::walAtPath(sqlite3 *db)

@@ -54,7 +54,8 @@ struct ReadMarks
 //    header), and the locks SQLite takes before it writes into the database
 //    file (the checkpointer's, and the exclusive lock of the last connection
 //    that closes) are refused once that file is no longer the one at its
-//    path (checkFile); nothing is written into a file that changed so.
+//    path, or while it cannot be looked at (checkFile); nothing is written
+//    into a file that changed so.
 namespace PeriodVfs {
 
 // Makes the layer the default VFS, over the default of the moment; once per
@@ -78,14 +79,29 @@ quint64 indexStamp(sqlite3 *db);
 // connection is open.
 sqlite3_file *mainFile(sqlite3 *db);
 
+// What a look at the file at the path of a period's database found.
+enum class Look
+{
+    Same,    // the one `main` has open and the server wrote
+    Unknown, // the look could not tell (no access to the path for a while,
+             // a checkpoint of another process running): no alarm
+    Changed, // certainly another: the period has failed
+};
+
 // Whether the file at the path of a period's database is still the one
 // `main` (a mainFile()) has open and the server wrote: the same device and
-// inode, no smaller than the server made it, its header as the server
-// wrote it (WriteQueue::FileRecord). The first check of a period's file
-// records it as it is. On a difference the period fails
-// (WriteQueue::markFileChanged) and false is answered, as it is for every
-// check after that. True for a file whose period has no write queue.
-bool checkFile(sqlite3_file *main);
+// inode, no smaller than the server made it (nor than the books are), its
+// header as the server wrote it or as a checkpoint copied it from the WAL
+// (WriteQueue::FileRecord). The first check of a period's file records it
+// as it is. Only a certain difference fails the period
+// (WriteQueue::markFileChanged): no file at the path, another one there by
+// device and inode, or a cut or another header that stays while the
+// checkpointer's lock is held; Changed is answered from then on. A path
+// that cannot be looked at, or a difference seen while a checkpoint may be
+// running, is Unknown: nothing is written into the file then (no
+// checkpoint), and the next look tells again. Same for a file whose period
+// has no write queue.
+Look checkFile(sqlite3_file *main);
 
 // Whether the WAL file beside the path of the connection's database is the
 // one the connection has open (it has one open, and nobody has removed or

@@ -61,6 +61,8 @@ struct WriteQueue::State
     std::atomic<bool> fileChanged{false};
     std::atomic<bool> booksIntact{true};
     std::atomic<bool> booksClaimed{false};
+    std::mutex keptCopyMutex;
+    QString keptCopy;
 
     // The last Synced commit made visible (ReadMarks).
     mutable std::mutex visibleMutex;
@@ -120,8 +122,14 @@ std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
 
 QString WriteQueue::periodKey(const QString &database)
 {
-    const QString canonical = QFileInfo(database).canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(database).absoluteFilePath() : canonical;
+    const QFileInfo info(database);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A file about to be created: in its folder as the folder's canonical
+    // path names it, so the key stays the same once the file is there.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
 }
 
 std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
@@ -343,6 +351,14 @@ bool WriteQueue::booksIntact() const
 bool WriteQueue::claimBooksToSave()
 {
     return m_state->fileChanged.load() && !m_state->booksClaimed.exchange(true);
+}
+
+QString WriteQueue::keptCopy(const std::function<QString()> &choose)
+{
+    const std::lock_guard lock(m_state->keptCopyMutex);
+    if (m_state->keptCopy.isEmpty())
+        m_state->keptCopy = choose();
+    return m_state->keptCopy;
 }
 
 bool WriteQueue::failed() const

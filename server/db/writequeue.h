@@ -98,8 +98,10 @@ public:
     static QString syncErrorText(int error);
     // The queue of the file `path` when one exists; null otherwise.
     static std::shared_ptr<WriteQueue> find(const QString &path);
-    // The path under which the queue of a period knows it: the canonical
-    // path of `database`, its absolute path while it does not exist.
+    // The one key of a period file across the server (its queue, the disk
+    // watch, the file layer, the server's count of open files): the
+    // canonical path of `database`; while it does not exist, its folder's
+    // canonical path and its name (its absolute path without the folder).
     static QString periodKey(const QString &database);
 
     // ---- The file the period's connections have open ----
@@ -140,6 +142,10 @@ public:
     // True for the first caller after markFileChanged() alone: that caller
     // saves the books the server had open (PeriodDb::keepBooksIfChanged).
     bool claimBooksToSave();
+    // The path of the copy that keeps the books of a changed file: chosen
+    // by `choose` at the first call, the same for every later one (the
+    // period's refusals name it before and after it is made).
+    QString keptCopy(const std::function<QString()> &choose);
 
     // For the layer's writes to a database file whose connection has no
     // queue: the queue of `path` when one exists; otherwise null, and

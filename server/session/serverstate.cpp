@@ -5,6 +5,7 @@
 #include "platform/core/registry.h"
 #include "server/db/perioddb.h"
 #include "server/db/sqlrun.h"
+#include "server/db/writequeue.h"
 #include "server/session/periodcompactor.h"
 
 #include <QFileInfo>
@@ -26,11 +27,11 @@ QHash<QString, int> g_openFiles;
 QSet<QString> g_reservedFiles;
 std::function<void(const QString &)> g_soundPlayer;
 
+// One key for a period file across the server (its write queue, the disk
+// watch, the file layer, the open files here).
 QString canonical(const QString &path)
 {
-    const QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    return c.isEmpty() ? fi.absoluteFilePath() : c;
+    return WriteQueue::periodKey(path);
 }
 } // namespace
 

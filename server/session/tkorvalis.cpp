@@ -250,6 +250,16 @@ bool TKorvalis::connectDb()
         ServerState::fileClosed(path);
         return false;
     }
+    // A folder that cannot be reached now (no access for a while) is told
+    // as such: the login may be tried again once it can.
+    if (!opened) {
+        if (const QString unreachable = PeriodDb::unreachableText(path); !unreachable.isEmpty()) {
+            AddException(error);
+            ServerState::fileClosed(path);
+            m_connectError = unreachable;
+            return false;
+        }
+    }
     // A full disk (the WAL index cannot grow) is told as such; the reason
     // with the file's path goes to the log.
     if (!opened && (DiskSpace::refusalsOnThisThread() != spaceRefusals ||

@@ -9,7 +9,12 @@
 // replaced at its path, or, when the file itself was cut or written over,
 // the WAL under a dated name, which with the file as it was before the
 // change gives back every posting. Either way every acknowledged posting is
-// there.
+// there. The refusal names the file that keeps them.
+//
+// No false alarm: another process checkpointing the books in every mode
+// while operators post changes nothing, and a period folder out of reach
+// for a while (no access to it) is no change of the file: the sessions go
+// on, a login meanwhile is told that the folder cannot be reached.
 
 #include "common/core/errorlog.h"
 #include "server/db/periodbackup.h"
@@ -18,15 +23,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <linux/capability.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace korvalis;
@@ -63,6 +75,53 @@ bool toldChanged(const QString &message, const QString &dbPath)
            message.contains(QStringLiteral("شماره %1").arg(serial)) && !message.contains(QLatin1Char('/'));
 }
 
+// A login while the period folder cannot be reached: Persian, no path.
+bool toldUnreachable(const QString &message)
+{
+    return message.contains(QStringLiteral("در دسترس سرويس دهنده نيست")) &&
+           !message.contains(QLatin1Char('/'));
+}
+
+// The other process of checkpointOtherProcess: `count` checkpoints of
+// `mode` on `file`, one after the other, each on a connection of its own
+// (as a tool run once makes it); answers on its output how many copied the
+// whole WAL.
+int runCheckpoints(const char *file, const QByteArray &mode, int count)
+{
+    const QByteArray sql = "PRAGMA wal_checkpoint(" + mode + ")";
+    int whole = 0;
+    for (int i = 0; i < count; ++i) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return 2;
+        sqlite3_busy_timeout(db, 20000);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 0 &&
+            sqlite3_column_int(stmt, 1) == sqlite3_column_int(stmt, 2))
+            ++whole;
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+    std::printf("%d\n", whole);
+    return 0;
+}
+
+// Root passes every permission check: the test's process gives up the two
+// capabilities that let it, before any thread starts (the threads it starts
+// inherit that), so that a folder made unreadable is so for the server it
+// runs, as for a server run by its own user.
+void givePermissionOverrideUp()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[cap / 32].effective &= ~(1U << (cap % 32));
+    ::syscall(SYS_capset, &header, data);
+}
+
 // Every first column of a statement on a database of the test's own (its
 // WAL, if any, recovered as SQLite does after a crash).
 QStringList column(const QString &file, const char *sql)
@@ -94,22 +153,25 @@ class Posters
 public:
     struct Attempt
     {
+        int phase = 0; // nextPhase() calls before it began
         bool afterChange = false;
         int sanad = 0; // acknowledged: the voucher's number
         QString refusal;
     };
 
-    explicit Posters(VoucherFixture &f)
+    // At most `most` attempts each.
+    explicit Posters(VoucherFixture &f, int most = 200)
     {
         for (int op = 2; op <= 5; ++op) {
-            m_threads.emplace_back([this, &f, op] {
+            m_threads.emplace_back([this, &f, op, most] {
                 auto client = f.login(op);
-                for (int i = 0; i < 200 && !m_stop; ++i) {
+                for (int i = 0; i < most && !m_stop; ++i) {
                     if (i >= kBefore) {
                         std::unique_lock lock(m_mutex);
                         m_wake.wait(lock, [&] { return m_changed || m_stop; });
                     }
                     Attempt a;
+                    a.phase = m_phase.load();
                     a.afterChange = m_changed.load();
                     a.refusal = serverMessage([&] { a.sanad = saveCatch(*client, kVoucher).toInt(); });
                     const std::lock_guard lock(m_mutex);
@@ -126,6 +188,13 @@ public:
         const std::lock_guard lock(m_mutex);
         m_changed = true;
         m_wake.notify_all();
+    }
+    // The attempts begun from now on are of the next phase; the first call
+    // is the change.
+    void nextPhase()
+    {
+        ++m_phase;
+        changed();
     }
     void stop()
     {
@@ -168,6 +237,7 @@ public:
 
 private:
     std::atomic<bool> m_changed{false};
+    std::atomic<int> m_phase{0};
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -202,13 +272,34 @@ class TstPeriodFile : public QObject
                                  : QString::number(names.size()) + QStringLiteral(" files");
     }
 
-    // Every attempt begun after the change was refused, and told why.
-    void checkRefusals(Posters &posters)
+    // Every attempt begun after the change was refused, and told why and
+    // which file keeps the books (`kept`, by its name).
+    void checkRefusals(Posters &posters, const QString &kept)
     {
         for (const Posters::Attempt &a : posters.all()) {
             if (a.afterChange)
-                QVERIFY2(toldChanged(a.refusal, m_f.dbPath()), qPrintable(a.refusal));
+                QVERIFY2(toldChanged(a.refusal, m_f.dbPath()) &&
+                             a.refusal.contains(QFileInfo(kept).fileName()),
+                         qPrintable(a.refusal));
         }
+    }
+
+    // The vouchers in the period's books are exactly those acknowledged.
+    void checkBooksHoldAcknowledged(Posters &posters)
+    {
+        const QStringList inBooks = column(m_f.dbPath(), "SELECT DISTINCT SanadNum FROM Account");
+        const QStringList acked = posters.acknowledged();
+        QStringList differ;
+        for (const QString &sanad : acked) {
+            if (!inBooks.contains(sanad))
+                differ.append(QStringLiteral("acknowledged, not in the books: ") + sanad);
+        }
+        for (const QString &sanad : inBooks) {
+            if (!acked.contains(sanad))
+                differ.append(QStringLiteral("in the books, not acknowledged: ") + sanad);
+        }
+        QVERIFY2(differ.isEmpty() && acked.size() == int(QSet<QString>(acked.cbegin(), acked.cend()).size()),
+                 qPrintable(differ.join(QStringLiteral("; "))));
     }
 
 private slots:
@@ -252,7 +343,6 @@ private slots:
         late.reset();
         posters.stop();
         QVERIFY(m_f.waitForSessions());
-        checkRefusals(posters);
 
         QCOMPARE(contents(m_f.dbPath()), olderBytes);
         QVERIFY(!QFileInfo::exists(m_f.dbPath() + QStringLiteral("-wal")));
@@ -260,6 +350,8 @@ private slots:
         const QString saved = savedFiles(QStringLiteral(".db"));
         QString error;
         QVERIFY2(isPeriodDatabase(saved, &error), qPrintable(saved + QLatin1Char(' ') + error));
+        checkRefusals(posters, saved);
+        QVERIFY2(loginRefused.contains(QFileInfo(saved).fileName()), qPrintable(loginRefused));
         const QStringList inSaved = column(saved, "SELECT SanadNum FROM Account");
         const QStringList acked = posters.acknowledged();
         QVERIFY(acked.size() >= 12);
@@ -296,6 +388,85 @@ private slots:
         auto b = m_f.login(3);
         QCOMPARE(saveCatch(*b, kVoucher).toInt(), 3);
         QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+    }
+
+    // Another process checkpoints the books 400 times, one after the other,
+    // while four operators post: every mode, TRUNCATE (which empties the
+    // WAL) included, copies what the server wrote and nothing else. No
+    // alarm, no posting refused, every one in the books.
+    void checkpointOtherProcess_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        for (const char *mode : {"PASSIVE", "FULL", "RESTART", "TRUNCATE"})
+            QTest::newRow(mode) << QByteArray(mode);
+    }
+    void checkpointOtherProcess()
+    {
+        QFETCH(QByteArray, mode);
+        Posters posters(m_f, 100000);
+        posters.changed(); // no pause
+        QProcess other;
+        other.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--checkpoint"), m_f.dbPath(), QString::fromLatin1(mode), QStringLiteral("400")});
+        QVERIFY(other.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 300000);
+        posters.stop();
+        QVERIFY(m_f.waitForSessions());
+        QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(other.exitCode(), 0);
+        // Some of them copied the whole WAL (and TRUNCATE emptied it).
+        const QByteArray whole = other.readAllStandardOutput().trimmed();
+        QVERIFY2(whole.toInt() >= 1, whole.constData());
+        for (const Posters::Attempt &a : posters.all())
+            QVERIFY2(a.refusal.isEmpty(), qPrintable(a.refusal));
+        QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+        checkBooksHoldAcknowledged(posters);
+    }
+
+    // The period's folder out of reach for a while (its permissions taken
+    // away, as by a backup program or a mistaken command) while four
+    // operators post: the file cannot be looked at, which is no change of
+    // it. The sessions go on; a login meanwhile is told in Persian that the
+    // folder cannot be reached; once it can, everybody posts on without
+    // logging in again, nothing was taken for a change of the file, and
+    // the books hold exactly the postings acknowledged.
+    void periodFolderOutOfReach()
+    {
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_f.dbPath()).absolutePath());
+        struct stat st = {};
+        QCOMPARE(::stat(folder.constData(), &st), 0);
+        Posters posters(m_f, 100000);
+        const auto giveBack = qScopeGuard([&] { ::chmod(folder.constData(), st.st_mode & 07777); });
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(3, acknowledged), 60000);
+        QCOMPARE(::chmod(folder.constData(), 0), 0);
+        struct stat out = {};
+        if (::stat(QFile::encodeName(m_f.dbPath()).constData(), &out) == 0) {
+            posters.stop();
+            QSKIP("this process passes permission checks (it cannot give up root's capabilities here)");
+        }
+        posters.nextPhase();
+        auto late = m_f.connect();
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        const QString loginRefused = serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+        QVERIFY2(toldUnreachable(loginRefused), qPrintable(loginRefused));
+        late.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(3, [](const Posters::Attempt &a) { return a.phase == 1; }),
+                                 60000);
+        QCOMPARE(::chmod(folder.constData(), st.st_mode & 07777), 0);
+        posters.nextPhase();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            posters.each(3, [](const Posters::Attempt &a) { return a.phase == 2 && a.refusal.isEmpty(); }),
+            60000);
+        posters.stop();
+        QVERIFY(m_f.waitForSessions());
+        for (const Posters::Attempt &a : posters.all())
+            QVERIFY2(a.refusal.isEmpty() || (a.phase == 1 && toldUnreachable(a.refusal)),
+                     qPrintable(a.refusal));
+        QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+        checkBooksHoldAcknowledged(posters);
+        auto admin = m_f.login(1);
+        QVERIFY(saveCatch(*admin, kVoucher).toInt() > 0);
     }
 
     // The file the server opened cut or written over while four operators
@@ -336,7 +507,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
         posters.stop();
         QVERIFY(m_f.waitForSessions());
-        checkRefusals(posters);
 
         QCOMPARE(contents(m_f.dbPath()), put);
         QVERIFY(!QFileInfo::exists(m_f.dbPath() + QStringLiteral("-wal")));
@@ -344,6 +514,7 @@ private slots:
         QCOMPARE(savedFiles(QStringLiteral(".db")), QStringLiteral("0 files"));
         const QString kept = savedFiles(QStringLiteral(".wal"));
         QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
+        checkRefusals(posters, kept);
         QVERIFY(logEntries(kept) >= 1);
 
         QTemporaryDir scratch;
@@ -359,5 +530,16 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstPeriodFile)
+// The test, or (--checkpoint FILE MODE COUNT) the other process of
+// checkpointOtherProcess.
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--checkpoint") == 0)
+        return runCheckpoints(argv[2], QByteArray(argv[3]), std::atoi(argv[4]));
+    givePermissionOverrideUp();
+    QCoreApplication app(argc, argv);
+    TstPeriodFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_periodfile.moc"

@@ -2,8 +2,10 @@
 // operator counts as connected, and the temporary copies of a killed backup,
 // restore or new period are gone (only those). A start on a full disk says
 // that the disk is full, and where, and a login is answered with it. A copy
-// of a home works on its own books; a data source outside the home is said
-// at start.
+// of a home works on its own books, its year end included; a data source
+// outside the home is said at start. A second server on a served home, or
+// a server on a home that lost its period file, does not start and says
+// why.
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -16,6 +18,8 @@
 #include "tests/support/servermessage.h"
 #include "tests/support/smalldisk.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -93,6 +97,26 @@ class TstServerStart : public QObject
         QVariantList row2{2, -1, QStringLiteral("-500"), 1101, 0, QStringLiteral("b")};
         c.call(QStringLiteral("AccDetailCatchAddRecord"), row2);
         return c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
+    }
+
+    // A next period made and named as the period's NextAcc, as the client
+    // does; its path as the server answered it.
+    static QString makeNextPeriod(WireClient &c)
+    {
+        QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
+        if (!c.call(QStringLiteral("NewAcc"), a).toBool())
+            return QString();
+        const QString path = a.at(1).toString();
+        QCborMap r;
+        r.insert(QLatin1String("t"), QLatin1String("exec"));
+        r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
+        r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
+        QCborMap p;
+        p.insert(QLatin1String("n"), QLatin1String("Name"));
+        p.insert(QLatin1String("v"), path);
+        r.insert(QLatin1String("params"), QCborArray{p});
+        c.request(r);
+        return path;
     }
 
     static void touch(const QString &path)
@@ -208,6 +232,134 @@ private slots:
         QVERIFY(filesOf(copy) != before);
         QCOMPARE(DataSources(copy + QStringLiteral("/odbc.ini")).dbq(DataSources::Main),
                  copy + QStringLiteral("/DB/KORVALIS1.db"));
+    }
+
+    // A next period made on a home, which names it by the path the server
+    // gave; the home copied while the server is stopped: on the copy the
+    // year end's steps find the copy's own next period (by its file name in
+    // the copy's DB/), and the original stays as it was.
+    void copiedHomeKeepsItsYearEnd()
+    {
+        QTemporaryDir original, parent;
+        const QString copy = parent.path() + QStringLiteral("/copy");
+        QVERIFY(Home::setPath(original.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        QString next;
+        {
+            testing::OstravelProcess server;
+            const quint16 port = startServer(server, original.path());
+            QVERIFY(port != 0);
+            WireClient c;
+            QCOMPARE(loginAdministrator(c, port), 1);
+            next = makeNextPeriod(c);
+            server.stop();
+        }
+        QVERIFY2(next.startsWith(original.path() + QStringLiteral("/DB/")), qPrintable(next));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), original.path(), copy}), 0);
+        const QStringList before = filesOf(original.path());
+        const QString copiedNext = copy + QStringLiteral("/DB/") + QFileInfo(next).fileName();
+        const QByteArray nextBefore = [&] {
+            QFile f(copiedNext);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!nextBefore.isEmpty());
+
+        QVERIFY(Home::setPath(copy));
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, copy);
+        QVERIFY(port != 0);
+        WireClient c;
+        QCOMPARE(loginAdministrator(c, port), 1);
+        const QList<std::pair<QString, QVariantList>> steps = {{QStringLiteral("MovePrimaryData"), {}},
+                                                               {QStringLiteral("MoveAccToNext"), {0.0, next}},
+                                                               {QStringLiteral("MoveStoToNext"), {}}};
+        for (const auto &[op, args] : steps) {
+            QVariantList a = args;
+            const QString refused = korvalis::test::serverMessage([&] { c.call(op, a); });
+            QVERIFY2(refused.isEmpty(), qPrintable(op + QStringLiteral(": ") + refused));
+        }
+        server.stop();
+        QCOMPARE(filesOf(original.path()), before);
+        QFile f(copiedNext);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() != nextBefore);
+    }
+
+    // A second server started on a home that a server serves stops at once,
+    // naming the one that runs and its port, and changes nothing of the
+    // home; the first one serves on.
+    void secondServerOnAServedHomeRefused()
+    {
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        testing::OstravelProcess first;
+        const quint16 port = startServer(first, home.path());
+        QVERIFY(port != 0);
+        QVERIFY(postVoucher(port) > 0);
+        const auto outsideTheLog = [&] {
+            QStringList files = filesOf(home.path());
+            files.removeIf([](const QString &line) { return line.startsWith(QLatin1String("ostravelErr")); });
+            return files;
+        };
+        // The session has ended and its period let go (the WAL is gone).
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(home.path() + QStringLiteral("/DB/KORVALIS1.db-wal")),
+                                 30000);
+        const QStringList before = outsideTheLog();
+
+        testing::OstravelProcess second;
+        QString errors;
+        QCOMPARE(startServer(second, home.path(), &errors), quint16(0));
+        QVERIFY(second.process().state() == QProcess::NotRunning || second.process().waitForFinished(30000));
+        QCOMPARE(second.process().exitCode(), 1);
+        errors += QString::fromUtf8(second.process().readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("Another ostravel")) &&
+                     errors.contains(QStringLiteral("on port %1").arg(port)) && errors.contains(home.path()),
+                 qPrintable(errors));
+        QCOMPARE(outsideTheLog(), before);
+        QVERIFY(postVoucher(port) > 0);
+        first.stop();
+
+        // Once the first has stopped the home takes a server again.
+        testing::OstravelProcess third;
+        QVERIFY(startServer(third, home.path()) != 0);
+    }
+
+    // A home whose period file was deleted while the server was stopped: the
+    // server does not start, says what is missing and where to restore it
+    // (error output and error log), and makes no file in its place.
+    void missingPeriodFileRefusesStart()
+    {
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            const quint16 port = startServer(server, home.path());
+            QVERIFY(port != 0);
+            QVERIFY(postVoucher(port) > 0);
+            server.stop();
+        }
+        const QString period = home.path() + QStringLiteral("/DB/KORVALIS1.db");
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(period + suffix);
+        testing::OstravelProcess server;
+        QString errors;
+        QCOMPARE(startServer(server, home.path(), &errors), quint16(0));
+        QVERIFY(server.process().state() == QProcess::NotRunning || server.process().waitForFinished(30000));
+        QCOMPARE(server.process().exitCode(), 1);
+        errors += QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("%1, named by the DBQ line").arg(period)) &&
+                     errors.contains(QStringLiteral("is missing")) &&
+                     errors.contains(QStringLiteral("the backups are in %1/BK").arg(home.path())),
+                 qPrintable(errors));
+        QVERIFY(!QFileInfo::exists(period));
+        QVERIFY(
+            QDir(home.path() + QStringLiteral("/DB")).entryList({QStringLiteral("KORVALIS*.db")}).isEmpty());
+        QFile log(home.path() + QStringLiteral("/ostravelErr.Txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral("%1, named by the DBQ line").arg(period)));
     }
 
     // An odbc.ini of an older version names the period by its absolute
