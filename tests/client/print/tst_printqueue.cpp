@@ -22,6 +22,7 @@
 #include "tests/support/pdfreading.h"
 #include "tests/support/screenshots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -36,6 +38,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 using namespace korvalis;
@@ -217,6 +220,8 @@ InvoicePrint longSale(int count)
 // the printer (pages, copies), shown first.
 struct Choices
 {
+    // Printed from the preview, whose Print opens the dialog.
+    bool preview = false;
     bool landscape = false;
     std::function<void(QPrintDialog *)> options;
 };
@@ -259,9 +264,10 @@ class TstPrintQueue : public QObject
     {
         const QStringList before = m_cups.jobFiles();
         m_paperQuestion.clear();
-        // 0: the dialog comes, its printer is chosen; 1: the printer's
+        // -1: the preview comes, its Print is clicked; 0: the dialog comes,
+        // its printer is chosen; 1: the printer's
         // properties, landscape; 2: the options, then Print; 3: done.
-        int step = 0;
+        int step = choices.preview ? -1 : 0;
         bool said = false;
         QTimer driver;
         driver.setInterval(20);
@@ -284,6 +290,16 @@ class TstPrintQueue : public QObject
             }
             if (!modal || !modal->isVisible())
                 return;
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(modal)) {
+                if (step == -1) {
+                    for (QToolButton *button : preview->findChildren<QToolButton *>())
+                        if (button->defaultAction() && button->defaultAction()->text() == u"Print"_s) {
+                            step = 0;
+                            clickLater(button);
+                        }
+                }
+                return;
+            }
             auto *dialog = qobject_cast<QPrintDialog *>(modal);
             if (dialog && said) {
                 dialog->reject();
@@ -335,7 +351,7 @@ class TstPrintQueue : public QObject
         driver.start();
         bool printed = false;
         try {
-            printed = PrinterOutput(false, askPrinter).print(document);
+            printed = PrinterOutput(choices.preview, askPrinter && !choices.preview).print(document);
         } catch (...) {
             driver.stop();
             throw;
@@ -413,22 +429,29 @@ private slots:
     // The 120-row sale on each layout, on a queue of sheets chosen in the
     // dialog, which opens on the queue that takes paper of any length (the
     // A4/roll invoice is a strip there): the layout's paper, A4 pages for
-    // the strip; or on the queue the sale names. Every row once (its piece
-    // price and its total), the total, the paid amount and the signatures;
-    // the A5 header (number and party) on every page.
+    // the strip; or on the queue the sale names; or from the preview, whose
+    // print dialog chooses the queue (the pages are laid out again for it).
+    // Every row once (its piece price and its total), the total, the paid
+    // amount and the signatures; the A5 header (number and party) on every
+    // page.
     void invoiceOnEachLayout_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("queue");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("a4roll, plain queue") << int(InvoiceLayoutKind::A4Roll) << 0 << kPlain << true;
-        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << kMargins << true;
-        QTest::newRow("a4roll, laser") << int(InvoiceLayoutKind::A4Roll) << 0 << kLaser << true;
-        QTest::newRow("a5, laser") << int(InvoiceLayoutKind::A5) << 0 << kLaser << true;
-        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true;
-        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << kMargins << true;
-        QTest::newRow("a5, printer named") << int(InvoiceLayoutKind::A5) << 0 << kMargins << false;
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("a4roll, plain queue")
+            << int(InvoiceLayoutKind::A4Roll) << 0 << kPlain << true << false;
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << kMargins << true << false;
+        QTest::newRow("a4roll, laser") << int(InvoiceLayoutKind::A4Roll) << 0 << kLaser << true << false;
+        QTest::newRow("a5, laser") << int(InvoiceLayoutKind::A5) << 0 << kLaser << true << false;
+        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true << false;
+        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << kMargins << true << false;
+        QTest::newRow("a5, printer named") << int(InvoiceLayoutKind::A5) << 0 << kMargins << false << false;
+        QTest::newRow("a5, from the preview") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true << true;
+        QTest::newRow("a4roll, from the preview")
+            << int(InvoiceLayoutKind::A4Roll) << 0 << kLaser << true << true;
     }
     void invoiceOnEachLayout()
     {
@@ -436,6 +459,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, queue);
         QFETCH(bool, dialog);
+        QFETCH(bool, preview);
         InvoicePrint sale = longSale(120);
         if (!dialog)
             sale.printerName = queue;
@@ -444,7 +468,9 @@ private slots:
         invoicescale::scaleElements(elements, scale);
         InvoiceReport report(InvoiceLayoutKind(kind), elements, sale, scale);
 
-        const QString job = print(report, queue, dialog);
+        Choices choices;
+        choices.preview = preview;
+        const QString job = print(report, queue, dialog, choices);
         QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
         keepForALook(job, u"printqueue_%1.pdf"_s.arg(
                               QString::fromLatin1(QTest::currentDataTag()).remove(u' ').replace(u',', u'_')));
