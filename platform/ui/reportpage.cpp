@@ -107,8 +107,6 @@ public:
         ++m_page;
         beginPage();
     }
-    // The device's pages drawn (at least the one a device begins with).
-    int devicePages() const { return std::max<int>(1, int(m_pages.size())); }
     QSizeF pageSize() const override { return m_paper; }
     QRectF printableArea() const override { return m_printable; }
     // Lays the text out as QPainter::drawText(rect, flags) would and draws
@@ -670,8 +668,8 @@ QString mmText(const QSizeF &mm)
 // operator is told which paper the report will come out on and chooses
 // whether to print (a report laid out on any paper prints without a word).
 // False when the operator chose not to.
-bool givePaperAfterDialog(QPrinter &printer, const PageSetup &setup, QPageLayout::Orientation given,
-                          QWidget *parent)
+bool givePaperOrAsk(QPrinter &printer, const PageSetup &setup, QPageLayout::Orientation given,
+                    QWidget *parent)
 {
     const QPageLayout::Orientation chosen = printer.pageLayout().orientation();
     givePaper(printer, setup);
@@ -716,7 +714,7 @@ bool PrinterOutput::print(ReportDocument &document)
     givePaper(printer, setup);
     const QPageLayout::Orientation given = printer.pageLayout().orientation();
     // The dialog asks once its printer is chosen.
-    if (!m_askPrinter && !givePaperAfterDialog(printer, setup, given, m_parent))
+    if (!m_askPrinter && !givePaperOrAsk(printer, setup, given, m_parent))
         return false;
     if (m_preview || m_askPrinter) {
         // The range a print dialog offers is the report's pages on the
@@ -748,7 +746,7 @@ bool PrinterOutput::print(ReportDocument &document)
                     target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Pdf;
                 if (printing && target->printerName() != shownOn) {
                     shownOn = target->printerName();
-                    if (!givePaperAfterDialog(*target, setup, given, m_parent))
+                    if (!givePaperOrAsk(*target, setup, given, m_parent))
                         return;
                 }
                 if (const QString why = doesNotFitOn(document, *target); printing && !why.isEmpty())
@@ -775,7 +773,7 @@ bool PrinterOutput::print(ReportDocument &document)
         dialog.setProperty(PersianKeyMap::kEnglishOnlyProperty, true);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        if (!givePaperAfterDialog(printer, setup, given, m_parent))
+        if (!givePaperOrAsk(printer, setup, given, m_parent))
             return false;
     }
     if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())

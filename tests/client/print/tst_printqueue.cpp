@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -397,6 +398,25 @@ class TstPrintQueue : public QObject
         return job;
     }
 
+    // An integer attribute of a spooled job ("copies"), read from the
+    // scheduler's control file beside the job's file (an IPP attribute: its
+    // name, then a length of 4 and the value, big-endian); -1 when absent.
+    static int jobInteger(const QString &jobFile, const QByteArray &name)
+    {
+        // ".../d00007-001" -> ".../c00007"
+        const QFileInfo data(jobFile);
+        QFile f(data.path() + u"/c"_s + data.fileName().mid(1).section(u'-', 0, 0));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray ipp = f.readAll();
+        const QByteArray key = QByteArray(1, char(0)) + char(name.size()) + name + QByteArray("\0\4", 2);
+        const qsizetype at = ipp.indexOf(key);
+        if (at < 0 || at + key.size() + 4 > ipp.size())
+            return -1;
+        const auto *v = reinterpret_cast<const uchar *>(ipp.constData() + at + key.size());
+        return (v[0] << 24) | (v[1] << 16) | (v[2] << 8) | v[3];
+    }
+
     static void keepForALook(const QString &job, const QString &name)
     {
         QFile::remove(screenshotPath(name));
@@ -744,6 +764,8 @@ private slots:
         keepForALook(job, u"printqueue_pages%1.pdf"_s.arg(pagesField ? u"_field"_s : QString()));
         const QList<PdfPage> pages = pdfPages(job);
         QCOMPARE(pages.size(), 2);
+        if (pagesField)
+            QCOMPARE(jobInteger(job, "copies"), 2);
         QCOMPARE(pages.at(0).text, all.at(1).text);
         QCOMPARE(pages.at(1).text, all.at(2).text);
     }
