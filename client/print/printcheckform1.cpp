@@ -35,13 +35,17 @@ PageSetup ChequeReport::pageSetup() const
     return m_setup;
 }
 
-QString ChequeReport::doesNotFit(const QSizeF &, const QRectF &printable) const
+QString ChequeReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
 {
     const QRectF area = printable.adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF sheet(QPointF(0, 0), paper);
     for (const ChequeLabel &label : m_labels) {
-        const QRectF box(mmToReport(label.box.x()), mmToReport(label.box.y()), mmToReport(label.box.width()),
-                         mmToReport(label.box.height()));
-        if (label.text.isEmpty() || area.contains(box))
+        // What a text's layout puts beyond the cheque's edge is cut there
+        // on any printer; what stands on the cheque must be printed.
+        const QRectF box = QRectF(mmToReport(label.box.x()), mmToReport(label.box.y()),
+                                  mmToReport(label.box.width()), mmToReport(label.box.height()))
+                               .intersected(sheet);
+        if (label.text.isEmpty() || box.isEmpty() || area.contains(box))
             continue;
         return QStringLiteral(
                    "«%1» در %2 ميليمتري از راست و %3 ميليمتري از بالاي چک، جايي كه چاپگر چاپ "

@@ -30,7 +30,8 @@ public:
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
     // The texts stand where the bank's form has its fields: a printer that
-    // cannot print where one of them stands refuses the cheque, naming it.
+    // cannot print where one of them stands on the cheque refuses it,
+    // naming the text.
     QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
     const QList<ChequeLabel> &labels() const { return m_labels; }
 
