@@ -764,8 +764,9 @@ private slots:
         keepForALook(job, u"printqueue_pages%1.pdf"_s.arg(pagesField ? u"_field"_s : QString()));
         const QList<PdfPage> pages = pdfPages(job);
         QCOMPARE(pages.size(), 2);
+        // The scheduler writes the control file a moment after the job's.
         if (pagesField)
-            QCOMPARE(jobInteger(job, "copies"), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(jobInteger(job, "copies"), 2, 30000);
         QCOMPARE(pages.at(0).text, all.at(1).text);
         QCOMPARE(pages.at(1).text, all.at(2).text);
     }
