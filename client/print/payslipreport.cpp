@@ -78,7 +78,23 @@ QRectF PaySlipReport::titleBand()
 
 int PaySlipReport::render(PageCanvas &canvas)
 {
-    const QRectF band = titleBand();
+    const double margin = mmToReport(kMarginMm);
+    const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
+    const double height = layBody(m_slip.body, kBandWidth - 12).bandHeight + 18;
+    const double scale = std::min({1.0, area.width() / kBandWidth, area.height() / height});
+    if (scale < 1) {
+        ScaledCanvas smaller(canvas, scale);
+        draw(smaller, QRectF(area.topLeft() / scale, QSizeF(kBandWidth, kBandHeight)));
+        return 1;
+    }
+    const QRectF designed = titleBand();
+    const double left = std::clamp(designed.left(), area.left(), area.right() - kBandWidth);
+    draw(canvas, QRectF(QPointF(left, std::max(designed.top(), area.top())), designed.size()));
+    return 1;
+}
+
+void PaySlipReport::draw(PageCanvas &canvas, const QRectF &band) const
+{
     const double x = band.left();
     const double y = band.top();
     const double w = band.width();
@@ -116,7 +132,6 @@ int PaySlipReport::render(PageCanvas &canvas)
                 Qt::AlignLeft | Qt::AlignVCenter, rtl, false);
     canvas.text(QRectF(x, y + body.bandHeight + 4, w, 14), m_slip.footer,
                 mappedFont(QStringLiteral("Tahoma"), 8), Qt::AlignCenter, rtl, false);
-    return 1;
 }
 
 QString paymentSlipTitle(bool isPayment)

@@ -35,8 +35,9 @@ public:
     int render(PageCanvas &canvas) override;
     const PaySlip &slip() const { return m_slip; }
 
-    // The title band in report units, on the paper (as designed; a body too
-    // long for it makes it taller).
+    // The title band in report units, on the paper as designed (a body too
+    // long for it makes it taller). A printer whose margins reach into it
+    // gets it moved inside what it prints, smaller where it is too narrow.
     static QRectF titleBand();
 
     // The body's font and its lines' heights, and the band's height, for
@@ -50,6 +51,9 @@ public:
     static BodyLayout layBody(const QStringList &body, double width);
 
 private:
+    // Draws the slip with its band at `band` (report units).
+    void draw(PageCanvas &canvas, const QRectF &band) const;
+
     PaySlip m_slip;
 };
 

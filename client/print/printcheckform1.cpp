@@ -35,6 +35,28 @@ PageSetup ChequeReport::pageSetup() const
     return m_setup;
 }
 
+QString ChequeReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    const QRectF area = printable.adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QRectF sheet(QPointF(0, 0), paper);
+    for (const ChequeLabel &label : m_labels) {
+        // What a text's layout puts beyond the cheque's edge is cut there
+        // on any printer; what stands on the cheque must be printed.
+        const QRectF box = QRectF(mmToReport(label.box.x()), mmToReport(label.box.y()),
+                                  mmToReport(label.box.width()), mmToReport(label.box.height()))
+                               .intersected(sheet);
+        if (label.text.isEmpty() || box.isEmpty() || area.contains(box))
+            continue;
+        return QStringLiteral(
+                   "«%1» در %2 ميليمتري از راست و %3 ميليمتري از بالاي چک، جايي كه چاپگر چاپ "
+                   "نمي كند، قرار مي گيرد.\nلطفا جاي آن را در تنظيم چک يا حاشيه هاي چاپگر تغيير دهيد.")
+            .arg(label.text)
+            .arg(label.right)
+            .arg(label.top);
+    }
+    return {};
+}
+
 int ChequeReport::render(PageCanvas &canvas)
 {
     for (const ChequeLabel &label : std::as_const(m_labels)) {

@@ -29,6 +29,10 @@ public:
     ChequeReport(int pageWidth, int pageLength, QList<ChequeLabel> labels);
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
+    // The texts stand where the bank's form has its fields: a printer that
+    // cannot print where one of them stands on the cheque refuses it,
+    // naming the text.
+    QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
     const QList<ChequeLabel> &labels() const { return m_labels; }
 
 private:

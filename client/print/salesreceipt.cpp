@@ -13,11 +13,12 @@ namespace korvalis {
 namespace {
 
 constexpr double kWidthMm = 70;
-constexpr double kShortestMm = 120; // a receipt without rows still tears off whole
-constexpr double kEdge = 2;         // the paper's blank edge, in report units
-constexpr double kGap = 1;          // below a line of text
-constexpr double kRuleGap = 2;      // below a rule
-constexpr double kColumnGap = 6;    // between a cut name and the quantity
+constexpr double kShortestMm = 120;   // a receipt without rows still tears off whole
+constexpr double kEdge = 2;           // the paper's blank edge, in report units
+constexpr double kGap = 1;            // below a line of text
+constexpr double kRuleGap = 2;        // below a rule
+constexpr double kColumnGap = 6;      // between a cut name and the quantity
+constexpr double kPrinterEdgeMm = 10; // paper kept for a roll printer's own margins
 
 // A quantity or amount as the receipt writes it: no grouping, no trailing
 // zeros ("1.5", "3").
@@ -36,7 +37,12 @@ QFont receiptFont(const char *name, int size)
 class Lines
 {
 public:
-    Lines(PageCanvas *canvas, double width) : m_canvas(canvas), m_width(width) {}
+    // The receipt's band: `width` wide from `left`, its first line at `top`
+    // (report units from the paper's corner).
+    Lines(PageCanvas *canvas, double left, double top, double width)
+        : m_canvas(canvas), m_left(left), m_width(width), m_top(top)
+    {
+    }
 
     double top() const { return m_top; }
     double width() const { return m_width; }
@@ -70,7 +76,7 @@ public:
     void rule()
     {
         if (m_canvas)
-            m_canvas->line(QPointF(kEdge, m_top), QPointF(m_width - kEdge, m_top));
+            m_canvas->line(QPointF(m_left + kEdge, m_top), QPointF(m_left + m_width - kEdge, m_top));
         m_top += kRuleGap;
     }
 
@@ -78,12 +84,14 @@ private:
     void draw(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment)
     {
         if (m_canvas && !text.isEmpty())
-            m_canvas->text(box, text, font, alignment | Qt::AlignTop, Qt::RightToLeft, false);
+            m_canvas->text(box.translated(m_left, 0), text, font, alignment | Qt::AlignTop, Qt::RightToLeft,
+                           false);
     }
 
     PageCanvas *m_canvas;
+    double m_left;
     double m_width;
-    double m_top = kEdge;
+    double m_top;
 };
 
 } // namespace
@@ -101,9 +109,11 @@ qint64 SalesReceiptReport::total() const
 PageSetup SalesReceiptReport::pageSetup() const
 {
     PageSetup setup;
-    const double length = reportToMm(layout(nullptr) + kEdge);
+    // As long as its lines, and the margins a roll printer keeps blank.
+    const double length = reportToMm(layout(nullptr) + kEdge) + kPrinterEdgeMm;
     setup.paperMm = QSizeF(kWidthMm, std::max(kShortestMm, std::ceil(length)));
     setup.title = QStringLiteral("فاکتور %1").arg(m_receipt.factNum);
+    setup.anyPaper = true;
     return setup;
 }
 
@@ -115,8 +125,12 @@ int SalesReceiptReport::render(PageCanvas &canvas)
 
 double SalesReceiptReport::layout(PageCanvas *canvas) const
 {
-    const double w = mmToReport(kWidthMm);
-    Lines lines(canvas, w);
+    // The receipt's band inside what the printer prints: a printer's
+    // margins move it and narrow it, never cut it.
+    const QRectF area = canvas ? canvas->layoutArea(QMarginsF(kEdge, kEdge, kEdge, kEdge))
+                               : QRectF(kEdge, kEdge, mmToReport(kWidthMm) - 2 * kEdge, 0);
+    const double w = std::min(mmToReport(kWidthMm), area.width() + 2 * kEdge);
+    Lines lines(canvas, area.left() - kEdge, area.top(), w);
     const QFont number = receiptFont("Tahoma", 12);
     const QFont titr = receiptFont("TITR", 11), lotus = receiptFont("Lotus", 11);
     const QFont date = receiptFont("Tahoma", 10), buyer = receiptFont("Tahoma", 9);

@@ -49,12 +49,18 @@ void sendPdfJob(const QPrinter &printer, const QString &fileName)
         add("sides", "two-sided-short-edge");
         break;
     }
-    if (layout.orientation() == QPageLayout::Landscape)
-        add("landscape", "");
+    // A landscape report's pages are wider than high in the file: the print
+    // system turns them onto the paper by their shape. No orientation is
+    // sent (an empty "landscape" reaches the printer as "nolandscape").
     if (const QPrintEngine *engine = printer.printEngine()) {
         const QStringList chosen = engine->property(kCupsOptions).toStringList();
-        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) {
+            // The file holds only the pages chosen in the dialog already: a
+            // range sent too would choose again among those.
+            if (chosen.at(i) == QLatin1String("page-ranges"))
+                continue;
             add(chosen.at(i).toUtf8(), chosen.at(i + 1).toUtf8());
+        }
     }
     QList<cups_option_t> list;
     list.reserve(options.size());

@@ -1,13 +1,16 @@
 #include "platform/ui/reportpage.h"
 
 #include "platform/ui/pdftextlayer.h"
+#include "platform/ui/persiankeymap.h"
 #include "platform/ui/printjob.h"
 
 #include <QDir>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
+#include <QMessageBox>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPaintEngine>
 #include <QPainter>
@@ -16,6 +19,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QRawFont>
 #include <QScopeGuard>
 #include <QTemporaryFile>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -85,21 +90,22 @@ void checkFits(const ReportDocument &document, const QSizeF &paper, const QRectF
 class PainterCanvas : public PageCanvas
 {
 public:
-    PainterCanvas(QPagedPaintDevice &device, QPainter &painter)
+    // `wanted`, when given, says which of the report's pages (counted from
+    // 1) reach the device; the others are laid out and drawn nowhere.
+    PainterCanvas(QPagedPaintDevice &device, QPainter &painter, std::function<bool(int)> wanted = {})
         : m_device(device), m_painter(painter), m_scale(device.logicalDpiX() / kReportDpi),
-          m_paper(paperOf(device.pageLayout())), m_printable(printableAreaOf(device.pageLayout()))
+          m_paper(paperOf(device.pageLayout())), m_printable(printableAreaOf(device.pageLayout())),
+          m_wanted(std::move(wanted))
     {
         QPen pen(Qt::black);
         pen.setWidthF(m_scale * 0.75);
         m_painter.setPen(pen);
-        clipToPrintable();
-        m_pages.append(PdfPageText());
+        beginPage();
     }
     void newPage() override
     {
-        m_device.newPage();
-        clipToPrintable();
-        m_pages.append(PdfPageText());
+        ++m_page;
+        beginPage();
     }
     QSizeF pageSize() const override { return m_paper; }
     QRectF printableArea() const override { return m_printable; }
@@ -108,7 +114,7 @@ public:
     void text(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment,
               Qt::LayoutDirection direction, bool wrap) override
     {
-        if (text.isEmpty())
+        if (text.isEmpty() || !m_on)
             return;
         usePenColor();
         const QRectF target(box.x() * m_scale, box.y() * m_scale, box.width() * m_scale,
@@ -156,21 +162,42 @@ public:
     }
     void line(const QPointF &from, const QPointF &to) override
     {
+        if (!m_on)
+            return;
         usePenColor();
         m_painter.drawLine(from * m_scale, to * m_scale);
     }
     void fillRect(const QRectF &box) override
     {
-        m_painter.fillRect(QRectF(box.topLeft() * m_scale, box.size() * m_scale), color());
+        if (m_on)
+            m_painter.fillRect(QRectF(box.topLeft() * m_scale, box.size() * m_scale), color());
     }
     void image(const QRectF &box, const QImage &picture) override
     {
-        m_painter.drawImage(QRectF(box.topLeft() * m_scale, box.size() * m_scale), picture);
+        if (m_on)
+            m_painter.drawImage(QRectF(box.topLeft() * m_scale, box.size() * m_scale), picture);
     }
 
-    const QList<PdfPageText> &pageTexts() const { return m_pages; }
+    // The characters of each page the device has; a device none of whose
+    // pages was wanted has its one blank page.
+    QList<PdfPageText> pageTexts() const
+    {
+        return m_pages.isEmpty() ? QList<PdfPageText>{PdfPageText()} : m_pages;
+    }
 
 private:
+    // The report's page m_page begins: on the device's next page when it
+    // is wanted (the device's first page is begun already).
+    void beginPage()
+    {
+        m_on = !m_wanted || m_wanted(m_page);
+        if (!m_on)
+            return;
+        if (!m_pages.isEmpty())
+            m_device.newPage();
+        clipToPrintable();
+        m_pages.append(PdfPageText());
+    }
     QRectF onDevice(const QRectF &box) const { return QRectF(box.topLeft() * m_scale, box.size() * m_scale); }
     // No ink falls where the printer cannot print.
     void clipToPrintable() { m_painter.setClipRect(onDevice(m_printable)); }
@@ -286,6 +313,9 @@ private:
     double m_scale;
     QSizeF m_paper;
     QRectF m_printable;
+    std::function<bool(int)> m_wanted;
+    int m_page = 1;
+    bool m_on = true;
     QList<PdfPageText> m_pages;
 };
 
@@ -413,8 +443,15 @@ QSizeF PageSetup::paperSize() const
 QRectF printableAreaOf(const QPageLayout &layout)
 {
     const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+    // The print system gives a printer's least margins for the paper
+    // upright, whatever the orientation. A landscape page is the upright
+    // paper turned a quarter to the left: its top is the paper's left
+    // edge, its left the paper's bottom.
+    QMarginsF margins = layout.minimumMargins();
+    if (layout.orientation() == QPageLayout::Landscape)
+        margins = QMarginsF(margins.bottom(), margins.left(), margins.top(), margins.right());
     // The same paper with the printer's least margins as its margins.
-    QPageLayout least(layout.pageSize(), layout.orientation(), layout.minimumMargins(), layout.units());
+    QPageLayout least(layout.pageSize(), layout.orientation(), margins, layout.units());
     least.setMode(QPageLayout::StandardMode);
     const QRectF area = least.paintRect(QPageLayout::Millimeter);
     if (!area.isValid() || area.isEmpty())
@@ -423,9 +460,9 @@ QRectF printableAreaOf(const QPageLayout &layout)
 }
 
 int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter,
-                   QList<PdfPageText> *texts)
+                   QList<PdfPageText> *texts, const std::function<bool(int)> &wanted)
 {
-    PainterCanvas canvas(device, painter);
+    PainterCanvas canvas(device, painter, wanted);
     const int pages = document.render(canvas);
     if (texts)
         *texts = canvas.pageTexts();
@@ -502,11 +539,27 @@ QString doesNotFitOn(const ReportDocument &document, const QPrinter &printer)
     return document.doesNotFit(paperOf(layout), printableAreaOf(layout));
 }
 
-// Draws the report on the printer from the paper's corner. The print
-// system's printer (its engine writes PDF) gets the PDF its own engine
-// writes into a file, with the text layer added, and sent as that engine
-// sends it; a PDF file gets its text layer once written; the preview is
-// drawn as it is.
+// The pages of the report the printer is to print, numbered in the whole
+// report: those of the dialog's range or its list of pages ("2-3, 5");
+// empty for every page.
+std::function<bool(int)> pagesChosen(const QPrinter &printer)
+{
+    if (printer.printRange() != QPrinter::PageRange)
+        return {};
+    const QPageRanges ranges = printer.pageRanges();
+    if (!ranges.isEmpty())
+        return [ranges](int page) { return ranges.contains(page); };
+    const int from = printer.fromPage(), to = printer.toPage();
+    if (from <= 0 && to <= 0)
+        return {};
+    return [from, to](int page) { return page >= std::max(1, from) && (to <= 0 || page <= to); };
+}
+
+// Draws the report on the printer from the paper's corner, only the pages
+// the operator chose. The print system's printer (its engine writes PDF)
+// gets the PDF its own engine writes into a file, with the text layer
+// added, and sent as that engine sends it; a PDF file gets its text layer
+// once written; the preview is drawn as it is.
 void drawOnPrinter(ReportDocument &document, QPrinter &printer)
 {
     // Whatever the dialog set, the pages are drawn from the paper's corner;
@@ -535,7 +588,7 @@ void drawOnPrinter(ReportDocument &document, QPrinter &printer)
     if (!painter.begin(&printer))
         throw std::runtime_error("The printer cannot start a document.");
     QList<PdfPageText> texts;
-    renderOnDevice(document, printer, painter, &texts);
+    renderOnDevice(document, printer, painter, &texts, pagesChosen(printer));
     painter.end();
     if (!writesPdf)
         return;
@@ -545,6 +598,106 @@ void drawOnPrinter(ReportDocument &document, QPrinter &printer)
     }
     addPdfTextLayer(jobFile.fileName(), texts);
     sendPdfJob(printer, jobFile.fileName());
+}
+
+// Counts the pages of a report laid out on a paper, drawing nothing.
+class CountingCanvas : public PageCanvas
+{
+public:
+    explicit CountingCanvas(const QPageLayout &layout)
+        : m_paper(paperOf(layout)), m_printable(printableAreaOf(layout))
+    {
+    }
+    void newPage() override { ++pages; }
+    QSizeF pageSize() const override { return m_paper; }
+    QRectF printableArea() const override { return m_printable; }
+    void text(const QRectF &, const QString &, const QFont &, Qt::Alignment, Qt::LayoutDirection,
+              bool) override
+    {
+    }
+    void line(const QPointF &, const QPointF &) override {}
+    void fillRect(const QRectF &) override {}
+
+    int pages = 1;
+
+private:
+    QSizeF m_paper;
+    QRectF m_printable;
+};
+
+// The paper the report is laid out on when the printer has it: its own,
+// or for a continuous report on a printer that feeds no strip, its sheet
+// (as givePaper gives it).
+QSizeF paperWantedMm(const QPrinter &printer, const PageSetup &setup)
+{
+    if (setup.continuous && !feedsStrip(printer, setup.paperMm))
+        return setup.sheetMm;
+    return setup.paperMm;
+}
+
+// Whether the printer has paper of that size (either way round): one of its
+// papers, or custom paper within its least and greatest.
+bool offers(const QPrinterInfo &info, const QSizeF &mm)
+{
+    constexpr double kSlackMm = 1;
+    const auto same = [](const QSizeF &a, const QSizeF &b) {
+        return std::abs(a.width() - b.width()) <= kSlackMm && std::abs(a.height() - b.height()) <= kSlackMm;
+    };
+    const QList<QPageSize> sizes = info.supportedPageSizes();
+    for (const QPageSize &size : sizes) {
+        const QSizeF s = size.size(QPageSize::Millimeter);
+        if (same(s, mm) || same(s.transposed(), mm))
+            return true;
+    }
+    if (!info.supportsCustomPageSizes())
+        return false;
+    const QSizeF least = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
+    const QSizeF most = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+    return mm.width() >= least.width() - kSlackMm && mm.width() <= most.width() + kSlackMm &&
+           mm.height() >= least.height() - kSlackMm && mm.height() <= most.height() + kSlackMm;
+}
+
+QString mmText(const QSizeF &mm)
+{
+    return QStringLiteral("%1 × %2").arg(qRound(mm.width())).arg(qRound(mm.height()));
+}
+
+// Gives the printer the report's paper (after a dialog, the printer chosen
+// there), keeping the orientation the operator chose in its properties;
+// where the printer does not have that paper it keeps its own, and the
+// operator is told which paper the report will come out on and chooses
+// whether to print (a report laid out on any paper prints without a word).
+// False when the operator chose not to.
+bool givePaperOrAsk(QPrinter &printer, const PageSetup &setup, QPageLayout::Orientation given,
+                    QWidget *parent)
+{
+    const QPageLayout::Orientation chosen = printer.pageLayout().orientation();
+    givePaper(printer, setup);
+    if (chosen != given)
+        printer.setPageOrientation(chosen);
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return true;
+    const QSizeF wanted = paperWantedMm(printer, setup);
+    const QPrinterInfo info(printer);
+    if (info.isNull() || offers(info, wanted))
+        return true;
+    // The print system would send the paper asked for to a printer that
+    // has it not: the printer's own paper is what the operator gets.
+    printer.setPageSize(info.defaultPageSize());
+    if (setup.anyPaper)
+        return true;
+    const QSizeF has = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+    const QString paper = printer.pageLayout().pageSize().name();
+    QMessageBox box(QMessageBox::Question, setup.title,
+                    QStringLiteral("چاپگر «%1» كاغذ %2 ميليمتري اين گزارش را ندارد.\n"
+                                   "گزارش روي كاغذ %3 (%4 ميليمتر) چاپگر چاپ مي شود. چاپ شود؟")
+                        .arg(printer.printerName(), mmText(wanted), paper, mmText(has)),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("paperNotOffered"));
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("خير"));
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -559,19 +712,43 @@ bool PrinterOutput::print(ReportDocument &document)
         printer.setPrinterName(setup.printerName);
     printer.setCopyCount(std::max(1, setup.copies));
     givePaper(printer, setup);
+    const QPageLayout::Orientation given = printer.pageLayout().orientation();
+    // The dialog asks once its printer is chosen.
+    if (!m_askPrinter && !givePaperOrAsk(printer, setup, given, m_parent))
+        return false;
+    if (m_preview || m_askPrinter) {
+        // The range a print dialog offers is the report's pages on the
+        // printer it opens on. The dialog checks a list typed in its pages
+        // field against the range the printer holds before it takes the
+        // list in (an empty range refuses every list), so the printer holds
+        // one; every page is printed unless the operator chooses.
+        CountingCanvas counted(printer.pageLayout());
+        if (doesNotFitOn(document, printer).isEmpty())
+            document.render(counted);
+        printer.setPrintRange(QPrinter::AllPages);
+        printer.setFromTo(1, std::max(1, counted.pages));
+    }
     if (m_preview) {
         // The preview shows the report on the printer's paper, and prints
-        // from there through the print dialog; what fails there is thrown
-        // once the preview has closed.
+        // from there through the print dialog: the printer chosen there gets
+        // the report's paper and the report is laid out again on it, so that
+        // what prints is what a preview of that printer shows. What fails
+        // there is thrown once the preview has closed.
         if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
             throw ReportDoesNotFit(why);
         std::exception_ptr failure;
         QPrintPreviewDialog preview(&printer, m_parent);
         preview.setWindowTitle(setup.title);
+        QString shownOn = printer.printerName();
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
             try {
                 const bool printing =
                     target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Pdf;
+                if (printing && target->printerName() != shownOn) {
+                    shownOn = target->printerName();
+                    if (!givePaperOrAsk(*target, setup, given, m_parent))
+                        return;
+                }
                 if (const QString why = doesNotFitOn(document, *target); printing && !why.isEmpty())
                     throw ReportDoesNotFit(why);
                 drawOnPrinter(document, *target);
@@ -586,7 +763,17 @@ bool PrinterOutput::print(ReportDocument &document)
     }
     if (m_askPrinter) {
         QPrintDialog dialog(&printer, m_parent);
+        // The range of pages, and the list of pages, are printed by the
+        // report itself (only those pages are drawn).
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+        dialog.setMinMax(1, 9999);
+        // Page numbers and copies are typed in figures whatever the
+        // keyboard map.
+        dialog.setProperty(PersianKeyMap::kEnglishOnlyProperty, true);
         if (dialog.exec() != QDialog::Accepted)
+            return false;
+        if (!givePaperOrAsk(printer, setup, given, m_parent))
             return false;
     }
     if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())

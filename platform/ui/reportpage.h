@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 class QImage;
@@ -102,6 +103,9 @@ struct PageSetup
     // gets `sheetMm`, and the report breaks its pages on that.
     bool continuous = false;
     QSizeF sheetMm{210, 297};
+    // A report laid out on whatever paper the printer has (a receipt): a
+    // printer without its paper prints it on its own without a word.
+    bool anyPaper = false;
     QString title;
     // Copies the printer makes of the one job, and the printer's name
     // (empty: the default printer).
@@ -179,8 +183,11 @@ QRectF printableAreaOf(const QPageLayout &layout);
 // from the paper's corner and inside the device's printable area;
 // `texts`, when given, receives the characters drawn on each page where
 // they stand (for a PDF's text layer, platform/ui/pdftextlayer.h).
+// `wanted`, when given, chooses the report's pages (numbered from 1 in the
+// whole report) that reach the device: the report is laid out whole, so
+// each page keeps its place and number, and only those are drawn.
 int renderOnDevice(ReportDocument &document, QPagedPaintDevice &device, QPainter &painter,
-                   QList<PdfPageText> *texts = nullptr);
+                   QList<PdfPageText> *texts = nullptr, const std::function<bool(int)> &wanted = {});
 
 // Writes the report into a PDF file.
 class PdfOutput : public ReportOutput

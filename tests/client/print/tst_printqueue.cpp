@@ -1,33 +1,45 @@
 // Reports printed to a real print queue: a CUPS scheduler of the test's own
-// with a default queue that prints the whole paper and a second whose
-// papers have margins (Letter "18 36 594 756", as the generic PDF printers
-// of cups-filters). Each report goes through the real print dialog, where
-// the second queue is chosen; the test reads the job the scheduler spooled:
-// the paper the printer gave, every row once and the summary, nothing drawn
-// or written outside the printable area, and text every reader reads.
+// with a default queue that takes paper of any length (as a PDF printer
+// does), one that prints the whole paper, one whose papers have margins
+// (Letter "18 36 594 756", as the generic PDF printers of cups-filters), a
+// PostScript laser of a PPD that Debian ships (A4 its default, margins of
+// about 12 pt) and an 80 mm receipt roll with 4 mm margins. Each report goes
+// through the real print dialog, where a queue is chosen; the test reads the
+// job the scheduler spooled: the paper the printer gave, every row once and
+// the summary, nothing drawn or written outside the printable area, text
+// every reader reads, and only the pages asked for.
 
 #include "client/print/accountreports.h"
 #include "client/print/gridreport.h"
 #include "client/print/invoicereport.h"
 #include "client/print/ledgerreports.h"
 #include "client/print/printbarcodeform1.h"
+#include "client/print/salesreceipt.h"
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
+#include "platform/ui/persiankeymap.h"
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/pdfreading.h"
 #include "tests/support/screenshots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 using namespace korvalis;
@@ -36,13 +48,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+const QString kStrip = u"strip"_s;
 const QString kPlain = u"plain"_s;
 const QString kMargins = u"margins"_s;
+const QString kLaser = u"laser"_s;
+const QString kRoll = u"roll"_s;
+// The PostScript laser's PPD, from the Debian package hp-ppd.
+const QString kLaserPpd = u"/usr/share/ppd/hp-ppd/HP/HP_LaserJet_5.ppd"_s;
 
 // A PPD of A4, A5 and Letter, `defaultPaper` first; with `margins`, each
 // paper's printable area leaves 18 points at the sides and 36 at the top
 // and bottom. The queue takes the PDF it is sent as it is.
-QString ppd(const QString &name, const QString &defaultPaper, bool margins)
+QString ppd(const QString &name, const QString &defaultPaper, bool margins, bool anyLength = false)
 {
     struct Paper
     {
@@ -77,15 +94,95 @@ QString ppd(const QString &name, const QString &defaultPaper, bool margins)
                     .arg(p.height - end);
         text += u"*PaperDimension %1/%1: \"%2 %3\"\n"_s.arg(QLatin1String(p.name)).arg(p.width).arg(p.height);
     }
+    if (anyLength)
+        text += u"*VariablePaperSize: True\n*MaxMediaWidth: \"2834\"\n*MaxMediaHeight: \"14400\"\n"
+                "*HWMargins: 0 0 0 0\n*CustomPageSize True: \"pop pop pop pop pop\"\n"
+                "*ParamCustomPageSize Width: 1 points 72 2834\n"
+                "*ParamCustomPageSize Height: 2 points 72 14400\n"
+                "*ParamCustomPageSize WidthOffset: 3 points 0 0\n"
+                "*ParamCustomPageSize HeightOffset: 4 points 0 0\n"
+                "*ParamCustomPageSize Orientation: 5 int 0 0\n"_s;
     return text;
 }
 
-// What the queue prints of a page of `size` points, from the top left.
+// An 80 mm receipt roll (226.77 points wide) that cuts paper of any length,
+// 4 mm (11.34 points) at each edge left blank.
+QString rollPpd()
+{
+    return uR"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "ROLL.PPD"
+*Manufacturer: "Korvalis"
+*Product: "(roll)"
+*ModelName: "roll"
+*ShortNickName: "roll"
+*NickName: "roll"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*cupsVersion: 2.4
+*cupsFilter2: "application/pdf application/pdf 0 -"
+*OpenUI *PageSize: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: X80MMY297MM
+*PageSize X80MMY297MM/80 x 297 mm: "<</PageSize[226.77 841.89]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: X80MMY297MM
+*PageRegion X80MMY297MM/80 x 297 mm: "<</PageSize[226.77 841.89]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: X80MMY297MM
+*ImageableArea X80MMY297MM/80 x 297 mm: "11.34 11.34 215.43 830.55"
+*DefaultPaperDimension: X80MMY297MM
+*PaperDimension X80MMY297MM/80 x 297 mm: "226.77 841.89"
+*VariablePaperSize: True
+*MaxMediaWidth: "226.77"
+*MaxMediaHeight: "14400"
+*HWMargins: 11.34 11.34 11.34 11.34
+*CustomPageSize True: "pop pop pop pop pop"
+*ParamCustomPageSize Width: 1 points 144 226.77
+*ParamCustomPageSize Height: 2 points 144 14400
+*ParamCustomPageSize WidthOffset: 3 points 0 0
+*ParamCustomPageSize HeightOffset: 4 points 0 0
+*ParamCustomPageSize Orientation: 5 int 0 0
+)ppd"_s;
+}
+
+// The laser's PPD as Debian ships it, A4 its default paper; empty when the
+// package is not installed.
+QString laserPpd()
+{
+    QFile f(kLaserPpd);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromLatin1(f.readAll());
+    for (const char *key : {"PageSize", "PageRegion", "ImageableArea", "PaperDimension"})
+        text.replace(u"*Default%1: Letter"_s.arg(QLatin1String(key)),
+                     u"*Default%1: A4"_s.arg(QLatin1String(key)));
+    return text;
+}
+
+// What the queue prints of a page of `size` points as it lies, from the top
+// left: a landscape page is the upright paper turned a quarter to the left.
 QRectF printableOf(const QString &queue, const QSizeF &size)
 {
-    if (queue == kPlain)
-        return QRectF(QPointF(0, 0), size);
-    return QRectF(18, 36, size.width() - 36, size.height() - 72);
+    QMarginsF upright; // left, top, right, bottom of the upright paper
+    if (queue == kMargins)
+        upright = QMarginsF(18, 36, 18, 36);
+    else if (queue == kRoll)
+        upright = QMarginsF(11.34, 11.34, 11.34, 11.34);
+    else if (queue == kLaser) // its A4
+        upright = QMarginsF(13.44, 842 - 829.74, 595 - 581.76, 12.06);
+    const QMarginsF m = size.width() > size.height()
+                            ? QMarginsF(upright.bottom(), upright.left(), upright.top(), upright.right())
+                            : upright;
+    return QRectF(QPointF(0, 0), size).marginsRemoved(m);
 }
 
 // A sale of `count` rows, each of two pieces: row r costs (r + 1) × 1,000 +
@@ -119,6 +216,17 @@ InvoicePrint longSale(int count)
     return p;
 }
 
+// What the operator does in the print dialog besides choosing the
+// queue: the printer's properties (landscape), then the options below
+// the printer (pages, copies), shown first.
+struct Choices
+{
+    // Printed from the preview, whose Print opens the dialog.
+    bool preview = false;
+    bool landscape = false;
+    std::function<void(QPrintDialog *)> options;
+};
+
 } // namespace
 
 class TstPrintQueue : public QObject
@@ -127,44 +235,128 @@ class TstPrintQueue : public QObject
 
     CupsScheduler m_cups;
 
+    // The question the window asked before printing, about a paper the
+    // printer does not have (empty: none).
+    QString m_paperQuestion;
+
+    // Clicks a button of a dialog once the driver's turn has ended.
+    static void clickLater(QAbstractButton *button)
+    {
+        QTimer::singleShot(0, button, [button] {
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        });
+    }
+
+    // Replaces what a field of the dialog holds by typing `text` into it.
+    static void typeInto(QWidget *field, const QString &text)
+    {
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, field->height() / 2));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, text);
+    }
+
     // Prints `document` through the real print dialog, choosing `queue` in
     // its list of printers by the keyboard (or, without the dialog, to the
     // printer the report names); the file the scheduler spooled, empty when
     // none came.
-    QString print(ReportDocument &document, const QString &queue, bool askPrinter = true)
+    QString print(ReportDocument &document, const QString &queue, bool askPrinter = true,
+                  const Choices &choices = Choices())
     {
         const QStringList before = m_cups.jobFiles();
-        bool handled = false, said = false;
+        m_paperQuestion.clear();
+        // -1: the preview comes, its Print is clicked; 0: the dialog comes,
+        // its printer is chosen; 1: the printer's
+        // properties, landscape; 2: the options, then Print; 3: done.
+        int step = choices.preview ? -1 : 0;
+        bool said = false;
         QTimer driver;
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
-            // A message of the dialog (a file name asked for, conflicting
-            // options) goes to the test's output; the dialog is cancelled.
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            QWidget *modal = QApplication::activeModalWidget();
+            // The window's question about the paper is answered No; any
+            // other message of the dialog (a file name asked for,
+            // conflicting options) goes to the test's output and the dialog
+            // is cancelled.
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (box->objectName() == u"paperNotOffered"_s) {
+                    m_paperQuestion = box->text();
+                    box->done(QMessageBox::No);
+                    return;
+                }
                 qWarning().noquote() << "the print dialog said:" << box->text();
                 box->reject();
                 said = true;
                 return;
             }
-            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
+            if (!modal || !modal->isVisible())
                 return;
-            if (said)
-                dialog->reject();
-            if (handled)
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(modal)) {
+                if (step == -1) {
+                    for (QToolButton *button : preview->findChildren<QToolButton *>())
+                        if (button->defaultAction() && button->defaultAction()->text() == u"Print"_s) {
+                            step = 0;
+                            clickLater(button);
+                        }
+                }
                 return;
-            handled = true;
-            if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
-                const int wanted = printers->findText(queue);
-                while (wanted >= 0 && printers->currentIndex() != wanted)
-                    QTest::keyClick(printers, printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
             }
-            // The Print button by its role: its caption follows the language.
-            QPushButton *print = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-            QTimer::singleShot(0, print, [print] { QTest::mouseClick(print, Qt::LeftButton); });
+            auto *dialog = qobject_cast<QPrintDialog *>(modal);
+            if (dialog && said) {
+                dialog->reject();
+                return;
+            }
+            if (step == 0 && dialog) {
+                if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
+                    const int wanted = printers->findText(queue);
+                    while (wanted >= 0 && printers->currentIndex() != wanted)
+                        QTest::keyClick(printers,
+                                        printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+                }
+                step = 2;
+                if (choices.landscape) {
+                    step = 1;
+                    if (auto *properties = dialog->findChild<QAbstractButton *>(u"properties"_s))
+                        clickLater(properties);
+                    return;
+                }
+            }
+            if (step == 1 && !dialog) {
+                if (auto *landscape = modal->findChild<QRadioButton *>(u"landscape"_s)) {
+                    QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
+                    const auto boxes = modal->findChildren<QDialogButtonBox *>();
+                    for (QDialogButtonBox *buttons : boxes)
+                        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+                            clickLater(ok);
+                    step = 2;
+                }
+                return;
+            }
+            if (step == 2 && dialog) {
+                step = 3;
+                auto *buttonBox = dialog->findChild<QDialogButtonBox *>();
+                if (choices.options) {
+                    // The options are shown by the dialog's button of the
+                    // reset role ("Options >>").
+                    const auto buttons = buttonBox->buttons();
+                    for (QAbstractButton *b : buttons)
+                        if (buttonBox->buttonRole(b) == QDialogButtonBox::ResetRole)
+                            QTest::mouseClick(b, Qt::LeftButton);
+                    choices.options(dialog);
+                }
+                // The Print button by its role: its caption follows the
+                // language.
+                clickLater(buttonBox->button(QDialogButtonBox::Ok));
+            }
         });
         driver.start();
-        const bool printed = PrinterOutput(false, askPrinter).print(document);
+        bool printed = false;
+        try {
+            printed = PrinterOutput(choices.preview, askPrinter && !choices.preview).print(document);
+        } catch (...) {
+            driver.stop();
+            throw;
+        }
         driver.stop();
         if (!printed)
             return {};
@@ -206,6 +398,25 @@ class TstPrintQueue : public QObject
         return job;
     }
 
+    // An integer attribute of a spooled job ("copies"), read from the
+    // scheduler's control file beside the job's file (an IPP attribute: its
+    // name, then a length of 4 and the value, big-endian); -1 when absent.
+    static int jobInteger(const QString &jobFile, const QByteArray &name)
+    {
+        // ".../d00007-001" -> ".../c00007"
+        const QFileInfo data(jobFile);
+        QFile f(data.path() + u"/c"_s + data.fileName().mid(1).section(u'-', 0, 0));
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray ipp = f.readAll();
+        const QByteArray key = QByteArray(1, char(0)) + char(name.size()) + name + QByteArray("\0\4", 2);
+        const qsizetype at = ipp.indexOf(key);
+        if (at < 0 || at + key.size() + 4 > ipp.size())
+            return -1;
+        const auto *v = reinterpret_cast<const uchar *>(ipp.constData() + at + key.size());
+        return (v[0] << 24) | (v[1] << 16) | (v[2] << 8) | v[3];
+    }
+
     static void keepForALook(const QString &job, const QString &name)
     {
         QFile::remove(screenshotPath(name));
@@ -219,28 +430,48 @@ private slots:
         if (!havePdfReaders())
             QSKIP("pdftotext, pdftoppm, mutool or pdf2txt is missing: scripts/setup installs poppler-utils, "
                   "mupdf-tools and python3-pdfminer");
+        const QString laser = laserPpd();
+        if (laser.isEmpty())
+            QSKIP(qPrintable(kLaserPpd + u" is missing: scripts/setup installs the package hp-ppd"_s));
+        // The operator types with the program's Persian key map on.
+        PersianKeyMap::instance()->setPersian();
         QString why;
-        if (!m_cups.start(
-                {{kPlain, ppd(kPlain, u"A4"_s, false)}, {kMargins, ppd(kMargins, u"Letter"_s, true)}}, &why))
+        if (!m_cups.start({{kStrip, ppd(kStrip, u"A4"_s, false, true)},
+                           {kPlain, ppd(kPlain, u"A4"_s, false)},
+                           {kMargins, ppd(kMargins, u"Letter"_s, true)},
+                           {kLaser, laser},
+                           {kRoll, rollPpd()}},
+                          &why))
             QSKIP(qPrintable(u"No CUPS scheduler of the test's own: "_s + why));
     }
     void cleanupTestCase() { m_cups.stop(); }
 
-    // The 120-row sale on each layout: on the default queue as given, on
-    // the queue with margins after it is chosen in the dialog. Every row
-    // once (its piece price and its total), the total, the paid amount and
-    // the signatures; the A5 header (number and party) on every page.
+    // The 120-row sale on each layout, on a queue of sheets chosen in the
+    // dialog, which opens on the queue that takes paper of any length (the
+    // A4/roll invoice is a strip there): the layout's paper, A4 pages for
+    // the strip; or on the queue the sale names; or from the preview, whose
+    // print dialog chooses the queue (the pages are laid out again for it).
+    // Every row once (its piece price and its total), the total, the paid
+    // amount and the signatures; the A5 header (number and party) on every
+    // page.
     void invoiceOnEachLayout_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("queue");
         QTest::addColumn<bool>("dialog");
-        QTest::newRow("a4roll, default queue") << int(InvoiceLayoutKind::A4Roll) << 0 << kPlain << true;
-        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << kMargins << true;
-        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true;
-        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << kMargins << true;
-        QTest::newRow("a5, printer named") << int(InvoiceLayoutKind::A5) << 0 << kMargins << false;
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("a4roll, plain queue")
+            << int(InvoiceLayoutKind::A4Roll) << 0 << kPlain << true << false;
+        QTest::newRow("a4roll") << int(InvoiceLayoutKind::A4Roll) << 0 << kMargins << true << false;
+        QTest::newRow("a4roll, laser") << int(InvoiceLayoutKind::A4Roll) << 0 << kLaser << true << false;
+        QTest::newRow("a5, laser") << int(InvoiceLayoutKind::A5) << 0 << kLaser << true << false;
+        QTest::newRow("a5") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true << false;
+        QTest::newRow("custom210") << int(InvoiceLayoutKind::Custom) << 210 << kMargins << true << false;
+        QTest::newRow("a5, printer named") << int(InvoiceLayoutKind::A5) << 0 << kMargins << false << false;
+        QTest::newRow("a5, from the preview") << int(InvoiceLayoutKind::A5) << 0 << kMargins << true << true;
+        QTest::newRow("a4roll, from the preview")
+            << int(InvoiceLayoutKind::A4Roll) << 0 << kLaser << true << true;
     }
     void invoiceOnEachLayout()
     {
@@ -248,6 +479,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, queue);
         QFETCH(bool, dialog);
+        QFETCH(bool, preview);
         InvoicePrint sale = longSale(120);
         if (!dialog)
             sale.printerName = queue;
@@ -256,7 +488,9 @@ private slots:
         invoicescale::scaleElements(elements, scale);
         InvoiceReport report(InvoiceLayoutKind(kind), elements, sale, scale);
 
-        const QString job = print(report, queue, dialog);
+        Choices choices;
+        choices.preview = preview;
+        const QString job = print(report, queue, dialog, choices);
         QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
         keepForALook(job, u"printqueue_%1.pdf"_s.arg(
                               QString::fromLatin1(QTest::currentDataTag()).remove(u' ').replace(u',', u'_')));
@@ -266,15 +500,14 @@ private slots:
         QVERIFY(pages.size() > 1);
         qInfo().noquote() << "paper" << pages.first().size.width() << "x" << pages.first().size.height()
                           << "pt";
-        // The layout's own paper where the printer is not changed in the
-        // dialog: a printer with margins takes it too.
-        if (!dialog || queue == kPlain) {
-            const QSizeF expected =
-                InvoiceLayoutKind(kind) == InvoiceLayoutKind::A5 ? QSizeF(420, 595) : QSizeF(595, 842);
-            QVERIFY2(qAbs(pages.first().size.width() - expected.width()) < 1 &&
-                         qAbs(pages.first().size.height() - expected.height()) < 1,
-                     "not the layout's paper");
-        }
+        // The layout's own paper on every printer that has it, whichever
+        // printer the dialog opened on; the strip as A4 sheets.
+        const QSizeF expected =
+            InvoiceLayoutKind(kind) == InvoiceLayoutKind::A5 ? QSizeF(420, 595) : QSizeF(595, 842);
+        for (const PdfPage &page : std::as_const(pages))
+            QVERIFY2(qAbs(page.size.width() - expected.width()) < 1.5 &&
+                         qAbs(page.size.height() - expected.height()) < 1.5,
+                     qPrintable(u"a page of %1 x %2 pt"_s.arg(page.size.width()).arg(page.size.height())));
         QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
         for (const auto &row : sale.rows) {
             QCOMPARE(words.value(row.value(u"UnitPrice1"_s)), 1);
@@ -296,17 +529,23 @@ private slots:
     // once, each report's closing words on its last page; the statement,
     // whose every row has an isolated lam-alef, reads without a U+FFFD in
     // MuPDF and without an unmapped glyph in pdfminer.
+    // With landscape chosen in the printer's properties the pages lie wide
+    // and keep inside that printer's margins turned with them.
     void reports_data()
     {
         QTest::addColumn<QString>("report");
-        QTest::newRow("statement") << u"statement"_s;
-        QTest::newRow("trial balance") << u"trial balance"_s;
-        QTest::newRow("vouchers") << u"vouchers"_s;
-        QTest::newRow("labels") << u"labels"_s;
+        QTest::addColumn<bool>("landscape");
+        QTest::newRow("statement") << u"statement"_s << false;
+        QTest::newRow("trial balance") << u"trial balance"_s << false;
+        QTest::newRow("vouchers") << u"vouchers"_s << false;
+        QTest::newRow("labels") << u"labels"_s << false;
+        QTest::newRow("statement, landscape") << u"statement"_s << true;
+        QTest::newRow("trial balance, landscape") << u"trial balance"_s << true;
     }
     void reports()
     {
         QFETCH(QString, report);
+        QFETCH(bool, landscape);
         QStringList rowWords; // each printed once
         QString lastWords;    // on the last page
         std::unique_ptr<ReportDocument> document;
@@ -383,13 +622,17 @@ private slots:
             document = std::make_unique<LabelSheet>(s, labels);
         }
 
-        const QString job = print(*document, kMargins);
+        Choices choices;
+        choices.landscape = landscape;
+        const QString job = print(*document, kMargins, true, choices);
         QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
-        keepForALook(job, u"printqueue_%1.pdf"_s.arg(QString(report).remove(u' ')));
+        keepForALook(job, u"printqueue_%1%2.pdf"_s.arg(QString(report).remove(u' '),
+                                                       landscape ? u"_landscape"_s : QString()));
         const Job printed = read(job, kMargins);
         const QList<PdfPage> &pages = printed.pages;
         const QHash<QString, int> &words = printed.words;
         QVERIFY(pages.size() > 1);
+        QCOMPARE(pages.first().size.width() > pages.first().size.height(), landscape);
         QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
         for (const QString &word : std::as_const(rowWords))
             QVERIFY2(words.value(word) == 1,
@@ -422,6 +665,124 @@ private slots:
         }
         QVERIFY2(refusal.startsWith(u"برچسبها در عرض كاغذ چاپگر جا نمي شوند"_s), qPrintable(refusal));
         QVERIFY2(refusal.contains(u"از 3 تا 200 ميليمتري"_s), qPrintable(refusal));
+        QCOMPARE(m_cups.jobFiles().size(), jobs);
+    }
+
+    // The quick-sale receipt on the roll and on the laser: the invoice
+    // number, the date, the shop's lines, the buyer, every row's name,
+    // quantity and amount and the total read whole from the job, and no ink
+    // where the printer does not print.
+    void receiptWhole_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::newRow("roll") << kRoll;
+        QTest::newRow("laser") << kLaser;
+    }
+    void receiptWhole()
+    {
+        QFETCH(QString, queue);
+        SalesReceipt r;
+        r.factNum = 5317;
+        r.firstRow = u"فروشگاه نمونه"_s;
+        r.secondRow = u"تهران خيابان آزادي"_s;
+        r.date = 14050924;
+        r.buyer = u"علي رضايي"_s;
+        r.currencyUnit = u"ريال"_s;
+        r.closing = u"از خريد شما سپاسگزاريم"_s;
+        const QStringList names = {u"قطعه ترمز"_s, u"قطعه كلاچ"_s, u"قطعه موتور"_s, u"قطعه چراغ"_s};
+        for (int i = 0; i < names.size(); ++i)
+            r.rows.append({names.at(i), double(i + 2), double(10000 * (i + 1) + 31)});
+        SalesReceiptReport receipt(r);
+
+        const QString job = print(receipt, queue);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_receipt_%1.pdf"_s.arg(queue));
+        const Job printed = read(job, queue);
+        QCOMPARE(printed.pages.size(), 1);
+        QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
+        const QString &text = printed.pages.first().text;
+        QCOMPARE(printed.words.value(u"5317"_s), 1);
+        QCOMPARE(printed.words.value(u"1405/09/24"_s), 1);
+        for (const QString &words : {u"فروشگاه نمونه"_s, u"تهران خيابان آزادي"_s, u"نام خريدار:"_s,
+                                     u"علي رضايي"_s, u"از خريد شما سپاسگزاريم"_s})
+            QVERIFY2(text.contains(comparable(words)), qPrintable(words + u" not in: "_s + text));
+        for (int i = 0; i < names.size(); ++i) {
+            QVERIFY2(text.contains(comparable(names.at(i))), qPrintable(names.at(i) + u" not in: "_s + text));
+            QCOMPARE(printed.words.value(QString::number(10000 * (i + 1) + 31)), 1);
+            QCOMPARE(printed.words.value(QString::number(i + 2)), 1);
+        }
+        QCOMPARE(printed.words.value(IntToStr1(receipt.total())), 1);
+    }
+
+    // From page 2 to 3, and "2-3" typed in the pages field (with two
+    // copies collated), print those two pages of the statement exactly as
+    // they stand in the whole statement.
+    void pageRange_data()
+    {
+        QTest::addColumn<bool>("pagesField");
+        QTest::newRow("from 2 to 3") << false;
+        QTest::newRow("pages 2-3, two copies") << true;
+    }
+    void pageRange()
+    {
+        QFETCH(bool, pagesField);
+        TurnoverPrint t;
+        t.header1 = u"فروشگاه نمونه"_s;
+        t.account = u"علي طولاني"_s;
+        t.from = u"1405/01/01"_s;
+        t.to = u"1405/12/29"_s;
+        for (int i = 0; i < 150; ++i)
+            t.rows.append({u"1405/02/%1"_s.arg(i % 28 + 1, 2, 10, QChar(u'0')), u"فروش كالا طي فاكتور"_s,
+                           IntToStr1(1013), u"0"_s, IntToStr1(500000 + 1013 * i), QString::number(i + 1)});
+        AccountListReport statement = accRptForm21(t);
+        const QString whole = print(statement, kPlain);
+        QVERIFY2(!whole.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        const QList<PdfPage> all = pdfPages(whole);
+        QVERIFY2(all.size() >= 4, qPrintable(QString::number(all.size())));
+
+        Choices choices;
+        choices.options = [pagesField](QPrintDialog *dialog) {
+            if (pagesField) {
+                auto *pages = dialog->findChild<QRadioButton *>(u"pagesRadioButton"_s);
+                QVERIFY(pages && pages->isEnabled());
+                QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(6, pages->height() / 2));
+                typeInto(dialog->findChild<QLineEdit *>(u"pagesLineEdit"_s), u"2-3"_s);
+                typeInto(dialog->findChild<QSpinBox *>(u"copies"_s), u"2"_s);
+                if (auto *collate = dialog->findChild<QAbstractButton *>(u"collate"_s);
+                    collate && !collate->isChecked())
+                    QTest::mouseClick(collate, Qt::LeftButton, {}, QPoint(6, collate->height() / 2));
+            } else {
+                auto *range = dialog->findChild<QRadioButton *>(u"printRange"_s);
+                QVERIFY(range && range->isEnabled());
+                QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(6, range->height() / 2));
+                typeInto(dialog->findChild<QSpinBox *>(u"to"_s), u"3"_s);
+                typeInto(dialog->findChild<QSpinBox *>(u"from"_s), u"2"_s);
+            }
+        };
+        const QString job = print(statement, kPlain, true, choices);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_pages%1.pdf"_s.arg(pagesField ? u"_field"_s : QString()));
+        const QList<PdfPage> pages = pdfPages(job);
+        QCOMPARE(pages.size(), 2);
+        // The scheduler writes the control file a moment after the job's.
+        if (pagesField)
+            QTRY_COMPARE_WITH_TIMEOUT(jobInteger(job, "copies"), 2, 30000);
+        QCOMPARE(pages.at(0).text, all.at(1).text);
+        QCOMPARE(pages.at(1).text, all.at(2).text);
+    }
+
+    // The A5 invoice on the roll, which has no A5: the window says which
+    // paper it would come out on before printing, and nothing is printed
+    // when the operator declines.
+    void paperThePrinterHasNotIsToldFirst()
+    {
+        InvoicePrint sale = longSale(5);
+        QList<BandElement> elements = invoiceDesign(InvoiceLayoutKind::A5);
+        InvoiceReport report(InvoiceLayoutKind::A5, elements, sale, 1);
+        const int jobs = int(m_cups.jobFiles().size());
+        QVERIFY(print(report, kRoll).isEmpty());
+        QVERIFY2(m_paperQuestion.contains(u"148 × 210"_s), qPrintable(m_paperQuestion));
+        QVERIFY2(m_paperQuestion.contains(kRoll), qPrintable(m_paperQuestion));
         QCOMPARE(m_cups.jobFiles().size(), jobs);
     }
 };
