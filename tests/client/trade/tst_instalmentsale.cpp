@@ -486,8 +486,8 @@ private slots:
         script.then("korvalis::TAghsatForm1", [&](QWidget *w) {
             auto *p = static_cast<TAghsatForm1 *>(w);
             // It opens with the saved plan.
-            opened = QStringList{ui(*p).Edit2->text(), ui(*p).Edit3->text(), ui(*p).Edit4->text(),
-                                 ui(*p).Edit5->text()}
+            opened = QStringList{QString::number(ui(*p).Edit2->value()), ui(*p).Edit3->text(),
+                                 ui(*p).Edit4->text(), ui(*p).Edit5->text()}
                          .join(u'|');
             for (int r = 0; r < p->entered(); ++r)
                 grid << QStringList{cell(*p, r, u"شماره قسط"_s), cell(*p, r, u"مبلغ"_s),
@@ -502,7 +502,7 @@ private slots:
         form().BitBtn2Click();
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         QVERIFY(script.finished());
-        QCOMPARE(opened, u"1,100,000|3|366,666|"_s + kPlanText);
+        QCOMPARE(opened, u"1100000|3|366,666|"_s + kPlanText);
         QCOMPARE(grid, (QList<QStringList>{{u"1"_s, u"366,666"_s, u"1403/10/15"_s, u"چك"_s},
                                            {u"2"_s, u"366,666"_s, u"1403/11/15"_s, u"نقد"_s},
                                            {u"3"_s, u"366,668"_s, u"1403/12/15"_s, u"نقد"_s}}));
