@@ -101,7 +101,9 @@ void TGroupForm::showAnew()
     m_picked.clear();
     m_list->Close();
     m_list->Open();
-    m_number = m_next;
+    // An add leaves the number to the server, which chooses it as it writes:
+    // another window adding at the same time never lands on this group.
+    m_number = kNewGroup;
     m_setup.clearEntry();
     if (m_title->isVisible() || !m_chooseMode)
         m_title->setFocus();

@@ -37,8 +37,12 @@ public:
     // `numbers`; both stay as passed when the operator cancels.
     bool choose(QString &filter, QList<int> *numbers);
 
-    // The number the entry stores a new group under.
+    // The number a new group takes as the window opened; the server chooses
+    // the number as it stores the group (another window may have added one
+    // since).
     int nextNumber() const { return m_next; }
+    // The number the entry sends for a new group: the server chooses it.
+    static constexpr int kNewGroup = -1;
     // The current row's value of a field (0 or empty for none).
     QVariant current(const QString &field) const;
 
@@ -59,7 +63,7 @@ protected:
         const char *filterKey = nullptr; // the row's field the terms compare with
         QList<GridColumn> columns;
         // The entry panel (its title in Edit1): emptied for a new group
-        // (numbered nextNumber()), filled from the current group, checked
+        // (numbered kNewGroup), filled from the current group, checked
         // (the message of its first failing check, none when it passes) and
         // stored.
         std::function<void()> clearEntry;
@@ -78,7 +82,7 @@ protected:
     // The window as on showing: next number, list reloaded, entry emptied.
     void showAnew();
 
-    int m_number = 0; // the group the entry holds
+    int m_number = kNewGroup; // the group the entry holds, kNewGroup for an add
     ChooserResult m_chosen;
     int m_lastChosen = 0; // the current group when the chooser last confirmed
 

@@ -47,14 +47,16 @@ void postInstalmentSale(Posting &p, const TKorvalis &s, SalesWriter &sales, cons
                         int sanad, qint64 chequeTotal)
 {
     InstalmentWriter plan(p);
-    const int aghsatId = plan.NewAghsat({.CID = h.CID,
-                                         .SanadNum = sanad,
-                                         .AghsatNum = terms.ghestNum,
-                                         .Cost = h.CheckPrice,
-                                         .FinCost = terms.finalPrice,
-                                         .GhestCost = terms.ghestPrice,
-                                         .Descr = planDescr,
-                                         .SoodMoien = h.SoodAghsatMoien});
+    const InstalmentSale sale{.CID = h.CID,
+                              .SanadNum = sanad,
+                              .AghsatNum = terms.ghestNum,
+                              .Cost = h.CheckPrice,
+                              .FinCost = terms.finalPrice,
+                              .GhestCost = terms.ghestPrice,
+                              .Descr = planDescr,
+                              .SoodMoien = h.SoodAghsatMoien};
+    plan.checkPlan(sale);
+    const int aghsatId = plan.NewAghsat(sale);
     const qint64 instalments = plan.SetAghsatDetail(aghsatId);
     const qint64 total = sales.OkSelTrash(number, h.Date1, tempFactNum, sanad);
     SaleVoucher v = SalesWriter::voucherFor(h, number, sanad, 0, total, chequeTotal);

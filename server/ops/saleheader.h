@@ -47,7 +47,8 @@ InstalmentTerms instalmentTerms(const CallArgs &c);
 // `planDescr`) with the connection's pending instalments, the rows of the
 // operator's temporary invoice `tempFactNum`, and the voucher with the
 // plan's interest account and total, the session's cash box and the
-// received cheques' total.
+// received cheques' total. Refuses a plan that does not stand for the debt
+// (InstalmentWriter::checkPlan) before anything of it is written.
 void postInstalmentSale(Posting &p, const TKorvalis &s, SalesWriter &sales, const SelFactorHeader &h,
                         const InstalmentTerms &terms, const QString &planDescr, int number, int tempFactNum,
                         int sanad, qint64 chequeTotal);

@@ -105,6 +105,38 @@ int InstalmentWriter::NewAghsat(const InstalmentSale &sale)
     return id;
 }
 
+void InstalmentWriter::checkPlan(const InstalmentSale &sale)
+{
+    PendingBuffer &b = planBuffer(m_posting.session());
+    PeriodDb &db = m_posting.db();
+    const QList<PendingBuffer::Row> rows = b.isOpen() ? b.pendingRows(db) : QList<PendingBuffer::Row>();
+    __int128 total = 0;
+    if (!rows.isEmpty()) {
+        const qsizetype cost = b.columnIndex(db, u"Cost");
+        for (const PendingBuffer::Row &r : rows)
+            total += r.values.at(cost).toLongLong();
+    }
+    if (rows.isEmpty())
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause, u"اقساط فاکتور وارد نشده است،"_s,
+                           u"The instalment sale has no instalments in its plan: nothing is posted"_s);
+    if (rows.size() != sale.AghsatNum)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause, u"تعداد اقساط وارد شده با تعداد اقساط طرح برابر نمي باشد،"_s,
+            u"The plan has %1 instalments where the sale names %2: nothing is posted"_s.arg(rows.size())
+                .arg(sale.AghsatNum));
+    if (total != sale.FinCost)
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"جمع اقساط با مبلغ قابل پرداخت برابر نمي باشد،"_s,
+                           u"The plan's instalments add up to %1, not to its final amount %2: nothing is "
+                           u"posted"_s.arg(qint64(total))
+                               .arg(sale.FinCost));
+    if (sale.FinCost < sale.Cost)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause, u"مبلغ قابل پرداخت از مبلغ اقساط كمتر است،"_s,
+            u"The plan's final amount %1 is below the %2 financed: nothing is posted"_s.arg(sale.FinCost)
+                .arg(sale.Cost));
+}
+
 qint64 InstalmentWriter::SetAghsatDetail(int aghsatId)
 {
     PendingBuffer &b = planBuffer(m_posting.session());

@@ -88,6 +88,13 @@ public:
     // Writes the Aghsat row under GetNextAghsatNo(); answers its number.
     int NewAghsat(const InstalmentSale &sale);
 
+    // Refuses (window message 121 with the reason) a sale whose pending plan
+    // does not stand for its debt: no instalments, a count other than
+    // sale.AghsatNum, instalments that do not add up to sale.FinCost, or a
+    // FinCost below the financed sale.Cost. A plan of 2800 and 2800 for
+    // FinCost 5600, AghsatNum 2 and Cost 5000 passes.
+    void checkPlan(const InstalmentSale &sale);
+
     // Writes the connection's pending plan under aghsatId (forgotten in the
     // buffer once the posting commits). Answers the plan's instalments still
     // to be collected: the sum of the Cost of those not paid by cheque.

@@ -161,7 +161,11 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
         return;
     }
-    if (queryValue(db, uR"(SELECT "CGID" FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid()) {
+    if (cgid < 0) {
+        // An add: the number is chosen here, under the write lock, so that
+        // two windows adding at once each get their own group.
+        cgid = queryValue(db, uR"(SELECT COALESCE(MAX("CGID"), 0) + 1 FROM "CustGroup")"_s).toInt();
+    } else if (queryValue(db, uR"(SELECT "CGID" FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid()) {
         const int coll = GetCustGroupColl(db, cgid);
         runSql(db, uR"(UPDATE "CustGroup" SET "CGName" = ?, "DarsadTakhfif" = ? WHERE "CGID" = ?)"_s,
                {name, discountPercent, cgid});

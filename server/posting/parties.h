@@ -97,7 +97,12 @@ public:
     // A party group: deleted (refused while ledger accounts stand under its
     // account group), renamed with its account group, or created with a new
     // account group (kind 0, carried into the next period); a new group of
-    // another group's title is refused (shared message 6).
+    // another group's title is refused (shared message 6). A cgid below 0
+    // adds a group under the next free number, chosen inside the posting
+    // (the highest plus 1), so that an add never lands on an existing group;
+    // an existing cgid is a change.
+    // Example: with groups 1 and 2, InsertUpdateCustGroup(-1, "عمده", 11,
+    // false, 10) writes group 3.
     void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent);
 
     // Writes the bank account with its ledger account under group 40, named

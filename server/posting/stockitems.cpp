@@ -94,7 +94,16 @@ void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bo
             chart.DeleteTafzili(moien, tafziliNo);
         return;
     }
-    if (queryValue(db, uR"(SELECT 1 FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo}).isValid()) {
+    if (tafziliNo < 0) {
+        // An add: the number is chosen here, under the write lock, as the
+        // windows' NextStGroupNo reads it (free under every ledger account
+        // whose detail accounts carry group numbers, and in StGroups).
+        tafziliNo = queryValue(db, uR"(SELECT COALESCE(MAX(N), 0) + 1 FROM (
+SELECT MAX("TafziliNo") AS N FROM "Tafzili" WHERE "MoienNo" IN (5201, 5101, 1502, 1601, 5302, 1603)
+UNION ALL SELECT MAX("TafziliNo") FROM "StGroups"))"_s)
+                        .toInt();
+    } else if (queryValue(db, uR"(SELECT 1 FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
+                   .isValid()) {
         runSql(db, uR"(UPDATE "StGroups" SET "GroupName" = ? WHERE "TafziliNo" = ?)"_s,
                {groupName, tafziliNo});
         for (const int moien : kGroupAccounts)

@@ -60,6 +60,9 @@ public:
     // Example: InsertUpdateStGroup(3, "لوازم", false) on a new number writes
     // the group and the detail accounts 5201/3, 5101/3 and 1601/3 "لوازم".
     // A new group of another group's title is refused (shared message 6).
+    // A tafziliNo below 0 adds a group under the next free number, chosen
+    // inside the posting, so that an add never lands on an existing group;
+    // an existing number is a change.
     void InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove);
 
     // Gives the item a barcode, or makes one of its barcodes its default:

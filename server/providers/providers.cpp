@@ -281,6 +281,14 @@ ORDER BY (:X1*FactNum), (:X2*BFactNum), (:X3*Date1), (:X4*TotalPrice), '_' || CN
                {text("Descr", QStringLiteral("%")), integer("FactNum1"), integer("FactNum2"), integer("D1"),
                 integer("D2"), integer("P1"), integer("P2"), text("CName"), integer("X1", 0),
                 integer("X2", 0), integer("X3", 0), integer("X4", 0)});
+    // One saved invoice's settlement by its number and kind, for a
+    // correction: never another invoice whatever the others hold.
+    t << query("SavedSaleDSP1", R"(SELECT FactNum, OtherPrices, TotalPrice, NaghdPrice, CheckPrice, Nesieh
+FROM SelFactor WHERE FactNum=:FactNum AND Pre1=:Pre)",
+               {integer("FactNum"), boolean("Pre", false)});
+    t << query("SavedPurchaseDSP1", R"(SELECT FactNum, OtherPrices, TotalPrice, NaghdPrice, CheckPrice, Nesieh
+FROM BuyFactor WHERE FactNum=:FactNum)",
+               {integer("FactNum")});
     t << query("SelDetQuery1DSP1",
                R"(SELECT FactNum, ItemName, Model, Unit1, ItemNum, ItemNum-RejNum AS Expr1005,
   UnitPrice, Descr, Unit2, Div1, S.ItemID, ST.StName
@@ -415,6 +423,15 @@ WHERE ((D.Date1>=:D1 AND D.Date1<=:D2) OR A.CID=:CID) AND D.AghsatID=A.AghsatID 
 A.CID=C.CID AND F.SanadNum=A.SanadNum
 ORDER BY (((:D1)/13700000.0)*D.Date1), '_' || C.CName, GhestNo)",
                {integer("D1"), integer("D2"), integer("CID")});
+    // The saved plan of instalment sale FactNum, one row an instalment, for
+    // its correction.
+    t << query("SavedPlanDSP1",
+               R"(SELECT A.AghsatNum, A.FinCost, A.GhestCost, A.Descr AS MasterDescr, D.GhestNo,
+  D.Cost, D.Date1, D.Checked, D.Descr
+FROM SelFactor F, Aghsat A, AghsatDetail D
+WHERE F.FactNum=:FactNum AND A.SanadNum=F.SanadNum AND D.AghsatID=A.AghsatID
+ORDER BY D.GhestNo)",
+               {integer("FactNum")});
     t << query("LoanQueryDSP1",
                R"(SELECT L.LoanID, LoanCost, HesabNo, FinalCost, AghsatNum, L.SanadNum, LoanName,
   L.Descr, MoienNo, CostBenefit

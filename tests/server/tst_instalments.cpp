@@ -39,27 +39,28 @@ class TstInstalments : public QObject
     }
 
     // Three goods of 2000 (6000): 1000 in cash, 5000 financed in
-    // instalments, FinalPrice 5600 with interest.
-    QVariant sell(WireClient &c, int ghestNum, const QString &ghestPrice)
+    // instalments, FinalPrice 5600 with interest unless told.
+    QVariant sell(WireClient &c, int ghestNum, const QString &ghestPrice,
+                  const QString &finalPrice = QStringLiteral("5600"))
     {
         call(c, QStringLiteral("NewSelDetTrash"),
              {-1, 1, 1, 0, 3.0, QStringLiteral("2000"), QStringLiteral("0"), QString()});
         return call(c, QStringLiteral("NewAghsatiSelFactor"),
                     {-1, 1, kParty, 14050310, QStringLiteral("6000"), QStringLiteral("0"),
                      QStringLiteral("1000"), QStringLiteral("5000"), QStringLiteral("0"), QStringLiteral("0"),
-                     QStringLiteral("5600"), ghestNum, ghestPrice, QStringLiteral("اقساط"), kInterest, 0,
+                     finalPrice, ghestNum, ghestPrice, QStringLiteral("اقساط"), kInterest, 0,
                      QStringLiteral("0"), QStringLiteral("فاكتور")});
     }
 
     // The correction of invoice 1: the same goods, 1000 in cash, 5000
     // financed in the connection's pending plan, FinalPrice 6000.
-    QVariant correct(WireClient &c, int ghestNum)
+    QVariant correct(WireClient &c, int ghestNum, const QString &finalPrice = QStringLiteral("6000"))
     {
         return call(c, QStringLiteral("UpdateAghsatiSelFactor"),
                     {1, 1, kParty, 14050312, QStringLiteral("6000"), QStringLiteral("0"),
                      QStringLiteral("1000"), QStringLiteral("5000"), QStringLiteral("0"), QStringLiteral("0"),
-                     QStringLiteral("6000"), ghestNum, QStringLiteral("3000000000"),
-                     QStringLiteral("اقساط نو"), kInterest, 0, QStringLiteral("0"), QStringLiteral("اصلاح")});
+                     finalPrice, ghestNum, QStringLiteral("3000000000"), QStringLiteral("اقساط نو"),
+                     kInterest, 0, QStringLiteral("0"), QStringLiteral("اصلاح")});
     }
 
     // A sale of the default goods with instalment 1 paid by cheque C1 (1400)
@@ -141,6 +142,7 @@ private slots:
         QFETCH(QStringList, checked);
         QFETCH(QStringList, plain);
         QFETCH(qint64, interest);
+        const qint64 finalPrice = 5000 + interest;
         auto c = m_f.login(2);
         call(*c, QStringLiteral("ClearSeltrashFactor"), {-1, false});
         call(*c, QStringLiteral("ClearAghsat"));
@@ -156,7 +158,7 @@ private slots:
         instalment(*c, 9, QStringLiteral("999"), false);
         call(*c, QStringLiteral("DelGhest"), {9});
         call(*c, QStringLiteral("DelGhest"), {42});
-        QCOMPARE(sell(*c, no, QStringLiteral("3000000000")).toInt(), 1);
+        QCOMPARE(sell(*c, no, QStringLiteral("3000000000"), QString::number(finalPrice)).toInt(), 1);
 
         const int sanad =
             m_f.value(QStringLiteral("SELECT SanadNum FROM SelFactor WHERE FactNum = 1")).toInt();
@@ -175,8 +177,8 @@ private slots:
         QCOMPARE(
             m_f.rows(QStringLiteral("SELECT AghsatID, CID, SanadNum, Cost, FinCost, AghsatNum, GhestCost, "
                                     "Descr, SoodMoien FROM Aghsat")),
-            (QList<QVariantList>{
-                {1, 1, sanad, 5000, 5600, no, Q_INT64_C(3000000000), QStringLiteral("اقساط"), kInterest}}));
+            (QList<QVariantList>{{1, 1, sanad, 5000, finalPrice, no, Q_INT64_C(3000000000),
+                                  QStringLiteral("اقساط"), kInterest}}));
         // The invoice keeps the operator's description, the plan its own.
         QCOMPARE(m_f.value(QStringLiteral("SELECT Descr FROM SelFactor WHERE FactNum = 1")).toString(),
                  QStringLiteral("فاكتور"));
@@ -201,21 +203,21 @@ private slots:
     {
         auto c = m_f.login(2);
         call(*c, QStringLiteral("ClearAghsat"));
-        instalment(*c, 1, QStringLiteral("2500"), false);
-        instalment(*c, 2, QStringLiteral("2500"), false);
+        instalment(*c, 1, QStringLiteral("2800"), false);
+        instalment(*c, 2, QStringLiteral("2800"), false);
         m_f.rows(QStringLiteral("CREATE TRIGGER fail BEFORE INSERT ON AccDetail BEGIN "
                                 "SELECT RAISE(ABORT, 'injected failure'); END"));
-        QVERIFY(serverDetail([&] { sell(*c, 2, QStringLiteral("2500")); }).contains(u"injected failure"_s));
+        QVERIFY(serverDetail([&] { sell(*c, 2, QStringLiteral("2800")); }).contains(u"injected failure"_s));
         for (const char *table : {"Aghsat", "AghsatDetail", "SelFactor", "Account"})
             QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
                      0);
         m_f.rows(QStringLiteral("DROP TRIGGER fail"));
         // The rows left for another try go: the retry enters them again.
         call(*c, QStringLiteral("ClearSeltrashFactor"), {-1, true});
-        QCOMPARE(sell(*c, 2, QStringLiteral("2500")).toInt(), 1);
+        QCOMPARE(sell(*c, 2, QStringLiteral("2800")).toInt(), 1);
         QCOMPARE(
             m_f.rows(QStringLiteral("SELECT AghsatID, GhestNo, Cost FROM AghsatDetail ORDER BY GhestNo")),
-            (QList<QVariantList>{{1, 1, 2500}, {1, 2, 2500}}));
+            (QList<QVariantList>{{1, 1, 2800}, {1, 2, 2800}}));
     }
 
     // Collections: in cash on time, late by cheque with a charge, then once
@@ -334,6 +336,62 @@ private slots:
         const QList<QVariantList> before = snapshot();
         const QString got = serverDetail([&] { correct(*c, 2); });
         QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(voucherLockFree());
+    }
+
+    // A plan that does not stand for the debt is refused, on a new sale and
+    // on a correction, in the window's words, with nothing written.
+    void planRefused_data()
+    {
+        QTest::addColumn<bool>("correction");
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("finalPrice");
+        QTest::addColumn<QString>("reason");
+        for (const bool corr : {false, true}) {
+            const char *k = corr ? "correction: " : "sale: ";
+            const QString fin = corr ? u"6000"_s : u"5600"_s;
+            QTest::addRow("%sno instalments", k) << corr << QStringList{} << 0 << u"0"_s << u"وارد نشده"_s;
+            QTest::addRow("%sempty, final kept", k) << corr << QStringList{} << 0 << fin << u"وارد نشده"_s;
+            QTest::addRow("%scount differs", k)
+                << corr << QStringList{u"2800"_s, u"2800"_s} << 3 << fin << u"تعداد اقساط"_s;
+            QTest::addRow("%ssum differs", k)
+                << corr << QStringList{u"2800"_s, u"2000"_s} << 2 << fin << u"جمع اقساط"_s;
+            QTest::addRow("%sfinal below financed", k)
+                << corr << QStringList{u"2000"_s, u"2000"_s} << 2 << u"4000"_s << u"كمتر"_s;
+        }
+    }
+    void planRefused()
+    {
+        QFETCH(bool, correction);
+        QFETCH(QStringList, plan);
+        QFETCH(int, count);
+        QFETCH(QString, finalPrice);
+        QFETCH(QString, reason);
+        auto c = m_f.login(2);
+        if (correction) {
+            QVERIFY(saleWithPlan(*c) > 0);
+            call(*c, QStringLiteral("ClearSeltrashFactor"), {1, true});
+        } else {
+            call(*c, QStringLiteral("ClearSeltrashFactor"), {-1, false});
+            call(*c, QStringLiteral("NewSelDetTrash"),
+                 {-1, 1, 1, 0, 3.0, QStringLiteral("2000"), QStringLiteral("0"), QString()});
+        }
+        call(*c, QStringLiteral("ClearAghsat"));
+        int no = 0;
+        for (const QString &cost : plan)
+            instalment(*c, ++no, cost, false);
+        const QList<QVariantList> before = snapshot();
+        const QString got =
+            correction ? serverMessage([&] { correct(*c, count, finalPrice); }) : serverMessage([&] {
+                call(*c, QStringLiteral("NewAghsatiSelFactor"),
+                     {-1, 1, kParty, 14050310, QStringLiteral("6000"), QStringLiteral("0"),
+                      QStringLiteral("1000"), QStringLiteral("5000"), QStringLiteral("0"),
+                      QStringLiteral("0"), finalPrice, count, QStringLiteral("2800"), QStringLiteral("اقساط"),
+                      kInterest, 0, QStringLiteral("0"), QStringLiteral("فاكتور")});
+            });
+        QVERIFY2(got.contains(reason) && got.contains(u"امکان ثبت وجود ندارد"_s), qPrintable(got));
         QCOMPARE(snapshot(), before);
         QVERIFY(voucherLockFree());
     }

@@ -285,6 +285,58 @@ private slots:
         QCOMPARE(first(*c, "MoienVoucherRows", {{"MoienNo", coll * 100 + 1}}).toInt(), 1);
     }
 
+    // Two operators read the same next group number and each add a group
+    // (the window sends an add as -1): two groups, each with its own name,
+    // discount and accounts; the first one's account group is not renamed.
+    // A change names an existing number.
+    void twoGroupAddsAtOnce_data()
+    {
+        QTest::addColumn<bool>("items");
+        QTest::newRow("party groups") << false;
+        QTest::newRow("item groups") << true;
+    }
+    void twoGroupAddsAtOnce()
+    {
+        QFETCH(bool, items);
+        auto a = m_f.login(1);
+        auto b = m_f.login(2);
+        const char *next = items ? "NextStGroupNo" : "NextCustGroupNo";
+        const int shown = first(*a, next).toInt();
+        QCOMPARE(first(*b, next).toInt(), shown);
+        const QString op = items ? u"InsertUpdateStGroup"_s : u"InsertUpdateCustGroup"_s;
+        const auto add = [&](WireClient &c, const QString &name, int discount) {
+            call(c, op, items ? QVariantList{-1, name, false} : QVariantList{-1, name, 11, false, discount});
+        };
+        add(*a, u"عمده فروشان"_s, 10);
+        add(*b, u"مشتريان ويژه"_s, 0);
+        if (items) {
+            QCOMPARE(m_f.rows(u"SELECT TafziliNo, GroupName FROM StGroups WHERE TafziliNo > 0 "
+                              "ORDER BY TafziliNo"_s),
+                     (QList<QVariantList>{{shown, u"عمده فروشان"_s}, {shown + 1, u"مشتريان ويژه"_s}}));
+            QCOMPARE(m_f.rows(u"SELECT MoienNo, TafziliNo, TafziliName FROM Tafzili WHERE TafziliNo >= ? "
+                              "AND MoienNo IN (1601, 5101, 5201) ORDER BY TafziliNo, MoienNo"_s,
+                              {shown}),
+                     (QList<QVariantList>{{1601, shown, u"عمده فروشان"_s},
+                                          {5101, shown, u"عمده فروشان"_s},
+                                          {5201, shown, u"عمده فروشان"_s},
+                                          {1601, shown + 1, u"مشتريان ويژه"_s},
+                                          {5101, shown + 1, u"مشتريان ويژه"_s},
+                                          {5201, shown + 1, u"مشتريان ويژه"_s}}));
+            call(*a, op, {shown, u"ابزار"_s, false});
+            QCOMPARE(m_f.value(u"SELECT GroupName FROM StGroups WHERE TafziliNo = ?"_s, {shown}).toString(),
+                     u"ابزار"_s);
+        } else {
+            QCOMPARE(m_f.rows(u"SELECT g.CGID, g.CGName, g.DarsadTakhfif, c.CollName FROM CustGroup g "
+                              "JOIN Coll c ON c.Coll = g.Coll WHERE g.CGID >= ? ORDER BY g.CGID"_s,
+                              {shown}),
+                     (QList<QVariantList>{{shown, u"عمده فروشان"_s, 10, u"عمده فروشان"_s},
+                                          {shown + 1, u"مشتريان ويژه"_s, 0, u"مشتريان ويژه"_s}}));
+            call(*a, op, {shown, u"عمده"_s, 11, false, 12});
+            QCOMPARE(m_f.rows(u"SELECT CGName, DarsadTakhfif FROM CustGroup WHERE CGID = ?"_s, {shown}),
+                     (QList<QVariantList>{{u"عمده"_s, 12}}));
+        }
+    }
+
     // The next item group is free under every ledger account whose detail
     // accounts are groups, 5101 among them.
     void itemGroupNumbers()

@@ -371,6 +371,8 @@ private slots:
              "CollSelPrice;MinColl;MinSelPrice;StName;Expr1017;TafziliNo;GroupName;Barcode"},
             {"SearchItemQueryDSP1", "ItemID;ItemName;Model;SelPrice;BarCode;ItemID_1"},
             {"StorageQueryDSP1", "SanadNum;RowNum;ItemID;StorageNo;ItemNum;Date1;SanadNum_1"},
+            {"SavedSaleDSP1", "FactNum;OtherPrices;TotalPrice;NaghdPrice;CheckPrice;Nesieh"},
+            {"SavedPurchaseDSP1", "FactNum;OtherPrices;TotalPrice;NaghdPrice;CheckPrice;Nesieh"},
             {"StNameDSP1", "StorageNo;StName"},
             {"StorageMojudiDSP1", "ItemID;StorageNo;Num"},
             {"StorageAccessDSP1", "AccessLevel;StorageNo"},
@@ -386,6 +388,7 @@ private slots:
             {"AghsatDetailDSP1", "AghsatID;GhestNo;Cost;Date1;Checked"},
             {"GetAghsatQueryDSP1", "CID;CName;Address;TelNo;MoienNo;AghsatID;MasterSanad;FinCost;MasterDescr;"
                                    "GhestNo;Cost;Date1;Checked;Descr;SanadNum;Completed;FactNum"},
+            {"SavedPlanDSP1", "AghsatNum;FinCost;GhestCost;MasterDescr;GhestNo;Cost;Date1;Checked;Descr"},
             {"LoanQueryDSP1", "LoanID;LoanCost;HesabNo;FinalCost;AghsatNum;SanadNum;LoanName;Descr;MoienNo;"
                               "CostBenefit"},
             {"ZemanatDSP1", "ZemanatNo;ZemanatName"},
@@ -411,7 +414,7 @@ private slots:
             if (d.kind != ProviderKind::StoredReport && d.kind != ProviderKind::ReportLookup)
                 served.append(d.name);
         }
-        QCOMPARE(served.size(), 66);
+        QCOMPARE(served.size(), 69);
         listed.sort();
         served.sort();
         QCOMPARE(listed, served);
@@ -635,6 +638,44 @@ private slots:
         items.sort();
         QCOMPARE(items, (QStringList{QStringLiteral(" 1 عدد مهره M8|-40"), QStringLiteral(" 3  پيچ |70"),
                                      QStringLiteral(" 4  پيچ |-60")}));
+    }
+
+    // A correction reads its own invoice by number and kind: another
+    // invoice's row description, party name or amounts never bring it in.
+    void savedInvoiceByNumber()
+    {
+        sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice, NaghdPrice, Nesieh, "
+            "Pre1) "
+            "VALUES (40, 1, 'متفرقه', 14050110, 7, 500, 200, 300, 0), "
+            "(41, 1, '_??%$', 14050110, 8, 900, 900, 0, 0), (42, 1, 'متفرقه', 14050110, 0, 70, 70, 0, 1)");
+        sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum, "
+            "Descr) "
+            "VALUES (41, 1, 1, 1, 1, 900, 0, 0, 'xxxxxxxxx')");
+        sql("INSERT INTO BuyFactor (FactNum, CID, Date1, SanadNum, Rej, TotalPrice, CheckPrice) "
+            "VALUES (40, 1, 14050110, 9, 0, 600, 600), (41, 1, 14050110, 10, 0, 800, 0)");
+        sql("INSERT INTO BuyDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, RejNum, Descr) "
+            "VALUES (41, 1, 1, 1, 1, 800, 0, 'XXXXXXXXX')");
+        const auto drop = qScopeGuard([this] {
+            sql("DELETE FROM BuyDet WHERE FactNum = 41");
+            sql("DELETE FROM BuyFactor WHERE FactNum IN (40, 41)");
+            sql("DELETE FROM SelDet WHERE FactNum = 41");
+            sql("DELETE FROM SelFactor WHERE FactNum IN (40, 41, 42)");
+        });
+        auto c = connect();
+        QCOMPARE(login(*c, "ADMIN", "secret"), 1);
+        const auto figures = [](const QCborMap &packet) {
+            QVariantList all;
+            for (const char *name : {"FactNum", "TotalPrice", "NaghdPrice", "CheckPrice", "Nesieh"})
+                all << values(packet, QLatin1String(name));
+            return all;
+        };
+        QCOMPARE(figures(fetch(*c, "SavedSaleDSP1", params({{"FactNum", 40}, {"Pre", false}}))),
+                 (QVariantList{40, 500, 200, 0, 300}));
+        QCOMPARE(figures(fetch(*c, "SavedSaleDSP1", params({{"FactNum", 42}, {"Pre", true}}))),
+                 (QVariantList{42, 70, 70, 0, 0}));
+        QCOMPARE(rows(fetch(*c, "SavedSaleDSP1", params({{"FactNum", 42}, {"Pre", false}}))).size(), 0);
+        QCOMPARE(figures(fetch(*c, "SavedPurchaseDSP1", params({{"FactNum", 40}}))),
+                 (QVariantList{40, 600, 0, 600, 0}));
     }
 
     void missingParameterFails()

@@ -91,6 +91,9 @@ void TCheckInForm1::InitForm()
     ui->Edit1->clear();
     ui->Edit5->clear();
     ui->Edit6->clear();
+    // A new cheque starts without the last one's description (an
+    // instalment's "بابت قسط ..." belongs to that plan alone).
+    ui->Edit7->clear();
     ui->DBLookupFrame11->Edit1->setFocus();
     ui->Edit6->setReadOnly(false);
     ui->Edit4->setText(nextChequeNumber(ui->Edit4->text()));

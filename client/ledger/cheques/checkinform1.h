@@ -38,8 +38,8 @@ public:
     // false keeps bank, branch, account, number, due date and description
     // and fixes the amount. True when confirmed, false when cancelled.
     Q_INVOKABLE bool NewDependentCheck(const QString &PartyName, int PartyId, qint64 Amount, bool Reset);
-    // Prepares the next cheque of a series: balance, due date and amount
-    // cleared, the number raised by one.
+    // Prepares the next cheque of a series: balance, due date, amount and
+    // description cleared, the number raised by one.
     Q_INVOKABLE void InitForm();
     // Starts the cheques' average due figure again.
     Q_INVOKABLE void SetTopCheck();

@@ -103,9 +103,10 @@ void THavalehForm::prepare()
     } else {
         AccountTafzili = 0;
         ui->DBLookupFrame11->Edit1->clear();
-        for (QLineEdit *e :
-             {ui->Edit1, static_cast<QLineEdit *>(ui->Edit2), static_cast<QLineEdit *>(ui->Edit3), ui->Edit4,
-              ui->Edit6, ui->Edit7, static_cast<QLineEdit *>(ui->Edit8)})
+        // The amount through its own clear(): the program's write runs no rule.
+        ui->Edit3->clear();
+        for (QLineEdit *e : {ui->Edit1, static_cast<QLineEdit *>(ui->Edit2), ui->Edit4, ui->Edit6, ui->Edit7,
+                             static_cast<QLineEdit *>(ui->Edit8)})
             e->clear();
         if (!m_outgoing)
             ui->DBLookupFrame12->Edit1->clear();

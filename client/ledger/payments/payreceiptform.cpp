@@ -108,8 +108,10 @@ void TPayReceiptForm::prepare()
 {
     if (DM1->DescrSize > 0)
         ui->Edit2->setMaxLength(DM1->DescrSize);
-    for (QLineEdit *e : {static_cast<QLineEdit *>(ui->Edit1), static_cast<QLineEdit *>(ui->Edit6), ui->Edit7,
-                         ui->Edit3, ui->Edit4, static_cast<QLineEdit *>(ui->Edit5)})
+    // The amounts through their own clear(): the program's write runs no rule.
+    ui->Edit1->clear();
+    ui->Edit6->clear();
+    for (QLineEdit *e : {ui->Edit7, ui->Edit3, ui->Edit4, static_cast<QLineEdit *>(ui->Edit5)})
         e->clear();
     ui->Edit6->setCeiling(0);
     m_lookups->ledger()->Edit1->clear();

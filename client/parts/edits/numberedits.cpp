@@ -18,10 +18,31 @@ MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
     AmountWords::attach(this);
-    // A user's edit is seen (textEdited) before the change of text that
-    // every setter sends too (textChanged), which keeps m_value up to date.
-    connect(this, &QLineEdit::textEdited, this, [this] { userChanged(m_value); });
-    connect(this, &QLineEdit::textChanged, this, [this] { m_value = value(); });
+    // Every change of the text that is not the program's own write is the
+    // user's: typed (textEdited comes first), or set from outside.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (m_programWrites > 0)
+            m_value = value();
+        else
+            userChanged(m_value);
+    });
+}
+
+void MoneyEdit::write(const QString &text)
+{
+    ++m_programWrites;
+    QLineEdit::setText(text);
+    --m_programWrites;
+}
+
+void MoneyEdit::setText(const QString &text)
+{
+    write(text);
+}
+
+void MoneyEdit::clear()
+{
+    write(QString());
 }
 
 void MoneyEdit::userChanged(qint64 before)
@@ -41,14 +62,14 @@ qint64 MoneyEdit::value() const
 
 void MoneyEdit::setValue(qint64 value)
 {
-    setText(hasFocus() ? QString::number(value) : IntToStr1(value));
+    write(hasFocus() ? QString::number(value) : IntToStr1(value));
 }
 
 // Typed without separators; shown with them.
 void MoneyEdit::focusInEvent(QFocusEvent *event)
 {
     QString digits = text();
-    setText(digits.remove(QLatin1Char(',')));
+    write(digits.remove(QLatin1Char(',')));
     QLineEdit::focusInEvent(event);
 }
 
@@ -56,7 +77,7 @@ void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     if (!text().isEmpty())
-        setText(IntToStr1(value()));
+        write(IntToStr1(value()));
 }
 
 // ---- words, ceiling and percentage keys ------------------------------------------------
@@ -155,13 +176,14 @@ QuantityEdit::QuantityEdit(QWidget *parent) : QLineEdit(parent)
         QRegularExpression(QStringLiteral("[0-9]{0,12}(\\.[0-9]{0,6})?")), this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
-    connect(this, &QLineEdit::textEdited, this, [this] {
+    // Every change of the text that is not the program's own write is the
+    // user's, typed or set from outside.
+    connect(this, &QLineEdit::textChanged, this, [this] {
         const double before = m_value;
         m_value = value();
-        if (m_value != before)
+        if (m_programWrites == 0 && m_value != before)
             emit valueEdited(m_value);
     });
-    connect(this, &QLineEdit::textChanged, this, [this] { m_value = value(); });
 }
 
 double QuantityEdit::value() const
@@ -172,6 +194,18 @@ double QuantityEdit::value() const
 void QuantityEdit::setValue(double value)
 {
     setText(QLocale::c().toString(value, 'g', 15));
+}
+
+void QuantityEdit::setText(const QString &text)
+{
+    ++m_programWrites;
+    QLineEdit::setText(text);
+    --m_programWrites;
+}
+
+void QuantityEdit::clear()
+{
+    setText(QString());
 }
 
 } // namespace korvalis

@@ -16,9 +16,13 @@ qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
 // whole number whatever the grouping (0 when empty). While it has the
 // focus the amount shows in words under it (AmountWords).
 //
-// A window's rules follow valueEdited, never textChanged: the separators
-// dropped on entering and put back on leaving, setValue and setText change
-// the text but not what the user typed, and run no rule.
+// A window's rules follow valueEdited, never textChanged. The program's own
+// writes (setValue, setText and clear called on the MoneyEdit, the
+// separators dropped on entering and put back on leaving) change the text
+// but not what the user typed, and run no rule. Any other change of the
+// text is the user's, whatever its route: typed, pasted, or set from outside
+// through the accessibility interface (voice control, an on-screen
+// keyboard: Qt writes it through QLineEdit::setText).
 class MoneyEdit : public QLineEdit
 {
     Q_OBJECT
@@ -27,6 +31,9 @@ public:
 
     qint64 value() const;
     void setValue(qint64 value);
+    // The program's own writes of the text (a display, a proposal).
+    void setText(const QString &text);
+    void clear();
 
     // The amount in words (GetNum) shown in `words` while the edit has the
     // focus, hidden while it has not.
@@ -58,6 +65,8 @@ private:
     void showWords();
 
     void userChanged(qint64 before);
+    // Writes the text as the program's own write.
+    void write(const QString &text);
 
     QLabel *m_words = nullptr;
     qint64 m_ceiling = 0;
@@ -65,11 +74,14 @@ private:
     qint64 m_value = 0;
     bool m_percentKeys = false;
     bool m_watchingChanges = false;
+    // Above 0 while the program writes the text.
+    int m_programWrites = 0;
 };
 
 // An edit for a quantity: a number with an optional fraction ("2.5"); a
 // negative quantity is not typed. The value is 0 when empty. As with
-// MoneyEdit, a window's rules follow valueEdited.
+// MoneyEdit, a window's rules follow valueEdited, and the program's own
+// writes (setValue, setText, clear) are told apart from the user's changes.
 class QuantityEdit : public QLineEdit
 {
     Q_OBJECT
@@ -78,14 +90,18 @@ public:
 
     double value() const;
     void setValue(double value);
+    void setText(const QString &text);
+    void clear();
 
 signals:
-    // The user changed the quantity (typed, deleted, pasted, undone); never
-    // sent for setValue or setText.
+    // The user changed the quantity (typed, deleted, pasted, undone, or set
+    // through the accessibility interface); never sent for the program's
+    // own writes.
     void valueEdited(double value);
 
 private:
     double m_value = 0;
+    int m_programWrites = 0;
 };
 
 } // namespace korvalis

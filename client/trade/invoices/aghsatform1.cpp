@@ -40,6 +40,8 @@ constexpr int kDefaultSoodMoien = 1607;
 const QColor kInfoBk(255, 255, 225); // the colour of the field being edited
 const QString kCash = QStringLiteral("نقد");
 const QString kCheque = QStringLiteral("چك");
+const QString kNoInstalments = QStringLiteral("اقساط فاکتور وارد نشده است،");
+const QString kFinalBelowAmount = QStringLiteral("مبلغ قابل پرداخت از مبلغ اقساط كمتر است،");
 
 } // namespace
 
@@ -105,9 +107,10 @@ void TAghsatForm1::FormShow()
 {
     LoadSoodMoien();
     SaveSoodMoien();
-    for (QLineEdit *e :
-         {static_cast<QLineEdit *>(ui->Edit2), ui->Edit3, static_cast<QLineEdit *>(ui->Edit4), ui->Edit5,
-          ui->Edit6, static_cast<QLineEdit *>(ui->Edit7), static_cast<QLineEdit *>(ui->Edit8)})
+    // The amounts through their own clear(): the program's write runs no rule.
+    for (MoneyEdit *e : {ui->Edit2, ui->Edit4, ui->Edit7})
+        e->clear();
+    for (QLineEdit *e : {ui->Edit3, ui->Edit5, ui->Edit6, static_cast<QLineEdit *>(ui->Edit8)})
         e->clear();
     ui->ComboBox1->setCurrentIndex(-1);
     NextGhestNo = 1;
@@ -116,6 +119,8 @@ void TAghsatForm1::FormShow()
     try {
         DM1->call(u"ClearAghsat", {});
         DM1->GhestDet->setIndexFieldNames(QStringLiteral("GhestNo"));
+        if (SavedFactNum > 0)
+            loadSavedPlan();
         reopen();
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
@@ -123,6 +128,37 @@ void TAghsatForm1::FormShow()
     SetSum();
     // Edit1 is read-only and takes no focus: the typing starts after it.
     ui->Edit2->setFocus();
+}
+
+void TAghsatForm1::loadSavedPlan()
+{
+    ClientDataSet q(QStringLiteral("SavedPlan"));
+    q.setRemoteServer(&DM1->DCom1);
+    q.setProviderName(QStringLiteral("SavedPlanDSP1"));
+    q.Params().CreateParam(FieldType::Integer, QStringLiteral("FactNum"), SavedFactNum);
+    q.Open();
+    if (q.IsEmpty())
+        return;
+    const auto field = [&q](const char *name) -> Field & { return q.FieldByName(QString::fromLatin1(name)); };
+    ui->Edit2->setValue(field("FinCost").AsInt64());
+    ui->Edit3->setText(QString::number(field("AghsatNum").AsInteger()));
+    ui->Edit4->setValue(field("GhestCost").AsInt64());
+    ui->Edit5->setText(field("MasterDescr").AsString());
+    int last = 0;
+    for (q.First(); !q.Eof(); q.Next()) {
+        const int no = field("GhestNo").AsInteger();
+        DM1->call(u"NewAghsatDet", {{u"GhestNo", no},
+                                    {u"Cost", QString::number(field("Cost").AsInt64())},
+                                    {u"Date1", field("Date1").AsInteger()},
+                                    {u"Checked", field("Checked").AsBoolean()},
+                                    {u"CheckNum", QString()},
+                                    {u"Descr", field("Descr").AsString()},
+                                    {u"SanadNum", 0}});
+        last = std::max(last, no);
+        ui->Edit8->setDate(nextDueDate(field("Date1").AsInteger()));
+    }
+    NextGhestNo = last + 1;
+    EditGhestNo = NextGhestNo;
 }
 
 void TAghsatForm1::reopen()
@@ -379,6 +415,13 @@ void TAghsatForm1::BitBtn2Click()
 {
     TInvoiceForm::restartChequesDue();
     SetSum();
+    // A plan without instalments would leave the amount in instalments owed
+    // by nobody.
+    if (entered() == 0) {
+        ClientCreateError(ClientMessage::CannotSaveBecause, kNoInstalments);
+        ui->Edit3->setFocus();
+        return;
+    }
     if (entered() < count()) {
         ClientCreateError(ClientMessage::InstalmentsMissing);
         ui->Edit7->setFocus();
@@ -387,6 +430,11 @@ void TAghsatForm1::BitBtn2Click()
     if (sum() != ui->Edit2->value()) {
         if (MB)
             MB->CreateError(SharedMessage::PlanSumDiffers, QString());
+        ui->Edit2->setFocus();
+        return;
+    }
+    if (ui->Edit2->value() < ui->Edit1->value()) {
+        ClientCreateError(ClientMessage::CannotSaveBecause, kFinalBelowAmount);
         ui->Edit2->setFocus();
         return;
     }

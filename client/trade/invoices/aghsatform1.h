@@ -45,6 +45,10 @@ public:
     QString CName;
     int CID = 0;
     int FactNum = 0;
+    // The saved instalment sale being corrected (0 for a new sale): the plan
+    // window opens with its saved plan, entered again as the pending plan,
+    // so that confirming it unchanged keeps it.
+    int SavedFactNum = 0;
     // The interest ledger account ("AghsatSoodMoien" of "Korvalis\Info").
     int SoodMoien = 1607;
     // The number the next instalment added takes, and the number the
@@ -85,6 +89,8 @@ private:
     // After an instalment is added: the next due date, the grid, the sum.
     void NewRow();
     void reopen();
+    // The saved plan of SavedFactNum into the fields and the pending plan.
+    void loadSavedPlan();
     int count() const;
     // Each instalment's amount: the amount to be repaid over the count.
     void proposeEach();

@@ -1,8 +1,9 @@
 // The invoice windows' base, TInvoiceForm (invoiceform.h): its options, the
-// party in the header, the entry line with the reference prices under its
-// price, the totals panel and the events that tie them together. The
-// confirmation and its stops are in invoiceform_confirm.cpp, the temporary
-// invoice's rows in invoiceform_rows.cpp.
+// party in the header, the totals panel and the events that tie them
+// together. The entry line with the reference prices under its price is in
+// invoiceform_line.cpp, the confirmation and its stops in
+// invoiceform_confirm.cpp, the temporary invoice's rows in
+// invoiceform_rows.cpp.
 
 #include "client/trade/invoices/invoiceform.h"
 
@@ -39,11 +40,6 @@ namespace {
 const QString kMiscParty = QStringLiteral("متفرقه");
 const QColor kWarning(255, 0, 0);
 
-const GridColumn kPriceColumns[] = {
-    {"name1", u"", 0},
-    {"unitprice1", u"", 0, ColumnFormat::Money},
-};
-
 void paint(QWidget *w, const QColor &base, const QColor &text = QColor())
 {
     QPalette p = w->palette();
@@ -67,35 +63,21 @@ bool onParty()
     return parties()->Active() && !parties()->IsEmpty();
 }
 
-// The money of saved invoice `factNum` as the invoice lists read it: the
-// purchase list's provider, else the sales list's (a sale, then a
-// pre-invoice); none when no invoice has the number.
+// The money of saved invoice `factNum`: a purchase, else a sale (as an
+// invoice, then as a pre-invoice), each read by its number and kind with a
+// statement that answers that invoice or nothing; none when no invoice has
+// the number.
 std::optional<SavedSettlement> readSavedSettlement(bool purchase, int factNum)
 {
-    constexpr FieldType I = FieldType::Integer;
-    constexpr FieldType L = FieldType::LargeInt;
-    constexpr FieldType S = FieldType::String;
     const QList<bool> kinds = purchase ? QList<bool>{false} : QList<bool>{false, true};
     for (const bool pre : kinds) {
         ClientDataSet q(QStringLiteral("SavedInvoice"));
         q.setRemoteServer(&DM1->DCom1);
-        q.setProviderName(purchase ? QStringLiteral("BuyFactorQueryDSP1")
-                                   : QStringLiteral("SelFactorQueryDSP1"));
+        q.setProviderName(purchase ? QStringLiteral("SavedPurchaseDSP1") : QStringLiteral("SavedSaleDSP1"));
         ParamList &p = q.Params();
-        // Only the number chooses: every other criterion matches nothing.
-        p.CreateParam(S, QStringLiteral("Descr"), QStringLiteral("XXXXXXXXX"));
-        p.CreateParam(I, QStringLiteral("FactNum1"), factNum);
-        p.CreateParam(I, QStringLiteral("FactNum2"), factNum);
-        p.CreateParam(I, QStringLiteral("D1"), 0);
-        p.CreateParam(I, QStringLiteral("D2"), -1);
-        p.CreateParam(L, QStringLiteral("P1"), qint64(-1));
-        p.CreateParam(L, QStringLiteral("P2"), qint64(-1));
-        p.CreateParam(S, QStringLiteral("CName"), QStringLiteral("_??%$"));
+        p.CreateParam(FieldType::Integer, QStringLiteral("FactNum"), factNum);
         if (!purchase)
             p.CreateParam(FieldType::Boolean, QStringLiteral("Pre"), pre);
-        // The lists' sort keys, all off.
-        for (int x = 1; x <= (purchase ? 4 : 3); ++x)
-            p.CreateParam(I, QStringLiteral("X%1").arg(x), 0);
         q.Open();
         if (q.IsEmpty())
             continue;
@@ -258,140 +240,6 @@ void TInvoiceForm::BitBtn5Click()
     m_header.party->Edit1->setFocus();
 }
 
-// ---- reference prices -------------------------------------------------------
-
-void TInvoiceForm::bindLineControls(TSelectItem *line)
-{
-    L.item = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame12"));
-    L.model = line->findChild<TDBLookupFrame1 *>(QStringLiteral("DBLookupFrame13"));
-    L.quantity = line->findChild<QuantityEdit *>(QStringLiteral("Edit4"));
-    L.unit = line->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
-    L.price = line->findChild<MoneyEdit *>(QStringLiteral("Edit5"));
-    L.descr = line->findChild<QLineEdit *>(QStringLiteral("Edit13"));
-    L.add = line->findChild<QPushButton *>(QStringLiteral("BitBtn1"));
-}
-
-void TInvoiceForm::bindLine(TSelectItem *line, const char *priceStatement)
-{
-    m_line = line;
-    bindLineControls(line);
-    const QString statement = QString::fromLatin1(priceStatement);
-    m_prices = statementDataSet(statement, statement);
-    DBGrid2 = new QTableView(this);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setAccessibleName(QStringLiteral("قيمتهاي مرجع"));
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid2->horizontalHeader()->hide();
-    DBGrid2->verticalHeader()->hide();
-    DBGrid2->verticalHeader()->setMinimumSectionSize(18);
-    DBGrid2->verticalHeader()->setDefaultSectionSize(20);
-    DBGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGrid2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette p = DBGrid2->palette();
-    p.setColor(QPalette::Base, QColor(255, 255, 225));
-    DBGrid2->setPalette(p);
-    DBGrid2->hide();
-    m_priceBinding =
-        new GridBinding(DBGrid2, m_prices.get(), {std::begin(kPriceColumns), std::end(kPriceColumns)}, this);
-    DBGrid2->installEventFilter(this);
-    L.unit->installEventFilter(this);
-    L.price->installEventFilter(this);
-}
-
-void TInvoiceForm::SetDBGridPriceInfo(int ItemID, int CID)
-{
-    m_prices->Close();
-    m_prices->ParamByName(QStringLiteral("ItemID")).setValue(ItemID);
-    m_prices->ParamByName(QStringLiteral("CID")).setValue(CID);
-    m_prices->Open();
-    if (!options().PriceDetail) {
-        DBGrid2->hide();
-        return;
-    }
-    DBGrid2->resizeColumnsToContents();
-    const int height = 20 * m_prices->RecordCount() + 5;
-    const int width = DBGrid2->columnWidth(0) + DBGrid2->columnWidth(1) + 30;
-    QWidget *price = L.price;
-    const QPoint below = price->mapTo(this, QPoint(price->width(), price->height()));
-    DBGrid2->setGeometry(std::max(0, below.x() - width), below.y(), width, height);
-    DBGrid2->raise();
-    DBGrid2->show();
-}
-
-void TInvoiceForm::LastCustomerSel()
-{
-    if (options().LastSellPrice && m_prices->Active()) {
-        for (int r = m_prices->RecNo(); r <= m_prices->RecordCount(); ++r) {
-            m_prices->setRecNo(r);
-            if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == m_priceRules.proposedRow) {
-                L.price->setText(IntToStr1(m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64()));
-                return;
-            }
-        }
-        m_prices->First();
-    }
-    const double price = DM1->call(u"GetItemInfo1", {{u"ItemID", itemField("ItemID").toInt()},
-                                                     {u"StorageNo", State.ActiveStorageNo}})
-                             .out<double>(u"UnitPrice");
-    const double div = itemField("Div1").toDouble();
-    const bool second = m_priceRules.proposalInChosenUnit && L.unit->currentIndex() == 1 && div != 0;
-    L.price->setText(IntToStr1(roundAmount(second ? price * div : price)));
-}
-
-void TInvoiceForm::ComboBox1Exit()
-{
-    try {
-        SetDBGridPriceInfo(itemField("ItemID").toInt(), partyCid());
-    } catch (const std::exception &e) {
-        AddException(QString::fromUtf8(e.what()));
-    }
-    paint(L.unit, QColor());
-    try {
-        LastCustomerSel();
-    } catch (const std::exception &e) {
-        AddException(QString::fromUtf8(e.what()));
-    }
-}
-
-void TInvoiceForm::Edit5Exit(bool forward)
-{
-    paint(L.price, QColor());
-    if (!DBGrid2->hasFocus())
-        DBGrid2->hide();
-    if (!forward || !m_prices->Active())
-        return;
-    const qint64 typed = L.price->value();
-    for (int r = 1; r <= m_prices->RecordCount(); ++r) {
-        m_prices->setRecNo(r);
-        if (m_prices->FieldByName(QStringLiteral("name1")).AsString() == m_priceRules.floorRow &&
-            m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64() > typed)
-            paint(L.price, kWarning);
-    }
-    m_prices->First();
-}
-
-void TInvoiceForm::resetPriceColour()
-{
-    if (m_line)
-        paint(L.price, QColor());
-}
-
-void TInvoiceForm::askPricePercent(bool raise)
-{
-    if (!MB)
-        return;
-    QString typed;
-    const bool yes =
-        MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
-                             m_priceRules.percentCaption, QStringLiteral("INTEGER"));
-    if (m_priceRules.percentNeedsYes ? !yes : typed.trimmed().isEmpty())
-        return;
-    MoneyEdit *price = L.price;
-    price->setValue(percentChanged(price->value(), StrToInt1(typed), raise));
-}
-
 // ---- totals ------------------------------------------------------------------
 
 int TInvoiceForm::DarsadTakhfif() const
@@ -540,36 +388,8 @@ bool TInvoiceForm::eventFilter(QObject *watched, QEvent *event)
         if (redirectLineFocus(watched, event))
             return false;
     }
-    if (m_line && watched == L.unit && type == QEvent::FocusOut &&
-        static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason) {
-        ComboBox1Exit();
-    } else if (m_line && watched == L.price) {
-        if (type == QEvent::FocusOut)
-            Edit5Exit(static_cast<QFocusEvent *>(event)->reason() == Qt::TabFocusReason);
-        if (type == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if (key->text() == QLatin1String("+") || key->text() == QLatin1String("-")) {
-                askPricePercent(key->text() == QLatin1String("+"));
-                return true;
-            }
-            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && DBGrid2->isVisible()) {
-                DBGrid2->setFocus();
-                return true;
-            }
-        }
-    } else if (watched == DBGrid2) {
-        if (type == QEvent::KeyPress) {
-            auto *key = static_cast<QKeyEvent *>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_prices->Active() &&
-                !m_prices->IsEmpty()) {
-                L.price->setText(IntToStr1(m_prices->FieldByName(QStringLiteral("unitprice1")).AsInt64()));
-                L.price->setFocus();
-                return true;
-            }
-        } else if (type == QEvent::FocusOut && !L.price->hasFocus()) {
-            DBGrid2->hide();
-        }
-    }
+    if (m_line && lineEvent(watched, event))
+        return true;
     return TBaseForm::eventFilter(watched, event);
 }
 

@@ -40,8 +40,9 @@ class TTempInvoiceButtons;
 // 2. The header (invoiceform.cpp): the party with its balance, white on
 //    red over the credit limit; an unknown name falls back to the
 //    miscellaneous party.
-// 3. The entry line (invoiceform.cpp): the unit price proposed and checked
-//    against the reference prices under it (PriceRules).
+// 3. The entry line (invoiceform_line.cpp): the unit price proposed and
+//    checked against the reference prices under it (PriceRules); a price
+//    the user typed is never proposed over.
 // 4. The rows (invoiceform_rows.cpp, the temporary invoice of the sale and
 //    purchase windows): the line stored at once as a row on the server,
 //    taken back by a double click, removed by Delete; their sums (SetSum)
@@ -133,7 +134,8 @@ public:
     // Proposes the unit price: the last sale to the party (LastSellPrice),
     // else the item's sale price (in the unit chosen).
     void LastCustomerSel();
-    // The line's unit box left forward: prices and proposal.
+    // The line's unit box left forward: the reference prices, and the price
+    // proposed unless the user typed it for this item and unit.
     void ComboBox1Exit();
     // The line's price left; forward below the wholesale price turns it red.
     void Edit5Exit(bool forward);
@@ -332,6 +334,17 @@ protected:
     // The events: the line's unit and price, the reference prices, the
     // other amounts, the rows' Delete key.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The line's share of them (unit, price, reference prices); true when
+    // the event is taken.
+    bool lineEvent(QObject *watched, QEvent *event);
+    // The line's price is the user's, for item `itemId` in unit `unit` (by
+    // default the line's current item and unit): passing the unit box
+    // again proposes nothing over it.
+    void priceTypedFor(std::optional<int> itemId = std::nullopt, int unit = 0);
+    // Whether the line's price is to be proposed now: it is empty, or not
+    // typed by the user for the current item and unit. When it is, the
+    // typed price is forgotten (the proposal takes its place).
+    bool proposingPrice();
     void keyPressEvent(QKeyEvent *event) override;
     // A window of the temporary invoice shown by the program: FormShow.
     void showEvent(QShowEvent *event) override;
@@ -466,6 +479,14 @@ protected:
     } m_priceRules;
 
 private:
+    // The item and unit the user typed the line's price for; none while the
+    // price is a proposal.
+    struct TypedPrice
+    {
+        int itemId = 0;
+        int unit = 0;
+    };
+    std::optional<TypedPrice> m_typedPrice;
     std::unique_ptr<ClientDataSet> m_prices;
     GridBinding *m_priceBinding = nullptr;
     TotalsOptions m_totalsOptions;

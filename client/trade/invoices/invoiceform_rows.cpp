@@ -218,6 +218,8 @@ void TInvoiceForm::DBGrid1DblClick()
         L.item->Edit1->setText(r->FieldByName(QStringLiteral("ItemID")).AsString());
         L.quantity->setValue(quantity);
         L.price->setValue(r->FieldByName(QStringLiteral("UnitPrice")).AsInt64());
+        // The row's price as the user had it, in the first unit.
+        priceTypedFor(r->FieldByName(QStringLiteral("ItemID")).AsInteger(), 0);
         rowTakenBack(quantity);
         removeCurrentRow(r, QStringLiteral("Del%1Row").arg(QLatin1String(m_temp.trash)),
                          m_temp.sale ? std::optional<int>(CurFactNum) : std::nullopt);

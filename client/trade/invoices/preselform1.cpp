@@ -178,7 +178,7 @@ void TPreSelForm1::partyExit()
 void TPreSelForm1::Edit5Enter()
 {
     ClientDataSet *item = DM1->ItemQuery2;
-    if (!item->Active() || item->IsEmpty())
+    if (!item->Active() || item->IsEmpty() || !proposingPrice())
         return;
     const auto f = [item](const char *name) {
         return item->FieldByName(QString::fromLatin1(name)).AsFloat();

@@ -42,7 +42,8 @@ public:
     void RowClicked();
     // The buffer's highest row number + 1 (1 when empty).
     int nextRowNumber() const;
-    // Entering the unit price: the retail or wholesale price proposed.
+    // Entering the unit price: the retail or wholesale price proposed,
+    // unless the user typed the price for this item and unit.
     void Edit5Enter();
     // Entering the other costs: OtherPercent of the rows total proposed,
     // until the user types them.

@@ -357,6 +357,7 @@ void TSelForm1::SaveAnAghsatiFactor()
     plan.CName = typedParty();
     plan.CID = partyCid();
     plan.FactNum = int(StrToInt1(ui->Edit2->text()));
+    plan.SavedFactNum = std::max(CurFactNum, 0);
     plan.ui->Edit1->setText(ui->Edit10->text());
     if (plan.exec() != QDialog::Accepted)
         return;

@@ -285,6 +285,51 @@ private slots:
         QVERIFY(child<MoneyEdit>(form, "Edit1")->text().isEmpty());
     }
 
+    // The amount and the paid part set from outside through the
+    // accessibility interface (as voice control and on-screen keyboards
+    // do), the whole text or by its editable-text side: the rules run as
+    // for typed figures, the discount follows and the voucher posts them.
+    void paymentThroughAccessibility_data()
+    {
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("value set") << false;
+        QTest::newRow("text replaced") << true;
+    }
+    void paymentThroughAccessibility()
+    {
+        QFETCH(bool, editable);
+        TPayForm1 form;
+        showAndWait(form);
+        AccountLookups *l = form.lookups();
+        pick(l->group(), u"هزينه ها"_s, [l] { l->group()->OnPanel1Exit(); });
+        pick(l->ledger(), u"T2"_s, [l] { l->ledger()->OnPanel1Exit(); });
+        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s,
+             [&form] { form.DBLookupFrame13Exit(); });
+        const auto set = [editable](QWidget *edit, const QString &text) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
+            QVERIFY(a);
+            if (editable) {
+                QAccessibleEditableTextInterface *e = a->editableTextInterface();
+                QVERIFY(e);
+                e->replaceText(0, a->textInterface()->characterCount(), text);
+            } else {
+                a->setText(QAccessible::Value, text);
+            }
+        };
+        set(child<MoneyEdit>(form, "Edit1"), u"92000"_s);
+        set(child<MoneyEdit>(form, "Edit6"), u"90000"_s);
+        child<QLineEdit>(form, "Edit2")->setFocus();
+        child<QLineEdit>(form, "Edit2")->setText(u"D"_s);
+        QCOMPARE(child<MoneyEdit>(form, "Edit6")->value(), 90000);
+        QCOMPARE(child<QLineEdit>(form, "Edit7")->text(), u"2,000"_s);
+        answer({u"Yes"_s, u"No"_s});
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_client.proxy().calls(u"PayPool"_s).isEmpty(), 20000);
+        const QVariantList call = m_client.proxy().calls(u"PayPool"_s).last().args;
+        QCOMPARE(call.mid(4, 2), (QVariantList{u"90000"_s, u"-2000"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+    }
+
     // A cash box holding less than the amount: message 12, nothing posted.
     void paymentAboveCash()
     {

@@ -3,7 +3,8 @@
 // left with Tab comes in with its name and model, the quantity shows its
 // stock, the unit's Tab proposes the price, and "ثبت" registers the row, in
 // the sales, purchase, return and pre-invoice windows alike. The item
-// field's caption names what it takes.
+// field's caption names what it takes. A price the user typed, before or
+// after the quantity, stays when the focus passes back through the unit.
 
 #include "client/parts/items/selectitem.h"
 #include "client/shell/dblookupframe1.h"
@@ -225,6 +226,74 @@ private slots:
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             listed = listed || grid->model()->index(before, c).data().toString().contains(name);
         QVERIFY(listed);
+    }
+
+    void typedPriceKept_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("priceFirst");
+        const struct
+        {
+            const char *title;
+            Window window;
+        } windows[] = {{"sale", Window::Sale},
+                       {"purchase return", Window::PurchaseReturn},
+                       {"purchase", Window::Purchase},
+                       {"sale return", Window::SaleReturn},
+                       {"pre-invoice", Window::PreInvoice}};
+        for (const auto &win : windows) {
+            QTest::addRow("%s, after the quantity", win.title) << int(win.window) << false;
+            QTest::addRow("%s, before the quantity", win.title) << int(win.window) << true;
+        }
+    }
+    void typedPriceKept()
+    {
+        QFETCH(int, window);
+        QFETCH(bool, priceFirst);
+        openWindow(Window(window));
+        auto *party = w<TDBLookupFrame1>("DBLookupFrame11");
+        auto *item = lineChild<TDBLookupFrame1>("DBLookupFrame12");
+        auto *models = lineChild<TDBLookupFrame1>("DBLookupFrame13");
+        auto *quantity = lineChild<QLineEdit>("Edit4");
+        auto *unit = lineChild<QComboBox>("ComboBox1");
+        auto *unitPrice = lineChild<QLineEdit>("Edit5");
+        auto *grid = w<QTableView>("DBGrid1");
+        BoxAnswers boxes;
+        typeAndTab(party->Edit1, u"رضايي"_s);
+        QTRY_VERIFY(!party->Edit1->hasFocus());
+        typeAndTab(item->Edit1, u"205"_s);
+        QTRY_VERIFY(models->Edit1->hasFocus());
+        QTest::keyClick(models->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(quantity->hasFocus());
+        if (priceFirst) {
+            typeAndTab(unitPrice, u"7700"_s);
+            typeAndTab(quantity, u"2"_s);
+        } else {
+            QTest::keyClicks(quantity, u"2"_s);
+            QTest::keyClick(quantity, Qt::Key_Tab);
+            QTRY_VERIFY(unit->hasFocus());
+            QTest::keyClick(unit, Qt::Key_Tab);
+            QTRY_VERIFY(unitPrice->hasFocus());
+            QVERIFY(!unitPrice->text().isEmpty()); // proposed
+            unitPrice->selectAll();
+            QTest::keyClicks(unitPrice, u"7700"_s);
+            QTest::keyClick(unitPrice, Qt::Key_Backtab);
+        }
+        // Through the unit box, unchanged, on to the price again.
+        QTRY_VERIFY(unit->hasFocus());
+        QTest::keyClick(unit, Qt::Key_Tab);
+        QTRY_VERIFY(unitPrice->hasFocus());
+        QCOMPARE(unitPrice->text(), u"7700"_s);
+
+        const int before = grid->model()->rowCount();
+        QTest::mouseClick(lineChild<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->model()->rowCount(), before + 1, 20000);
+        QStringList cells;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            cells << grid->model()->index(before, c).data().toString();
+        QVERIFY2(cells.contains(u"7,700"_s) || cells.contains(u"7700"_s), qPrintable(cells.join(u" | "_s)));
+        QVERIFY2(!cells.contains(u"9,000"_s) && !cells.contains(u"8,000"_s),
+                 qPrintable(cells.join(u" | "_s)));
     }
 };
 

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 
@@ -324,6 +325,13 @@ private slots:
         QVERIFY(showPlan(plan));
         Seen seen;
         QStringList shown;
+        // Confirmed with no instalment at all, by the button: refused.
+        answer({u"OK"_s}, &shown);
+        QTest::mouseClick(child<QPushButton>(&plan, "BitBtn2"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 20000);
+        QCOMPARE(shown.last(), u"اقساط فاکتور وارد نشده است، امکان ثبت وجود ندارد."_s);
+        QVERIFY(plan.isVisible());
+        shown.clear();
         answer({u"Yes"_s, u"Yes"_s, u"Yes"_s}, &shown);
         typePlan(plan, seen, {u"366,666"_s, u"366,666"_s, u"300,000"_s});
         DM1->GhestDet->setRecNo(3);
@@ -421,6 +429,33 @@ private slots:
         QVERIFY(w<QRadioButton>("RadioButton1")->isChecked());
     }
 
+    // An instalment sale whose plan window is confirmed empty, by the
+    // button, is refused there; cancelled, nothing is saved.
+    void emptyPlanRefused()
+    {
+        instalmentInvoice();
+        const int before = f.m_client.value(u"SELECT COUNT(*) FROM SelFactor"_s).toInt();
+        const int plans = f.m_client.value(u"SELECT COUNT(*) FROM Aghsat"_s).toInt();
+        QStringList shown;
+        bool stayed = false;
+        answer({u"OK"_s}, &shown);
+        ModalScript script;
+        script.then("korvalis::TAghsatForm1", [&](QWidget *w) {
+            auto *p = static_cast<TAghsatForm1 *>(w);
+            QTest::mouseClick(child<QPushButton>(p, "BitBtn2"), Qt::LeftButton);
+            stayed = p->isVisible();
+            QTest::mouseClick(child<QPushButton>(p, "BitBtn3"), Qt::LeftButton);
+        });
+        QTest::mouseClick(w<QPushButton>("BitBtn2"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QVERIFY(script.finished());
+        QVERIFY(stayed);
+        QVERIFY(shown.contains(u"اقساط فاکتور وارد نشده است، امکان ثبت وجود ندارد."_s));
+        QVERIFY(f.callsOf(u"NewAghsatiSelFactor"_s).isEmpty());
+        QCOMPARE(f.m_client.value(u"SELECT COUNT(*) FROM SelFactor"_s).toInt(), before);
+        QCOMPARE(f.m_client.value(u"SELECT COUNT(*) FROM Aghsat"_s).toInt(), plans);
+    }
+
     // The worked instalment sale corrected with a plan in cash only: the same
     // number through UpdateAghsatiSelFactor, one plan of three instalments,
     // no cheque left on the voucher, the interest as before.
@@ -444,18 +479,34 @@ private slots:
         QCOMPARE(w<MoneyEdit>("Edit10")->text(), u"1,000,000"_s);
         QVERIFY(form().grab().save(QStringLiteral(SCREENSHOT_DIR "/instalment-sale-correction.png")));
 
-        Seen seen;
-        answer({u"Yes"_s, u"Yes"_s, u"Yes"_s, u"Yes"_s, u"No"_s}, &shown);
+        answer({u"Yes"_s, u"Yes"_s, u"No"_s}, &shown);
         ModalScript script;
+        QString opened;
+        QList<QStringList> grid;
         script.then("korvalis::TAghsatForm1", [&](QWidget *w) {
             auto *p = static_cast<TAghsatForm1 *>(w);
-            typePlan(*p, seen, {}, false);
-            p->BitBtn2Click();
+            // It opens with the saved plan.
+            opened = QStringList{QString::number(ui(*p).Edit2->value()), ui(*p).Edit3->text(),
+                                 ui(*p).Edit4->text(), ui(*p).Edit5->text()}
+                         .join(u'|');
+            for (int r = 0; r < p->entered(); ++r)
+                grid << QStringList{cell(*p, r, u"شماره قسط"_s), cell(*p, r, u"مبلغ"_s),
+                                    cell(*p, r, u"تاريخ سررسيد"_s), cell(*p, r, u"نوع پرداخت"_s)};
+            // The first instalment paid in cash from now on.
+            DM1->GhestDet->setRecNo(1);
+            p->N2Click();
+            ui(*p).ComboBox1->setCurrentIndex(0);
+            QTest::mouseClick(child<QPushButton>(p, "BitBtn1"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(p, "BitBtn2"), Qt::LeftButton);
         });
         form().BitBtn2Click();
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         QVERIFY(script.finished());
-        QCOMPARE(shown.size(), 5);
+        QCOMPARE(opened, u"1100000|3|366,666|"_s + kPlanText);
+        QCOMPARE(grid, (QList<QStringList>{{u"1"_s, u"366,666"_s, u"1403/10/15"_s, u"چك"_s},
+                                           {u"2"_s, u"366,666"_s, u"1403/11/15"_s, u"نقد"_s},
+                                           {u"3"_s, u"366,668"_s, u"1403/12/15"_s, u"نقد"_s}}));
+        QCOMPARE(shown.size(), 3);
         QCOMPARE(
             f.callsOf(u"UpdateAghsatiSelFactor"_s),
             QStringList{u"UpdateAghsatiSelFactor(%1, 31, رضايي, 14030903, 1500000, 0, 500000, 1000000, 0, 0, "
@@ -478,6 +529,56 @@ private slots:
                    {sanad}),
             (QList<QVariantList>{{8, 1108, 100000}, {9, 1607, -100000}}));
         QVERIFY(form().CurFactNum < 0);
+    }
+
+    // The corrected sale corrected again with nothing changed: the plan
+    // window opens with the saved plan and its confirmation keeps the plan's
+    // rows, the voucher and the party's balance.
+    void correctedUnchanged()
+    {
+        if (m_saved == 0)
+            QSKIP("the worked instalment sale was not saved");
+        const int sanad =
+            f.m_client.value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = ?"_s, {m_saved}).toInt();
+        const auto plan = [&] {
+            return f.rows(u"SELECT a.Cost, a.FinCost, a.AghsatNum, a.GhestCost, a.Descr, d.GhestNo, d.Cost, "
+                          "d.Date1, d.Checked, d.Descr FROM Aghsat a JOIN AghsatDetail d "
+                          "ON d.AghsatID = a.AghsatID WHERE a.SanadNum = ? ORDER BY d.GhestNo"_s,
+                          {sanad});
+        };
+        const auto voucher = [&] {
+            return f.rows(u"SELECT RowNum, MoienNo, TafziliNo, Cost FROM AccDetail WHERE SanadNum = ? "
+                          "ORDER BY RowNum"_s,
+                          {sanad});
+        };
+        const auto balance = [&] {
+            return f.m_client
+                .value(u"SELECT SUM(Cost) FROM AccDetail WHERE MoienNo = "
+                       "(SELECT MoienNo FROM Customers WHERE CID = 31)"_s)
+                .toLongLong();
+        };
+        const QList<QVariantList> planBefore = plan(), voucherBefore = voucher();
+        const qint64 balanceBefore = balance();
+        QCOMPARE(planBefore.size(), 3);
+
+        Registry().deleteValue(kInfo, u"AghsatSoodMoien"_s);
+        f.openWindow();
+        QStringList shown;
+        SaleFixture::typeNumber(QString::number(m_saved), {}, &shown);
+        form().BitBtn6Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCOMPARE(form().CurFactNum, m_saved);
+        answer({u"Yes"_s, u"No"_s}, &shown);
+        ModalScript script;
+        script.then("korvalis::TAghsatForm1",
+                    [&](QWidget *w) { QTest::mouseClick(child<QPushButton>(w, "BitBtn2"), Qt::LeftButton); });
+        QTest::mouseClick(w<QPushButton>("BitBtn2"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QVERIFY(script.finished());
+        QCOMPARE(f.callsOf(u"UpdateAghsatiSelFactor"_s).size(), 1);
+        QCOMPARE(plan(), planBefore);
+        QCOMPARE(voucher(), voucherBefore);
+        QCOMPARE(balance(), balanceBefore);
     }
 
     // Cancelling the cheque of instalment 1: the pending cheques dropped,
@@ -512,6 +613,23 @@ private slots:
         // The invoice stays as it was, in the instalment deal type.
         QCOMPARE(form().rows()->RecordCount(), 1);
         QVERIFY(w<QRadioButton>("RadioButton2")->isChecked());
+    }
+
+    // After a plan's cheques (the cancelled one above was proposed with
+    // "بابت قسط 1 ف..."), the next received cheque of another invoice
+    // starts with an empty description.
+    void nextChequeStartsEmpty()
+    {
+        QString proposed = u"unread"_s;
+        ModalScript script;
+        script.then("korvalis::TCheckInForm1", [&](QWidget *w) {
+            proposed = static_cast<TCheckInForm1 *>(w)->Edit7->text();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QVERIFY(!TInvoiceForm::collectReceivedCheques(u"رضايي"_s, 31, 1000));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QVERIFY(script.finished());
+        QCOMPARE(proposed, QString());
     }
 };
 
