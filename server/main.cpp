@@ -14,6 +14,7 @@
 #include "platform/ui/sound.h"
 #include "server/db/periodfiles.h"
 #include "server/db/template.h"
+#include "server/session/homeaccess.h"
 #include "server/session/homelock.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverlimits.h"
@@ -154,6 +155,25 @@ bool lockHome(HomeLock &lock, QString *error)
     return lock.take(HomeLock::fileOf(Home::path()), error);
 }
 
+// Before anything is served from the home: what other accounts of the
+// machine could read or write in it is closed to them, each change in the
+// error log; a file that stays open stops the start.
+int closeHomeToOthers()
+{
+    const HomeAccess access = tightenHomeAccess();
+    for (const QString &line : access.tightened)
+        AddException(QStringLiteral("Closed to other accounts: %1").arg(line));
+    if (!access.tightened.isEmpty())
+        warn(
+            QStringLiteral("%1 files and folders of the home %2 were open to other accounts of this machine; "
+                           "they are now its owner's alone (each listed in %3)")
+                .arg(access.tightened.size())
+                .arg(Home::path(), errorLogPath()));
+    if (!access.failure.isEmpty())
+        return failWith(access.failure);
+    return 0;
+}
+
 QIcon trayIcon()
 {
     QPixmap pm(64, 64);
@@ -220,6 +240,8 @@ int main(int argc, char *argv[])
     HomeLock homeLock;
     if (!lockHome(homeLock, &error))
         return failWith(error);
+    if (const int rc = closeHomeToOthers(); rc != 0)
+        return rc;
 
     ServerState::ServerWorkingDate = ReadDate();
     ServerState::ActiveUserCount = 0;

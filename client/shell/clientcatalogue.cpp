@@ -170,6 +170,7 @@ const CatalogueEntry kClientCatalogue[] = {
      u"", u"", false},
     {120, MessageKind::Message, u"شماره رديف = ", true, u"", u"", false},
     {121, MessageKind::Message, u"", true, u" امکان ثبت وجود ندارد.", u"", false},
+    {122, MessageKind::Message, u"اجراي گزارش بيش از زمان مجاز طول کشيد و متوقف شد.", false, u"", u"", false},
 };
 
 } // namespace

@@ -88,6 +88,7 @@ enum class ClientMessage : int
     NoNextPeriod = 119,          // the next fiscal period cannot be found
     SavedAsNumber = 120,         // "شماره رديف = " + number
     CannotSaveBecause = 121,     // Text + " امکان ثبت وجود ندارد."
+    ReportTooLong = 122,         // the server stopped a report past its time limit
 };
 
 // The entry of a message, or null for a number without a row.

@@ -5,6 +5,7 @@
 #include "server/db/diskspace.h"
 #include "server/db/periodbackup.h"
 #include "server/db/sqlfunctions.h"
+#include "server/db/statementwatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,6 +180,9 @@ bool PeriodDb::configure(QString *reason)
     // SQLite prepare every statement of the connection again, so read-only
     // preparations are told apart by a check it consults instead.
     sqlite3_set_authorizer(m_handle, &PeriodDb::authorize, this);
+    // A server that stops, a stored query past its time or without its
+    // client, stops the statement it runs (statementwatch.h).
+    StatementWatch::attach(m_handle);
     // In place of SQLite's automatic checkpoint (see CheckpointFrames).
     sqlite3_wal_hook(m_handle, &PeriodDb::walCommitted, this);
     sqlite3_update_hook(m_handle, &PeriodDb::rowChanged, this);

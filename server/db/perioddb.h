@@ -270,6 +270,7 @@ public:
     // would make SQLite prepare every statement of the connection anew.
     // `check` must outlive its use.
     void setPreparationCheck(const Authorizer *check) { m_preparationCheck = check; }
+    const Authorizer *preparationCheck() const { return m_preparationCheck; }
 
 private:
     // SQLite's authorizer callback: the preparation check, then the

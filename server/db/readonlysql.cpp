@@ -43,6 +43,28 @@ bool allowedFunction(const char *name)
     return false;
 }
 
+// Columns that hold secrets: the operators' password hashes (the period's
+// and, were it ever reachable, the telephone program's table of the same
+// name). A stored query reads them as NULL, whatever it does with them
+// (select, compare, sort), so a report over the operators still runs.
+struct SecretColumn
+{
+    const char *table;
+    const char *column;
+};
+const SecretColumn kSecretColumns[] = {{"Operators", "Password"}};
+
+bool secretColumn(const char *table, const char *column)
+{
+    if (!table || !column)
+        return false;
+    for (const SecretColumn &s : kSecretColumns) {
+        if (sqlite3_stricmp(s.table, table) == 0 && sqlite3_stricmp(s.column, column) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, QString *error)
@@ -59,8 +81,9 @@ bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, 
         const PeriodDb::Authorizer check = [&denied](int action, const char *arg1, const char *arg2,
                                                      const char *, const char *) {
             switch (action) {
+            case SQLITE_READ: // arg1 the table, arg2 the column
+                return secretColumn(arg1, arg2) ? SQLITE_IGNORE : SQLITE_OK;
             case SQLITE_SELECT:
-            case SQLITE_READ:
             case SQLITE_RECURSIVE:
                 return SQLITE_OK;
             case SQLITE_FUNCTION: // arg2 is the function's name
@@ -78,14 +101,15 @@ bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, 
             }
             return SQLITE_DENY;
         };
+        const PeriodDb::Authorizer *outer = db.preparationCheck();
         db.setPreparationCheck(&check);
         try {
             prepared = statement.prepare(db.handle(), sql, &reason);
         } catch (...) {
-            db.setPreparationCheck(nullptr);
+            db.setPreparationCheck(outer);
             throw;
         }
-        db.setPreparationCheck(nullptr);
+        db.setPreparationCheck(outer);
     }
     if (prepared && !statement.isReadOnly()) {
         prepared = false;
@@ -98,6 +122,20 @@ bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, 
         return false;
     }
     return true;
+}
+
+SecretsHidden::SecretsHidden(PeriodDb &db)
+    : m_db(db), m_outer(db.preparationCheck()),
+      m_check([](int action, const char *arg1, const char *arg2, const char *, const char *) {
+          return action == SQLITE_READ && secretColumn(arg1, arg2) ? SQLITE_IGNORE : SQLITE_OK;
+      })
+{
+    m_db.setPreparationCheck(&m_check);
+}
+
+SecretsHidden::~SecretsHidden()
+{
+    m_db.setPreparationCheck(m_outer);
 }
 
 } // namespace korvalis

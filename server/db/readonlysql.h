@@ -1,10 +1,11 @@
 #pragma once
 
+#include "server/db/perioddb.h"
+
 #include <QString>
 
 namespace korvalis {
 
-class PeriodDb;
 class SqlStatement;
 
 // Prepares SQL that the system did not write itself (a stored report's query,
@@ -16,7 +17,9 @@ class SqlStatement;
 // aggregate, date and window functions and the system's helpers Format, Str,
 // Int, Round); every write, ATTACH, DETACH, PRAGMA, transaction, savepoint,
 // schema change and any other function is denied. A prepared statement
-// that SQLite does not mark read-only is refused as well. Example:
+// that SQLite does not mark read-only is refused as well. Secret columns
+// (Operators.Password) read as NULL wherever the statement names them, so
+// that a report over the operators runs and tells no password hash. Example:
 // "SELECT ItemName FROM Storage WHERE ItemID=?1" prepares;
 // "DELETE FROM Storage", "ATTACH 'x.db' AS x", "PRAGMA user_version=3" and
 // "SELECT 1; DELETE FROM Storage" do not.
@@ -25,5 +28,25 @@ class SqlStatement;
 // empty. The check is the connection's for this preparation alone
 // (PeriodDb::setPreparationCheck): the statements it keeps stay prepared.
 bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, QString *error);
+
+// While it lives, every statement the connection prepares reads the secret
+// columns as NULL. A stored query is held by one while it runs: SQLite
+// prepares a statement anew as it steps it (a bound LIKE pattern that can
+// use an index, a schema changed meanwhile), and that preparation must hide
+// them as the first did. The server's own statements prepared meanwhile
+// (a barcode, the operator's standing) read no secret.
+class SecretsHidden
+{
+public:
+    explicit SecretsHidden(PeriodDb &db);
+    ~SecretsHidden();
+    SecretsHidden(const SecretsHidden &) = delete;
+    SecretsHidden &operator=(const SecretsHidden &) = delete;
+
+private:
+    PeriodDb &m_db;
+    const PeriodDb::Authorizer *m_outer;
+    PeriodDb::Authorizer m_check;
+};
 
 } // namespace korvalis

@@ -100,6 +100,8 @@ QString windowMessageText(WindowMessage message, const QString &argument)
         return QStringLiteral("کد مورد نظر هم اکنون موجود است");
     case WindowMessage::CannotSaveBecause:
         return argument + QStringLiteral(" امکان ثبت وجود ندارد.");
+    case WindowMessage::ReportTooLong:
+        return QStringLiteral("اجراي گزارش بيش از زمان مجاز طول کشيد و متوقف شد.");
     case WindowMessage::NoNextPeriod:
         return QStringLiteral(
             "امکان شناسائي دوره مالي بعد وجود ندارد.\r\r\nلطفا از وجوددوره مالي جديد اطمينان حاصل کنيد.");

@@ -22,6 +22,7 @@ enum class WindowMessage : int
     PartyCodeExists = 85,    // a party has that code
     NoNextPeriod = 119,      // the next fiscal period cannot be found or used
     CannotSaveBecause = 121, // the reason (the argument) + "cannot be saved"
+    ReportTooLong = 122,     // the report ran past its time limit and was stopped
 };
 
 // A call the server refuses: a rule of the business, a right the operator

@@ -57,6 +57,7 @@ constexpr const char16_t *kPurchase = u"N5";        // the purchase invoice wind
 constexpr const char16_t *kCustomerReturn = u"N7";  // the same window taking goods back from a customer
 constexpr const char16_t *kPreInvoice = u"N53";     // the pre-invoice issue window
 constexpr const char16_t *kTransferList = u"N69";   // the money transfers' list: correct, delete
+constexpr const char16_t *kOtherReports = u"N174";  // the menu of the stored reports
 
 // Whether the period's opening checklist is still under way: the client
 // shows it to every operator at login until its Completed mark is set, so
@@ -338,6 +339,15 @@ const QList<MenuRight> &menuRights()
         {u"stmt:SetBankInfo", {u"N203"}},
         {u"stmt:SetStartDateEndDate", {u"N240", u"N241"}},
         {u"DeleteMaliInfo", {u"N205"}},
+        // Stored reports run from the other-reports menu; a window that
+        // runs a report of its own by number or title reaches that report
+        // alone (checkReportRight()): the cheque register's report buttons,
+        // the sales and purchase windows' and lists' warehouse notes.
+        {u"fetch:RunReport", {kOtherReports}},
+        {u"fetch:ReportLookup", {kOtherReports}},
+        {u"report:ChequeRegister", {kClearCheques}},
+        {u"report:SalesWarehouseNote", {kSale, kSaleReturn, u"N67"}},
+        {u"report:PurchaseWarehouseNote", {kPurchase, kCustomerReturn, u"N66"}},
         // Stored reports in and out (programmer mode or the administrators).
         {u"ImportReports", {u"N247"}},
         {u"ExportReports", {u"N248"}},
@@ -452,6 +462,39 @@ void checkMenuRight(TKorvalis &s, QStringView name)
 {
     if (const MenuRight *right = findRight(name))
         check(s, standingOf(s), *right);
+}
+
+void checkReportRight(TKorvalis &s, QStringView provider, qint64 reportId)
+{
+    const QString name = u"fetch:"_s + provider.toString();
+    const MenuRight *menu = findRight(name);
+    if (!menu)
+        return;
+    const Standing standing = standingOf(s);
+    // The report a window runs of its own: the cheque register's buttons
+    // run the reports 1 to 6, the warehouse notes the reports of their
+    // titles.
+    QString window;
+    if (reportId >= 1 && reportId <= 6) {
+        window = u"report:ChequeRegister"_s;
+    } else {
+        const PeriodDb::UncountedReads rightsOnly(s.db());
+        const QString title =
+            queryValue(s.db(), uR"(SELECT "RportTitle" FROM "Reports" WHERE "ReportID" = ?1)"_s, {reportId})
+                .toString();
+        if (title == u"حواله انبار"_s)
+            window = u"report:SalesWarehouseNote"_s;
+        else if (title == u"رسيد انبار"_s)
+            window = u"report:PurchaseWarehouseNote"_s;
+    }
+    if (!window.isEmpty()) {
+        try {
+            check(s, standing, *findRight(window));
+            return;
+        } catch (const Refusal &) {
+        }
+    }
+    check(s, standing, *menu);
 }
 
 bool openToEveryOperator(QStringView name)

@@ -26,7 +26,9 @@ class TKorvalis;
 // an entry naming it is allowed to every level until then.
 //
 // Names: an operation by its name, "apply:" and a provider's name, "stmt:"
-// and a catalogue statement's name. Operations are checked for every call
+// and a catalogue statement's name, "fetch:" and the name of a provider
+// whose packets need a right (the stored reports), "report:" and the
+// window that runs a stored report of its own (checkReportRight()). Operations are checked for every call
 // before their handler runs, except those marked byHandler, whose handler
 // decides when the right matters.
 struct MenuRight
@@ -66,6 +68,12 @@ QString menuRightRefusal();
 // may use none of the items of the entry `name` (letter case ignored);
 // nothing for a name the table does not hold.
 void checkMenuRight(TKorvalis &session, QStringView name);
+
+// Throws as checkMenuRight() when the session's level may not run stored
+// report `reportId` through `provider` (RunReport, ReportLookup): allowed
+// with the other-reports menu ("fetch:" entries), or for the report a
+// window runs of its own with that window's item ("report:" entries).
+void checkReportRight(TKorvalis &session, QStringView provider, qint64 reportId);
 
 // The check every call passes after the login gate, before its handler
 // runs (Dispatcher::setCheck). A logged-in session whose operator is gone

@@ -3,6 +3,7 @@
 
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "platform/core/registry.h"
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/value.h"
 #include "server/db/fixedaccounts.h"
@@ -10,14 +11,18 @@
 #include "server/db/readonlysql.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
+#include "server/db/statementwatch.h"
 #include "server/dispatch/coercion.h"
 #include "server/posting/storedreports.h"
+#include "server/session/menurights.h"
 #include "server/session/providerbinding.h"
 #include "server/session/providerrequests.h"
+#include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
 #include <QCborMap>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -47,6 +52,57 @@ struct FetchQuery
     bool nullForMissing = false; // a parameter without a value binds NULL (a report's titles)
 };
 
+// How long a stored query may run: the server setting ReportSeconds of
+// "Korvalis\Server" (ReportSecondsDefault when unset or not above 0).
+std::chrono::milliseconds storedQueryLimit()
+{
+    const int seconds = Registry().readInteger(ServerKeys::Server, ServerKeys::ReportSeconds,
+                                               ServerKeys::ReportSecondsDefault);
+    return std::chrono::seconds(seconds > 0 ? seconds : ServerKeys::ReportSecondsDefault);
+}
+
+// The limit of a stored query's run (prepared, stepped, sent) and its
+// secrets hidden, while it lives; nothing for the server's own statements.
+class StoredQueryWatch
+{
+public:
+    StoredQueryWatch(TKorvalis &s, const FetchQuery &query)
+    {
+        if (query.storedQuery) {
+            m_limit = storedQueryLimit();
+            m_watch.emplace(m_limit);
+            m_secrets.emplace(s.db());
+        }
+    }
+
+    // A statement that failed while it ran: stopped by the watch, and told
+    // as such, or failed of itself.
+    [[noreturn]] void refuseFailure(const QString &error) const
+    {
+        switch (StatementWatch::lastStop()) {
+        case StatementWatch::Stop::TimeLimit:
+            refuseAsWindow(WindowMessage::ReportTooLong,
+                           QStringLiteral("A stored query was stopped after its time limit of %1 s "
+                                          "(ReportSeconds of [Korvalis\\Server])")
+                               .arg(std::chrono::duration_cast<std::chrono::seconds>(m_limit).count()));
+        case StatementWatch::Stop::ClientGone:
+            refuse(SharedMessage::CannotDoIt,
+                   QStringLiteral("A stored query was stopped: its client closed the connection"));
+        case StatementWatch::Stop::ServerStopping:
+            refuse(SharedMessage::CannotDoIt,
+                   QStringLiteral("A statement was stopped: the server is stopping"));
+        case StatementWatch::Stop::None:
+            break;
+        }
+        refuse(error);
+    }
+
+private:
+    std::chrono::milliseconds m_limit{0};
+    std::optional<StatementWatch::StoredQuery> m_watch;
+    std::optional<SecretsHidden> m_secrets;
+};
+
 SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
 {
     SqlStatement statement;
@@ -67,11 +123,12 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
 
 Packet runQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
 {
+    const StoredQueryWatch watch(s, query);
     SqlStatement statement = preparedQuery(s, query, params);
     Packet packet;
     QString error;
     if (!readPacket(statement, query.sql, query.options, &packet, &error))
-        refuse(error);
+        watch.refuseFailure(error);
     return packet;
 }
 
@@ -331,6 +388,10 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
     case ProviderKind::ReportLookup: {
         ReportStore store(s.db());
         const qint64 id = reportNumber(params, u"ReportID");
+        // A stored report reads whatever its query names: it runs for the
+        // operators whose level reaches the reports menu, or the window
+        // that runs it.
+        checkReportRight(s, def.name, id);
         QStringList reserved = {QStringLiteral("ReportID")};
         QString sql;
         // A report asked for its titles only ("TitlesOnly") answers its
@@ -445,6 +506,7 @@ constexpr qint64 kTypeWindowBytes = 16 * 1024 * 1024;
 void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &query, const QCborArray &params,
                     const QCborValue &id, SessionHandler::ReplyWriter &out)
 {
+    const StoredQueryWatch watch(s, query);
     SqlStatement statement = preparedQuery(s, query, params);
     PacketRowWriter rows(statement, query.sql, query.options);
     CalculatedColumns calc(s, def, rows.columns());
@@ -456,11 +518,11 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
-            refuse(error);
+            watch.refuseFailure(error);
         while (!done && !rows.allTyped() && frame.tail().written() < typeWindow) {
             qsizetype more = 0;
             if (!rows.writeRows(frame.tail(), calc.extension(), &more, &error, share, &done))
-                refuse(error);
+                watch.refuseFailure(error);
             rowCount += more;
         }
         if (!done)
@@ -470,7 +532,7 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     while (!done) {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
-            refuse(error);
+            watch.refuseFailure(error);
         out.sendFrame(frame.finish(packetHead(id, nullptr, !done, rowCount)));
     }
 }

@@ -17,6 +17,11 @@ inline const QString FirstAdminPassword = QStringLiteral("FirstAdminPassword"); 
 inline const QString MaxConnections = QStringLiteral("MaxConnections");         // connections served at once
 inline const QString ReportsExportWord = QStringLiteral("ReportsExportWord"); // the word that exports reports
 inline const QString ReportsExportWordDefault = QStringLiteral("VOMBLIZ");
+// How many seconds a stored report or lookup list may run before it is
+// stopped; longer than any report of a shop's books takes, short enough
+// that a query that never ends (a mistaken join) gives its core back.
+inline const QString ReportSeconds = QStringLiteral("ReportSeconds");
+inline constexpr int ReportSecondsDefault = 300;
 } // namespace ServerKeys
 
 // Process-wide state of the server, shared by every session thread.

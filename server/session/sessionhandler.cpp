@@ -4,6 +4,7 @@
 #include "platform/core/wire/value.h"
 #include "server/db/diskspace.h"
 #include "server/db/refusal.h"
+#include "server/db/statementwatch.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/session/menurights.h"
@@ -84,8 +85,14 @@ private:
 class ServerSession : public SessionHandler
 {
 public:
+    explicit ServerSession(const SessionInfo &info)
+        : m_serverStopping(info.serverStopping), m_peerClosed(info.peerClosed)
+    {
+    }
+
     QCborMap handle(const QCborMap &request) override
     {
+        const StatementWatch::Request watch(m_serverStopping, m_peerClosed);
         const QString t = request.value(QStringLiteral("t")).toString();
         const QString op =
             t == QLatin1String("call") ? request.value(QStringLiteral("op")).toString() : QString();
@@ -114,6 +121,7 @@ public:
     {
         if (request.value(QStringLiteral("t")).toString() != QLatin1String("fetch"))
             return false;
+        const StatementWatch::Request watch(m_serverStopping, m_peerClosed);
         begin(QString());
         checkOperatorStanding(m_session, u"fetch");
         DurableReplies durable(m_session, out);
@@ -221,6 +229,8 @@ private:
                               wire::checkedInteger(request.value(QStringLiteral("id")), 0).value_or(-1));
     }
 
+    std::function<bool()> m_serverStopping; // SessionInfo's probes
+    std::function<bool()> m_peerClosed;
     TKorvalis m_session;
     QString m_lastCall;          // the operation of the call served last
     quint64 m_spaceRefusals = 0; // DiskSpace::refusalsOnThisThread() when the request began
@@ -234,9 +244,9 @@ const Dispatcher &serverDispatcher()
     return dispatcher;
 }
 
-std::unique_ptr<SessionHandler> makeServerSession(const SessionInfo &)
+std::unique_ptr<SessionHandler> makeServerSession(const SessionInfo &info)
 {
-    return std::make_unique<ServerSession>();
+    return std::make_unique<ServerSession>(info);
 }
 
 } // namespace korvalis

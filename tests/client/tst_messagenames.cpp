@@ -142,9 +142,10 @@ private slots:
     void windowTextsAreTheClients_data()
     {
         QTest::addColumn<int>("code");
-        for (const WindowMessage m : {WindowMessage::ItemExists, WindowMessage::FillEverything,
-                                      WindowMessage::PartyExists, WindowMessage::BankAccountExists,
-                                      WindowMessage::PartyCodeExists, WindowMessage::CannotSaveBecause})
+        for (const WindowMessage m :
+             {WindowMessage::ItemExists, WindowMessage::FillEverything, WindowMessage::PartyExists,
+              WindowMessage::BankAccountExists, WindowMessage::PartyCodeExists,
+              WindowMessage::CannotSaveBecause, WindowMessage::ReportTooLong})
             QTest::addRow("%d", int(m)) << int(m);
     }
     void windowTextsAreTheClients()

@@ -224,6 +224,12 @@ private slots:
                 const ProviderDef *d = findProvider(name.mid(6));
                 return d && d->kind == ProviderKind::Table;
             }
+            if (name.startsWith(u"report:", Qt::CaseInsensitive))
+                return true;
+            if (name.startsWith(u"fetch:", Qt::CaseInsensitive)) {
+                const ProviderDef *d = findProvider(name.mid(6));
+                return d && (d->kind == ProviderKind::StoredReport || d->kind == ProviderKind::ReportLookup);
+            }
             return findOperation(name) != nullptr;
         };
         for (const MenuRight &r : menuRights()) {

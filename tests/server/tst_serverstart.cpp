@@ -5,7 +5,8 @@
 // of a home works on its own books, its year end included; a data source
 // outside the home is said at start. A second server on a served home, or
 // a server on a home that lost its period file, does not start and says
-// why.
+// why. A home open to other accounts is closed at start; SIGTERM stops a
+// server whose report never ends.
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -25,8 +26,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace korvalis;
 
@@ -117,6 +121,39 @@ class TstServerStart : public QObject
         r.insert(QLatin1String("params"), QCborArray{p});
         c.request(r);
         return path;
+    }
+
+    // The home and every folder and file in it that other accounts have
+    // any permission on, with its mode.
+    static QStringList openToOthers(const QString &home)
+    {
+        QStringList open;
+        QStringList paths{home};
+        QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString &path : paths) {
+            struct stat st = {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+                (st.st_mode & 077) != 0)
+                open << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 0, 8);
+        }
+        return open;
+    }
+
+    // Runs statements on a period file while no server has it open.
+    static void onPeriodFile(const QString &file, const QStringList &statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("period"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString &st : statements)
+                QVERIFY2(q.exec(st), qPrintable(st));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("period"));
     }
 
     static void touch(const QString &path)
@@ -461,6 +498,85 @@ private slots:
         const QString said = QString::fromUtf8(server.process().readAllStandardError());
         QVERIFY2(said.contains(QStringLiteral("The disk holding %1/DB is full").arg(home.path())),
                  qPrintable(said));
+    }
+
+    // A home opened to every account of the machine (a copy from a FAT
+    // stick, chmod -R go+rwX) is closed again when the server starts: no
+    // folder or file of it is left that another account could enter, read
+    // or write. The start says so, and its error log names each change.
+    void homeClosedToOthersAtStart()
+    {
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            QVERIFY(startServer(server, home.path()) != 0);
+            server.stop();
+        }
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/BK")));
+        touch(home.path() + QStringLiteral("/BK/BKDB14050315_9_5_0.db"));
+        QCOMPARE(QProcess::execute(QStringLiteral("chmod"),
+                                   {QStringLiteral("-R"), QStringLiteral("go+rwX"), home.path()}),
+                 0);
+        const QStringList opened = openToOthers(home.path());
+        QVERIFY2(opened.size() >= 6, qPrintable(opened.join(QLatin1Char('\n'))));
+
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY(port != 0);
+        const QStringList left = openToOthers(home.path());
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+        WireClient c;
+        QCOMPARE(loginAdministrator(c, port), 1);
+        c.close();
+        server.stop();
+        const QString said = QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("open to other accounts")), qPrintable(said));
+        QFile log(home.path() + QStringLiteral("/ostravelErr.Txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        for (const QString &file :
+             {QStringLiteral("/DB/KORVALIS1.db: "), QStringLiteral("/server.key: "), QStringLiteral("/BK: ")})
+            QVERIFY2(logged.contains(QStringLiteral("Closed to other accounts: ") + home.path() + file),
+                     qPrintable(logged));
+    }
+
+    // SIGTERM stops a server whose client waits for a report that never
+    // ends, within a few seconds: the running statement is stopped.
+    void stopsPromptlyDuringAnEndlessReport()
+    {
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        QVERIFY(Registry().writeInteger(ServerKeys::Server, ServerKeys::ReportSeconds, 3600));
+        {
+            testing::OstravelProcess server;
+            QVERIFY(startServer(server, home.path()) != 0);
+            server.stop();
+        }
+        onPeriodFile(
+            home.path() + QStringLiteral("/DB/KORVALIS1.db"),
+            {QStringLiteral("INSERT INTO Reports VALUES (300, 'WITH RECURSIVE r(n) AS (SELECT 1 UNION "
+                            "ALL SELECT n + 1 FROM r) SELECT COUNT(*) AS N FROM r', 'x', '0')")});
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY(port != 0);
+        WireClient c;
+        QCOMPARE(loginAdministrator(c, port), 1);
+        c.setTimeout(500);
+        QCborMap fetch;
+        fetch.insert(QLatin1String("t"), QLatin1String("fetch"));
+        fetch.insert(QLatin1String("prov"), QLatin1String("RunReport"));
+        QCborMap id;
+        id.insert(QLatin1String("n"), QLatin1String("ReportID"));
+        id.insert(QLatin1String("v"), 300);
+        fetch.insert(QLatin1String("params"), QCborArray{id});
+        // The client gives up waiting; its connection stays open.
+        QVERIFY_THROWS_EXCEPTION(std::exception, c.request(fetch));
+        server.process().terminate();
+        QVERIFY2(server.process().waitForFinished(10000), "the server did not stop within 10 s of SIGTERM");
+        QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
     }
 };
 

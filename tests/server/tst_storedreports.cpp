@@ -1,7 +1,10 @@
 // Stored reports over the socket: running a report and a lookup list by
 // number, the read-only check of every stored query (at run, at save, at
-// import), who may write definitions, and the reports file of the home.
+// import), the secrets a query reads empty, who may run and write them, the
+// time limit of a run and a client that leaves during one, and the reports
+// file of the home.
 
+#include "platform/core/menucodes.h"
 #include "platform/core/registry.h"
 #include "server/db/refusal.h"
 #include "server/posting/storedreports.h"
@@ -158,6 +161,24 @@ class TstStoredReports : public QObject
 
     int storageCount() { return m_f.value(QStringLiteral("SELECT COUNT(*) FROM Storage")).toInt(); }
 
+    // Report 300: a query that never ends (a recursion without a bound).
+    void defineEndlessReport()
+    {
+        m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (300, ?, 'بي پايان', '0')"),
+                 {QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                                 "SELECT COUNT(*) AS N FROM r")});
+    }
+
+    // A report the session runs and finishes: the warehouse note of the template.
+    static bool runsWarehouseNote(WireClient &c)
+    {
+        return fetch(c, "RunReport",
+                     {param("ReportID", 40), param("Date1", 0), param("Date2", 0), param("S1", 0),
+                      param("S2", 0)})
+                   .value(QLatin1String("t"))
+                   .toString() == QLatin1String("packet");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -221,6 +242,148 @@ private slots:
             serverDetail([&] {
                 fetch(*c, "ReportLookup", {param("ReportID", 100), param("ParamName", QStringLiteral("D1"))});
             }).startsWith(QStringLiteral("Report 100 has no lookup parameter")));
+    }
+
+    // A report, a lookup list and a lookup search that name the operators'
+    // password hashes read them as empty, wherever the query uses them; the
+    // rest of the report runs.
+    void secretColumnsReadEmpty()
+    {
+        m_f.rows(
+            QStringLiteral("INSERT INTO Reports VALUES (400, ?, 'كاربران', '0'), (401, ?, 'شمارش', '0')"),
+            {QStringLiteral("SELECT NicName, Password, length(Password) AS L FROM Operators "
+                            "ORDER BY Password DESC, UserID"),
+             QStringLiteral("SELECT COUNT(*) AS C FROM Operators WHERE Password LIKE 'pbkdf2%' "
+                            "OR Password IN (SELECT Password FROM Operators o2)")});
+        m_f.rows(
+            QStringLiteral("INSERT INTO ReportParam VALUES (400, 'P', 'P', '0', ?, 'Password', 'UserID')"),
+            {QStringLiteral("SELECT UserID, Password FROM Operators ORDER BY UserID")});
+        QVERIFY(m_f.value(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 2"))
+                    .toString()
+                    .startsWith(QStringLiteral("pbkdf2")));
+        auto c = m_f.login(2);
+        const QCborArray rows =
+            fetch(*c, "RunReport", {param("ReportID", 400)}).value(QLatin1String("rows")).toArray();
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).toArray().at(0).toString(), QStringLiteral("ADMIN"));
+        for (const QCborValue &row : rows) {
+            QVERIFY(row.toArray().at(1).toString().isEmpty());
+            QVERIFY(row.toArray().at(2).isNull());
+        }
+        QCOMPARE(fetch(*c, "RunReport", {param("ReportID", 401)})
+                     .value(QLatin1String("rows"))
+                     .toArray()
+                     .at(0)
+                     .toArray()
+                     .at(0)
+                     .toInteger(),
+                 0);
+        const QCborArray list =
+            fetch(*c, "ReportLookup", {param("ReportID", 400), param("ParamName", QStringLiteral("P"))})
+                .value(QLatin1String("rows"))
+                .toArray();
+        QCOMPARE(list.size(), 3);
+        for (const QCborValue &row : list)
+            QVERIFY(row.toArray().at(1).toString().isEmpty());
+        // The lookup frame's search by the password tells nothing either.
+        QCOMPARE(fetch(*c, "ReportLookup",
+                       {param("ReportID", 400), param("ParamName", QStringLiteral("P")),
+                        param("Pattern", QStringLiteral("pbkdf2%"))})
+                     .value(QLatin1String("rows"))
+                     .toArray()
+                     .size(),
+                 0);
+    }
+
+    // A stored report runs for a level that reaches the other-reports menu;
+    // without it only the report a window of the level runs of its own (a
+    // warehouse note for the sales window). Refused with the access message.
+    void runningNeedsTheReportsRight_data()
+    {
+        QString everyMenu;
+        for (const MenuCode &m : menuCodes()) {
+            if (!m.parent)
+                everyMenu += QStringLiteral("%1").arg(m.code, 4, 10, QLatin1Char('0'));
+        }
+        const QString reportsMenu = QStringLiteral("%1").arg(menuCodeOf(u"N174"), 4, 10, QLatin1Char('0'));
+        QTest::addColumn<QString>("forbidden");
+        QTest::addColumn<int>("report");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("nothing forbidden") << QString() << 100 << true;
+        QTest::newRow("every menu forbidden") << everyMenu << 100 << false;
+        QTest::newRow("reports menu forbidden") << reportsMenu << 100 << false;
+        QTest::newRow("warehouse note with the sales window") << reportsMenu << 40 << true;
+        QTest::newRow("warehouse note, every menu forbidden") << everyMenu << 40 << false;
+    }
+
+    void runningNeedsTheReportsRight()
+    {
+        QFETCH(QString, forbidden);
+        QFETCH(int, report);
+        QFETCH(bool, allowed);
+        defineVoucherReport();
+        m_f.rows(QStringLiteral("INSERT INTO AccessLevel (AccessLevel, Access1, Access2) VALUES (2, ?, '')"),
+                 {forbidden});
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 2 WHERE UserID = 2"));
+        auto c = m_f.login(2);
+        const QCborArray params = report == 100
+                                      ? QCborArray{param("ReportID", 100), param("D1", 0), param("U", 2)}
+                                      : QCborArray{param("ReportID", 40), param("Date1", 0),
+                                                   param("Date2", 0), param("S1", 0), param("S2", 0)};
+        // The number of the shared message a fetch is refused with; 0 when it runs.
+        const auto refusedWith = [&](const char *provider, const QCborArray &p) {
+            try {
+                fetch(*c, provider, p);
+                return 0;
+            } catch (const ServerError &e) {
+                return e.shared();
+            }
+        };
+        const int expected = allowed ? 0 : int(SharedMessage::NoAccess);
+        QCOMPARE(refusedWith("RunReport", params), expected);
+        if (report == 100)
+            QCOMPARE(refusedWith("ReportLookup",
+                                 {param("ReportID", 100), param("ParamName", QStringLiteral("U"))}),
+                     expected);
+        if (!allowed)
+            QCOMPARE(serverMessage([&] { fetch(*c, "RunReport", params); }), menuRightRefusal());
+    }
+
+    // A report that never ends is stopped at its time limit, and the
+    // operator is told so in his words; his session goes on.
+    void endlessReportStopsAtItsLimit()
+    {
+        QVERIFY(Registry().writeInteger(ServerKeys::Server, ServerKeys::ReportSeconds, 1));
+        defineEndlessReport();
+        auto c = m_f.login(2);
+        int window = 0;
+        const QString told = serverMessage([&] {
+            try {
+                fetch(*c, "RunReport", {param("ReportID", 300)});
+            } catch (const ServerError &e) {
+                window = e.window();
+                throw;
+            }
+        });
+        QVERIFY(Registry().writeInteger(ServerKeys::Server, ServerKeys::ReportSeconds, 0));
+        QCOMPARE(told, windowMessageText(WindowMessage::ReportTooLong));
+        QCOMPARE(window, int(WindowMessage::ReportTooLong));
+        QVERIFY(runsWarehouseNote(*c));
+    }
+
+    // A client that leaves while its report runs stops the report; its
+    // operator logs in again at once, and the server serves on.
+    void endlessReportStopsWithItsClient()
+    {
+        defineEndlessReport();
+        auto c = m_f.login(2);
+        c->setTimeout(300);
+        QVERIFY_THROWS_EXCEPTION(std::exception, fetch(*c, "RunReport", {param("ReportID", 300)}));
+        c.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.server().sessionCount(), 0, 10000);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 2")).toInt(), 0);
+        auto again = m_f.login(2);
+        QVERIFY(runsWarehouseNote(*again));
     }
 
     void warehouseNotesInTemplate()

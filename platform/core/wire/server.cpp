@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -104,6 +105,16 @@ public:
         }
         m_info.peerAddress = m_socket.peerAddress();
         m_info.peerPort = m_socket.peerPort();
+        const std::atomic<bool> *stop = m_stop;
+        m_info.serverStopping = [stop] { return stop->load(); };
+        // The socket's own state is the event loop's, which does not run
+        // while a request is served: the descriptor is asked directly,
+        // only while a request is served, when it is still the socket's.
+        const int fd = int(descriptor);
+        m_info.peerClosed = [fd] {
+            pollfd p{fd, POLLRDHUP, 0};
+            return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+        };
         QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] { onReadyRead(); });
         QObject::connect(&m_socket, &QTcpSocket::disconnected, [] { QThread::currentThread()->quit(); });
         m_helloTimer.setSingleShot(true);

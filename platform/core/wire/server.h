@@ -22,6 +22,13 @@ struct SessionInfo
     QHostAddress peerAddress;
     quint16 peerPort = 0;
     quint64 serial = 0; // 1, 2, 3, ... in the order of acceptance
+    // Asked by the session on its own thread while it serves a request (a
+    // statement that runs long looks at them): whether the server is
+    // stopping (shutdown()), and whether the peer has closed its end of the
+    // connection, which a request being served would not otherwise notice
+    // until it is done.
+    std::function<bool()> serverStopping;
+    std::function<bool()> peerClosed;
 };
 
 // The object that serves one connection. It is created on the connection's
