@@ -38,11 +38,27 @@ void registerTradeStatements(StatementCatalogue &c)
     // The voucher rows on a party's ledger account.
     c.add(read("MoienVoucherRows", "SELECT COUNT(SanadNum) AS Rows1 FROM AccDetail WHERE MoienNo=:MoienNo",
                {integer("MoienNo")}));
+    // What keeps a party from deletion, as the server's delete asks it: a
+    // voucher row or an issued cheque on its ledger account, a received
+    // cheque, an invoice, pre-invoice or return, an instalment plan or a
+    // transfer of the party. A row or none.
+    c.add(read("PartyInUse",
+               "SELECT SanadNum FROM AccDetail WHERE MoienNo=:MoienNo "
+               "UNION ALL SELECT CheckID FROM CheckOut WHERE CMoien=:MoienNo "
+               "UNION ALL SELECT CheckID FROM CheckIn WHERE CID=:CID OR SelCID=:CID "
+               "UNION ALL SELECT FactNum FROM SelFactor WHERE CID=:CID "
+               "UNION ALL SELECT FactNum FROM BuyFactor WHERE CID=:CID "
+               "UNION ALL SELECT FactNum FROM SelRej WHERE CID=:CID "
+               "UNION ALL SELECT AghsatID FROM Aghsat WHERE CID=:CID "
+               "UNION ALL SELECT HNO FROM Havaleh WHERE CID=:CID LIMIT 1",
+               {integer("MoienNo"), integer("CID")}));
     // What keeps a bank account from deletion: a voucher row on its ledger
-    // account or an issued cheque of the bank. A row or none.
+    // account, an issued cheque of the bank or a received cheque deposited to
+    // its account. A row or none.
     c.add(read("BankInUse",
                "SELECT SanadNum FROM AccDetail WHERE MoienNo=:Moien "
-               "UNION ALL SELECT CheckID FROM CheckOut WHERE BankNo=:BankNo LIMIT 1",
+               "UNION ALL SELECT CheckID FROM CheckOut WHERE BankNo=:BankNo "
+               "UNION ALL SELECT CheckID FROM CheckIn WHERE BHesabNo=:Moien LIMIT 1",
                {integer("Moien"), integer("BankNo")}));
     // Hides (Visible false) or shows a bank account at once; hiding changes
     // nothing while its ledger account holds a balance on detail account 0.

@@ -5,6 +5,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
 #include "server/db/textsize.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/operatorrows.h"
 #include "server/session/menurights.h"
@@ -17,6 +18,8 @@
 #include <stdexcept>
 
 namespace korvalis {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -48,6 +51,53 @@ std::vector<DeltaRow> readDelta(const QCborArray &delta)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// The master tables' rules for rows written through their providers, as
+// the master windows' own operations keep them: a row deleted goes only
+// while no document names it, an item keeps a unit ratio above zero. Asked
+// inside the apply's transaction, after the rows, so a deleted row's key is
+// read from its values as the client read them.
+QVariant oldValue(const DeltaRow &row, QLatin1StringView column)
+{
+    for (auto it = row.oldValues.constBegin(); it != row.oldValues.constEnd(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QVariant();
+}
+
+void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<DeltaRow> &delta)
+{
+    const auto is = [&table](const char *name) {
+        return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    for (const DeltaRow &row : delta) {
+        // An item written through the provider keeps its unit ratio above
+        // zero, as a new item does.
+        if (row.op != DeltaRow::Op::Delete && is("Storage")) {
+            for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it)
+                if (it.key().compare("Div1"_L1, Qt::CaseInsensitive) == 0)
+                    requireUnitRatio(it.value().toDouble(),
+                                     QStringLiteral("Item %1: unit ratio %2 is not above zero")
+                                         .arg(oldValue(row, "ItemID"_L1).toString(), it.value().toString()));
+        }
+        if (row.op != DeltaRow::Op::Delete)
+            continue;
+        QString use;
+        if (is("Customers"))
+            use = partyUse(db, oldValue(row, "CID"_L1).toInt(), oldValue(row, "MoienNo"_L1).toInt());
+        else if (is("Bank"))
+            use = bankUse(db, oldValue(row, "BankNo"_L1).toInt(), oldValue(row, "Moien"_L1).toInt());
+        else if (is("Storage"))
+            use = itemUse(db, oldValue(row, "ItemID"_L1).toInt());
+        else if (is("StName"))
+            use = storageUse(db, oldValue(row, "StorageNo"_L1).toInt());
+        if (!use.isEmpty())
+            refuseDeleteInUse(use,
+                              QStringLiteral("A row of %1 deleted through its provider is still named by a "
+                                             "document: nothing is applied")
+                                  .arg(table));
+    }
 }
 
 // The queries of report definitions being saved (ReportSQL of Reports, SQL
@@ -96,6 +146,11 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
         delta = checkedOperatorDelta(std::move(delta), &operatorNames);
         options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+    } else {
+        options.check = [&db, &def, &delta] {
+            checkMasterRows(db, def.table, delta);
+            return QString();
+        };
     }
     const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors, options);
     QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));
