@@ -228,14 +228,16 @@ ORDER BY CName, Cvisible)",
     t << query("SelCheckListDSP1", R"(SELECT * FROM CheckIn C LEFT JOIN Customers S ON C.CID=S.CID
 WHERE State=0 AND PassDate>0)");
     t << query("SelledCheckDSP1",
-               R"(SELECT C.CheckID, C.CID, COALESCE(C1.CName, '') AS CName, COALESCE(C2.CName, '') AS CName_1,
+               R"(SELECT C.CheckID, C.CID, CAST(COALESCE(C1.CName, '') AS TEXT(100)) AS CName,
+  CAST(COALESCE(C2.CName, '') AS TEXT(100)) AS CName_1,
   Cost, CheckNum, PassDate, BankName
 FROM CheckIn C LEFT JOIN Customers C1 ON C1.CID=C.CID LEFT JOIN Customers C2 ON C2.CID=C.SelCID
 WHERE State=2
 ORDER BY CheckID)");
     t << query("CheckPassDSP1", R"(SELECT * FROM (
-SELECT CheckID, COALESCE(C.MoienNo, 0) AS MoienNo, PassDate, Cost, Descr,
-  Chk.BankName || ' ' || Chk.ShobehName AS NameBank, AccNum, CheckNum, State, COALESCE(C.CName, '') AS CName,
+SELECT CheckID, CAST(COALESCE(C.MoienNo, 0) AS INTEGER) AS MoienNo, PassDate, Cost, Descr,
+  Chk.BankName || ' ' || Chk.ShobehName AS NameBank, AccNum, CheckNum, State,
+  CAST(COALESCE(C.CName, '') AS TEXT(100)) AS CName,
   SanadNum, PSanadNum, Chk.BankName, Format(Chk.PDate, '####/##/##') AS PDate1
 FROM CheckIn Chk LEFT JOIN Customers C ON Chk.CID=C.CID
 WHERE PassDate>=:d1 AND PassDate<=:d2 AND State>=:S1 AND State<=:S2

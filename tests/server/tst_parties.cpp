@@ -227,31 +227,33 @@ private slots:
     // A party goes only while no document names it, whether or not the
     // document wrote a voucher row on its account: the server refuses naming
     // the document and deletes nothing, and the parties window's statement
-    // (which enables "حذف") says the same. %1 is the party, %2 its account.
+    // (which enables "حذف") says the same. {cid} is the party, {moien} its
+    // account.
     void deleteCustomerRefusedWhileNamed_data()
     {
         QTest::addColumn<QString>("use");
         QTest::addColumn<QString>("named");
         QTest::newRow("unused") << QString() << QString();
         QTest::newRow("voucher row") << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
-                                        "VALUES (4, 1, %2, 0, 500)"
+                                        "VALUES (4, 1, {moien}, 0, 500)"
                                      << "سند شماره 4";
         QTest::newRow("opening cheque, posted against 1701")
-            << "INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State) VALUES (1, %1, '3301', 3000000, 0)"
+            << "INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State) VALUES (901, {cid}, '3301', "
+               "3000000, 0)"
             << "چك دريافتي شماره 3301";
         QTest::newRow("received cheque passed on to it")
             << "INSERT INTO CheckIn (CheckID, CID, SelCID, CheckNum, Cost, State) "
-               "VALUES (1, 1, %1, '3302', 100, 2)"
+               "VALUES (902, 1, {cid}, '3302', 100, 2)"
             << "چك دريافتي شماره 3302";
         QTest::newRow("issued cheque")
             << "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, CMoien, State) "
-               "VALUES (1, 1, '44', 2000000, %2, 0)"
+               "VALUES (903, 1, '44', 2000000, {moien}, 0)"
             << "چك پرداختي شماره 44";
-        QTest::newRow("open pre-invoice") << "INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (7, %1, 1)"
+        QTest::newRow("open pre-invoice") << "INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (7, {cid}, 1)"
                                           << "پيش فاكتور شماره 7";
-        QTest::newRow("instalment plan") << "INSERT INTO Aghsat (AghsatID, CID) VALUES (3, %1)"
+        QTest::newRow("instalment plan") << "INSERT INTO Aghsat (AghsatID, CID) VALUES (3, {cid})"
                                          << "اقساط شماره 3";
-        QTest::newRow("transfer") << "INSERT INTO Havaleh (HNO, CID, Cost) VALUES (6, %1, 100)"
+        QTest::newRow("transfer") << "INSERT INTO Havaleh (HNO, CID, Cost) VALUES (6, {cid}, 100)"
                                   << "حواله شماره 6";
     }
     void deleteCustomerRefusedWhileNamed()
@@ -262,7 +264,9 @@ private slots:
         const int moien = group(*c) * 100 + 1;
         const int cid = newCustomer(*c, QStringLiteral("الف"));
         if (!use.isEmpty())
-            m_f.rows(use.arg(cid).arg(moien));
+            m_f.rows(QString(use)
+                         .replace(u"{cid}"_s, QString::number(cid))
+                         .replace(u"{moien}"_s, QString::number(moien)));
         QCOMPARE(first(*c, "PartyInUse", {{"MoienNo", moien}, {"CID", cid}}).isValid(), !named.isEmpty());
         const QString message = serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {cid}); });
         if (named.isEmpty())
@@ -362,35 +366,38 @@ private slots:
     }
 
     // No posting is taken for a ledger account or a party that is not in
-    // the books: refused naming it, nothing written.
+    // the books: refused naming it, nothing written. The calls before the
+    // last prepare it on the same connection.
     void postingOnWhatIsNotInTheBooks_data()
     {
-        QTest::addColumn<QString>("op");
-        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QList<QVariantList>>("calls");
         QTest::addColumn<QString>("reason");
         QTest::newRow("voucher row on ledger account 9999")
-            << "SaveTrashSanad" << QVariantList{} << "حساب معين 9999 در دفتر نيست،";
-        QTest::newRow("transfer for party 99")
-            << "CreateNewHavalehIn"
-            << QVariantList{99,   "500", 14050301, "x", QStringLiteral("ملت"), QStringLiteral("مركزي"),
-                            1001, 0,     1}
+            << QList<QVariantList>{{u"InitNewSanad"_s},
+                                   {u"AccDetailCatchAddRecord"_s, 1, -1, "500", 9999, 0, "d"},
+                                   {u"AccDetailCatchAddRecord"_s, 2, -1, "-500", 1001, 0, "d"},
+                                   {u"SaveCatchSanad"_s}}
+            << "حساب معين 9999 در دفتر نيست،";
+        QTest::newRow("opening cheque of party 99")
+            << QList<QVariantList>{{u"AddInitCheckIn"_s, 99, u"ملي"_s, "3301", u"مركزي"_s, "12", "3000000",
+                                    14050301, 14050320, "d"}}
             << "طرف حساب شماره 99 در دفتر نيست،";
     }
     void postingOnWhatIsNotInTheBooks()
     {
-        QFETCH(QString, op);
-        QFETCH(QVariantList, args);
+        QFETCH(QList<QVariantList>, calls);
         QFETCH(QString, reason);
         auto c = m_f.login(1);
-        m_f.scratchRow(1, 1, 9999, 0, 500, QStringLiteral("x"));
-        m_f.scratchRow(1, 2, 1001, 0, -500, QStringLiteral("x"));
         const auto books = [&] {
             return m_f.rows(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM Account), (SELECT COUNT(*) FROM AccDetail), "
-                               "(SELECT COUNT(*) FROM Havaleh), (SELECT COUNT(*) FROM AccTrash)"));
+                               "(SELECT COUNT(*) FROM CheckIn)"));
         };
         const QList<QVariantList> before = books();
-        QCOMPARE(serverMessage([&] { call(*c, op, args); }),
+        for (qsizetype i = 0; i + 1 < calls.size(); ++i)
+            call(*c, calls.at(i).first().toString(), calls.at(i).mid(1));
+        const QVariantList last = calls.last();
+        QCOMPARE(serverMessage([&] { call(*c, last.first().toString(), last.mid(1)); }),
                  reason + QStringLiteral(" امکان ثبت وجود ندارد."));
         QCOMPARE(books(), before);
     }
@@ -403,10 +410,10 @@ private slots:
         auto c = m_f.login(1);
         m_f.rows(
             QStringLiteral("INSERT INTO CheckIn (CheckID, CID, BankName, CheckNum, Cost, PassDate, State) "
-                           "VALUES (1, 99, 'ملي', '3301', 3000000, 14050320, 0)"));
+                           "VALUES (901, 99, 'ملي', '3301', 3000000, 14050320, 0)"));
         m_f.rows(
             QStringLiteral("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PassDate, CMoien, State) "
-                           "VALUES (2, 77, '44', 2000000, 14050321, 9999, 0)"));
+                           "VALUES (902, 77, '44', 2000000, 14050321, 9999, 0)"));
         QCborArray params;
         for (const auto &[n, v] : std::initializer_list<std::pair<const char *, int>>{{"d1", 1},
                                                                                       {"d2", 99999999},
@@ -432,7 +439,7 @@ private slots:
         for (const QCborValue &row : packet.value(QStringLiteral("rows")).toArray())
             listed.append({row.toArray().at(idColumn).toVariant(), row.toArray().at(nameColumn).toVariant(),
                            row.toArray().at(costColumn).toVariant()});
-        QCOMPARE(listed, (QList<QVariantList>{{2, QString(), 2000000}, {1, QString(), 3000000}}));
+        QCOMPARE(listed, (QList<QVariantList>{{902, QString(), 2000000}, {901, QString(), 3000000}}));
     }
 
     // The permanent save renames the party and its ledger account together;
