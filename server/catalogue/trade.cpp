@@ -22,9 +22,14 @@ void registerTradeStatements(StatementCatalogue &c)
              "SELECT MAX(TafziliNo) AS N FROM Tafzili WHERE MoienNo IN (5201, 5101, 1502, 1601, 5302, 1603) "
              "UNION ALL SELECT MAX(TafziliNo) FROM StGroups)"));
     c.add(read("StGroupList", "SELECT TafziliNo, GroupName FROM StGroups ORDER BY TafziliNo"));
-    // An item of the group: a row or none.
-    c.add(read("StGroupUsed", "SELECT ItemID FROM Storage WHERE TafziliNo=:TafziliNo LIMIT 1",
-               {integer("TafziliNo")}));
+    // What keeps an item group from deletion, as the server's delete asks
+    // it: an item of the group or a voucher row on one of its detail
+    // accounts (under 5201, 5101 and 1601). A row or none.
+    c.add(
+        read("StGroupUsed",
+             "SELECT ItemID FROM Storage WHERE TafziliNo=:TafziliNo UNION ALL SELECT SanadNum FROM AccDetail "
+             "WHERE TafziliNo=:TafziliNo AND MoienNo IN (5201, 5101, 1601) LIMIT 1",
+             {integer("TafziliNo")}));
 
     // Party groups with their group account's kind code (11 debtor, 21
     // creditor); the next number is the highest plus one, gaps left alone.

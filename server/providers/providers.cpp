@@ -267,12 +267,13 @@ ORDER BY Date1*:D, Cost*:C, '_' || CName)",
     // Invoices -------------------------------------------------------------------
     t << buffer("SelDetailDSP1", &SessionBuffers::SelDetail, CalcFields::SelDetail);
     t << buffer("BuyDetailDSP1", &SessionBuffers::BuyDetail);
-    t << query("SelFactorQueryDSP1", R"(SELECT * FROM SelFactor F, Customers C
+    // An invoice whose party row is gone stays listed (an outer join).
+    t << query("SelFactorQueryDSP1", R"(SELECT * FROM SelFactor F LEFT JOIN Customers C ON F.CID=C.CID
 WHERE ((FactNum IN (SELECT FactNum FROM SelDet WHERE Descr LIKE :Descr))
 OR ((FactNum>=:FactNum1) AND (FactNum<=:FactNum2))
 OR (Date1>=:D1 AND Date1<=:D2)
 OR ((TotalPrice>=:P1) AND (TotalPrice<=:P2))
-OR (F.CName=:CName)) AND Pre1=:Pre AND F.CID=C.CID
+OR (F.CName=:CName)) AND Pre1=:Pre
 ORDER BY (:X1*FactNum), (:X2*Date1), (:X3*TotalPrice), '_' || F.CName)",
                {text("Descr", QStringLiteral("%")), integer("FactNum1"), integer("FactNum2"), integer("D1"),
                 integer("D2"), integer("P1"), integer("P2"), text("CName"), boolean("Pre", false),

@@ -523,6 +523,12 @@ private slots:
                  (QList<QVariantList>{{1601}, {5101}, {5201}}));
         QCOMPARE(first(*c, "NextStGroupNo").toInt(), 10);
         QVERIFY(!first(*c, "StGroupUsed", {{"TafziliNo", 9}}).isValid());
+        // A voucher row on its sales detail account keeps it, as the server's
+        // delete does.
+        voucher(3, {{5101, 500}, {1001, -500}});
+        m_f.rows(QStringLiteral("UPDATE AccDetail SET TafziliNo = 9 WHERE MoienNo = 5101"));
+        QCOMPARE(first(*c, "StGroupUsed", {{"TafziliNo", 9}}).toInt(), 3);
+        m_f.rows(QStringLiteral("DELETE FROM AccDetail"));
         m_f.rows(QStringLiteral(
             "INSERT INTO Storage (ItemID, ItemName, TafziliNo, SVisible) VALUES (4, 'i', 9, 1)"));
         QCOMPARE(first(*c, "StGroupUsed", {{"TafziliNo", 9}}).toInt(), 4);
