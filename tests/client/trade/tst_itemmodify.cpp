@@ -195,9 +195,10 @@ private slots:
         QCOMPARE(form.focusWidget(), ratio);
         QCOMPARE(column(3, "Div1").toDouble(), 12.0);
 
-        typeOver(ratio, QStringLiteral("6"));
+        form.activateWindow(); // back from the message box
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         typeOver(price, QStringLiteral("1500.75"));
-        QTest::keyClick(price, Qt::Key_Tab);
+        typeOver(ratio, QStringLiteral("6")); // leaving the price shows what it holds
         QCOMPARE(price->text(), QStringLiteral("1,500"));
         texts.clear();
         answer({"Yes", "OK"}, &texts);
