@@ -169,13 +169,6 @@ void requireParty(PeriodDb &db, int cid)
                            QStringLiteral("Party %1 does not exist: no document for it").arg(cid));
 }
 
-void requireItem(PeriodDb &db, int itemId)
-{
-    if (!queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId}).isValid())
-        refuseAsWindowWith(WindowMessage::CannotSaveBecause, u"كالاي شماره %1 در دفتر نيست،"_s.arg(itemId),
-                           QStringLiteral("Item %1 does not exist: no stock row for it").arg(itemId));
-}
-
 void requireUnitRatio(double ratio, const QString &detail)
 {
     if (!std::isfinite(ratio) || ratio <= 0)

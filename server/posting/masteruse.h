@@ -28,13 +28,12 @@ QString itemUse(PeriodDb &db, int itemId);
 // A storage: the same rows by their storage, and stock on hand in it.
 QString storageUse(PeriodDb &db, int storageNo);
 
-// Every posting writes its voucher rows, invoices and stock rows through
-// these: a ledger account, party or item that is not in the books (deleted,
-// or never there) is refused with the number named, so nothing is posted on
-// an account no window can reach.
+// A ledger account (the collected voucher rows, PendingVoucherWriter) or a
+// party (invoice headers, received cheques, instalment plans, transfers)
+// that is not in the books, deleted or never there, is refused with the
+// number named, so nothing is posted on an account no window can reach.
 void requireLedgerAccount(PeriodDb &db, int moien);
 void requireParty(PeriodDb &db, int cid);
-void requireItem(PeriodDb &db, int itemId);
 
 // A ratio between an item's two units must be a number above zero: a
 // ratio of 0 books a sale of the second unit as nothing or one piece.

@@ -1,7 +1,6 @@
 #include "server/posting/posting.h"
 
 #include "server/db/sqlrun.h"
-#include "server/posting/masteruse.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
@@ -103,7 +102,6 @@ void VoucherWriter::AccDetailAddRecord(int sanadNum, int rowNum, const QString &
 {
     if (cost == 0)
         return;
-    requireLedgerAccount(m_posting.db(), moienNo);
     runSql(m_posting.db(), uR"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost",
         "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s,
            {sanadNum, rowNum, moienNo, tafziliNo, cost, descr.isEmpty() ? NoDescription : descr});
@@ -183,11 +181,6 @@ void VoucherWriter::CheckTrashBalance()
 void VoucherWriter::MoveTrashToSanad(int sanadNum)
 {
     const int userId = m_posting.session().UserID;
-    if (const QVariant missing = queryValue(m_posting.db(), uR"(SELECT "MoienNo" FROM "AccTrash"
-            WHERE "UserID" = ? AND "Cost" <> 0 AND "MoienNo" NOT IN (SELECT "Moien" FROM "Moien") LIMIT 1)"_s,
-                                            {userId});
-        missing.isValid())
-        requireLedgerAccount(m_posting.db(), missing.toInt());
     runSql(m_posting.db(),
            uR"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr")
         SELECT ?, "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr" FROM "AccTrash" WHERE "UserID" = ?)"_s,

@@ -5,7 +5,6 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
-#include "server/posting/masteruse.h"
 #include "server/posting/posting.h"
 
 #include <QSqlQuery>
@@ -129,8 +128,6 @@ void StockWriter::move(int itemId, int storageNo, double quantity, int sanadNum,
                        bool journal)
 {
     requireFinite(quantity);
-    if (quantity != 0)
-        requireItem(m_posting.db(), itemId);
     if (quantity == 0 || ItemKind(m_posting.db(), itemId) <= 0)
         return;
     const double old = ensurePair(itemId, storageNo);
