@@ -72,12 +72,14 @@ void TMB::CheckFloat(QLineEdit *edit)
     QString result;
     if (text.startsWith(QLatin1Char('-')))
         result += QLatin1Char('-');
+    // The slash and the Persian decimal separator that a Persian keyboard
+    // gives for the point are the point: "2/5" is 2.5, never 25.
     bool point = false;
     for (const QChar c : text) {
         if (isDigit(c)) {
             result += c;
-        } else if (c == QLatin1Char('.') && !point) {
-            result += c;
+        } else if ((c == QLatin1Char('.') || c == QLatin1Char('/') || c == QChar(0x066B)) && !point) {
+            result += QLatin1Char('.');
             point = true;
         }
     }

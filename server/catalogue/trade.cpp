@@ -22,9 +22,14 @@ void registerTradeStatements(StatementCatalogue &c)
              "SELECT MAX(TafziliNo) AS N FROM Tafzili WHERE MoienNo IN (5201, 5101, 1502, 1601, 5302, 1603) "
              "UNION ALL SELECT MAX(TafziliNo) FROM StGroups)"));
     c.add(read("StGroupList", "SELECT TafziliNo, GroupName FROM StGroups ORDER BY TafziliNo"));
-    // An item of the group: a row or none.
-    c.add(read("StGroupUsed", "SELECT ItemID FROM Storage WHERE TafziliNo=:TafziliNo LIMIT 1",
-               {integer("TafziliNo")}));
+    // What keeps an item group from deletion, as the server's delete asks
+    // it: an item of the group or a voucher row on one of its detail
+    // accounts (under 5201, 5101 and 1601). A row or none.
+    c.add(
+        read("StGroupUsed",
+             "SELECT ItemID FROM Storage WHERE TafziliNo=:TafziliNo UNION ALL SELECT SanadNum FROM AccDetail "
+             "WHERE TafziliNo=:TafziliNo AND MoienNo IN (5201, 5101, 1601) LIMIT 1",
+             {integer("TafziliNo")}));
 
     // Party groups with their group account's kind code (11 debtor, 21
     // creditor); the next number is the highest plus one, gaps left alone.
@@ -38,11 +43,27 @@ void registerTradeStatements(StatementCatalogue &c)
     // The voucher rows on a party's ledger account.
     c.add(read("MoienVoucherRows", "SELECT COUNT(SanadNum) AS Rows1 FROM AccDetail WHERE MoienNo=:MoienNo",
                {integer("MoienNo")}));
+    // What keeps a party from deletion, as the server's delete asks it: a
+    // voucher row or an issued cheque on its ledger account, a received
+    // cheque, an invoice, pre-invoice or return, an instalment plan or a
+    // transfer of the party. A row or none.
+    c.add(read("PartyInUse",
+               "SELECT SanadNum FROM AccDetail WHERE MoienNo=:MoienNo "
+               "UNION ALL SELECT CheckID FROM CheckOut WHERE CMoien=:MoienNo "
+               "UNION ALL SELECT CheckID FROM CheckIn WHERE CID=:CID OR SelCID=:CID "
+               "UNION ALL SELECT FactNum FROM SelFactor WHERE CID=:CID "
+               "UNION ALL SELECT FactNum FROM BuyFactor WHERE CID=:CID "
+               "UNION ALL SELECT FactNum FROM SelRej WHERE CID=:CID "
+               "UNION ALL SELECT AghsatID FROM Aghsat WHERE CID=:CID "
+               "UNION ALL SELECT HNO FROM Havaleh WHERE CID=:CID LIMIT 1",
+               {integer("MoienNo"), integer("CID")}));
     // What keeps a bank account from deletion: a voucher row on its ledger
-    // account or an issued cheque of the bank. A row or none.
+    // account, an issued cheque of the bank or a received cheque deposited to
+    // its account. A row or none.
     c.add(read("BankInUse",
                "SELECT SanadNum FROM AccDetail WHERE MoienNo=:Moien "
-               "UNION ALL SELECT CheckID FROM CheckOut WHERE BankNo=:BankNo LIMIT 1",
+               "UNION ALL SELECT CheckID FROM CheckOut WHERE BankNo=:BankNo "
+               "UNION ALL SELECT CheckID FROM CheckIn WHERE BHesabNo=:Moien LIMIT 1",
                {integer("Moien"), integer("BankNo")}));
     // Hides (Visible false) or shows a bank account at once; hiding changes
     // nothing while its ledger account holds a balance on detail account 0.

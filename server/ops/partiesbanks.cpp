@@ -69,7 +69,7 @@ void SaveCustomer(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
-// A party with voucher rows stays, without an error.
+// Refused, deleting nothing, while a document names the party.
 void DeleteCustomer(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());

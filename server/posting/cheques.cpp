@@ -4,6 +4,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
 #include "server/session/serverstate.h"
@@ -279,6 +280,7 @@ int ChequeWriter::AddCheckIn(const ReceivedCheque &cheque, int tafziliNo, bool o
 {
     requirePositive(cheque.Cost);
     PeriodDb &db = m_posting.db();
+    requireParty(db, cheque.CID);
     const int counter = opening ? kOpeningCheques : partyMoien(db, cheque.CID);
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();

@@ -5,6 +5,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/invoicebuffer.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/posting.h"
 #include "server/providers/pendingbuffer.h"
 #include "server/session/tkorvalis.h"
@@ -86,6 +87,7 @@ int InstalmentWriter::GetNextAghsatNo()
 
 int InstalmentWriter::NewAghsat(const InstalmentSale &sale)
 {
+    requireParty(m_posting.db(), sale.CID);
     const int id = GetNextAghsatNo();
     runNamedSql(
         m_posting.db(),

@@ -3,6 +3,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/posting.h"
 
 #include <stdexcept>
@@ -126,8 +127,10 @@ bool PartyWriter::DeleteCustomer(int cid)
 {
     PeriodDb &db = m_posting.db();
     const int moien = GetCustomerMoien(db, cid);
-    if (intValue(db, uR"(SELECT COUNT(*) FROM "AccDetail" WHERE "MoienNo" = ?)"_s, {moien}) != 0)
+    if (moien == 0)
         return false;
+    if (const QString use = partyUse(db, cid, moien); !use.isEmpty())
+        refuseDeleteInUse(use, QStringLiteral("Party %1 is not deleted: a document names it").arg(cid));
     runSql(db, uR"(DELETE FROM "Customers" WHERE "CID" = ?)"_s, {cid});
     runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
     return true;
@@ -155,8 +158,10 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         // removing the group would leave them under a group that is gone.
         if (coll != 0 &&
             queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? LIMIT 1)"_s, {coll}).isValid())
-            refuse(QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
-                       .arg(cgid));
+            refuseDeleteInUse(
+                u"طرف حسابهاي اين گروه در دفتر حساب دارند و گروه حذف نمي شود،"_s,
+                QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
+                    .arg(cgid));
         runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
         runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
         return;
@@ -242,16 +247,9 @@ void PartyWriter::DeleteBank(int bankNo)
     const QVariant moien = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
     if (!moien.isValid())
         throw std::runtime_error(QStringLiteral("Bank account %1 does not exist").arg(bankNo).toStdString());
-    if (queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "MoienNo" = ? LIMIT 1)"_s, {moien}).isValid())
-        throw std::runtime_error(
-            QStringLiteral("Bank account %1 cannot be deleted: voucher rows use its ledger account %2")
-                .arg(bankNo)
-                .arg(moien.toInt())
-                .toStdString());
-    if (queryValue(db, uR"(SELECT 1 FROM "CheckOut" WHERE "BankNo" = ? LIMIT 1)"_s, {bankNo}).isValid())
-        throw std::runtime_error(QStringLiteral("Bank account %1 cannot be deleted: issued cheques name it")
-                                     .arg(bankNo)
-                                     .toStdString());
+    if (const QString use = bankUse(db, bankNo, moien.toInt()); !use.isEmpty())
+        refuseDeleteInUse(use,
+                          QStringLiteral("Bank account %1 is not deleted: a document names it").arg(bankNo));
     runSql(db, uR"(DELETE FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
 }
 

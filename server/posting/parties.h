@@ -86,8 +86,9 @@ public:
     // account 1201 both named "Reza". Throws for an unknown party.
     void SaveCustomer(const PartyChange &party);
 
-    // Deletes the party and its ledger account only when no voucher row uses
-    // the account; answers whether it did.
+    // Deletes the party and its ledger account; refused, in the words of
+    // partyUse (masteruse.h), while a document names either of them. An
+    // unknown party is no change: answers whether a party was deleted.
     bool DeleteCustomer(int cid);
 
     // Detail account 1 of the party, the deposit sub-account, created on
@@ -117,10 +118,12 @@ public:
     void UpdateBank(int bankNo, const QString &bankName, const QString &branch, const QString &branchNo,
                     const QString &accNum, const QString &address, const BankLayout &layout, int moienNo);
 
-    // Deletes the bank account row when its ledger account has no voucher
-    // row and no issued cheque names the bank; the ledger account stays in
-    // the chart. Throws with the reason otherwise (and for an unknown bank),
-    // deleting nothing: clearing an issued cheque posts to its bank's account.
+    // Deletes the bank account row while no document names it (bankUse,
+    // masteruse.h: voucher rows on its ledger account, its issued cheques,
+    // received cheques deposited to it); the ledger account stays in the
+    // chart. Refused otherwise with the document named (and thrown for an
+    // unknown bank), deleting nothing: clearing a cheque posts to the bank's
+    // account.
     void DeleteBank(int bankNo);
 
 private:

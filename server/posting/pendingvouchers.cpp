@@ -2,6 +2,7 @@
 
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/pendingrows.h"
 #include "server/posting/posting.h"
 
@@ -23,6 +24,8 @@ QString PendingVoucherWriter::OpeningColumn(const QString &fieldName)
 void PendingVoucherWriter::ApplyRows(const PendingVoucherRows &rows, int sanadNum)
 {
     for (const PendingRow &row : rows.rows()) {
+        if (row.Cost != 0)
+            requireLedgerAccount(m_posting.db(), row.MoienNo);
         runSql(m_posting.db(),
                uR"(INSERT INTO "AccDetail" ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost",
             "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s,

@@ -5,6 +5,7 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
@@ -52,6 +53,7 @@ QList<SqlArg> headerValues(int factNum, const BuyFactorHeader &h)
 int PurchaseWriter::AddNewBuyFactor(const BuyFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    requireParty(db, h.CID);
     const int factNum = GetNextBuyFactNum(db);
     runNamedSql(db,
                 uR"(INSERT INTO "BuyFactor" ("CID", "Date1", "CName", "BFactNum", "TotalPrice", "OtherPrices",
@@ -66,6 +68,7 @@ int PurchaseWriter::AddNewBuyFactor(const BuyFactorHeader &h)
 int PurchaseWriter::UpdateBuyFactorRecord(int factNum, const BuyFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    requireParty(db, h.CID);
     QSqlQuery q = runNamedSql(
         db,
         uR"(UPDATE "BuyFactor" SET "CID" = :CID, "Date1" = :Date1, "CName" = :CName, "BFactNum" = :BFactNum,

@@ -5,6 +5,7 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
@@ -84,6 +85,7 @@ QList<SqlArg> headerValues(int factNum, const SelFactorHeader &h)
 int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    requireParty(db, h.CID);
     const int factNum = GetNextSelFactNum(db, requested);
     runNamedSql(
         db, uR"(INSERT INTO "SelFactor" ("CID", "Date1", "CName", "TotalPrice", "OtherPrices", "NaghdPrice",
@@ -99,6 +101,7 @@ int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 int SalesWriter::UpdateSelFactor(int factNum, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    requireParty(db, h.CID);
     runNamedSql(db, uR"(UPDATE "SelFactor" SET "CID" = :CID, "Date1" = :Date1, "CName" = :CName,
             "TotalPrice" = :TotalPrice, "OtherPrices" = :OtherPrices, "NaghdPrice" = :NaghdPrice,
             "CheckPrice" = :CheckPrice, "Nesieh" = :Nesieh, "Takhfif" = :Takhfif, "Pre1" = :Pre1,

@@ -5,6 +5,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/posting.h"
 
 #include <QSqlQuery>
@@ -40,6 +41,9 @@ int ItemWriter::NewItem(const NewItemData &item)
         refuseAsWindow(WindowMessage::ItemExists,
                        QStringLiteral("An item \"%1\" of model \"%2\" exists: no new item")
                            .arg(item.ItemName, item.Model));
+    requireUnitRatio(item.Div1, QStringLiteral("Item \"%1\" of model \"%2\": unit ratio %3 is not above zero")
+                                    .arg(item.ItemName, item.Model)
+                                    .arg(item.Div1));
     // Drawn inside the write transaction, so two clients never draw the same
     // number.
     const int itemId = GetNextItemID(db);
@@ -76,17 +80,17 @@ void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bo
         if (tafziliNo == 0)
             refuse(
                 QStringLiteral("Item group 0 cannot be deleted: it is the group of every item without one"));
-        if (const int items =
-                queryValue(db, uR"(SELECT COUNT(*) FROM "Storage" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
-                    .toInt())
-            refuse(QStringLiteral("Item group %1 cannot be deleted: %2 items belong to it")
-                       .arg(tafziliNo)
-                       .arg(items));
+        if (queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "TafziliNo" = ? LIMIT 1)"_s, {tafziliNo})
+                .isValid())
+            refuseDeleteInUse(
+                u"كالاهايي در اين گروه هستند و گروه حذف نمي شود،"_s,
+                QStringLiteral("Item group %1 cannot be deleted: items belong to it").arg(tafziliNo));
         if (queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "TafziliNo" = ? AND "MoienNo" IN (?, ?, ?)
                                 LIMIT 1)"_s,
                        {tafziliNo, kGroupAccounts[0], kGroupAccounts[1], kGroupAccounts[2]})
                 .isValid())
-            refuse(
+            refuseDeleteInUse(
+                u"اسنادي بر حسابهاي تفصيلي اين گروه ثبت شده است و گروه حذف نمي شود،"_s,
                 QStringLiteral("Item group %1 cannot be deleted: vouchers have rows on its detail accounts")
                     .arg(tafziliNo));
         runSql(db, uR"(DELETE FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo});

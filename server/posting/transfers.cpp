@@ -4,6 +4,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
@@ -81,6 +82,7 @@ QList<SqlArg> transferValues(int hno, const Transfer &t, int sanad, bool incomin
 
 int insertTransfer(PeriodDb &db, const Transfer &t, int sanad, bool incoming)
 {
+    requireParty(db, t.CID);
     const int hno = queryValue(db, uR"(SELECT COALESCE(MAX("HNO"), 0) + 1 FROM "Havaleh")"_s).toInt();
     runNamedSql(db, uR"(INSERT INTO "Havaleh" ("HNO", "CID", "Cost", "Date1", "Descr", "BankName",
             "ShobehName", "SanadNum", "Kind")

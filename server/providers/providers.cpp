@@ -222,51 +222,59 @@ ORDER BY CName, Cvisible)",
     t << table("TelDSP1", "Tel");
 
     // Cheques and transfers ------------------------------------------------------
-    t << query("SelCheckListDSP1", R"(SELECT * FROM CheckIn C, Customers S
-WHERE State=0 AND C.CID=S.CID AND PassDate>0)");
+    // The cheque lists and registers keep a cheque whose party, bank or
+    // ledger account row is gone (a book from before deletes were guarded):
+    // its amount is still in the books, so it stays reachable, with an empty
+    // name.
+    t << query("SelCheckListDSP1", R"(SELECT * FROM CheckIn C LEFT JOIN Customers S ON C.CID=S.CID
+WHERE State=0 AND PassDate>0)");
     t << query("SelledCheckDSP1",
-               R"(SELECT C.CheckID, C.CID, C1.CName, C2.CName, Cost, CheckNum, PassDate, BankName
-FROM CheckIn C, Customers C1, Customers C2
-WHERE C1.CID=C.CID AND C2.CID=C.SelCID AND State=2
+               R"(SELECT C.CheckID, C.CID, CAST(COALESCE(C1.CName, '') AS TEXT(100)) AS CName,
+  CAST(COALESCE(C2.CName, '') AS TEXT(100)) AS CName_1,
+  Cost, CheckNum, PassDate, BankName
+FROM CheckIn C LEFT JOIN Customers C1 ON C1.CID=C.CID LEFT JOIN Customers C2 ON C2.CID=C.SelCID
+WHERE State=2
 ORDER BY CheckID)");
     t << query("CheckPassDSP1", R"(SELECT * FROM (
-SELECT CheckID, C.MoienNo, PassDate, Cost, Descr, Chk.BankName || ' ' || Chk.ShobehName AS NameBank, AccNum,
-  CheckNum, State, C.CName, SanadNum, PSanadNum, Chk.BankName, Format(Chk.PDate, '####/##/##') AS PDate1
-FROM CheckIn Chk, Customers C
-WHERE PassDate>=:d1 AND PassDate<=:d2 AND State>=:S1 AND State<=:S2 AND Chk.CID=C.CID
+SELECT CheckID, CAST(COALESCE(C.MoienNo, 0) AS INTEGER) AS MoienNo, PassDate, Cost, Descr,
+  Chk.BankName || ' ' || Chk.ShobehName AS NameBank, AccNum, CheckNum, State,
+  CAST(COALESCE(C.CName, '') AS TEXT(100)) AS CName,
+  SanadNum, PSanadNum, Chk.BankName, Format(Chk.PDate, '####/##/##') AS PDate1
+FROM CheckIn Chk LEFT JOIN Customers C ON Chk.CID=C.CID
+WHERE PassDate>=:d1 AND PassDate<=:d2 AND State>=:S1 AND State<=:S2
 UNION ALL
-SELECT CheckID, M.Moien, PassDate, Cost, Descr, B.BankName || ' ' || B.ShobehName, AccNum, CheckNum, State,
-  M.MoienName, SanadNum, PSanadNum, B.BankName, Format(PDate, '####/##/##') AS PDate1
-FROM CheckOut Chk1, Moien M, Bank B
+SELECT CheckID, Chk1.CMoien, PassDate, Cost, Descr, COALESCE(B.BankName || ' ' || B.ShobehName, ''), AccNum,
+  CheckNum, State, COALESCE(M.MoienName, ''), SanadNum, PSanadNum, COALESCE(B.BankName, ''),
+  Format(PDate, '####/##/##') AS PDate1
+FROM CheckOut Chk1 LEFT JOIN Moien M ON M.Moien=Chk1.CMoien LEFT JOIN Bank B ON B.BankNo=Chk1.BankNo
 WHERE PassDate>=:d1 AND PassDate<=:d2 AND State>=:S3 AND State<=:S4
-AND B.BankNo=Chk1.BankNo
-AND M.Moien=Chk1.CMoien
 )
 ORDER BY (Cost*:Cost), (PassDate*:PassDate), '_' || CName)",
                {integer("d1"), integer("d2"), integer("S1"), integer("S2"), integer("S3"), integer("S4"),
                 integer("Cost"), integer("PassDate")},
                CalcFields::CheckPass);
     t << query("RejectCheckListDSP1", R"(SELECT CheckID, BankName, AccNum, MoienName, Cost, CheckNum, PassDate
-FROM CheckOut C, Bank B, Moien M
-WHERE State=0 AND C.CMoien=M.Moien AND B.BankNo=C.BankNo AND PassDate>0)");
+FROM CheckOut C LEFT JOIN Bank B ON B.BankNo=C.BankNo LEFT JOIN Moien M ON C.CMoien=M.Moien
+WHERE State=0 AND PassDate>0)");
     t << buffer("CheckInDSP1", &SessionBuffers::CheckIn);
     t << buffer("CheckOutDSP1", &SessionBuffers::CheckOut);
     t << query("HavalehQueryDP1",
                R"(SELECT Cost, Date1, Descr, BankName, ShobehName, Kind, C.CName, H.HNO, H.SanadNum
-FROM Havaleh H, Customers C
-WHERE H.CID=C.CID AND Date1<=:D2 AND Date1>=:D1 AND Kind=:Kind
+FROM Havaleh H LEFT JOIN Customers C ON H.CID=C.CID
+WHERE Date1<=:D2 AND Date1>=:D1 AND Kind=:Kind
 ORDER BY Date1*:D, Cost*:C, '_' || CName)",
                {integer("D2"), integer("D1"), boolean("Kind", true), integer("D"), integer("C")});
 
     // Invoices -------------------------------------------------------------------
     t << buffer("SelDetailDSP1", &SessionBuffers::SelDetail, CalcFields::SelDetail);
     t << buffer("BuyDetailDSP1", &SessionBuffers::BuyDetail);
-    t << query("SelFactorQueryDSP1", R"(SELECT * FROM SelFactor F, Customers C
+    // An invoice whose party row is gone stays listed (an outer join).
+    t << query("SelFactorQueryDSP1", R"(SELECT * FROM SelFactor F LEFT JOIN Customers C ON F.CID=C.CID
 WHERE ((FactNum IN (SELECT FactNum FROM SelDet WHERE Descr LIKE :Descr))
 OR ((FactNum>=:FactNum1) AND (FactNum<=:FactNum2))
 OR (Date1>=:D1 AND Date1<=:D2)
 OR ((TotalPrice>=:P1) AND (TotalPrice<=:P2))
-OR (F.CName=:CName)) AND Pre1=:Pre AND F.CID=C.CID
+OR (F.CName=:CName)) AND Pre1=:Pre
 ORDER BY (:X1*FactNum), (:X2*Date1), (:X3*TotalPrice), '_' || F.CName)",
                {text("Descr", QStringLiteral("%")), integer("FactNum1"), integer("FactNum2"), integer("D1"),
                 integer("D2"), integer("P1"), integer("P2"), text("CName"), boolean("Pre", false),

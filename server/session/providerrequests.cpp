@@ -4,7 +4,9 @@
 #include "platform/core/wire/value.h"
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
+#include "server/db/sqlrun.h"
 #include "server/db/textsize.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/operatorrows.h"
 #include "server/session/menurights.h"
@@ -17,6 +19,8 @@
 #include <stdexcept>
 
 namespace korvalis {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -48,6 +52,60 @@ std::vector<DeltaRow> readDelta(const QCborArray &delta)
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// A value of a delta row as the client read it, the column's letter case
+// ignored; invalid when absent.
+QVariant oldValue(const DeltaRow &row, QLatin1StringView column)
+{
+    for (auto it = row.oldValues.constBegin(); it != row.oldValues.constEnd(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QVariant();
+}
+
+// The master tables' rules for rows written through their providers, as
+// the master windows' own operations keep them: a row deleted goes only
+// while no document names it, an item keeps a unit ratio above zero. Asked
+// inside the apply's transaction, after the rows: a deleted row's key is
+// read from its values as the client read them, and a delete that did not
+// happen (its row changed meanwhile, told as that row's error) is no use
+// to look at.
+void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<DeltaRow> &delta)
+{
+    const auto is = [&table](const char *name) {
+        return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const auto gone = [&db, &table](const char *key, const QVariant &value) {
+        return !queryValue(db, u"SELECT 1 FROM \"%1\" WHERE \"%2\" = ?"_s.arg(table, QLatin1String(key)),
+                           {value})
+                    .isValid();
+    };
+    for (const DeltaRow &row : delta) {
+        if (row.op != DeltaRow::Op::Delete && is("Storage")) {
+            for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it)
+                if (it.key().compare("Div1"_L1, Qt::CaseInsensitive) == 0)
+                    requireUnitRatio(it.value().toDouble(),
+                                     QStringLiteral("Item %1: unit ratio %2 is not above zero")
+                                         .arg(oldValue(row, "ItemID"_L1).toString(), it.value().toString()));
+        }
+        if (row.op != DeltaRow::Op::Delete)
+            continue;
+        QString use;
+        if (is("Customers") && gone("CID", oldValue(row, "CID"_L1)))
+            use = partyUse(db, oldValue(row, "CID"_L1).toInt(), oldValue(row, "MoienNo"_L1).toInt());
+        else if (is("Bank") && gone("BankNo", oldValue(row, "BankNo"_L1)))
+            use = bankUse(db, oldValue(row, "BankNo"_L1).toInt(), oldValue(row, "Moien"_L1).toInt());
+        else if (is("Storage") && gone("ItemID", oldValue(row, "ItemID"_L1)))
+            use = itemUse(db, oldValue(row, "ItemID"_L1).toInt());
+        else if (is("StName") && gone("StorageNo", oldValue(row, "StorageNo"_L1)))
+            use = storageUse(db, oldValue(row, "StorageNo"_L1).toInt());
+        if (!use.isEmpty())
+            refuseDeleteInUse(use,
+                              QStringLiteral("A row of %1 deleted through its provider is still named by a "
+                                             "document: nothing is applied")
+                                  .arg(table));
+    }
 }
 
 // The queries of report definitions being saved (ReportSQL of Reports, SQL
@@ -96,6 +154,11 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
         delta = checkedOperatorDelta(std::move(delta), &operatorNames);
         options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+    } else {
+        options.check = [&db, &def, &delta] {
+            checkMasterRows(db, def.table, delta);
+            return QString();
+        };
     }
     const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors, options);
     QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));

@@ -283,6 +283,11 @@ private slots:
         const Calls purchaseOf3000{kOpenPurchase, purchaseRow(2, "1500")};
         QTest::newRow("sale with a negative final amount")
             << saleOf3000 << sale("-100", "0", "3100", {"-100", "0", "0"}) << kNegativeFinal;
+        QVariantList saleOfNoParty = sale("3000", "0", "0");
+        saleOfNoParty[2] = 99;
+        QTest::newRow("sale for a party not in the books")
+            << saleOf3000 << saleOfNoParty
+            << QStringLiteral("طرف حساب شماره 99 در دفتر نيست، امکان ثبت وجود ندارد.");
         QTest::newRow("sale settled above its final amount")
             << saleOf3000 << sale("3000", "0", "0", {"2000", "0", "1500"}) << kUnsettled;
         QTest::newRow("sale settled below its final amount")
@@ -360,6 +365,25 @@ private slots:
                                                                          3,
                                                                          1.0}
                                                          << kItemExists;
+        QTest::newRow("item whose unit ratio is 0")
+            << Calls{}
+            << QVariantList{QStringLiteral("NewItem"),
+                            u"پيچ"_s,
+                            "M8",
+                            u"عدد"_s,
+                            u"بسته"_s,
+                            0.0,
+                            0.0,
+                            0.0,
+                            "10",
+                            "10",
+                            0.0,
+                            QString(),
+                            1,
+                            5101,
+                            3,
+                            1.0}
+            << QStringLiteral("نسبت دو واحد بايد بيشتر از صفر باشد، امکان ثبت وجود ندارد.");
         QTest::newRow("party group of a title listed")
             << Calls{} << QVariantList{QStringLiteral("InsertUpdateCustGroup"), 2, u"عمومي"_s, 21, false, 0}
             << kRowExists;
@@ -409,10 +433,10 @@ private slots:
             << "Item group 0 cannot be deleted";
         QTest::newRow("item group of items deleted")
             << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 3, QString(), true}
-            << "1 items belong to it";
+            << "كالاهايي در اين گروه هستند";
         QTest::newRow("item group of voucher rows deleted")
             << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 5, QString(), true}
-            << "vouchers have rows on its detail accounts";
+            << "اسنادي بر حسابهاي تفصيلي اين گروه";
     }
     void refusedAndNothingChanged()
     {

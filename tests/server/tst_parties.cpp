@@ -206,21 +206,240 @@ private slots:
         newCustomer(*c, QStringLiteral("الف"));
         newCustomer(*c, QStringLiteral("ب"));
         voucher(1, {{coll * 100 + 1, 500}, {1001, -500}});
-        call(*c, QStringLiteral("DeleteCustomer"), {2}); // has a voucher row: stays, no error
+        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {2}); }),
+                 QStringLiteral("اين طرف حساب در سند شماره 1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد."));
         call(*c, QStringLiteral("DeleteCustomer"), {3});
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CID FROM Customers WHERE CID > 1")),
                  (QList<QVariantList>{{2}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Moien FROM Moien WHERE Coll = ?"), {coll}),
                  (QList<QVariantList>{{coll * 100 + 1}}));
         // The group stays while a ledger account stands under it.
-        QVERIFY(serverDetail([&] {
+        QVERIFY(serverMessage([&] {
                     call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QString(), 0, true, 0});
-                }).contains(QLatin1String("ledger accounts")));
+                }).startsWith(QStringLiteral("طرف حسابهاي اين گروه در دفتر حساب دارند")));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CustGroup WHERE CGID = 3")).toInt(), 1);
         // Renamed: the account group with it.
         call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QStringLiteral("خرده"), 78, false, 9});
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CollName, Code FROM Coll WHERE Coll = ?"), {coll}),
                  (QList<QVariantList>{{QStringLiteral("خرده"), 78}}));
+    }
+
+    // A party goes only while no document names it, whether or not the
+    // document wrote a voucher row on its account: the server refuses naming
+    // the document and deletes nothing, and the parties window's statement
+    // (which enables "حذف") says the same. {cid} is the party, {moien} its
+    // account.
+    void deleteCustomerRefusedWhileNamed_data()
+    {
+        QTest::addColumn<QString>("use");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unused") << QString() << QString();
+        QTest::newRow("voucher row") << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
+                                        "VALUES (4, 1, {moien}, 0, 500)"
+                                     << "سند شماره 4";
+        QTest::newRow("opening cheque, posted against 1701")
+            << "INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State) VALUES (901, {cid}, '3301', "
+               "3000000, 0)"
+            << "چك دريافتي شماره 3301";
+        QTest::newRow("received cheque passed on to it")
+            << "INSERT INTO CheckIn (CheckID, CID, SelCID, CheckNum, Cost, State) "
+               "VALUES (902, 1, {cid}, '3302', 100, 2)"
+            << "چك دريافتي شماره 3302";
+        QTest::newRow("issued cheque")
+            << "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, CMoien, State) "
+               "VALUES (903, 1, '44', 2000000, {moien}, 0)"
+            << "چك پرداختي شماره 44";
+        QTest::newRow("open pre-invoice") << "INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (7, {cid}, 1)"
+                                          << "پيش فاكتور شماره 7";
+        QTest::newRow("instalment plan") << "INSERT INTO Aghsat (AghsatID, CID) VALUES (3, {cid})"
+                                         << "اقساط شماره 3";
+        QTest::newRow("transfer") << "INSERT INTO Havaleh (HNO, CID, Cost) VALUES (6, {cid}, 100)"
+                                  << "حواله شماره 6";
+    }
+    void deleteCustomerRefusedWhileNamed()
+    {
+        QFETCH(QString, use);
+        QFETCH(QString, named);
+        auto c = m_f.login(1);
+        const int moien = group(*c) * 100 + 1;
+        const int cid = newCustomer(*c, QStringLiteral("الف"));
+        if (!use.isEmpty())
+            m_f.rows(QString(use)
+                         .replace(u"{cid}"_s, QString::number(cid))
+                         .replace(u"{moien}"_s, QString::number(moien)));
+        QCOMPARE(first(*c, "PartyInUse", {{"MoienNo", moien}, {"CID", cid}}).isValid(), !named.isEmpty());
+        const QString message = serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {cid}); });
+        if (named.isEmpty())
+            QCOMPARE(message, QString());
+        else
+            QCOMPARE(message,
+                     QStringLiteral("اين طرف حساب در %1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد.")
+                         .arg(named));
+        const int left = named.isEmpty() ? 0 : 1;
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID = ?"), {cid}).toInt(),
+                 left);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = ?"), {moien}).toInt(),
+                 left);
+    }
+
+    // Items, storages and bank accounts deleted through their providers (the
+    // item and storage windows have no delete of their own) go only while
+    // no document names them; the refusal names it and nothing is deleted.
+    void deleteThroughProviderRefusedWhileNamed_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("use");
+        QTest::addColumn<QString>("named");
+        const QString preInvoice =
+            QStringLiteral("INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (7, 1, 1)");
+        const QString preInvoiceRow = QStringLiteral(
+            "INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum) VALUES (7, 1, 1, 1, 2)");
+        const QString stockRow = QStringLiteral(
+            "INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum) VALUES (5, 1, 1, 1, 3)");
+        QTest::newRow("unused item") << "StorageDSP1"
+                                     << "ItemID" << QStringList{} << QString();
+        QTest::newRow("item on a pre-invoice")
+            << "StorageDSP1"
+            << "ItemID" << QStringList{preInvoice, preInvoiceRow} << "اين كالا در پيش فاكتور شماره 7";
+        QTest::newRow("item on a stock row")
+            << "StorageDSP1"
+            << "ItemID" << QStringList{stockRow} << "اين كالا در سند انبار شماره 5";
+        QTest::newRow("storage on a stock row")
+            << "StNameDSP1"
+            << "StorageNo" << QStringList{stockRow} << "اين انبار در سند انبار شماره 5";
+        QTest::newRow("bank account of a received cheque deposited to it")
+            << "BankDSP1"
+            << "BankNo"
+            << QStringList{"INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State, BHesabNo) "
+                           "VALUES (3, 1, '91', 100, 1, 4001)"}
+            << "اين حساب بانكي در چك دريافتي شماره 91";
+    }
+    void deleteThroughProviderRefusedWhileNamed()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, key);
+        QFETCH(QStringList, use);
+        QFETCH(QString, named);
+        auto c = m_f.login(1);
+        m_f.rows(QStringLiteral(
+            "INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Unit2, Div1, Kind, SVisible) "
+            "VALUES (1, 'پيچ', 'M6', 'عدد', 'بسته', 10, 1, 1)"));
+        m_f.rows(QStringLiteral("INSERT OR IGNORE INTO StName (StorageNo, StName) VALUES (1, 'اصلي')"));
+        bankWithAccount(*c);
+        for (const QString &sql : use)
+            m_f.rows(sql);
+        const QString table =
+            m_f.value(
+                   QStringLiteral("SELECT CASE ? WHEN 'ItemID' THEN 'Storage' WHEN 'StorageNo' THEN 'StName' "
+                                  "ELSE 'Bank' END"),
+                   {key})
+                .toString();
+        // The row as the provider serves it, sent back deleted.
+        const QCborMap packet = c->request(QCborMap{{QStringLiteral("t"), QStringLiteral("fetch")},
+                                                    {QStringLiteral("prov"), provider},
+                                                    {QStringLiteral("params"), QCborArray()}});
+        const QCborArray cols = packet.value(QStringLiteral("cols")).toArray();
+        QCborMap old;
+        for (const QCborValue &row : packet.value(QStringLiteral("rows")).toArray()) {
+            QCborMap values;
+            for (qsizetype i = 0; i < cols.size(); ++i)
+                values.insert(cols.at(i).toMap().value(QStringLiteral("n")), row.toArray().at(i));
+            if (values.value(key).toInteger() == 1)
+                old = values;
+        }
+        QVERIFY(!old.isEmpty());
+        const QString message = serverMessage([&] {
+            c->request(QCborMap{
+                {QStringLiteral("t"), QStringLiteral("apply")},
+                {QStringLiteral("prov"), provider},
+                {QStringLiteral("maxErrors"), 0},
+                {QStringLiteral("delta"), QCborArray{QCborMap{{QStringLiteral("op"), QStringLiteral("del")},
+                                                              {QStringLiteral("old"), old}}}}});
+        });
+        if (named.isEmpty())
+            QCOMPARE(message, QString());
+        else
+            QCOMPARE(message, named + QStringLiteral(" آمده است و حذف نمي شود، امکان ثبت وجود ندارد."));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = 1").arg(table, key)).toInt(),
+                 named.isEmpty() ? 0 : 1);
+    }
+
+    // No posting is taken for a ledger account or a party that is not in
+    // the books: refused naming it, nothing written. The calls before the
+    // last prepare it on the same connection.
+    void postingOnWhatIsNotInTheBooks_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("calls");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("voucher row on ledger account 9999")
+            << QList<QVariantList>{{u"InitNewSanad"_s},
+                                   {u"AccDetailCatchAddRecord"_s, 1, -1, "500", 9999, 0, "d"},
+                                   {u"AccDetailCatchAddRecord"_s, 2, -1, "-500", 1001, 0, "d"},
+                                   {u"SaveCatchSanad"_s}}
+            << "حساب معين 9999 در دفتر نيست،";
+        QTest::newRow("opening cheque of party 99")
+            << QList<QVariantList>{{u"AddInitCheckIn"_s, 99, u"ملي"_s, "3301", u"مركزي"_s, "12", "3000000",
+                                    14050301, 14050320, "d"}}
+            << "طرف حساب شماره 99 در دفتر نيست،";
+    }
+    void postingOnWhatIsNotInTheBooks()
+    {
+        QFETCH(QList<QVariantList>, calls);
+        QFETCH(QString, reason);
+        auto c = m_f.login(1);
+        const auto books = [&] {
+            return m_f.rows(
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM Account), (SELECT COUNT(*) FROM AccDetail), "
+                               "(SELECT COUNT(*) FROM CheckIn)"));
+        };
+        const QList<QVariantList> before = books();
+        for (qsizetype i = 0; i + 1 < calls.size(); ++i)
+            call(*c, calls.at(i).first().toString(), calls.at(i).mid(1));
+        const QVariantList last = calls.last();
+        QCOMPARE(serverMessage([&] { call(*c, last.first().toString(), last.mid(1)); }),
+                 reason + QStringLiteral(" امکان ثبت وجود ندارد."));
+        QCOMPARE(books(), before);
+    }
+
+    // The cheque register keeps a cheque whose party, bank or ledger
+    // account row is gone (a book from before deletes were guarded): its
+    // amount is still in 1401 or 1801, so it stays listed, its name empty.
+    void chequeRegisterKeepsChequeOfAPartyGone()
+    {
+        auto c = m_f.login(1);
+        m_f.rows(
+            QStringLiteral("INSERT INTO CheckIn (CheckID, CID, BankName, CheckNum, Cost, PassDate, State) "
+                           "VALUES (901, 99, 'ملي', '3301', 3000000, 14050320, 0)"));
+        m_f.rows(
+            QStringLiteral("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PassDate, CMoien, State) "
+                           "VALUES (902, 77, '44', 2000000, 14050321, 9999, 0)"));
+        QCborArray params;
+        for (const auto &[n, v] : std::initializer_list<std::pair<const char *, int>>{{"d1", 1},
+                                                                                      {"d2", 99999999},
+                                                                                      {"S1", -1},
+                                                                                      {"S2", 4},
+                                                                                      {"S3", -1},
+                                                                                      {"S4", 4},
+                                                                                      {"Cost", 1},
+                                                                                      {"PassDate", 0}})
+            params.append(QCborMap{{QStringLiteral("n"), QString::fromLatin1(n)}, {QStringLiteral("v"), v}});
+        const QCborMap packet = c->request(QCborMap{{QStringLiteral("t"), QStringLiteral("fetch")},
+                                                    {QStringLiteral("prov"), QStringLiteral("CheckPassDSP1")},
+                                                    {QStringLiteral("params"), params}});
+        const QCborArray cols = packet.value(QStringLiteral("cols")).toArray();
+        qsizetype idColumn = -1, nameColumn = -1, costColumn = -1;
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            const QString n = cols.at(i).toMap().value(QStringLiteral("n")).toString();
+            idColumn = n == u"CheckID" ? i : idColumn;
+            nameColumn = n == u"CName" ? i : nameColumn;
+            costColumn = n == u"Cost" ? i : costColumn;
+        }
+        QList<QVariantList> listed;
+        for (const QCborValue &row : packet.value(QStringLiteral("rows")).toArray())
+            listed.append({row.toArray().at(idColumn).toVariant(), row.toArray().at(nameColumn).toVariant(),
+                           row.toArray().at(costColumn).toVariant()});
+        QCOMPARE(listed, (QList<QVariantList>{{902, QString(), 2000000}, {901, QString(), 3000000}}));
     }
 
     // The permanent save renames the party and its ledger account together;
@@ -356,6 +575,12 @@ private slots:
                  (QList<QVariantList>{{1601}, {5101}, {5201}}));
         QCOMPARE(first(*c, "NextStGroupNo").toInt(), 10);
         QVERIFY(!first(*c, "StGroupUsed", {{"TafziliNo", 9}}).isValid());
+        // A voucher row on its sales detail account keeps it, as the server's
+        // delete does.
+        voucher(3, {{5101, 500}, {1001, -500}});
+        m_f.rows(QStringLiteral("UPDATE AccDetail SET TafziliNo = 9 WHERE MoienNo = 5101"));
+        QCOMPARE(first(*c, "StGroupUsed", {{"TafziliNo", 9}}).toInt(), 3);
+        m_f.rows(QStringLiteral("DELETE FROM AccDetail"));
         m_f.rows(QStringLiteral(
             "INSERT INTO Storage (ItemID, ItemName, TafziliNo, SVisible) VALUES (4, 'i', 9, 1)"));
         QCOMPARE(first(*c, "StGroupUsed", {{"TafziliNo", 9}}).toInt(), 4);
@@ -444,10 +669,14 @@ private slots:
         QTest::newRow("unused") << QString() << QString();
         QTest::newRow("uncleared issued cheque")
             << "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, State) VALUES (2, 1, '5', 100, 0)"
-            << "issued cheques";
+            << "اين حساب بانكي در چك پرداختي شماره 5";
         QTest::newRow("voucher row") << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
                                         "VALUES (1, 1, 4001, 0, 0)"
-                                     << "voucher rows";
+                                     << "اين حساب بانكي در سند شماره 1";
+        QTest::newRow("received cheque deposited to it")
+            << "INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State, BHesabNo) VALUES (3, 1, '91', 100, "
+               "1, 4001)"
+            << "اين حساب بانكي در چك دريافتي شماره 91";
     }
     void deleteBank()
     {

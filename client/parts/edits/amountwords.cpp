@@ -55,6 +55,16 @@ bool AmountWords::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+QString AmountWords::withNotice(const QString &words, const QString &text)
+{
+    return text.contains(QLatin1Char('.')) ? words + QStringLiteral(" - ") + wholeRialsNotice() : words;
+}
+
+QString AmountWords::wholeRialsNotice()
+{
+    return QStringLiteral("مبلغ به ريال است و اعشار ندارد: رقمهاي پس از مميز در مبلغ نمي آيند");
+}
+
 // Right-aligned with the field, never past the left edge of its parent.
 void AmountWords::update()
 {
@@ -63,7 +73,7 @@ void AmountWords::update()
         return;
     QString digits = m_edit->text();
     digits.remove(QLatin1Char(','));
-    m_label->setText(GetNum(StrToInt1(digits)));
+    m_label->setText(withNotice(GetNum(StrToInt1(digits)), digits));
     m_label->adjustSize();
     QWidget *area = m_label->parentWidget();
     const QRect field(area ? m_edit->mapTo(area, QPoint(0, 0)) : m_edit->pos(), m_edit->size());

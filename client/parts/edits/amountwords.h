@@ -32,6 +32,13 @@ public:
     // The label, null before the field first had the focus.
     QLabel *label() const { return m_label; }
 
+    // The words of an amount as the label shows them for the field's
+    // `text`: followed, while a decimal point stands in it, by the notice
+    // that amounts are whole rials (the digits after the point are not
+    // part of the amount).
+    static QString withNotice(const QString &words, const QString &text);
+    static QString wholeRialsNotice();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -12,9 +12,25 @@
 
 namespace korvalis {
 
+namespace {
+
+// The decimal marks a keyboard gives: the point, the slash that Persian
+// writing uses for it, and the Persian decimal separator.
+bool isDecimalMark(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char('/') || c == QChar(0x066B);
+}
+
+} // namespace
+
 MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
 {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9,]{0,24}")), this));
+    // A decimal mark is taken (as the point, keyPressEvent) and ends the
+    // amount: the digits after it are shown while typing but never join the
+    // whole rials before it, and leaving the edit shows the amount without
+    // them.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9,]{0,24}(\\.[0-9]{0,6})?")), this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
     AmountWords::attach(this);
@@ -56,6 +72,8 @@ void MoneyEdit::userChanged(qint64 before)
 qint64 MoneyEdit::value() const
 {
     QString digits = text();
+    if (const qsizetype mark = digits.indexOf(QLatin1Char('.')); mark >= 0)
+        digits.truncate(mark);
     digits.remove(QLatin1Char(','));
     return digits.toLongLong();
 }
@@ -135,7 +153,7 @@ void MoneyEdit::showWords()
 {
     if (!m_words)
         return;
-    m_words->setText(GetNum(value()));
+    m_words->setText(AmountWords::withNotice(GetNum(value()), text()));
     m_words->setVisible(hasFocus());
 }
 
@@ -154,7 +172,16 @@ void MoneyEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QLineEdit::keyPressEvent(event);
+    if (event->text().size() != 1 || !isDecimalMark(event->text().front())) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // Every mark is typed as the point, the one StrToInt1 and the
+    // validator read as the end of the amount.
+    QKeyEvent point(event->type(), Qt::Key_Period, event->modifiers(), QStringLiteral("."),
+                    event->isAutoRepeat(), ushort(event->count()));
+    QLineEdit::keyPressEvent(&point);
+    event->setAccepted(point.isAccepted());
 }
 
 void MoneyEdit::askPercent(bool raise)

@@ -13,7 +13,11 @@ qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
 
 // An edit for a whole amount of money: digits only while typing; leaving it
 // groups the thousands ("1250000" shows as "1,250,000"). The value is the
-// whole number whatever the grouping (0 when empty). While it has the
+// whole number whatever the grouping (0 when empty). Amounts are whole
+// rials: a decimal mark (".", "/", "٫") is typed as the point and ends the
+// amount, so "1500.75" is 1,500, never 150,075; the words under the field
+// say so while the mark stands (AmountWords::withNotice), and leaving it
+// shows "1,500". While it has the
 // focus the amount shows in words under it (AmountWords).
 //
 // A window's rules follow valueEdited, never textChanged. The program's own

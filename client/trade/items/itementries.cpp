@@ -24,6 +24,8 @@ ItemCheck goodsFieldsCheck(const GoodsEntry &e, bool checkMaxNum)
         return fail(ClientMessage::FillEverything, ItemField::Unit2);
     if (unitRatioWrong(e.Unit1, e.Unit2, e.Div1))
         return fail(ClientMessage::UnitRatioWrong, ItemField::Div1);
+    if (unitRatioNotPositive(e.Div1))
+        return ItemCheck{ClientMessage::CannotSaveBecause, ItemField::Div1, unitRatioReason()};
     if (e.Model.isEmpty())
         return fail(ClientMessage::FillEverything, ItemField::Model);
     if (checkMaxNum && e.MaxNum == 0)
@@ -42,6 +44,18 @@ ItemCheck goodsFieldsCheck(const GoodsEntry &e, bool checkMaxNum)
 bool unitRatioWrong(const QString &unit1, const QString &unit2, const QString &ratio)
 {
     return unit1 == unit2 && StrToInt1(ratio) != 1;
+}
+
+bool unitRatioNotPositive(const QString &ratio)
+{
+    bool ok = false;
+    const double value = ratio.toDouble(&ok);
+    return !ok || !std::isfinite(value) || value <= 0;
+}
+
+QString unitRatioReason()
+{
+    return QStringLiteral("نسبت دو واحد بايد بيشتر از صفر باشد،");
 }
 
 ItemCheck firstFailingNewGoodsCheck(const GoodsEntry &e, const std::function<bool()> &exists,

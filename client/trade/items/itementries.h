@@ -54,9 +54,14 @@ struct GoodsEntry
 // Units that are the same need a ratio whose whole part (the digits before
 // the point) is 1.
 bool unitRatioWrong(const QString &unit1, const QString &unit2, const QString &ratio);
+// A ratio between two units is a number above zero: an empty, 0 or negative
+// ratio would book a sale of the second unit as nothing or as one piece.
+// Told with message 121 and unitRatioReason(), the server's own words for it.
+bool unitRatioNotPositive(const QString &ratio);
+QString unitRatioReason();
 
 // New goods: same name and model (2); empty name, main or second unit (3);
-// the ratio (9); empty model, maximum stock, prices or wholesale minimum 0
+// the ratio (9, then 121 for one not above zero); empty model, maximum stock, prices or wholesale minimum 0
 // (3); barcode taken (83); barcode of 4 characters or fewer (shared 27, "5").
 ItemCheck firstFailingNewGoodsCheck(const GoodsEntry &e, const std::function<bool()> &exists,
                                     const std::function<bool()> &barcodeTaken);

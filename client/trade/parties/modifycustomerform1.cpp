@@ -250,9 +250,11 @@ void TModifyCustomerForm1::PopupMenu1Popup()
         return;
     }
     const int moien = m_parties->FieldByName(QStringLiteral("MoienNo")).AsInteger();
+    // Deletion follows the server's rule: no document names the party.
     m_delete->setEnabled(
-        statementValue(QStringLiteral("MoienVoucherRows"), {{QStringLiteral("MoienNo"), moien}}).toInt() ==
-        0);
+        !statementValue(QStringLiteral("PartyInUse"),
+                        {{QStringLiteral("MoienNo"), moien}, {QStringLiteral("CID"), currentCid()}})
+             .isValid());
     const HideShowItems items = hideShowItems(m_parties->FieldByName(QStringLiteral("Cvisible")).AsBoolean(),
                                               DM1->GetMandeh(moien, 0));
     m_hide->setEnabled(items.hide);

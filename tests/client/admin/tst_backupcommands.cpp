@@ -593,6 +593,28 @@ private slots:
         QVERIFY(State.PaperIsA4);
     }
 
+    // A percentage typed with the decimal mark a Persian keyboard gives (the
+    // slash, the Persian decimal separator) is the fraction meant: "2/5" is
+    // 2.5 %, never 25 %.
+    void otherOptionsDecimalMarks()
+    {
+        TOtherOptionsForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *buy = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
+        auto *sell = form.findChild<QLineEdit *>(QStringLiteral("Edit2"));
+        typeOver(buy, QStringLiteral("2/5"));
+        QCOMPARE(buy->text(), QStringLiteral("2.5"));
+        typeOver(sell, QStringLiteral("7"));
+        QTest::sendKeyEvent(QTest::Click, sell, Qt::Key_unknown, QString(QChar(0x066B)), Qt::NoModifier);
+        QTest::keyClicks(sell, QStringLiteral("25"));
+        QCOMPARE(sell->text(), QStringLiteral("7.25"));
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        const QVariantList sent = m_client.proxy().calls(QStringLiteral("SetOtherInfo")).last().args;
+        QCOMPARE(sent.value(1).toDouble(), 2.5);
+        QCOMPARE(sent.value(2).toDouble(), 7.25);
+    }
+
     // N249 asks question 118 twice; without a next period message 119.
     void switchWithoutNextPeriod()
     {

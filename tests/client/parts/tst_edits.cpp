@@ -1,5 +1,6 @@
 // The shared typed edits and the grid binding's formats, without a server.
 
+#include "client/parts/edits/amountwords.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/parts/grid/gridbinding.h"
@@ -75,6 +76,61 @@ private slots:
         quantity.setValue(2.5);
         QCOMPARE(quantity.value(), 2.5);
         QCOMPARE(quantity.text(), QStringLiteral("2.5"));
+    }
+
+    // Amounts are whole rials: a decimal mark typed (the point, the slash or
+    // the Persian decimal separator) ends the amount, so the digits after it
+    // never join those before it; the field says so beside it, and leaving
+    // it shows the amount it holds.
+    void moneyDecimalMarks_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<qint64>("amount");
+        QTest::newRow("point") << "1500"
+                               << "."
+                               << "75" << Q_INT64_C(1500);
+        QTest::newRow("slash") << "99500"
+                               << "/"
+                               << "5" << Q_INT64_C(99500);
+        QTest::newRow("Persian decimal separator")
+            << "1500" << QString(QChar(0x066B)) << "75" << Q_INT64_C(1500);
+        QTest::newRow("mark first") << ""
+                                    << "."
+                                    << "5" << Q_INT64_C(0);
+    }
+    void moneyDecimalMarks()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, mark);
+        QFETCH(QString, after);
+        QFETCH(qint64, amount);
+        QWidget window;
+        auto *money = new MoneyEdit(&window);
+        money->setObjectName(QStringLiteral("Edit3"));
+        auto *other = new QLineEdit(&window);
+        money->setGeometry(10, 10, 150, 24);
+        other->setGeometry(10, 60, 150, 24);
+        window.resize(300, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<qint64> amounts;
+        connect(money, &MoneyEdit::valueEdited, this, [&](qint64 v) { amounts << v; });
+        money->setFocus();
+        QTest::keyClicks(money, before);
+        QTest::sendKeyEvent(QTest::Click, money, mark == u"." ? Qt::Key_Period : Qt::Key_unknown, mark,
+                            Qt::NoModifier);
+        QTest::keyClicks(money, after);
+        QCOMPARE(money->text(), before + QStringLiteral(".") + after);
+        auto *words = window.findChild<QLabel *>(QStringLiteral("Edit3Words"));
+        QVERIFY(words && words->isVisible());
+        QCOMPARE(words->text(), GetNum(amount) + QStringLiteral(" - ") + AmountWords::wholeRialsNotice());
+        QCOMPARE(money->value(), amount);
+        QCOMPARE(amounts.isEmpty() ? Q_INT64_C(0) : amounts.last(), amount);
+        other->setFocus();
+        QCOMPARE(money->text(), IntToStr1(amount));
+        QCOMPARE(money->value(), amount);
     }
 
     // While a money field has the focus its amount shows in words under it,

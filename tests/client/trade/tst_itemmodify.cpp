@@ -2,13 +2,16 @@
 // stock, applied at once; the group fixed for an item in an invoice; a
 // permanent save that checks every changed item, not only the current one.
 
+#include "client/trade/items/itementries.h"
 #include "client/trade/items/itemmodifyform1.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace korvalis;
@@ -168,6 +171,42 @@ private slots:
         QCOMPARE(column(2, "ItemName"), QStringLiteral("دفتر2"));
         QCOMPARE(column(1, "Model"), QStringLiteral("A2"));
         QCOMPARE(items->ChangeCount(), 0);
+    }
+
+    // Typed by keys: a unit ratio of 0 is refused with message 121 and the
+    // ratio's reason, nothing applied; a retail price typed "1500.75" is
+    // saved as 1,500, never as the digits joined (150,075).
+    void typedRatioAndPrice()
+    {
+        TItemModifyForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ClientDataSet *items = m_client.dm().StorageT;
+        QVERIFY(items->Locate(QStringLiteral("ItemID"), 3));
+        auto *ratio = child<QLineEdit>(&form, "DBEdit5");
+        auto *price = child<QLineEdit>(&form, "DBEdit8");
+        auto *save = child<QPushButton>(&form, "BitBtn3");
+        typeOver(ratio, QStringLiteral("0"));
+        QStringList texts;
+        answer({"Yes", "OK"}, &texts);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(1), unitRatioReason() + QStringLiteral(" امکان ثبت وجود ندارد."));
+        QCOMPARE(form.focusWidget(), ratio);
+        QCOMPARE(column(3, "Div1").toDouble(), 12.0);
+
+        form.activateWindow(); // back from the message box
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        typeOver(price, QStringLiteral("1500.75"));
+        typeOver(ratio, QStringLiteral("6")); // leaving the price shows what it holds
+        QCOMPARE(price->text(), QStringLiteral("1,500"));
+        texts.clear();
+        answer({"Yes", "OK"}, &texts);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(1), QStringLiteral("تغييرات مورد نظر ثبت شد"));
+        QCOMPARE(column(3, "SelPrice"), QStringLiteral("1500"));
+        QCOMPARE(column(3, "Div1").toDouble(), 6.0);
     }
 };
 

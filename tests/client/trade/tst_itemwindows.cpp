@@ -60,6 +60,16 @@ private slots:
         QTest::newRow("equal units, ratio 1.5") << "عدد"
                                                 << "1.5"
                                                 << "12345" << false << false << 0 << false << ItemField::None;
+        QTest::newRow("other units, ratio 0") << "بسته"
+                                              << "0"
+                                              << "12345" << false << false << 121 << false << ItemField::Div1;
+        QTest::newRow("other units, no ratio")
+            << "بسته"
+            << ""
+            << "12345" << false << false << 121 << false << ItemField::Div1;
+        QTest::newRow("other units, ratio 0.5") << "بسته"
+                                                << "0.5"
+                                                << "12345" << false << false << 0 << false << ItemField::None;
         QTest::newRow("barcode taken before length")
             << "عدد"
             << "1"
@@ -98,6 +108,8 @@ private slots:
         QCOMPARE(c.field, field);
         if (shared)
             QCOMPARE(c.text, QStringLiteral("5"));
+        if (message == 121)
+            QCOMPARE(c.text, unitRatioReason());
     }
 
     void wholesaleMinimum()
@@ -152,6 +164,44 @@ private slots:
         form.BitBtn1Click();
         QCOMPARE(shown, QStringList{QStringLiteral("كالاي مورد نظر موجود است")});
         QCOMPARE(nextItem(), id + 1);
+        form.close();
+    }
+
+    // Typed by keys: a unit ratio of 0 between two units is refused with
+    // message 121 and nothing is saved; a price typed with a decimal point
+    // is the whole rials before it, 99,500, never the digits joined
+    // (995,005).
+    void newGoodsRatioAndPriceTyped()
+    {
+        Tnewitemform1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const qint64 id = nextItem();
+        typeOver(child<QLineEdit>(form, "Edit1"), QStringLiteral("Pen"));
+        typeOver(child<QLineEdit>(form, "Edit8"), QStringLiteral("R0"));
+        typeOver(child<QComboBox>(form, "ComboBox2")->lineEdit(), QStringLiteral("pc"));
+        typeOver(child<QComboBox>(form, "ComboBox1")->lineEdit(), QStringLiteral("box"));
+        typeOver(child<QLineEdit>(form, "Edit5"), QStringLiteral("0"));
+        typeOver(child<QLineEdit>(form, "Edit6"), QStringLiteral("100"));
+        typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("99500.5"));
+        typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("1"));
+        typeOver(child<QLineEdit>(form, "Edit9"), QStringLiteral("54321"));
+        QStringList shown;
+        answer({"OK"}, &shown);
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE(shown, QStringList{unitRatioReason() + QStringLiteral(" امکان ثبت وجود ندارد.")});
+        QCOMPARE(form.focusWidget(), child<QLineEdit>(form, "Edit5"));
+        QCOMPARE(nextItem(), id);
+
+        typeOver(child<QLineEdit>(form, "Edit5"), QStringLiteral("12"));
+        shown.clear();
+        answer({"Yes"}, &shown);
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE(nextItem(), id + 1);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT Unit1, Unit2, Div1, SelPrice, CollSelPrice FROM Storage "
+                                         "WHERE ItemID=?"),
+                          {id}),
+                 (QList<QVariantList>{{QStringLiteral("pc"), QStringLiteral("box"), 12.0, 99500, 99500}}));
         form.close();
     }
 

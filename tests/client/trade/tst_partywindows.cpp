@@ -337,6 +337,31 @@ private slots:
         form.close();
     }
 
+    // "حذف" follows the server's rule: disabled while only an opening cheque
+    // names the party (no voucher row stands on its account), enabled once
+    // nothing does.
+    void deleteFollowsWhatNamesTheParty()
+    {
+        const int cid = m_f.value(QStringLiteral("SELECT CID FROM Customers WHERE CName = 'Reza'")).toInt();
+        QVERIFY(cid > 1);
+        TModifyCustomerForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(goTo(form, "CID", cid));
+        auto *remove = form.findChild<QAction *>(QStringLiteral("N1"));
+        form.PopupMenu1Popup();
+        QVERIFY(remove->isEnabled());
+        m_f.rows(QStringLiteral("INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State) "
+                                "VALUES (901, ?, '3301', 3000000, 0)"),
+                 {cid});
+        form.PopupMenu1Popup();
+        QVERIFY(!remove->isEnabled());
+        m_f.rows(QStringLiteral("DELETE FROM CheckIn WHERE CheckID = 901"));
+        form.PopupMenu1Popup();
+        QVERIFY(remove->isEnabled());
+        form.close();
+    }
+
     // Groups number on from the highest; a debtor group's account has code
     // 11; three picked groups give three terms in the order picked.
     void partyGroups()
