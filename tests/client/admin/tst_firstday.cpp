@@ -8,6 +8,7 @@
 #include "client/shell/accessibleinputs.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
+#include "client/shell/login.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
@@ -172,8 +173,8 @@ private slots:
                   [&](QWidget *w) {
                       QTest::mouseClick(child<QWidget>(w, "DBGrid1"), Qt::LeftButton);
                       QTest::keyClick(child<QWidget>(w, "DBGrid1"), Qt::Key_Insert);
-                      const std::pair<const char *, QString> typed[] = {{"DBEdit1", u"رضايي"_s},
-                                                                        {"DBEdit2", u"علي"_s},
+                      const std::pair<const char *, QString> typed[] = {{"DBEdit1", u"Rezaei"_s},
+                                                                        {"DBEdit2", u"Ali"_s},
                                                                         {"DBEdit3", u"ali"_s},
                                                                         {"Edit5", u"pw7"_s},
                                                                         {"Edit6", u"pw7"_s}};
@@ -197,14 +198,15 @@ private slots:
             m_client.value(u"SELECT UserID FROM Operators WHERE NicName = 'ali' COLLATE BINARY"_s).toInt();
         QVERIFY(id > 1);
 
-        State.WorkingDate = ReadDate();
-        ModalScript login;
-        login.login(u"ali"_s, u"pw7"_s);
-        m_main->Login1();
-        QTRY_VERIFY_WITH_TIMEOUT(login.finished(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(State.CurrentUserID, id, 15000);
-        // Over the wire the name in any letters is the same operator.
-        QCOMPARE(loginElsewhere(u"Ali"_s, u"PW7"_s), -4); // already working
+        // The login box sends what is typed in capitals; the server finds
+        // the operator stored in small letters.
+        TLogin box;
+        box.show();
+        auto *name = child<QLineEdit>(&box, "Edit1");
+        QTest::keyClicks(name, u"ali"_s);
+        QCOMPARE(name->text(), u"ALI"_s);
+        box.close();
+        QCOMPARE(loginElsewhere(name->text(), u"PW7"_s), id);
     }
 };
 

@@ -356,9 +356,10 @@ private slots:
             return;
         auto *confirmButton = w<QPushButton>("BitBtn2");
         QCOMPARE(confirmButton->text(), u"تاييد"_s);
+        form().activateWindow();
         w<QWidget>("Edit14")->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), confirmButton);
+        QTest::keyClick(w<QWidget>("Edit14"), Qt::Key_Tab);
+        QCOMPARE(form().focusWidget(), confirmButton);
         m_client.proxy().clear();
         const QStringList shown =
             answered({u"Yes"_s, u"OK"_s, u"No"_s}, [&] { QTest::keyClick(confirmButton, Qt::Key_Return); });
