@@ -12,7 +12,10 @@ class QWidget;
 namespace korvalis {
 
 // Prints `document`; false when nothing was printed (the operator
-// cancelled). Printer errors reach the caller as std::runtime_error.
+// cancelled). A printer that does not start the document (no usable default
+// printer) is told to the operator in Persian with the print dialog offered
+// (another printer, or a PDF file); other printer errors reach the caller
+// as std::runtime_error.
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent = nullptr);
 
 // True while a test has switched the output (nothing asks the operator).

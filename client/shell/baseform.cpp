@@ -19,9 +19,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace korvalis {
 
@@ -217,8 +219,31 @@ void TBaseForm::nameInputsByLabels()
 // Enter is caught before a control or the dialog's default button acts on it.
 bool TBaseForm::keyPressed(QWidget *control, QKeyEvent *key)
 {
-    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && control == focusWidget() &&
-           moveFocusOnEnter(control);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || control != focusWidget())
+        return false;
+    if (moveFocusOnEnter(control))
+        return true;
+    return pressFocusedButton(control, key);
+}
+
+// Enter on a push or tool button with the focus presses that button. Qt
+// leaves Enter on a button that is not an "auto default" one to the dialog,
+// which would press its default button instead (the row's "ثبت" of an
+// invoice for its "تاييد"); the default button answers Enter from fields.
+bool TBaseForm::pressFocusedButton(QWidget *control, QKeyEvent *key)
+{
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    auto *button = qobject_cast<QAbstractButton *>(control);
+    if (!button || !(qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)))
+        return false;
+    if (auto *push = qobject_cast<QPushButton *>(button); push && (push->autoDefault() || push->isDefault()))
+        return false; // Qt presses it itself
+    if (!button->isEnabled() || !button->isVisible())
+        return false;
+    if (!key->isAutoRepeat())
+        button->click();
+    return true;
 }
 
 bool TBaseForm::moveFocusOnEnter(QWidget *from)

@@ -15,7 +15,9 @@ namespace korvalis {
 //   is working on: its caption through SetMyState (while an operator is
 //   logged in; a failure is only logged).
 // - Enter moves the focus to the next control where the window asks for it
-//   (the whole window, or single controls), and the key goes no further. The
+//   (the whole window, or single controls), and the key goes no further.
+//   Elsewhere Enter on a focused push or tool button presses that button;
+//   the dialog's default button answers Enter only from other controls. The
 //   program's one application filter (ApplicationFilter) hands the key to
 //   the window its control belongs to; no window filters the application.
 // - One guarded save: saveGuarded() runs a step; when the step fails, the
@@ -71,6 +73,7 @@ private:
     // true when the window used it (Enter moving the focus).
     bool keyPressed(QWidget *control, QKeyEvent *key);
     bool moveFocusOnEnter(QWidget *from);
+    bool pressFocusedButton(QWidget *control, QKeyEvent *key);
 
     bool m_enterMovesFocus = false;
     QSet<QWidget *> m_enterControls;

@@ -511,22 +511,13 @@ bool TDM1::openAccounting(QString *error)
     // use when it switches periods.
     if (m_accounting.isOpen() && (m_readings > 0 || sources.dbq(DataSources::Veltraxon) == m_accountingPath))
         return true;
-    const auto drop = [&] {
-        if (m_accounting.isValid()) {
-            const QString name = m_accounting.connectionName();
-            m_accounting.close();
-            m_accounting = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-        }
-        m_accountingPath.clear();
-    };
     const auto fail = [&](const QString &reason) {
         if (error)
             *error = reason;
-        drop();
+        dropAccounting();
         return false;
     };
-    drop();
+    dropAccounting();
     const QString path = sources.dbq(DataSources::Veltraxon);
     if (path.isEmpty())
         return fail(QStringLiteral("No accounting database is set: add a DBQ line naming it to the section "
@@ -549,6 +540,23 @@ bool TDM1::openAccounting(QString *error)
             QStringLiteral("Cannot read the accounting database %1: %2").arg(path, probe.lastError().text()));
     m_accountingPath = path;
     return true;
+}
+
+void TDM1::dropAccounting()
+{
+    if (m_accounting.isValid()) {
+        const QString name = m_accounting.connectionName();
+        m_accounting.close();
+        m_accounting = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    m_accountingPath.clear();
+}
+
+void TDM1::releaseAccounting()
+{
+    if (m_readings == 0)
+        dropAccounting();
 }
 
 // ---- backup ---------------------------------------------------------------------------
@@ -712,6 +720,7 @@ bool wholeNumber(const QVariant &v, qint64 *out)
 bool TDM1::GetGhym(const QString &code, qint64 *price, QString *error)
 {
     *price = 0;
+    const ReleaseAfter release{*this};
     if (!openAccounting(error))
         return false;
     QSqlQuery q(m_accounting);
@@ -732,6 +741,7 @@ bool TDM1::GetGhym(const QString &code, qint64 *price, QString *error)
 bool TDM1::GetMojudi(const QString &code, qint64 *stock, QString *error)
 {
     *stock = 0;
+    const ReleaseAfter release{*this};
     if (!openAccounting(error))
         return false;
     QSqlQuery q(m_accounting);
@@ -752,6 +762,7 @@ bool TDM1::GetMojudi(const QString &code, qint64 *stock, QString *error)
 bool TDM1::GetCredit(const QString &code, qint64 *balance, QString *error)
 {
     *balance = 0;
+    const ReleaseAfter release{*this};
     if (!openAccounting(error))
         return false;
     QSqlQuery q(m_accounting);
@@ -776,6 +787,7 @@ bool TDM1::GetCreditRound(const QString &code, int k, qint64 *cost, int *date, Q
     *date = 0;
     if (k < 1)
         return true;
+    const ReleaseAfter release{*this};
     if (!openAccounting(error))
         return false;
     QSqlQuery q(m_accounting);
@@ -814,6 +826,7 @@ TDM1::AccountingRead::~AccountingRead()
         return;
     --m_dm.m_readings;
     run(m_dm.m_accounting, QStringLiteral("COMMIT"), nullptr);
+    m_dm.releaseAccounting();
 }
 
 bool TDM1::AccountingRead::ok(QString *error) const

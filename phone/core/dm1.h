@@ -148,7 +148,10 @@ public:
     // read-only; kept open while the data source names it, opened anew when
     // it names another file (the server moves it to the period in use), but
     // never in the middle of an AccountingRead. False with the reason in
-    // *error.
+    // *error. The lookups below let go of it once they are answered (and an
+    // AccountingRead when it ends), so that the program holds the period
+    // file only while it reads it: a restore of the period on the server
+    // is refused while any program has the file open.
     bool openAccounting(QString *error = nullptr);
     QSqlDatabase NTTac() const { return m_accounting; }
 
@@ -189,6 +192,15 @@ public:
 
 private:
     bool createSchema(const QString &firstPassword, QString *error);
+    // Closes the accounting database unless an AccountingRead is alive.
+    void releaseAccounting();
+    void dropAccounting();
+    // Lets go of the accounting database when the lookup it guards ends.
+    struct ReleaseAfter
+    {
+        TDM1 &dm;
+        ~ReleaseAfter() { dm.releaseAccounting(); }
+    };
 
     QSqlDatabase m_db;
     QSqlDatabase m_accounting;

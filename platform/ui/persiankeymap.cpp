@@ -157,9 +157,18 @@ bool PersianKeyMap::isEnglishOnly(const QWidget *widget)
         if (w->property(kEnglishOnlyProperty).toBool())
             return true;
         if (w->isWindow())
-            break;
+            return isPathDialog(w);
     }
     return false;
+}
+
+// Qt's file, print and page dialogs: their fields are paths and file names
+// (the file dialog's name, the print dialog's output file) or numbers, which
+// are typed as the machine's keyboard gives them.
+bool PersianKeyMap::isPathDialog(const QWidget *window)
+{
+    return window && (window->inherits("QFileDialog") || window->inherits("QAbstractPrintDialog") ||
+                      window->inherits("QPageSetupDialog") || window->inherits("QPrintPropertiesDialog"));
 }
 
 QChar PersianKeyMap::persianFor(QChar latin)

@@ -14,9 +14,11 @@ namespace korvalis {
 // (ISIRI 9147) on the same key. Digits and "%" stay ASCII, so amounts,
 // dates and codes read the same in either mode. F12 toggles the map.
 //
-// Fields for user names, passwords and server names stay English: a widget
-// (or any of its parents) with the property kEnglishOnlyProperty set to true,
-// and every password line edit, receive the keys unchanged.
+// Fields for user names, passwords, server names and paths stay English: a
+// widget (or any of its parents) with the property kEnglishOnlyProperty set
+// to true, every password line edit, and every field of Qt's file, print and
+// page setup dialogs receive the keys unchanged (a Persian file name is typed
+// there with the machine's own Persian layout).
 class PersianKeyMap : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     // Marks a widget (and the widgets inside it) as English only.
     static void setEnglishOnly(QWidget *widget, bool on = true);
     static bool isEnglishOnly(const QWidget *widget);
+    // Whether a window is one of Qt's file, print or page setup dialogs.
+    static bool isPathDialog(const QWidget *window);
 
     // The Persian character on the key that gives `latin` on a US keyboard
     // (shift level included), or a null QChar when the key keeps its

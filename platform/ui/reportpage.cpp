@@ -586,7 +586,7 @@ void drawOnPrinter(ReportDocument &document, QPrinter &printer)
     });
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error("The printer cannot start a document.");
+        throw PrinterCannotStart(printer.printerName());
     QList<PdfPageText> texts;
     renderOnDevice(document, printer, painter, &texts, pagesChosen(printer));
     painter.end();

@@ -140,6 +140,25 @@ public:
     QString text() const { return QString::fromStdString(what()); }
 };
 
+// A printer that would not start the document: no usable default printer
+// (none is set, so Qt falls back to a PDF file without a name) or a queue
+// that refuses. what() is for the log; printerName() is the printer's name,
+// empty when none was set. Nothing was printed.
+class PrinterCannotStart : public std::runtime_error
+{
+public:
+    explicit PrinterCannotStart(const QString &printerName)
+        : std::runtime_error(
+              QStringLiteral("The printer cannot start a document: \"%1\"").arg(printerName).toStdString()),
+          m_printerName(printerName)
+    {
+    }
+    QString printerName() const { return m_printerName; }
+
+private:
+    QString m_printerName;
+};
+
 // Draws on another canvas, every measure multiplied by `scale`: a layout of
 // a fixed width wider than the printable area prints smaller rather than
 // off the paper. Its paper and printable area are the other canvas's

@@ -210,6 +210,48 @@ QString backupFileName(const QString &prefix, int workingDate, const QTime &time
            QStringLiteral(".db");
 }
 
+QString periodBackupFileName(int period, int workingDate, const QTime &time)
+{
+    QString name = backupFileName(QStringLiteral("BKDB"), workingDate, time);
+    if (period > 0)
+        name.insert(name.size() - 3, QStringLiteral("_P%1").arg(period));
+    return name;
+}
+
+int periodNumber(const QString &periodFile)
+{
+    static const QRegularExpression numbered(QStringLiteral(R"(^KORVALIS(\d+)\.db$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = numbered.match(QFileInfo(periodFile).fileName());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+bool readPeriodTitle(const QString &path, PeriodTitle *period, QString *error)
+{
+    FileReader reader(path);
+    if (!reader.handle()) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, reader.error());
+        return false;
+    }
+    QStringList title, start, end;
+    QString reason;
+    if (!firstColumn(reader.handle(), R"(SELECT COALESCE("info", '') FROM "info" LIMIT 1)", &title,
+                     &reason) ||
+        !firstColumn(reader.handle(), R"(SELECT COALESCE("StartDate", 0) FROM "info" LIMIT 1)", &start,
+                     &reason) ||
+        !firstColumn(reader.handle(), R"(SELECT COALESCE("EndDate", 0) FROM "info" LIMIT 1)", &end,
+                     &reason)) {
+        *error = QStringLiteral("Cannot read the period of %1: %2").arg(path, reason);
+        return false;
+    }
+    if (title.isEmpty()) {
+        *error = QStringLiteral("%1 has no info row").arg(path);
+        return false;
+    }
+    *period = {title.first(), start.value(0).toInt(), end.value(0).toInt()};
+    return true;
+}
+
 bool isPeriodDatabase(const QString &path, QString *error)
 {
     const auto fail = [&](const QString &reason) {
@@ -322,7 +364,7 @@ QString saveBooksOfChangedFile(sqlite3 *books, const QString &periodFile, bool i
 QStringList removeCopyLeftovers(const QString &folder)
 {
     static const QRegularExpression copy(QStringLiteral(
-        R"(^(BKDB|AccRestored)\d{8}_\d{1,2}_\d{1,2}_\d{1,2}\.db\.tmp-[0-9a-f]{32}(-journal|-wal|-shm)?$)"));
+        R"(^(BKDB|AccRestored)\d{8}_\d{1,2}_\d{1,2}_\d{1,2}(_P?\d+)?\.db\.tmp-[0-9a-f]{32}(-journal|-wal|-shm)?$)"));
     QStringList removed;
     QMutexLocker lock(&g_copiesMutex);
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
@@ -330,7 +372,7 @@ QStringList removeCopyLeftovers(const QString &folder)
         if (!m.hasMatch())
             continue;
         const QString path = QDir::cleanPath(QFileInfo(QDir(folder).filePath(name)).absoluteFilePath());
-        const QString copyPath = path.left(path.size() - m.capturedLength(2));
+        const QString copyPath = path.left(path.size() - m.capturedLength(3));
         if (!g_copiesInProgress.contains(copyPath) && QFile::remove(path))
             removed.append(name);
     }

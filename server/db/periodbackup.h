@@ -17,6 +17,28 @@ class PeriodDb;
 // "_" without leading zeros, and ".db" ("BKDB14050315_9_5_0.db").
 QString backupFileName(const QString &prefix, int workingDate, const QTime &time);
 
+// A backup's file name: backupFileName("BKDB", …) with the number of the
+// period it holds ("KORVALIS2.db" is period 2) before ".db", so that the
+// folder tells the periods apart ("BKDB14050315_9_5_0_P2.db"); 0 when the
+// period file has no number.
+QString periodBackupFileName(int period, int workingDate, const QTime &time);
+
+// The number in a period file's name ("…/KORVALIS2.db" → 2), 0 for none.
+int periodNumber(const QString &periodFile);
+
+// The period a file holds, as its info row says: title and dates.
+struct PeriodTitle
+{
+    QString title;
+    int startDate = 0;
+    int endDate = 0;
+    bool operator==(const PeriodTitle &) const = default;
+};
+
+// The info row of a period file no connection writes (a backup), read as it
+// lies on disk; false with the reason in *error when it cannot be read.
+bool readPeriodTitle(const QString &path, PeriodTitle *period, QString *error);
+
 // Whether `path` holds a period database: it opens, passes
 // PRAGMA integrity_check and has the tables info and Account. The file is
 // read as it lies on disk and never written; the reason goes to *error.

@@ -3,6 +3,7 @@
 
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
+#include "common/core/jalali.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "server/db/periodbackup.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTime>
 #include <cstdio>
 #include <stdexcept>
@@ -180,9 +182,9 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
                          QFileInfo(folder).fileName(),
                          QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString source = periodFile(s.ActiveAccPath);
-    const QString target =
-        folder + QLatin1Char('/') +
-        backupFileName(QStringLiteral("BKDB"), ServerState::ServerWorkingDate.load(), QTime::currentTime());
+    const QString target = folder + QLatin1Char('/') +
+                           periodBackupFileName(periodNumber(source), ServerState::ServerWorkingDate.load(),
+                                                QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
         refuse(SharedMessage::CannotDoIt, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
@@ -230,8 +232,56 @@ QString restoreSource(const QString &given)
     return file.filePath();
 }
 
+// A period's title and dates as the operator reads them:
+// «سال مالي 1405» (1405/01/01 تا 1405/12/29).
+QString periodShown(const PeriodTitle &p)
+{
+    return u"«%1» (%2 تا %3)"_s.arg(p.title.trimmed(), DateToStr(p.startDate), DateToStr(p.endDate));
+}
+
+// The title and dates of the period open on `db`.
+PeriodTitle periodInUse(PeriodDb &db, const QString &file)
+{
+    QSqlQuery q = runSql(
+        db,
+        uR"(SELECT COALESCE("info", ''), COALESCE("StartDate", 0), COALESCE("EndDate", 0) FROM "info" LIMIT 1)"_s,
+        {});
+    if (!q.next())
+        refuse(SharedMessage::CannotDoIt, QStringLiteral("RestoreAcc: %1 has no info row").arg(file));
+    return {q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()};
+}
+
+// A backup holds one period; put over another one it would give that
+// period the backup's title, dates and books, and the books of the period
+// in use would survive only in the safety copy. Refused, naming both, when
+// the backup's title or dates are not those of the period in use.
+void refuseOtherPeriod(const QString &backup, const PeriodTitle &inUse)
+{
+    PeriodTitle held;
+    QString error;
+    if (!readPeriodTitle(backup, &held, &error))
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(backup).fileName(),
+                         QStringLiteral("RestoreAcc: %1").arg(error));
+    if (held.title.trimmed() == inUse.title.trimmed() && held.startDate == inUse.startDate &&
+        held.endDate == inUse.endDate)
+        return;
+    refuseNamingFile(
+        u"نسخه پشتيبان %1 از دوره %2 است و دوره در حال استفاده %3 است؛ اطلاعاتي باز گردانده نشد. "
+        u"براي باز گرداندن آن، ابتدا دوره %2 را در «عمليات دوره اي» > «انتخاب دوره هاي مالي» "
+        u"انتخاب كنيد."_s.arg(u"%1"_s, periodShown(held), periodShown(inUse)),
+        QFileInfo(backup).fileName(),
+        QStringLiteral("RestoreAcc: %1 holds the period \"%2\" %3-%4, the period in use is \"%5\" %6-%7")
+            .arg(backup, held.title)
+            .arg(held.startDate)
+            .arg(held.endDate)
+            .arg(inUse.title)
+            .arg(inUse.startDate)
+            .arg(inUse.endDate));
+}
+
 // Restores the session's period from a backup file (administrator). Refused
-// while another session has the period open. A safety copy of the period
+// while another session has the period open, and for a backup of another
+// period (refuseOtherPeriod). A safety copy of the period
 // goes first into the backup's folder ("AccRestored" + date + time); then
 // the session's connection is checkpointed and closed and the backup comes
 // in through a temporary file renamed over the period file (nobody counts
@@ -250,20 +300,29 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
 
     FileHold hold(target);
     if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
-        refuse(SharedMessage::CannotDoIt,
-               QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
+        refuseNamingFile(u"نسخه پشتيبان %1 باز گردانده نشد: كاربر ديگري در دوره در حال استفاده كار مي كند. "
+                         u"پس از خروج ساير كاربران از اين دوره دوباره بازيابي كنيد."_s,
+                         QFileInfo(source).fileName(),
+                         QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
     struct Reservation
     {
         QString path;
         ~Reservation() { ServerState::releaseFile(path); }
     } reservation{target};
 
-    const QString safety = QFileInfo(source).absolutePath() + QLatin1Char('/') +
-                           backupFileName(QStringLiteral("AccRestored"),
-                                          ServerState::ServerWorkingDate.load(), QTime::currentTime());
+    // A free name: a second restore within the same second keeps the first
+    // one's safety copy.
+    const QString dated = backupFileName(QStringLiteral("AccRestored"), ServerState::ServerWorkingDate.load(),
+                                         QTime::currentTime());
+    QString safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated;
+    for (int n = 2; QFileInfo::exists(safety); ++n)
+        safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated.left(dated.size() - 3) +
+                 QStringLiteral("_%1.db").arg(n);
     {
         PeriodDb db;
-        if (!db.open(target, &error) || !writeCheckedCopy(db, safety, &error))
+        if (db.open(target, &error))
+            refuseOtherPeriod(source, periodInUse(db, target));
+        if (!db.isOpen() || !writeCheckedCopy(db, safety, &error))
             refuseNamingFile(u"نسخه ايمني %1 پيش از بازيابي نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه "
                              u"نسخه پشتيبان را بررسي كنيد."_s,
                              QFileInfo(safety).fileName(),
@@ -271,8 +330,14 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     }
     // The backup, whole and checked, beside the period file.
     const QString incoming = target + QStringLiteral(".restore");
+    // The safety copy is kept only when the period is replaced.
+    const auto dropSafety = [&] {
+        QFile::remove(safety);
+        syncFolder(QFileInfo(safety).absolutePath());
+    };
     if (!writeCheckedCopyOfFile(source, incoming, &error)) {
         QFile::remove(incoming);
+        dropSafety();
         refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
                          QStringLiteral("RestoreAcc: cannot read the backup: %1").arg(error));
     }
@@ -295,11 +360,24 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     ServerState::releaseFile(target);
     if (own && !s.connectDb())
         AddException(s.connectError());
-    if (!replaced)
-        refuse(SharedMessage::CannotDoIt,
-               QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
-                   .arg(target, journalLeft ? QStringLiteral("another program still has it open")
-                                            : QStringLiteral("rename failed")));
+    if (!replaced) {
+        dropSafety();
+        const QString detail =
+            QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
+                .arg(target, journalLeft ? QStringLiteral("another program still has it open")
+                                         : QStringLiteral("rename failed"));
+        // A program outside the server that reads the period (the telephone
+        // program in the middle of a call) keeps its journal files beside it.
+        if (journalLeft)
+            refuseNamingFile(
+                u"نسخه پشتيبان %1 باز گردانده نشد: برنامه ديگري پرونده دوره در حال استفاده را باز "
+                u"دارد، مانند برنامه تلفن (teldrum) در ميان پاسخ به يك تماس. پس از پايان تماس، يا "
+                u"پس از بستن آن برنامه، دوباره بازيابي كنيد. دوره در حال استفاده تغيير نكرد."_s,
+                QFileInfo(source).fileName(), detail);
+        refuseNamingFile(u"نسخه پشتيبان %1 به جاي دوره در حال استفاده نوشته نشد؛ اجازه نوشتن در پوشه DB "
+                         u"خانه برنامه را بررسي كنيد. دوره در حال استفاده تغيير نكرد."_s,
+                         QFileInfo(source).fileName(), detail);
+    }
     c.setResult(safety);
 }
 

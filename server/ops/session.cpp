@@ -97,17 +97,22 @@ int login(TKorvalis &s, const QString &userName, const QString &password)
     s.ProgrammerMode = false;
     s.SetUserNum();
 
-    if (!s.MaintenancePassword.isEmpty() && userName == TKorvalis::MaintenanceUser &&
+    if (!s.MaintenancePassword.isEmpty() &&
+        userName.compare(TKorvalis::MaintenanceUser, Qt::CaseInsensitive) == 0 &&
         password == s.MaintenancePassword) {
         s.UserID = 1;
         s.ProgrammerMode = true;
         return s.UserID;
     }
 
-    // The user name is compared exactly, letter case included.
+    // The user name is compared without regard to letter case: the login box
+    // sends what is typed in upper case, and operators are stored in the case
+    // they were named in. Should two stored names differ only in case (made
+    // before names were checked), the one written exactly as typed is taken.
     QSqlQuery q = runSql(s.db(), uR"(SELECT "UserID", "Password" FROM "Operators"
-                                      WHERE "NicName" = ? COLLATE BINARY ORDER BY "UserID" LIMIT 1)"_s,
-                         {userName});
+                                      WHERE "NicName" = ? COLLATE NOCASE
+                                      ORDER BY "NicName" = ? COLLATE BINARY DESC, "UserID" LIMIT 1)"_s,
+                         {userName, userName});
     // An unknown name goes the same way as a known one (hashing, presence
     // check), so that the time of its answer does not tell it apart.
     const bool known = q.next();

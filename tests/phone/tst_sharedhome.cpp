@@ -14,6 +14,7 @@
 #include "tests/support/ostravelprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -140,6 +141,66 @@ private slots:
         logIn(c);
         QCOMPARE(DataSources().dbq(DataSources::Main), first);
         QCOMPARE(DataSources().dbq(DataSources::Veltraxon), byHand);
+        dm.Close();
+    }
+
+    // A restore of the period while the telephone program runs: after a
+    // call it holds no file, so the restore goes ahead with one safety copy;
+    // in the middle of a call the restore is refused naming the program and
+    // what to do, and leaves no safety copy.
+    void restoreWithTheTelephoneProgramRunning()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+        const QByteArray key = loadServerKey(serverKeyPath(), &error);
+        QVERIFY2(!key.isEmpty(), qPrintable(error));
+        WireClient c;
+        QVERIFY2(c.connectToServer(QStringLiteral("127.0.0.1"), server.port(), key, &error),
+                 qPrintable(error));
+        QVariantList hello{kHandshakeValue};
+        c.call(QStringLiteral("ExportAll"), hello);
+        logIn(c);
+        // The telephone program reads the period in use.
+        QVERIFY(DataSources().setDbq(DataSources::Veltraxon, DataSources().dbq(DataSources::Main)));
+        teldrum::TDM1 dm;
+        QVERIFY2(dm.Connect(QString(), &error), qPrintable(error));
+        qint64 balance = 0;
+        QVERIFY2(dm.GetCredit(QStringLiteral("105"), &balance, &error), qPrintable(error));
+
+        QTemporaryDir outside;
+        const QString backup = call(c, QStringLiteral("BackUpAcc"), {outside.path()}).toString();
+        QVERIFY2(QFileInfo(backup).isFile(), qPrintable(backup));
+        const auto safetyCopies = [&] {
+            return QDir(outside.path()).entryList({QStringLiteral("AccRestored*")}, QDir::Files).size();
+        };
+        const auto restore = [&]() -> QString {
+            try {
+                call(c, QStringLiteral("RestoreAcc"), {backup});
+            } catch (const ServerError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        // After a call.
+        QCOMPARE(restore(), QString());
+        QCOMPARE(safetyCopies(), 1);
+        // In the middle of one.
+        {
+            teldrum::TDM1::AccountingRead reading(dm);
+            QVERIFY2(reading.ok(&error), qPrintable(error));
+            QVERIFY2(dm.GetCredit(QStringLiteral("105"), &balance, &error), qPrintable(error));
+            const QString refused = restore();
+            QVERIFY2(refused.contains(QStringLiteral("teldrum")) &&
+                         refused.contains(QStringLiteral("دوباره بازيابي كنيد")),
+                     qPrintable(refused));
+            QCOMPARE(safetyCopies(), 1);
+        }
+        // Once the call has ended.
+        QCOMPARE(restore(), QString());
+        QCOMPARE(safetyCopies(), 2);
+        QVERIFY2(dm.GetCredit(QStringLiteral("105"), &balance, &error), qPrintable(error));
         dm.Close();
     }
 };

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 
 using korvalis::PersianKeyMap;
@@ -70,6 +74,48 @@ private slots:
         QTest::keyClicks(server.lineEdit(), "host");
         QCOMPARE(server.currentText(), QString("host"));
 
+        QLineEdit plain;
+        QTest::keyClicks(&plain, "host");
+        QCOMPARE(plain.text(), QString::fromUtf8("اخسف"));
+    }
+
+    // Paths typed into Qt's own dialogs arrive as typed while the map is
+    // Persian: the file dialog's name field and the print dialog's output
+    // file.
+    void pathsInQtDialogs()
+    {
+        PersianKeyMap::instance()->setPersian();
+        const QString path = QStringLiteral("/home/shop/out/cash.pdf");
+
+        QFileDialog files;
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&files));
+        auto *name = files.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        QTest::keyClicks(name, path);
+        QCOMPARE(name->text(), path);
+        files.reject();
+
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir::tempPath() + QStringLiteral("/korvalis-keymap.pdf"));
+        QPrintDialog print(&printer);
+        print.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&print));
+        QLineEdit *output = nullptr;
+        for (QLineEdit *edit : print.findChildren<QLineEdit *>()) {
+            if (edit->isEnabled() && edit->isVisible() && edit->text().endsWith(QLatin1String(".pdf")))
+                output = edit;
+        }
+        QVERIFY(output);
+        output->clear();
+        QTest::keyClicks(output, path);
+        QCOMPARE(output->text(), path);
+        print.reject();
+
+        // Elsewhere the map still applies.
         QLineEdit plain;
         QTest::keyClicks(&plain, "host");
         QCOMPARE(plain.text(), QString::fromUtf8("اخسف"));

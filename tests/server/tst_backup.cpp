@@ -10,8 +10,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace korvalis;
@@ -130,7 +132,8 @@ private slots:
         poster.join();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-        QVERIFY2(QRegularExpression(QStringLiteral("^BKDB14050315_\\d{1,2}_\\d{1,2}_\\d{1,2}\\.db$"))
+        // The name carries the period's number (KORVALIS<n>.db).
+        QVERIFY2(QRegularExpression(QStringLiteral("^BKDB14050315_\\d{1,2}_\\d{1,2}_\\d{1,2}_P\\d+\\.db$"))
                      .match(QFileInfo(path).fileName())
                      .hasMatch(),
                  qPrintable(path));
@@ -233,8 +236,16 @@ private slots:
         // Message 93 names the file chosen.
         const QString notAPeriod = sharedMessageText(SharedMessage::CannotOpenFile);
         QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
-        QTest::newRow("another session open")
-            << 1 << "backup" << true << sharedMessageText(SharedMessage::CannotDoIt);
+        QTest::newRow("another session open") << 1 << "backup" << true << QStringLiteral("نسخه پشتيبان BKDB");
+        // The backup holds another period: both are named, nothing replaced.
+        QTest::newRow("another period")
+            << 1 << "other period" << false
+            << QStringLiteral("نسخه پشتيبان %1 از دوره «سال مالي 1406» (1406/01/01 تا 1406/12/29) است و دوره "
+                              "در حال استفاده «");
+        // A program outside the server (the telephone program in a call)
+        // reads the period: said as such, nothing replaced.
+        QTest::newRow("another program reads the period")
+            << 1 << "held" << false << QStringLiteral("نسخه پشتيبان %1 باز گردانده نشد: برنامه ديگري");
         QTest::newRow("text file") << 1 << "text" << false << notAPeriod;
         QTest::newRow("other database") << 1 << "other" << false << notAPeriod;
         QTest::newRow("relative name") << 1 << "relative" << false << notAPeriod;
@@ -267,7 +278,13 @@ private slots:
             given = Home::dir(QStringLiteral("DB")) + QStringLiteral("/KORVALIS1.db");
         } else if (file == QLatin1String("missing")) {
             given = folder(QStringLiteral("Bk/none.db"));
+        } else if (file == QLatin1String("other period")) {
+            PeriodDb db;
+            QVERIFY(db.open(given));
+            QVERIFY(
+                db.exec("UPDATE info SET info = 'سال مالي 1406', StartDate = 14060101, EndDate = 14061229"));
         }
+        message.replace(QStringLiteral("%1"), QFileInfo(given).fileName());
         QVERIFY(m_f.waitForSessions());
         const QStringList listed = QDir(folder(QStringLiteral("Bk"))).entryList(QDir::Files);
 
@@ -275,6 +292,24 @@ private slots:
         std::unique_ptr<WireClient> other;
         if (otherSession)
             other = m_f.login(2);
+        // A connection of another program, read-only, that has read once.
+        std::optional<QSqlDatabase> reader;
+        const QString readerName = QStringLiteral("another program");
+        if (file == QLatin1String("held")) {
+            reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), readerName);
+            reader->setDatabaseName(m_f.dbPath());
+            reader->setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QVERIFY(reader->open());
+            QSqlQuery q(*reader);
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Account")) && q.next());
+        }
+        const auto closeReader = qScopeGuard([&] {
+            if (reader) {
+                reader->close();
+                reader.reset();
+                QSqlDatabase::removeDatabase(readerName);
+            }
+        });
         // The logins went into the journal; the file itself is not written
         // again until the journal is copied back.
         const QByteArray before = bytesOf(m_f.dbPath());
@@ -282,7 +317,12 @@ private slots:
         QVERIFY2(shown.startsWith(message), qPrintable(shown));
         if (message == sharedMessageText(SharedMessage::CannotOpenFile))
             QVERIFY2(shown.endsWith(QFileInfo(given).fileName()), qPrintable(shown));
-        QCOMPARE(bytesOf(m_f.dbPath()), before);
+        if (otherSession)
+            QVERIFY2(shown.contains(QStringLiteral("كاربر ديگري")), qPrintable(shown));
+        // Refused at the last step, the restore has written the journal back
+        // into the file: the same books, not the same bytes.
+        if (file != QLatin1String("held"))
+            QCOMPARE(bytesOf(m_f.dbPath()), before);
         // The session goes on as before.
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 0.0);
         QCOMPARE(QDir(folder(QStringLiteral("Bk"))).entryList(QDir::Files), listed);

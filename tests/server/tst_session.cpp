@@ -145,8 +145,9 @@ private slots:
                                         << "PW2" << -1;
         QTest::newRow("unknown user") << "NOBODY"
                                       << "PW3" << -1;
-        QTest::newRow("user name case") << "reza"
-                                        << "PW3" << -1;
+        // Stored as "REZA": the name is found whatever its letter case.
+        QTest::newRow("user name in small letters") << "reza"
+                                                    << "PW3" << 3;
         QTest::newRow("empty password") << "REZA"
                                         << "" << -1;
         QTest::newRow("maintenance off") << "SKELDOWAIN"

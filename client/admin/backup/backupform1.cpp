@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QStyle>
@@ -204,10 +205,20 @@ void TBackUpForm1::setFolder(const QString &folder)
     fillFiles();
 }
 
+// Each file of the folder, with the period it holds where its name says
+// ("BKDB14050315_9_5_0_P2.db" holds period 2); the item keeps the bare name.
 void TBackUpForm1::fillFiles()
 {
+    static const QRegularExpression numbered(QStringLiteral(R"(_P(\d+)\.db$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
     ui->FileListBox1->clear();
-    ui->FileListBox1->addItems(databaseFiles(m_folder));
+    for (const QString &name : databaseFiles(m_folder)) {
+        const QRegularExpressionMatch m = numbered.match(name);
+        auto *item = new QListWidgetItem(
+            m.hasMatch() ? QStringLiteral("%1   (دوره %2)").arg(name, m.captured(1)) : name,
+            ui->FileListBox1);
+        item->setData(Qt::UserRole, name);
+    }
 }
 
 QString TBackUpForm1::pathText() const
@@ -221,7 +232,8 @@ QString TBackUpForm1::selectedFile() const
     if (chosen.isEmpty())
         return QString();
     const QListWidgetItem *item = chosen.first();
-    return m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + item->text();
+    return m_folder + (m_folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           item->data(Qt::UserRole).toString();
 }
 
 QString TBackUpForm1::restoreFile() const

@@ -56,9 +56,10 @@ void choose(QWidget *w, const QString &folder, const QString &file = QString())
     form->setFolder(folder);
     if (!file.isEmpty()) {
         auto *list = form->findChild<QListWidget *>(QStringLiteral("FileListBox1"));
-        const auto found = list->findItems(file, Qt::MatchExactly);
+        const auto found =
+            list->model()->match(list->model()->index(0, 0), Qt::UserRole, file, 1, Qt::MatchExactly);
         QVERIFY(!found.isEmpty());
-        list->setCurrentItem(found.first());
+        list->setCurrentRow(found.first().row());
     }
 }
 
@@ -296,6 +297,59 @@ private slots:
         QVERIFY2(refused.startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")) &&
                      refused.endsWith(QStringLiteral("notes.db")) && !refused.contains(m_user.path()),
                  qPrintable(texts.join(QLatin1Char('\n'))));
+        QCOMPARE(State.CurrentUserID, 1);
+    }
+
+    // N221 of another period's backup: the list shows the period each
+    // file holds; the restore is refused naming both periods, no safety copy
+    // is made and the period in use keeps its title.
+    void restoreOfAnotherPeriodIsRefused()
+    {
+        const QString folder = m_user.path() + QStringLiteral("/other");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!makeBackUp(folder).isEmpty());
+        const QString made = folder + QStringLiteral("/Bk14030615");
+        const QString file = QDir(made).entryList({QStringLiteral("BKDB*.db")}, QDir::Files).value(0);
+        const int period = QFileInfo(m_client.periodPath()).baseName().mid(8).toInt();
+        QVERIFY2(file.endsWith(QStringLiteral("_P%1.db").arg(period)), qPrintable(file));
+        {
+            PeriodDb db;
+            QVERIFY(db.open(made + QLatin1Char('/') + file));
+            QVERIFY(
+                db.exec("UPDATE info SET info = 'سال مالي 1402', StartDate = 14020101, EndDate = 14021229"));
+        }
+        m_client.proxy().clear();
+        QStringList texts;
+        QString listed;
+        ModalScript script;
+        script
+            .then("korvalis::TBackUpForm1",
+                  [&](QWidget *w) {
+                      choose(w, made, file);
+                      listed =
+                          w->findChild<QListWidget *>(QStringLiteral("FileListBox1"))->currentItem()->text();
+                      confirm(w);
+                  })
+            .box("Yes", &texts)
+            .box("Yes", &texts)
+            .box("OK", &texts)
+            .login();
+        run(script, [&] { m_main->item(QStringLiteral("N221"))->trigger(); });
+        QCOMPARE(listed, QStringLiteral("%1   (دوره %2)").arg(file).arg(period));
+        const QString refused = texts.value(2).section(QLatin1Char('|'), 0, 0);
+        QVERIFY2(refused.contains(QStringLiteral("«سال مالي 1402» (1402/01/01 تا 1402/12/29)")) &&
+                     refused.contains(QStringLiteral("«سال مالي 1403» (1403/01/01 تا 1403/12/29)")) &&
+                     refused.contains(file),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
+        QVERIFY(QDir(made).entryList({QStringLiteral("AccRestored*.db")}, QDir::Files).isEmpty());
+        {
+            // A connection of its own, closed again: an open one would hold the period.
+            PeriodDb db;
+            QVERIFY(db.open(m_client.periodPath()));
+            QSqlQuery q(db.database());
+            QVERIFY(q.exec(QStringLiteral("SELECT info FROM info")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("سال مالي 1403"));
+        }
         QCOMPARE(State.CurrentUserID, 1);
     }
 

@@ -8,15 +8,18 @@
 #include "client/shell/accessibleinputs.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
+#include "client/shell/login.h"
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
+#include "common/core/jalali.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/modalscript.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -151,6 +154,59 @@ private slots:
         // The names stay as they were.
         QCOMPARE(m_client.value(u"SELECT LastName FROM Operators WHERE UserID = 1"_s).toString().isEmpty(),
                  earlierPeriod);
+    }
+
+    // An operator added in small letters is stored as typed and logs in by
+    // the login box typing the same letters (the box sends them in capitals;
+    // the server ignores letter case).
+    void operatorInSmallLettersLogsIn()
+    {
+        QVERIFY(
+            m_client.sql(u"INSERT OR REPLACE INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) "
+                         "VALUES (2, 'فروشنده', '', '')"_s));
+        QAction *entry = menuEntry({u"كاربر"_s, u"تغيير رمز"_s});
+        QVERIFY(entry);
+        QStringList shown;
+        ModalScript script;
+        script
+            .then("korvalis::TModifyUserForm1",
+                  [&](QWidget *w) {
+                      QTest::mouseClick(child<QWidget>(w, "DBGrid1"), Qt::LeftButton);
+                      QTest::keyClick(child<QWidget>(w, "DBGrid1"), Qt::Key_Insert);
+                      const std::pair<const char *, QString> typed[] = {{"DBEdit1", u"Rezaei"_s},
+                                                                        {"DBEdit2", u"Ali"_s},
+                                                                        {"DBEdit3", u"ali"_s},
+                                                                        {"Edit5", u"pw7"_s},
+                                                                        {"Edit6", u"pw7"_s}};
+                      for (const auto &[name, text] : typed) {
+                          auto *edit = child<QLineEdit>(w, name);
+                          edit->setFocus(Qt::TabFocusReason);
+                          QTest::keyClicks(edit, text);
+                      }
+                      auto *level = child<QComboBox>(w, "DBLookupComboBox1");
+                      level->hidePopup();
+                      level->setCurrentIndex(level->findData(2));
+                      QTest::mouseClick(child<QPushButton>(w, "BitBtn1"), Qt::LeftButton);
+                  })
+            .box("Yes", &shown)
+            .then("korvalis::TModifyUserForm1",
+                  [](QWidget *w) { QTest::mouseClick(child<QPushButton>(w, "BitBtn2"), Qt::LeftButton); });
+        entry->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 15000);
+        QCOMPARE(shown.size(), 1);
+        const int id =
+            m_client.value(u"SELECT UserID FROM Operators WHERE NicName = 'ali' COLLATE BINARY"_s).toInt();
+        QVERIFY(id > 1);
+
+        // The login box sends what is typed in capitals; the server finds
+        // the operator stored in small letters.
+        TLogin box;
+        box.show();
+        auto *name = child<QLineEdit>(&box, "Edit1");
+        QTest::keyClicks(name, u"ali"_s);
+        QCOMPARE(name->text(), u"ALI"_s);
+        box.close();
+        QCOMPARE(loginElsewhere(name->text(), u"PW7"_s), id);
     }
 };
 

@@ -15,10 +15,12 @@
 #include "client/trade/windows.h"
 #include "platform/core/registry.h"
 #include "tests/client/trade/tradefixture.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -101,6 +103,8 @@ class TstInvoicePrint : public QObject
 private slots:
     void initTestCase()
     {
+        // No print system answers here: no printer, none the default.
+        qputenv("CUPS_SERVER", QDir::tempPath().toLocal8Bit() + "/korvalis-no-cups.sock");
         QString error;
         QVERIFY2(m_trade.start(&error), qPrintable(error));
         registerTradeWindows();
@@ -267,6 +271,33 @@ private slots:
         printSale(12);
         QVERIFY(TDynamicfactorForm1::instance());
         QCOMPARE(TDynamicfactorForm1::instance()->layoutScale(), 2.587);
+    }
+
+    // With no usable printer (no print system answers, so no default
+    // printer), the invoice's print says so in Persian and offers the
+    // print dialog, where a PDF file can be chosen.
+    void printerThatCannotStartIsTold()
+    {
+        setProperties(PrintProperties::A5, 210, 1);
+        QStringList shown;
+        QString offered;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                offered = QString::fromLatin1(d->metaObject()->className());
+                d->reject();
+            }
+        });
+        watch.start();
+        answer({u"Yes"_s}, &shown);
+        printSale(12);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        watch.stop();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(u"چاپ انجام نشد: هيچ چاپگر پيش فرضي در سيستم تعريف نشده است."_s),
+                 qPrintable(shown.first()));
+        QCOMPARE(offered, u"QPrintDialog"_s);
     }
 
     // Nothing prints for number 0 on a closed header, an invoice without

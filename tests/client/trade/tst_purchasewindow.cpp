@@ -526,6 +526,28 @@ private slots:
         }
         QVERIFY(!callsOf(u"CloseBuyFactor"_s).isEmpty());
     }
+
+    // Last, as the purchase it saves moves the stock other cases count.
+    // Keyboard only: Tab from the last total to "تاييد" and Enter saves the
+    // invoice; the row's "ثبت", the window's default button, does not run.
+    void enterOnTheFocusedConfirmSaves()
+    {
+        typedPurchase(u"5120"_s);
+        if (QTest::currentTestFailed())
+            return;
+        auto *confirmButton = w<QPushButton>("BitBtn2");
+        QCOMPARE(confirmButton->text(), u"تاييد"_s);
+        form().activateWindow();
+        w<QWidget>("Edit14")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w<QWidget>("Edit14"), Qt::Key_Tab);
+        QCOMPARE(form().focusWidget(), confirmButton);
+        m_client.proxy().clear();
+        const QStringList shown =
+            answered({u"Yes"_s, u"OK"_s, u"No"_s}, [&] { QTest::keyClick(confirmButton, Qt::Key_Return); });
+        QCOMPARE(shown.value(0), u"آيا اطلاعات ثبت شود؟"_s);
+        QVERIFY(callsOf(u"NewBuyDetTrash"_s).isEmpty());
+        QCOMPARE(count(u"SELECT COUNT(*) FROM BuyFactor WHERE BFactNum = '5120'"_s), 1);
+    }
 };
 
 QTEST_MAIN(TstPurchaseWindow)
