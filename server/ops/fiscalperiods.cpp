@@ -168,16 +168,15 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
         refuse(SharedMessage::CannotDoIt,
                QStringLiteral("The backup folder must be a full path: \"%1\"").arg(c.text(u"Folder")));
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        refuseNamingFile(u"پوشه پشتيبان %1 ساخته نشد؛ پوشه اي را انتخاب كنيد كه پوشه بالاي آن وجود دارد."_s,
-                         QFileInfo(folder).fileName(),
-                         QStringLiteral("Cannot create the backup folder %1").arg(folder));
+        refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
+               QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString source = periodFile(s.ActiveAccPath);
     const QString target =
         folder + QLatin1Char('/') +
         backupFileName(QStringLiteral("BKDB"), ServerState::ServerWorkingDate.load(), QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
-        refuse(SharedMessage::CannotDoIt, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+        refuse(ServerMessage::PeriodInUse, {}, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
     // What a killed backup into this folder left goes first.
     removeCopyLeftovers(folder);
     PeriodDb db;
@@ -187,9 +186,8 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
             AddException(error);
             refuse(db.failedText());
         }
-        refuseNamingFile(
-            u"نسخه پشتيبان %1 نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه آن را بررسي كنيد."_s,
-            QFileInfo(target).fileName(), QStringLiteral("BackUpAcc: %1").arg(error));
+        refuse(ServerMessage::BackupNotWritten, {QFileInfo(target).fileName()},
+               QStringLiteral("BackUpAcc: %1").arg(error));
     }
     c.setResult(target);
 }
@@ -242,7 +240,7 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
 
     FileHold hold(target);
     if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
-        refuse(SharedMessage::CannotDoIt,
+        refuse(ServerMessage::PeriodInUse, {},
                QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
     struct Reservation
     {
@@ -256,10 +254,8 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     {
         PeriodDb db;
         if (!db.open(target, &error) || !writeCheckedCopy(db, safety, &error))
-            refuseNamingFile(u"نسخه ايمني %1 پيش از بازيابي نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه "
-                             u"نسخه پشتيبان را بررسي كنيد."_s,
-                             QFileInfo(safety).fileName(),
-                             QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
+            refuse(ServerMessage::SafetyCopyNotWritten, {QFileInfo(safety).fileName()},
+                   QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
     }
     // The backup, whole and checked, beside the period file.
     const QString incoming = target + QStringLiteral(".restore");
@@ -287,11 +283,13 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     ServerState::releaseFile(target);
     if (own && !s.connectDb())
         AddException(s.connectError());
+    if (!replaced && journalLeft)
+        refuse(ServerMessage::PeriodInUse, {},
+               QStringLiteral("RestoreAcc: %1 was not replaced (another program still has it open)")
+                   .arg(target));
     if (!replaced)
-        refuse(SharedMessage::CannotDoIt,
-               QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
-                   .arg(target, journalLeft ? QStringLiteral("another program still has it open")
-                                            : QStringLiteral("rename failed")));
+        refuse(ServerMessage::PeriodFolderReadOnly, {},
+               QStringLiteral("RestoreAcc: %1 was not replaced (rename failed)").arg(target));
     c.setResult(safety);
 }
 

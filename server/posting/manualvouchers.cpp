@@ -66,7 +66,8 @@ void checkManualVoucherChange(TKorvalis &s, int sanadNum)
 void LoadSanadIntoTrash(Posting &p, int sanadNum)
 {
     if (!queryValue(p.db(), uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum}).isValid())
-        refuse(QStringLiteral("Voucher %1 does not exist: nothing is loaded").arg(sanadNum));
+        refuse(ServerMessage::VoucherMissing, {QString::number(sanadNum)},
+               QStringLiteral("Voucher %1 does not exist: nothing is loaded").arg(sanadNum));
     const int user = p.session().UserID;
     runSql(p.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {-user});
     runSql(p.db(), uR"(UPDATE "AccTrash" SET "UserID" = ? WHERE "UserID" = ?)"_s, {-user, user});
@@ -93,7 +94,7 @@ void checkMoienUnused(PeriodDb &db, int moien)
                     OR EXISTS (SELECT 1 FROM "AccTrash" WHERE "MoienNo" = ?))"_s,
                                      {moien, moien, moien});
     if (used.isValid())
-        throw std::runtime_error(std::string("امكان اعمال تغييرات وجود ندارد."));
+        refuse(ServerMessage::ChangesNotApplied, {}, u"Account %1 is used by vouchers"_s.arg(moien));
 }
 
 } // namespace korvalis

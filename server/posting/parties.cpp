@@ -155,7 +155,8 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         // removing the group would leave them under a group that is gone.
         if (coll != 0 &&
             queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Coll" = ? LIMIT 1)"_s, {coll}).isValid())
-            refuse(QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
+            refuse(ServerMessage::PartyGroupInUse, {QString::number(cgid)},
+                   QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
                        .arg(cgid));
         runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
         runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});

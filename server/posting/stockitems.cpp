@@ -79,14 +79,22 @@ void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bo
         if (const int items =
                 queryValue(db, uR"(SELECT COUNT(*) FROM "Storage" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
                     .toInt())
-            refuse(QStringLiteral("Item group %1 cannot be deleted: %2 items belong to it")
-                       .arg(tafziliNo)
-                       .arg(items));
+            refuse(
+                ServerMessage::ItemGroupInUse,
+                {queryValue(db, uR"(SELECT "GroupName" FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
+                     .toString(),
+                 QString::number(items)},
+                QStringLiteral("Item group %1 cannot be deleted: %2 items belong to it")
+                    .arg(tafziliNo)
+                    .arg(items));
         if (queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "TafziliNo" = ? AND "MoienNo" IN (?, ?, ?)
                                 LIMIT 1)"_s,
                        {tafziliNo, kGroupAccounts[0], kGroupAccounts[1], kGroupAccounts[2]})
                 .isValid())
             refuse(
+                ServerMessage::ItemGroupHasVouchers,
+                {queryValue(db, uR"(SELECT "GroupName" FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
+                     .toString()},
                 QStringLiteral("Item group %1 cannot be deleted: vouchers have rows on its detail accounts")
                     .arg(tafziliNo));
         runSql(db, uR"(DELETE FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo});
@@ -117,7 +125,8 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
     if (barCode.isEmpty())
         refuse(QStringLiteral("The barcode is empty"));
     if (!queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId}).isValid())
-        refuse(QStringLiteral("Item %1 does not exist").arg(itemId));
+        refuse(ServerMessage::ItemMissing, {QString::number(itemId)},
+               QStringLiteral("Item %1 does not exist").arg(itemId));
 
     const QVariant other = queryValue(
         db,
@@ -128,10 +137,16 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
                          .isValid();
     if (own) {
         if (!isDefault)
-            refuse(QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode).arg(itemId));
+            refuse(ServerMessage::BarcodeOfThisItem, {barCode},
+                   QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode).arg(itemId));
     } else {
         if (other.isValid())
             refuse(
+                ServerMessage::BarcodeOfAnotherItem,
+                {barCode, queryValue(db, uR"(SELECT TRIM("ItemName" || ' ' || COALESCE("Model", ''))
+                                            FROM "Storage" WHERE "ItemID" = ?)"_s,
+                                     {other})
+                              .toString()},
                 QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode, other.toString()));
         const bool first =
             !queryValue(db, uR"(SELECT 1 FROM "BarCode" WHERE "ItemID" = ?)"_s, {itemId}).isValid();

@@ -30,7 +30,8 @@ int TransferWriter::partyMoien(int cid)
 {
     const int moien = GetCustomerMoien(m_posting.db(), cid);
     if (moien == 0)
-        refuse(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
+        refuse(ServerMessage::PartyMissing, {QString::number(cid)},
+               QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
     return moien;
 }
 
@@ -94,7 +95,8 @@ int transferVoucher(PeriodDb &db, int hno)
 {
     const QVariant s = queryValue(db, uR"(SELECT "SanadNum" FROM "Havaleh" WHERE "HNO" = ?)"_s, {hno});
     if (!s.isValid())
-        refuse(QStringLiteral("Transfer %1 does not exist").arg(hno));
+        refuse(ServerMessage::TransferMissing, {QString::number(hno)},
+               QStringLiteral("Transfer %1 does not exist").arg(hno));
     return s.toInt();
 }
 
@@ -160,7 +162,8 @@ int TransferWriter::paymentVoucher(int sanadNum)
         return VoucherWriter(m_posting).NewSanadRecord();
     if (!queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum})
              .isValid())
-        refuse(QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
+        refuse(ServerMessage::VoucherMissing, {QString::number(sanadNum)},
+               QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
     clearVoucher(sanadNum);
     return sanadNum;
 }

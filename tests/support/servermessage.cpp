@@ -45,8 +45,9 @@ QString serverDetail(const std::function<void()> &f)
     try {
         f();
     } catch (const ServerError &e) {
-        const QString logged =
-            e.shared() == messageNumber(SharedMessage::CannotDoIt) ? firstEntrySince(before) : QString();
+        const QString logged = e.shared() == messageNumber(SharedMessage::CannotDoIt) || e.server() > 0
+                                   ? firstEntrySince(before)
+                                   : QString();
         return logged.isEmpty() ? e.message() : logged;
     }
     return QString();
