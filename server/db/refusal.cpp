@@ -435,11 +435,11 @@ QString failureLogLine(const QString &detail)
 
 wire::Failure clientFailure(const QString &text)
 {
-    // A text made of a message of the server's catalogue, passed on as text.
-    if (const auto told = serverMessageOf(text)) {
-        logFailureText(failureLogLine(text));
+    // A text made of a message of the server's catalogue, passed on as text:
+    // what it tells was logged where it was found (a failed sync, a file
+    // that would not open), once, not for every request it answers.
+    if (const auto told = serverMessageOf(text))
         return toldFailure(told->first, told->second);
-    }
     logFailureText(failureLogLine(text));
     wire::Failure failure;
     failure.text = sharedMessageText(SharedMessage::CannotDoIt);

@@ -234,7 +234,7 @@ private slots:
         const QString notAPeriod = sharedMessageText(SharedMessage::CannotOpenFile);
         QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
         QTest::newRow("another session open")
-            << 1 << "backup" << true << sharedMessageText(SharedMessage::CannotDoIt);
+            << 1 << "backup" << true << serverMessageText(ServerMessage::PeriodInUse);
         QTest::newRow("text file") << 1 << "text" << false << notAPeriod;
         QTest::newRow("other database") << 1 << "other" << false << notAPeriod;
         QTest::newRow("relative name") << 1 << "relative" << false << notAPeriod;

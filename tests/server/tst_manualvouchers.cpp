@@ -272,7 +272,7 @@ private slots:
         if (!use.isEmpty())
             m_f.rows(use);
         auto c = m_f.login(1);
-        const QString message = serverDetail([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
+        const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
         QCOMPARE(message.isEmpty(), deleted);
         if (!deleted)
             QCOMPARE(message, QStringLiteral("امكان اعمال تغييرات وجود ندارد."));
