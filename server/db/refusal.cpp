@@ -81,6 +81,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::OperatorNeedsName,
     ServerMessage::FirstOperatorKept,
     ServerMessage::NoFreeAccountNumber,
+    ServerMessage::DocumentVoucher,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -196,6 +197,8 @@ QString serverTemplate(ServerMessage message)
         return u"نامها، نام كاربري و سطح دسترسي مدير سيستم (اپراتور شماره يك) تغيير نمي كند و حذف نمي شود."_s;
     case ServerMessage::NoFreeAccountNumber:
         return u"در گروه حساب %1 شماره حساب معين آزادي باقي نمانده است."_s;
+    case ServerMessage::DocumentVoucher:
+        return u"اين سند%1مي باشد.\r\r\nامكان اعمال تغييرات وجود ندارد."_s;
     case ServerMessage::InstalmentMissing:
         return u"قسط %1 وجود ندارد؛ ممكن است كاربر ديگري فاكتور آن را اصلاح يا حذف كرده باشد."_s;
     case ServerMessage::PeriodBeingRestored:
@@ -344,6 +347,11 @@ Refusal::Refusal(ServerMessage message, const QStringList &arguments, const QStr
 bool isServerMessageText(const QString &text)
 {
     return serverMessageOf(text).has_value();
+}
+
+bool isServerMessageText(const QString &text, ServerMessage message)
+{
+    return argumentsOf(message, text).has_value();
 }
 
 QString serverMessageText(ServerMessage message, const QStringList &arguments)

@@ -81,12 +81,15 @@ enum class ServerMessage : int
     OperatorNeedsName = 48,        // an operator without a user name
     FirstOperatorKept = 49,        // the first operator (the administrator) keeps its names and level
     NoFreeAccountNumber = 50,      // %1 the account group: no free ledger account number left
+    DocumentVoucher = 51,          // %1 the document the voucher belongs to (VoucherOriginText)
 };
 
 // The text of server message `message` with its arguments in place.
 QString serverMessageText(ServerMessage message, const QStringList &arguments = {});
 // Whether `text` is a whole text of a server message (serverMessageText()).
 bool isServerMessageText(const QString &text);
+// Whether `text` is a whole text of server message `message`.
+bool isServerMessageText(const QString &text, ServerMessage message);
 
 // A call the server refuses: a rule of the business, a right the operator
 // lacks, a value it cannot take. Every refusal of the server's operations is

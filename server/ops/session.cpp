@@ -271,7 +271,8 @@ void GotoBackUp(TKorvalis &s, CallArgs &c)
         ServerState::SetBackUp(before);
         s.connectDb();
         // The copy the operator chose to view is named by its file name.
-        if (intoBackup && !isServerMessageText(error))
+        if (intoBackup &&
+            (!isServerMessageText(error) || isServerMessageText(error, ServerMessage::PeriodDamaged)))
             refuseNamingFile(SharedMessage::CannotOpenFile,
                              QFileInfo(DataSources().dbq(DataSources::BackUp)).fileName(),
                              QStringLiteral("GotoBackUp: %1").arg(error));

@@ -57,10 +57,12 @@ void checkManualVoucherChange(TKorvalis &s, int sanadNum)
         queryValue(s.db(), uR"(SELECT 1 FROM "AccDetail" WHERE "SanadNum" = ? LIMIT 1)"_s, {sanadNum})
             .isValid();
     if (hasRows && operatorAccessLevel(s) != AdministratorLevel)
-        throw std::runtime_error(menuRightRefusal().toStdString());
+        refuse(SharedMessage::NoAccess,
+               u"Voucher %1 has rows: only an administrator changes it"_s.arg(sanadNum));
     const int origin = VoucherOrigin(s.db(), sanadNum);
     if (origin != VoucherOriginCode::None)
-        throw std::runtime_error(voucherOriginRefusal(origin).toStdString());
+        refuse(ServerMessage::DocumentVoucher, {VoucherOriginText(origin)},
+               u"Voucher %1 belongs to a document (origin %2)"_s.arg(sanadNum).arg(origin));
 }
 
 void LoadSanadIntoTrash(Posting &p, int sanadNum)

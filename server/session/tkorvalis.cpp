@@ -267,10 +267,15 @@ bool TKorvalis::connectDb()
     // path goes to the log.
     if (!opened) {
         ServerState::fileClosed(path);
-        m_connectError = error.contains(QLatin1String("readonly"), Qt::CaseInsensitive)
-                             ? serverMessageText(ServerMessage::PeriodFolderReadOnly)
-                             : serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
-        AddException(error);
+        if (isServerMessageText(error)) {
+            m_connectError = error; // the period's failure, told as found
+        } else {
+            m_connectError =
+                error.contains(QLatin1String("readonly"), Qt::CaseInsensitive)
+                    ? serverMessageText(ServerMessage::PeriodFolderReadOnly)
+                    : serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
+            AddException(error);
+        }
         return false;
     }
     if (!m_db.isOpen() || !SerialTmpWriter::createSerialTmp(m_db, &error)) {

@@ -224,7 +224,7 @@ private slots:
         m_f.scratchRow(2, 2, 1101, 0, -90, QStringLiteral("c"));
         const QList<QVariantList> before = snapshot();
         auto c = m_f.login(2);
-        QCOMPARE(serverDetail([&] { call(*c, op, {7}); }), message);
+        QCOMPARE(serverMessage([&] { call(*c, op, {7}); }), message);
         QCOMPARE(snapshot(), before);
     }
 
