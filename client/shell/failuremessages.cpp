@@ -14,20 +14,12 @@ QString sharedText(SharedMessage message)
     return entry ? entry->text(QString()) : QString();
 }
 
-// Whether the text is written for the operator: Persian.
-bool isPersian(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.script() == QChar::Script_Arabic && c.isLetter())
-            return true;
-    return false;
-}
-
 } // namespace
 
-QString serverFailureMessage(const QString &text)
+QString serverFailureMessage(const wire::Failure &failure)
 {
-    return isPersian(text) ? text : sharedText(SharedMessage::CannotDoIt);
+    const bool catalogued = failure.shared > 0 || failure.window > 0 || failure.server > 0;
+    return catalogued ? failure.text : sharedText(SharedMessage::CannotDoIt);
 }
 
 QString failureMessage(const std::exception &failure)
@@ -35,9 +27,9 @@ QString failureMessage(const std::exception &failure)
     if (const auto *server = dynamic_cast<const ServerError *>(&failure)) {
         if (server->code() == QLatin1String("timeout") || server->code() == QLatin1String("connection"))
             return sharedText(SharedMessage::NoServerAnswer);
-        return serverFailureMessage(server->message());
+        return server->catalogued() ? server->message() : sharedText(SharedMessage::CannotDoIt);
     }
-    return serverFailureMessage(QString::fromUtf8(failure.what()));
+    return sharedText(SharedMessage::CannotDoIt);
 }
 
 } // namespace korvalis

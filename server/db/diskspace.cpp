@@ -1,6 +1,7 @@
 #include "server/db/diskspace.h"
 
 #include "common/core/errorlog.h"
+#include "server/db/refusal.h"
 #include "server/db/writequeue.h"
 
 #include <QDir>
@@ -95,22 +96,14 @@ qint64 DiskSpace::freeBytes(const QString &path)
     return qint64(quint64(fs.f_bavail) * quint64(fs.f_frsize));
 }
 
-QString DiskSpace::noSpaceSentence()
-{
-    return QStringLiteral("روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد.");
-}
-
 QString DiskSpace::writeRefusedText()
 {
-    return QStringLiteral(
-        "عمليات مورد نظر انجام نشد: روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز "
-        "كنيد و دوباره سعي كنيد.");
+    return serverMessageText(ServerMessage::DiskFullWrite);
 }
 
 QString DiskSpace::openRefusedText()
 {
-    return QStringLiteral("دوره مالي باز نشد: روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد و "
-                          "دوباره وارد شويد.");
+    return serverMessageText(ServerMessage::DiskFullOpen);
 }
 
 } // namespace korvalis

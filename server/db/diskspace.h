@@ -44,10 +44,7 @@ void roomAgain(const QString &database);
 // an unprivileged writer may use, in bytes; -1 when it cannot be read.
 qint64 freeBytes(const QString &path);
 
-// ---- What the operator reads ----
-// The advice of every message about a full disk (also that of a failed
-// sync for want of space): no room is left on the server's disk, make some.
-QString noSpaceSentence();
+// ---- What the operator reads (messages of the server's catalogue) ----
 // A request that failed because a write of it met a full disk.
 QString writeRefusedText();
 // A session that could not open its period because the disk is full (a

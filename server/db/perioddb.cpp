@@ -378,27 +378,15 @@ QString PeriodDb::failedText()
     if (m_writeQueue && m_writeQueue->fileChanged()) {
         // The copy of the books, or (the file itself was cut or written
         // over) their WAL under the copy's name: by its file name alone.
-        QString kept = QFileInfo(keptCopyPath()).fileName();
-        const QString keeps =
-            m_writeQueue->booksIntact()
-                ? QStringLiteral(
-                      "دفاتري كه سرويس دهنده باز داشت در فايل %1 كنار آن در پوشه DB نگه داشته مي شود.")
-                : QStringLiteral(
-                      "ثبت هاي پس از آخرين نوشتن در فايل دوره در فايل %1 كنار آن در پوشه DB نگه داشته "
-                      "مي شود.");
-        if (!m_writeQueue->booksIntact())
-            kept = kept.left(kept.size() - 3) + QStringLiteral(".wal");
-        return QStringLiteral(
-                   "فايل دوره مالي %1 در حين كار سرويس دهنده عوض شد: فايل ديگري به جاي آن گذاشته "
-                   "شد، يا آن را بريدند يا روي آن نوشتند. از اين پس هيچ ثبتي در اين دوره پذيرفته "
-                   "نمي شود و گزارشي از آن داده نمي شود. %2 همه كاربران از اين دوره خارج شوند؛ پس از "
-                   "آن فايلي كه اكنون به جاي آن است باز مي شود.")
-            .arg(periodName(), keeps.arg(kept));
+        const QString kept = QFileInfo(keptCopyPath()).fileName();
+        if (kept.isEmpty())
+            return serverMessageText(ServerMessage::PeriodFileChanged, {periodName()});
+        if (m_writeQueue->booksIntact())
+            return serverMessageText(ServerMessage::PeriodFileChangedBooksKept, {periodName(), kept});
+        return serverMessageText(ServerMessage::PeriodFileChangedWalKept,
+                                 {periodName(), kept.left(kept.size() - 3) + QStringLiteral(".wal")});
     }
-    return QStringLiteral("دوره مالي %1 روي ديسك نوشته نشد. تا همه كاربران از اين دوره خارج شوند و دوباره "
-                          "وارد شوند (يا سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود و "
-                          "گزارشي كه بر ثبت هاي تازه آن تكيه دارد نيز داده نمي شود. %2")
-        .arg(periodName(), diskAdvice());
+    return serverMessageText(diskMessage(ServerMessage::PeriodNotWritten), {periodName()});
 }
 
 QString PeriodDb::unreachableText(const QString &path)
@@ -406,15 +394,17 @@ QString PeriodDb::unreachableText(const QString &path)
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 || errno == ENOENT || errno == ENOTDIR)
         return QString();
-    return QStringLiteral("پوشه دفاتر سرويس دهنده (DB) اكنون در دسترس سرويس دهنده نيست و دوره مالي باز نشد. "
-                          "دسترسي سرويس دهنده به اين پوشه را برگردانيد و دوباره وارد شويد.");
+    return serverMessageText(ServerMessage::PeriodFolderUnreachable);
 }
 
-QString PeriodDb::diskAdvice() const
+ServerMessage PeriodDb::diskMessage(ServerMessage failed) const
 {
+    const bool posted = failed == ServerMessage::PostedNotOnDisk;
     if (m_writeQueue && m_writeQueue->noSpaceLeft())
-        return DiskSpace::noSpaceSentence();
-    return QStringLiteral("ديسك سرويس دهنده در نوشتن خطا داد؛ آن را بررسي كنيد.");
+        return posted ? ServerMessage::PostedNotOnDiskNoSpace : ServerMessage::PeriodNotWrittenNoSpace;
+    if (m_writeQueue && m_writeQueue->readOnly())
+        return posted ? ServerMessage::PostedNotOnDiskReadOnly : ServerMessage::PeriodNotWrittenReadOnly;
+    return failed;
 }
 
 bool PeriodDb::fileChanged()
@@ -634,12 +624,9 @@ bool WriteTransaction::waitForDisk(QString *error)
     }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));
-    m_error =
-        m_db.fileChanged()
-            ? m_db.failedText()
-            : QStringLiteral("سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از "
-                             "دست برود. %2 پيش از ثبت دوباره، سند را در دفاتر ببينيد.")
-                  .arg(m_db.periodName(), m_db.diskAdvice());
+    m_error = m_db.fileChanged()
+                  ? m_db.failedText()
+                  : serverMessageText(m_db.diskMessage(ServerMessage::PostedNotOnDisk), {m_db.periodName()});
     if (error)
         *error = m_error;
     return false;
@@ -686,10 +673,7 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     }
     if (!end(&reason)) {
         AddException(QStringLiteral("After a commit on %1: %2").arg(m_db.path(), reason));
-        m_error =
-            QStringLiteral("سند در دوره مالي %1 ثبت شد، اما اتصال سرويس دهنده به اين دوره به نوشتن كامل روي "
-                           "ديسك برنگشت. از برنامه خارج شويد، دوباره وارد شويد و سند را در دفاتر ببينيد.")
-                .arg(m_db.periodName());
+        m_error = serverMessageText(ServerMessage::PostedConnectionLost, {m_db.periodName()});
         if (error)
             *error = m_error;
         return false;

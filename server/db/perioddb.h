@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/db/periodvfs.h"
+#include "server/db/refusal.h"
 #include "server/db/statementcache.h"
 #include "server/db/writequeue.h"
 
@@ -191,9 +192,10 @@ public:
     // known to be on disk, on a failed period: what happened, to which period
     // and what to do.
     QString failedText();
-    // What the operator is told of the disk after a failed sync: no space
-    // left on it (ENOSPC, EDQUOT), or a failure to check.
-    QString diskAdvice() const;
+    // The message `failed` (PeriodNotWritten, PostedNotOnDisk) in the form
+    // that tells what the disk did at the failed sync: no space left on it
+    // (ENOSPC, EDQUOT), read-only (EROFS), or an error to check.
+    ServerMessage diskMessage(ServerMessage failed) const;
 
     // ---- The period file changed under the server ----
     // Whether the file at the period's path is no longer the one the

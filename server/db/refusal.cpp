@@ -2,6 +2,8 @@
 
 #include "common/core/errorlog.h"
 
+#include <QRegularExpression>
+#include <array>
 #include <utility>
 
 namespace korvalis {
@@ -11,6 +13,291 @@ using namespace Qt::StringLiterals;
 namespace {
 
 thread_local HeldFailureLog *t_held = nullptr;
+thread_local FailureContext *t_context = nullptr;
+
+// The sentence of a failed sync's message that says what to do with the disk.
+QString diskAdvice(ServerMessage message)
+{
+    switch (message) {
+    case ServerMessage::PeriodNotWrittenNoSpace:
+    case ServerMessage::PostedNotOnDiskNoSpace:
+        return u"روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد."_s;
+    case ServerMessage::PeriodNotWrittenReadOnly:
+    case ServerMessage::PostedNotOnDiskReadOnly:
+        return u"ديسك سرويس دهنده فقط خواندني شده است؛ اجازه نوشتن روي آن را بازگردانيد."_s;
+    default:
+        return u"ديسك سرويس دهنده در نوشتن خطا داد؛ آن را بررسي كنيد."_s;
+    }
+}
+
+constexpr std::array kServerMessages = {
+    ServerMessage::NotLoggedIn,
+    ServerMessage::InvoiceNotOpened,
+    ServerMessage::InvoiceDeleted,
+    ServerMessage::InvoiceChanged,
+    ServerMessage::InvoiceMissing,
+    ServerMessage::InstalmentCollected,
+    ServerMessage::InvoiceChequeMoved,
+    ServerMessage::BarcodeOfAnotherItem,
+    ServerMessage::BarcodeOfThisItem,
+    ServerMessage::ChequeStateChanged,
+    ServerMessage::ChequeMissing,
+    ServerMessage::PeriodInUse,
+    ServerMessage::PeriodFolderReadOnly,
+    ServerMessage::PeriodDamaged,
+    ServerMessage::ReportsFileMissing,
+    ServerMessage::ReportsFileUnreadable,
+    ServerMessage::PeriodFileChanged,
+    ServerMessage::PeriodNotWritten,
+    ServerMessage::PeriodNotWrittenNoSpace,
+    ServerMessage::PeriodNotWrittenReadOnly,
+    ServerMessage::PostedNotOnDisk,
+    ServerMessage::PostedNotOnDiskNoSpace,
+    ServerMessage::PostedNotOnDiskReadOnly,
+    ServerMessage::PostedConnectionLost,
+    ServerMessage::DiskFullWrite,
+    ServerMessage::DiskFullOpen,
+    ServerMessage::BackupFolderNotMade,
+    ServerMessage::BackupNotWritten,
+    ServerMessage::SafetyCopyNotWritten,
+    ServerMessage::OperatorNameTaken,
+    ServerMessage::ChangesNotApplied,
+    ServerMessage::OnlyDepositor,
+    ServerMessage::OnlyCollector,
+    ServerMessage::RowChanged,
+    ServerMessage::ItemMissing,
+    ServerMessage::PartyMissing,
+    ServerMessage::PasswordRefused,
+    ServerMessage::OnlyAdministrator,
+    ServerMessage::VoucherUnbalanced,
+    ServerMessage::ItemGroupInUse,
+    ServerMessage::InstalmentMissing,
+    ServerMessage::PeriodBeingRestored,
+    ServerMessage::ReportsFileNotWritten,
+    ServerMessage::VoucherMissing,
+    ServerMessage::TransferMissing,
+    ServerMessage::PartyGroupInUse,
+    ServerMessage::ItemGroupHasVouchers,
+    ServerMessage::OperatorNeedsName,
+    ServerMessage::FirstOperatorKept,
+    ServerMessage::NoFreeAccountNumber,
+    ServerMessage::DocumentVoucher,
+    ServerMessage::PeriodFileChangedBooksKept,
+    ServerMessage::PeriodFileChangedWalKept,
+    ServerMessage::PeriodFolderUnreachable,
+    ServerMessage::RestoreWhileProgramHolds,
+    ServerMessage::RestoreNotWritten,
+    ServerMessage::RestoreOfAnotherPeriod,
+};
+
+// The catalogue's text of a server message, "%1", "%2" where its arguments go.
+QString serverTemplate(ServerMessage message)
+{
+    switch (message) {
+    case ServerMessage::NotLoggedIn:
+        return u"ابتدا با نام كاربري خود وارد برنامه شويد؛ پيش از ورود، سرويس دهنده درخواستي را انجام نمي دهد."_s;
+    case ServerMessage::InvoiceNotOpened:
+        return u"فاكتور %1 براي اين تغيير باز نشده است؛ آن را دوباره باز كنيد."_s;
+    case ServerMessage::InvoiceDeleted:
+        return u"فاكتور %1 پس از باز شدن، توسط كاربر ديگري حذف شده است؛ تغييرات آن ثبت نشد."_s;
+    case ServerMessage::InvoiceChanged:
+        return u"فاكتور %1 پس از باز شدن، توسط كاربر ديگري اصلاح يا مرجوع شده است؛ تغييرات ثبت نشد. آن را "
+               u"دوباره باز كنيد."_s;
+    case ServerMessage::InvoiceMissing:
+        return u"فاكتور شماره %1 وجود ندارد."_s;
+    case ServerMessage::InstalmentCollected:
+        return u"از فاكتور اقساطي %1 قسطي وصول شده است؛ امكان اصلاح آن وجود ندارد."_s;
+    case ServerMessage::InvoiceChequeMoved:
+        return u"چك %2 فاكتور %1 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين فاكتور وجود ندارد."_s;
+    case ServerMessage::BarcodeOfAnotherItem:
+        return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
+    case ServerMessage::BarcodeOfThisItem:
+        return u"باركد %1 هم اكنون براي اين كالا ثبت شده است."_s;
+    case ServerMessage::ChequeStateChanged:
+        return u"وضعيت چك %1 توسط كاربر ديگري تغيير كرده است؛ وضعيت كنوني آن «%2» است."_s;
+    case ServerMessage::ChequeMissing:
+        return u"چك %1 وجود ندارد؛ ممكن است كاربر ديگري آن را حذف كرده باشد."_s;
+    case ServerMessage::PeriodInUse:
+        return u"دوره مالي هم اكنون نزد كاربر ديگري يا در برنامه ديگري (مانند برنامه تلفن گويا) باز است؛ آن "
+               u"برنامه را ببنديد يا كاربران ديگر از دوره خارج شوند و دوباره سعي كنيد."_s;
+    case ServerMessage::PeriodFolderReadOnly:
+        return u"پوشه دوره هاي مالي روي ديسك سرويس دهنده فقط خواندني است؛ اجازه نوشتن در آن را بررسي كنيد."_s;
+    case ServerMessage::PeriodDamaged:
+        return u"فايل دوره مالي %1 باز نشد: آسيب ديده است يا فايل دوره مالي نيست."_s;
+    case ServerMessage::ReportsFileMissing:
+        return u"فايل گزارشهاي %1 وجود ندارد."_s;
+    case ServerMessage::ReportsFileUnreadable:
+        return u"فايل %1 خوانده نشد: آسيب ديده است يا فايل گزارشها نيست."_s;
+    case ServerMessage::PeriodFileChanged:
+        return u"فايل دوره مالي %1 در حين كار سرويس دهنده عوض شد: فايل ديگري به جاي آن گذاشته شد، يا آن را "
+               u"بريدند يا روي آن نوشتند. از اين پس هيچ ثبتي در اين دوره پذيرفته نمي شود و گزارشي از آن داده "
+               u"نمي شود. دفاتري كه سرويس دهنده باز داشت كنار آن در پوشه دوره هاي مالي نگه داشته مي شود (نام "
+               u"فايل در گزارش خطاهاي سرويس دهنده آمده است). همه كاربران از اين دوره خارج شوند؛ پس از آن "
+               u"فايلي "
+               u"كه اكنون به جاي آن است باز مي شود."_s;
+    case ServerMessage::PeriodNotWritten:
+    case ServerMessage::PeriodNotWrittenNoSpace:
+    case ServerMessage::PeriodNotWrittenReadOnly:
+        return u"دوره مالي %1 روي ديسك نوشته نشد. تا همه كاربران از اين دوره خارج شوند و دوباره وارد شوند "
+               u"(يا "
+               u"سرويس دهنده دوباره اجرا شود) هيچ ثبتي در آن پذيرفته نمي شود و گزارشي كه بر ثبت هاي تازه آن "
+               u"تكيه دارد نيز داده نمي شود. "_s +
+               diskAdvice(message);
+    case ServerMessage::PostedNotOnDisk:
+    case ServerMessage::PostedNotOnDiskNoSpace:
+    case ServerMessage::PostedNotOnDiskReadOnly:
+        return u"سند در دوره مالي %1 ثبت شد، اما نوشتن آن روي ديسك ناموفق بود و ممكن است از دست برود. "_s +
+               diskAdvice(message) + u" پيش از ثبت دوباره، سند را در دفاتر ببينيد."_s;
+    case ServerMessage::PostedConnectionLost:
+        return u"سند در دوره مالي %1 ثبت شد، اما اتصال سرويس دهنده به اين دوره به نوشتن كامل روي ديسك "
+               u"برنگشت. "
+               u"از برنامه خارج شويد، دوباره وارد شويد و سند را در دفاتر ببينيد."_s;
+    case ServerMessage::DiskFullWrite:
+        return u"عمليات مورد نظر انجام نشد: روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد و "
+               u"دوباره سعي كنيد."_s;
+    case ServerMessage::DiskFullOpen:
+        return u"دوره مالي باز نشد: روي ديسك سرويس دهنده جاي خالي نمانده است؛ روي آن جا باز كنيد و دوباره "
+               u"وارد "
+               u"شويد."_s;
+    case ServerMessage::BackupFolderNotMade:
+        return u"پوشه پشتيبان %1 ساخته نشد؛ پوشه اي را انتخاب كنيد كه پوشه بالاي آن وجود دارد."_s;
+    case ServerMessage::BackupNotWritten:
+        return u"نسخه پشتيبان %1 نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه آن را بررسي كنيد."_s;
+    case ServerMessage::SafetyCopyNotWritten:
+        return u"نسخه ايمني %1 پيش از بازيابي نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه نسخه پشتيبان را "
+               u"بررسي كنيد."_s;
+    case ServerMessage::OperatorNameTaken:
+        return u"نام اپراتوري مورد نظر هم اكنون موجود است"_s;
+    case ServerMessage::ChangesNotApplied:
+        return u"امكان اعمال تغييرات وجود ندارد."_s;
+    case ServerMessage::OnlyDepositor:
+        return u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s;
+    case ServerMessage::OnlyCollector:
+        return u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s;
+    case ServerMessage::RowChanged:
+        return u"اين رديف پس از خوانده شدن توسط كاربر ديگري تغيير كرده يا حذف شده است؛ اطلاعات را دوباره "
+               u"بخوانيد."_s;
+    case ServerMessage::ItemMissing:
+        return u"كالاي شماره %1 وجود ندارد؛ ممكن است كاربر ديگري آن را حذف كرده باشد."_s;
+    case ServerMessage::PartyMissing:
+        return u"طرف حساب شماره %1 وجود ندارد؛ ممكن است كاربر ديگري آن را حذف كرده باشد."_s;
+    case ServerMessage::PasswordRefused:
+        return u"كلمه عبور نبايد خالي يا بيش از صد حرف باشد."_s;
+    case ServerMessage::OnlyAdministrator:
+        return u"كلمه عبور كاربر ديگري را تنها مدير سيستم مي تواند تعيين كند."_s;
+    case ServerMessage::VoucherUnbalanced:
+        return u"مقادير بدهكار و بستانكار يكسان نمي باشد\r\r\nامكان ثبت سند وجود ندارد"_s;
+    case ServerMessage::ItemGroupInUse:
+        return u"گروه كالاي «%1» حذف نشد: %2 كالا در آن ثبت شده است."_s;
+    case ServerMessage::VoucherMissing:
+        return u"سند شماره %1 وجود ندارد؛ ممكن است كاربر ديگري آن را حذف كرده باشد."_s;
+    case ServerMessage::TransferMissing:
+        return u"حواله شماره %1 وجود ندارد؛ ممكن است كاربر ديگري آن را حذف كرده باشد."_s;
+    case ServerMessage::PartyGroupInUse:
+        return u"گروه طرف حساب %1 حذف نشد: حسابهاي معين طرف حسابها زير آن قرار دارند."_s;
+    case ServerMessage::ItemGroupHasVouchers:
+        return u"گروه كالاي «%1» حذف نشد: اسنادي روي حسابهاي تفصيلي آن ثبت شده است."_s;
+    case ServerMessage::OperatorNeedsName:
+        return u"براي هر اپراتور نام كاربري وارد كنيد."_s;
+    case ServerMessage::FirstOperatorKept:
+        return u"نامها، نام كاربري و سطح دسترسي مدير سيستم (اپراتور شماره يك) تغيير نمي كند و حذف نمي شود."_s;
+    case ServerMessage::NoFreeAccountNumber:
+        return u"در گروه حساب %1 شماره حساب معين آزادي باقي نمانده است."_s;
+    case ServerMessage::PeriodFileChangedBooksKept:
+    case ServerMessage::PeriodFileChangedWalKept:
+        return u"فايل دوره مالي %1 در حين كار سرويس دهنده عوض شد: فايل ديگري به جاي آن گذاشته شد، يا آن را "
+               u"بريدند يا روي آن نوشتند. از اين پس هيچ ثبتي در اين دوره پذيرفته نمي شود و گزارشي از آن داده "
+               u"نمي شود. "_s +
+               (message == ServerMessage::PeriodFileChangedBooksKept
+                    ? u"دفاتري كه سرويس دهنده باز داشت در فايل %2 كنار آن در پوشه دوره هاي مالي نگه داشته مي شود. "_s
+                    : u"ثبت هاي پس از آخرين نوشتن در فايل دوره در فايل %2 كنار آن در پوشه دوره هاي مالي نگه "
+                      u"داشته مي شود. "_s) +
+               u"همه كاربران از اين دوره خارج شوند؛ پس از آن فايلي كه اكنون به جاي آن است باز مي شود."_s;
+    case ServerMessage::PeriodFolderUnreachable:
+        return u"پوشه دوره هاي مالي اكنون در دسترس سرويس دهنده نيست و دوره مالي باز نشد. دسترسي سرويس "
+               u"دهنده به اين پوشه را برگردانيد و دوباره وارد شويد."_s;
+    case ServerMessage::RestoreWhileProgramHolds:
+        return u"نسخه پشتيبان %1 باز گردانده نشد: برنامه ديگري پرونده دوره در حال استفاده را باز دارد، مانند "
+               u"برنامه تلفن گويا (teldrum) در ميان پاسخ به يك تماس. پس از پايان تماس، يا پس از بستن آن "
+               u"برنامه، دوباره "
+               u"بازيابي كنيد. دوره در حال استفاده تغيير نكرد."_s;
+    case ServerMessage::RestoreNotWritten:
+        return u"نسخه پشتيبان %1 به جاي دوره در حال استفاده نوشته نشد؛ اجازه نوشتن در پوشه دوره هاي مالي را "
+               u"بررسي كنيد. دوره در حال استفاده تغيير نكرد."_s;
+    case ServerMessage::RestoreOfAnotherPeriod:
+        return u"نسخه پشتيبان %1 از دوره %2 است و دوره در حال استفاده %3 است؛ اطلاعاتي باز گردانده نشد. براي "
+               u"باز گرداندن آن، ابتدا دوره %2 را در «عمليات دوره اي» > «انتخاب دوره هاي مالي» انتخاب كنيد."_s;
+    case ServerMessage::DocumentVoucher:
+        return u"اين سند%1مي باشد.\r\r\nامكان اعمال تغييرات وجود ندارد."_s;
+    case ServerMessage::InstalmentMissing:
+        return u"قسط %1 وجود ندارد؛ ممكن است كاربر ديگري فاكتور آن را اصلاح يا حذف كرده باشد."_s;
+    case ServerMessage::PeriodBeingRestored:
+        return u"دوره مالي در حال بازيابي از نسخه پشتيبان است؛ پس از پايان آن دوباره وارد شويد."_s;
+    case ServerMessage::ReportsFileNotWritten:
+        return u"فايل گزارشها روي ديسك سرويس دهنده نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در آن را بررسي "
+               u"كنيد."_s;
+    }
+    return QString();
+}
+
+// A text the server made of message `message`: its arguments, or none when
+// the text is no instance of the message.
+std::optional<QStringList> argumentsOf(ServerMessage message, const QString &text)
+{
+    static const auto patterns = [] {
+        std::vector<std::pair<QRegularExpression, QList<int>>> all;
+        static const QRegularExpression mark(u"%([1-9])"_s);
+        for (const ServerMessage m : kServerMessages) {
+            const QString form = serverTemplate(m);
+            QString pattern;
+            QList<int> order;
+            qsizetype at = 0;
+            for (auto it = mark.globalMatch(form); it.hasNext();) {
+                const QRegularExpressionMatch hit = it.next();
+                pattern += QRegularExpression::escape(form.mid(at, hit.capturedStart() - at)) + u"(.*)"_s;
+                order.append(hit.captured(1).toInt());
+                at = hit.capturedEnd();
+            }
+            pattern += QRegularExpression::escape(form.mid(at));
+            all.emplace_back(QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                QRegularExpression::DotMatchesEverythingOption),
+                             order);
+        }
+        return all;
+    }();
+    const auto index =
+        size_t(std::find(kServerMessages.begin(), kServerMessages.end(), message) - kServerMessages.begin());
+    if (index >= patterns.size())
+        return std::nullopt;
+    const QRegularExpressionMatch m = patterns[index].first.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QList<int> &order = patterns[index].second;
+    const int count = order.isEmpty() ? 0 : *std::max_element(order.begin(), order.end());
+    QStringList arguments(count);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        arguments[order[i] - 1] = m.captured(int(i) + 1);
+    return arguments;
+}
+
+// The server message a whole text is an instance of, with its arguments.
+std::optional<std::pair<ServerMessage, QStringList>> serverMessageOf(const QString &text)
+{
+    for (const ServerMessage m : kServerMessages)
+        if (std::optional<QStringList> arguments = argumentsOf(m, text))
+            return std::pair(m, *arguments);
+    return std::nullopt;
+}
+
+wire::Failure toldFailure(ServerMessage message, const QStringList &arguments)
+{
+    wire::Failure failure;
+    failure.text = serverMessageText(message, arguments);
+    failure.server = int(message);
+    failure.arguments = arguments;
+    failure.argument = arguments.value(0);
+    return failure;
+}
 
 std::string answerText(SharedMessage message, const QString &detail, const QString &fileName)
 {
@@ -59,10 +346,59 @@ Refusal::Refusal(WindowText window, const QString &detail)
 {
 }
 
-Refusal::Refusal(const FileText &file, const QString &detail)
-    : std::runtime_error(file.shown.arg(file.fileName).toStdString()), m_logsDetail(true), m_detail(detail),
-      m_argument(file.fileName)
+namespace {
+
+// The server message whose text `shown` is, "%1" and all.
+std::optional<ServerMessage> serverMessageOfTemplate(const QString &shown)
 {
+    for (const ServerMessage m : kServerMessages)
+        if (serverTemplate(m) == shown)
+            return m;
+    return std::nullopt;
+}
+
+} // namespace
+
+Refusal::Refusal(const FileText &file, const QString &detail)
+    : std::runtime_error(file.shown.arg(file.fileName).toStdString()),
+      m_server(serverMessageOfTemplate(file.shown)), m_logsDetail(m_server.has_value()),
+      m_detail(m_server ? detail : u"%1 (%2)"_s.arg(detail, file.shown.arg(file.fileName))),
+      m_argument(m_server ? file.fileName : QString()),
+      m_arguments(m_server ? QStringList{file.fileName} : QStringList())
+{
+}
+
+Refusal::Refusal(ServerMessage message, const QStringList &arguments, const QString &detail)
+    : std::runtime_error(serverMessageText(message, arguments).toStdString()), m_server(message),
+      m_logsDetail(true), m_detail(detail), m_argument(arguments.value(0)), m_arguments(arguments)
+{
+}
+
+bool isServerMessageText(const QString &text)
+{
+    return serverMessageOf(text).has_value();
+}
+
+bool isServerMessageText(const QString &text, ServerMessage message)
+{
+    return argumentsOf(message, text).has_value();
+}
+
+QString serverMessageText(ServerMessage message, const QStringList &arguments)
+{
+    QString text = serverTemplate(message);
+    // One pass, so that an argument holding "%2" stays as it is.
+    static const QRegularExpression mark(u"%([1-9])"_s);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = mark.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch hit = it.next();
+        out += QStringView(text).mid(at, hit.capturedStart() - at);
+        out += arguments.value(hit.captured(1).toInt() - 1);
+        at = hit.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    return out;
 }
 
 QString sharedMessageText(SharedMessage message)
@@ -118,25 +454,53 @@ bool isPersianText(const QString &text)
     return false;
 }
 
+FailureContext::FailureContext(const QString &operation, int userId)
+    : m_operation(operation), m_userId(userId), m_outer(std::exchange(t_context, this))
+{
+}
+
+FailureContext::~FailureContext()
+{
+    t_context = m_outer;
+}
+
+QString failureLogLine(const QString &detail)
+{
+    if (!t_context || t_context->m_operation.isEmpty())
+        return detail;
+    const QString who =
+        t_context->m_userId > 0 ? u"operator %1"_s.arg(t_context->m_userId) : u"no operator logged in"_s;
+    return u"%1 (%2): %3"_s.arg(t_context->m_operation, who, detail);
+}
+
 wire::Failure clientFailure(const QString &text)
 {
+    // A text made of a message of the server's catalogue, passed on as text:
+    // what it tells was logged where it was found (a failed sync, a file
+    // that would not open), once, not for every request it answers.
+    if (const auto told = serverMessageOf(text))
+        return toldFailure(told->first, told->second);
+    logFailureText(failureLogLine(text));
     wire::Failure failure;
-    if (isPersianText(text)) {
-        failure.text = text;
-        return failure;
-    }
-    logFailureText(text);
     failure.text = sharedMessageText(SharedMessage::CannotDoIt);
     failure.shared = messageNumber(SharedMessage::CannotDoIt);
     return failure;
+}
+
+wire::Failure serverFailure(ServerMessage message, const QStringList &arguments, const QString &detail)
+{
+    logFailureText(failureLogLine(detail));
+    return toldFailure(message, arguments);
 }
 
 wire::Failure clientFailure(const std::exception &e)
 {
     const auto *refusal = dynamic_cast<const Refusal *>(&e);
     if (!refusal || !refusal->logsDetail())
-        return clientFailure(QString::fromUtf8(e.what()));
-    logFailureText(refusal->detail());
+        return clientFailure(refusal ? refusal->detail() : QString::fromUtf8(e.what()));
+    if (refusal->server())
+        return serverFailure(*refusal->server(), refusal->arguments(), refusal->detail());
+    logFailureText(failureLogLine(refusal->detail()));
     wire::Failure failure;
     failure.text = QString::fromUtf8(e.what());
     failure.argument = refusal->argument();
@@ -155,6 +519,11 @@ void refuse(const QString &detail)
 void refuse(SharedMessage message, const QString &detail)
 {
     throw Refusal(message, detail);
+}
+
+void refuse(ServerMessage message, const QStringList &arguments, const QString &detail)
+{
+    throw Refusal(message, arguments, detail);
 }
 
 void refuseAsWindow(WindowMessage windowMessage, const QString &detail)

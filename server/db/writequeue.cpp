@@ -51,6 +51,7 @@ struct WriteQueue::State
     bool syncing = false;
     std::atomic<bool> failed{false};
     std::atomic<bool> noSpace{false};
+    std::atomic<bool> readOnly{false};
     QString failure;
     quint64 syncs = 0;
     int waitingForDisk = 0;
@@ -301,6 +302,7 @@ void WriteQueue::markFailed(const QString &reason, int error)
             return;
         s.failure = reason;
         s.noSpace = isNoSpace(error);
+        s.readOnly = error == EROFS || error == EACCES || error == EPERM;
         s.failed = true;
         s.syncDone.notify_all();
     }
@@ -369,6 +371,11 @@ bool WriteQueue::failed() const
 bool WriteQueue::noSpaceLeft() const
 {
     return m_state->noSpace.load();
+}
+
+bool WriteQueue::readOnly() const
+{
+    return m_state->readOnly.load();
 }
 
 void WriteQueue::syncFailed(const QString &period, const QString &reason, int error)

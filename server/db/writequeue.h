@@ -88,6 +88,9 @@ public:
     // Whether the failure was a full disk (ENOSPC, or EDQUOT: the owner's
     // quota is full), not a broken one.
     bool noSpaceLeft() const;
+    // Whether the failure was a disk or folder that takes no writes (EROFS,
+    // EACCES, EPERM).
+    bool readOnly() const;
     // A sync of the period file `period` (its canonical path) failed with
     // `error` (an errno): marks its queue failed when a connection has it
     // open; logged either way.

@@ -1,6 +1,5 @@
 #include "server/dispatch/dispatcher.h"
 
-#include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "server/db/refusal.h"
 #include "server/dispatch/coercion.h"
@@ -152,22 +151,9 @@ void Registrar::add(QStringView name, OpHandler handler, unsigned options)
         throw std::invalid_argument(QStringLiteral("%1 belongs to the area %2, not %3")
                                         .arg(op->name, areaName(op->area), areaName(m_area))
                                         .toStdString());
-    if (options & LogFailure) {
-        handler = [inner = std::move(handler)](TKorvalis &s, CallArgs &c) {
-            try {
-                inner(s, c);
-            } catch (const std::exception &e) {
-                // A technical text or a refusal's detail goes to the log when
-                // the failure is answered (clientFailure); the operator's
-                // words would not.
-                const auto *refusal = dynamic_cast<const Refusal *>(&e);
-                const QString text = QString::fromUtf8(e.what());
-                if (isPersianText(text) && !(refusal && refusal->logsDetail()))
-                    AddException(text);
-                throw;
-            }
-        };
-    }
+    // Every failure goes to the error log when it is answered
+    // (clientFailure): LogFailure asks for nothing more.
+    (void)options;
     m_dispatcher.setHandler(name, std::move(handler));
 }
 
@@ -210,7 +196,8 @@ QCborMap Dispatcher::call(TKorvalis &session, const QCborMap &request) const
     if (!op)
         return errorReply(id, QStringLiteral("name"), QStringLiteral("Unknown name: ") + opName.toString());
     if (m_gate && !m_gate(session, *op))
-        return errorReply(id, QStringLiteral("server"), QStringLiteral("Not logged in"));
+        return errorReply(id, QStringLiteral("server"),
+                          serverFailure(ServerMessage::NotLoggedIn, {}, QStringLiteral("Not logged in")));
     if (m_check) {
         try {
             m_check(session, *op);

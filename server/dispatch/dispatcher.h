@@ -133,8 +133,8 @@ public:
     enum Option : unsigned
     {
         None = 0,
-        // A failure is appended to the error log before it fails the call
-        // (one in the operator's words too; the answer logs the rest).
+        // A failure is in the error log: every failure is now, logged as it
+        // is answered (clientFailure); kept for the registrations naming it.
         LogFailure = 1,
     };
 

@@ -178,16 +178,15 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
         refuse(SharedMessage::CannotDoIt,
                QStringLiteral("The backup folder must be a full path: \"%1\"").arg(c.text(u"Folder")));
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        refuseNamingFile(u"پوشه پشتيبان %1 ساخته نشد؛ پوشه اي را انتخاب كنيد كه پوشه بالاي آن وجود دارد."_s,
-                         QFileInfo(folder).fileName(),
-                         QStringLiteral("Cannot create the backup folder %1").arg(folder));
+        refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
+               QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString source = periodFile(s.ActiveAccPath);
     const QString target = folder + QLatin1Char('/') +
                            periodBackupFileName(periodNumber(source), ServerState::ServerWorkingDate.load(),
                                                 QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
-        refuse(SharedMessage::CannotDoIt, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+        refuse(ServerMessage::PeriodInUse, {}, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
     // What a killed backup into this folder left goes first.
     removeCopyLeftovers(folder);
     PeriodDb db;
@@ -197,9 +196,8 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
             AddException(error);
             refuse(db.failedText());
         }
-        refuseNamingFile(
-            u"نسخه پشتيبان %1 نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه آن را بررسي كنيد."_s,
-            QFileInfo(target).fileName(), QStringLiteral("BackUpAcc: %1").arg(error));
+        refuse(ServerMessage::BackupNotWritten, {QFileInfo(target).fileName()},
+               QStringLiteral("BackUpAcc: %1").arg(error));
     }
     c.setResult(target);
 }
@@ -265,18 +263,15 @@ void refuseOtherPeriod(const QString &backup, const PeriodTitle &inUse)
     if (held.title.trimmed() == inUse.title.trimmed() && held.startDate == inUse.startDate &&
         held.endDate == inUse.endDate)
         return;
-    refuseNamingFile(
-        u"نسخه پشتيبان %1 از دوره %2 است و دوره در حال استفاده %3 است؛ اطلاعاتي باز گردانده نشد. "
-        u"براي باز گرداندن آن، ابتدا دوره %2 را در «عمليات دوره اي» > «انتخاب دوره هاي مالي» "
-        u"انتخاب كنيد."_s.arg(u"%1"_s, periodShown(held), periodShown(inUse)),
-        QFileInfo(backup).fileName(),
-        QStringLiteral("RestoreAcc: %1 holds the period \"%2\" %3-%4, the period in use is \"%5\" %6-%7")
-            .arg(backup, held.title)
-            .arg(held.startDate)
-            .arg(held.endDate)
-            .arg(inUse.title)
-            .arg(inUse.startDate)
-            .arg(inUse.endDate));
+    refuse(ServerMessage::RestoreOfAnotherPeriod,
+           {QFileInfo(backup).fileName(), periodShown(held), periodShown(inUse)},
+           QStringLiteral("RestoreAcc: %1 holds the period \"%2\" %3-%4, the period in use is \"%5\" %6-%7")
+               .arg(backup, held.title)
+               .arg(held.startDate)
+               .arg(held.endDate)
+               .arg(inUse.title)
+               .arg(inUse.startDate)
+               .arg(inUse.endDate));
 }
 
 // Restores the session's period from a backup file (administrator). Refused
@@ -300,10 +295,8 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
 
     FileHold hold(target);
     if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
-        refuseNamingFile(u"نسخه پشتيبان %1 باز گردانده نشد: كاربر ديگري در دوره در حال استفاده كار مي كند. "
-                         u"پس از خروج ساير كاربران از اين دوره دوباره بازيابي كنيد."_s,
-                         QFileInfo(source).fileName(),
-                         QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
+        refuse(ServerMessage::PeriodInUse, {},
+               QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
     struct Reservation
     {
         QString path;
@@ -323,10 +316,8 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
         if (db.open(target, &error))
             refuseOtherPeriod(source, periodInUse(db, target));
         if (!db.isOpen() || !writeCheckedCopy(db, safety, &error))
-            refuseNamingFile(u"نسخه ايمني %1 پيش از بازيابي نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در پوشه "
-                             u"نسخه پشتيبان را بررسي كنيد."_s,
-                             QFileInfo(safety).fileName(),
-                             QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
+            refuse(ServerMessage::SafetyCopyNotWritten, {QFileInfo(safety).fileName()},
+                   QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
     }
     // The backup, whole and checked, beside the period file.
     const QString incoming = target + QStringLiteral(".restore");
@@ -368,15 +359,8 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
                                          : QStringLiteral("rename failed"));
         // A program outside the server that reads the period (the telephone
         // program in the middle of a call) keeps its journal files beside it.
-        if (journalLeft)
-            refuseNamingFile(
-                u"نسخه پشتيبان %1 باز گردانده نشد: برنامه ديگري پرونده دوره در حال استفاده را باز "
-                u"دارد، مانند برنامه تلفن (teldrum) در ميان پاسخ به يك تماس. پس از پايان تماس، يا "
-                u"پس از بستن آن برنامه، دوباره بازيابي كنيد. دوره در حال استفاده تغيير نكرد."_s,
-                QFileInfo(source).fileName(), detail);
-        refuseNamingFile(u"نسخه پشتيبان %1 به جاي دوره در حال استفاده نوشته نشد؛ اجازه نوشتن در پوشه DB "
-                         u"خانه برنامه را بررسي كنيد. دوره در حال استفاده تغيير نكرد."_s,
-                         QFileInfo(source).fileName(), detail);
+        refuse(journalLeft ? ServerMessage::RestoreWhileProgramHolds : ServerMessage::RestoreNotWritten,
+               {QFileInfo(source).fileName()}, detail);
     }
     c.setResult(safety);
 }

@@ -62,9 +62,12 @@ void SavePreSelFactor(TKorvalis &s, CallArgs &c)
     const QVariant pre =
         queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!pre.isValid())
-        refuse(QStringLiteral("Pre-invoice %1 does not exist").arg(factNum));
+        refuse(ServerMessage::InvoiceDeleted, {QString::number(factNum)},
+               QStringLiteral("Pre-invoice %1 does not exist").arg(factNum));
+    // Another operator converted it since it was opened.
     if (!pre.toBool())
-        refuse(QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum));
+        refuse(ServerMessage::InvoiceChanged, {QString::number(factNum)},
+               QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum));
     checkSettlement(invoiceFigures(h));
     SalesWriter sales(p);
     const int sanad = sales.UpdateSelFactor(factNum, h);

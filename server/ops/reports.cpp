@@ -45,11 +45,12 @@ void replaceFile(const QString &from, const QString &to)
     const QString temporary = to + u".new"_s;
     QFile::remove(temporary);
     if (!QFile::copy(from, temporary))
-        refuse(u"Cannot copy the reports file %1 to %2"_s.arg(from, temporary));
+        refuse(ServerMessage::ReportsFileNotWritten, {},
+               u"Cannot copy the reports file %1 to %2"_s.arg(from, temporary));
     Home::restrictFile(temporary);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) != 0) {
         QFile::remove(temporary);
-        refuse(u"Cannot replace the reports file %1"_s.arg(to));
+        refuse(ServerMessage::ReportsFileNotWritten, {}, u"Cannot replace the reports file %1"_s.arg(to));
     }
 }
 
@@ -64,7 +65,8 @@ void ImportReports(TKorvalis &s, CallArgs &c)
     const QString chosen = c.text(u"FileName");
     const QFileInfo info(chosen);
     if (chosen.isEmpty() || !info.isFile())
-        refuse(u"The reports file %1 does not exist"_s.arg(chosen));
+        refuse(ServerMessage::ReportsFileMissing, {info.fileName()},
+               u"The reports file %1 does not exist"_s.arg(chosen));
     const QString home = homeReportsFile();
     const QFileInfo homeInfo(home);
     if (homeInfo.exists() && homeInfo.canonicalFilePath() == info.canonicalFilePath()) {

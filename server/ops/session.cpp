@@ -278,7 +278,8 @@ void GotoBackUp(TKorvalis &s, CallArgs &c)
         ServerState::SetBackUp(before);
         s.connectDb();
         // The copy the operator chose to view is named by its file name.
-        if (intoBackup && !isPersianText(error))
+        if (intoBackup &&
+            (!isServerMessageText(error) || isServerMessageText(error, ServerMessage::PeriodDamaged)))
             refuseNamingFile(SharedMessage::CannotOpenFile,
                              QFileInfo(DataSources().dbq(DataSources::BackUp)).fileName(),
                              QStringLiteral("GotoBackUp: %1").arg(error));
@@ -303,11 +304,13 @@ void SetPassword(TKorvalis &s, CallArgs &c)
     const qint64 userId = c.integer(u"UserID");
     const QString password = c.text(u"Password");
     if (userId != s.UserID && operatorAccessLevel(s) != AdministratorLevel)
-        refuse(QStringLiteral("Only an administrator sets another operator's password"));
+        refuse(ServerMessage::OnlyAdministrator, {},
+               QStringLiteral("Only an administrator sets another operator's password"));
     if (password.isEmpty())
-        refuse(QStringLiteral("The password is empty"));
+        refuse(ServerMessage::PasswordRefused, {}, QStringLiteral("The password is empty"));
     if (password.size() > kLongest)
-        refuse(QStringLiteral("The password is longer than 100 characters"));
+        refuse(ServerMessage::PasswordRefused, {},
+               QStringLiteral("The password is longer than 100 characters"));
     // Hashing takes a while: it is done before the write transaction.
     const QString stored = GetPassword1(QString(), password);
     Posting p(s, c.operation());

@@ -91,7 +91,8 @@ void VoucherOrigin(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
     if (!queryValue(s.db(), uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanad}).isValid())
-        refuse(QStringLiteral("Voucher %1 does not exist: it has no origin").arg(sanad));
+        refuse(ServerMessage::VoucherMissing, {QString::number(sanad)},
+               QStringLiteral("Voucher %1 does not exist: it has no origin").arg(sanad));
     c.setResult(korvalis::VoucherOrigin(s.db(), sanad));
 }
 

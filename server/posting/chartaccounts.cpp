@@ -54,7 +54,8 @@ int ChartWriter::NewMoien(int coll, const QString &title)
     for (int serial = 1;; ++serial) {
         number = ComposeMoienNo(serial, coll);
         if (number <= 0)
-            refuse(QStringLiteral("No free ledger account number in group %1").arg(coll));
+            refuse(ServerMessage::NoFreeAccountNumber, {QString::number(coll)},
+                   QStringLiteral("No free ledger account number in group %1").arg(coll));
         if (!queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"_s, {number}).isValid())
             break;
     }

@@ -60,7 +60,8 @@ StoredCheckIn readCheckIn(PeriodDb &db, int checkId)
     q.addBindValue(checkId);
     execOrThrow(q);
     if (!q.next())
-        refuse(u"There is no received cheque %1"_s.arg(checkId));
+        refuse(ServerMessage::ChequeMissing, {QString::number(checkId)},
+               u"There is no received cheque %1"_s.arg(checkId));
     return {checkId,
             q.value(0).toString(),
             q.value(1).toLongLong(),
@@ -78,7 +79,8 @@ StoredCheckOut readCheckOut(PeriodDb &db, int checkId)
     q.addBindValue(checkId);
     execOrThrow(q);
     if (!q.next())
-        refuse(u"There is no issued cheque %1"_s.arg(checkId));
+        refuse(ServerMessage::ChequeMissing, {QString::number(checkId)},
+               u"There is no issued cheque %1"_s.arg(checkId));
     return {checkId,
             q.value(0).toString(),
             q.value(1).toLongLong(),
@@ -90,29 +92,28 @@ StoredCheckOut readCheckOut(PeriodDb &db, int checkId)
             q.value(7).toInt()};
 }
 
-// Refuses a movement from any state but the listed ones. The list the
-// operator chose from may be older than another operator's movement of the
-// same cheque: the operator is told the state it has now.
-void requireState(const QString &what, int checkId, int state, std::initializer_list<int> from)
+// Refuses a movement from any state but the listed ones: another operator
+// moved the cheque on since the window read it.
+void requireState(const QString &what, int checkId, const QString &checkNum, int state,
+                  std::initializer_list<int> from)
 {
     for (int s : from)
         if (s == state)
             return;
     const QString name = chequeStateName(state);
-    refuseAsWindowWith(WindowMessage::CannotSaveBecause,
-                       name.isEmpty()
-                           ? u"وضعيت اين چك تغيير كرده است؛ فهرست چكها را دوباره باز كنيد،"_s
-                           : u"وضعيت اين چك اكنون «%1» است؛ فهرست چكها را دوباره باز كنيد،"_s.arg(name),
-                       u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
+    refuse(ServerMessage::ChequeStateChanged, {checkNum, name.isEmpty() ? QString::number(state) : name},
+           u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
 }
 
 // Refuses the undoing of a voucher written by another operator.
-void requireOwnVoucher(Posting &p, int sanadNum, const QString &message)
+void requireOwnVoucher(Posting &p, int sanadNum, ServerMessage message)
 {
     const int writer =
         queryValue(p.db(), uR"(SELECT "UserID" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum}).toInt();
     if (writer != p.session().UserID)
-        refuse(message);
+        refuse(message, {},
+               u"Voucher %1 was written by operator %2, not by operator %3"_s.arg(sanadNum).arg(writer).arg(
+                   p.session().UserID));
 }
 
 int workingDate()
@@ -139,7 +140,7 @@ int partyMoien(PeriodDb &db, int cid)
 {
     const int moien = GetCustomerMoien(db, cid);
     if (moien <= 0)
-        refuse(u"There is no party %1"_s.arg(cid));
+        refuse(ServerMessage::PartyMissing, {QString::number(cid)}, u"There is no party %1"_s.arg(cid));
     return moien;
 }
 
@@ -299,7 +300,7 @@ void ChequeWriter::bhesabcheck(int checkId, int bhesabNo)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    requireState(u"deposited for collection"_s, checkId, c.State, {ChequeState::InHand});
+    requireState(u"deposited for collection"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     twoRows(v, sanad, depositDescr(db, c.CheckNum, bhesabNo), kChequesInCollection, 0, c.Cost, kChequesInHand,
@@ -313,8 +314,8 @@ void ChequeWriter::unbhesabcheck(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    requireState(u"taken back from collection"_s, checkId, c.State, {ChequeState::InCollection});
-    requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s);
+    requireState(u"taken back from collection"_s, checkId, c.CheckNum, c.State, {ChequeState::InCollection});
+    requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyDepositor);
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از گذاشتن چك شماره "_s + c.CheckNum + u" "_s +
                                                         u"به حساب "_s + GetMoienName(db, c.BHesabNo) +
                                                         u" در"_s + DateToStr1(workingDate()));
@@ -326,7 +327,8 @@ void ChequeWriter::PassCheckIn(int checkId, int bankMoien, const QString &desr)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    requireState(u"cleared"_s, checkId, c.State, {ChequeState::InHand, ChequeState::InCollection});
+    requireState(u"cleared"_s, checkId, c.CheckNum, c.State,
+                 {ChequeState::InHand, ChequeState::InCollection});
     const bool fromCollection = c.State == ChequeState::InCollection;
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
@@ -343,8 +345,8 @@ void ChequeWriter::UnpassCheckIn(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    requireState(u"uncleared"_s, checkId, c.State, {ChequeState::Cleared});
-    requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s);
+    requireState(u"uncleared"_s, checkId, c.CheckNum, c.State, {ChequeState::Cleared});
+    requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyCollector);
     const bool fromCollection = voucherHasMoien(db, c.PSanadNum, kChequesInCollection);
     int deposit = c.PSanadNum;
     if (fromCollection) {
@@ -382,7 +384,7 @@ void ChequeWriter::SelCheck(int cid, int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    requireState(u"endorsed"_s, checkId, c.State, {ChequeState::InHand});
+    requireState(u"endorsed"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     const int party = partyMoien(db, cid);
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
@@ -395,7 +397,7 @@ void ChequeWriter::RejectCheck(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
-    requireState(u"returned by its endorsee"_s, checkId, c.State, {ChequeState::Endorsed});
+    requireState(u"returned by its endorsee"_s, checkId, c.CheckNum, c.State, {ChequeState::Endorsed});
     const int party = partyMoien(db, c.SelCID);
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
@@ -454,7 +456,7 @@ void ChequeWriter::PassCheckOut(int checkId, const QString &desr)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
-    requireState(u"cleared"_s, checkId, c.State, {ChequeState::InHand});
+    requireState(u"cleared"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     const int bank = GetBankMoien(db, c.BankNo);
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
@@ -468,8 +470,8 @@ void ChequeWriter::UnpassCheckOut(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
-    requireState(u"uncleared"_s, checkId, c.State, {ChequeState::Cleared});
-    requireOwnVoucher(m_posting, c.PSanadNum, u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s);
+    requireState(u"uncleared"_s, checkId, c.CheckNum, c.State, {ChequeState::Cleared});
+    requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyCollector);
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
                                                         DateToStr1(workingDate()));
     runSql(db, uR"(UPDATE "CheckOut" SET "State" = 0, "Date1" = ? WHERE "CheckID" = ?)"_s,
@@ -480,7 +482,7 @@ void ChequeWriter::DirectRejectCheckOut(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
-    requireState(u"returned"_s, checkId, c.State, {ChequeState::InHand});
+    requireState(u"returned"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     twoRows(v, sanad, u"بابت برگشت چك شماره "_s + c.CheckNum, c.CMoien, c.CTafzili, -c.Cost, kChequesPayable,
@@ -519,16 +521,19 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
     if (!received && table.compare(u"CheckOut"_s, Qt::CaseInsensitive) != 0)
         refuse(u"\"%1\" is not a table of cheques (CheckIn or CheckOut)"_s.arg(table));
     int state = 0, own = 0;
+    QString checkNum;
     if (received) {
         const StoredCheckIn c = readCheckIn(db, checkId);
         state = c.State;
         own = c.SanadNum;
+        checkNum = c.CheckNum;
     } else {
         const StoredCheckOut c = readCheckOut(db, checkId);
         state = c.State;
         own = c.SanadNum;
+        checkNum = c.CheckNum;
     }
-    requireState(u"deleted"_s, checkId, state, {ChequeState::InHand});
+    requireState(u"deleted"_s, checkId, checkNum, state, {ChequeState::InHand});
     // The voucher must be the cheque's own: its registration, with the
     // cheque's two rows, belonging to no invoice or other document.
     const bool ownVoucher = sanadNum > 0 && sanadNum == own && chequeOwnsVoucher(db, sanadNum, !received);

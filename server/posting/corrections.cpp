@@ -139,15 +139,18 @@ void InvoiceVersions::check(OpenedFor purpose, int factNum)
 {
     const auto opened = m_session.Buffers.OpenedInvoices.constFind({int(purpose), factNum});
     if (opened == m_session.Buffers.OpenedInvoices.cend())
-        refuse(QStringLiteral("%1 was not opened for a %2 on this connection: open it again; the %2 is not "
+        refuse(ServerMessage::InvoiceNotOpened, {QString::number(factNum)},
+               QStringLiteral("%1 was not opened for a %2 on this connection: open it again; the %2 is not "
                               "saved")
                    .arg(invoiceText(purpose, factNum), purposeText(purpose)));
     if (version(isPurchase(purpose), factNum) == *opened)
         return;
     if (deleted(isPurchase(purpose), factNum))
-        refuse(QStringLiteral("%1 was deleted after it was opened for a %2: the %2 is not saved")
+        refuse(ServerMessage::InvoiceDeleted, {QString::number(factNum)},
+               QStringLiteral("%1 was deleted after it was opened for a %2: the %2 is not saved")
                    .arg(invoiceText(purpose, factNum), purposeText(purpose)));
-    refuse(QStringLiteral("%1 was changed by another operator (corrected or returned) after it was opened "
+    refuse(ServerMessage::InvoiceChanged, {QString::number(factNum)},
+           QStringLiteral("%1 was changed by another operator (corrected or returned) after it was opened "
                           "for a %2: open it again; the %2 is not saved")
                .arg(invoiceText(purpose, factNum), purposeText(purpose)));
 }
@@ -161,7 +164,8 @@ int CorrectionWriter::GetSelSanadNum(int factNum)
     const QVariant v =
         queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!v.isValid())
-        refuse(QStringLiteral("Sales invoice %1 does not exist").arg(factNum));
+        refuse(ServerMessage::InvoiceMissing, {QString::number(factNum)},
+               QStringLiteral("Sales invoice %1 does not exist").arg(factNum));
     return v.toInt();
 }
 
@@ -170,7 +174,8 @@ int CorrectionWriter::GetBuySanadNum(int factNum)
     const QVariant v =
         queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!v.isValid())
-        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+        refuse(ServerMessage::InvoiceMissing, {QString::number(factNum)},
+               QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return v.toInt();
 }
 
@@ -179,7 +184,8 @@ bool CorrectionWriter::GetBuyRej(int factNum)
     const QVariant v =
         queryValue(m_posting.db(), uR"(SELECT "Rej" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {factNum});
     if (!v.isValid())
-        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+        refuse(ServerMessage::InvoiceMissing, {QString::number(factNum)},
+               QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return v.toBool();
 }
 
@@ -192,7 +198,8 @@ void CorrectionWriter::deleteCheques(bool received, int sanadNum, int factNum)
                                           uR"(" WHERE "SanadNum" = ? AND "State" <> 0 LIMIT 1)"_s,
                                       {sanadNum});
     if (moved.isValid())
-        refuse(QStringLiteral("Invoice %1 cannot be changed or deleted: its cheque %2 is no longer in hand "
+        refuse(ServerMessage::InvoiceChequeMoved, {QString::number(factNum), moved.toString()},
+               QStringLiteral("Invoice %1 cannot be changed or deleted: its cheque %2 is no longer in hand "
                               "(cleared, deposited, endorsed, given back or bounced)")
                    .arg(factNum)
                    .arg(moved.toString()));
@@ -239,7 +246,8 @@ int CorrectionWriter::DeleteSelFactor(int factNum)
                                  OR "Completed" <> CASE WHEN "Checked" <> 0 THEN "Cost" ELSE 0 END))"_s,
                                 {plan})
                              .toInt() > 0)
-        refuse(QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
+        refuse(ServerMessage::InstalmentCollected, {QString::number(factNum)},
+               QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
                    .arg(factNum));
     reverseSaleStock(factNum, sanad, u"اصلاح ف ف ش"_s + QString::number(factNum));
     VoucherWriter w(m_posting);

@@ -161,7 +161,8 @@ int InstalmentWriter::GetGhest(const InstalmentCollection &g)
     if (!queryValue(db, uR"(SELECT 1 FROM "AghsatDetail" WHERE "AghsatID" = ? AND "GhestNo" = ?)"_s,
                     {g.AghsatID, g.GhestNo})
              .isValid())
-        refuse(QStringLiteral("Instalment %1 of plan %2 does not exist").arg(g.GhestNo).arg(g.AghsatID));
+        refuse(ServerMessage::InstalmentMissing, {QString::number(g.GhestNo)},
+               QStringLiteral("Instalment %1 of plan %2 does not exist").arg(g.GhestNo).arg(g.AghsatID));
     const qint64 amount = roundAmount(g.Cost);
     int sanad = 0;
     if (g.GetKind != 2) {

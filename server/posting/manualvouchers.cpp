@@ -87,16 +87,19 @@ void checkManualVoucherChange(TKorvalis &s, int sanadNum)
         queryValue(s.db(), uR"(SELECT 1 FROM "AccDetail" WHERE "SanadNum" = ? LIMIT 1)"_s, {sanadNum})
             .isValid();
     if (hasRows && operatorAccessLevel(s) != AdministratorLevel)
-        throw std::runtime_error(menuRightRefusal().toStdString());
+        refuse(SharedMessage::NoAccess,
+               u"Voucher %1 has rows: only an administrator changes it"_s.arg(sanadNum));
     const int origin = VoucherOrigin(s.db(), sanadNum);
     if (origin != VoucherOriginCode::None)
-        throw std::runtime_error(voucherOriginRefusal(origin).toStdString());
+        refuse(ServerMessage::DocumentVoucher, {VoucherOriginText(origin)},
+               u"Voucher %1 belongs to a document (origin %2)"_s.arg(sanadNum).arg(origin));
 }
 
 void LoadSanadIntoTrash(Posting &p, int sanadNum)
 {
     if (!queryValue(p.db(), uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum}).isValid())
-        refuse(QStringLiteral("Voucher %1 does not exist: nothing is loaded").arg(sanadNum));
+        refuse(ServerMessage::VoucherMissing, {QString::number(sanadNum)},
+               QStringLiteral("Voucher %1 does not exist: nothing is loaded").arg(sanadNum));
     const int user = p.session().UserID;
     runSql(p.db(), uR"(DELETE FROM "AccTrash" WHERE "UserID" = ?)"_s, {-user});
     runSql(p.db(), uR"(UPDATE "AccTrash" SET "UserID" = ? WHERE "UserID" = ?)"_s, {-user, user});
@@ -162,7 +165,7 @@ void checkMoienUnused(PeriodDb &db, int moien)
                     OR EXISTS (SELECT 1 FROM "AccTrash" WHERE "MoienNo" = ?))"_s,
                                      {moien, moien, moien});
     if (used.isValid())
-        throw std::runtime_error(std::string("امكان اعمال تغييرات وجود ندارد."));
+        refuse(ServerMessage::ChangesNotApplied, {}, u"Account %1 is used by vouchers"_s.arg(moien));
 }
 
 } // namespace korvalis

@@ -1,5 +1,6 @@
 #include "server/posting/posting.h"
 
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
@@ -175,7 +176,8 @@ void VoucherWriter::CheckTrashBalance()
         FROM "AccTrash" WHERE "UserID" = ?)"_s,
                {m_posting.session().UserID});
     if (!q.next() || q.value(0).toLongLong() != 0 || q.value(1).toLongLong() == 0)
-        throw std::runtime_error(UnbalancedMessage.toStdString());
+        refuse(ServerMessage::VoucherUnbalanced, {},
+               u"The scratch rows of operator %1 do not net to zero"_s.arg(m_posting.session().UserID));
 }
 
 void VoucherWriter::MoveTrashToSanad(int sanadNum)

@@ -77,7 +77,8 @@ int PurchaseWriter::UpdateBuyFactorRecord(int factNum, const BuyFactorHeader &h)
             WHERE "FactNum" = :FactNum)"_s,
         headerValues(factNum, h));
     if (q.numRowsAffected() != 1)
-        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
+        refuse(ServerMessage::InvoiceMissing, {QString::number(factNum)},
+               QStringLiteral("Purchase invoice %1 does not exist").arg(factNum));
     return factNum;
 }
 

@@ -265,7 +265,8 @@ int partyMoien(PeriodDb &db, int cid)
 {
     const int moien = GetCustomerMoien(db, cid);
     if (moien == 0)
-        refuse(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
+        refuse(ServerMessage::PartyMissing, {QString::number(cid)},
+               QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
     return moien;
 }
 
@@ -290,7 +291,8 @@ int ReturnWriter::NewBuyRejFactor(const BuyReturn &r)
     PeriodDb &db = m_posting.db();
     TKorvalis &s = m_posting.session();
     if (!queryValue(db, uR"(SELECT "FactNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {r.FactNum}).isValid())
-        refuse(QStringLiteral("Purchase invoice %1 does not exist").arg(r.FactNum));
+        refuse(ServerMessage::InvoiceMissing, {QString::number(r.FactNum)},
+               QStringLiteral("Purchase invoice %1 does not exist").arg(r.FactNum));
     const QList<ReturnedRow> rows = invoiceRows(db, s.Buffers.BuyDetail, r.FactNum, u"SetBuyRejTables"_s);
     InvoiceVersions(s, db).check(OpenedFor::PurchaseReturn, r.FactNum);
     InvoiceVersions::forgetAfterCommit(m_posting, OpenedFor::PurchaseReturn, r.FactNum);

@@ -155,7 +155,8 @@ void SalesWriter::CreateSelFactorSanad(const SaleVoucher &v)
     PeriodDb &db = m_posting.db();
     QSqlQuery h = runSql(db, uR"(SELECT "Rej", "CName" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {v.factNum});
     if (!h.next())
-        refuse(QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum));
+        refuse(ServerMessage::InvoiceMissing, {QString::number(v.factNum)},
+               QStringLiteral("Sales invoice %1 does not exist").arg(v.factNum));
     const bool rej = h.value(0).toBool();
     const QString name = h.value(1).toString();
     h.finish();

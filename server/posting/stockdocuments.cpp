@@ -250,7 +250,8 @@ int StockDocumentWriter::OkConvert(int sanadNum, int userId)
         sanad = voucher.NewSanadRecord();
     } else {
         if (!queryValue(db, uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanad}).isValid())
-            refuse(QStringLiteral("Voucher %1 does not exist").arg(sanad));
+            refuse(ServerMessage::VoucherMissing, {QString::number(sanad)},
+                   QStringLiteral("Voucher %1 does not exist").arg(sanad));
         voucher.DeleteSanadDetail(sanad);
         runSql(db, uR"(DELETE FROM "ConvertItem" WHERE "SanadNum" = ?)"_s, {sanad});
         stock.DeleteStoDetailAndUndo(sanad);

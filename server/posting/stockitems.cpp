@@ -130,7 +130,8 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
     if (barCode.isEmpty())
         refuse(QStringLiteral("The barcode is empty"));
     if (!queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId}).isValid())
-        refuse(QStringLiteral("Item %1 does not exist").arg(itemId));
+        refuse(ServerMessage::ItemMissing, {QString::number(itemId)},
+               QStringLiteral("Item %1 does not exist").arg(itemId));
 
     const QVariant other = queryValue(
         db,
@@ -141,10 +142,16 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
                          .isValid();
     if (own) {
         if (!isDefault)
-            refuse(QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode).arg(itemId));
+            refuse(ServerMessage::BarcodeOfThisItem, {barCode},
+                   QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode).arg(itemId));
     } else {
         if (other.isValid())
             refuse(
+                ServerMessage::BarcodeOfAnotherItem,
+                {barCode, queryValue(db, uR"(SELECT TRIM("ItemName" || ' ' || COALESCE("Model", ''))
+                                            FROM "Storage" WHERE "ItemID" = ?)"_s,
+                                     {other})
+                              .toString()},
                 QStringLiteral("Barcode %1 is already a barcode of item %2").arg(barCode, other.toString()));
         const bool first =
             !queryValue(db, uR"(SELECT 1 FROM "BarCode" WHERE "ItemID" = ?)"_s, {itemId}).isValid();

@@ -9,6 +9,7 @@
 #include "server/db/sqlrun.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QVariant>
 #include <cstdio>
@@ -61,7 +62,8 @@ public:
         if (rc != SQLITE_OK) {
             const QString why =
                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-            refuse(u"Cannot open the reports file %1: %2"_s.arg(file, why));
+            refuse(ServerMessage::ReportsFileUnreadable, {QFileInfo(file).fileName()},
+                   u"Cannot open the reports file %1: %2"_s.arg(file, why));
         }
         sqlite3_busy_timeout(m_db, 5000);
     }
@@ -74,7 +76,8 @@ public:
         SqlStatement q;
         QString error;
         if (!q.prepare(m_db, selectSql(table, columns), &error))
-            refuse(u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, error));
+            refuse(ServerMessage::ReportsFileUnreadable, {QFileInfo(file).fileName()},
+                   u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, error));
         Rows rows;
         int rc;
         while ((rc = q.step()) == SQLITE_ROW) {
@@ -84,7 +87,8 @@ public:
             rows << row;
         }
         if (rc != SQLITE_DONE)
-            refuse(u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, q.errorMessage()));
+            refuse(ServerMessage::ReportsFileUnreadable, {QFileInfo(file).fileName()},
+                   u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, q.errorMessage()));
         return rows;
     }
 
@@ -94,7 +98,7 @@ public:
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
             const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
             sqlite3_free(message);
-            refuse(u"Cannot write the reports file: %1"_s.arg(why));
+            refuse(ServerMessage::ReportsFileNotWritten, {}, u"Cannot write the reports file: %1"_s.arg(why));
         }
     }
 
@@ -103,13 +107,15 @@ public:
         SqlStatement q;
         QString error;
         if (!q.prepare(m_db, insertSql(table, columns), &error))
-            refuse(u"Cannot write the reports file: %1"_s.arg(error));
+            refuse(ServerMessage::ReportsFileNotWritten, {},
+                   u"Cannot write the reports file: %1"_s.arg(error));
         for (const QVariantList &row : rows) {
             q.reset();
             for (int c = 0; c < row.size(); ++c)
                 q.bind(c + 1, row.at(c));
             if (q.step() != SQLITE_DONE)
-                refuse(u"Cannot write the reports file (%1): %2"_s.arg(table, q.errorMessage()));
+                refuse(ServerMessage::ReportsFileNotWritten, {},
+                       u"Cannot write the reports file (%1): %2"_s.arg(table, q.errorMessage()));
         }
     }
 
@@ -169,7 +175,8 @@ void ReportStore::checkQuery(const QString &sql, const QString &what)
 int ReportStore::importFrom(const QString &file)
 {
     if (!QFile::exists(file))
-        refuse(u"The reports file %1 does not exist"_s.arg(file));
+        refuse(ServerMessage::ReportsFileMissing, {QFileInfo(file).fileName()},
+               u"The reports file %1 does not exist"_s.arg(file));
     Rows reports;
     Rows params;
     {
@@ -230,7 +237,7 @@ int ReportStore::exportTo(const QString &file)
     Home::restrictFile(temporary);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(temporary);
-        refuse(u"Cannot replace the reports file %1"_s.arg(file));
+        refuse(ServerMessage::ReportsFileNotWritten, {}, u"Cannot replace the reports file %1"_s.arg(file));
     }
     return int(reports.size());
 }

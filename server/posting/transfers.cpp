@@ -31,7 +31,8 @@ int TransferWriter::partyMoien(int cid)
 {
     const int moien = GetCustomerMoien(m_posting.db(), cid);
     if (moien == 0)
-        refuse(QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
+        refuse(ServerMessage::PartyMissing, {QString::number(cid)},
+               QStringLiteral("Party %1 does not exist or has no ledger account").arg(cid));
     return moien;
 }
 
@@ -170,7 +171,8 @@ int TransferWriter::paymentVoucher(int sanadNum)
         return VoucherWriter(m_posting).NewSanadRecord();
     if (!queryValue(m_posting.db(), uR"(SELECT "SanadNum" FROM "Account" WHERE "SanadNum" = ?)"_s, {sanadNum})
              .isValid())
-        refuse(QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
+        refuse(ServerMessage::VoucherMissing, {QString::number(sanadNum)},
+               QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
     clearVoucher(sanadNum);
     return sanadNum;
 }

@@ -43,7 +43,7 @@ void collectName(const QVariantMap &values, bool inserted, QStringList *names)
         return;
     const QString text = name ? name->toString().trimmed() : QString();
     if (text.isEmpty())
-        refuse(QStringLiteral("An operator needs a user name"));
+        refuse(ServerMessage::OperatorNeedsName, {}, QStringLiteral("An operator needs a user name"));
     names->append(name->toString());
 }
 
@@ -51,7 +51,7 @@ void collectName(const QVariantMap &values, bool inserted, QStringList *names)
 
 QString operatorNameTakenText()
 {
-    return QStringLiteral("نام اپراتوري مورد نظر هم اكنون موجود است");
+    return serverMessageText(ServerMessage::OperatorNameTaken);
 }
 
 std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringList *names)
@@ -72,7 +72,8 @@ std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringL
                 for (QStringView column : {u"FirstName", u"LastName", u"NicName", u"AccessLevel"}) {
                     const std::optional<QVariant> now = valueOf(row.newValues, column);
                     if (now && *now != valueOf(row.oldValues, column).value_or(QVariant()))
-                        refuse(QStringLiteral("Operator 1 keeps its names, user name and level"));
+                        refuse(ServerMessage::FirstOperatorKept, {},
+                               QStringLiteral("Operator 1 keeps its names, user name and level"));
                 }
             }
             collectName(row.newValues, false, names);
@@ -80,7 +81,7 @@ std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringL
         }
         case DeltaRow::Op::Delete:
             if (valueOf(row.oldValues, u"UserID").value_or(QVariant()).toLongLong() == kFirstOperator)
-                refuse(QStringLiteral("Operator 1 cannot be deleted"));
+                refuse(ServerMessage::FirstOperatorKept, {}, QStringLiteral("Operator 1 cannot be deleted"));
             break;
         }
     }

@@ -9,10 +9,12 @@
 #include "server/posting/masteruse.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/operatorrows.h"
+#include "server/providers/resolver.h"
 #include "server/session/menurights.h"
 #include "server/session/providerbinding.h"
 #include "server/session/tkorvalis.h"
 
+#include <QCborArray>
 #include <QCborMap>
 #include <limits>
 #include <sqlite3.h>
@@ -167,12 +169,22 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     for (const ApplyError &e : result.errors) {
         // Each row's failure in the operator's words; its technical text
         // goes to the log.
-        const wire::Failure failure = clientFailure(e.message);
+        const wire::Failure failure = e.message == QLatin1String(kRecordChanged)
+                                          ? serverFailure(ServerMessage::RowChanged, {}, e.message)
+                                          : clientFailure(e.message);
         QCborMap m;
         m.insert(QLatin1String("i"), e.index);
         m.insert(QLatin1String("msg"), failure.text);
         if (failure.shared > 0)
             m.insert(QLatin1String("num"), failure.shared);
+        if (failure.window > 0)
+            m.insert(QLatin1String("win"), failure.window);
+        if (failure.server > 0)
+            m.insert(QLatin1String("srv"), failure.server);
+        if (!failure.argument.isEmpty())
+            m.insert(QLatin1String("arg"), failure.argument);
+        if (!failure.arguments.isEmpty())
+            m.insert(QLatin1String("args"), QCborArray::fromStringList(failure.arguments));
         errors.append(m);
     }
     out.insert(QLatin1String("errors"), errors);

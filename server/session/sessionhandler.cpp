@@ -82,6 +82,15 @@ private:
     ReplyWriter &m_out;
 };
 
+// A request other than a call as the error log names it: its kind and the
+// provider it asks.
+QString failureRequestName(const QCborMap &request)
+{
+    const QString provider = request.value(QStringLiteral("prov")).toString();
+    const QString t = request.value(QStringLiteral("t")).toString();
+    return provider.isEmpty() ? t : QStringLiteral("%1 %2").arg(t, provider);
+}
+
 class ServerSession : public SessionHandler
 {
 public:
@@ -98,6 +107,7 @@ public:
             t == QLatin1String("call") ? request.value(QStringLiteral("op")).toString() : QString();
         begin(op);
         HeldFailureLog held;
+        FailureContext context(op.isEmpty() ? failureRequestName(request) : op, m_session.UserID);
         QCborMap reply;
         if (t == QLatin1String("call")) {
             reply = serverDispatcher().call(m_session, request);
@@ -123,6 +133,7 @@ public:
             return false;
         const StatementWatch::Request watch(m_serverStopping, m_peerClosed);
         begin(QString());
+        FailureContext context(failureRequestName(request), m_session.UserID);
         checkOperatorStanding(m_session, u"fetch");
         DurableReplies durable(m_session, out);
         fetchReply(m_session, request, durable);

@@ -6,6 +6,7 @@
 #include "platform/core/registry.h"
 #include "server/db/diskspace.h"
 #include "server/db/periodfiles.h"
+#include "server/db/refusal.h"
 #include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/tempinvoices.h"
@@ -232,9 +233,9 @@ bool TKorvalis::connectDb()
     // Counted before it is opened: a compaction of the file stops first. A
     // file being restored is not opened until the restore is over.
     if (!ServerState::tryFileOpened(path)) {
-        m_connectError =
-            QStringLiteral("The period file %1 is being restored; log in again when it is done").arg(path);
-        AddException(m_connectError);
+        AddException(
+            QStringLiteral("The period file %1 is being restored; log in again when it is done").arg(path));
+        m_connectError = serverMessageText(ServerMessage::PeriodBeingRestored);
         return false;
     }
     QString error;
@@ -271,6 +272,22 @@ bool TKorvalis::connectDb()
     }
     // The connection's own tables (the serial numbers being entered) come
     // with the connection.
+    // A file that cannot be opened is told by its name (damaged, or no
+    // period's file; a folder that takes no writes), the reason with the
+    // path goes to the log.
+    if (!opened) {
+        ServerState::fileClosed(path);
+        if (isServerMessageText(error)) {
+            m_connectError = error; // the period's failure, told as found
+        } else {
+            m_connectError =
+                error.contains(QLatin1String("readonly"), Qt::CaseInsensitive)
+                    ? serverMessageText(ServerMessage::PeriodFolderReadOnly)
+                    : serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
+            AddException(error);
+        }
+        return false;
+    }
     if (!m_db.isOpen() || !SerialTmpWriter::createSerialTmp(m_db, &error)) {
         m_db.close();
         ServerState::fileClosed(path);

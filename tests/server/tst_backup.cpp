@@ -236,7 +236,8 @@ private slots:
         // Message 93 names the file chosen.
         const QString notAPeriod = sharedMessageText(SharedMessage::CannotOpenFile);
         QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
-        QTest::newRow("another session open") << 1 << "backup" << true << QStringLiteral("نسخه پشتيبان BKDB");
+        QTest::newRow("another session open")
+            << 1 << "backup" << true << serverMessageText(ServerMessage::PeriodInUse);
         // The backup holds another period: both are named, nothing replaced.
         QTest::newRow("another period")
             << 1 << "other period" << false

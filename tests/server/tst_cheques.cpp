@@ -334,7 +334,7 @@ private slots:
         call(*m_c, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
         auto other = m_f.login(3);
         QList<QVariantList> before = snapshot();
-        QCOMPARE(serverDetail([&] { call(*other, QStringLiteral("unbhesabcheck"), {id}); }),
+        QCOMPARE(serverMessage([&] { call(*other, QStringLiteral("unbhesabcheck"), {id}); }),
                  S("اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"));
         QCOMPARE(snapshot(), before);
         call(*m_c, QStringLiteral("PassCheckIn"), {id, m_bankMoien, QString()});
@@ -343,7 +343,7 @@ private slots:
         before = snapshot();
         for (const QVariantList &a : {QVariantList{QStringLiteral("UnpassCheckIn"), id},
                                       QVariantList{QStringLiteral("UnpassCheckOut"), out}})
-            QCOMPARE(serverDetail([&] { call(*other, a[0].toString(), {a[1]}); }),
+            QCOMPARE(serverMessage([&] { call(*other, a[0].toString(), {a[1]}); }),
                      S("اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"));
         QCOMPARE(snapshot(), before);
     }

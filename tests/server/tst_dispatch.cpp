@@ -400,7 +400,7 @@ void TstDispatch::errors_data()
 {
     QTest::addColumn<QCborMap>("request");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("msg"); // in Persian: the answer; else what the error log gains
+    QTest::addColumn<QString>("msg"); // what the error log gains (the answer is message 73)
     QTest::addColumn<bool>("handlerRuns");
 
     QTest::newRow("unknown name") << callRequest(QStringLiteral("GetMandehTOO"), {}) << "name"
@@ -458,14 +458,11 @@ void TstDispatch::errors()
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("err"));
     QCOMPARE(field(reply, "id"), QCborValue(7));
     QCOMPARE(field(reply, "code").toString(), code);
-    // The client is told in Persian; the server's English goes to its log.
-    if (isPersianText(msg)) {
-        QCOMPARE(field(reply, "msg").toString(), msg);
-    } else {
-        QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
-        QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::CannotDoIt));
-        QVERIFY2(loggedSince(logged).contains(msg), qPrintable(loggedSince(logged)));
-    }
+    // A text thrown, whatever its letters, is no catalogue message: the
+    // client is told message 73, the text goes to the log.
+    QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
+    QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::CannotDoIt));
+    QVERIFY2(loggedSince(logged).contains(msg), qPrintable(loggedSince(logged)));
     QVERIFY(!reply.contains(QLatin1String("out")));
     QCOMPARE(g_calls - before, handlerRuns ? 1 : 0);
 }
@@ -495,7 +492,8 @@ void TstDispatch::gate()
     QCborMap reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("err"));
     QCOMPARE(field(reply, "code").toString(), QStringLiteral("server"));
-    QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
+    QCOMPARE(field(reply, "msg").toString(), serverMessageText(ServerMessage::NotLoggedIn));
+    QCOMPARE(field(reply, "srv").toInteger(), int(ServerMessage::NotLoggedIn));
     QVERIFY(loggedSince(logged).contains(QStringLiteral("Not logged in")));
     QCOMPARE(g_calls, before);
     // The refusal comes before the arguments are looked at.
@@ -544,8 +542,8 @@ void TstDispatch::loggedFailure()
 {
     Dispatcher d;
     Registrar r(d, Area::VoucherCore);
-    // Failures in the operator's words, which the log would not get by
-    // themselves (an English one always goes there).
+    // Every failure goes to the log, Persian or English, with LogFailure
+    // or without.
     r.add(
         u"SaveTrashSanad", [](TKorvalis &, CallArgs &) { throw std::runtime_error("ديسك پر است"); },
         Registrar::LogFailure);
@@ -555,21 +553,21 @@ void TstDispatch::loggedFailure()
     QCOMPARE(d.call(session, callRequest(QStringLiteral("SaveTrashSanad"), {}))
                  .value(QLatin1String("msg"))
                  .toString(),
-             QStringLiteral("ديسك پر است"));
+             sharedMessageText(SharedMessage::CannotDoIt));
     d.call(session, callRequest(QStringLiteral("DeleteSanad"), {1}));
     QFile log(errorLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     QVERIFY(text.contains(QStringLiteral("ديسك پر است")));
-    QVERIFY(!text.contains(QStringLiteral("سند ثبت نشد")));
+    QVERIFY(text.contains(QStringLiteral("سند ثبت نشد")));
 }
 
 // A refusal with a shared message answers that message's text, the same
 // text the client's catalogue holds, with its number, and logs its detail;
 // one about a chosen file names the file by its name, in the text and as the
-// message's argument; a window message travels by the client's number; a
-// refusal in the operator's words stands and is not logged; an English one
-// is told as message 73 and logged.
+// message's argument; a window message travels by the client's number, a
+// server message by the server's with its arguments; a refusal of a text
+// alone, Persian or English, is told as message 73 and logged.
 void TstDispatch::refusalAnswersSharedMessage()
 {
     for (const SharedMessage message :
@@ -592,6 +590,10 @@ void TstDispatch::refusalAnswersSharedMessage()
     r.add(u"SaveCatchSanad", [](TKorvalis &, CallArgs &) {
         refuseAsWindow(WindowMessage::NoNextPeriod, QStringLiteral("The period names no next period"));
     });
+    r.add(u"SaveUpdateSanad", [](TKorvalis &, CallArgs &) {
+        refuse(ServerMessage::ChequeStateChanged, {QStringLiteral("50"), QStringLiteral("وصول شده")},
+               QStringLiteral("Cheque 7 cannot be cleared: its state is 1"));
+    });
     TKorvalis session;
     QFile::remove(errorLogPath());
     const auto answer = [&](const QString &op, const QCborArray &args) {
@@ -604,7 +606,7 @@ void TstDispatch::refusalAnswersSharedMessage()
     QCOMPARE(field(reply, "msg").toString(), sharedMessageText(SharedMessage::CannotDoIt));
     QCOMPARE(field(reply, "num").toInteger(), messageNumber(SharedMessage::CannotDoIt));
     QCOMPARE(field(answer(QStringLiteral("SanadReverse"), {9}), "msg").toString(),
-             QStringLiteral("سند 9 وجود ندارد"));
+             sharedMessageText(SharedMessage::CannotDoIt));
     reply = answer(QStringLiteral("InitNewSanad"), {});
     QCOMPARE(field(reply, "msg").toString(),
              sharedMessageText(SharedMessage::CannotOpenFile) + QStringLiteral(": a b.db"));
@@ -614,13 +616,20 @@ void TstDispatch::refusalAnswersSharedMessage()
     QCOMPARE(field(reply, "msg").toString(), windowMessageText(WindowMessage::NoNextPeriod));
     QCOMPARE(field(reply, "win").toInteger(), messageNumber(WindowMessage::NoNextPeriod));
     QVERIFY(!reply.contains(QLatin1String("num")));
+    reply = answer(QStringLiteral("SaveUpdateSanad"), {1});
+    QCOMPARE(field(reply, "msg").toString(),
+             QStringLiteral("وضعيت چك 50 توسط كاربر ديگري تغيير كرده است؛ وضعيت كنوني آن «وصول شده» است."));
+    QCOMPARE(field(reply, "srv").toInteger(), int(ServerMessage::ChequeStateChanged));
+    QCOMPARE(field(reply, "arg").toString(), QStringLiteral("50"));
+    QCOMPARE(field(reply, "args").toArray(), (QCborArray{QStringLiteral("50"), QStringLiteral("وصول شده")}));
     QFile log(errorLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(log.readAll());
     for (const char *logged : {"SaveTrashSanad refused to level 4", "Voucher 9 does not exist",
-                               "/home/u/My Books/a b.db is no period", "names no next period"})
+                               "/home/u/My Books/a b.db is no period", "names no next period",
+                               "Cheque 7 cannot be cleared: its state is 1"})
         QVERIFY2(text.contains(QLatin1String(logged)), logged);
-    QVERIFY(!text.contains(QStringLiteral("سند 9")));
+    QVERIFY(text.contains(QStringLiteral("سند 9 وجود ندارد")));
 }
 
 QTEST_APPLESS_MAIN(TstDispatch)

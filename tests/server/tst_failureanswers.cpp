@@ -1,9 +1,13 @@
 // What a client is told when a call fails: walked over the server's failure
 // paths (a wrong call, a refused right, a file that cannot be had, SQLite's
-// own refusal, a period that cannot be opened, a failed sync...), every
-// answer is a catalogue message in Persian, names a file by its name alone
-// where it is about one, and carries no folder of the machine and no
-// English; the technical text stays in the server's error log.
+// own refusal, a period that cannot be opened, a failed sync, and what a
+// second operator or the disk can cause: an invoice changed between opening
+// and saving, a cheque another operator cleared...), every answer is a
+// catalogue message in Persian with its number and arguments, names a file
+// by its name alone where it is about one, and carries no folder of the
+// machine and no English, though the home and the operator's files lie under
+// Persian-named folders; the technical text stays in the server's error log,
+// on a line naming the operation and the operator.
 
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
@@ -54,8 +58,45 @@ std::optional<ServerError> failureOf(const std::function<void()> &f)
 class TstFailureAnswers : public QObject
 {
     Q_OBJECT
-    VoucherFixture m_f;
-    QTemporaryDir m_outside; // a folder the operator chooses, outside the home
+    // The home under a folder named in Persian, as a shop's often is.
+    VoucherFixture m_f{QDir::tempPath() + u"/حسابداري-XXXXXX"_s};
+    // A folder the operator chooses, outside the home.
+    QTemporaryDir m_outside{QDir::tempPath() + u"/دانلودها-XXXXXX"_s};
+
+    // Two items in stock, and sale 1 of them by `c`, paid in cash.
+    void sale(WireClient &c)
+    {
+        m_f.rows(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, TafziliNo, "
+                 u"SVisible) VALUES (1, 'پيچ', 'شش', 'عدد', 1, 1000, 1502, 3, 1), "
+                 u"(2, 'مهره', 'شش', 'عدد', 1, 250, 1502, 3, 1)"_s);
+        m_f.rows(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"_s);
+        call(c, u"ClearSeltrashFactor"_s, {-1, false});
+        call(c, u"NewSelDetTrash"_s, {-1, 1, 1, 1, 2.0, u"1500"_s, u"0"_s, QString()});
+        QCOMPARE(call(c, u"NewSelFactor"_s,
+                      {-1, 1, u"متفرقه"_s, 14050310, u"3000"_s, u"0"_s, u"3000"_s, u"0"_s, u"0"_s, u"0"_s, 0,
+                       u"0"_s, false, 0, u"شرح"_s, 0})
+                     .toInt(),
+                 1);
+    }
+    static void openCorrection(WireClient &c) { call(c, u"ClearSeltrashFactor"_s, {1, true}); }
+    static void saveCorrection(WireClient &c)
+    {
+        call(c, u"UpdateSelFactor1"_s,
+             {1, 1, u"متفرقه"_s, 14050311, u"3000"_s, u"0"_s, u"3000"_s, u"0"_s, u"0"_s, u"0"_s, 0, u"0"_s, 0,
+              u"اصلاح"_s});
+    }
+    // Received cheque 50 of a new party; its number.
+    int cheque(WireClient &c)
+    {
+        const int party =
+            call(c, u"NewCustomer"_s, {u"الف"_s, 1, QString(), QString(), QString(), u"0"_s, u"الف"_s, 1})
+                .toInt();
+        const int sanad =
+            call(c, u"AddCheckIn"_s,
+                 {party, u"ملت"_s, u"50"_s, u"مركزي"_s, u"123"_s, u"1000"_s, 14050310, 14050320, u"اول"_s, 5})
+                .toInt();
+        return m_f.value(u"SELECT CheckID FROM CheckIn WHERE SanadNum = ?"_s, {sanad}).toInt();
+    }
 
 private slots:
     void initTestCase()
@@ -74,51 +115,128 @@ private slots:
     void answersInTheCataloguesWords_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<int>("shared");     // the shared catalogue's number, 0: none
-        QTest::addColumn<int>("window");     // the client catalogue's number, 0: none
-        QTest::addColumn<QString>("named");  // the file the answer names, empty: none
-        QTest::addColumn<QString>("logged"); // what the error log gains, empty: not looked at
+        QTest::addColumn<int>("shared");            // the shared catalogue's number, 0: none
+        QTest::addColumn<int>("window");            // the client catalogue's number, 0: none
+        QTest::addColumn<int>("server");            // the server catalogue's number, 0: none
+        QTest::addColumn<QStringList>("arguments"); // the message's arguments ("title": the period's)
+        QTest::addColumn<QString>("logged");        // what the error log gains, empty: not looked at
         const int cannotDoIt = messageNumber(SharedMessage::CannotDoIt);
-        QTest::newRow("unknown operation") << "unknown operation" << cannotDoIt << 0 << ""
-                                           << "Unknown name";
-        QTest::newRow("argument count") << "argument count" << cannotDoIt << 0 << ""
-                                        << "Invalid number";
-        QTest::newRow("argument type") << "argument type" << cannotDoIt << 0 << ""
-                                       << "Could not convert";
-        QTest::newRow("not logged in") << "not logged in" << cannotDoIt << 0 << ""
-                                       << "Not logged in";
-        QTest::newRow("refused right") << "refused right" << messageNumber(SharedMessage::NoAccess) << 0 << ""
-                                       << "NewAcc";
-        QTest::newRow("unknown provider") << "unknown provider" << cannotDoIt << 0 << ""
-                                          << "not exported";
-        QTest::newRow("SQLite constraint") << "constraint" << cannotDoIt << 0 << ""
-                                           << "UNIQUE constraint failed";
-        QTest::newRow("period that cannot be opened") << "period unopened" << cannotDoIt << 0 << ""
-                                                      << "file is not a database";
+        const auto srv = [](ServerMessage m) { return int(m); };
+        const QStringList none;
+        QTest::newRow("unknown operation")
+            << "unknown operation" << cannotDoIt << 0 << 0 << none << "Unknown name";
+        QTest::newRow("argument count")
+            << "argument count" << cannotDoIt << 0 << 0 << none << "Invalid number";
+        QTest::newRow("argument type")
+            << "argument type" << cannotDoIt << 0 << 0 << none << "Could not convert";
+        QTest::newRow("not logged in") << "not logged in" << 0 << 0 << srv(ServerMessage::NotLoggedIn) << none
+                                       << "GetMandeh (no operator logged in): Not logged in";
+        QTest::newRow("refused right") << "refused right" << messageNumber(SharedMessage::NoAccess) << 0 << 0
+                                       << none << "NewAcc (operator 2)";
+        QTest::newRow("unknown provider")
+            << "unknown provider" << cannotDoIt << 0 << 0 << none << "not exported";
+        QTest::newRow("SQLite constraint")
+            << "constraint" << cannotDoIt << 0 << 0 << none << "UNIQUE constraint failed";
+        QTest::newRow("damaged period, SetActiveAcc")
+            << "period unopened" << 0 << 0 << srv(ServerMessage::PeriodDamaged)
+            << QStringList{u"KORVALIS90.db"_s} << "file is not a database";
+        QTest::newRow("damaged period, Login")
+            << "login unopened" << 0 << 0 << srv(ServerMessage::PeriodDamaged)
+            << QStringList{u"KORVALIS91.db"_s} << "file is not a database";
         QTest::newRow("restore of a missing file")
-            << "restore missing" << messageNumber(SharedMessage::CannotOpenFile) << 0 << "none.db"
-            << "does not exist";
-        QTest::newRow("backup folder that cannot be made") << "backup folder" << 0 << 0 << "b"
-                                                           << "Cannot create the backup folder";
+            << "restore missing" << messageNumber(SharedMessage::CannotOpenFile) << 0 << 0
+            << QStringList{u"none.db"_s} << "does not exist";
+        QTest::newRow("reports file missing")
+            << "reports missing" << 0 << 0 << srv(ServerMessage::ReportsFileMissing)
+            << QStringList{u"gone.db"_s} << "ImportReports (operator 1): The reports file";
+        QTest::newRow("backup folder that cannot be made")
+            << "backup folder" << 0 << 0 << srv(ServerMessage::BackupFolderNotMade) << QStringList{u"ب"_s}
+            << "Cannot create the backup folder";
+        QTest::newRow("restore while another session has the period")
+            << "restore in use" << 0 << 0 << srv(ServerMessage::PeriodInUse) << none << "another session has";
         QTest::newRow("year end without a next period")
-            << "no next period" << 0 << messageNumber(WindowMessage::NoNextPeriod) << ""
+            << "no next period" << 0 << messageNumber(WindowMessage::NoNextPeriod) << 0 << none
             << "names no next period";
-        QTest::newRow("failed sync") << "failed sync" << 0 << 0 << ""
-                                     << "";
+        QTest::newRow("failed sync, full disk")
+            << "failed sync" << 0 << 0 << srv(ServerMessage::PostedNotOnDiskNoSpace)
+            << QStringList{u"title"_s} << "";
+        QTest::newRow("failed sync, read-only disk")
+            << "read-only sync" << 0 << 0 << srv(ServerMessage::PostedNotOnDiskReadOnly)
+            << QStringList{u"title"_s} << "";
+        QTest::newRow("invoice deleted between opening and saving")
+            << "invoice deleted" << 0 << 0 << srv(ServerMessage::InvoiceDeleted) << QStringList{u"1"_s}
+            << "UpdateSelFactor1 (operator 2): Sales invoice 1 was deleted after it was opened";
+        QTest::newRow("invoice changed between opening and saving")
+            << "invoice changed" << 0 << 0 << srv(ServerMessage::InvoiceChanged) << QStringList{u"1"_s}
+            << "was changed by another operator";
+        QTest::newRow("instalment collected")
+            << "instalment collected" << 0 << 0 << srv(ServerMessage::InstalmentCollected)
+            << QStringList{u"1"_s} << "has been collected";
+        QTest::newRow("barcode of another item")
+            << "barcode" << 0 << 0 << srv(ServerMessage::BarcodeOfAnotherItem)
+            << QStringList{u"6260123"_s, u"پيچ شش"_s} << "SetBarCode (operator 1): Barcode 6260123";
+        QTest::newRow("cheque cleared by another operator")
+            << "cheque cleared" << 0 << 0 << srv(ServerMessage::ChequeStateChanged)
+            << QStringList{u"50"_s, u"وصول شده"_s} << "PassCheckIn (operator 3): Cheque";
     }
     void answersInTheCataloguesWords()
     {
         QFETCH(QString, failure);
         QFETCH(int, shared);
         QFETCH(int, window);
-        QFETCH(QString, named);
+        QFETCH(int, server);
+        QFETCH(QStringList, arguments);
         QFETCH(QString, logged);
         const QByteArray logBefore = logBytes();
+        const QString periodName =
+            u"«%1» (شماره %2)"_s.arg(kPeriodTitle, QFileInfo(m_f.dbPath()).completeBaseName().mid(8));
+        arguments.replaceInStrings(u"title"_s, periodName);
 
         std::optional<ServerError> answer;
         if (failure == u"not logged in") {
             auto c = m_f.connect();
             answer = failureOf([&] { call(*c, u"GetMandeh"_s, {1001, 0}); });
+        } else if (failure == u"login unopened") {
+            const QString broken = Home::dir(u"DB"_s) + u"/KORVALIS91.db"_s;
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(4096, 'x')) == 4096);
+            file.close();
+            QVERIFY(DataSources().setDbq(DataSources::Main, broken));
+            auto c = m_f.connect();
+            answer = failureOf([&] { call(*c, u"Login"_s, {u"ADMIN"_s, u"secret"_s}); });
+            QVERIFY(DataSources().setDbq(DataSources::Main, m_f.dbPath()));
+            QFile::remove(broken);
+        } else if (failure == u"invoice deleted" || failure == u"invoice changed") {
+            auto a = m_f.login(2);
+            auto b = m_f.login(3);
+            sale(*a);
+            openCorrection(*a);
+            if (failure == u"invoice deleted") {
+                call(*b, u"DeleteFactor"_s,
+                     {1, m_f.value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = 1"_s)});
+            } else {
+                openCorrection(*b);
+                saveCorrection(*b);
+            }
+            answer = failureOf([&] { saveCorrection(*a); });
+        } else if (failure == u"instalment collected") {
+            auto a = m_f.login(2);
+            sale(*a);
+            m_f.rows(u"INSERT INTO Aghsat (AghsatID, CID, SanadNum) VALUES (7, 1, 1)"_s);
+            m_f.rows(u"INSERT INTO AghsatDetail (AghsatID, GhestNo, Cost, SanadNum) VALUES (7, 1, 500, 9)"_s);
+            openCorrection(*a);
+            answer = failureOf([&] { saveCorrection(*a); });
+        } else if (failure == u"cheque cleared") {
+            auto a = m_f.login(2);
+            auto b = m_f.login(3);
+            const int id = cheque(*a);
+            call(*a, u"PassCheckIn"_s, {id, 1001, QString()});
+            answer = failureOf([&] { call(*b, u"PassCheckIn"_s, {id, 1001, QString()}); });
+        } else if (failure == u"restore in use") {
+            auto admin = m_f.login(1);
+            const QString backup = call(*admin, u"BackUpAcc"_s, {m_outside.path()}).toString();
+            auto other = m_f.login(2);
+            answer = failureOf([&] { call(*admin, u"RestoreAcc"_s, {backup}); });
         } else {
             auto admin = m_f.login(1);
             WireClient &c = *admin;
@@ -154,12 +272,21 @@ private slots:
                 QFile::remove(broken);
             } else if (failure == u"restore missing") {
                 answer = failureOf([&] { call(c, u"RestoreAcc"_s, {m_outside.filePath(u"none.db"_s)}); });
+            } else if (failure == u"reports missing") {
+                answer = failureOf([&] { call(c, u"ImportReports"_s, {m_outside.filePath(u"gone.db"_s)}); });
             } else if (failure == u"backup folder") {
-                answer = failureOf([&] { call(c, u"BackUpAcc"_s, {m_outside.filePath(u"a/b"_s)}); });
+                answer = failureOf([&] { call(c, u"BackUpAcc"_s, {m_outside.filePath(u"الف/ب"_s)}); });
             } else if (failure == u"no next period") {
                 answer = failureOf([&] { call(c, u"MovePrimaryData"_s); });
-            } else if (failure == u"failed sync") {
-                SyncFault full([](const QString &) { return ENOSPC; });
+            } else if (failure == u"barcode") {
+                m_f.rows(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MoienNo, TafziliNo, "
+                         u"SVisible) VALUES (1, 'پيچ', 'شش', 'عدد', 1, 1502, 3, 1), "
+                         u"(2, 'مهره', 'شش', 'عدد', 1, 1502, 3, 1)"_s);
+                call(c, u"SetBarCode"_s, {u"6260123"_s, 1, true, 1.0});
+                answer = failureOf([&] { call(c, u"SetBarCode"_s, {u"6260123"_s, 2, true, 1.0}); });
+            } else if (failure == u"failed sync" || failure == u"read-only sync") {
+                const int error = failure == u"failed sync" ? ENOSPC : EROFS;
+                SyncFault fault([error](const QString &) { return error; });
                 answer = failureOf([&] {
                     saveCatch(c, {{1, 1001, 0, u"5"_s, u"a"_s}, {2, 1101, 0, u"-5"_s, u"b"_s}});
                 });
@@ -169,19 +296,28 @@ private slots:
         const QString text = answer->message();
         QCOMPARE(answer->shared(), shared);
         QCOMPARE(answer->window(), window);
-        QCOMPARE(answer->argument(), named);
-        if (!named.isEmpty())
-            QVERIFY2(text.contains(named), qPrintable(text));
+        QCOMPARE(answer->server(), server);
+        if (server > 0) {
+            QCOMPARE(answer->arguments(), arguments);
+            QCOMPARE(text, serverMessageText(ServerMessage(server), arguments));
+        }
+        const QString named = server > 0 ? QString() : arguments.value(0);
+        QCOMPARE(answer->argument(), server > 0 ? arguments.value(0) : named);
+        for (const QString &argument : std::as_const(arguments))
+            QVERIFY2(text.contains(argument), qPrintable(text));
 
         // Persian, without a folder of the machine, without English: what is
         // left once the file's name and the period's title are taken out has
         // no Latin letter.
         QVERIFY2(isPersianText(text), qPrintable(text));
-        for (const QString &folder : {Home::path(), m_outside.path(), QDir::homePath()})
+        for (const QString &folder : {Home::path(), m_outside.path(), QDir::homePath(), QDir::tempPath()})
             QVERIFY2(!text.contains(folder) && !answer->argument().contains(folder), qPrintable(text));
+        QVERIFY2(!text.contains(u"حسابداري"_s) && !text.contains(u"دانلودها"_s), qPrintable(text));
         QVERIFY2(!answer->argument().contains(u'/'), qPrintable(answer->argument()));
         QString words = text;
-        words.remove(named);
+        for (const QString &argument : std::as_const(arguments))
+            if (argument.endsWith(u".db"_s))
+                words.remove(argument);
         words.remove(kPeriodTitle);
         QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]"_s)), qPrintable(text));
 

@@ -224,7 +224,7 @@ private slots:
         m_f.scratchRow(2, 2, 1101, 0, -90, QStringLiteral("c"));
         const QList<QVariantList> before = snapshot();
         auto c = m_f.login(2);
-        QCOMPARE(serverDetail([&] { call(*c, op, {7}); }), message);
+        QCOMPARE(serverMessage([&] { call(*c, op, {7}); }), message);
         QCOMPARE(snapshot(), before);
     }
 
@@ -272,7 +272,7 @@ private slots:
         if (!use.isEmpty())
             m_f.rows(use);
         auto c = m_f.login(1);
-        const QString message = serverDetail([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
+        const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
         QCOMPARE(message.isEmpty(), deleted);
         if (!deleted)
             QCOMPARE(message, QStringLiteral("امكان اعمال تغييرات وجود ندارد."));

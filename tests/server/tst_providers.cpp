@@ -806,9 +806,10 @@ private slots:
         QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 1);
         const QCborMap error = reply.value(QLatin1String("errors")).toArray().at(0).toMap();
         QCOMPARE(error.value(QLatin1String("i")).toInteger(), 1);
-        // The row's failure in the catalogue's words; the reason in the log.
-        QCOMPARE(error.value(QLatin1String("msg")).toString(), sharedMessageText(SharedMessage::CannotDoIt));
-        QCOMPARE(error.value(QLatin1String("num")).toInteger(), messageNumber(SharedMessage::CannotDoIt));
+        // The row's failure in the catalogue's words (another operator
+        // changed the row); the reason in the log.
+        QCOMPARE(error.value(QLatin1String("msg")).toString(), serverMessageText(ServerMessage::RowChanged));
+        QCOMPARE(error.value(QLatin1String("srv")).toInteger(), int(ServerMessage::RowChanged));
         QVERIFY(loggedSince(logged).contains(QStringLiteral("Record not found or changed by another user")));
         QCOMPARE(reply.value(QLatin1String("rolledBack")).toBool(), !othersWritten);
         QCOMPARE(sql("SELECT Tel FROM Tel WHERE Name = 'حسن'").toString(), QStringLiteral("0777"));
@@ -839,7 +840,10 @@ private slots:
         for (const QCborValue &e : errors)
             QCOMPARE(e.toMap().value(QLatin1String("msg")).toString(),
                      sharedMessageText(SharedMessage::CannotDoIt));
-        QCOMPARE(loggedSince(logged).split(QStringLiteral("\r\r\n"), Qt::SkipEmptyParts),
+        // Each after the request's name and operator.
+        QCOMPARE(loggedSince(logged)
+                     .remove(QStringLiteral("apply TelDSP1 (operator 1): "))
+                     .split(QStringLiteral("\r\r\n"), Qt::SkipEmptyParts),
                  (QStringList{QStringLiteral("Field 'Tel' is too long: 51 characters, at most 50"),
                               QStringLiteral("Field 'Salary' not found"),
                               QStringLiteral("Missing original value of field 'Tel'")}));

@@ -124,7 +124,7 @@ private slots:
                                               "AccDetail), (SELECT COUNT(*) FROM AccDetailTrash), "
                                               "(SELECT COUNT(*) FROM AccTrash)");
         const QList<QVariantList> counts = m_f.rows(before);
-        QCOMPARE(serverDetail([&] {
+        QCOMPARE(serverMessage([&] {
                      if (correction)
                          call(*c, QStringLiteral("SaveUpdateSanad"), {1});
                      else

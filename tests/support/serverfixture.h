@@ -45,6 +45,11 @@ inline constexpr int kWorkingDate = 14050315;
 class VoucherFixture
 {
 public:
+    VoucherFixture() = default;
+    // A home made from `homeTemplate` (QTemporaryDir's, "XXXXXX" replaced),
+    // so that a test can put it under a folder of its choosing.
+    explicit VoucherFixture(const QString &homeTemplate) : m_home(homeTemplate) {}
+
     // Sets the home, builds the empty period with the administrator and the
     // operators 2..(1 + operators) (names OP2, OP3, ..., passwords PW2, ...)
     // and starts the server.

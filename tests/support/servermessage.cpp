@@ -5,6 +5,7 @@
 #include "platform/core/wire/client.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace korvalis::test {
 
@@ -13,6 +14,14 @@ namespace {
 qint64 logSize()
 {
     return QFile(errorLogPath()).size();
+}
+
+// The operation and operator the server puts before a refusal's detail.
+const QRegularExpression &requestPrefix()
+{
+    static const QRegularExpression prefix(
+        QStringLiteral("^[A-Za-z0-9_]+( [A-Za-z0-9_]+)? \\((operator \\d+|no operator logged in)\\): "));
+    return prefix;
 }
 
 // The first entry the log gained beyond its first `from` bytes (the
@@ -45,8 +54,13 @@ QString serverDetail(const std::function<void()> &f)
     try {
         f();
     } catch (const ServerError &e) {
-        const QString logged =
-            e.shared() == messageNumber(SharedMessage::CannotDoIt) ? firstEntrySince(before) : QString();
+        // Message 73's text, or the detail of a refusal told with a server
+        // message (logged after the request's operation and operator).
+        QString logged;
+        if (e.shared() == messageNumber(SharedMessage::CannotDoIt))
+            logged = QString(firstEntrySince(before)).remove(requestPrefix());
+        else if (e.server() > 0 && requestPrefix().match(firstEntrySince(before)).hasMatch())
+            logged = QString(firstEntrySince(before)).remove(requestPrefix());
         return logged.isEmpty() ? e.message() : logged;
     }
     return QString();
@@ -58,7 +72,7 @@ QString serverLogged(const std::function<void()> &f)
     try {
         f();
     } catch (const ServerError &) {
-        return firstEntrySince(before);
+        return QString(firstEntrySince(before)).remove(requestPrefix());
     }
     return QString();
 }

@@ -12,9 +12,9 @@ QString serverMessage(const std::function<void()> &f);
 
 // Runs f and answers what the server said of the failure it raised: the
 // message, or, where the client was told shared message 73 in place of a
-// technical text, that text as the server's error log got it (its first new
-// entry). The log is this process's own, so this serves the in-process
-// server. Empty when f raised no server error.
+// technical text or a message of the server's own catalogue, the text or
+// detail as the server's error log got it (its first new entry). The log is this process's own, so this
+// serves the in-process server. Empty when f raised no server error.
 QString serverDetail(const std::function<void()> &f);
 
 // Runs f and answers the first entry the server's error log gained while f

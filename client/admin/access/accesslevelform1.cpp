@@ -7,6 +7,7 @@
 #include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
 #include "platform/core/menucodes.h"
+#include "platform/core/wire/client.h"
 #include "ui_accesslevelform1.h"
 
 #include <QAction>
@@ -206,7 +207,7 @@ void TAccessLevelForm1::BitBtn1Click()
         al->Post();
     }
     if (al->ChangeCount() > 0 && al->ApplyUpdates(0) > 0)
-        throw std::runtime_error(al->UpdateErrors().first().message.toStdString());
+        throw ServerError(QStringLiteral("server"), al->UpdateErrors().first().failure);
     ClientDataSet *st = DM1->ClientDataSet1;
     st->Close();
     st->setCommandText(QStringLiteral("SaveAccessLevel"));

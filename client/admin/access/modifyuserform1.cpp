@@ -7,6 +7,7 @@
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
+#include "platform/core/wire/client.h"
 #include "ui_modifyuserform1.h"
 
 #include <QComboBox>
@@ -249,7 +250,7 @@ void TModifyUserForm1::save()
             m_list->Post();
         }
         if (m_list->ChangeCount() > 0 && m_list->ApplyUpdates(0) > 0)
-            throw std::runtime_error(m_list->UpdateErrors().first().message.toStdString());
+            throw ServerError(QStringLiteral("server"), m_list->UpdateErrors().first().failure);
     }
     const QString password = ui->Edit5->text();
     if (password.isEmpty())

@@ -5,6 +5,7 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "common/ui/tmb.h"
+#include "platform/core/wire/client.h"
 #include "ui_staccessform1.h"
 
 #include <stdexcept>
@@ -139,7 +140,7 @@ void TStAccessForm1::BitBtn3Click()
     ClientDataSet *rights = DM1->StorageAccess;
     const bool applied = saveGuarded([rights] {
         if (rights->ChangeCount() > 0 && rights->ApplyUpdates(0) > 0)
-            throw std::runtime_error(rights->UpdateErrors().first().message.toStdString());
+            throw ServerError(QStringLiteral("server"), rights->UpdateErrors().first().failure);
     });
     if (applied)
         accept();

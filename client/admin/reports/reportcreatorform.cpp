@@ -211,7 +211,7 @@ bool TReportCreatorForm::apply(ClientDataSet &dataSet)
     try {
         if (dataSet.ApplyUpdates(0) > 0 && !dataSet.UpdateErrors().isEmpty()) {
             failure = dataSet.UpdateErrors().first().message;
-            shown = serverFailureMessage(failure);
+            shown = serverFailureMessage(dataSet.UpdateErrors().first().failure);
         }
     } catch (const std::exception &e) {
         // A query that does not only read is refused with shared message 116.

@@ -4,6 +4,7 @@
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
+#include "platform/core/wire/client.h"
 #include "ui_initcustomermojudiform1.h"
 
 #include <stdexcept>
@@ -94,7 +95,7 @@ bool TInitCustomerMojudiForm1::post()
         DM1->call(u"SaveSanadFor", {{u"FieldName", QStringLiteral("L4")}});
         // The voucher stands; the balances are the parties' own from here.
         if (m_list->ApplyUpdates(-1) > 0)
-            throw std::runtime_error(m_list->UpdateErrors().first().message.toStdString());
+            throw ServerError(QStringLiteral("server"), m_list->UpdateErrors().first().failure);
         applied = true;
     });
     return saved && applied;

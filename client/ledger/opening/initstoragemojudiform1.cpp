@@ -4,6 +4,7 @@
 #include "client/shell/dm1.h"
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
+#include "platform/core/wire/client.h"
 #include "ui_initstoragemojudiform1.h"
 
 #include <cmath>
@@ -27,7 +28,7 @@ const QList<GridColumn> kColumns{
 void applyItems(ClientDataSet *items)
 {
     if (items->ChangeCount() > 0 && items->ApplyUpdates(-1) > 0)
-        throw std::runtime_error(items->UpdateErrors().first().message.toStdString());
+        throw ServerError(QStringLiteral("server"), items->UpdateErrors().first().failure);
 }
 
 } // namespace

@@ -1326,13 +1326,16 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     const int count =
         int(wire::checkedInteger(reply.value(QStringLiteral("count")), 0, std::numeric_limits<int>::max())
                 .value_or(0));
-    QHash<qsizetype, QString> failed;
+    QHash<qsizetype, wire::Failure> failed;
     const QCborArray errors = reply.value(QStringLiteral("errors")).toArray();
     for (const QCborValue &e : errors) {
         const QCborMap m = e.toMap();
+        // The row's failure as an error reply carries it.
+        QCborMap told = m;
+        told.insert(QStringLiteral("t"), QStringLiteral("err"));
         failed.insert(
             qsizetype(wire::checkedInteger(m.value(QStringLiteral("i")), 0, delta.size()).value_or(-1)),
-            m.value(QStringLiteral("msg")).toString());
+            ServerError(told).failure());
     }
     // Past the limit the server applied nothing.
     const bool rolledBack = maxErrors >= 0 && count > maxErrors;
@@ -1341,7 +1344,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors)
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const Entry &e = entries.at(i);
         if (failed.contains(i)) {
-            m_updateErrors.append({e.kind, e.sent, failed.value(i)});
+            m_updateErrors.append({e.kind, e.sent, failed.value(i).text, failed.value(i)});
             continue;
         }
         if (rolledBack)

@@ -45,8 +45,9 @@ struct UpdateError
         Delete
     };
     Kind kind = Kind::Modify;
-    QVariantMap values; // the row as sent: new values (insert), old values (modify, delete)
-    QString message;    // the server's text
+    QVariantMap values;    // the row as sent: new values (insert), old values (modify, delete)
+    QString message;       // the server's text
+    wire::Failure failure; // the server's text with its catalogue numbers (failureMessage)
 };
 
 // A dataset of the client: the rows of one packet fetched from a data

@@ -94,7 +94,16 @@ ServerError::ServerError(const QCborMap &reply)
     };
     m_failure.shared = number("num");
     m_failure.window = number("win");
+    m_failure.server = number("srv");
     m_failure.argument = reply.value(QStringLiteral("arg")).toString();
+    for (const QCborValue &a : reply.value(QStringLiteral("args")).toArray())
+        m_failure.arguments.append(a.toString());
+}
+
+ServerError::ServerError(const QString &code, const wire::Failure &failure)
+    : std::runtime_error(failure.text.toStdString()), m_code(code), m_message(failure.text),
+      m_failure(failure)
+{
 }
 
 WireClient::WireClient() = default;

@@ -6,6 +6,7 @@
 #include <QCborMap>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -27,6 +28,7 @@ class ServerError : public std::runtime_error
 {
 public:
     ServerError(const QString &code, const QString &message);
+    ServerError(const QString &code, const wire::Failure &failure);
     // The error reply {t:"err", code, msg, num?, win?, arg?} of the server.
     explicit ServerError(const QCborMap &reply);
     QString code() const { return m_code; }
@@ -35,8 +37,16 @@ public:
     int shared() const { return m_failure.shared; }
     // The message's number in the client's catalogue (0: none).
     int window() const { return m_failure.window; }
+    // The message's number in the server's own catalogue (0: none).
+    int server() const { return m_failure.server; }
+    // Whether the message is one of a catalogue (shared, the client's or the
+    // server's own): told to the operator as it stands.
+    bool catalogued() const { return shared() > 0 || window() > 0 || server() > 0; }
     // What the message names (a file by its name); empty: nothing.
     QString argument() const { return m_failure.argument; }
+    // Every argument of a server message, in order.
+    QStringList arguments() const { return m_failure.arguments; }
+    const wire::Failure &failure() const { return m_failure; }
 
 private:
     QString m_code;

@@ -2,6 +2,7 @@
 
 #include "platform/core/wire/cbor.h"
 
+#include <QCborArray>
 #include <QCborValue>
 #include <QIODevice>
 #include <QtEndian>
@@ -44,8 +45,12 @@ QCborMap errorMap(const QString &code, const Failure &failure, qint64 id)
         m.insert(QStringLiteral("num"), failure.shared);
     if (failure.window > 0)
         m.insert(QStringLiteral("win"), failure.window);
+    if (failure.server > 0)
+        m.insert(QStringLiteral("srv"), failure.server);
     if (!failure.argument.isEmpty())
         m.insert(QStringLiteral("arg"), failure.argument);
+    if (!failure.arguments.isEmpty())
+        m.insert(QStringLiteral("args"), QCborArray::fromStringList(failure.arguments));
     return m;
 }
 

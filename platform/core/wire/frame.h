@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCborMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QIODevice;
@@ -29,13 +30,15 @@ QCborMap errorMap(const QString &code, const QString &message, qint64 id = -1);
 // text or a path of its machine, which stay in the server's error log.
 struct Failure
 {
-    QString text;     // msg: the message as the operator reads it
-    int shared = 0;   // num: its number in the shared catalogue (0: none)
-    int window = 0;   // win: its number in the client's catalogue (0: none)
-    QString argument; // arg: what the message names (a file by its name), empty: none
+    QString text;          // msg: the message as the operator reads it
+    int shared = 0;        // num: its number in the shared catalogue (0: none)
+    int window = 0;        // win: its number in the client's catalogue (0: none)
+    QString argument;      // arg: what the message names (a file by its name), empty: none
+    int server = 0;        // srv: its number in the server's own catalogue (0: none)
+    QStringList arguments; // args: every argument of a server message, in order ("%1", "%2"...)
 };
 
-// The error reply of a failure: {t:"err", code, msg, num?, win?, arg?}
+// The error reply of a failure: {t:"err", code, msg, num?, win?, srv?, arg?, args?}
 // (with id when id >= 0).
 QCborMap errorMap(const QString &code, const Failure &failure, qint64 id = -1);
 

@@ -25,6 +25,8 @@
 #include "common/core/errorlog.h"
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -677,6 +679,58 @@ private slots:
         QCOMPARE(balance(1402), inCollection);
         QCOMPARE(rows(log).size(), 4);
         ClientFixture::screenshot(&form, "passcheckform1");
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
+    }
+
+    // Operator 7 clears a cheque that operator 8, at another computer,
+    // cleared after 7's register was listed: the window shows the server's
+    // reason in Persian, with the cheque's number and the state it is in
+    // now, and the cheque keeps 8's clearing.
+    void clearedMeanwhileShowsTheReason()
+    {
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        DM1->AddCheckIn({.CustomerId = m_pn,
+                         .BankName = u"ملت"_s,
+                         .CheckNum = u"78"_s,
+                         .SHobehName = u"B"_s,
+                         .AccNum = u"A"_s,
+                         .Cost = 3000000,
+                         .PDate = 14020315,
+                         .PassDate = 14020501,
+                         .Descr = u"D"_s,
+                         .CTafziliNO = 0});
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, true);
+        onRow(u"78"_s);
+        const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
+
+        WireClient other;
+        QString error;
+        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
+                                       &error),
+                 qPrintable(error));
+        QVariantList login{u"OP8"_s, u"PW"_s};
+        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        QVariantList clear{id, m_bankMoien, QString()};
+        other.call(u"PassCheckIn"_s, clear);
+        const QString cleared = cheque(u"78"_s);
+        QVERIFY(cleared.startsWith(u"1 "_s));
+
+        auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
+        QTest::mouseClick(frame->Edit1, Qt::LeftButton);
+        QTest::keyClicks(frame->Edit1, u"BKX123"_s);
+        QTest::keyClick(frame->Edit1, Qt::Key_Tab);
+        QTRY_COMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
+        onRow(u"78"_s);
+        {
+            BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}, {"OK"}};
+            QTest::mouseClick(child<QPushButton>(&form, "BitBtn2"), Qt::LeftButton);
+            QTRY_VERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
+            QCOMPARE(answers.shown.last(),
+                     u"وضعيت چك 78 توسط كاربر ديگري تغيير كرده است؛ وضعيت كنوني آن «وصول شده» است."_s);
+        }
+        QCOMPARE(cheque(u"78"_s), cleared);
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
     }
 
