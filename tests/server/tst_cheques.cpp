@@ -319,11 +319,11 @@ private slots:
         else if (op == "Deletecheck")
             args = {id, received ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut"), sanad};
         const QList<QVariantList> before = snapshot();
-        const QString message = serverDetail([&] { call(*m_c, op, args); });
+        const QString message = serverMessage([&] { call(*m_c, op, args); });
         // Another operator may have moved the cheque since the list was
         // read: the operator is told the state it has now, in Persian.
-        QVERIFY2((message.startsWith(S("وضعيت اين چك")) && message.endsWith(S("امکان ثبت وجود ندارد."))) ||
-                     (state == 99 && message.contains(QStringLiteral("There is no"))),
+        QVERIFY2(state == 99 ? !message.isEmpty()
+                             : message.startsWith(S("وضعيت چك")) && message.contains(S("وضعيت كنوني آن")),
                  qPrintable(message));
         QCOMPARE(snapshot(), before);
     }

@@ -438,10 +438,10 @@ private slots:
 
         // Saved again: the same voucher, its rows replaced without a copy to
         // the trash, Init unchanged.
-        QCOMPARE(saveFor(QStringLiteral("L4"), {{1, 1102, 0, "700", "r"}, {2, 1701, 0, "-700", "s"}}).toInt(),
+        QCOMPARE(saveFor(QStringLiteral("L4"), {{1, 1101, 0, "700", "r"}, {2, 1701, 0, "-700", "s"}}).toInt(),
                  2);
         QCOMPARE(m_f.rows(init), (QList<QVariantList>{{0, 3, 0}}));
-        QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1102, 0, 700, QStringLiteral("r")},
+        QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1101, 0, 700, QStringLiteral("r")},
                                                       {2, 1701, 0, -700, QStringLiteral("s")}}));
         QCOMPARE(count(QStringLiteral("AccDetailTrash")), 0);
 

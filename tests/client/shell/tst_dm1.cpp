@@ -825,9 +825,11 @@ private slots:
         }
         QCOMPARE(c.ApplyUpdates(-1), 1);
         QCOMPARE(c.UpdateErrors().size(), 1);
-        // The row's failure in the catalogue's words (the reason is in the
-        // server's log).
-        QCOMPARE(c.UpdateErrors()[0].message, QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد."));
+        // The row's failure in the catalogue's words: another operator
+        // changed it since it was read (the detail is in the server's log).
+        QCOMPARE(c.UpdateErrors()[0].message,
+                 QStringLiteral("اين رديف پس از خوانده شدن توسط كاربر ديگري تغيير كرده يا حذف شده است؛ "
+                                "اطلاعات را دوباره بخوانيد."));
         QCOMPARE(c.ChangeCount(), 1);
         c.Close();
         PeriodDb db;

@@ -758,8 +758,12 @@ private slots:
             QString text;
             QCborMap handle(const QCborMap &request) override
             {
-                return wire::errorMap(QStringLiteral("server"), text,
-                                      request.value(QStringLiteral("id")).toInteger(-1));
+                // Told as the server's own catalogue message (a period that
+                // cannot be opened for want of space).
+                QCborMap answer = wire::errorMap(QStringLiteral("server"), text,
+                                                 request.value(QStringLiteral("id")).toInteger(-1));
+                answer.insert(QStringLiteral("srv"), 26);
+                return answer;
             }
         };
         WireServer refusing(key, [&](const SessionInfo &) {

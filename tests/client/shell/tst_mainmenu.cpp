@@ -859,11 +859,12 @@ private slots:
                  false);
 
         login(QStringLiteral("ADMIN"), QString(), 1);
-        // Told as message 73; the server's log says why.
+        // Told why in the server's own words; the server's log has the detail.
         QFile serverLog(Home::file(QStringLiteral("ostravelErr.Txt")));
         const qint64 logged = serverLog.size();
         QCOMPARE(refused([&] { editOperator(1, "FirstName", QStringLiteral("Other")); }),
-                 QStringLiteral("امكان انجام عمليات مورد نظر وجود ندارد."));
+                 QStringLiteral("نامها، نام كاربري و سطح دسترسي مدير سيستم (اپراتور شماره يك) تغيير نمي كند "
+                                "و حذف نمي شود."));
         QVERIFY(serverLog.open(QIODevice::ReadOnly) && serverLog.seek(logged));
         QVERIFY(serverLog.readAll().contains("Operator 1"));
         QCOMPARE(refused([&] { editOperator(2, "NicName", QStringLiteral("admin")); }),

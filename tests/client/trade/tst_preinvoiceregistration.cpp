@@ -278,7 +278,7 @@ private slots:
                           0,
                           u"0"_s,
                           0};
-        // Told as message 73; the server's log says why.
+        // Told that another operator changed it; the server's log says why.
         QFile serverLog(Home::file(u"ostravelErr.Txt"_s));
         const qint64 logged = serverLog.size();
         QString refused;
@@ -287,7 +287,8 @@ private slots:
         } catch (const std::exception &e) {
             refused = QString::fromUtf8(e.what());
         }
-        QCOMPARE(refused, u"امكان انجام عمليات مورد نظر وجود ندارد."_s);
+        QVERIFY2(refused.startsWith(u"فاكتور "_s) && refused.contains(u"پس از باز شدن، توسط كاربر ديگري"_s),
+                 qPrintable(refused));
         QVERIFY(serverLog.open(QIODevice::ReadOnly) && serverLog.seek(logged));
         QVERIFY(serverLog.readAll().contains("not a pre-invoice"));
         QCOMPARE(m_f.rows(u"SELECT Pre1, TotalPrice, NaghdPrice, Nesieh FROM SelFactor WHERE FactNum = 35"_s),
