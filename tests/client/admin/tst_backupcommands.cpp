@@ -504,7 +504,9 @@ private slots:
             });
         }
         script.box("OK", &texts);
-        QTimer::singleShot(0, m_main.get(), [this] { m_main->N224Click(); });
+        QAction *entry = m_main->item(QStringLiteral("N224"));
+        QVERIFY(entry && entry->isEnabled());
+        QTimer::singleShot(0, m_main.get(), [entry] { entry->trigger(); });
         QTRY_VERIFY_WITH_TIMEOUT(script.finished(), 15000);
         QCOMPARE(texts.value(0).section(u'|', 0, 0), QStringLiteral("تاريخ را صحيح وارد نمايد"));
         QVERIFY(m_client.proxy().calls(QStringLiteral("NewAcc")).isEmpty());
