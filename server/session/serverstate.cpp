@@ -25,6 +25,11 @@ namespace {
 std::mutex g_mutex;
 QHash<QString, int> g_openFiles;
 QSet<QString> g_reservedFiles;
+// The open files whose oncePerOpening() work is done; a key goes with its
+// count (fileClosed), under the same mutex.
+QSet<QString> g_doneWhileOpen;
+// Held while the work of oncePerOpening() runs.
+std::mutex g_onceMutex;
 std::function<void(const QString &)> g_soundPlayer;
 
 // One key for a period file across the server (its write queue, the disk
@@ -107,7 +112,25 @@ bool ServerState::fileClosed(const QString &path)
     if (--it.value() > 0)
         return false;
     g_openFiles.erase(it);
+    g_doneWhileOpen.remove(key);
     return true;
+}
+
+void ServerState::oncePerOpening(const QString &path, const std::function<bool()> &work)
+{
+    const QString key = canonical(path);
+    const std::lock_guard once(g_onceMutex);
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_doneWhileOpen.contains(key) || !g_openFiles.contains(key))
+            return;
+    }
+    if (!work())
+        return;
+    std::lock_guard lock(g_mutex);
+    // Counted open all along: the asking session holds one of its counts.
+    if (g_openFiles.contains(key))
+        g_doneWhileOpen.insert(key);
 }
 
 int ServerState::openCount(const QString &path)

@@ -60,6 +60,12 @@ public:
     static int openCount(const QString &path);
     // The one name of a file these counts and the compactor go by.
     static QString fileKey(const QString &path);
+    // Runs `work` once for each time the server has a period file open:
+    // the first session that asks after the file was counted open runs it,
+    // one asking meanwhile waits until it has ended; once every session let
+    // the file go, the next one to open it runs it again. `work` answers
+    // whether it did it (if not, the next session to ask tries again).
+    static void oncePerOpening(const QString &path, const std::function<bool()> &work);
 
     // A restore replaces a period file only while nobody else has it open.
     // reserveFile() succeeds when exactly `expected` openings are counted

@@ -14,11 +14,8 @@
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -33,59 +30,30 @@ QString TKorvalis::timeStamp(const QDateTime &t)
 
 namespace {
 
-// The presence marks that sessions ending on a failed period could not
-// clear, by period file: cleared by the first session that opens the period
-// once it takes writes again, before any login can read them. A failed
-// period takes writes again only once every connection of the server has let
-// it go, so nobody those marks name is logged in there any more.
-class MarksLeftStanding
+// Clears every presence mark of the period open on `db`. Run when the server
+// opens a period that none of its sessions has open (oncePerOpening), before
+// any login of it reads the marks: one server serves a home (HomeLock), so
+// an operator marked present there has left. The mark of a session that
+// ended while its period had failed (it takes no writes then) or of a
+// server that was stopped hard stands until then. A period whose marks
+// cannot be cleared now (no room on the disk) keeps them for the next
+// session to open it.
+bool clearPresenceMarks(PeriodDb &db, const QString &file)
 {
-public:
-    void leave(const QString &file, int userId)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_marks[file].insert(userId);
+    try {
+        WriteTransaction tx(db);
+        if (!tx.isActive())
+            throw std::runtime_error(tx.error().toStdString());
+        runSql(db, uR"(UPDATE "Operators" SET "Connected" = 0 WHERE "Connected" <> 0)"_s);
+        QString error;
+        if (!tx.commit(&error))
+            throw std::runtime_error(error.toStdString());
+        return true;
+    } catch (const std::exception &e) {
+        AddException(QStringLiteral("The presence marks in %1 of operators who left are not cleared: %2")
+                         .arg(file, QString::fromUtf8(e.what())));
     }
-
-    // Clears the marks left standing in the period open on `db`; a session
-    // opening the same period meanwhile waits, so that no login of it finds
-    // an operator present who has left. A period whose marks cannot be
-    // cleared now (no room on the disk) keeps them for the next session.
-    void clear(PeriodDb &db, const QString &file)
-    {
-        const std::lock_guard lock(m_mutex);
-        const auto it = m_marks.constFind(file);
-        if (it == m_marks.cend())
-            return;
-        QStringList ids;
-        try {
-            WriteTransaction tx(db);
-            if (!tx.isActive())
-                throw std::runtime_error(tx.error().toStdString());
-            for (const int id : it.value()) {
-                ids.append(QString::number(id));
-                runSql(db, uR"(UPDATE "Operators" SET "Connected" = 0 WHERE "UserID" = ?)"_s, {id});
-            }
-            QString error;
-            if (!tx.commit(&error))
-                throw std::runtime_error(error.toStdString());
-            m_marks.erase(it);
-        } catch (const std::exception &e) {
-            AddException(QStringLiteral("The presence marks of operators %1 in %2, left by a failed period, "
-                                        "are not cleared: %3")
-                             .arg(ids.join(QStringLiteral(", ")), file, QString::fromUtf8(e.what())));
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    QHash<QString, QSet<int>> m_marks;
-};
-
-MarksLeftStanding &marksLeftStanding()
-{
-    static MarksLeftStanding marks;
-    return marks;
+    return false;
 }
 
 } // namespace
@@ -126,10 +94,8 @@ TKorvalis::~TKorvalis()
         ReleaseSemaphore1();
     try {
         // A failed period takes no write: the mark is cleared when the
-        // period is opened again (clearMarksLeftStanding).
-        if (UserID > 0 && m_db.isOpen() && m_db.hasFailed())
-            marksLeftStanding().leave(ServerState::fileKey(m_openedPath), UserID);
-        else if (UserID > 0 && m_db.isOpen())
+        // server opens the period again (clearPresenceMarks).
+        if (UserID > 0 && m_db.isOpen() && !m_db.hasFailed())
             ConnectDisUser(UserID, false);
     } catch (const std::exception &e) {
         AddException(QString::fromStdString(e.what()));
@@ -301,8 +267,8 @@ bool TKorvalis::connectDb()
         AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
     if (!schema::widenOlderColumns(m_db, &error))
         AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
-    // Operators who left while the period had failed are not present.
-    marksLeftStanding().clear(m_db, ServerState::fileKey(path));
+    // Nobody is present in a period the server had not open.
+    ServerState::oncePerOpening(path, [&] { return clearPresenceMarks(m_db, path); });
     // The temporary rows of an invoice keep the write queue's place from one
     // call to the next; the session hands it back (giveBackWritePlace()).
     m_db.writePlace().setKeeps(true);

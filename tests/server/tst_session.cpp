@@ -273,6 +273,18 @@ private slots:
         QCOMPARE(login(*first, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
     }
 
+    // A mark left by a server stopped hard (its last heartbeat a moment ago)
+    // names nobody once the server opens the period anew: the first session
+    // clears it, and the operator logs in at once.
+    void markOfAStoppedServerCleared()
+    {
+        waitForSessions(0);
+        sql(QStringLiteral("UPDATE Operators SET Connected = 1, ConnectTime = ? WHERE UserID = 2"),
+            {TKorvalis::timeStamp(QDateTime::currentDateTime())});
+        auto c = connect();
+        QCOMPARE(login(*c, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+    }
+
     void maintenanceAccount()
     {
         Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix,
