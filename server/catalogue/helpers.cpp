@@ -141,13 +141,17 @@ void registerValuation(StatementCatalogue &c)
                ") AS TBL1 ORDER BY Date1 DESC, SanadNum DESC",
                {integer("ItemID"), integer("Date")}));
     c.add(read("GetStoragePriceMojudiIn", "SELECT ItemID FROM Storage ORDER BY ItemID"));
+    // The rows of one sales invoice and of a party's sales invoices in a
+    // date range, for their profit; a pre-invoice not registered sold
+    // nothing and gives no row.
     c.add(read("GetFactorsood",
                "SELECT D.ItemID, D.ItemNum, D.UnitPrice, F.SanadNum FROM SelFactor F, SelDet D "
-               "WHERE F.FactNum=:FactNum AND F.FactNum=D.FactNum",
+               "WHERE F.FactNum=:FactNum AND F.FactNum=D.FactNum AND F.Pre1=0",
                {integer("FactNum")}));
     c.add(read("Getcustomersood",
                "SELECT D.ItemID, D.ItemNum, D.UnitPrice, F.SanadNum FROM SelFactor F, SelDet D "
-               "WHERE F.Date1>=:FromDate AND F.Date1<=:ToDate AND F.CID=:CID AND F.FactNum=D.FactNum",
+               "WHERE F.Date1>=:FromDate AND F.Date1<=:ToDate AND F.CID=:CID AND F.FactNum=D.FactNum "
+               "AND F.Pre1=0",
                {integer("CID"), integer("FromDate"), integer("ToDate")}));
     // The period's movements on one or two account groups.
     c.add(

@@ -29,9 +29,10 @@ void registerSalesStatements(StatementCatalogue &c)
                "WHERE UserID=:UserID AND FactNum<>-100 AND FactNum=:FactNum",
                {sessionUser("UserID"), integer("FactNum")}));
     // The reference prices of an item for a party, in this order: retail,
-    // wholesale, the last purchase, the last sale to the party, the mean
-    // purchase price, the last purchase from the party. A price whose
-    // invoice does not exist gives no row.
+    // wholesale, the last purchase, the last sale to the party (a
+    // pre-invoice not registered is an offer, no sale), the mean purchase
+    // price, the last purchase from the party. A price whose invoice does
+    // not exist gives no row.
     c.add(read(
         "SelPriceInfo",
         "SELECT name1, unitprice1 FROM ("
@@ -41,7 +42,8 @@ void registerSalesStatements(StatementCatalogue &c)
         "D.FactNum=(SELECT MAX(D2.FactNum) FROM BuyFactor B, BuyDet D2 WHERE B.FactNum=D2.FactNum "
         "AND B.Rej=0 AND D2.ItemID=:ItemID) "
         "UNION ALL SELECT 4, 'آخرين فروش به اين طرف حساب', D.UnitPrice FROM SelDet D WHERE D.ItemID=:ItemID "
-        "AND D.FactNum=(SELECT MAX(F.FactNum) FROM SelFactor F, SelDet D2 WHERE F.Rej=0 AND F.CID=:CID "
+        "AND D.FactNum=(SELECT MAX(F.FactNum) FROM SelFactor F, SelDet D2 WHERE F.Rej=0 AND F.Pre1=0 "
+        "AND F.CID=:CID "
         "AND F.FactNum=D2.FactNum AND D2.ItemID=:ItemID) "
         "UNION ALL SELECT 5, 'ميانگين قيمت خريد', CAST(Round(MidBuy) AS INTEGER) FROM Storage "
         "WHERE ItemID=:ItemID "

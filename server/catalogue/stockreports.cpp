@@ -91,16 +91,20 @@ WHERE F.FactNum=D.FactNum AND F.Date1>=:D1 AND F.Date1<=:D2 AND F.Rej=0 AND F.Pr
                {integer("D1"), integer("D2")}));
 
     // ---- profit statement ----------------------------------------------------------
+    // A pre-invoice issued and not registered (Pre1, a price offer) sold
+    // nothing: no read of the statement counts it, though it shares the
+    // invoices' numbers and holds a voucher number reserved for it.
     // The first and the last sales invoice dated from FromDate to ToDate.
     c.add(read("ItemIndexFactRange",
                R"(SELECT Min(FactNum) AS First1, Max(FactNum) AS Last1 FROM SelFactor
-WHERE Date1>=:FromDate AND Date1<=:ToDate)",
+WHERE Date1>=:FromDate AND Date1<=:ToDate AND Pre1=0)",
                {integer("FromDate"), integer("ToDate")}));
     // The rows of the sales invoices numbered First1 to Last1 that exist,
     // each with its voucher (the cost walk's columns of GetFactorsood).
     c.add(read("GetFactorsoodRange",
                R"(SELECT D.ItemID, D.ItemNum, D.UnitPrice, F.SanadNum FROM SelFactor F, SelDet D
-WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 AND F.FactNum=D.FactNum ORDER BY F.FactNum, D.RowNum)",
+WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 AND F.FactNum=D.FactNum AND F.Pre1=0
+ORDER BY F.FactNum, D.RowNum)",
                {integer("First1"), integer("Last1")}));
     // The profit of the sales invoices numbered First1 to Last1 in one pass
     // of two statements: their rows (the columns of GetFactorsoodRange) with
@@ -112,7 +116,7 @@ WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 AND F.FactNum=D.FactNum ORDER BY 
    WHERE A.SanadNum=S.SanadNum AND A.SanadNum<F.SanadNum AND S.ItemID=D.ItemID) AS Stock,
   S.MidBuy, S.Kind
 FROM SelFactor F JOIN SelDet D ON F.FactNum=D.FactNum LEFT JOIN Storage S ON S.ItemID=D.ItemID
-WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 ORDER BY F.FactNum, D.RowNum)",
+WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 AND F.Pre1=0 ORDER BY F.FactNum, D.RowNum)",
                {integer("First1"), integer("Last1")}));
     // ... and the purchases of the items sold (goods taken back from
     // customers left out) in vouchers numbered below the last of those
@@ -122,20 +126,20 @@ WHERE F.FactNum>=:First1 AND F.FactNum<=:Last1 ORDER BY F.FactNum, D.RowNum)",
                R"(SELECT B.ItemID, B.UnitPrice, B.ItemNum, A.SanadNum
 FROM BuyDet B, BuyFactor F, Account A
 WHERE B.ItemID IN (SELECT D.ItemID FROM SelFactor S, SelDet D
-                   WHERE S.FactNum>=:First1 AND S.FactNum<=:Last1 AND D.FactNum=S.FactNum)
+                   WHERE S.FactNum>=:First1 AND S.FactNum<=:Last1 AND D.FactNum=S.FactNum AND S.Pre1=0)
 AND B.FactNum=F.FactNum AND F.Rej=0 AND A.SanadNum=F.SanadNum
-AND A.SanadNum<(SELECT Max(SanadNum) FROM SelFactor WHERE FactNum>=:First1 AND FactNum<=:Last1)
+AND A.SanadNum<(SELECT Max(SanadNum) FROM SelFactor WHERE FactNum>=:First1 AND FactNum<=:Last1 AND Pre1=0)
 ORDER BY B.ItemID, A.Date1, A.SanadNum DESC, B.rowid)",
                {integer("First1"), integer("Last1")}));
     // Discounts and resellers' shares of invoices First1 to Last1 ...
     c.add(read("ItemIndexFactDiscount",
                R"(SELECT Sum(Takhfif+ResellerCost) AS Expr1000 FROM SelFactor
-WHERE FactNum>=:First1 AND FactNum<=:Last1)",
+WHERE FactNum>=:First1 AND FactNum<=:Last1 AND Pre1=0)",
                {integer("First1"), integer("Last1")}));
     // ... and of one party's sales invoices dated FromDate to ToDate.
     c.add(read("ItemIndexCustomerDiscount",
                R"(SELECT Sum(Takhfif+ResellerCost) AS Expr1000 FROM SelFactor
-WHERE Date1>=:FromDate AND Date1<=:ToDate AND CID=:CID)",
+WHERE Date1>=:FromDate AND Date1<=:ToDate AND CID=:CID AND Pre1=0)",
                {integer("FromDate"), integer("ToDate"), integer("CID")}));
     // One item's purchase-form amounts (Rej 0: purchases; 1: goods taken
     // back from customers) and sales-form amounts (Rej 0: sales; 1: goods
@@ -148,7 +152,7 @@ AND B.Rej=:Rej AND D.ItemID=:ItemID)",
     c.add(read("ItemIndexSelAmount",
                R"(SELECT Sum(UnitPrice*ItemNum) AS Expr1000 FROM Account A, SelFactor B, SelDet D
 WHERE A.Date1>=:FromDate AND A.Date1<=:ToDate AND A.SanadNum=B.SanadNum AND B.FactNum=D.FactNum
-AND B.Rej=:Rej AND D.ItemID=:ItemID)",
+AND B.Rej=:Rej AND D.ItemID=:ItemID AND B.Pre1=0)",
                {integer("FromDate"), integer("ToDate"), boolean("Rej"), integer("ItemID")}));
 }
 

@@ -354,7 +354,7 @@ void TstDispatch::resultAndName()
     QVERIFY(!reply.contains(QLatin1String("rv")));
 
     // An operation without a result parameter never sends one.
-    reply = m_dispatcher.call(m_session, callRequest(QStringLiteral("SetVahed"), {"ریال"}));
+    reply = m_dispatcher.call(m_session, callRequest(QStringLiteral("SetVahed"), {"ریال", ""}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("ret"));
     QVERIFY(!reply.contains(QLatin1String("rv")));
 }

@@ -603,6 +603,110 @@ private slots:
         QCOMPARE(values(invoices, "CName_1"), QVariantList{"متفرقه"});
     }
 
+    // Every read of sales over a small month: purchase 61 of both items,
+    // sales 61 and 63 of item 61 (a discount on the first), purchase 62 of
+    // item 61 after them, then pre-invoice 64, issued and not registered,
+    // of both items with a discount offered, in the voucher reserved for it
+    // (the highest). Each read answers the same with it as without it.
+    void salesReadsLeaveOutOpenPreInvoices_data()
+    {
+        QTest::addColumn<QString>("prov");
+        QTest::addColumn<QString>("stmt");
+        QTest::addColumn<QCborArray>("args");
+        const QCborArray month = params({{"FromDate", 14050601}, {"ToDate", 14050631}});
+        const QCborArray range = params({{"First1", 61}, {"Last1", 64}});
+        const QCborArray chart = params({{"D1", 14050601}, {"D2", 14050631}});
+        QCborArray party = month;
+        party.append(params({{"CID", 1}}).at(0));
+        QCborArray item = month;
+        item.append(params({{"Rej", false}}).at(0));
+        item.append(params({{"ItemID", 61}}).at(0));
+        QCborArray chartItem = chart;
+        chartItem.append(params({{"ItemID", 61}}).at(0));
+
+        // The profit statement.
+        QTest::newRow("first and last invoice") << "DSP1"
+                                                << "ItemIndexFactRange" << month;
+        QTest::newRow("invoice range rows") << "DSP1"
+                                            << "GetFactorsoodRange" << range;
+        QTest::newRow("invoice range stock") << "DSP1"
+                                             << "FactorsoodRangeStock" << range;
+        QTest::newRow("invoice range purchases") << "DSP1"
+                                                 << "FactorsoodRangePurchases" << range;
+        QTest::newRow("invoice range discounts") << "DSP1"
+                                                 << "ItemIndexFactDiscount" << range;
+        QTest::newRow("one invoice") << "DSP1"
+                                     << "GetFactorsood" << params({{"FactNum", 64}});
+        QTest::newRow("party's rows") << "DSP1"
+                                      << "Getcustomersood" << party;
+        QTest::newRow("party's discounts") << "DSP1"
+                                           << "ItemIndexCustomerDiscount" << party;
+        QTest::newRow("item's sales") << "DSP1"
+                                      << "ItemIndexSelAmount" << item;
+        // The last price sold to the party, offered to the invoice window.
+        QTest::newRow("last sale to the party") << "DSP1"
+                                                << "SelPriceInfo" << params({{"ItemID", 61}, {"CID", 1}});
+        // The monthly charts.
+        QTest::newRow("sales chart") << "DSP1"
+                                     << "SelItemChartSale" << chart;
+        QTest::newRow("profit chart") << "DSP1"
+                                      << "SelItemChartProfit" << chart;
+        QTest::newRow("purchase-and-sales chart") << "DSP1"
+                                                  << "BuySelChartSel" << chartItem;
+        // The item sales, the purchase-and-sales report and the party's card
+        // with its item rows.
+        QTest::newRow("item sales") << "SelItemQueryDSP1" << QString()
+                                    << params({{"d1", 14050601}, {"D2", 14050631}});
+        QTest::newRow("purchase and sales") << "BuySelQueryDSP1" << QString()
+                                            << params({{"ItemID", 61},
+                                                       {"d1", 14050601},
+                                                       {"d2", 14050631},
+                                                       {"ItemNum", 0},
+                                                       {"Sood", 0},
+                                                       {"UnitPrice", 0},
+                                                       {"MidPrice", 0}});
+        QTest::newRow("party's card with items")
+            << "AccRoundRptQueryDSP1" << QString()
+            << params({{"Moien", 1101}, {"D1", 14050601}, {"D2", 14050631}, {"Detail", true}});
+    }
+    void salesReadsLeaveOutOpenPreInvoices()
+    {
+        QFETCH(QString, prov);
+        QFETCH(QString, stmt);
+        QFETCH(QCborArray, args);
+        sql("INSERT INTO StGroups (TafziliNo, GroupName) VALUES (61, 'نوشت افزار')");
+        sql("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, TafziliNo, SVisible, SelPrice, MidBuy) "
+            "VALUES (61, 'مداد', 'A', 'عدد', 61, 1, 200, 100), (62, 'پاك كن', 'B', 'عدد', 61, 1, 400, 200)");
+        sql("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (61, 14050605, 1), (62, 14050610, 1), "
+            "(63, 14050615, 1), (64, 14050616, 1), (65, 14050618, 1)");
+        sql("INSERT INTO BuyFactor (FactNum, CID, Date1, SanadNum, Rej) "
+            "VALUES (61, 1, 14050605, 61, 0), (62, 1, 14050616, 64, 0)");
+        sql("INSERT INTO BuyDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, RejNum) "
+            "VALUES (61, 1, 61, 1, 10, 100, 0), (61, 2, 62, 1, 5, 200, 0), (62, 1, 61, 1, 3, 120, 0)");
+        sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice, Takhfif) "
+            "VALUES (61, 1, 'متفرقه', 14050610, 62, 300, 10), (63, 1, 'متفرقه', 14050615, 63, 160, 0)");
+        sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
+            "VALUES (61, 1, 61, 1, 2, 150, 100, 0), (63, 1, 61, 1, 1, 160, 100, 0)");
+        const auto drop = qScopeGuard([this] {
+            sql("DELETE FROM SelDet WHERE FactNum IN (61, 63, 64)");
+            sql("DELETE FROM SelFactor WHERE FactNum IN (61, 63, 64)");
+            sql("DELETE FROM BuyDet WHERE FactNum IN (61, 62)");
+            sql("DELETE FROM BuyFactor WHERE FactNum IN (61, 62)");
+            sql("DELETE FROM Account WHERE SanadNum BETWEEN 61 AND 65");
+            sql("DELETE FROM Storage WHERE ItemID IN (61, 62)");
+            sql("DELETE FROM StGroups WHERE TafziliNo = 61");
+        });
+        auto c = connect();
+        QCOMPARE(login(*c, "ADMIN", "secret"), 1);
+        const QCborMap without = fetch(*c, prov, args, stmt);
+
+        sql("INSERT INTO SelFactor (FactNum, CID, CName, Date1, SanadNum, TotalPrice, Takhfif, Pre1) "
+            "VALUES (64, 1, 'متفرقه', 14050618, 65, 51200, 50, 1)");
+        sql("INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, MidPrice, RejNum) "
+            "VALUES (64, 1, 61, 1, 10, 5000, 0, 0), (64, 2, 62, 1, 4, 300, 0, 0)");
+        QCOMPARE(rows(fetch(*c, prov, args, stmt)), rows(without));
+    }
+
     // The party's item rows read quantity, unit, name and model, blank
     // separated, in the sale and in the purchase alike; a unit or model the
     // item lacks leaves its place empty instead of emptying the row.

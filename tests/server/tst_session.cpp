@@ -11,6 +11,7 @@
 #include "platform/core/wire/connectrefusal.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
@@ -34,6 +35,7 @@
 #include <thread>
 
 using namespace korvalis;
+using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray kKey(32, '\x21');
@@ -384,12 +386,13 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("IsPaperA4")).toBool(), false);
         QCOMPARE(call(*c, QStringLiteral("GetVahed")).toString(), QString());
 
-        // Setters store their values even before the key exists.
-        call(*c, QStringLiteral("SetVahed"), {QStringLiteral("ريال")});
-        call(*c, QStringLiteral("SetPaperA4"), {true});
+        // Setters store their values even before the key exists; each
+        // carries what was read.
+        call(*c, QStringLiteral("SetVahed"), {QStringLiteral("ريال"), QString()});
+        call(*c, QStringLiteral("SetPaperA4"), {true, false});
         QCOMPARE(call(*c, QStringLiteral("GetVahed")).toString(), QStringLiteral("ريال"));
         QCOMPARE(call(*c, QStringLiteral("IsPaperA4")).toBool(), true);
-        call(*c, QStringLiteral("SetOtherInfo"), {3, 2.5, 7.25, 4, 9});
+        call(*c, QStringLiteral("SetOtherInfo"), {3, 2.5, 7.25, 4, 9, 6, 0.0, 0.0, 0, 0});
         o = {0, 0.0, 0.0, 0, 0};
         c->call(QStringLiteral("GetOtherInfo"), o);
         QCOMPARE(o, (QVariantList{3, 2.5, 7.25, 4, 9}));
@@ -413,6 +416,73 @@ private slots:
         h = {QString(), -1};
         QCOMPARE(c->call(QStringLiteral("LoadHesabNo"), h).toInt(), 1001);
         QCOMPARE(h.at(1).toInt(), 5);
+    }
+
+    // Two operators with the options window open: each save carries what
+    // its window read, so a value saved as read keeps the other operator's
+    // later change, a change of another value is written beside it, and a
+    // change of the same value is refused in Persian with the value now,
+    // writing nothing. Saving the value the other operator saved is no
+    // conflict.
+    void settingsSavedOverWhatWasRead()
+    {
+        Registry reg;
+        const QString other = ServerKeys::Other;
+        QVERIFY(reg.writeInteger(other, QStringLiteral("N1"), 6) &&
+                reg.writeString(other, QStringLiteral("F1"), QStringLiteral("2")) &&
+                reg.writeString(other, QStringLiteral("F2"), QStringLiteral("3")) &&
+                reg.writeInteger(other, QStringLiteral("N2"), 10) &&
+                reg.writeInteger(other, QStringLiteral("N3"), 20) &&
+                reg.writeString(other, QStringLiteral("Vahed"), QStringLiteral("ريال")) &&
+                reg.writeBool(other, QStringLiteral("A4"), false));
+        auto a = connect();
+        QCOMPARE(login(*a, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
+        auto b = connect();
+        QCOMPARE(login(*b, QStringLiteral("SARA"), QStringLiteral("PW4")), 4);
+        const auto info = [](WireClient &c) {
+            QVariantList o{0, 0.0, 0.0, 0, 0};
+            c.call(QStringLiteral("GetOtherInfo"), o);
+            return o;
+        };
+        const QVariantList readByA = info(*a);
+        QCOMPARE(readByA, (QVariantList{6, 2.0, 3.0, 10, 20}));
+        const auto setOtherInfo = [&](WireClient &c, const QVariantList &values) {
+            call(c, QStringLiteral("SetOtherInfo"), values + readByA);
+        };
+
+        // B saves a sales percent of 3.5; A saves as read: B's stays.
+        setOtherInfo(*b, {6, 2.0, 3.5, 10, 20});
+        setOtherInfo(*a, readByA);
+        QCOMPARE(info(*b), (QVariantList{6, 2.0, 3.5, 10, 20}));
+        // A changes the purchase percent: written beside B's sales percent.
+        setOtherInfo(*a, {6, 4.0, 3.0, 10, 20});
+        QCOMPARE(info(*b), (QVariantList{6, 4.0, 3.5, 10, 20}));
+        // A changes the period and the sales percent B changed: refused,
+        // the period not written either.
+        QCOMPARE(test::serverMessage([&] {
+                     setOtherInfo(*a, {12, 4.0, 5.0, 10, 20});
+                 }),
+                 serverMessageText(ServerMessage::SettingChanged, {QStringLiteral("درصد فروش"), u"3.5"_s}));
+        QCOMPARE(info(*b), (QVariantList{6, 4.0, 3.5, 10, 20}));
+        // A saves the sales percent B saved: nothing to refuse.
+        setOtherInfo(*a, {12, 4.0, 3.5, 10, 20});
+        QCOMPARE(info(*b), (QVariantList{12, 4.0, 3.5, 10, 20}));
+
+        // The currency unit alike.
+        const QString rial = QStringLiteral("ريال"), toman = QStringLiteral("تومان");
+        call(*b, QStringLiteral("SetVahed"), {toman, rial});
+        call(*a, QStringLiteral("SetVahed"), {rial, rial});
+        QCOMPARE(call(*a, QStringLiteral("GetVahed")).toString(), toman);
+        QCOMPARE(test::serverMessage([&] {
+                     call(*a, QStringLiteral("SetVahed"), {u"دلار"_s, rial});
+                 }),
+                 serverMessageText(ServerMessage::SettingChanged, {QStringLiteral("واحد پول"), toman}));
+        QCOMPARE(call(*a, QStringLiteral("GetVahed")).toString(), toman);
+
+        // The paper: A's unchanged save keeps B's A4.
+        call(*b, QStringLiteral("SetPaperA4"), {true, false});
+        call(*a, QStringLiteral("SetPaperA4"), {false, false});
+        QCOMPARE(call(*a, QStringLiteral("IsPaperA4")).toBool(), true);
     }
 
     void backupModeSwitch()

@@ -43,15 +43,21 @@ void TOtherOptionsForm1::showEvent(QShowEvent *event)
 void TOtherOptionsForm1::FormShow()
 {
     const CallResult info = DM1->call(u"GetOtherInfo", {});
-    ui->SpinEdit1->setValue(info.out<int>(u"N1"));
-    ui->Edit1->setText(twoDecimals(info.out<double>(u"F1")));
-    ui->Edit2->setText(twoDecimals(info.out<double>(u"F2")));
-    ui->SpinEdit2->setValue(info.out<int>(u"N2"));
-    ui->SpinEdit3->setValue(info.out<int>(u"N3"));
-    ui->Edit3->setText(DM1->call(u"GetVahed", {}).toString());
-    const bool a4 = DM1->call(u"IsPaperA4", {}).toBool();
-    ui->RadioButton1->setChecked(a4);
-    ui->RadioButton2->setChecked(!a4);
+    m_read.N1 = info.out<int>(u"N1");
+    m_read.F1 = info.out<double>(u"F1");
+    m_read.F2 = info.out<double>(u"F2");
+    m_read.N2 = info.out<int>(u"N2");
+    m_read.N3 = info.out<int>(u"N3");
+    m_read.Vahed = DM1->call(u"GetVahed", {}).toString();
+    m_read.A4 = DM1->call(u"IsPaperA4", {}).toBool();
+    ui->SpinEdit1->setValue(m_read.N1);
+    ui->Edit1->setText(twoDecimals(m_read.F1));
+    ui->Edit2->setText(twoDecimals(m_read.F2));
+    ui->SpinEdit2->setValue(m_read.N2);
+    ui->SpinEdit3->setValue(m_read.N3);
+    ui->Edit3->setText(m_read.Vahed);
+    ui->RadioButton1->setChecked(m_read.A4);
+    ui->RadioButton2->setChecked(!m_read.A4);
     ui->SpinEdit1->setFocus();
 }
 
@@ -80,13 +86,27 @@ void TOtherOptionsForm1::BitBtn1Click()
                                 .arg(buyOk ? ui->Edit2->text() : ui->Edit1->text()));
         return;
     }
-    DM1->call(u"SetOtherInfo", {{u"N1", ui->SpinEdit1->value()},
-                                {u"F1", buy},
-                                {u"F2", sell},
-                                {u"N2", ui->SpinEdit2->value()},
-                                {u"N3", ui->SpinEdit3->value()}});
-    DM1->call(u"SetVahed", {{u"Vahed", ui->Edit3->text()}});
-    DM1->call(u"SetPaperA4", {{u"A4", ui->RadioButton1->isChecked()}});
+    // Each save carries what the window read: the server keeps another
+    // operator's later change of a value left as read, and refuses one
+    // this window changed too; the window then shows what is stored.
+    const bool saved = saveGuarded([&] {
+        DM1->call(u"SetOtherInfo", {{u"N1", ui->SpinEdit1->value()},
+                                    {u"F1", buy},
+                                    {u"F2", sell},
+                                    {u"N2", ui->SpinEdit2->value()},
+                                    {u"N3", ui->SpinEdit3->value()},
+                                    {u"OldN1", m_read.N1},
+                                    {u"OldF1", m_read.F1},
+                                    {u"OldF2", m_read.F2},
+                                    {u"OldN2", m_read.N2},
+                                    {u"OldN3", m_read.N3}});
+        DM1->call(u"SetVahed", {{u"Vahed", ui->Edit3->text()}, {u"OldVahed", m_read.Vahed}});
+        DM1->call(u"SetPaperA4", {{u"A4", ui->RadioButton1->isChecked()}, {u"OldA4", m_read.A4}});
+    });
+    if (!saved) {
+        FormShow();
+        return;
+    }
     State.PaperIsA4 = ui->RadioButton1->isChecked();
     accept();
 }

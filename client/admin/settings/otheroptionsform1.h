@@ -2,6 +2,7 @@
 
 #include "client/shell/baseform.h"
 
+#include <QString>
 #include <memory>
 
 class QLineEdit;
@@ -27,13 +28,29 @@ public:
     void FormShow();
 
 public slots:
-    // Sends the options; a percentage that is no number is reported and
-    // nothing is sent.
+    // Sends the options with what the window read; a percentage that is no
+    // number is reported and nothing is sent. A save the server refuses (a
+    // value another operator changed since the window read it) is reported
+    // and the window shows the options as stored.
     void BitBtn1Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The options as the window read them (FormShow), sent with each save.
+    struct ReadOptions
+    {
+        int N1 = 0;
+        double F1 = 0;
+        double F2 = 0;
+        int N2 = 0;
+        int N3 = 0;
+        QString Vahed;
+        bool A4 = false;
+    };
+    ReadOptions m_read;
 };
 
 } // namespace korvalis

@@ -645,7 +645,7 @@ private slots:
         QCOMPARE(sent.value(0).toInt(), 6);
         QCOMPARE(sent.value(1).toDouble(), 12.5);
         QCOMPARE(sent.value(2).toDouble(), 7.0);
-        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetPaperA4")).value(0).args, QVariantList{true});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("SetPaperA4")).value(0).args.value(0), QVariant(true));
         QVERIFY(State.PaperIsA4);
     }
 
@@ -669,6 +669,46 @@ private slots:
         const QVariantList sent = m_client.proxy().calls(QStringLiteral("SetOtherInfo")).last().args;
         QCOMPARE(sent.value(1).toDouble(), 2.5);
         QCOMPARE(sent.value(2).toDouble(), 7.25);
+    }
+
+    // Another operator saves a sales percentage while the window is open:
+    // the window's own change of it is refused with the server's message
+    // naming the setting and its value now, and the window then shows the
+    // options as stored; saved again from there, the save goes through.
+    void otherOptionsChangedMeanwhile()
+    {
+        TOtherOptionsForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *sell = form.findChild<QLineEdit *>(QStringLiteral("Edit2"));
+        QVariantList read{0, 0.0, 0.0, 0, 0};
+        m_client.dm().call(QStringLiteral("GetOtherInfo"), read);
+        const double theirs = read.at(2).toDouble() + 1.5;
+        QVariantList other = read;
+        other[2] = theirs;
+        other += read;
+        m_client.dm().call(QStringLiteral("SetOtherInfo"), other);
+
+        typeOver(sell, QString::number(theirs + 3));
+        QStringList texts;
+        ModalScript script;
+        script.box("OK", &texts);
+        run(script, [&] {
+            QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        });
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).contains(QStringLiteral("«درصد فروش»")) &&
+                     texts.at(0).contains(u'«' + QString::number(theirs) + u'»'),
+                 qPrintable(texts.at(0)));
+        QVERIFY(form.isVisible());
+        QCOMPARE(sell->text(), QString::number(theirs, 'f', 2));
+
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVariantList now{0, 0.0, 0.0, 0, 0};
+        m_client.dm().call(QStringLiteral("GetOtherInfo"), now);
+        QCOMPARE(now.at(2).toDouble(), theirs);
     }
 
     // N249 asks question 118 twice; without a next period message 119.

@@ -873,8 +873,8 @@ private slots:
         QTest::newRow("number for an amount")
             << "AccDetailCatchAddRecord" << QVariantList{1, -1, 1500, 1001, 0, "d"}
             << "Cost of AccDetailCatchAddRecord takes a text, not int";
-        QTest::newRow("empty in-argument")
-            << "SetVahed" << QVariantList{QVariant()} << "Vahed of SetVahed takes a text, not nothing";
+        QTest::newRow("empty in-argument") << "SetVahed" << QVariantList{QVariant(), QString()}
+                                           << "Vahed of SetVahed takes a text, not nothing";
     }
     void callCheckedBeforeSending()
     {

@@ -60,11 +60,16 @@ public:
     }
 
     // The sales percentage of other amounts the server hands out (the `F2`
-    // of GetOtherInfo), stored through the server's own setting.
+    // of GetOtherInfo), stored through the server's own setting over what
+    // it reads now.
     void setOtherPercent(double percent)
     {
         using namespace Qt::StringLiterals;
-        QVariantList args{6, 0.0, percent, 0, 0};
+        QVariantList read{0, 0.0, 0.0, 0, 0};
+        m_client.dm().call(u"GetOtherInfo"_s, read);
+        QVariantList args = read;
+        args[2] = percent;
+        args += read;
         m_client.dm().call(u"SetOtherInfo"_s, args);
     }
 
