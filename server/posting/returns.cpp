@@ -400,6 +400,12 @@ int ReturnWriter::NewSelRejFactor(const SelReturn &r)
     if (!detail.isOpen() || !detail.filtered() ||
         !queryValue(db, uR"(SELECT "FactNum" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).isValid())
         refuse(QStringLiteral("No sales invoice is prepared for a return: call SetSelRejTables first"));
+    // A pre-invoice not yet registered sold nothing: nothing comes back.
+    if (queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).toBool())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"فاكتور %1 پيش فاكتوري است كه به فروش ثبت نشده و كالائي از آن برنمي گردد،"_s.arg(factNum),
+            u"Invoice %1 is an open pre-invoice: it has no sale to return"_s.arg(factNum));
     const QList<ReturnedRow> rows = invoiceRows(db, detail, factNum, u"SetSelRejTables"_s);
     InvoiceVersions(s, db).check(OpenedFor::SaleReturn, factNum);
     InvoiceVersions::forgetAfterCommit(m_posting, OpenedFor::SaleReturn, factNum);

@@ -484,6 +484,35 @@ private slots:
                  voucherRows(selRej).size());
     }
 
+    // An open pre-invoice (a price offer) sold nothing: a return of it is
+    // refused with the reason, whatever the window offered, and nothing moves.
+    void preInvoiceReturnRefused()
+    {
+        auto c = m_f.login(2);
+        QCOMPARE(call(*c, QStringLiteral("ClearSelFactor"), {-1}).toInt(), 1);
+        call(*c, QStringLiteral("NewSelDet"),
+             {-1, 1, 1, 1, 2.0, QStringLiteral("1500"), QStringLiteral("0"), QString()});
+        QCOMPARE(call(*c, QStringLiteral("NewPreSelFactor"),
+                      {1, 1, kParty, 14050310, QStringLiteral("3000"), QStringLiteral("0")})
+                     .toInt(),
+                 1);
+        const QList<QVariantList> before = snapshot();
+        const int sanad =
+            m_f.value(QStringLiteral("SELECT SanadNum FROM SelFactor WHERE FactNum = 1")).toInt();
+        call(*c, QStringLiteral("SetSelRejTables"), {1, sanad});
+        call(*c, QStringLiteral("RejectSelDet"), {1, rowNum("SelDet", 1), 1.0});
+        const QString told = serverMessage([&] {
+            call(*c, QStringLiteral("NewSelRejFactor"),
+                 {1, kParty, QStringLiteral("S-5"), 14050320, QStringLiteral("1500"), QStringLiteral("1500"),
+                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                  QStringLiteral("0")});
+        });
+        QVERIFY2(told.contains(S("فاكتور 1 پيش فاكتوري است")), qPrintable(told));
+        QVERIFY(voucherLockFree());
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelRej")).toInt(), 0);
+    }
+
     // A sales return without a prepared invoice posts nothing.
     void salesReturnRefused()
     {
