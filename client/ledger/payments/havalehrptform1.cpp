@@ -188,8 +188,11 @@ void THavalehRptForm1::DeleteClick()
     if (!ds->Active() || ds->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
         return;
     const int hno = ds->FieldByName(QStringLiteral("HNO")).AsInteger();
+    // The voucher the list shows with the transfer: the server refuses the
+    // deletion when another operator corrected or deleted the transfer since.
+    const int shown = ds->FieldByName(QStringLiteral("SanadNum")).AsInteger();
     try {
-        const int sanad = DM1->call(u"DelHavale", {{u"HID", hno}}).toInt();
+        const int sanad = DM1->call(u"DelHavale", {{u"HID", hno}, {u"SanadNum", shown}}).toInt();
         DM1->call(u"DeleteSanad", {{u"SanadNum", sanad}});
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
