@@ -183,8 +183,7 @@ void checkShownVoucher(Posting &p, int sanadNum)
     const QMap<int, QByteArray> &shown = p.session().Buffers.ShownVouchers;
     const auto read = shown.constFind(sanadNum);
     if (read == shown.cend()) {
-        // Nothing to delete or reverse: the transfer list deletes an
-        // emptied transfer's voucher it never showed.
+        // Nothing to delete or reverse.
         if (!voucherHasRows(p.db(), sanadNum))
             return;
         refuseAsWindowWith(WindowMessage::CannotSaveBecause,

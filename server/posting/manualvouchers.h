@@ -22,8 +22,8 @@ int VoucherOrigin(PeriodDb &db, int sanadNum);
 // with the text of shared message 34 when the voucher has rows and the
 // session's operator is not of the administrators' level, and with shared
 // message 16 naming the document when it has an origin. A voucher without
-// rows and without origin passes for every operator (the transfer list
-// deletes the emptied voucher of a transfer that way).
+// rows and without origin passes for every operator (deleting it changes
+// nothing).
 void checkManualVoucherChange(TKorvalis &session, int sanadNum);
 
 // Replaces the session operator's scratch rows (AccTrash) by the rows of a
@@ -66,8 +66,7 @@ void forgetLoadedVoucherAfterCommit(Posting &posting, int sanadNum);
 // another operator corrected, deleted or reversed it since; once the posting
 // commits the showing is forgotten (the viewer reads the rows again). A
 // voucher without rows that was never shown passes: there is nothing to
-// delete or reverse (the transfer list deletes an emptied transfer's voucher
-// so).
+// delete or reverse.
 //
 //     A: fetch AccountDetailQueryDSP1(SanadNum 125)   remembers voucher 125
 //     B: SaveUpdateSanad(125)                         corrects it

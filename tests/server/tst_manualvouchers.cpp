@@ -229,8 +229,8 @@ private slots:
     }
 
     // What stays allowed: the administrator changes a manual voucher, and
-    // any operator deletes an empty voucher without a document (the
-    // transfer list deletes an emptied transfer's voucher so).
+    // any operator deletes an empty voucher without a document, which
+    // changes nothing.
     void changesAllowed()
     {
         voucher(7, {{1001, 300}, {1101, -300}});

@@ -872,11 +872,19 @@ private slots:
         QCOMPARE(value(u"SELECT Cost FROM Havaleh"_s), 450000);
         QCOMPARE(list.Panel2->amount("Label3")->text(), u"450,000"_s);
 
+        // The voucher viewer of the same connection showed the transfer's
+        // voucher meanwhile: the deletion still goes through untold.
+        ClientDataSet *voucherRows = DM1->AccountDetailQuery1;
+        voucherRows->Close();
+        voucherRows->ParamByName(u"SanadNum"_s).setValue(value(u"SELECT SanadNum FROM Havaleh"_s));
+        voucherRows->Open();
+        QCOMPARE(voucherRows->RecordCount(), 2);
+        voucherRows->Close();
         said.clear();
         answer({u"Yes"_s}, &said);
         chooseDelete();
         QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
-        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures, QStringList{failures.first()});
         QCOMPARE(value(u"SELECT COUNT(*) FROM Havaleh"_s), 0);
         QCOMPARE(DM1->HavalehQuery1->RecordCount(), 0);
     }
