@@ -107,7 +107,7 @@ int transferVoucher(PeriodDb &db, int hno)
 // The voucher of transfer hno, which must be `read`, the voucher the
 // window read with the transfer: every correction moves a transfer to a new
 // voucher, so another voucher tells that another operator corrected it
-// since, and no transfer that another operator deleted.
+// since, and a missing transfer that another operator deleted it.
 int transferVoucherAsRead(PeriodDb &db, int hno, int read)
 {
     const int current = transferVoucher(db, hno);
