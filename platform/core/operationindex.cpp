@@ -234,7 +234,7 @@ constexpr Row kRows[] = {
     {373, "DeleteBuyFactor", Area::InvoiceCorrections, "FactNum i, Rej b", "SanadNum i", Client | Unlocked},
     {374, "DelBuyFactor", Area::InvoiceCorrections, "FactNum i, Rej b", "", Lock},
     {375, "NaghdiOrAmaniCustomer", Area::PartiesBanks, "CID i, Naghdi b, CTafziliNO inout i", "", Client},
-    {376, "DelHavale", Area::Transfers, "HID i", "Rv i", Client | Lock},
+    {376, "DelHavale", Area::Transfers, "HID i, SanadNum i", "Rv i", Client | Lock},
     {352, "borrowFactor", Area::InvoiceBuffer, "FactNum i, NewFactNum i, S1 t, S2 t, MP1 t, MP2 t", "", Client},
     {353, "Deletedest", Area::FixedAssets, "PropNo i, DestNo i, SanadNum i", "", Lock},
     {377, "DeleteLoan", Area::Loans, "LoanID i, MoienNo i, SanadNum i", "", Lock},

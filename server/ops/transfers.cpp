@@ -60,11 +60,12 @@ void UpdateHavaleh(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
-// Answers the deleted transfer's voucher.
+// Answers the deleted transfer's voucher. SanadNum is the voucher the list
+// showed with the transfer.
 void DelHavale(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    const int sanad = TransferWriter(p).DelHavale(c.integer(u"HID"));
+    const int sanad = TransferWriter(p).DelHavale(c.integer(u"HID"), c.integer(u"SanadNum"));
     p.commit();
     c.setResult(sanad);
 }

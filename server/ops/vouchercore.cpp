@@ -54,12 +54,15 @@ void SaveUpdateSanad(TKorvalis &s, CallArgs &c)
     s.closeDataSets();
 }
 
-// Refused as a correction is; an empty voucher without document passes.
+// Refused as a correction is, and when the voucher is no longer as the
+// viewer showed it on this connection; an empty voucher without document
+// passes.
 void DeleteSanad(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
     checkManualVoucherChange(s, sanad);
+    checkShownVoucher(p, sanad);
     VoucherWriter v(p);
     v.SendSanadToTrash(sanad, 0);
     v.DeleteSanadDetail(sanad);
@@ -74,12 +77,13 @@ void AccTrashDelRecord(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
-// Refused as a correction is.
+// Refused as a deletion is.
 void SanadReverse(TKorvalis &s, CallArgs &c)
 {
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
     checkManualVoucherChange(s, sanad);
+    checkShownVoucher(p, sanad);
     VoucherWriter(p).UndoSanad(sanad, VoucherWriter::ReversalDescription);
     p.commit();
 }

@@ -8,6 +8,7 @@
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <stdexcept>
@@ -115,6 +116,43 @@ void LoadSanadIntoTrash(Posting &p, int sanadNum)
         [&session, sanadNum, version] { session.Buffers.OpenedVouchers.insert(sanadNum, version); });
 }
 
+namespace {
+
+// The digest of a voucher's version the viewer keeps (a viewer scrolled over
+// a year keeps one per voucher shown); empty for no voucher.
+QByteArray versionDigest(const QString &version)
+{
+    if (version.isEmpty())
+        return QByteArray();
+    return QCryptographicHash::hash(version.toUtf8(), QCryptographicHash::Sha256);
+}
+
+bool voucherHasRows(PeriodDb &db, int sanadNum)
+{
+    return queryValue(db, uR"(SELECT 1 FROM "AccDetail" WHERE "SanadNum" = ? LIMIT 1)"_s, {sanadNum})
+        .isValid();
+}
+
+// Refuses, with window message 121 and a Persian reason, a change of a
+// voucher that is no longer as the connection read it: deleted (no rows
+// left) or changed by another operator. `what` names the change in the log.
+[[noreturn]] void refuseChangedVoucher(PeriodDb &db, int sanadNum, const QString &now, const QString &what)
+{
+    if (now.isEmpty() || !voucherHasRows(db, sanadNum))
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"سند %1 پس از باز شدن توسط كاربر ديگري حذف شده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+            u"Voucher %1 was deleted after it was read for %2: nothing is written"_s.arg(sanadNum).arg(what));
+    refuseAsWindowWith(
+        WindowMessage::CannotSaveBecause,
+        u"سند %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+        u"Voucher %1 was changed by another operator after it was read for %2: nothing is written"_s
+            .arg(sanadNum)
+            .arg(what));
+}
+
+} // namespace
+
 void checkLoadedVoucher(Posting &p, int sanadNum)
 {
     const QMap<int, QString> &opened = p.session().Buffers.OpenedVouchers;
@@ -125,29 +163,39 @@ void checkLoadedVoucher(Posting &p, int sanadNum)
                            u"Voucher %1 was not loaded for a correction on this connection: the correction "
                            u"is not saved"_s.arg(sanadNum));
     const QString now = voucherVersion(p.db(), sanadNum);
-    if (now == *loaded)
-        return;
-    const bool deleted =
-        now.isEmpty() ||
-        !queryValue(p.db(), uR"(SELECT 1 FROM "AccDetail" WHERE "SanadNum" = ? LIMIT 1)"_s, {sanadNum})
-             .isValid();
-    if (deleted)
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"سند %1 پس از باز شدن توسط كاربر ديگري حذف شده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
-            u"Voucher %1 was deleted after it was loaded for a correction: the correction is "
-            u"not saved"_s.arg(sanadNum));
-    refuseAsWindowWith(
-        WindowMessage::CannotSaveBecause,
-        u"سند %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
-        u"Voucher %1 was changed by another operator after it was loaded for a correction: "
-        u"the correction is not saved"_s.arg(sanadNum));
+    if (now != *loaded)
+        refuseChangedVoucher(p.db(), sanadNum, now, u"a correction"_s);
 }
 
 void forgetLoadedVoucherAfterCommit(Posting &p, int sanadNum)
 {
     TKorvalis &session = p.session();
     p.afterCommit([&session, sanadNum] { session.Buffers.OpenedVouchers.remove(sanadNum); });
+}
+
+void rememberShownVoucher(TKorvalis &session, int sanadNum)
+{
+    session.Buffers.ShownVouchers.insert(sanadNum, versionDigest(voucherVersion(session.db(), sanadNum)));
+}
+
+void checkShownVoucher(Posting &p, int sanadNum)
+{
+    const QMap<int, QByteArray> &shown = p.session().Buffers.ShownVouchers;
+    const auto read = shown.constFind(sanadNum);
+    if (read == shown.cend()) {
+        // Nothing to delete or reverse.
+        if (!voucherHasRows(p.db(), sanadNum))
+            return;
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"سند %1 براي مشاهده باز نشده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+                           u"Voucher %1 was not shown on this connection: it is not deleted or "
+                           u"reversed"_s.arg(sanadNum));
+    }
+    const QString now = voucherVersion(p.db(), sanadNum);
+    if (versionDigest(now) != *read)
+        refuseChangedVoucher(p.db(), sanadNum, now, u"a deletion or reversal"_s);
+    TKorvalis &session = p.session();
+    p.afterCommit([&session, sanadNum] { session.Buffers.ShownVouchers.remove(sanadNum); });
 }
 
 void RestoreKeptTrash(Posting &p)

@@ -22,8 +22,8 @@ int VoucherOrigin(PeriodDb &db, int sanadNum);
 // with the text of shared message 34 when the voucher has rows and the
 // session's operator is not of the administrators' level, and with shared
 // message 16 naming the document when it has an origin. A voucher without
-// rows and without origin passes for every operator (the transfer list
-// deletes the emptied voucher of a transfer that way).
+// rows and without origin passes for every operator (deleting it changes
+// nothing).
 void checkManualVoucherChange(TKorvalis &session, int sanadNum);
 
 // Replaces the session operator's scratch rows (AccTrash) by the rows of a
@@ -55,6 +55,24 @@ void LoadSanadIntoTrash(Posting &posting, int sanadNum);
 // posting commits: saved again, the correction would need a new load.
 void checkLoadedVoucher(Posting &posting, int sanadNum);
 void forgetLoadedVoucherAfterCommit(Posting &posting, int sanadNum);
+
+// The voucher viewer's deletion and reversal (DeleteSanad, SanadReverse) act
+// only on the voucher as the viewer showed it: each read of the viewer's rows
+// of a voucher (the provider AccountDetailQueryDSP1) remembers on the
+// connection the voucher as it is just before its rows are read, replacing
+// an earlier showing. checkShownVoucher, inside the deleting or reversing
+// posting, refuses with window message 121 and a Persian reason (open it
+// again) when the voucher has rows and the connection never showed it, or
+// another operator corrected, deleted or reversed it since; once the posting
+// commits the showing is forgotten (the viewer reads the rows again). A
+// voucher without rows that was never shown passes: there is nothing to
+// delete or reverse.
+//
+//     A: fetch AccountDetailQueryDSP1(SanadNum 125)   remembers voucher 125
+//     B: SaveUpdateSanad(125)                         corrects it
+//     A: DeleteSanad(125)                             refused: "... تغيير كرده است ..."
+void rememberShownVoucher(TKorvalis &session, int sanadNum);
+void checkShownVoucher(Posting &posting, int sanadNum);
 
 // Ends a correction, once after each LoadSanadIntoTrash: the session
 // operator's scratch rows (the voucher's, corrected or not) are replaced by

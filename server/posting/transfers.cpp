@@ -104,6 +104,24 @@ int transferVoucher(PeriodDb &db, int hno)
     return s.toInt();
 }
 
+// The voucher of transfer hno, which must be `read`, the voucher the
+// window read with the transfer: every correction moves a transfer to a new
+// voucher, so another voucher tells that another operator corrected it
+// since, and a missing transfer that another operator deleted it.
+int transferVoucherAsRead(PeriodDb &db, int hno, int read)
+{
+    const int current = transferVoucher(db, hno);
+    if (current != read)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s,
+            QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
+                .arg(read)
+                .arg(hno)
+                .arg(current));
+    return current;
+}
+
 } // namespace
 
 int TransferWriter::CreateNewHavalehIn(const Transfer &t)
@@ -133,17 +151,7 @@ void TransferWriter::clearVoucher(int sanadNum)
 int TransferWriter::UpdateHavaleh(int hno, const Transfer &t, bool incoming, int sanadNum1)
 {
     PeriodDb &db = m_posting.db();
-    const int current = transferVoucher(db, hno);
-    // Every correction moves the transfer to a new voucher: the voucher the
-    // window read tells whether another operator corrected it since.
-    if (current != sanadNum1)
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s,
-            QStringLiteral("Voucher %1 is not the voucher of transfer %2 (%3)")
-                .arg(sanadNum1)
-                .arg(hno)
-                .arg(current));
+    transferVoucherAsRead(db, hno, sanadNum1);
     // An outgoing transfer's cheque goes with its rows, whichever way the
     // transfer now runs, so no outstanding cheque is left without its voucher.
     clearVoucher(sanadNum1);
@@ -156,10 +164,10 @@ int TransferWriter::UpdateHavaleh(int hno, const Transfer &t, bool incoming, int
     return sanad;
 }
 
-int TransferWriter::DelHavale(int hno)
+int TransferWriter::DelHavale(int hno, int sanadNum)
 {
     PeriodDb &db = m_posting.db();
-    const int sanad = transferVoucher(db, hno);
+    const int sanad = transferVoucherAsRead(db, hno, sanadNum);
     runSql(db, uR"(DELETE FROM "Havaleh" WHERE "HNO" = ?)"_s, {hno});
     clearVoucher(sanad);
     return sanad;

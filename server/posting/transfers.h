@@ -87,8 +87,9 @@ public:
 
     // Deletes transfer hno with its open issued cheque and its voucher's rows
     // (to the trash as replaced; the header stays). Answers the voucher's
-    // number. Refused when its cheque has left state 0.
-    int DelHavale(int hno);
+    // number. Refused when its cheque has left state 0, and, as a correction
+    // is, when sanadNum (the voucher the list showed) is no longer its own.
+    int DelHavale(int hno, int sanadNum);
 
     // Pays Cost from the sender to the receiver: row 1 sender -Cost (1801 and
     // an issued cheque when CheckEnable and the sender is a bank's ledger

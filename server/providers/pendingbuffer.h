@@ -232,6 +232,11 @@ struct SessionBuffers
     // server/posting/manualvouchers.h), by voucher number.
     QMap<int, QString> OpenedVouchers;
 
+    // A digest of what each voucher looked like when the voucher viewer last
+    // read its rows on the connection (rememberShownVoucher,
+    // server/posting/manualvouchers.h), by voucher number.
+    QMap<int, QByteArray> ShownVouchers;
+
     // Closes every buffer, dropping what is pending in it.
     void closeAll();
 };

@@ -101,6 +101,8 @@ LEFT JOIN Tafzili T ON D.TafziliNo=T.TafziliNo AND D.MoienNo=T.MoienNo
 WHERE SanadNum=:SanadNum AND D.TafziliNo<>0
 ORDER BY Cost DESC, RowNum)",
                {integer("SanadNum")});
+    // The voucher viewer's rows: what it deletes or reverses must be what it showed.
+    t.last().showsVoucher = true;
     ProviderDef voucherRows;
     voucherRows.name = QStringLiteral("AccDetailCatchDSP1");
     voucherRows.kind = ProviderKind::VoucherRows;

@@ -75,6 +75,9 @@ struct ProviderDef
     bool administratorApply = false; // edits are applied for an administrator only
     bool programmerApply = false;    // edits are applied for the maintenance login alone
     bool applyByKey = false;         // an edited or deleted row is found by its primary key alone
+    // Query: the voucher whose rows are read (parameter SanadNum) is remembered
+    // as shown on the connection (rememberShownVoucher, server/posting/manualvouchers.h)
+    bool showsVoucher = false;
 
     NamedSql parsed; // `sql` with its parameters numbered
 

@@ -13,6 +13,7 @@
 #include "server/db/sqlfunctions.h"
 #include "server/db/statementwatch.h"
 #include "server/dispatch/coercion.h"
+#include "server/posting/manualvouchers.h"
 #include "server/posting/storedreports.h"
 #include "server/session/menurights.h"
 #include "server/session/providerbinding.h"
@@ -50,6 +51,7 @@ struct FetchQuery
     bool mustOnlyRead = false;
     bool storedQuery = false;    // a stored report's or lookup list's query (prepareReadOnly)
     bool nullForMissing = false; // a parameter without a value binds NULL (a report's titles)
+    bool showsVoucher = false;   // ProviderDef::showsVoucher
 };
 
 // How long a stored query may run: the server setting ReportSeconds of
@@ -116,8 +118,13 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
     }
     if (query.mustOnlyRead && !statement.isReadOnly())
         refuse(QStringLiteral("The statement does not only read"));
-    bindParameters(s, statement, query.parsed, params,
-                   query.declared ? *query.declared : QList<ProviderParam>(), query.nullForMissing);
+    const QVariantMap bound =
+        bindParameters(s, statement, query.parsed, params,
+                       query.declared ? *query.declared : QList<ProviderParam>(), query.nullForMissing);
+    // Remembered before the rows are read: a change committed in between
+    // refuses the deletion (open it again), it never passes unseen.
+    if (query.showsVoucher)
+        rememberShownVoucher(s, bound.value(QStringLiteral("SanadNum")).toInt());
     return statement;
 }
 
@@ -367,8 +374,8 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
     plan.def = &def;
     switch (def.kind) {
     case ProviderKind::Query:
-        plan.query =
-            FetchQuery{def.sql, def.parsed, &def.params, PacketOptions{def.keyFields, QString()}, false};
+        plan.query = FetchQuery{def.sql, def.parsed, &def.params, PacketOptions{def.keyFields, QString()},
+                                false,   false,      false,       def.showsVoucher};
         break;
     case ProviderKind::Table: {
         const QString sql = tableSql(def.table, servedColumns(s.db(), def));

@@ -229,8 +229,8 @@ private slots:
     }
 
     // What stays allowed: the administrator changes a manual voucher, and
-    // any operator deletes an empty voucher without a document (the
-    // transfer list deletes an emptied transfer's voucher so).
+    // any operator deletes an empty voucher without a document, which
+    // changes nothing.
     void changesAllowed()
     {
         voucher(7, {{1001, 300}, {1101, -300}});
@@ -240,9 +240,12 @@ private slots:
         QCOMPARE(serverDetail([&] { call(*low, QStringLiteral("DeleteSanad"), {8}); }), QString());
 
         auto admin = m_f.login(2);
+        showVoucher(*admin, 7);
         call(*admin, QStringLiteral("SanadReverse"), {7});
         QCOMPARE(m_f.voucherSum(7), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 7")).toInt(), 4);
+        // The viewer shows the reversed voucher again before deleting it.
+        showVoucher(*admin, 7);
         call(*admin, QStringLiteral("DeleteSanad"), {7});
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 7")).toInt(), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum = 7")).toInt(), 1);

@@ -1,7 +1,8 @@
 // Bank transfers and pooled payments over the socket: the voucher rows, the
 // transfer row and the issued cheque of each; an edit that moves a transfer
 // to a new voucher, an edit refused because its cheque was cleared, the
-// deletion; payments with discounts, by cheque and posted again.
+// deletion, edits and deletions over another operator's change refused;
+// payments with discounts, by cheque and posted again.
 
 #include "platform/core/namedsemaphore.h"
 #include "server/session/tkorvalis.h"
@@ -215,7 +216,7 @@ private slots:
         QCOMPARE(snapshot(), before);
         QVERIFY(!edit(1, sanad - 1).isEmpty());
         QVERIFY(!edit(9, sanad).isEmpty());
-        QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("DelHavale"), {1}); }), kPassed);
+        QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("DelHavale"), {1, sanad}); }), kPassed);
         QCOMPARE(snapshot(), before);
     }
 
@@ -242,27 +243,28 @@ private slots:
         QVERIFY(voucherLockFree());
     }
 
-    // Operator 2's correction of a transfer that operator 1 corrected or
-    // deleted after operator 2 opened it is refused in Persian, and the
-    // transfer stays as operator 1 left it.
+    // Operator 2's correction or deletion of a transfer that operator 1
+    // corrected or deleted after operator 2's list showed it is refused in
+    // Persian, and the transfer stays as operator 1 left it.
     void transferChangedMeanwhileRefused_data()
     {
-        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<bool>("deleted");  // what operator 1 did
+        QTest::addColumn<bool>("deleting"); // what operator 2 does
         QTest::addColumn<QString>("reason");
         const QString end = S(" امکان ثبت وجود ندارد.");
-        QTest::newRow("corrected")
-            << false
-            << S("اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره "
-                 "باز كنيد،") +
-                   end;
-        QTest::newRow("deleted") << true
-                                 << S("اين حواله ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را "
-                                      "دوباره باز كنيد،") +
-                                        end;
+        const QString changed =
+            S("اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،") + end;
+        const QString gone =
+            S("اين حواله ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را دوباره باز كنيد،") + end;
+        QTest::newRow("corrected, then corrected") << false << false << changed;
+        QTest::newRow("deleted, then corrected") << true << false << gone;
+        QTest::newRow("corrected, then deleted") << false << true << changed;
+        QTest::newRow("deleted, then deleted") << true << true << gone;
     }
     void transferChangedMeanwhileRefused()
     {
         QFETCH(bool, deleted);
+        QFETCH(bool, deleting);
         QFETCH(QString, reason);
         transferIn(1001, QStringLiteral("900"), S("الف"));
         const int sanad = lastVoucher();
@@ -271,13 +273,20 @@ private slots:
                  {1, m_party, cost, 14050305, S("y"), QString(), QString(), 1001, 0, QString(), 0, 0, true,
                   sanad});
         };
+        const auto remove = [&](WireClient &c) { call(c, QStringLiteral("DelHavale"), {1, sanad}); };
         auto other = m_f.login(1);
         if (deleted)
-            call(*other, QStringLiteral("DelHavale"), {1});
+            remove(*other);
         else
             edit(*other, QStringLiteral("1000"));
         const QList<QVariantList> before = snapshot();
-        QCOMPARE(serverMessage([&] { edit(*m_c, QStringLiteral("900")); }), reason);
+        QCOMPARE(serverMessage([&] {
+                     if (deleting)
+                         remove(*m_c);
+                     else
+                         edit(*m_c, QStringLiteral("900"));
+                 }),
+                 reason);
         QCOMPARE(snapshot(), before);
         QVERIFY(voucherLockFree());
     }
@@ -289,7 +298,7 @@ private slots:
         transferIn(1001, QStringLiteral("900"), S("الف"));
         transferOut(m_bankMoien, QStringLiteral("2000"), S("قسط"), QStringLiteral("C-1"));
         const int sanad = lastVoucher();
-        QCOMPARE(call(*m_c, QStringLiteral("DelHavale"), {2}).toInt(), sanad);
+        QCOMPARE(call(*m_c, QStringLiteral("DelHavale"), {2, sanad}).toInt(), sanad);
         QVERIFY(voucherRows(sanad).isEmpty());
         QVERIFY(cheques().isEmpty());
         QCOMPARE(

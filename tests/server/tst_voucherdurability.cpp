@@ -18,6 +18,8 @@
 #include "server/session/tkorvalis.h"
 #include "tests/support/ostravelprocess.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
@@ -177,6 +179,14 @@ private slots:
                 const int sanad = c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
                 acknowledged.insert(sanad, k);
                 if (k % 3 == 0) {
+                    // Reversed from the viewer, which shows the voucher first.
+                    QCborMap shown;
+                    shown.insert(QLatin1String("t"), QLatin1String("fetch"));
+                    shown.insert(QLatin1String("prov"), QLatin1String("AccountDetailQueryDSP1"));
+                    shown.insert(QLatin1String("params"),
+                                 QCborArray{QCborMap{{QLatin1String("n"), QLatin1String("SanadNum")},
+                                                     {QLatin1String("v"), sanad}}});
+                    c.request(shown);
                     QVariantList n{sanad};
                     c.call(QStringLiteral("SanadReverse"), n);
                     reversed.insert(sanad);

@@ -218,8 +218,10 @@ private slots:
                  (QList<QVariantList>{{1, 1, 1001, 800, QStringLiteral("a"), 1, 3, 14050320, 1},
                                       {1, 2, 1101, -800, QStringLiteral("b"), 1, 3, 14050320, 1}}));
 
-        // Deleted: the rows are copied above the earlier copies (kind 0) and
-        // removed; the header stays, so the number is never used again.
+        // Deleted from the viewer: the rows are copied above the earlier
+        // copies (kind 0) and removed; the header stays, so the number is
+        // never used again. An empty voucher deleted again changes nothing.
+        QCOMPARE(showVoucher(*c3, 1), 3);
         call(*c3, QStringLiteral("DeleteSanad"), {1});
         QCOMPARE(voucherRows(1), QList<QVariantList>());
         QCOMPARE(m_f.rows(QStringLiteral("SELECT RowNum, MoienNo, Cost, trashKind FROM AccDetailTrash "
@@ -265,6 +267,7 @@ private slots:
 
         auto b = m_f.login(3);
         if (other == u"DeleteSanad") {
+            showVoucher(*b, 1);
             call(*b, QStringLiteral("DeleteSanad"), {1});
         } else {
             call(*b, QStringLiteral("AccTrashLoadSanad"), {1});
@@ -299,6 +302,67 @@ private slots:
                      QStringLiteral("آن را دوباره باز كنيد، امکان ثبت وجود ندارد."));
     }
 
+    // Operator 2's viewer shows voucher 1; operator 3 corrects, deletes or
+    // reverses it; operator 2's deletion or reversal is refused in Persian
+    // and the voucher stays as operator 3 left it. Shown again, it goes
+    // through. A voucher with rows the connection never showed is refused.
+    void viewerChangeOverAnotherChangeRefused_data()
+    {
+        QTest::addColumn<QString>("mine");  // DeleteSanad or SanadReverse
+        QTest::addColumn<QString>("other"); // what operator 3 does; empty: operator 2 never showed it
+        QTest::addColumn<QString>("reason");
+        const QString again = QStringLiteral("آن را دوباره باز كنيد، امکان ثبت وجود ندارد.");
+        const QString changed =
+            QStringLiteral("سند 1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ ") + again;
+        const QString deleted = QStringLiteral("سند 1 پس از باز شدن توسط كاربر ديگري حذف شده است؛ ") + again;
+        const QString unseen = QStringLiteral("سند 1 براي مشاهده باز نشده است؛ ") + again;
+        for (const char *mine : {"DeleteSanad", "SanadReverse"}) {
+            QTest::addRow("%s after a correction", mine) << mine << "SaveUpdateSanad" << changed;
+            QTest::addRow("%s after a deletion", mine) << mine << "DeleteSanad" << deleted;
+            QTest::addRow("%s after a reversal", mine) << mine << "SanadReverse" << changed;
+            QTest::addRow("%s never shown", mine) << mine << "" << unseen;
+        }
+    }
+    void viewerChangeOverAnotherChangeRefused()
+    {
+        QFETCH(QString, mine);
+        QFETCH(QString, other);
+        QFETCH(QString, reason);
+        m_f.scratchRow(2, 1, 1001, 0, 8000, QStringLiteral("a"));
+        m_f.scratchRow(2, 2, 1101, 0, -8000, QStringLiteral("b"));
+        auto a = m_f.login(2);
+        call(*a, QStringLiteral("SaveTrashSanad"));
+        if (!other.isEmpty())
+            QCOMPARE(showVoucher(*a, 1), 2);
+
+        auto b = m_f.login(3);
+        if (other == u"SaveUpdateSanad") {
+            call(*b, QStringLiteral("AccTrashLoadSanad"), {1});
+            m_f.rows(QStringLiteral("DELETE FROM AccTrash WHERE UserID = 3"));
+            m_f.scratchRow(3, 1, 1001, 0, 7500, QStringLiteral("c"), 1);
+            m_f.scratchRow(3, 2, 1101, 0, -7500, QStringLiteral("d"), 1);
+            call(*b, QStringLiteral("SaveUpdateSanad"), {1});
+        } else if (!other.isEmpty()) {
+            showVoucher(*b, 1);
+            call(*b, other, {1});
+        }
+        const QString all = QStringLiteral("SELECT (SELECT COUNT(*) FROM AccDetailTrash), (SELECT "
+                                           "group_concat(RowNum || ':' || Cost || Descr) FROM (SELECT * FROM "
+                                           "AccDetail ORDER BY SanadNum, RowNum))");
+        const QList<QVariantList> left = m_f.rows(all);
+        QCOMPARE(serverMessage([&] { call(*a, mine, {1}); }), reason);
+        QCOMPARE(m_f.rows(all), left);
+
+        // Shown again, the voucher as it is now is deleted or reversed.
+        showVoucher(*a, 1);
+        call(*a, mine, {1});
+        if (mine == u"DeleteSanad" || other == u"DeleteSanad")
+            QCOMPARE(voucherRows(1), QList<QVariantList>());
+        else
+            QCOMPARE(m_f.voucherSum(1), 0);
+        QVERIFY(m_f.rows(all) != left || other == u"DeleteSanad");
+    }
+
     void reversal_data()
     {
         QTest::addColumn<QList<QVariantList>>("rows");     // RowNum, MoienNo, Cost
@@ -328,6 +392,7 @@ private slots:
         const bool netsToZero = QTest::currentDataTag() == QByteArray("reversed before");
         QCOMPARE(call(*c, QStringLiteral("SanadReverseExist"), {1}).toBool(), netsToZero);
 
+        showVoucher(*c, 1);
         call(*c, QStringLiteral("SanadReverse"), {1});
         QList<QVariantList> expected;
         for (const QVariantList &r : rows)

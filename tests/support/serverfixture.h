@@ -18,6 +18,8 @@
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -196,6 +198,22 @@ private:
 inline QVariant call(WireClient &c, const QString &op, QVariantList args = {})
 {
     return c.call(op, args);
+}
+
+// Reads voucher sanad's rows as the voucher viewer shows them (the provider
+// AccountDetailQueryDSP1): the viewer's deletion or reversal of a voucher
+// with rows is refused unless the connection showed it first. The number of
+// rows shown.
+inline qsizetype showVoucher(WireClient &c, int sanad)
+{
+    QCborMap param;
+    param.insert(QLatin1String("n"), QLatin1String("SanadNum"));
+    param.insert(QLatin1String("v"), sanad);
+    QCborMap r;
+    r.insert(QLatin1String("t"), QLatin1String("fetch"));
+    r.insert(QLatin1String("prov"), QLatin1String("AccountDetailQueryDSP1"));
+    r.insert(QLatin1String("params"), QCborArray{param});
+    return c.request(r).value(QLatin1String("rows")).toArray().size();
 }
 
 // Collects the pending rows of one voucher and saves them; the number.

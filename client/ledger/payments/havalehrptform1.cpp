@@ -188,9 +188,13 @@ void THavalehRptForm1::DeleteClick()
     if (!ds->Active() || ds->IsEmpty() || !ClientCreateError(ClientMessage::DeleteRowQuestion))
         return;
     const int hno = ds->FieldByName(QStringLiteral("HNO")).AsInteger();
+    // The voucher the list shows with the transfer: the server refuses the
+    // deletion when another operator corrected or deleted the transfer since.
+    const int shown = ds->FieldByName(QStringLiteral("SanadNum")).AsInteger();
+    // The deletion empties the transfer's voucher itself; its header stays,
+    // as every deleted voucher's does.
     try {
-        const int sanad = DM1->call(u"DelHavale", {{u"HID", hno}}).toInt();
-        DM1->call(u"DeleteSanad", {{u"SanadNum", sanad}});
+        DM1->call(u"DelHavale", {{u"HID", hno}, {u"SanadNum", shown}});
     } catch (const std::exception &e) {
         KorvalisApplication::handleException(e);
     }

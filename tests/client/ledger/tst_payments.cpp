@@ -21,6 +21,7 @@
 #include "client/parts/report/totalsbar.h"
 #include "client/print/payslipreport.h"
 #include "client/print/reportprinting.h"
+#include "client/shell/application.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -32,7 +33,9 @@
 #include "tests/support/dialogdriver.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -805,6 +808,85 @@ private slots:
         list.BitBtn3Click();
         QCOMPARE(list.LastChart.size(), 2);
         QCOMPARE(list.LastChart.value(0).size(), 4);
+    }
+
+    // Another operator corrects a transfer the list shows: "حذف" chosen from
+    // the pop-up menu is refused in Persian, the transfer stays as corrected
+    // and the list shows it so; chosen again, it goes.
+    void transferListDeleteAfterAnotherCorrectionRefused()
+    {
+        const int pn = value(u"SELECT CID FROM Customers WHERE CName='PN'"_s);
+        DM1->CreateNewHavalehOut({.CID = pn,
+                                  .Cost = 400000,
+                                  .Date1 = 14020305,
+                                  .Descr = u"k"_s,
+                                  .BankName = u"ملي"_s,
+                                  .SHobehName = u"B"_s,
+                                  .MoienNo = 1001,
+                                  .TafziliNo = 0,
+                                  .CheckNum = QString(),
+                                  .CheckDate = 0,
+                                  .CTafziliNO = 0});
+        const int shownSanad = value(u"SELECT SanadNum FROM Havaleh"_s);
+        THavalehRptForm1 list;
+        list.ShowCharts = false;
+        showAndWait(list);
+        listTransfers(list, false);
+        QCOMPARE(list.Panel2->amount("Label3")->text(), u"400,000"_s);
+        DM1->call(u"UpdateHavaleh", {{u"HNO", value(u"SELECT HNO FROM Havaleh"_s)},
+                                     {u"CID", pn},
+                                     {u"Cost", u"450000"_s},
+                                     {u"Date1", 14020305},
+                                     {u"Descr", u"k"_s},
+                                     {u"BankName", u"ملي"_s},
+                                     {u"SHobehName", u"B"_s},
+                                     {u"MoienNo", 1001},
+                                     {u"TafziliNo", 0},
+                                     {u"CheckNum", QString()},
+                                     {u"CheckDate", 0},
+                                     {u"CTafziliNO", 0},
+                                     {u"HInOut", false},
+                                     {u"SanadNum1", shownSanad}});
+        QStringList failures;
+        KorvalisApplication::setExceptionHandler(
+            [&failures](const std::exception &e) { failures << QString::fromUtf8(e.what()); });
+        const auto handlerGone = qScopeGuard([] { KorvalisApplication::setExceptionHandler({}); });
+        const auto chooseDelete = [&] {
+            const QPoint at = list.DBGrid1->visualRect(list.DBGrid1->model()->index(0, 0)).center();
+            QTest::mouseClick(list.DBGrid1->viewport(), Qt::LeftButton, {}, at);
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at,
+                                      list.DBGrid1->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list.DBGrid1->viewport(), &menuKey);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(list.Delete).center());
+        };
+        QStringList said;
+        answer({u"Yes"_s}, &said);
+        chooseDelete();
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(
+                     u"اين حواله پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s),
+                 qPrintable(failures.first()));
+        QCOMPARE(value(u"SELECT Cost FROM Havaleh"_s), 450000);
+        QCOMPARE(list.Panel2->amount("Label3")->text(), u"450,000"_s);
+
+        // The voucher viewer of the same connection showed the transfer's
+        // voucher meanwhile: the deletion still goes through untold.
+        ClientDataSet *voucherRows = DM1->AccountDetailQuery1;
+        voucherRows->Close();
+        voucherRows->ParamByName(u"SanadNum"_s).setValue(value(u"SELECT SanadNum FROM Havaleh"_s));
+        voucherRows->Open();
+        QCOMPARE(voucherRows->RecordCount(), 2);
+        voucherRows->Close();
+        said.clear();
+        answer({u"Yes"_s}, &said);
+        chooseDelete();
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
+        QCOMPARE(failures, QStringList{failures.first()});
+        QCOMPARE(value(u"SELECT COUNT(*) FROM Havaleh"_s), 0);
+        QCOMPARE(DM1->HavalehQuery1->RecordCount(), 0);
     }
 };
 

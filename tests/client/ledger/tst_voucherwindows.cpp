@@ -18,9 +18,11 @@
 #include "tests/support/dialogdriver.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -375,6 +377,65 @@ private slots:
         saveShot(viewer, "sanadviewform1");
         viewer->close();
     }
+    // Another operator reverses the voucher the viewer shows: "حذف سند"
+    // chosen from the pop-up menu is refused in Persian, nothing is deleted
+    // and the viewer shows the voucher as it is now; chosen again, the
+    // voucher goes.
+    void viewerDeleteAfterAnotherChangeRefused()
+    {
+        sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (53, 14050311, 1)"_s);
+        sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES "
+            "(53, 1, 1001, 0, 700, 'r'), (53, 2, 1205, 0, -700, 'r')"_s);
+        auto *viewer = qobject_cast<TSanadViewForm1 *>(Windows().resident(u"TSanadViewForm1"_s));
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->SanadView(53);
+        auto *rowGrid = child<QTableView>(*viewer, "DBGrid2");
+        QTRY_COMPARE_WITH_TIMEOUT(rowGrid->model()->rowCount(), 2, 20000);
+        {
+            ClientRun other(m_client.proxy().port(), u"OP2"_s, u"PW2"_s);
+            QVERIFY(other.userId() > 0);
+            ClientDataSet *shown = DM1->AccountDetailQuery1;
+            shown->Close();
+            shown->ParamByName(u"SanadNum"_s).setValue(53);
+            shown->Open();
+            DM1->call(u"SanadReverse", {{u"SanadNum", 53}});
+        }
+        const auto chooseDelete = [&] {
+            auto *list = child<QTableView>(*viewer, "DBGrid1");
+            const QPoint at = list->visualRect(list->model()->index(0, 0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, list->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list->viewport(), &menuKey);
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction *remove = nullptr;
+            for (QAction *a : menu->actions())
+                if (a->text() == u"حذف سند"_s)
+                    remove = a;
+            QVERIFY(remove && remove->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+        };
+        QStringList said;
+        answer({u"Yes"_s, u"OK"_s}, &said);
+        chooseDelete();
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 2, 20000);
+        QCOMPARE(said.at(0), u"آيا سند شماره 53 حذف شود؟"_s);
+        QCOMPARE(said.at(1), u"سند 53 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد، "
+                             "امکان ثبت وجود ندارد."_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 53"_s), QStringList{u"4"_s});
+        QCOMPARE(rowGrid->model()->rowCount(), 4);
+        QCOMPARE(text(*viewer, "Label3"), u"1,400"_s);
+
+        said.clear();
+        answer({u"Yes"_s}, &said);
+        chooseDelete();
+        QTRY_COMPARE_WITH_TIMEOUT(said.size(), 1, 20000);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 53"_s), QStringList{u"0"_s});
+        QCOMPARE(rowGrid->model()->rowCount(), 0);
+        viewer->close();
+    }
+
     // The chooser lists only vouchers of two rows, newest first, and takes
     // one written with an issued cheque only where the window allows it.
     void chooser()
