@@ -167,7 +167,7 @@ void UpdateBank(TKorvalis &s, CallArgs &c)
     Posting p(s, c.operation());
     PartyWriter(p).UpdateBank(c.integer(u"BankNo"), c.text(u"BankName"), c.text(u"SHobehName"),
                               c.text(u"ShobehNo"), c.text(u"AccNum"), c.text(u"Addr"), layout,
-                              c.integer(u"MoienNo"));
+                              c.integer(u"MoienNo"), c.text(u"AsRead"));
     p.commit();
 }
 
