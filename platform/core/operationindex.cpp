@@ -265,7 +265,7 @@ constexpr Row kRows[] = {
     {906, "AccTrashRestore", Area::VoucherCore, "", "", Client},
     // A party's permanent save with its ledger account's name, and a bank account's deletion.
     {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
-    {921, "DeleteBank", Area::PartiesBanks, "BankNo i", "", Client},
+    {921, "DeleteBank", Area::PartiesBanks, "BankNo i, AsRead t", "", Client},
     {922, "StartSTG", Area::StockDocuments, "StorageNo i", "Rv i", Client},
 };
 // clang-format on

@@ -171,11 +171,12 @@ void UpdateBank(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
-// Refused, deleting nothing, while vouchers or issued cheques use the bank.
+// Refused, deleting nothing, while vouchers or issued cheques use the bank,
+// or when it changed since the window read it.
 void DeleteBank(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    PartyWriter(p).DeleteBank(c.integer(u"BankNo"));
+    PartyWriter(p).DeleteBank(c.integer(u"BankNo"), c.text(u"AsRead"));
     p.commit();
 }
 

@@ -214,7 +214,7 @@ int PartyWriter::NewBank(const QString &bankName, const QString &branch, int bra
 namespace {
 
 // The bank account's fields its window shows and saves, as it reads now
-// (joinAsRead); empty when there is no such bank account.
+// (joinAsRead); none when there is no such bank account.
 std::optional<QString> bankAsRead(PeriodDb &db, int bankNo)
 {
     QStringList columns;
@@ -241,6 +241,22 @@ std::optional<QString> bankAsRead(PeriodDb &db, int bankNo)
         u"Bank account %1 does not exist: it is not %2"_s.arg(bankNo).arg(what));
 }
 
+// Refuses a change or deletion of a bank account that is gone or reads
+// otherwise than the window read it.
+void requireBankAsRead(PeriodDb &db, int bankNo, const QString &asRead, const QString &what)
+{
+    const std::optional<QString> now = bankAsRead(db, bankNo);
+    if (!now)
+        refuseBankGone(bankNo, what);
+    if (*now != asRead)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را دوباره باز كنيد،"_s,
+            u"Bank account %1 changed since the window read it: it is not %2; it read [%3], it reads [%4]"_s
+                .arg(bankNo)
+                .arg(what, asRead, *now));
+}
+
 } // namespace
 
 void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString &branch,
@@ -248,15 +264,7 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
                              const BankLayout &l, int moienNo, const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
-    const std::optional<QString> now = bankAsRead(db, bankNo);
-    if (!now)
-        refuseBankGone(bankNo, u"changed"_s);
-    if (*now != asRead)
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را دوباره باز كنيد،"_s,
-            u"Bank account %1 changed since the window read it: it read [%2], it reads [%3]"_s.arg(bankNo)
-                .arg(asRead, *now));
+    requireBankAsRead(db, bankNo, asRead, u"changed"_s);
     runNamedSql(
         db, uR"(UPDATE "Bank" SET "BankName" = :BankName, "ShobehName" = :ShobehName, "ShobehNo" = :ShobehNo,
             "AccNum" = :AccNum, "BankAddress" = :BankAddress, "Length" = :Length, "Width" = :Width,
@@ -286,12 +294,11 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {bankName + accNum, moienNo});
 }
 
-void PartyWriter::DeleteBank(int bankNo)
+void PartyWriter::DeleteBank(int bankNo, const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
+    requireBankAsRead(db, bankNo, asRead, u"deleted"_s);
     const QVariant moien = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
-    if (!moien.isValid())
-        refuseBankGone(bankNo, u"deleted"_s);
     if (const QString use = bankUse(db, bankNo, moien.toInt()); !use.isEmpty())
         refuseDeleteInUse(use,
                           QStringLiteral("Bank account %1 is not deleted: a document names it").arg(bankNo));

@@ -127,10 +127,11 @@ public:
     // Deletes the bank account row while no document names it (bankUse,
     // masteruse.h: voucher rows on its ledger account, its issued cheques,
     // received cheques deposited to it); the ledger account stays in the
-    // chart. Refused otherwise with the document named (and with window
-    // message 121 for a bank account another operator deleted), deleting
-    // nothing: clearing a cheque posts to the bank's account.
-    void DeleteBank(int bankNo);
+    // chart. Refused otherwise with the document named, deleting nothing:
+    // clearing a cheque posts to the bank's account. asRead as for
+    // UpdateBank: a bank account another operator changed or deleted since
+    // the window read it is refused the same way.
+    void DeleteBank(int bankNo, const QString &asRead);
 
 private:
     Posting &m_posting;

@@ -721,35 +721,40 @@ private slots:
         if (!use.isEmpty())
             m_f.rows(use);
         QCOMPARE(first(*c, "BankInUse", {{"Moien", 4001}, {"BankNo", 1}}).isValid(), !use.isEmpty());
-        const QString message = serverDetail([&] { call(*c, QStringLiteral("DeleteBank"), {1}); });
+        const QString message = serverDetail([&] {
+            call(*c, QStringLiteral("DeleteBank"), {1, bankAsRead(*c, 1)});
+        });
         QVERIFY2(refusal.isEmpty() ? message.isEmpty() : message.contains(refusal), qPrintable(message));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), use.isEmpty() ? 0 : 1);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 4001")).toInt(), 1);
     }
 
     // Operator 1 opens the bank window; operator 2 renames the bank account,
-    // changes its cheque layout or deletes it; operator 1's save is refused
-    // in Persian and the bank stays as operator 2 left it (deleting it again
-    // is refused the same way). A hide, which the save does not write, or
-    // nothing in between lets the save through.
+    // changes its cheque layout or deletes it; operator 1's save or delete
+    // is refused in Persian and the bank stays as operator 2 left it. A
+    // hide, which neither writes, or nothing in between lets them through.
     void bankChangedMeanwhile_data()
     {
+        QTest::addColumn<bool>("remove");
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QString>("reason");
         const QString changed =
             u"اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را دوباره باز كنيد، امکان "
             u"ثبت وجود ندارد."_s;
-        QTest::newRow("renamed") << "rename" << changed;
-        QTest::newRow("layout changed") << "layout" << changed;
-        QTest::newRow("deleted")
-            << "delete"
-            << u"اين حساب بانكي ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را "
-               u"دوباره باز كنيد، امکان ثبت وجود ندارد."_s;
-        QTest::newRow("hidden") << "hide" << QString();
-        QTest::newRow("nothing in between") << QString() << QString();
+        const QString gone = u"اين حساب بانكي ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را "
+                             u"دوباره باز كنيد، امکان ثبت وجود ندارد."_s;
+        for (const bool remove : {false, true}) {
+            const QByteArray kind = remove ? "delete, " : "save, ";
+            QTest::newRow(kind + "renamed") << remove << "rename" << changed;
+            QTest::newRow(kind + "layout changed") << remove << "layout" << changed;
+            QTest::newRow(kind + "deleted") << remove << "delete" << gone;
+            QTest::newRow(kind + "hidden") << remove << "hide" << QString();
+            QTest::newRow(kind + "nothing in between") << remove << QString() << QString();
+        }
     }
     void bankChangedMeanwhile()
     {
+        QFETCH(bool, remove);
         QFETCH(QString, meanwhile);
         QFETCH(QString, reason);
         auto a = m_f.login(1);
@@ -762,7 +767,7 @@ private slots:
         else if (meanwhile == "layout")
             call(*b, QStringLiteral("UpdateBank"), bankChange(1, u"B1"_s, 170, bankAsRead(*b, 1)));
         else if (meanwhile == "delete")
-            call(*b, QStringLiteral("DeleteBank"), {1});
+            call(*b, QStringLiteral("DeleteBank"), {1, bankAsRead(*b, 1)});
         else if (meanwhile == "hide")
             QCOMPARE(changes(*b, "SetBankVisible", {{"Visible", false}, {"BankNo", 1}}), 1);
         const auto bank = [&] {
@@ -770,18 +775,22 @@ private slots:
                                            "JOIN Moien M ON M.Moien = B.Moien"));
         };
         const QList<QVariantList> before = bank();
-        const QString message =
-            serverMessage([&] { call(*a, QStringLiteral("UpdateBank"), bankChange(1, u"B3"_s, 5, opened)); });
+        const QString message = serverMessage([&] {
+            if (remove)
+                call(*a, QStringLiteral("DeleteBank"), {1, opened});
+            else
+                call(*a, QStringLiteral("UpdateBank"), bankChange(1, u"B3"_s, 5, opened));
+        });
         QCOMPARE(message, reason);
         if (!reason.isEmpty()) {
             QCOMPARE(bank(), before);
             QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = 4001")).toString(),
                      meanwhile == "rename" ? u"B2AC-9"_s : u"B1AC-9"_s);
-            if (meanwhile == "delete")
-                QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("DeleteBank"), {1}); }), reason);
-            return;
+        } else if (remove) {
+            QCOMPARE(bank(), QList<QVariantList>());
+        } else {
+            QCOMPARE(bank(), (QList<QVariantList>{{u"B3"_s, 5, meanwhile == "hide" ? 0 : 1, u"B3AC-9"_s}}));
         }
-        QCOMPARE(bank(), (QList<QVariantList>{{u"B3"_s, 5, meanwhile == "hide" ? 0 : 1, u"B3AC-9"_s}}));
     }
 
     // The master-data changes need their menu items; a new party does not.
@@ -838,7 +847,7 @@ private slots:
         upd << 4001 << QString();
         check("UpdateBank", [&] { c->call(QStringLiteral("UpdateBank"), upd); });
         check("SetBankVisible", [&] { changes(*c, "SetBankVisible", {{"Visible", true}, {"BankNo", 1}}); });
-        check("DeleteBank", [&] { call(*c, QStringLiteral("DeleteBank"), {99}); });
+        check("DeleteBank", [&] { call(*c, QStringLiteral("DeleteBank"), {99, QString()}); });
         check("BankDSP1", [&] {
             c->request(QCborMap{{QStringLiteral("t"), QStringLiteral("apply")},
                                 {QStringLiteral("prov"), QStringLiteral("BankDSP1")},

@@ -109,6 +109,16 @@ qint64 TBankModifyForm1::balance() const
     return DM1->GetMandeh(m_banks->FieldByName(QStringLiteral("Moien")).AsInteger(), 0);
 }
 
+QString TBankModifyForm1::asRead() const
+{
+    QStringList read;
+    for (const char *name : kBankAsReadTexts)
+        read << m_banks->FieldByName(QLatin1String(name)).AsString();
+    for (const char *name : kBankAsReadNumbers)
+        read << QString::number(m_banks->FieldByName(QLatin1String(name)).AsInt64());
+    return joinAsRead(read);
+}
+
 void TBankModifyForm1::loadEdits()
 {
     const bool any = currentBank() != 0;
@@ -155,14 +165,7 @@ void TBankModifyForm1::BitBtn2Click()
     for (const QLineEdit *edit : layoutEdits())
         typed.append(edit->text());
     const int moien = m_banks->FieldByName(QStringLiteral("Moien")).AsInteger();
-    // The bank account as the list read it: the server refuses the save
-    // over another operator's change or deletion since.
-    QStringList read;
-    for (const char *name : kBankAsReadTexts)
-        read << m_banks->FieldByName(QLatin1String(name)).AsString();
-    for (const char *name : kBankAsReadNumbers)
-        read << QString::number(m_banks->FieldByName(QLatin1String(name)).AsInt64());
-    const QString asRead = joinAsRead(read);
+    const QString read = asRead();
     const bool saved = saveGuarded([&] {
         const std::optional<QList<int>> layout = bankLayout(typed);
         if (!layout)
@@ -175,7 +178,7 @@ void TBankModifyForm1::BitBtn2Click()
                    {u"D1R", at.value(3)},     {u"D2T", at.value(4)},     {u"D2R", at.value(5)},
                    {u"P1T", at.value(6)},     {u"P1R", at.value(7)},     {u"P2T", at.value(8)},
                    {u"P2R", at.value(9)},     {u"C1T", at.value(10)},    {u"C2R", at.value(11)},
-                   {u"MoienNo", moien},       {u"AsRead", asRead}});
+                   {u"MoienNo", moien},       {u"AsRead", read}});
     });
     if (saved)
         reload(bankNo);
@@ -246,7 +249,7 @@ void TBankModifyForm1::N4Click()
         ClientCreateError(ClientMessage::CannotDeleteBecause, QStringLiteral(" وجود مانده "));
         return;
     }
-    if (saveGuarded([bankNo] { DM1->DeleteBank(bankNo); }))
+    if (saveGuarded([bankNo, read = asRead()] { DM1->DeleteBank(bankNo, read); }))
         reload(0);
 }
 
