@@ -265,6 +265,13 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
 {
     PeriodDb &db = m_posting.db();
     requireBankAsRead(db, bankNo, asRead, u"changed"_s);
+    // Only the bank account's own ledger account takes its new name.
+    const int own = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo}).toInt();
+    if (moienNo != own)
+        refuse(
+            u"Ledger account %1 is not the account of bank account %2 (%3): nothing is renamed"_s.arg(moienNo)
+                .arg(bankNo)
+                .arg(own));
     runNamedSql(
         db, uR"(UPDATE "Bank" SET "BankName" = :BankName, "ShobehName" = :ShobehName, "ShobehNo" = :ShobehNo,
             "AccNum" = :AccNum, "BankAddress" = :BankAddress, "Length" = :Length, "Width" = :Width,
