@@ -140,8 +140,9 @@ public:
     // The party's permanent save: its row and its ledger account's name.
     void SaveCustomer(const SaveCustomerArgs &a);
     // Deletes a bank account without voucher rows or issued cheques; the
-    // server refuses any other with its reason.
-    void DeleteBank(int BankNo);
+    // server refuses any other with its reason, and one that no longer reads
+    // as AsRead (joinAsRead, platform/core/asread.h) says.
+    void DeleteBank(int BankNo, const QString &AsRead);
     bool CheckInExist(const CheckInExistArgs &a);
     int AddCheckIn(const AddCheckInArgs &a);
     void AddDependentCheckIn(const CheckInArgs &a);

@@ -140,9 +140,9 @@ void TDM1::SaveCustomer(const SaveCustomerArgs &a)
     call(u"SaveCustomer", args);
 }
 
-void TDM1::DeleteBank(int BankNo)
+void TDM1::DeleteBank(int BankNo, const QString &AsRead)
 {
-    call(u"DeleteBank", {{u"BankNo", BankNo}});
+    call(u"DeleteBank", {{u"BankNo", BankNo}, {u"AsRead", AsRead}});
 }
 
 bool TDM1::CheckInExist(const CheckInExistArgs &a)

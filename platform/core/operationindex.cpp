@@ -173,8 +173,8 @@ constexpr Row kRows[] = {
     {310, "DeleteSanad", Area::VoucherCore, "SanadNum i", "", Client | Unlocked},
     {311, "AccDetailCatchDelRecord", Area::VoucherCore, "SanadNum i, RowNum i", "", 0},
     {312, "SaveUpdateSanad", Area::VoucherCore, "SanadNum i", "", Client | Unlocked},
-    {313, "UpdateCheckInInfo", Area::ChequesIn, "CheckID i, CustomerId i, BankName t, CheckNum t, SHobehName t, AccNum t, Cost t, PDate i, PassDate i, Descr t, SanadShuldModify b, SanadNum i", "", Client | Unlocked},
-    {314, "ModifyCheckOut", Area::ChequesOut, "CheckID i, BankNo i, Cost t, CheckNum t, PDate i, PassDate i, Descr t, MoienNo i, TafziliNo i, SanadNum i, SanadShuldModify b", "Rv i", Client | Unlocked},
+    {313, "UpdateCheckInInfo", Area::ChequesIn, "CheckID i, CustomerId i, BankName t, CheckNum t, SHobehName t, AccNum t, Cost t, PDate i, PassDate i, Descr t, SanadShuldModify b, SanadNum i, AsRead t", "", Client | Unlocked},
+    {314, "ModifyCheckOut", Area::ChequesOut, "CheckID i, BankNo i, Cost t, CheckNum t, PDate i, PassDate i, Descr t, MoienNo i, TafziliNo i, SanadNum i, SanadShuldModify b, AsRead t", "Rv i", Client | Unlocked},
     {315, "UpdateSelFactor1", Area::InvoiceCorrections, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, ResellerMoien i, ResellerCost t, CTafziliNO i, FDescr t", "Rv i", Client | Lock},
     {317, "UpdateAghsatiSelFactor", Area::InvoiceCorrections, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, FinalPrice t, GhestNum i, GhetPrice t, Descr t, SoodMoien i, ResellerMoien i, ResellerCost t, FDescr t", "Rv i", Client | Lock},
     {319, "UpdateBuyFactor", Area::InvoiceCorrections, "FactNum1 i, CID i, CName t, Date1 i, FactNum t, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, CTafziliNO i", "Rv i", Client | Lock},
@@ -247,7 +247,7 @@ constexpr Row kRows[] = {
     {384, "AccTrashDelRecord", Area::VoucherCore, "SanadNum i, RowNum i", "", Client},
     {385, "NextDay", Area::Session, "GDP i", "Rv i", 0},
     {386, "ExportAll", Area::Session, "Key1 i", "", Client | BeforeLogin},
-    {387, "UpdateBank", Area::PartiesBanks, "BankNo i, BankName t, SHobehName t, ShobehNo t, AccNum t, Addr t, length1 i, Width i, D1T i, D1R i, D2T i, D2R i, P1T i, P1R i, P2T i, P2R i, C1T i, C2R i, MoienNo i", "", Client},
+    {387, "UpdateBank", Area::PartiesBanks, "BankNo i, BankName t, SHobehName t, ShobehNo t, AccNum t, Addr t, length1 i, Width i, D1T i, D1R i, D2T i, D2R i, P1T i, P1R i, P2T i, P2R i, C1T i, C2R i, MoienNo i, AsRead t", "", Client},
     {388, "UpdateCustomers", Area::PartiesBanks, "CName t, Gender c, Tell t, Addr t, Moaref t, Cost t, Code t, CID i", "", 0},
     {389, "CustomerChargeToFactor", Area::PartiesBanks, "CID i, FactNum i, F b, BorSel b", "Rv f", Client},
     // Backups of the period written by the server, and the restore from one.
@@ -266,7 +266,7 @@ constexpr Row kRows[] = {
     {906, "AccTrashRestore", Area::VoucherCore, "", "", Client},
     // A party's permanent save with its ledger account's name, and a bank account's deletion.
     {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
-    {921, "DeleteBank", Area::PartiesBanks, "BankNo i", "", Client},
+    {921, "DeleteBank", Area::PartiesBanks, "BankNo i, AsRead t", "", Client},
     {922, "StartSTG", Area::StockDocuments, "StorageNo i", "Rv i", Client},
 };
 // clang-format on

@@ -98,18 +98,26 @@ void registerLedgerStatements(StatementCatalogue &c)
     c.add(read("GetSanadNum",
                "SELECT CAST(Max(SanadNum) AS INTEGER) AS SanadNum FROM CheckIn WHERE CheckNum=:CheckNum",
                {text("CheckNum")}));
-    // A received cheque as its correction shows it, with its payer and state.
-    c.add(
+    // A received cheque as its correction shows it, with its payer and state,
+    // and the whole row as read (AsRead), which the save carries back so
+    // that the server refuses it over another operator's change.
+    CatalogueStatement checkIn =
         read("CheckInForCorrection",
              "SELECT C.CName, CH.BankName, CH.ShobehName AS SHobehName, CH.AccNum, CH.CheckNum, CH.PassDate, "
-             "CH.Cost, CH.Descr, CH.SanadNum, C.CID, CH.State FROM CheckIn CH, Customers C "
+             "CH.Cost, CH.Descr, CH.SanadNum, C.CID, CH.State, (%1) AS AsRead FROM CheckIn CH, Customers C "
              "WHERE CH.CheckID=:CheckID AND CH.CID=C.CID",
-             {integer("CheckID")}));
-    // An issued cheque as its correction shows it, with its state.
-    c.add(read("CheckOutForCorrection",
-               "SELECT CMoien, BankNo, CheckNum, PassDate, Cost, Descr, SanadNum, State FROM CheckOut "
-               "WHERE CheckID=:CheckID",
-               {integer("CheckID")}));
+             {integer("CheckID")});
+    checkIn.sql = checkIn.sql.arg(QString::fromLatin1(kCheckInAsReadSql));
+    c.add(std::move(checkIn));
+    // An issued cheque as its correction shows it, with its state and the
+    // row as read.
+    CatalogueStatement checkOut =
+        read("CheckOutForCorrection",
+             "SELECT CMoien, BankNo, CheckNum, PassDate, Cost, Descr, SanadNum, State, (%1) AS AsRead "
+             "FROM CheckOut CO WHERE CO.CheckID=:CheckID",
+             {integer("CheckID")});
+    checkOut.sql = checkOut.sql.arg(QString::fromLatin1(kCheckOutAsReadSql));
+    c.add(std::move(checkOut));
     // A cheque's control log, of one direction only (CheckIO 1 received,
     // 0 issued): a received and an issued cheque may share an id.
     c.add(read("CheckIO",

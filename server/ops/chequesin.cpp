@@ -106,7 +106,7 @@ void UpdateCheckInInfo(TKorvalis &s, CallArgs &c)
     const ReceivedCheque cheque = receivedCheque(c);
     Posting p(s, c.operation());
     ChequeWriter(p).UpdateCheckInInfo(c.integer(u"CheckID"), cheque, c.flag(u"SanadShuldModify"),
-                                      c.integer(u"SanadNum"));
+                                      c.integer(u"SanadNum"), c.text(u"AsRead"));
     p.commit();
 }
 

@@ -89,7 +89,7 @@ void ModifyCheckOut(TKorvalis &s, CallArgs &c)
     cheque.CTafzili = c.integer(u"TafziliNo");
     Posting p(s, c.operation());
     ChequeWriter(p).ModifyCheckOut(c.integer(u"CheckID"), cheque, c.flag(u"SanadShuldModify"),
-                                   c.integer(u"SanadNum"));
+                                   c.integer(u"SanadNum"), c.text(u"AsRead"));
     p.commit();
 }
 

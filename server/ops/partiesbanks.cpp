@@ -167,15 +167,16 @@ void UpdateBank(TKorvalis &s, CallArgs &c)
     Posting p(s, c.operation());
     PartyWriter(p).UpdateBank(c.integer(u"BankNo"), c.text(u"BankName"), c.text(u"SHobehName"),
                               c.text(u"ShobehNo"), c.text(u"AccNum"), c.text(u"Addr"), layout,
-                              c.integer(u"MoienNo"));
+                              c.integer(u"MoienNo"), c.text(u"AsRead"));
     p.commit();
 }
 
-// Refused, deleting nothing, while vouchers or issued cheques use the bank.
+// Refused, deleting nothing, while vouchers or issued cheques use the bank,
+// or when it changed since the window read it.
 void DeleteBank(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    PartyWriter(p).DeleteBank(c.integer(u"BankNo"));
+    PartyWriter(p).DeleteBank(c.integer(u"BankNo"), c.text(u"AsRead"));
     p.commit();
 }
 

@@ -105,6 +105,26 @@ void requireState(const QString &what, int checkId, const QString &checkNum, int
            u"Cheque %1 cannot be %2: its state is %3"_s.arg(checkId).arg(what, stateText(state)));
 }
 
+// Refuses a correction of a cheque that no longer reads as the window read
+// it (kCheckInAsReadSql, kCheckOutAsReadSql). Called after the cheque was
+// read, so a cheque that is gone was refused already.
+void requireAsRead(PeriodDb &db, bool issued, int checkId, const QString &asRead)
+{
+    const QString now =
+        queryNamedValue(db, QString::fromLatin1(issued ? kCheckOutAsReadSql : kCheckInAsReadSql),
+                        {{u"CheckID", checkId}})
+            .toString();
+    if (now == asRead)
+        return;
+    refuseAsWindowWith(
+        WindowMessage::CannotSaveBecause,
+        u"اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s,
+        u"%1 cheque %2 changed since the correction window read it: it read [%3], it reads [%4]"_s
+            .arg(issued ? u"Issued"_s : u"Received"_s)
+            .arg(checkId)
+            .arg(asRead, now));
+}
+
 // Refuses the undoing of a voucher written by another operator.
 void requireOwnVoucher(Posting &p, int sanadNum, ServerMessage message)
 {
@@ -406,10 +426,12 @@ void ChequeWriter::RejectCheck(int checkId)
            {sanad, checkId});
 }
 
-void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, bool rebuild, int sanadNum)
+void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, bool rebuild, int sanadNum,
+                                     const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    requireAsRead(db, false, checkId, asRead);
     // Only a cheque in hand whose voucher is its own has that voucher
     // rewritten: an invoice's voucher holds the invoice's rows too, and a
     // deposited cheque's deposit voucher carries the old amount.
@@ -490,10 +512,12 @@ void ChequeWriter::DirectRejectCheckOut(int checkId)
     runSql(db, uR"(UPDATE "CheckOut" SET "State" = 4 WHERE "CheckID" = ?)"_s, {checkId});
 }
 
-void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool rebuild, int sanadNum)
+void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool rebuild, int sanadNum,
+                                  const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
+    requireAsRead(db, true, checkId, asRead);
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum || c.State != ChequeState::InHand ||
                     !chequeOwnsVoucher(db, sanadNum, true)))
         refuse(u"Voucher %1 is not the voucher of issued cheque %2"_s.arg(sanadNum).arg(checkId));
@@ -562,6 +586,19 @@ const char *const kChequeOwnVoucherSql =
     "AND (SELECT COUNT(*) FROM LoanGhest WHERE SanadNum=:SanadNum)=0 "
     "AND (SELECT COUNT(*) FROM Havaleh WHERE SanadNum=:SanadNum)=0)) "
     "THEN 1 ELSE 0 END AS Own";
+
+// quote() tells NULL from '' and a number from its text.
+const char *const kCheckInAsReadSql =
+    "SELECT quote(CheckID)||','||quote(CID)||','||quote(BankName)||','||quote(ShobehName)||','||"
+    "quote(AccNum)||','||quote(CheckNum)||','||quote(Cost)||','||quote(PDate)||','||quote(PassDate)||','||"
+    "quote(Date1)||','||quote(State)||','||quote(Descr)||','||quote(SelCID)||','||quote(SelSanadNum)||','||"
+    "quote(SanadNum)||','||quote(PSanadNum)||','||quote(BHesabNo) FROM CheckIn WHERE CheckID=:CheckID";
+
+const char *const kCheckOutAsReadSql =
+    "SELECT "
+    "quote(CheckID)||','||quote(BankNo)||','||quote(CheckNum)||','||quote(Cost)||','||quote(PDate)||','||"
+    "quote(PassDate)||','||quote(Date1)||','||quote(CMoien)||','||quote(CTafzili)||','||quote(Descr)||','||"
+    "quote(State)||','||quote(SanadNum)||','||quote(PSanadNum) FROM CheckOut WHERE CheckID=:CheckID";
 
 bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued)
 {

@@ -73,6 +73,19 @@ QString BankWarning(PeriodDb &db, int workingDate, int days);
 extern const char *const kChequeOwnVoucherSql;
 bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued);
 
+// A cheque as a correction window read it: every column of its row, each
+// as SQL quotes it, in the table's order, separated by commas; one value,
+// from parameter :CheckID (no row: none). The correction windows read it
+// beside the cheque ("CheckInForCorrection", "CheckOutForCorrection",
+// column AsRead) and send it back with the save; the save is refused when
+// the row reads otherwise inside its transaction: another operator corrected
+// the cheque, moved it on or deleted it, and its document, in between.
+//     A reads cheque 12: 12,4,'ملت','مركزي','12-3','77',1000,...
+//     B corrects its amount to 900
+//     A saves: refused ("اين چك پس از باز شدن ... تغيير كرده است"), nothing written
+extern const char *const kCheckInAsReadSql;
+extern const char *const kCheckOutAsReadSql;
+
 // The issued cheque of a voucher, as an outgoing transfer shows it.
 struct IssuedChequeInfo
 {
@@ -114,7 +127,11 @@ public:
     void RejectCheck(int checkId);
     // Corrects a received cheque's details; with `rebuild` its registration
     // voucher sanadNum (which must be the cheque's own) is written again.
-    void UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, bool rebuild, int sanadNum);
+    // asRead is the cheque as the window read it (kCheckInAsReadSql): a
+    // cheque that reads otherwise now is refused in Persian, and a cheque
+    // that is gone with server message 11, writing nothing.
+    void UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, bool rebuild, int sanadNum,
+                           const QString &asRead);
 
     // --- issued cheques ---
 
@@ -130,8 +147,10 @@ public:
     // 0 -> 4: the cheque came back unpaid; the payee is credited again.
     void DirectRejectCheckOut(int checkId);
     // Corrects an issued cheque; with `rebuild` its voucher sanadNum (which
-    // must be the cheque's own) is written again.
-    void ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool rebuild, int sanadNum);
+    // must be the cheque's own) is written again. asRead as for
+    // UpdateCheckInInfo (kCheckOutAsReadSql).
+    void ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool rebuild, int sanadNum,
+                        const QString &asRead);
 
     // --- both ---
 

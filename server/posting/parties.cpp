@@ -1,11 +1,15 @@
 #include "server/posting/parties.h"
 
+#include "platform/core/asread.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/masteruse.h"
 #include "server/posting/posting.h"
 
+#include <QSqlQuery>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace korvalis {
@@ -207,11 +211,67 @@ int PartyWriter::NewBank(const QString &bankName, const QString &branch, int bra
     return bankNo;
 }
 
+namespace {
+
+// The bank account's fields its window shows and saves, as it reads now
+// (joinAsRead); none when there is no such bank account.
+std::optional<QString> bankAsRead(PeriodDb &db, int bankNo)
+{
+    QStringList columns;
+    for (const char *name : kBankAsReadTexts)
+        columns << u"COALESCE(\"%1\", '')"_s.arg(QLatin1String(name));
+    for (const char *name : kBankAsReadNumbers)
+        columns << u"COALESCE(\"%1\", 0)"_s.arg(QLatin1String(name));
+    QSqlQuery q =
+        runSql(db, u"SELECT %1 FROM \"Bank\" WHERE \"BankNo\" = ?"_s.arg(columns.join(u", ")), {bankNo});
+    if (!q.next())
+        return std::nullopt;
+    QStringList values;
+    const int texts = int(std::size(kBankAsReadTexts));
+    for (int i = 0; i < columns.size(); ++i)
+        values << (i < texts ? q.value(i).toString() : QString::number(q.value(i).toLongLong()));
+    return joinAsRead(values);
+}
+
+[[noreturn]] void refuseBankGone(int bankNo, const QString &what)
+{
+    refuseAsWindowWith(
+        WindowMessage::CannotSaveBecause,
+        u"اين حساب بانكي ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را دوباره باز كنيد،"_s,
+        u"Bank account %1 does not exist: it is not %2"_s.arg(bankNo).arg(what));
+}
+
+// Refuses a change or deletion of a bank account that is gone or reads
+// otherwise than the window read it.
+void requireBankAsRead(PeriodDb &db, int bankNo, const QString &asRead, const QString &what)
+{
+    const std::optional<QString> now = bankAsRead(db, bankNo);
+    if (!now)
+        refuseBankGone(bankNo, what);
+    if (*now != asRead)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را دوباره باز كنيد،"_s,
+            u"Bank account %1 changed since the window read it: it is not %2; it read [%3], it reads [%4]"_s
+                .arg(bankNo)
+                .arg(what, asRead, *now));
+}
+
+} // namespace
+
 void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString &branch,
                              const QString &branchNo, const QString &accNum, const QString &address,
-                             const BankLayout &l, int moienNo)
+                             const BankLayout &l, int moienNo, const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
+    requireBankAsRead(db, bankNo, asRead, u"changed"_s);
+    // Only the bank account's own ledger account takes its new name.
+    const int own = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo}).toInt();
+    if (moienNo != own)
+        refuse(
+            u"Ledger account %1 is not the account of bank account %2 (%3): nothing is renamed"_s.arg(moienNo)
+                .arg(bankNo)
+                .arg(own));
     runNamedSql(
         db, uR"(UPDATE "Bank" SET "BankName" = :BankName, "ShobehName" = :ShobehName, "ShobehNo" = :ShobehNo,
             "AccNum" = :AccNum, "BankAddress" = :BankAddress, "Length" = :Length, "Width" = :Width,
@@ -241,12 +301,11 @@ void PartyWriter::UpdateBank(int bankNo, const QString &bankName, const QString 
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {bankName + accNum, moienNo});
 }
 
-void PartyWriter::DeleteBank(int bankNo)
+void PartyWriter::DeleteBank(int bankNo, const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
+    requireBankAsRead(db, bankNo, asRead, u"deleted"_s);
     const QVariant moien = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
-    if (!moien.isValid())
-        throw std::runtime_error(QStringLiteral("Bank account %1 does not exist").arg(bankNo).toStdString());
     if (const QString use = bankUse(db, bankNo, moien.toInt()); !use.isEmpty())
         refuseDeleteInUse(use,
                           QStringLiteral("Bank account %1 is not deleted: a document names it").arg(bankNo));

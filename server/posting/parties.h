@@ -115,16 +115,23 @@ public:
 
     // Changes the bank's details and cheque layout and renames its ledger
     // account `moienNo` to the new name followed by the account number.
+    // asRead is the bank account as the window read it (joinAsRead of the
+    // fields kBankAsReadTexts and kBankAsReadNumbers, platform/core/asread.h,
+    // its ledger account among them): a bank account that reads otherwise
+    // now, or is gone, is refused with window message 121 and the Persian
+    // reason (open the list again), writing nothing.
     void UpdateBank(int bankNo, const QString &bankName, const QString &branch, const QString &branchNo,
-                    const QString &accNum, const QString &address, const BankLayout &layout, int moienNo);
+                    const QString &accNum, const QString &address, const BankLayout &layout, int moienNo,
+                    const QString &asRead);
 
     // Deletes the bank account row while no document names it (bankUse,
     // masteruse.h: voucher rows on its ledger account, its issued cheques,
     // received cheques deposited to it); the ledger account stays in the
-    // chart. Refused otherwise with the document named (and thrown for an
-    // unknown bank), deleting nothing: clearing a cheque posts to the bank's
-    // account.
-    void DeleteBank(int bankNo);
+    // chart. Refused otherwise with the document named, deleting nothing:
+    // clearing a cheque posts to the bank's account. asRead as for
+    // UpdateBank: a bank account another operator changed or deleted since
+    // the window read it is refused the same way.
+    void DeleteBank(int bankNo, const QString &asRead);
 
 private:
     Posting &m_posting;

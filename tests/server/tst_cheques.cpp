@@ -97,6 +97,31 @@ class TstCheques : public QObject
         return m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {sanad}).toInt();
     }
 
+    // The cheque as a correction window reads it (column AsRead of
+    // "CheckInForCorrection" / "CheckOutForCorrection"), over connection c.
+    static QString asRead(WireClient &c, bool issued, int id)
+    {
+        const QCborMap reply = c.request(QCborMap{
+            {QStringLiteral("t"), QStringLiteral("fetch")},
+            {QStringLiteral("prov"), QStringLiteral("DSP1")},
+            {QStringLiteral("stmt"),
+             issued ? QStringLiteral("CheckOutForCorrection") : QStringLiteral("CheckInForCorrection")},
+            {QStringLiteral("params"), QCborArray{QCborMap{{QStringLiteral("n"), QStringLiteral("CheckID")},
+                                                           {QStringLiteral("v"), id}}}}});
+        const QCborArray rows = reply.value(QStringLiteral("rows")).toArray();
+        return rows.isEmpty() ? QString() : rows.first().toArray().last().toString();
+    }
+    // A received cheque's correction as its window sends it, carrying what
+    // it read.
+    void updateCheckIn(WireClient &c, int id, const QVariantList &details, const QString &read)
+    {
+        call(c, QStringLiteral("UpdateCheckInInfo"), QVariantList{id} + details + QVariantList{read});
+    }
+    void modifyCheckOut(WireClient &c, int id, const QVariantList &details, const QString &read)
+    {
+        call(c, QStringLiteral("ModifyCheckOut"), QVariantList{id} + details + QVariantList{read});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -434,9 +459,10 @@ private slots:
         }
 
         // Correction with the voucher rebuilt: party row on detail 0.
-        call(*m_c, QStringLiteral("UpdateCheckInInfo"),
-             {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1200"), 14050311, 14050321,
-              S("دو"), true, reg});
+        updateCheckIn(*m_c, id,
+                      {m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1200"), 14050311, 14050321,
+                       S("دو"), true, reg},
+                      asRead(*m_c, false, id));
         const QString descr = S("بابت چك شماره 78 دو");
         QCOMPARE(voucherRows(reg),
                  (QList<QVariantList>{{1, m_otherMoien, 0, -1200, descr}, {2, 1401, 0, 1200, descr}}));
@@ -451,9 +477,10 @@ private slots:
             (QList<QVariantList>{{m_other, S("ملي"), S("78"), 1200}}));
         // Another voucher than the cheque's own is never rebuilt.
         QVERIFY(!serverDetail([&] {
-                     call(*m_c, QStringLiteral("UpdateCheckInInfo"),
-                          {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1"), 0, 0,
-                           QString(), true, reg - 1});
+                     updateCheckIn(*m_c, id,
+                                   {m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("1"), 0, 0,
+                                    QString(), true, reg - 1},
+                                   asRead(*m_c, false, id));
                  }).isEmpty());
 
         call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
@@ -470,9 +497,10 @@ private slots:
         const int out =
             m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE SanadNum = ?"), {init}).toInt();
         QVERIFY(serverDetail([&] {
-                    call(*m_c, QStringLiteral("ModifyCheckOut"),
-                         {out, m_bank, QStringLiteral("55"), S("90"), 14050311, 14050331, S("ت"),
-                          m_otherMoien, 2, init, true});
+                    modifyCheckOut(*m_c, out,
+                                   {m_bank, QStringLiteral("55"), S("90"), 14050311, 14050331, S("ت"),
+                                    m_otherMoien, 2, init, true},
+                                   asRead(*m_c, true, out));
                 }).isEmpty());
         const QString outDescr = S("بابت چك شماره 90");
         QCOMPARE(voucherRows(init),
@@ -504,9 +532,10 @@ private slots:
                      call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
                  }).isEmpty());
         QVERIFY(!serverDetail([&] {
-                     call(*m_c, QStringLiteral("UpdateCheckInInfo"),
-                          {id, m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("9"), 0, 0,
-                           QString(), true, reg});
+                     updateCheckIn(*m_c, id,
+                                   {m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("9"), 0, 0,
+                                    QString(), true, reg},
+                                   asRead(*m_c, false, id));
                  }).isEmpty());
         QCOMPARE(snapshot(), before);
 
@@ -515,11 +544,115 @@ private slots:
         call(*m_c, QStringLiteral("bhesabcheck"), {second, m_bankMoien});
         const QList<QVariantList> deposited = snapshot();
         QVERIFY(!serverDetail([&] {
-                     call(*m_c, QStringLiteral("UpdateCheckInInfo"),
-                          {second, m_party, S("ملت"), S("79"), S("ش"), S("1"), QStringLiteral("5"), 0, 0,
-                           QString(), true, reg2});
+                     updateCheckIn(*m_c, second,
+                                   {m_party, S("ملت"), S("79"), S("ش"), S("1"), QStringLiteral("5"), 0, 0,
+                                    QString(), true, reg2},
+                                   asRead(*m_c, false, second));
                  }).isEmpty());
         QCOMPARE(snapshot(), deposited);
+    }
+
+    // Operator 2 opens a cheque's correction; operator 3 corrects the same
+    // cheque, moves it on or deletes it; operator 2's save is refused in
+    // Persian and the cheque stays as operator 3 left it. A change to
+    // another cheque, or none, lets the save through, and so does one that
+    // left the cheque's row as it was read.
+    void correctionOverAnotherOperatorsChange_data()
+    {
+        QTest::addColumn<bool>("issued");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("refused");
+        for (const bool issued : {false, true}) {
+            const char *kind = issued ? "issued, " : "received, ";
+            const auto row = [&](const char *tag, const char *meanwhile, bool refused) {
+                QTest::newRow((QByteArray(kind) + tag).constData()) << issued << meanwhile << refused;
+            };
+            row("corrected", "correct", true);
+            // The row reads as it was read: nothing of it would be undone.
+            row("corrected and back to what it was", "correct back", false);
+            row("moved on", "move", true);
+            row("deleted", "delete", true);
+            row("another cheque corrected", "correct other", false);
+            row("nothing in between", "", false);
+        }
+    }
+    void correctionOverAnotherOperatorsChange()
+    {
+        QFETCH(bool, issued);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, refused);
+        const int id = issued ? addCheckOut(*m_c) : addCheckIn(*m_c);
+        const int reg = lastVoucher();
+        const int other =
+            issued ? addCheckOut(*m_c, QStringLiteral("89")) : addCheckIn(*m_c, QStringLiteral("78"));
+        const int otherReg = lastVoucher();
+        // Each correction rewrites the cheque's own voucher with the amount.
+        const auto correct = [&](WireClient &c, int cheque, int voucher, const QString &cost) {
+            const QString read = asRead(c, issued, cheque);
+            if (issued)
+                modifyCheckOut(
+                    c, cheque,
+                    {m_bank, cost, S("88"), 14050310, 14050316, S("دوم"), m_partyMoien, 5, voucher, true},
+                    read);
+            else
+                updateCheckIn(c, cheque,
+                              {m_party, S("ملت 'ب'"), S("77"), S("مركزي"), S("12-3"), cost, 14050310,
+                               14050320, S("اول"), true, voucher},
+                              read);
+        };
+        const QString opened = asRead(*m_c, issued, id);
+        QVERIFY(!opened.isEmpty());
+        auto b = m_f.login(3);
+        if (meanwhile == "correct") {
+            correct(*b, id, reg, QStringLiteral("900"));
+        } else if (meanwhile == "correct back") {
+            correct(*b, id, reg, QStringLiteral("900"));
+            correct(*b, id, reg, issued ? QStringLiteral("400") : QStringLiteral("1000"));
+        } else if (meanwhile == "move") {
+            if (issued)
+                call(*b, QStringLiteral("PassCheckOut"), {id, QString()});
+            else
+                call(*b, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
+        } else if (meanwhile == "delete") {
+            call(*b, QStringLiteral("Deletecheck"),
+                 {id, issued ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), reg});
+        } else if (meanwhile == "correct other") {
+            correct(*b, other, otherReg, QStringLiteral("700"));
+        }
+        const QList<QVariantList> before = snapshot();
+        const auto save = [&] {
+            const QVariantList details =
+                issued ? QVariantList{m_bank,   QStringLiteral("650"), S("88"), 14050310, 14050316,
+                                      S("دوم"), m_partyMoien,          5,       reg,      true}
+                       : QVariantList{
+                             m_party,  S("ملت 'ب'"), S("77"),  S("مركزي"), S("12-3"), QStringLiteral("650"),
+                             14050310, 14050320,     S("اول"), true,       reg};
+            if (issued)
+                modifyCheckOut(*m_c, id, details, opened);
+            else
+                updateCheckIn(*m_c, id, details, opened);
+        };
+        const QString message = serverMessage(save);
+        if (!refused) {
+            QCOMPARE(message, QString());
+            QCOMPARE(m_f.value(QStringLiteral("SELECT Cost FROM %1 WHERE CheckID = ?")
+                                   .arg(issued ? "CheckOut" : "CheckIn"),
+                               {id})
+                         .toLongLong(),
+                     650);
+            QCOMPARE(
+                m_f.value(QStringLiteral("SELECT SUM(ABS(Cost)) FROM AccDetail WHERE SanadNum = ?"), {reg})
+                    .toLongLong(),
+                1300);
+            return;
+        }
+        QCOMPARE(message,
+                 meanwhile == "delete"
+                     ? S("چك %1 وجود ندارد؛ ممكن است كاربر ديگري آن را حذف كرده باشد.").arg(id)
+                     : S("اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد، "
+                         "امکان ثبت وجود ندارد."));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(voucherLockFree());
     }
 
     void dueTodayAndBankWarning()

@@ -2,6 +2,7 @@
 // print settings and lookups: ledger accounts created with them, deletions
 // that leave used accounts alone, quoted names, balances up to an invoice.
 
+#include "platform/core/asread.h"
 #include "platform/core/registry.h"
 #include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"
@@ -86,6 +87,39 @@ class TstParties : public QObject
                     {QStringLiteral("B1"), QStringLiteral("Br"), 12, QStringLiteral("AC-9"),
                      QStringLiteral("Addr")})
             .toInt();
+    }
+
+    // The bank account as its window reads it from the bank list (BankDSP1)
+    // and sends it with its save; empty when the list lacks it.
+    static QString bankAsRead(WireClient &c, int bankNo)
+    {
+        const QCborMap packet = c.request(QCborMap{{QStringLiteral("t"), QStringLiteral("fetch")},
+                                                   {QStringLiteral("prov"), QStringLiteral("BankDSP1")}});
+        QStringList names;
+        for (const QCborValue &col : packet.value(QStringLiteral("cols")).toArray())
+            names << col.toMap().value(QStringLiteral("n")).toString();
+        for (const QCborValue &r : packet.value(QStringLiteral("rows")).toArray()) {
+            const QCborArray row = r.toArray();
+            if (row.at(names.indexOf(u"BankNo"_s)).toInteger() != bankNo)
+                continue;
+            QStringList read;
+            for (const char *name : kBankAsReadTexts)
+                read << row.at(names.indexOf(QLatin1String(name))).toVariant().toString();
+            for (const char *name : kBankAsReadNumbers)
+                read << QString::number(row.at(names.indexOf(QLatin1String(name))).toVariant().toLongLong());
+            return joinAsRead(read);
+        }
+        return QString();
+    }
+    // UpdateBank as the bank window sends it: name, branch, branch number,
+    // account number, address, the 12 layout values, ledger account and
+    // the bank account as read.
+    static QVariantList bankChange(int bankNo, const QString &name, int length, const QString &read)
+    {
+        QVariantList a{bankNo, name, u"Br"_s, u"12"_s, u"AC-9"_s, u"Addr"_s, length};
+        for (int i = 2; i <= 12; ++i)
+            a << 0;
+        return a << 4001 << read;
     }
 
 private slots:
@@ -634,7 +668,7 @@ private slots:
                          QStringLiteral("a")};
         for (int i = 1; i <= 12; ++i)
             upd << i;
-        upd << 4001;
+        upd << 4001 << bankAsRead(*c, 1);
         c->call(QStringLiteral("UpdateBank"), upd);
         QCOMPARE(
             m_f.rows(QStringLiteral("SELECT BankName, AccNum, Length, CName1Top, CName1Right FROM Bank")),
@@ -687,10 +721,76 @@ private slots:
         if (!use.isEmpty())
             m_f.rows(use);
         QCOMPARE(first(*c, "BankInUse", {{"Moien", 4001}, {"BankNo", 1}}).isValid(), !use.isEmpty());
-        const QString message = serverDetail([&] { call(*c, QStringLiteral("DeleteBank"), {1}); });
+        const QString message = serverDetail([&] {
+            call(*c, QStringLiteral("DeleteBank"), {1, bankAsRead(*c, 1)});
+        });
         QVERIFY2(refusal.isEmpty() ? message.isEmpty() : message.contains(refusal), qPrintable(message));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), use.isEmpty() ? 0 : 1);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 4001")).toInt(), 1);
+    }
+
+    // Operator 1 opens the bank window; operator 2 renames the bank account,
+    // changes its cheque layout or deletes it; operator 1's save or delete
+    // is refused in Persian and the bank stays as operator 2 left it. A
+    // hide, which neither writes, or nothing in between lets them through.
+    void bankChangedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");
+        const QString changed =
+            u"اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را دوباره باز كنيد، امکان "
+            u"ثبت وجود ندارد."_s;
+        const QString gone = u"اين حساب بانكي ديگر وجود ندارد (كاربر ديگري آن را حذف كرده است)؛ فهرست را "
+                             u"دوباره باز كنيد، امکان ثبت وجود ندارد."_s;
+        for (const bool remove : {false, true}) {
+            const QByteArray kind = remove ? "delete, " : "save, ";
+            QTest::newRow(kind + "renamed") << remove << "rename" << changed;
+            QTest::newRow(kind + "layout changed") << remove << "layout" << changed;
+            QTest::newRow(kind + "deleted") << remove << "delete" << gone;
+            QTest::newRow(kind + "hidden") << remove << "hide" << QString();
+            QTest::newRow(kind + "nothing in between") << remove << QString() << QString();
+        }
+    }
+    void bankChangedMeanwhile()
+    {
+        QFETCH(bool, remove);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        auto a = m_f.login(1);
+        auto b = m_f.login(2);
+        QCOMPARE(bankWithAccount(*a), 1);
+        const QString opened = bankAsRead(*a, 1);
+        QVERIFY(!opened.isEmpty());
+        if (meanwhile == "rename")
+            call(*b, QStringLiteral("UpdateBank"), bankChange(1, u"B2"_s, 0, bankAsRead(*b, 1)));
+        else if (meanwhile == "layout")
+            call(*b, QStringLiteral("UpdateBank"), bankChange(1, u"B1"_s, 170, bankAsRead(*b, 1)));
+        else if (meanwhile == "delete")
+            call(*b, QStringLiteral("DeleteBank"), {1, bankAsRead(*b, 1)});
+        else if (meanwhile == "hide")
+            QCOMPARE(changes(*b, "SetBankVisible", {{"Visible", false}, {"BankNo", 1}}), 1);
+        const auto bank = [&] {
+            return m_f.rows(QStringLiteral("SELECT B.BankName, B.Length, B.Bvisible, M.MoienName FROM Bank B "
+                                           "JOIN Moien M ON M.Moien = B.Moien"));
+        };
+        const QList<QVariantList> before = bank();
+        const QString message = serverMessage([&] {
+            if (remove)
+                call(*a, QStringLiteral("DeleteBank"), {1, opened});
+            else
+                call(*a, QStringLiteral("UpdateBank"), bankChange(1, u"B3"_s, 5, opened));
+        });
+        QCOMPARE(message, reason);
+        if (!reason.isEmpty()) {
+            QCOMPARE(bank(), before);
+            QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = 4001")).toString(),
+                     meanwhile == "rename" ? u"B2AC-9"_s : u"B1AC-9"_s);
+        } else if (remove) {
+            QCOMPARE(bank(), QList<QVariantList>());
+        } else {
+            QCOMPARE(bank(), (QList<QVariantList>{{u"B3"_s, 5, meanwhile == "hide" ? 0 : 1, u"B3AC-9"_s}}));
+        }
     }
 
     // The master-data changes need their menu items; a new party does not.
@@ -744,10 +844,10 @@ private slots:
                          QStringLiteral("d")};
         for (int i = 1; i <= 12; ++i)
             upd << i;
-        upd << 4001;
+        upd << 4001 << QString();
         check("UpdateBank", [&] { c->call(QStringLiteral("UpdateBank"), upd); });
         check("SetBankVisible", [&] { changes(*c, "SetBankVisible", {{"Visible", true}, {"BankNo", 1}}); });
-        check("DeleteBank", [&] { call(*c, QStringLiteral("DeleteBank"), {99}); });
+        check("DeleteBank", [&] { call(*c, QStringLiteral("DeleteBank"), {99, QString()}); });
         check("BankDSP1", [&] {
             c->request(QCborMap{{QStringLiteral("t"), QStringLiteral("apply")},
                                 {QStringLiteral("prov"), QStringLiteral("BankDSP1")},

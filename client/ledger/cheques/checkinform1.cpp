@@ -345,6 +345,7 @@ void TCheckInForm1::Modify_Check(int CheckID)
         m_sanadNum = field("SanadNum").AsInteger();
         m_partyId = field("CID").AsInteger();
         state = field("State").AsInteger();
+        m_asRead = field("AsRead").AsString();
     }
     // Payer and amount change only with a voucher of the cheque's own, and
     // not once the cheque is in collection (the deposit voucher keeps the
@@ -379,7 +380,8 @@ void TCheckInForm1::saveCorrection(int checkId, bool ownVoucher)
                                              {u"PassDate", ui->Edit5->date()},
                                              {u"Descr", ui->Edit7->text()},
                                              {u"SanadShuldModify", ownVoucher},
-                                             {u"SanadNum", m_sanadNum}});
+                                             {u"SanadNum", m_sanadNum},
+                                             {u"AsRead", m_asRead}});
         },
         {}, ClientMessage::CannotSave);
 }

@@ -82,6 +82,7 @@ private:
     int m_opening = 0;
     int m_partyId = 0;  // the dependent and correction modes' payer
     int m_sanadNum = 0; // the corrected cheque's voucher
+    QString m_asRead;   // the corrected cheque as read: the save carries it back
     int m_tafzili = 0;  // the payer's detail account of the free mode
     ChequesDue m_due;
     double m_topCheck = 0;

@@ -102,6 +102,7 @@ bool TCheckOutModifyForm1::load(int checkId)
         ui->Edit6->setText(field("Descr").AsString());
         m_sanadNum = field("SanadNum").AsInteger();
         state = field("State").AsInteger();
+        m_asRead = field("AsRead").AsString();
     }
     showBankAccount();
     QString name;
@@ -151,7 +152,8 @@ void TCheckOutModifyForm1::save()
                                       {u"MoienNo", m_moien},
                                       {u"TafziliNo", m_tafzili},
                                       {u"SanadNum", m_sanadNum},
-                                      {u"SanadShuldModify", rebuild}});
+                                      {u"SanadShuldModify", rebuild},
+                                      {u"AsRead", m_asRead}});
     });
 }
 

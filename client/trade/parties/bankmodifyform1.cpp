@@ -5,6 +5,7 @@
 #include "client/trade/tradedata.h"
 #include "client/trade/tradegrid.h"
 #include "common/core/errorlog.h"
+#include "platform/core/asread.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_bankmodifyform1.h"
 
@@ -108,6 +109,16 @@ qint64 TBankModifyForm1::balance() const
     return DM1->GetMandeh(m_banks->FieldByName(QStringLiteral("Moien")).AsInteger(), 0);
 }
 
+QString TBankModifyForm1::asRead() const
+{
+    QStringList read;
+    for (const char *name : kBankAsReadTexts)
+        read << m_banks->FieldByName(QLatin1String(name)).AsString();
+    for (const char *name : kBankAsReadNumbers)
+        read << QString::number(m_banks->FieldByName(QLatin1String(name)).AsInt64());
+    return joinAsRead(read);
+}
+
 void TBankModifyForm1::loadEdits()
 {
     const bool any = currentBank() != 0;
@@ -154,30 +165,20 @@ void TBankModifyForm1::BitBtn2Click()
     for (const QLineEdit *edit : layoutEdits())
         typed.append(edit->text());
     const int moien = m_banks->FieldByName(QStringLiteral("Moien")).AsInteger();
+    const QString read = asRead();
     const bool saved = saveGuarded([&] {
         const std::optional<QList<int>> layout = bankLayout(typed);
         if (!layout)
             throw std::runtime_error("The cheque layout holds a value that is no whole number");
         const QList<int> &at = *layout;
-        DM1->call(u"UpdateBank", {{u"BankNo", bankNo},
-                                  {u"BankName", e.BankName},
-                                  {u"SHobehName", e.ShobehName},
-                                  {u"ShobehNo", e.ShobehNo},
-                                  {u"AccNum", e.AccNum},
-                                  {u"Addr", e.Addr},
-                                  {u"length1", at.value(0)},
-                                  {u"Width", at.value(1)},
-                                  {u"D1T", at.value(2)},
-                                  {u"D1R", at.value(3)},
-                                  {u"D2T", at.value(4)},
-                                  {u"D2R", at.value(5)},
-                                  {u"P1T", at.value(6)},
-                                  {u"P1R", at.value(7)},
-                                  {u"P2T", at.value(8)},
-                                  {u"P2R", at.value(9)},
-                                  {u"C1T", at.value(10)},
-                                  {u"C2R", at.value(11)},
-                                  {u"MoienNo", moien}});
+        DM1->call(u"UpdateBank",
+                  {{u"BankNo", bankNo},       {u"BankName", e.BankName}, {u"SHobehName", e.ShobehName},
+                   {u"ShobehNo", e.ShobehNo}, {u"AccNum", e.AccNum},     {u"Addr", e.Addr},
+                   {u"length1", at.value(0)}, {u"Width", at.value(1)},   {u"D1T", at.value(2)},
+                   {u"D1R", at.value(3)},     {u"D2T", at.value(4)},     {u"D2R", at.value(5)},
+                   {u"P1T", at.value(6)},     {u"P1R", at.value(7)},     {u"P2T", at.value(8)},
+                   {u"P2R", at.value(9)},     {u"C1T", at.value(10)},    {u"C2R", at.value(11)},
+                   {u"MoienNo", moien},       {u"AsRead", read}});
     });
     if (saved)
         reload(bankNo);
@@ -248,7 +249,7 @@ void TBankModifyForm1::N4Click()
         ClientCreateError(ClientMessage::CannotDeleteBecause, QStringLiteral(" وجود مانده "));
         return;
     }
-    if (saveGuarded([bankNo] { DM1->DeleteBank(bankNo); }))
+    if (saveGuarded([bankNo, read = asRead()] { DM1->DeleteBank(bankNo, read); }))
         reload(0);
 }
 

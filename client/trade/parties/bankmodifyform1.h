@@ -52,6 +52,10 @@ private:
     void reload(int bankNo);
     int currentBank() const;
     qint64 balance() const;
+    // The current bank account as the list read it: its save and its
+    // deletion carry it, and the server refuses either over another
+    // operator's change or deletion since.
+    QString asRead() const;
     void setBankVisible(bool visible);
 
     ClientDataSet *m_banks;

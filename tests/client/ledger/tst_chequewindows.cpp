@@ -974,6 +974,25 @@ private slots:
             (QStringList{u"1701 0 450"_s, u"1801 0 -450"_s}));
         QCOMPARE(rows(u"SELECT CMoien, CTafzili, Cost FROM CheckOut WHERE CheckID=%1"_s.arg(id)),
                  QStringList{u"%1 0 450"_s.arg(m_rMoien)});
+
+        // Another operator corrects the cheque while the window shows it:
+        // the save is refused with the reason and the cheque stays as the
+        // other left it.
+        QVERIFY(form.load(id));
+        sql(u"UPDATE CheckOut SET Descr='other' WHERE CheckID=%1"_s.arg(id));
+        child<MoneyEdit>(&form, "Edit5")->setValue(480);
+        {
+            BoxAnswers answers{{"OK"}};
+            form.save();
+            QCOMPARE(
+                answers.shown.value(0),
+                u"اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد، امکان ثبت "
+                u"وجود ندارد."_s);
+        }
+        QCOMPARE(rows(u"SELECT Cost, Descr FROM CheckOut WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"450 other"_s});
+        QCOMPARE(rows(u"SELECT Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
+                 (QStringList{u"450"_s, u"-450"_s}));
     }
 
     // The history of a received cheque never shows the issued cheque's

@@ -476,9 +476,9 @@ private slots:
         }) << "SaveCustomer" << QVariantList{4, "15", "Ali", 2, "021", "Addr", "M", "1500000"}
                                                                  << QVariant() << QVariant();
         QTest::newRow("DeleteBank") << Invoke([](TDM1 &d) {
-            d.DeleteBank(3);
+            d.DeleteBank(3, "x");
             return QVariant();
-        }) << "DeleteBank" << QVariantList{3}
+        }) << "DeleteBank" << QVariantList{3, "x"}
                                     << QVariant() << QVariant();
         QTest::newRow("NewItem, prices as text, quantities as floats") << Invoke([](TDM1 &d) {
             d.NewItem({.ItemName = "Pen",

@@ -490,6 +490,23 @@ private slots:
                                          "ON M.Moien = B.Moien")),
                  (QList<QVariantList>{{QStringLiteral("B2"), 170, QStringLiteral("B2AC-9")}}));
 
+        // Another operator changes the account while the window shows it:
+        // the save is refused with the reason and stores nothing; dropping
+        // the changes reads the account again.
+        m_f.rows(QStringLiteral("UPDATE Bank SET BankAddress = 'Elsewhere'"));
+        type(form, "DBEdit1", QStringLiteral("B9"));
+        QStringList refused;
+        answer({"Yes", "OK"}, &refused);
+        form.BitBtn2Click();
+        QCOMPARE(refused.value(1),
+                 QStringLiteral("اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ "
+                                "فهرست را دوباره باز كنيد، امکان ثبت وجود ندارد."));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT BankName, BankAddress FROM Bank")),
+                 (QList<QVariantList>{{QStringLiteral("B2"), QStringLiteral("Elsewhere")}}));
+        answer({"Yes"});
+        form.BitBtn4Click();
+        QCOMPARE(child<QLineEdit>(form, "DBEdit4")->text(), QStringLiteral("Elsewhere"));
+
         type(form, "DBEdit1", QStringLiteral("B3"));
         type(form, "DBEdit11", QStringLiteral("1x"));
         QStringList shown;
