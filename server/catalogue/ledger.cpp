@@ -103,7 +103,8 @@ void registerLedgerStatements(StatementCatalogue &c)
     // that the server refuses it over another operator's change.
     CatalogueStatement checkIn =
         read("CheckInForCorrection",
-             "SELECT C.CName, CH.BankName, CH.ShobehName AS SHobehName, CH.AccNum, CH.CheckNum, CH.PassDate, "
+             "SELECT C.CName, CH.BankName, CH.ShobehName AS SHobehName, CH.AccNum, CH.CheckNum, CH.PDate, "
+             "CH.PassDate, "
              "CH.Cost, CH.Descr, CH.SanadNum, C.CID, CH.State, (%1) AS AsRead FROM CheckIn CH, Customers C "
              "WHERE CH.CheckID=:CheckID AND CH.CID=C.CID",
              {integer("CheckID")});
@@ -113,7 +114,7 @@ void registerLedgerStatements(StatementCatalogue &c)
     // row as read.
     CatalogueStatement checkOut =
         read("CheckOutForCorrection",
-             "SELECT CMoien, BankNo, CheckNum, PassDate, Cost, Descr, SanadNum, State, (%1) AS AsRead "
+             "SELECT CMoien, BankNo, CheckNum, PDate, PassDate, Cost, Descr, SanadNum, State, (%1) AS AsRead "
              "FROM CheckOut CO WHERE CO.CheckID=:CheckID",
              {integer("CheckID")});
     checkOut.sql = checkOut.sql.arg(QString::fromLatin1(kCheckOutAsReadSql));

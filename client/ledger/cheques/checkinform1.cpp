@@ -129,7 +129,10 @@ void TCheckInForm1::FormShow()
     m_tafzili = 0;
     if (DM1->DescrSize > 0)
         ui->Edit7->setMaxLength(DM1->DescrSize);
-    ui->Edit8->setDate(State.WorkingDate);
+    // A new cheque is received today; a correction shows the receipt date
+    // it read (Modify_Check).
+    if (m_mode != ChequeMode::Correction)
+        ui->Edit8->setDate(State.WorkingDate);
     ui->DBLookupFrame11->DBLookupComboBox1->ListSource = DM1->CustomerQuery1;
     if (!DM1->CustomerQuery1->Active()) {
         DM1->CustomerQuery1->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
@@ -339,6 +342,8 @@ void TCheckInForm1::Modify_Check(int CheckID)
         ui->Edit3->setText(field("AccNum").AsString());
         ui->Edit4->setText(field("CheckNum").AsString());
         ui->Edit5->setDate(field("PassDate").AsInteger());
+        // The receipt date as saved: a correction does not move it to today.
+        ui->Edit8->setDate(field("PDate").AsInteger());
         ui->Edit6->setCeiling(0);
         ui->Edit6->setValue(field("Cost").AsInt64());
         ui->Edit7->setText(field("Descr").AsString());

@@ -98,6 +98,7 @@ bool TCheckOutModifyForm1::load(int checkId)
         ui->DBLookupComboBox1->setKeyValue(field("BankNo").AsInteger());
         ui->Edit3->setText(field("CheckNum").AsString());
         ui->Edit4->setDate(field("PassDate").AsInteger());
+        m_issueDate = field("PDate").AsInteger();
         ui->Edit5->setValue(field("Cost").AsInt64());
         ui->Edit6->setText(field("Descr").AsString());
         m_sanadNum = field("SanadNum").AsInteger();
@@ -146,7 +147,7 @@ void TCheckOutModifyForm1::save()
                                       {u"BankNo", bankNo()},
                                       {u"Cost", QString::number(ui->Edit5->value())},
                                       {u"CheckNum", ui->Edit3->text()},
-                                      {u"PDate", State.WorkingDate},
+                                      {u"PDate", m_issueDate},
                                       {u"PassDate", ui->Edit4->date()},
                                       {u"Descr", ui->Edit6->text()},
                                       {u"MoienNo", m_moien},

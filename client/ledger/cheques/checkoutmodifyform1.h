@@ -45,7 +45,8 @@ private:
     int m_moien = 0;   // the payee's ledger account
     int m_tafzili = 0; // the detail account chosen in this correction
     int m_sanadNum = 0;
-    QString m_asRead; // the cheque as read: the save carries it back
+    int m_issueDate = 0; // the cheque's issue date as saved: the window has no box for it
+    QString m_asRead;    // the cheque as read: the save carries it back
 };
 
 } // namespace korvalis

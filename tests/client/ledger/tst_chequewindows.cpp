@@ -899,7 +899,7 @@ private slots:
                              .SHobehName = u"B"_s,
                              .AccNum = u"A"_s,
                              .Cost = 1000,
-                             .PDate = 14020315,
+                             .PDate = 14020310,
                              .PassDate = 14020401,
                              .Descr = u"D"_s});
         const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='91'"_s);
@@ -921,6 +921,9 @@ private slots:
         QCOMPARE(shown.value(1), u"آيا اطلاعات  چك شماره 91 ثبت شود؟"_s);
         QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
                  (QStringList{u"1701 -1500"_s, u"1401 1500"_s}));
+        // The receipt date stays as it was saved.
+        QCOMPARE(rows(u"SELECT PDate, PassDate FROM CheckIn WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"14020310 14020401"_s});
 
         // "8801": its voucher carries a third row (registerDeletion).
         const int other = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='8801'"_s);
@@ -948,7 +951,7 @@ private slots:
         DM1->AddInitCheckOut({.BankNo = m_bank1,
                               .Cost = 400,
                               .CheckNum = u"7101"_s,
-                              .PDate = 14020315,
+                              .PDate = 14020310,
                               .PassDate = 14020401,
                               .Descr = u"D"_s,
                               .CID = m_r});
@@ -972,8 +975,8 @@ private slots:
             rows(
                 u"SELECT MoienNo, TafziliNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(s)),
             (QStringList{u"1701 0 450"_s, u"1801 0 -450"_s}));
-        QCOMPARE(rows(u"SELECT CMoien, CTafzili, Cost FROM CheckOut WHERE CheckID=%1"_s.arg(id)),
-                 QStringList{u"%1 0 450"_s.arg(m_rMoien)});
+        QCOMPARE(rows(u"SELECT CMoien, CTafzili, Cost, PDate FROM CheckOut WHERE CheckID=%1"_s.arg(id)),
+                 QStringList{u"%1 0 450 14020310"_s.arg(m_rMoien)});
 
         // Another operator corrects the cheque while the window shows it:
         // the save is refused with the reason and the cheque stays as the
