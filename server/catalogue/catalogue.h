@@ -38,6 +38,10 @@ struct CatalogueStatement
     // to read what the rule needs: it throws a Refusal to refuse the call,
     // which then changes nothing.
     std::function<void(PeriodDb &db, const QVariantMap &values)> check;
+    // A read that shows voucher :SanadNum for a correction written over it
+    // later: the voucher as read is remembered on the connection
+    // (rememberShownVoucher, server/posting/manualvouchers.h).
+    bool showsVoucher = false;
 
     const ProviderParam *param(QStringView name) const;
 };

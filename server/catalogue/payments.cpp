@@ -11,12 +11,17 @@ using namespace statementdefs;
 void registerPaymentStatements(StatementCatalogue &c)
 {
     // The debit row of a two-row transfer voucher: its account with the
-    // account's group, the amount and the description.
-    c.add(read("PayVoucherDebitRow",
-               R"(SELECT D.Cost, D.Descr, D.TafziliNo, M.Moien, M.MoienName, M.Coll, C.CollName
+    // account's group, the amount and the description. The windows read it
+    // first when they open the voucher for a correction, which is saved only
+    // over the voucher as read.
+    CatalogueStatement debitRow =
+        read("PayVoucherDebitRow",
+             R"(SELECT D.Cost, D.Descr, D.TafziliNo, M.Moien, M.MoienName, M.Coll, C.CollName
 FROM AccDetail D, Moien M, Coll C
 WHERE D.SanadNum=:SanadNum AND D.Cost>0 AND D.MoienNo=M.Moien AND M.Coll=C.Coll)",
-               {integer("SanadNum")}));
+             {integer("SanadNum")});
+    debitRow.showsVoucher = true;
+    c.add(std::move(debitRow));
     // The credit row likewise. A voucher that issued a cheque credits the
     // issued-cheques account; the account paid from is then the cheque's
     // bank account, so that the correction offers the bank again.

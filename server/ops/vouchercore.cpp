@@ -62,7 +62,7 @@ void DeleteSanad(TKorvalis &s, CallArgs &c)
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
     checkManualVoucherChange(s, sanad);
-    checkShownVoucher(p, sanad);
+    checkShownVoucher(p, sanad, u"a deletion"_s);
     VoucherWriter v(p);
     v.SendSanadToTrash(sanad, 0);
     v.DeleteSanadDetail(sanad);
@@ -83,7 +83,7 @@ void SanadReverse(TKorvalis &s, CallArgs &c)
     const int sanad = c.integer(u"SanadNum");
     Posting p(s, c.operation());
     checkManualVoucherChange(s, sanad);
-    checkShownVoucher(p, sanad);
+    checkShownVoucher(p, sanad, u"a reversal"_s);
     VoucherWriter(p).UndoSanad(sanad, VoucherWriter::ReversalDescription);
     p.commit();
 }

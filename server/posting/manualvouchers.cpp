@@ -178,7 +178,7 @@ void rememberShownVoucher(TKorvalis &session, int sanadNum)
     session.Buffers.ShownVouchers.insert(sanadNum, versionDigest(voucherVersion(session.db(), sanadNum)));
 }
 
-void checkShownVoucher(Posting &p, int sanadNum)
+void checkShownVoucher(Posting &p, int sanadNum, const QString &action)
 {
     const QMap<int, QByteArray> &shown = p.session().Buffers.ShownVouchers;
     const auto read = shown.constFind(sanadNum);
@@ -186,14 +186,14 @@ void checkShownVoucher(Posting &p, int sanadNum)
         // Nothing to delete or reverse.
         if (!voucherHasRows(p.db(), sanadNum))
             return;
-        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
-                           u"سند %1 براي مشاهده باز نشده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
-                           u"Voucher %1 was not shown on this connection: it is not deleted or "
-                           u"reversed"_s.arg(sanadNum));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"سند %1 براي مشاهده باز نشده است؛ آن را دوباره باز كنيد،"_s.arg(sanadNum),
+            u"Voucher %1 was not shown on this connection: %2 is refused"_s.arg(sanadNum).arg(action));
     }
     const QString now = voucherVersion(p.db(), sanadNum);
     if (versionDigest(now) != *read)
-        refuseChangedVoucher(p.db(), sanadNum, now, u"a deletion or reversal"_s);
+        refuseChangedVoucher(p.db(), sanadNum, now, action);
     TKorvalis &session = p.session();
     p.afterCommit([&session, sanadNum] { session.Buffers.ShownVouchers.remove(sanadNum); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace korvalis {
 
 class PeriodDb;
@@ -56,23 +58,24 @@ void LoadSanadIntoTrash(Posting &posting, int sanadNum);
 void checkLoadedVoucher(Posting &posting, int sanadNum);
 void forgetLoadedVoucherAfterCommit(Posting &posting, int sanadNum);
 
-// The voucher viewer's deletion and reversal (DeleteSanad, SanadReverse) act
-// only on the voucher as the viewer showed it: each read of the viewer's rows
-// of a voucher (the provider AccountDetailQueryDSP1) remembers on the
-// connection the voucher as it is just before its rows are read, replacing
-// an earlier showing. checkShownVoucher, inside the deleting or reversing
-// posting, refuses with window message 121 and a Persian reason (open it
-// again) when the voucher has rows and the connection never showed it, or
-// another operator corrected, deleted or reversed it since; once the posting
-// commits the showing is forgotten (the viewer reads the rows again). A
-// voucher without rows that was never shown passes: there is nothing to
-// delete or reverse.
+// The voucher viewer's deletion and reversal (DeleteSanad, SanadReverse), and
+// the payment windows' correction of a transfer voucher (PayPool, PayPool2
+// with a voucher number), act only on the voucher as the window showed it:
+// each read of the viewer's rows of a voucher (the provider
+// AccountDetailQueryDSP1), or of a payment voucher's debit row (the
+// statement PayVoucherDebitRow), remembers on the connection the voucher as
+// it is just before its rows are read, replacing an earlier showing. checkShownVoucher, inside the deleting
+// or reversing posting, refuses with window message 121 and a Persian reason (open it again) when the voucher
+// has rows and the connection never showed it, or another operator corrected, deleted or reversed it since;
+// once the posting commits the showing is forgotten (the viewer reads the rows again). A voucher without rows
+// that was never shown passes: there is nothing to delete or reverse.
 //
 //     A: fetch AccountDetailQueryDSP1(SanadNum 125)   remembers voucher 125
 //     B: SaveUpdateSanad(125)                         corrects it
 //     A: DeleteSanad(125)                             refused: "... تغيير كرده است ..."
 void rememberShownVoucher(TKorvalis &session, int sanadNum);
-void checkShownVoucher(Posting &posting, int sanadNum);
+// `action` names what is refused, for the log ("a deletion or reversal").
+void checkShownVoucher(Posting &posting, int sanadNum, const QString &action);
 
 // Ends a correction, once after each LoadSanadIntoTrash: the session
 // operator's scratch rows (the voucher's, corrected or not) are replaced by

@@ -4,6 +4,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
+#include "server/posting/manualvouchers.h"
 #include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
 #include "server/posting/payrollcheques.h"
@@ -181,6 +182,8 @@ int TransferWriter::paymentVoucher(int sanadNum)
              .isValid())
         refuse(ServerMessage::VoucherMissing, {QString::number(sanadNum)},
                QStringLiteral("Voucher %1 does not exist").arg(sanadNum));
+    // Written over only as the payment window read it (PayVoucherDebitRow).
+    checkShownVoucher(m_posting, sanadNum, u"a payment's correction"_s);
     clearVoucher(sanadNum);
     return sanadNum;
 }

@@ -388,7 +388,8 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
         if (checked.kind != CatalogueStatement::Kind::Read)
             refuse(QStringLiteral("Statement %1 changes data; execute it").arg(checked.name));
         plan.query =
-            FetchQuery{checked.sql, parseNamedSql(checked.sql), &checked.params, PacketOptions{}, true};
+            FetchQuery{checked.sql, parseNamedSql(checked.sql), &checked.params, PacketOptions{}, true, false,
+                       false,       checked.showsVoucher};
         break;
     }
     case ProviderKind::StoredReport:

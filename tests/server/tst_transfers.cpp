@@ -84,6 +84,18 @@ class TstTransfers : public QObject
         call(*m_c, QStringLiteral("CreateNewHavalehOut"), a);
     }
 
+    // A payment window opens voucher `sanad` for a correction: its debit
+    // row as the window reads it, over connection c.
+    static void readPayment(WireClient &c, int sanad)
+    {
+        c.request(QCborMap{
+            {QStringLiteral("t"), QStringLiteral("fetch")},
+            {QStringLiteral("prov"), QStringLiteral("DSP1")},
+            {QStringLiteral("stmt"), QStringLiteral("PayVoucherDebitRow")},
+            {QStringLiteral("params"), QCborArray{QCborMap{{QStringLiteral("n"), QStringLiteral("SanadNum")},
+                                                           {QStringLiteral("v"), sanad}}}}});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -376,6 +388,7 @@ private slots:
         again[5] = QStringLiteral("0");
         again[6] = QStringLiteral("P-10");
         again[10] = sanad;
+        readPayment(*m_c, sanad);
         QCOMPARE(call(*m_c, QStringLiteral("PayPool"), again).toInt(), sanad);
         QCOMPARE(voucherRows(sanad).size(), 2);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Cost, CheckNum, SanadNum FROM CheckOut WHERE CheckID > 1")),
@@ -389,6 +402,7 @@ private slots:
         call(*m_c, QStringLiteral("PassCheckOut"),
              {m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE CheckID > 1")).toInt(), S("پاس")});
         const QList<QVariantList> before = snapshot();
+        readPayment(*m_c, sanad);
         QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("PayPool"), again); }), kPassed);
         QCOMPARE(snapshot(), before);
     }
@@ -402,6 +416,7 @@ private slots:
                      .isValid());
         const int sanad = lastVoucher();
         QCOMPARE(voucherRows(sanad).size(), 2);
+        readPayment(*m_c, sanad);
         call(*m_c, QStringLiteral("PayPool2"),
              {m_partyMoien, 0, 1001, 0, QStringLiteral("70"), S("ش"), sanad});
         QCOMPARE(lastVoucher(), sanad);
@@ -415,6 +430,59 @@ private slots:
                           {1001, 0, m_partyMoien, 0, QStringLiteral("600"), S("ش"), sanad + 50});
                  }).isEmpty());
         QCOMPARE(snapshot(), before);
+    }
+
+    // A payment corrected in its window is written only over the voucher as
+    // the window read it: corrected or deleted by another operator since,
+    // or never read on this connection, the correction is refused with the
+    // reason and the voucher stays as the other left it.
+    void paymentCorrectionOverAnotherChangeRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("reason");
+        const QString end = S(" امکان ثبت وجود ندارد.");
+        QTest::newRow("corrected by another")
+            << "correct"
+            << S("سند %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،") + end;
+        QTest::newRow("deleted by another")
+            << "delete"
+            << S("سند %1 پس از باز شدن توسط كاربر ديگري حذف شده است؛ آن را دوباره باز كنيد،") + end;
+        QTest::newRow("never read here")
+            << "unread" << S("سند %1 براي مشاهده باز نشده است؛ آن را دوباره باز كنيد،") + end;
+        QTest::newRow("nothing in between") << "nothing" << QString();
+    }
+    void paymentCorrectionOverAnotherChangeRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, reason);
+        call(*m_c, QStringLiteral("PayPool2"), {1001, 0, m_partyMoien, 0, QStringLiteral("600"), S("ش"), -1});
+        const int sanad = lastVoucher();
+        auto other = m_f.login(1);
+        if (meanwhile != QLatin1String("unread"))
+            readPayment(*m_c, sanad);
+        if (meanwhile == QLatin1String("correct")) {
+            readPayment(*other, sanad);
+            call(*other, QStringLiteral("PayPool2"),
+                 {1001, 0, m_partyMoien, 0, QStringLiteral("650"), S("د"), sanad});
+        } else if (meanwhile == QLatin1String("delete")) {
+            showVoucher(*other, sanad);
+            call(*other, QStringLiteral("DeleteSanad"), {sanad});
+        }
+        const QList<QVariantList> before = snapshot();
+        const QString told = serverMessage([&] {
+            call(*m_c, QStringLiteral("PayPool2"),
+                 {1001, 0, m_partyMoien, 0, QStringLiteral("700"), S("ش"), sanad});
+        });
+        if (reason.isEmpty()) {
+            QCOMPARE(told, QString());
+            QCOMPARE(m_f.rows(QStringLiteral("SELECT Cost FROM AccDetail WHERE SanadNum = ? ORDER BY RowNum"),
+                              {sanad}),
+                     (QList<QVariantList>{{-700}, {700}}));
+            return;
+        }
+        QCOMPARE(told, reason.arg(sanad));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(voucherLockFree());
     }
 };
 
