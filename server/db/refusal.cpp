@@ -88,6 +88,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::RestoreWhileProgramHolds,
     ServerMessage::RestoreNotWritten,
     ServerMessage::RestoreOfAnotherPeriod,
+    ServerMessage::RowAddedMeanwhile,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -227,6 +228,9 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::RestoreOfAnotherPeriod:
         return u"نسخه پشتيبان %1 از دوره %2 است و دوره در حال استفاده %3 است؛ اطلاعاتي باز گردانده نشد. براي "
                u"باز گرداندن آن، ابتدا دوره %2 را در «عمليات دوره اي» > «انتخاب دوره هاي مالي» انتخاب كنيد."_s;
+    case ServerMessage::RowAddedMeanwhile:
+        return u"رديفي با همين شماره را كاربر ديگري پس از خوانده شدن اطلاعات ثبت كرده است؛ اطلاعات را دوباره "
+               u"بخوانيد و دوباره ثبت كنيد."_s;
     case ServerMessage::DocumentVoucher:
         return u"اين سند%1مي باشد.\r\r\nامكان اعمال تغييرات وجود ندارد."_s;
     case ServerMessage::InstalmentMissing:

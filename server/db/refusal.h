@@ -89,6 +89,7 @@ enum class ServerMessage : int
     RestoreWhileProgramHolds = 56,   // %1 the backup: another program (the telephone line) has it open
     RestoreNotWritten = 57,          // %1 the backup: it could not be put in place of the period
     RestoreOfAnotherPeriod = 58,     // %1 the backup, %2 the period it holds, %3 the period in use
+    RowAddedMeanwhile = 59,          // a new row whose number another operator took since it was read
 };
 
 // The text of server message `message` with its arguments in place.

@@ -74,7 +74,9 @@ struct ProviderDef
     QStringList hiddenColumns;       // Table: columns never served nor written through the provider
     bool administratorApply = false; // edits are applied for an administrator only
     bool programmerApply = false;    // edits are applied for the maintenance login alone
-    bool applyByKey = false;         // an edited or deleted row is found by its primary key alone
+    // Table: columns the server changes under the client (presence, mean
+    // cost); an edited or deleted row is found by its other values as read.
+    QStringList serverColumns;
 
     NamedSql parsed; // `sql` with its parameters numbered
 

@@ -196,6 +196,20 @@ void TModifyCustomerForm1::BitBtn3Click()
         ClientCreateError(*failed.message);
         focus(failed.field);
     }
+    // The party as the list read it: the server saves only over that.
+    const auto text = [this](const char *field) {
+        return m_parties->FieldByName(QLatin1String(field)).AsString();
+    };
+    const LoadedPartyArgs loaded =
+        saveParty
+            ? LoadedPartyArgs{.Code = text("Code"),
+                              .CName = text("CName"),
+                              .Gender = quint8(m_parties->FieldByName(QStringLiteral("Gender")).AsInteger()),
+                              .Tel = text("TelNo"),
+                              .Addr = text("Address"),
+                              .Moarref = text("MName"),
+                              .Cost = m_parties->FieldByName(QStringLiteral("ValidateNo")).AsInt64()}
+            : LoadedPartyArgs{};
     // The marks go first: the list's old values must still match the row
     // the party's own save then changes.
     const bool saved = saveGuarded(
@@ -210,14 +224,22 @@ void TModifyCustomerForm1::BitBtn3Click()
                                    .Tel = e.Tel,
                                    .Addr = e.Addr,
                                    .Moarref = e.Moarref,
-                                   .Cost = e.Cost});
+                                   .Cost = e.Cost,
+                                   .Loaded = loaded});
         },
         {}, ClientMessage::FillEverything);
-    if (!saved || !saveParty)
+    if (!saveParty)
         return;
+    // Saved or refused, the list is read again: after a refusal it shows the
+    // party as stored (another operator may have changed it), so that the
+    // change is made again over what is there now.
     m_parties->Close();
     m_parties->Open();
     m_parties->Locate(QStringLiteral("CID"), cid);
+    if (!saved) {
+        loadEdits();
+        return;
+    }
     ClientCreateError(ClientMessage::ChangesSaved);
     m_parties->Next();
     loadEdits();
