@@ -358,11 +358,11 @@ ORDER BY Expr1004, Expr1001*:ItemNum, ((UnitPrice-MidPrice)*Expr1001*:Sood), (Un
 FROM Storage
 WHERE (Model LIKE (:Model)) AND (ItemName=:ItemName) AND (Svisible=true))",
                {text("Model"), untyped("ItemName")});
-    // Every purchase and sale moves an item's mean cost and stock figures;
-    // the names, units and prices are the item windows'.
+    // Every purchase and sale moves an item's running mean cost (MidP over
+    // PNum units); the names, units, prices and opening stock are the
+    // windows'.
     ProviderDef items = table("StorageDSP1", "Storage");
-    items.serverColumns = {QStringLiteral("MidP"), QStringLiteral("PNum"), QStringLiteral("MidBuy"),
-                           QStringLiteral("Num")};
+    items.serverColumns = {QStringLiteral("MidP"), QStringLiteral("PNum")};
     t << items;
     t << query("Storage1DSP1", R"(SELECT * FROM (
 SELECT S.ItemID, ItemName, Model, Unit1, Unit2, Div1, M.Num, PNum, MidP, MinNum, MaxNum, MidBuy, SelPrice,

@@ -864,7 +864,7 @@ private slots:
     // A row one connection read and another changed since: the first one's
     // edit is refused in Persian and the row stays as the other left it. A
     // change the server makes by itself (an operator's presence and last
-    // choices, an item's mean cost and stock figures) raises no alarm.
+    // choices, an item's running mean cost) raises no alarm.
     void editOverAnotherChange_data()
     {
         QTest::addColumn<QString>("provider");
@@ -898,8 +898,7 @@ private slots:
             << QCborMap{{u"Model"_s, u"M8"_s}} << false;
         QTest::newRow("item's price after a purchase moved its mean cost")
             << "StorageDSP1"
-            << "ItemID" << 51 << QCborMap()
-            << "UPDATE Storage SET MidP = 12.5, PNum = 4, MidBuy = 10, Num = 4 WHERE ItemID = 51"
+            << "ItemID" << 51 << QCborMap() << "UPDATE Storage SET MidP = 12.5, PNum = 4 WHERE ItemID = 51"
             << QCborMap{{u"SelPrice"_s, 1500}} << true;
         QTest::newRow("level's rights over another's change of its rights")
             << "ALDSP1"

@@ -209,8 +209,8 @@ private slots:
         QCOMPARE(column(3, "Div1").toDouble(), 6.0);
     }
 
-    // The list read, a purchase then moves item 2's mean cost and stock
-    // figures: its new price is saved all the same. Another operator then
+    // The list read, a purchase then moves item 2's running mean cost: its
+    // new price is saved all the same. Another operator then
     // changes item 3's price: this window's price for it is refused with
     // the server's reason and the other's price stays.
     void priceOverAnotherChange()
@@ -239,8 +239,7 @@ private slots:
             *shown = withoutTitles(texts);
         };
 
-        QVERIFY(m_client.sql(QStringLiteral(
-            "UPDATE Storage SET MidP = 410.5, PNum = 7, MidBuy = 400, Num = 7 WHERE ItemID = 2")));
+        QVERIFY(m_client.sql(QStringLiteral("UPDATE Storage SET MidP = 410.5, PNum = 7 WHERE ItemID = 2")));
         QStringList shown;
         savePrice(2, QStringLiteral("650"), 2, &shown);
         QCOMPARE(shown.last(), QStringLiteral("تغييرات مورد نظر ثبت شد"));
