@@ -103,9 +103,11 @@ public:
     void SaveCustomer(const PartyChange &party, const PartyChange &loaded);
 
     // Deletes the party and its ledger account; refused, in the words of
-    // partyUse (masteruse.h), while a document names either of them. An
-    // unknown party is no change: answers whether a party was deleted.
-    bool DeleteCustomer(int cid);
+    // partyUse (masteruse.h), while a document names either of them, and,
+    // as SaveCustomer, when another operator changed the party since the
+    // window read it (`loaded`). An unknown party (deleted meanwhile) is no
+    // change: answers whether a party was deleted.
+    bool DeleteCustomer(int cid, const PartyChange &loaded);
 
     // Detail account 1 of the party, the deposit sub-account, created on
     // first use ("اماني", code "1"); answers 1.

@@ -57,9 +57,9 @@ class TstParties : public QObject
     int m_codes = 0;
     // The details of the first party newCustomer adds (code C1), as a window
     // read them: the Loaded arguments of SaveCustomer.
-    static QVariantList loadedParty(const QString &name)
+    static QVariantList loadedParty(const QString &name, const QString &code = QStringLiteral("C1"))
     {
-        return {QStringLiteral("C1"),
+        return {code,
                 name,
                 1,
                 QStringLiteral("021"),
@@ -219,9 +219,11 @@ private slots:
         newCustomer(*c, QStringLiteral("الف"));
         newCustomer(*c, QStringLiteral("ب"));
         voucher(1, {{coll * 100 + 1, 500}, {1001, -500}});
-        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {2}); }),
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("DeleteCustomer"), QVariantList{2} + loadedParty(u"الف"_s));
+                 }),
                  QStringLiteral("اين طرف حساب در سند شماره 1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد."));
-        call(*c, QStringLiteral("DeleteCustomer"), {3});
+        call(*c, QStringLiteral("DeleteCustomer"), QVariantList{3} + loadedParty(u"ب"_s, u"C2"_s));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CID FROM Customers WHERE CID > 1")),
                  (QList<QVariantList>{{2}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Moien FROM Moien WHERE Coll = ?"), {coll}),
@@ -283,7 +285,8 @@ private slots:
                          .replace(u"{cid}"_s, QString::number(cid))
                          .replace(u"{moien}"_s, QString::number(moien)));
         QCOMPARE(first(*c, "PartyInUse", {{"MoienNo", moien}, {"CID", cid}}).isValid(), !named.isEmpty());
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {cid}); });
+        const QString message = serverMessage(
+            [&] { call(*c, QStringLiteral("DeleteCustomer"), QVariantList{cid} + loadedParty(u"الف"_s)); });
         if (named.isEmpty())
             QCOMPARE(message, QString());
         else
@@ -497,10 +500,11 @@ private slots:
                  u"امکان ثبت وجود ندارد."_s);
     }
 
-    // A party's change is saved only over the party as the window read it:
-    // changed or deleted by another operator in between, the save is
-    // refused in Persian and the party stays as the other left it.
-    void saveCustomerOverAnotherChange_data()
+    // A party's change or deletion is made only over the party as the window
+    // read it: changed by another operator in between, both are refused in
+    // Persian and the party stays as the other left it; deleted in between,
+    // the change is refused and the deletion has nothing left to do.
+    void saveOrDeleteCustomerOverAnotherChange_data()
     {
         // B's save changes one detail of the loaded party (Code, CName,
         // Gender, Tel, Addr, Moarref, Cost by position); -1 deletes it.
@@ -521,7 +525,7 @@ private slots:
             << u"طرف حساب شماره 2 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را "
                u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s;
     }
-    void saveCustomerOverAnotherChange()
+    void saveOrDeleteCustomerOverAnotherChange()
     {
         QFETCH(int, field);
         QFETCH(QVariant, value);
@@ -533,7 +537,7 @@ private slots:
         // A and B read party 2 as it is now; B saves a change or deletes it.
         const QVariantList loaded = loadedParty(QStringLiteral("ali"));
         if (field < 0) {
-            call(*b, QStringLiteral("DeleteCustomer"), {2});
+            call(*b, QStringLiteral("DeleteCustomer"), QVariantList{2} + loaded);
         } else {
             QVariantList changed = loaded;
             changed[field] = value;
@@ -546,6 +550,10 @@ private slots:
                           QVariantList{2, "C1", "Reza", 1, "021", "تهران", "م", "0"} + loaded);
                  }),
                  refusal);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien")), accounts);
+        QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("DeleteCustomer"), QVariantList{2} + loaded); }),
+                 field < 0 ? QString() : refusal);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien")), accounts);
     }
@@ -859,7 +867,8 @@ private slots:
             call(*c, QStringLiteral("SaveCustomer"),
                  QVariantList{2, "", "n", 0, "", "", "", "0"} + loadedParty(QStringLiteral("n")));
         });
-        check("DeleteCustomer", [&] { call(*c, QStringLiteral("DeleteCustomer"), {99}); });
+        check("DeleteCustomer",
+              [&] { call(*c, QStringLiteral("DeleteCustomer"), QVariantList{99} + loadedParty(u"n"_s)); });
         check("InsertUpdateCustGroup", [&] { group(*c); });
         check("InsertUpdateStGroup", [&] {
             call(*c, QStringLiteral("InsertUpdateStGroup"), {5, QStringLiteral("g"), false, QString()});

@@ -196,20 +196,7 @@ void TModifyCustomerForm1::BitBtn3Click()
         ClientCreateError(*failed.message);
         focus(failed.field);
     }
-    // The party as the list read it: the server saves only over that.
-    const auto text = [this](const char *field) {
-        return m_parties->FieldByName(QLatin1String(field)).AsString();
-    };
-    const LoadedPartyArgs loaded =
-        saveParty
-            ? LoadedPartyArgs{.Code = text("Code"),
-                              .CName = text("CName"),
-                              .Gender = quint8(m_parties->FieldByName(QStringLiteral("Gender")).AsInteger()),
-                              .Tel = text("TelNo"),
-                              .Addr = text("Address"),
-                              .Moarref = text("MName"),
-                              .Cost = m_parties->FieldByName(QStringLiteral("ValidateNo")).AsInt64()}
-            : LoadedPartyArgs{};
+    const LoadedPartyArgs loaded = saveParty ? loadedParty() : LoadedPartyArgs{};
     // The marks go first: the list's old values must still match the row
     // the party's own save then changes.
     const bool saved = saveGuarded(
@@ -288,11 +275,36 @@ void TModifyCustomerForm1::N1Click()
     const int cid = currentCid();
     if (cid == 0 || !MB->CreateError(SharedMessage::DeleteQuestion, QString()))
         return;
-    if (saveGuarded([cid] { DM1->call(u"DeleteCustomer", {{u"CID", cid}}); })) {
-        m_parties->Close();
-        m_parties->Open();
-        loadEdits();
-    }
+    const LoadedPartyArgs l = loadedParty();
+    // Deleted or refused (another operator changed the party since), the
+    // list is read again.
+    saveGuarded([&] {
+        DM1->call(u"DeleteCustomer", {{u"CID", cid},
+                                      {u"LoadedCode", l.Code},
+                                      {u"LoadedCName", l.CName},
+                                      {u"LoadedGender", int(l.Gender)},
+                                      {u"LoadedTel", l.Tel},
+                                      {u"LoadedAddr", l.Addr},
+                                      {u"LoadedMoarref", l.Moarref},
+                                      {u"LoadedCost", QString::number(l.Cost)}});
+    });
+    m_parties->Close();
+    m_parties->Open();
+    loadEdits();
+}
+
+LoadedPartyArgs TModifyCustomerForm1::loadedParty() const
+{
+    const auto text = [this](const char *field) {
+        return m_parties->FieldByName(QLatin1String(field)).AsString();
+    };
+    return {.Code = text("Code"),
+            .CName = text("CName"),
+            .Gender = quint8(m_parties->FieldByName(QStringLiteral("Gender")).AsInteger()),
+            .Tel = text("TelNo"),
+            .Addr = text("Address"),
+            .Moarref = text("MName"),
+            .Cost = m_parties->FieldByName(QStringLiteral("ValidateNo")).AsInt64()};
 }
 
 void TModifyCustomerForm1::N3Click()
