@@ -162,18 +162,21 @@ private slots:
 
     // Two operators ask whether a party exists, both hear it does not, and
     // both add it at once: one party is added with its ledger account, the
-    // other call is refused with the new-party window's own message.
-    void oneOfTwoAddsAtOnce_data()
+    // other call is refused with the new-party window's own message. Two
+    // parties of their own names and codes, both windows having shown the
+    // same next number, each get a number and a ledger account of their own.
+    void twoPartyAddsAtOnce_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("refusal");
+        QTest::newRow("two parties") << QStringList{"رضا", "علي"} << QStringList{"10", "11"} << QString();
         QTest::newRow("one name") << QStringList{"رضا", "رضا"} << QStringList{"10", "11"}
                                   << u"طرف حساب مورد نظر موجود است"_s;
         QTest::newRow("one code") << QStringList{"رضا", "علي"} << QStringList{"10", "10"}
                                   << u"کد مورد نظر هم اکنون موجود است"_s;
     }
-    void oneOfTwoAddsAtOnce()
+    void twoPartyAddsAtOnce()
     {
         QFETCH(QStringList, names);
         QFETCH(QStringList, codes);
@@ -181,7 +184,8 @@ private slots:
         const int coll = group(*m_f.login(1));
         std::barrier asked(2);
         std::mutex mutex;
-        QStringList answers; // each a CID or a refusal
+        QStringList answers;  // each a CID or a refusal
+        QList<int> nextShown; // the next number each window showed
         std::vector<std::thread> sessions;
         for (int t = 0; t < 2; ++t)
             sessions.emplace_back([&, t] {
@@ -189,6 +193,11 @@ private slots:
                 try {
                     auto c = m_f.login(t + 1);
                     const int listed = call(*c, QStringLiteral("CustomerNameExist"), {names.at(t)}).toInt();
+                    const int shown = call(*c, QStringLiteral("NextCID")).toInt();
+                    {
+                        std::lock_guard lock(mutex);
+                        nextShown << shown;
+                    }
                     asked.arrive_and_wait();
                     answer = listed != 0 ? u"listed"_s : serverMessage([&] {
                         call(*c, QStringLiteral("NewCustomer"), partyArgs(names.at(t), codes.at(t)));
@@ -203,13 +212,19 @@ private slots:
             t.join();
         answers.sort();
         QCOMPARE(answers, (QStringList{QString(), refusal}));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID > 1")).toInt(), 1);
+        QCOMPARE(nextShown, (QList<int>{2, 2}));
+        const int added = refusal.isEmpty() ? 2 : 1;
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID > 1")).toInt(), added);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT c.CName, c.Code FROM Customers c JOIN Moien m "
                                          "ON m.Moien = c.MoienNo AND m.MoienName = c.CName WHERE m.Coll = ?"),
                           {coll})
                      .size(),
-                 1);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Coll = ?"), {coll}).toInt(), 1);
+                 added);
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(DISTINCT MoienNo) FROM Customers WHERE CID > 1")).toInt(),
+            added);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Coll = ?"), {coll}).toInt(),
+                 added);
     }
 
     void deleteCustomerOnlyWithoutVouchers()
