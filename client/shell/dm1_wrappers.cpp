@@ -137,6 +137,11 @@ void TDM1::SaveCustomer(const SaveCustomerArgs &a)
 {
     QList<NamedArg> args = party(a);
     args << NamedArg{u"CID", a.CID};
+    const LoadedPartyArgs &l = a.Loaded;
+    args << NamedArg{u"LoadedCode", l.Code} << NamedArg{u"LoadedCName", l.CName}
+         << NamedArg{u"LoadedGender", int(l.Gender)} << NamedArg{u"LoadedTel", l.Tel}
+         << NamedArg{u"LoadedAddr", l.Addr} << NamedArg{u"LoadedMoarref", l.Moarref}
+         << NamedArg{u"LoadedCost", amount(l.Cost)};
     call(u"SaveCustomer", args);
 }
 

@@ -58,6 +58,19 @@ struct NewCustomerArgs
     int CGID;
 };
 
+// A party's details as a window read them, sent with its change: the server
+// saves only over the party as it was read.
+struct LoadedPartyArgs
+{
+    QString Code;
+    QString CName;
+    quint8 Gender;
+    QString Tel;
+    QString Addr;
+    QString Moarref;
+    qint64 Cost;
+};
+
 struct SaveCustomerArgs
 {
     int CID;
@@ -68,6 +81,7 @@ struct SaveCustomerArgs
     QString Addr;
     QString Moarref;
     qint64 Cost;
+    LoadedPartyArgs Loaded;
 };
 
 struct NewBankArgs

@@ -167,7 +167,9 @@ void TGroupForm::BitBtn1Click()
     }
     if (!MB->CreateError(SharedMessage::SaveQuestion, QString()))
         return;
-    if (saveGuarded([this] { m_setup.storeEntry(); }))
+    // A change refused (another operator changed or deleted the group since
+    // the list was read) reads the list again, to show the groups as stored.
+    if (saveGuarded([this] { m_setup.storeEntry(); }) || m_number != kNewGroup)
         showAnew();
 }
 

@@ -180,10 +180,10 @@ constexpr Row kRows[] = {
     {319, "UpdateBuyFactor", Area::InvoiceCorrections, "FactNum1 i, CID i, CName t, Date1 i, FactNum t, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, CTafziliNO i", "Rv i", Client | Lock},
     {316, "SaveFactMessage", Area::InvoicePrint, "Msg t", "", Client},
     {318, "GetFactMessage", Area::InvoicePrint, "", "Msg t", Client},
-    {320, "InsertUpdateCustGroup", Area::PartiesBanks, "CGID i, CGName t, Code i, Delete b, DTakhfif i", "", Client},
-    {321, "DeleteCustomer", Area::PartiesBanks, "CID i", "", Client},
+    {320, "InsertUpdateCustGroup", Area::PartiesBanks, "CGID i, CGName t, Code i, Delete b, DTakhfif i, LoadedCGName t, LoadedCode i, LoadedDTakhfif i", "", Client},
+    {321, "DeleteCustomer", Area::PartiesBanks, "CID i, LoadedCode t, LoadedCName t, LoadedGender c, LoadedTel t, LoadedAddr t, LoadedMoarref t, LoadedCost t", "", Client},
     {322, "GetItemNameAndUnit", Area::Barcodes, "ItemID i, Name1 out t, Unit1 out t", "", Client},
-    {323, "InsertUpdateStGroup", Area::Items, "TafziliNo i, GroupName t, Delete b", "", Client},
+    {323, "InsertUpdateStGroup", Area::Items, "TafziliNo i, GroupName t, Delete b, LoadedGroupName t", "", Client},
     {324, "SetDate", Area::Session, "Date1 i", "", Client},
     {326, "NewSelDetTrash", Area::InvoiceBuffer, "FactNum i, ItemID i, StorageNo i, RowNum i, ItemNum f, UnitPrice t, MidPrice t, Descr t", "", Client},
     {328, "DelSelTrashRow", Area::InvoiceBuffer, "FactNum i, RowNum i", "", Client},
@@ -264,8 +264,9 @@ constexpr Row kRows[] = {
     {905, "AccTrashLoadSanad", Area::VoucherCore, "SanadNum i", "", Client},
     // The end of such a correction: the operator's scratch rows of before the load.
     {906, "AccTrashRestore", Area::VoucherCore, "", "", Client},
-    // A party's permanent save with its ledger account's name, and a bank account's deletion.
-    {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t", "", Client},
+    // A party's permanent save with its ledger account's name (over the party as the window read it: the
+    // Loaded values), and a bank account's deletion.
+    {920, "SaveCustomer", Area::PartiesBanks, "CID i, Code t, CName t, Gender c, Tel t, Addr t, Moarref t, Cost t, LoadedCode t, LoadedCName t, LoadedGender c, LoadedTel t, LoadedAddr t, LoadedMoarref t, LoadedCost t", "", Client},
     {921, "DeleteBank", Area::PartiesBanks, "BankNo i, AsRead t", "", Client},
     {922, "StartSTG", Area::StockDocuments, "StorageNo i", "Rv i", Client},
 };

@@ -10,10 +10,8 @@ using namespace statementdefs;
 
 void registerAccessStatements(StatementCatalogue &c)
 {
-    // The forbidden-item codes of a level: characters 1-200 and 201-400.
-    c.add(adminWrite("SaveAccessLevel",
-                     "UPDATE AccessLevel SET Access1=:Access1, Access2=:Access2 WHERE AccessLevel=:Level",
-                     {text("Access1"), text("Access2"), integer("Level")}));
+    // A level's name and forbidden-item codes (characters 1-200 and 201-400)
+    // are written through its provider (ALDSP1), over the level as read.
 
     // Every ledger account with its state for a level: the text :D for an
     // account the level sees, "ندارد" for one hidden from it.

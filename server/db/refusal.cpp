@@ -89,6 +89,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::RestoreNotWritten,
     ServerMessage::RestoreOfAnotherPeriod,
     ServerMessage::SettingChanged,
+    ServerMessage::RowAddedMeanwhile,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -231,6 +232,9 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::SettingChanged:
         return u"«%1» پس از باز شدن پنجره «ساير تنظيمات» توسط كاربر ديگري به «%2» تغيير كرده است؛ تغيير شما "
                u"ثبت نشد. مقادير ثبت شده را ببينيد و در صورت نياز دوباره ثبت كنيد."_s;
+    case ServerMessage::RowAddedMeanwhile:
+        return u"رديفي با همين شماره را كاربر ديگري پس از خوانده شدن اطلاعات ثبت كرده است؛ اطلاعات را دوباره "
+               u"بخوانيد و دوباره ثبت كنيد."_s;
     case ServerMessage::DocumentVoucher:
         return u"اين سند%1مي باشد.\r\r\nامكان اعمال تغييرات وجود ندارد."_s;
     case ServerMessage::InstalmentMissing:

@@ -91,6 +91,7 @@ enum class ServerMessage : int
     RestoreOfAnotherPeriod = 58,     // %1 the backup, %2 the period it holds, %3 the period in use
     SettingChanged = 59,             // %1 the setting's caption, %2 its value now: another operator
                                      // changed it after the options window read it
+    RowAddedMeanwhile = 60,          // a new row whose number another operator took since it was read
 };
 
 // The text of server message `message` with its arguments in place.

@@ -56,7 +56,8 @@ void ItemNameExist(TKorvalis &s, CallArgs &c)
 void InsertUpdateStGroup(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    ItemWriter(p).InsertUpdateStGroup(c.integer(u"TafziliNo"), c.text(u"GroupName"), c.flag(u"Delete"));
+    ItemWriter(p).InsertUpdateStGroup(c.integer(u"TafziliNo"), c.text(u"GroupName"), c.flag(u"Delete"),
+                                      c.text(u"LoadedGroupName"));
     p.commit();
 }
 

@@ -53,7 +53,21 @@ void UpdateCustomers(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
-// The party's details and its ledger account's name, in one transaction.
+// A party's details as the window read them, the Loaded arguments.
+PartyChange loadedParty(CallArgs &c)
+{
+    return PartyChange{.cid = c.integer(u"CID"),
+                       .name = c.text(u"LoadedCName"),
+                       .gender = c.integer(u"LoadedGender"),
+                       .tel = c.text(u"LoadedTel"),
+                       .address = c.text(u"LoadedAddr"),
+                       .introducer = c.text(u"LoadedMoarref"),
+                       .credit = c.amount(u"LoadedCost"),
+                       .code = c.text(u"LoadedCode")};
+}
+
+// The party's details and its ledger account's name, in one transaction,
+// over the party as the window read it.
 void SaveCustomer(TKorvalis &s, CallArgs &c)
 {
     const PartyChange party{.cid = c.integer(u"CID"),
@@ -64,16 +78,19 @@ void SaveCustomer(TKorvalis &s, CallArgs &c)
                             .introducer = c.text(u"Moarref"),
                             .credit = c.amount(u"Cost"),
                             .code = c.text(u"Code")};
+    const PartyChange loaded = loadedParty(c);
     Posting p(s, c.operation());
-    PartyWriter(p).SaveCustomer(party);
+    PartyWriter(p).SaveCustomer(party, loaded);
     p.commit();
 }
 
-// Refused, deleting nothing, while a document names the party.
+// Refused, deleting nothing, while a document names the party or when
+// another operator changed it since the window read it.
 void DeleteCustomer(TKorvalis &s, CallArgs &c)
 {
+    const PartyChange loaded = loadedParty(c);
     Posting p(s, c.operation());
-    PartyWriter(p).DeleteCustomer(c.integer(u"CID"));
+    PartyWriter(p).DeleteCustomer(c.integer(u"CID"), loaded);
     p.commit();
 }
 
@@ -127,7 +144,10 @@ void InsertUpdateCustGroup(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
     PartyWriter(p).InsertUpdateCustGroup(c.integer(u"CGID"), c.text(u"CGName"), c.integer(u"Code"),
-                                         c.flag(u"Delete"), c.integer(u"DTakhfif"));
+                                         c.flag(u"Delete"), c.integer(u"DTakhfif"),
+                                         {.name = c.text(u"LoadedCGName"),
+                                          .code = c.integer(u"LoadedCode"),
+                                          .discountPercent = c.integer(u"LoadedDTakhfif")});
     p.commit();
 }
 

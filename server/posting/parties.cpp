@@ -83,6 +83,30 @@ template <typename Party> QList<SqlArg> partyValues(const Party &party)
             {u"Code", party.code}};
 }
 
+// Refuses (window message 121, a Persian reason) when party loaded.cid is
+// no longer as a window read it: another operator changed it since.
+// Compared exactly (the columns compare letters without case), an empty
+// text and a missing one alike.
+void requirePartyAsRead(PeriodDb &db, const PartyChange &loaded)
+{
+    QSqlQuery q = runSql(db, uR"(SELECT COALESCE("CName", ''), COALESCE("Gender", 0), COALESCE("TelNo", ''),
+            COALESCE("Address", ''), COALESCE("MName", ''), COALESCE("ValidateNo", 0), COALESCE("Code", '')
+            FROM "Customers" WHERE "CID" = ?)"_s,
+                         {loaded.cid});
+    q.next();
+    const bool same = q.value(0).toString() == loaded.name && q.value(1).toInt() == loaded.gender &&
+                      q.value(2).toString() == loaded.tel && q.value(3).toString() == loaded.address &&
+                      q.value(4).toString() == loaded.introducer &&
+                      q.value(5).toLongLong() == loaded.credit && q.value(6).toString() == loaded.code;
+    if (!same)
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را "
+                           u"دوباره بخوانيد،"_s.arg(loaded.cid),
+                           QStringLiteral("Party %1 was changed by another operator after it was read: "
+                                          "nothing is saved")
+                               .arg(loaded.cid));
+}
+
 } // namespace
 
 int PartyWriter::NewCustomer(const NewParty &party)
@@ -117,22 +141,30 @@ void PartyWriter::UpdateCustomers(const PartyChange &party)
                 partyValues(party) << SqlArg{u"CID", party.cid});
 }
 
-void PartyWriter::SaveCustomer(const PartyChange &party)
+void PartyWriter::SaveCustomer(const PartyChange &party, const PartyChange &loaded)
 {
     PeriodDb &db = m_posting.db();
     const int moien = GetCustomerMoien(db, party.cid);
     if (moien == 0)
-        throw std::runtime_error(QStringLiteral("Party %1 does not exist").arg(party.cid).toStdString());
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
+            u"بخوانيد،"_s.arg(party.cid),
+            QStringLiteral("Party %1 does not exist: nothing is saved").arg(party.cid));
+    requirePartyAsRead(db, loaded);
     UpdateCustomers(party);
     runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {party.name, moien});
 }
 
-bool PartyWriter::DeleteCustomer(int cid)
+bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)
 {
     PeriodDb &db = m_posting.db();
     const int moien = GetCustomerMoien(db, cid);
     if (moien == 0)
         return false;
+    PartyChange read = loaded;
+    read.cid = cid;
+    requirePartyAsRead(db, read);
     if (const QString use = partyUse(db, cid, moien); !use.isEmpty())
         refuseDeleteInUse(use, QStringLiteral("Party %1 is not deleted: a document names it").arg(cid));
     runSql(db, uR"(DELETE FROM "Customers" WHERE "CID" = ?)"_s, {cid});
@@ -153,9 +185,29 @@ int PartyWriter::DepositAccount(int cid)
 }
 
 void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove,
-                                        int discountPercent)
+                                        int discountPercent, const CustGroupRead &loaded)
 {
     PeriodDb &db = m_posting.db();
+    if (!loaded.name.isEmpty()) {
+        QSqlQuery q = runSql(db, uR"(SELECT G."CGName", C."Code", G."DarsadTakhfif" FROM "CustGroup" G
+            LEFT JOIN "Coll" C ON C."Coll" = G."Coll" WHERE G."CGID" = ?)"_s,
+                             {cgid});
+        if (!q.next())
+            refuseAsWindowWith(
+                WindowMessage::CannotSaveBecause,
+                u"گروه طرف حساب %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
+                u"بخوانيد،"_s.arg(cgid),
+                QStringLiteral("Party group %1 was deleted after it was read: nothing is saved").arg(cgid));
+        if (q.value(0).toString() != loaded.name || q.value(1).toInt() != loaded.code ||
+            q.value(2).toInt() != loaded.discountPercent)
+            refuseAsWindowWith(
+                WindowMessage::CannotSaveBecause,
+                u"گروه طرف حساب %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را "
+                u"دوباره بخوانيد،"_s.arg(cgid),
+                QStringLiteral("Party group %1 was changed by another operator after it was read: "
+                               "nothing is saved")
+                    .arg(cgid));
+    }
     if (remove) {
         const int coll = GetCustGroupColl(db, cgid);
         // The parties' ledger accounts stand under the group's account group;

@@ -41,6 +41,15 @@ struct PartyChange
     QString code;
 };
 
+// A party group as a window read it: its title, its account group's code
+// and its discount. An empty title: nothing was read (an add).
+struct CustGroupRead
+{
+    QString name;
+    int code = 0;
+    int discountPercent = 0;
+};
+
 struct BankLayout
 {
     int length = 0, width = 0;
@@ -82,14 +91,23 @@ public:
     void UpdateCustomers(const PartyChange &party);
 
     // Changes the party's details and renames its ledger account to the new
-    // name: both or neither. Party 2 renamed "Reza" leaves its row and its
-    // account 1201 both named "Reza". Throws for an unknown party.
-    void SaveCustomer(const PartyChange &party);
+    // name: both or neither, and only over the party as the window read it
+    // (`loaded`: its details when the list was read). Party 2 renamed "Reza"
+    // leaves its row and its account 1201 both named "Reza". A party another
+    // operator changed or deleted since it was read is refused with window
+    // message 121 and a Persian reason (read the list again), writing
+    // nothing, so that no one silently undoes another's change:
+    //
+    //     A reads party 2 (tel "021"); B saves its tel as "026";
+    //     A saves its name as "Reza" with tel "021": refused, tel stays "026".
+    void SaveCustomer(const PartyChange &party, const PartyChange &loaded);
 
     // Deletes the party and its ledger account; refused, in the words of
-    // partyUse (masteruse.h), while a document names either of them. An
-    // unknown party is no change: answers whether a party was deleted.
-    bool DeleteCustomer(int cid);
+    // partyUse (masteruse.h), while a document names either of them, and,
+    // as SaveCustomer, when another operator changed the party since the
+    // window read it (`loaded`). An unknown party (deleted meanwhile) is no
+    // change: answers whether a party was deleted.
+    bool DeleteCustomer(int cid, const PartyChange &loaded);
 
     // Detail account 1 of the party, the deposit sub-account, created on
     // first use ("اماني", code "1"); answers 1.
@@ -104,7 +122,12 @@ public:
     // an existing cgid is a change.
     // Example: with groups 1 and 2, InsertUpdateCustGroup(-1, "عمده", 11,
     // false, 10) writes group 3.
-    void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent);
+    // A change or deletion from the group window carries the group as the
+    // window read it (`loaded`, a title that is not empty); another
+    // operator's change or deletion since is refused with window message
+    // 121 and a Persian reason (read the list again), writing nothing.
+    void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent,
+                               const CustGroupRead &loaded = {});
 
     // Writes the bank account with its ledger account under group 40, named
     // the bank's name followed directly by the account number; returns its

@@ -71,10 +71,30 @@ int ItemWriter::NewItem(const NewItemData &item)
     return itemId;
 }
 
-void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove)
+void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove,
+                                     const QString &loadedName)
 {
     PeriodDb &db = m_posting.db();
     ChartWriter chart(m_posting);
+    if (!loadedName.isEmpty()) {
+        const QVariant now = queryValue(
+            db, uR"(SELECT COALESCE("GroupName", '') FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo});
+        if (!now.isValid())
+            refuseAsWindowWith(
+                WindowMessage::CannotSaveBecause,
+                u"گروه كالاي %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
+                u"بخوانيد،"_s.arg(tafziliNo),
+                QStringLiteral("Item group %1 was deleted after it was read: nothing is saved")
+                    .arg(tafziliNo));
+        if (now.toString() != loadedName)
+            refuseAsWindowWith(
+                WindowMessage::CannotSaveBecause,
+                u"گروه كالاي %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را دوباره "
+                u"بخوانيد،"_s.arg(tafziliNo),
+                QStringLiteral("Item group %1 was renamed by another operator after it was read: "
+                               "nothing is saved")
+                    .arg(tafziliNo));
+    }
     if (remove) {
         // Items and vouchers keep the group's number: a group in use stays.
         if (tafziliNo == 0)

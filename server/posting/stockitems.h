@@ -62,8 +62,12 @@ public:
     // A new group of another group's title is refused (shared message 6).
     // A tafziliNo below 0 adds a group under the next free number, chosen
     // inside the posting, so that an add never lands on an existing group;
-    // an existing number is a change.
-    void InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove);
+    // an existing number is a change. A change or deletion from the group
+    // window carries the title the window read (`loadedName`, not empty);
+    // a group another operator renamed or deleted since is refused with
+    // window message 121 and a Persian reason, writing nothing.
+    void InsertUpdateStGroup(int tafziliNo, const QString &groupName, bool remove,
+                             const QString &loadedName = QString());
 
     // Gives the item a barcode, or makes one of its barcodes its default:
     // - the item's first barcode becomes its default whatever isDefault says;

@@ -360,7 +360,12 @@ ORDER BY Expr1004, Expr1001*:ItemNum, ((UnitPrice-MidPrice)*Expr1001*:Sood), (Un
 FROM Storage
 WHERE (Model LIKE (:Model)) AND (ItemName=:ItemName) AND (Svisible=true))",
                {text("Model"), untyped("ItemName")});
-    t << table("StorageDSP1", "Storage");
+    // Every purchase and sale moves an item's running mean cost (MidP over
+    // PNum units); the names, units, prices and opening stock are the
+    // windows'.
+    ProviderDef items = table("StorageDSP1", "Storage");
+    items.serverColumns = {QStringLiteral("MidP"), QStringLiteral("PNum")};
+    t << items;
     t << query("Storage1DSP1", R"(SELECT * FROM (
 SELECT S.ItemID, ItemName, Model, Unit1, Unit2, Div1, M.Num, PNum, MidP, MinNum, MaxNum, MidBuy, SelPrice,
   CollSelPrice, MinColl, MinSelPrice, N.StName, 0 AS Expr1017, S.TafziliNo, GroupName
@@ -454,9 +459,12 @@ WHERE LoanName LIKE (:X) AND L.LoanID=LGH.LoanID AND Payed=false AND AghsatID=Ag
     ProviderDef operators = table("OperatorsDSP1", "Operators");
     operators.hiddenColumns = {QStringLiteral("Password")};
     operators.administratorApply = true;
-    // The server marks presence and last choices in operators' rows at any
-    // time: an edited row is found by its UserID.
-    operators.applyByKey = true;
+    // The server marks presence, last choices and the message read in
+    // operators' rows at any time; the names and the level are the
+    // administrators': an edit is applied over them as they were read.
+    operators.serverColumns = {QStringLiteral("LastStorage"), QStringLiteral("LastHesab"),
+                               QStringLiteral("LastTafzili"), QStringLiteral("Connected"),
+                               QStringLiteral("ConnectTime"), QStringLiteral("UseMessage")};
     t << operators;
     ProviderDef levels = table("ALDSP1", "AccessLevel");
     levels.administratorApply = true;

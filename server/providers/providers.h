@@ -74,7 +74,9 @@ struct ProviderDef
     QStringList hiddenColumns;       // Table: columns never served nor written through the provider
     bool administratorApply = false; // edits are applied for an administrator only
     bool programmerApply = false;    // edits are applied for the maintenance login alone
-    bool applyByKey = false;         // an edited or deleted row is found by its primary key alone
+    // Table: columns the server changes under the client (presence, mean
+    // cost); an edited or deleted row is found by its other values as read.
+    QStringList serverColumns;
     // Query: the voucher whose rows are read (parameter SanadNum) is remembered
     // as shown on the connection (rememberShownVoucher, server/posting/manualvouchers.h)
     bool showsVoucher = false;

@@ -48,15 +48,22 @@ QString run(PeriodDb &db, const QString &sql, const QVariantList &binds, int *ch
         return error;
     for (qsizetype i = 0; i < binds.size(); ++i)
         q.bind(int(i + 1), binds.at(i));
-    if (q.step() != SQLITE_DONE)
+    if (q.step() != SQLITE_DONE) {
+        // A row of that key or unique value is in the table already: in a
+        // shared period, another operator added it since this one read.
+        const int code = sqlite3_extended_errcode(db.handle());
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE ||
+            code == SQLITE_CONSTRAINT_ROWID)
+            return QString::fromLatin1(kRowExists) + QStringLiteral(": ") + q.errorMessage();
         return q.errorMessage();
+    }
     if (changes)
         *changes = sqlite3_changes(db.handle());
     return QString();
 }
 
 QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &columns, const DeltaRow &row,
-                 bool byKey)
+                 const QStringList &unmatched)
 {
     QString fault = checkValues(columns, row.newValues);
     if (fault.isEmpty())
@@ -91,10 +98,11 @@ QString applyRow(PeriodDb &db, const QString &table, const QList<TableColumn> &c
         if (sets.isEmpty())
             return QString();
     }
-    // The row is found by every value it had when it was read (or by its key).
+    // The row is found by every value it had when it was read, but for the
+    // columns the server changes under the client.
     QStringList where;
     for (const TableColumn &c : columns) {
-        if (c.type == PacketColumnType::Blob || (byKey && c.pkPosition == 0))
+        if (c.type == PacketColumnType::Blob || unmatched.contains(c.name, Qt::CaseInsensitive))
             continue;
         auto it = row.oldValues.cbegin();
         for (; it != row.oldValues.cend(); ++it) {
@@ -130,7 +138,7 @@ ApplyResult applyDelta(PeriodDb &db, const QString &table, const QList<TableColu
     if (!tx.isActive())
         throw std::runtime_error(tx.error().toStdString());
     for (size_t i = 0; i < delta.size(); ++i) {
-        const QString error = applyRow(db, table, columns, delta[i], options.byKey);
+        const QString error = applyRow(db, table, columns, delta[i], options.unmatched);
         if (error.isEmpty())
             continue;
         result.errors.append(ApplyError{int(i), error});

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <vector>
@@ -15,6 +16,9 @@ class PeriodDb;
 // Messages the client shows as they stand.
 inline constexpr char kRecordChanged[] = "Record not found or changed by another user";
 inline constexpr char kUnableToResolve[] = "Unable to resolve updates";
+// The start of the message of an inserted row whose key (or a unique value)
+// another row has already; the database's own words follow.
+inline constexpr char kRowExists[] = "A row of that key exists";
 
 // One edited row the client sends back: an inserted row with its values, a
 // modified row with all its values as read and the changed ones, a deleted
@@ -47,7 +51,8 @@ struct ApplyResult
 // Writes the delta into `table` in one BEGIN IMMEDIATE transaction, row by
 // row in order:
 //  - an inserted row: INSERT of the given columns; the others take their
-//    defaults and an INTEGER PRIMARY KEY is numbered by the database;
+//    defaults and an INTEGER PRIMARY KEY is numbered by the database; a key
+//    or unique value another row has already fails the row with kRowExists;
 //  - a modified row: UPDATE of the changed columns, a deleted row: DELETE,
 //    each of the one stored row that matches every original value (NULL-safe,
 //    floats exactly), and "Record not found or changed by another user" when
@@ -59,9 +64,10 @@ struct ApplyResult
 // Throws std::runtime_error when the transaction cannot begin or commit.
 struct ApplyOptions
 {
-    // Modified and deleted rows are found by their primary key alone (rows
-    // whose other columns the server changes under the client).
-    bool byKey = false;
+    // Columns a modified or deleted row is not matched on: those the server
+    // changes under the client (an operator's presence, an item's mean
+    // cost), so that they raise no alarm of a change by another operator.
+    QStringList unmatched;
     // Runs inside the transaction after the rows: a text it returns rolls
     // everything back and is thrown as std::runtime_error.
     std::function<QString()> check;

@@ -151,7 +151,7 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         checkReportQueries(s, def, delta);
     PeriodDb &db = s.db();
     ApplyOptions options;
-    options.byKey = def.applyByKey;
+    options.unmatched = def.serverColumns;
     QStringList operatorNames;
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
         delta = checkedOperatorDelta(std::move(delta), &operatorNames);
@@ -171,6 +171,8 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         // goes to the log.
         const wire::Failure failure = e.message == QLatin1String(kRecordChanged)
                                           ? serverFailure(ServerMessage::RowChanged, {}, e.message)
+                                      : e.message.startsWith(QLatin1String(kRowExists))
+                                          ? serverFailure(ServerMessage::RowAddedMeanwhile, {}, e.message)
                                           : clientFailure(e.message);
         QCborMap m;
         m.insert(QLatin1String("i"), e.index);

@@ -385,10 +385,18 @@ private slots:
                             1.0}
             << QStringLiteral("نسبت دو واحد بايد بيشتر از صفر باشد، امکان ثبت وجود ندارد.");
         QTest::newRow("party group of a title listed")
-            << Calls{} << QVariantList{QStringLiteral("InsertUpdateCustGroup"), 2, u"عمومي"_s, 21, false, 0}
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateCustGroup"),
+                                       2,
+                                       u"عمومي"_s,
+                                       21,
+                                       false,
+                                       0,
+                                       QString(),
+                                       0,
+                                       0}
             << kRowExists;
         QTest::newRow("item group of a title listed")
-            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 6, u"ابزار"_s, false}
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 6, u"ابزار"_s, false, QString()}
             << kRowExists;
         QTest::newRow("ledger account of a title in its group")
             << Calls{} << QVariantList{QStringLiteral("NewMoien"), 10, u"صندوق"_s} << kRowExists;
@@ -429,13 +437,13 @@ private slots:
         QTest::newRow("origin of voucher 0")
             << Calls{} << QVariantList{QStringLiteral("VoucherOrigin"), 0} << "Voucher 0 does not exist";
         QTest::newRow("item group 0 deleted")
-            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 0, QString(), true}
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 0, QString(), true, QString()}
             << "Item group 0 cannot be deleted";
         QTest::newRow("item group of items deleted")
-            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 3, QString(), true}
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 3, QString(), true, QString()}
             << "كالاهايي در اين گروه هستند";
         QTest::newRow("item group of voucher rows deleted")
-            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 5, QString(), true}
+            << Calls{} << QVariantList{QStringLiteral("InsertUpdateStGroup"), 5, QString(), true, QString()}
             << "اسنادي بر حسابهاي تفصيلي اين گروه";
     }
     void refusedAndNothingChanged()

@@ -237,21 +237,22 @@ private slots:
         const QString details =
             QStringLiteral("SELECT MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible "
                            "FROM Tafzili WHERE TafziliNo = 7 ORDER BY MoienNo");
-        call(*c, QStringLiteral("InsertUpdateStGroup"), {7, QStringLiteral("ابزار"), false});
+        call(*c, QStringLiteral("InsertUpdateStGroup"), {7, QStringLiteral("ابزار"), false, QString()});
         QCOMPARE(m_f.rows(group), (QList<QVariantList>{{7, QStringLiteral("ابزار")}}));
         QCOMPARE(m_f.rows(details),
                  (QList<QVariantList>{{1601, 7, QStringLiteral("ابزار"), QStringLiteral("7"), 1},
                                       {5101, 7, QStringLiteral("ابزار"), QStringLiteral("7"), 1},
                                       {5201, 7, QStringLiteral("ابزار"), QStringLiteral("7"), 1}}));
 
-        call(*c, QStringLiteral("InsertUpdateStGroup"), {7, QStringLiteral("ابزار 'برقي'"), false});
+        call(*c, QStringLiteral("InsertUpdateStGroup"),
+             {7, QStringLiteral("ابزار 'برقي'"), false, QStringLiteral("ابزار")});
         QCOMPARE(m_f.rows(group), (QList<QVariantList>{{7, QStringLiteral("ابزار 'برقي'")}}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Tafzili WHERE TafziliNo = 7 AND "
                                           "TafziliName = 'ابزار ''برقي'''"))
                      .toInt(),
                  3);
 
-        call(*c, QStringLiteral("InsertUpdateStGroup"), {7, QString(), true});
+        call(*c, QStringLiteral("InsertUpdateStGroup"), {7, QString(), true, QString()});
         QCOMPARE(m_f.rows(group), QList<QVariantList>());
         QCOMPARE(m_f.rows(details), QList<QVariantList>());
 
@@ -260,7 +261,8 @@ private slots:
         m_f.rows(
             QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName) VALUES (1601, 8, 'x')"));
         QVERIFY(!serverDetail([&] {
-                     call(*c, QStringLiteral("InsertUpdateStGroup"), {8, QStringLiteral("رنگ"), false});
+                     call(*c, QStringLiteral("InsertUpdateStGroup"),
+                          {8, QStringLiteral("رنگ"), false, QString()});
                  }).isEmpty());
         QCOMPARE(m_f.rows(group), QList<QVariantList>());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Tafzili WHERE TafziliNo = 8")).toInt(), 1);

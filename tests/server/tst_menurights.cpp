@@ -376,10 +376,16 @@ private slots:
         const QList<Row> voucher = twoRowVoucher();
         QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
         auto admin = m_f.login(1);
-        admin->request(statementRequest("exec", QStringLiteral("SaveAccessLevel"),
-                                        {{QStringLiteral("Access1"), everyMenuForbidden()},
-                                         {QStringLiteral("Access2"), QString("")},
-                                         {QStringLiteral("Level"), 3}}));
+        QCborMap level{{QStringLiteral("AccessLevel"), 3},
+                       {QStringLiteral("AccessName"), QCborValue(nullptr)},
+                       {QStringLiteral("Access1"), QString()},
+                       {QStringLiteral("Access2"), QString()}};
+        QCborMap forbidden{{QStringLiteral("Access1"), everyMenuForbidden()}};
+        const QCborMap applied = admin->request(
+            applyRequest(QStringLiteral("ALDSP1"), {QCborMap{{QStringLiteral("op"), QStringLiteral("upd")},
+                                                             {QStringLiteral("old"), level},
+                                                             {QStringLiteral("new"), forbidden}}}));
+        QCOMPARE(applied.value(QLatin1String("errors")).toArray().size(), 0);
         QCOMPARE(serverDetail([&] { saveCatch(*c, voucher); }), menuRightRefusal());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
     }

@@ -172,7 +172,7 @@ void TstOpIndex::signatures_data()
     QTest::newRow("NewCustomer") << "NewCustomer" << 4 << "tcttttti"
                                  << "Rv i"
                                  << "CName";
-    QTest::newRow("SaveCustomer: Gender 8-bit, Cost money text") << "SaveCustomer" << 920 << "ittctttt"
+    QTest::newRow("SaveCustomer: Gender 8-bit, Cost money text") << "SaveCustomer" << 920 << "ittcttttttctttt"
                                                                  << ""
                                                                  << "CID";
     QTest::newRow("GetFactorProperties") << "GetFactorProperties" << 73 << "otototobobobobobobobobobot"

@@ -38,7 +38,8 @@ class TstParties : public QObject
     // A party group 3 with its own account group; answers the account group.
     int group(WireClient &c)
     {
-        call(c, QStringLiteral("InsertUpdateCustGroup"), {3, QStringLiteral("عمده"), 77, false, 5});
+        call(c, QStringLiteral("InsertUpdateCustGroup"),
+             {3, QStringLiteral("عمده"), 77, false, 5, QString(), 0, 0});
         return m_f.value(QStringLiteral("SELECT Coll FROM CustGroup WHERE CGID = 3")).toInt();
     }
 
@@ -55,6 +56,18 @@ class TstParties : public QObject
         return {name, 1, QStringLiteral("021"), QStringLiteral("تهران"), QStringLiteral("م"), cost, code, 3};
     }
     int m_codes = 0;
+    // The details of the first party newCustomer adds (code C1), as a window
+    // read them: the Loaded arguments of SaveCustomer.
+    static QVariantList loadedParty(const QString &name, const QString &code = QStringLiteral("C1"))
+    {
+        return {code,
+                name,
+                1,
+                QStringLiteral("021"),
+                QStringLiteral("تهران"),
+                QStringLiteral("م"),
+                QStringLiteral("0")};
+    }
 
     // A catalogue statement through the command-text provider: the rows of a
     // read, the number of changed rows of a write.
@@ -183,18 +196,21 @@ private slots:
 
     // Two operators ask whether a party exists, both hear it does not, and
     // both add it at once: one party is added with its ledger account, the
-    // other call is refused with the new-party window's own message.
-    void oneOfTwoAddsAtOnce_data()
+    // other call is refused with the new-party window's own message. Two
+    // parties of their own names and codes, both windows having shown the
+    // same next number, each get a number and a ledger account of their own.
+    void twoPartyAddsAtOnce_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("refusal");
+        QTest::newRow("two parties") << QStringList{"رضا", "علي"} << QStringList{"10", "11"} << QString();
         QTest::newRow("one name") << QStringList{"رضا", "رضا"} << QStringList{"10", "11"}
                                   << u"طرف حساب مورد نظر موجود است"_s;
         QTest::newRow("one code") << QStringList{"رضا", "علي"} << QStringList{"10", "10"}
                                   << u"کد مورد نظر هم اکنون موجود است"_s;
     }
-    void oneOfTwoAddsAtOnce()
+    void twoPartyAddsAtOnce()
     {
         QFETCH(QStringList, names);
         QFETCH(QStringList, codes);
@@ -202,7 +218,8 @@ private slots:
         const int coll = group(*m_f.login(1));
         std::barrier asked(2);
         std::mutex mutex;
-        QStringList answers; // each a CID or a refusal
+        QStringList answers;  // each a CID or a refusal
+        QList<int> nextShown; // the next number each window showed
         std::vector<std::thread> sessions;
         for (int t = 0; t < 2; ++t)
             sessions.emplace_back([&, t] {
@@ -210,6 +227,11 @@ private slots:
                 try {
                     auto c = m_f.login(t + 1);
                     const int listed = call(*c, QStringLiteral("CustomerNameExist"), {names.at(t)}).toInt();
+                    const int shown = call(*c, QStringLiteral("NextCID")).toInt();
+                    {
+                        std::lock_guard lock(mutex);
+                        nextShown << shown;
+                    }
                     asked.arrive_and_wait();
                     answer = listed != 0 ? u"listed"_s : serverMessage([&] {
                         call(*c, QStringLiteral("NewCustomer"), partyArgs(names.at(t), codes.at(t)));
@@ -224,13 +246,19 @@ private slots:
             t.join();
         answers.sort();
         QCOMPARE(answers, (QStringList{QString(), refusal}));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID > 1")).toInt(), 1);
+        QCOMPARE(nextShown, (QList<int>{2, 2}));
+        const int added = refusal.isEmpty() ? 2 : 1;
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CID > 1")).toInt(), added);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT c.CName, c.Code FROM Customers c JOIN Moien m "
                                          "ON m.Moien = c.MoienNo AND m.MoienName = c.CName WHERE m.Coll = ?"),
                           {coll})
                      .size(),
-                 1);
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Coll = ?"), {coll}).toInt(), 1);
+                 added);
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT COUNT(DISTINCT MoienNo) FROM Customers WHERE CID > 1")).toInt(),
+            added);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Coll = ?"), {coll}).toInt(),
+                 added);
     }
 
     void deleteCustomerOnlyWithoutVouchers()
@@ -240,20 +268,24 @@ private slots:
         newCustomer(*c, QStringLiteral("الف"));
         newCustomer(*c, QStringLiteral("ب"));
         voucher(1, {{coll * 100 + 1, 500}, {1001, -500}});
-        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {2}); }),
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("DeleteCustomer"), QVariantList{2} + loadedParty(u"الف"_s));
+                 }),
                  QStringLiteral("اين طرف حساب در سند شماره 1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد."));
-        call(*c, QStringLiteral("DeleteCustomer"), {3});
+        call(*c, QStringLiteral("DeleteCustomer"), QVariantList{3} + loadedParty(u"ب"_s, u"C2"_s));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CID FROM Customers WHERE CID > 1")),
                  (QList<QVariantList>{{2}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Moien FROM Moien WHERE Coll = ?"), {coll}),
                  (QList<QVariantList>{{coll * 100 + 1}}));
         // The group stays while a ledger account stands under it.
         QVERIFY(serverMessage([&] {
-                    call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QString(), 0, true, 0});
+                    call(*c, QStringLiteral("InsertUpdateCustGroup"),
+                         {3, QString(), 0, true, 0, QString(), 0, 0});
                 }).startsWith(QStringLiteral("طرف حسابهاي اين گروه در دفتر حساب دارند")));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CustGroup WHERE CGID = 3")).toInt(), 1);
         // Renamed: the account group with it.
-        call(*c, QStringLiteral("InsertUpdateCustGroup"), {3, QStringLiteral("خرده"), 78, false, 9});
+        call(*c, QStringLiteral("InsertUpdateCustGroup"),
+             {3, QStringLiteral("خرده"), 78, false, 9, QString(), 0, 0});
         QCOMPARE(m_f.rows(QStringLiteral("SELECT CollName, Code FROM Coll WHERE Coll = ?"), {coll}),
                  (QList<QVariantList>{{QStringLiteral("خرده"), 78}}));
     }
@@ -302,7 +334,8 @@ private slots:
                          .replace(u"{cid}"_s, QString::number(cid))
                          .replace(u"{moien}"_s, QString::number(moien)));
         QCOMPARE(first(*c, "PartyInUse", {{"MoienNo", moien}, {"CID", cid}}).isValid(), !named.isEmpty());
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("DeleteCustomer"), {cid}); });
+        const QString message = serverMessage(
+            [&] { call(*c, QStringLiteral("DeleteCustomer"), QVariantList{cid} + loadedParty(u"الف"_s)); });
         if (named.isEmpty())
             QCOMPARE(message, QString());
         else
@@ -484,15 +517,11 @@ private slots:
         const int coll = group(*c);
         newCustomer(*c, QStringLiteral("الف"));
         const int moien = coll * 100 + 1;
-        const QVariantList save{2,
-                                QStringLiteral("15"),
-                                QStringLiteral("A'B"),
-                                2,
-                                QStringLiteral("09"),
-                                QStringLiteral("x"),
-                                QStringLiteral("y"),
-                                QStringLiteral("2500000000")};
-        call(*c, QStringLiteral("SaveCustomer"), save);
+        const QVariantList saved{QStringLiteral("15"),        QStringLiteral("A'B"), 2,
+                                 QStringLiteral("09"),        QStringLiteral("x"),   QStringLiteral("y"),
+                                 QStringLiteral("2500000000")};
+        call(*c, QStringLiteral("SaveCustomer"),
+             QVariantList{2} + saved + loadedParty(QStringLiteral("الف")));
         QCOMPARE(
             m_f.rows(QStringLiteral("SELECT Code, CName, Gender, TelNo, Address, MName, ValidateNo, "
                                     "MoienNo, CGID FROM Customers WHERE CID = 2")),
@@ -503,7 +532,7 @@ private slots:
 
         m_f.rows(QStringLiteral("CREATE TRIGGER NoRename BEFORE UPDATE ON Moien BEGIN "
                                 "SELECT RAISE(ABORT, 'ledger locked'); END"));
-        QVariantList again = save;
+        QVariantList again = QVariantList{2} + saved + saved;
         again[2] = QStringLiteral("ج");
         QVERIFY(serverDetail([&] {
                     call(*c, QStringLiteral("SaveCustomer"), again);
@@ -512,9 +541,70 @@ private slots:
                  QStringLiteral("A'B"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MoienName FROM Moien WHERE Moien = ?"), {moien}).toString(),
                  QStringLiteral("A'B"));
-        QVERIFY(!serverDetail([&] {
-                     call(*c, QStringLiteral("SaveCustomer"), {99, "", "n", 0, "", "", "", "0"});
-                 }).isEmpty());
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("SaveCustomer"),
+                          QVariantList{99, "", "n", 0, "", "", "", "0"} + loadedParty(QStringLiteral("n")));
+                 }),
+                 u"طرف حساب شماره 99 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره بخوانيد، "
+                 u"امکان ثبت وجود ندارد."_s);
+    }
+
+    // A party's change or deletion is made only over the party as the window
+    // read it: changed by another operator in between, both are refused in
+    // Persian and the party stays as the other left it; deleted in between,
+    // the change is refused and the deletion has nothing left to do.
+    void saveOrDeleteCustomerOverAnotherChange_data()
+    {
+        // B's save changes one detail of the loaded party (Code, CName,
+        // Gender, Tel, Addr, Moarref, Cost by position); -1 deletes it.
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("refusal");
+        const QString changed =
+            u"طرف حساب شماره 2 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را "
+            u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s;
+        QTest::newRow("code") << 0 << QVariant(u"C7"_s) << changed;
+        QTest::newRow("name, letters of another case") << 1 << QVariant(u"Ali"_s) << changed;
+        QTest::newRow("gender") << 2 << QVariant(2) << changed;
+        QTest::newRow("telephone") << 3 << QVariant(u"026"_s) << changed;
+        QTest::newRow("introducer") << 5 << QVariant(u"ن"_s) << changed;
+        QTest::newRow("credit limit") << 6 << QVariant(u"900"_s) << changed;
+        QTest::newRow("deleted")
+            << -1 << QVariant()
+            << u"طرف حساب شماره 2 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را "
+               u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s;
+    }
+    void saveOrDeleteCustomerOverAnotherChange()
+    {
+        QFETCH(int, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, refusal);
+        auto a = m_f.login(1);
+        auto b = m_f.login(2);
+        group(*a);
+        newCustomer(*a, QStringLiteral("ali"));
+        // A and B read party 2 as it is now; B saves a change or deletes it.
+        const QVariantList loaded = loadedParty(QStringLiteral("ali"));
+        if (field < 0) {
+            call(*b, QStringLiteral("DeleteCustomer"), QVariantList{2} + loaded);
+        } else {
+            QVariantList changed = loaded;
+            changed[field] = value;
+            call(*b, QStringLiteral("SaveCustomer"), QVariantList{2} + changed + loaded);
+        }
+        const QList<QVariantList> before = m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID"));
+        const QList<QVariantList> accounts = m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien"));
+        QCOMPARE(serverMessage([&] {
+                     call(*a, QStringLiteral("SaveCustomer"),
+                          QVariantList{2, "C1", "Reza", 1, "021", "تهران", "م", "0"} + loaded);
+                 }),
+                 refusal);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien")), accounts);
+        QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("DeleteCustomer"), QVariantList{2} + loaded); }),
+                 field < 0 ? QString() : refusal);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien")), accounts);
     }
 
     // Party groups number on from the highest, whatever gaps lie below.
@@ -523,7 +613,8 @@ private slots:
         auto c = m_f.login(1);
         QCOMPARE(first(*c, "NextCustGroupNo").toInt(), 2);
         const int coll = group(*c);
-        call(*c, QStringLiteral("InsertUpdateCustGroup"), {4, QStringLiteral("بدهكاران"), 11, false, 0});
+        call(*c, QStringLiteral("InsertUpdateCustGroup"),
+             {4, QStringLiteral("بدهكاران"), 11, false, 0, QString(), 0, 0});
         QCOMPARE(first(*c, "NextCustGroupNo").toInt(), 5);
         QVERIFY(!first(*c, "CollHasMoien", {{"Coll", coll}}).isValid());
         newCustomer(*c, QStringLiteral("الف"));
@@ -541,14 +632,15 @@ private slots:
     // Two operators read the same next group number and each add a group
     // (the window sends an add as -1): two groups, each with its own name,
     // discount and accounts; the first one's account group is not renamed.
-    // A change names an existing number.
-    void twoGroupAddsAtOnce_data()
+    // A change names an existing number and carries the group as read: one
+    // over another operator's change or deletion is refused in Persian.
+    void twoGroupWindowsAtOnce_data()
     {
         QTest::addColumn<bool>("items");
         QTest::newRow("party groups") << false;
         QTest::newRow("item groups") << true;
     }
-    void twoGroupAddsAtOnce()
+    void twoGroupWindowsAtOnce()
     {
         QFETCH(bool, items);
         auto a = m_f.login(1);
@@ -558,7 +650,9 @@ private slots:
         QCOMPARE(first(*b, next).toInt(), shown);
         const QString op = items ? u"InsertUpdateStGroup"_s : u"InsertUpdateCustGroup"_s;
         const auto add = [&](WireClient &c, const QString &name, int discount) {
-            call(c, op, items ? QVariantList{-1, name, false} : QVariantList{-1, name, 11, false, discount});
+            call(c, op,
+                 items ? QVariantList{-1, name, false, QString()}
+                       : QVariantList{-1, name, 11, false, discount, QString(), 0, 0});
         };
         add(*a, u"عمده فروشان"_s, 10);
         add(*b, u"مشتريان ويژه"_s, 0);
@@ -575,18 +669,75 @@ private slots:
                                           {1601, shown + 1, u"مشتريان ويژه"_s},
                                           {5101, shown + 1, u"مشتريان ويژه"_s},
                                           {5201, shown + 1, u"مشتريان ويژه"_s}}));
-            call(*a, op, {shown, u"ابزار"_s, false});
+            call(*a, op, {shown, u"ابزار"_s, false, u"عمده فروشان"_s});
             QCOMPARE(m_f.value(u"SELECT GroupName FROM StGroups WHERE TafziliNo = ?"_s, {shown}).toString(),
                      u"ابزار"_s);
+            // B read the group before A renamed it: its rename and its
+            // deletion are refused and A's title stays.
+            const QString changed =
+                u"گروه كالاي %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را "
+                u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s.arg(shown);
+            QCOMPARE(serverMessage([&] {
+                         call(*b, op, {shown, u"رنگ"_s, false, u"عمده فروشان"_s});
+                     }),
+                     changed);
+            QCOMPARE(serverMessage([&] {
+                         call(*b, op, {shown, QString(), true, u"عمده فروشان"_s});
+                     }),
+                     changed);
+            QCOMPARE(
+                m_f.rows(u"SELECT GroupName FROM StGroups WHERE TafziliNo = ? UNION ALL SELECT TafziliName "
+                         "FROM Tafzili WHERE TafziliNo = ? AND MoienNo IN (1601, 5101, 5201)"_s,
+                         {shown, shown}),
+                (QList<QVariantList>{{u"ابزار"_s}, {u"ابزار"_s}, {u"ابزار"_s}, {u"ابزار"_s}}));
+            // A deletes the other group: B's rename does not bring it back.
+            call(*a, op, {shown + 1, QString(), true, u"مشتريان ويژه"_s});
+            QCOMPARE(serverMessage([&] {
+                         call(*b, op, {shown + 1, u"رنگ"_s, false, u"مشتريان ويژه"_s});
+                     }),
+                     u"گروه كالاي %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره بخوانيد، "
+                     u"امکان ثبت وجود ندارد."_s.arg(shown + 1));
+            QCOMPARE(
+                m_f.value(u"SELECT COUNT(*) FROM Tafzili WHERE TafziliNo = ? AND MoienNo IN (1601, 5101, "
+                          "5201)"_s,
+                          {shown + 1})
+                    .toInt(),
+                0);
         } else {
             QCOMPARE(m_f.rows(u"SELECT g.CGID, g.CGName, g.DarsadTakhfif, c.CollName FROM CustGroup g "
                               "JOIN Coll c ON c.Coll = g.Coll WHERE g.CGID >= ? ORDER BY g.CGID"_s,
                               {shown}),
                      (QList<QVariantList>{{shown, u"عمده فروشان"_s, 10, u"عمده فروشان"_s},
                                           {shown + 1, u"مشتريان ويژه"_s, 0, u"مشتريان ويژه"_s}}));
-            call(*a, op, {shown, u"عمده"_s, 11, false, 12});
+            call(*a, op, {shown, u"عمده"_s, 11, false, 12, u"عمده فروشان"_s, 11, 10});
             QCOMPARE(m_f.rows(u"SELECT CGName, DarsadTakhfif FROM CustGroup WHERE CGID = ?"_s, {shown}),
                      (QList<QVariantList>{{u"عمده"_s, 12}}));
+            // B read the group before A changed its discount: B's rename
+            // (with the discount B read) and B's deletion are refused, and
+            // A's discount stays.
+            const QString changed =
+                u"گروه طرف حساب %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را "
+                u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s.arg(shown);
+            QCOMPARE(serverMessage([&] {
+                         call(*b, op, {shown, u"عمده فروشان"_s, 21, false, 10, u"عمده فروشان"_s, 11, 10});
+                     }),
+                     changed);
+            QCOMPARE(serverMessage([&] {
+                         call(*b, op, {shown, QString(), 0, true, 0, u"عمده فروشان"_s, 11, 10});
+                     }),
+                     changed);
+            QCOMPARE(m_f.rows(u"SELECT g.CGName, g.DarsadTakhfif, c.CollName, c.Code FROM CustGroup g "
+                              "JOIN Coll c ON c.Coll = g.Coll WHERE g.CGID = ?"_s,
+                              {shown}),
+                     (QList<QVariantList>{{u"عمده"_s, 12, u"عمده"_s, 11}}));
+            // A deletes the other group: B's change does not bring it back.
+            call(*a, op, {shown + 1, QString(), 0, true, 0, u"مشتريان ويژه"_s, 11, 0});
+            QCOMPARE(serverMessage([&] {
+                         call(*b, op, {shown + 1, u"ويژه"_s, 11, false, 5, u"مشتريان ويژه"_s, 11, 0});
+                     }),
+                     u"گروه طرف حساب %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
+                     u"بخوانيد، امکان ثبت وجود ندارد."_s.arg(shown + 1));
+            QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM CustGroup WHERE CGID = ?"_s, {shown + 1}).toInt(), 0);
         }
     }
 
@@ -604,7 +755,7 @@ private slots:
         m_f.rows(QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode) "
                                 "VALUES (5101, 8, 'x', '8')"));
         QCOMPARE(first(*c, "NextStGroupNo").toInt(), 9);
-        call(*c, QStringLiteral("InsertUpdateStGroup"), {9, QStringLiteral("Tools"), false});
+        call(*c, QStringLiteral("InsertUpdateStGroup"), {9, QStringLiteral("Tools"), false, QString()});
         QCOMPARE(m_f.rows(QStringLiteral("SELECT MoienNo FROM Tafzili WHERE TafziliNo = 9 ORDER BY MoienNo")),
                  (QList<QVariantList>{{1601}, {5101}, {5201}}));
         QCOMPARE(first(*c, "NextStGroupNo").toInt(), 10);
@@ -828,12 +979,14 @@ private slots:
         };
         check("NewCustomer", [&] { newCustomer(*c, QStringLiteral("الف")); });
         check("SaveCustomer", [&] {
-            call(*c, QStringLiteral("SaveCustomer"), {2, "", "n", 0, "", "", "", "0"});
+            call(*c, QStringLiteral("SaveCustomer"),
+                 QVariantList{2, "", "n", 0, "", "", "", "0"} + loadedParty(QStringLiteral("n")));
         });
-        check("DeleteCustomer", [&] { call(*c, QStringLiteral("DeleteCustomer"), {99}); });
+        check("DeleteCustomer",
+              [&] { call(*c, QStringLiteral("DeleteCustomer"), QVariantList{99} + loadedParty(u"n"_s)); });
         check("InsertUpdateCustGroup", [&] { group(*c); });
         check("InsertUpdateStGroup", [&] {
-            call(*c, QStringLiteral("InsertUpdateStGroup"), {5, QStringLiteral("g"), false});
+            call(*c, QStringLiteral("InsertUpdateStGroup"), {5, QStringLiteral("g"), false, QString()});
         });
         check("NewBank", [&] { bankWithAccount(*c); });
         QVariantList upd{1,

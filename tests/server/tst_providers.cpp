@@ -35,6 +35,7 @@
 #include <memory>
 
 using namespace korvalis;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -921,6 +922,175 @@ private slots:
         QCOMPARE(sql("SELECT count(*) FROM Tel WHERE Name = 'رضا'").toInt(), othersWritten ? 0 : 1);
         sql("DELETE FROM Tel");
         sql("INSERT INTO Tel (Name, Tel) VALUES ('حسن', '0212'), ('حسين', '0213'), ('رضا', '0214')");
+    }
+
+    // The row of `key` = id as a provider serves it, by column name.
+    static QCborMap servedRow(WireClient &c, const QString &prov, const QString &key, int id)
+    {
+        const QCborMap packet = fetch(c, prov);
+        const QStringList names = columnNames(packet);
+        for (const QCborValue &r : rows(packet)) {
+            QCborMap values;
+            for (qsizetype i = 0; i < names.size(); ++i)
+                values.insert(names.at(i), r.toArray().at(i));
+            if (values.value(key).toInteger() == id)
+                return values;
+        }
+        return {};
+    }
+
+    // Two administrators (ADMIN and REZA) on rows of their own: operator 7,
+    // item 51 and access level 9, removed again when `f` returns.
+    void withTwoAdministrators(const std::function<void(WireClient &, WireClient &)> &f)
+    {
+        sql("INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+            "VALUES (8, 'REZA', ?, 'رضا', 'رضايي', 1)",
+            {GetPassword1(QStringLiteral("REZA"), QStringLiteral("PW8"))});
+        sql("INSERT INTO Operators (UserID, NicName, FirstName, LastName, AccessLevel) "
+            "VALUES (7, 'TEMP', 'تقي', 'تقوي', 2)");
+        sql("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Unit2, Div1, SelPrice, Kind, SVisible) "
+            "VALUES (51, 'پيچ', 'M6', 'عدد', 'بسته', 10, 1000, 1, 1)");
+        sql("INSERT INTO AccessLevel (AccessLevel, AccessName, Access1, Access2) VALUES (9, 'انبار', '', "
+            "'')");
+        const auto cleanUp = qScopeGuard([this] {
+            sql("DELETE FROM Operators WHERE UserID IN (7, 8)");
+            sql("DELETE FROM Storage WHERE ItemID = 51");
+            sql("DELETE FROM AccessLevel WHERE AccessLevel IN (9, 10)");
+            sql("DELETE FROM StorageAccess WHERE AccessLevel = 9");
+        });
+        auto a = connect();
+        auto b = connect();
+        QCOMPARE(login(*a, "ADMIN", "secret"), 1);
+        QCOMPARE(login(*b, "REZA", "PW8"), 8);
+        f(*a, *b);
+    }
+
+    // A row one connection read and another changed since: the first one's
+    // edit is refused in Persian and the row stays as the other left it. A
+    // change the server makes by itself (an operator's presence and last
+    // choices, an item's running mean cost) raises no alarm.
+    void editOverAnotherChange_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QCborMap>("other"); // the other administrator's edit; empty: none
+        QTest::addColumn<QString>("server"); // the server's own change meanwhile; empty: none
+        QTest::addColumn<QCborMap>("edit");  // the first administrator's edit
+        QTest::addColumn<bool>("applied");
+        const QCborMap levelNine{{u"AccessLevel"_s, 9}};
+        QTest::newRow("operator's name over another's change of its name")
+            << "OperatorsDSP1"
+            << "UserID" << 7 << QCborMap{{u"LastName"_s, u"باقري"_s}} << QString()
+            << QCborMap{{u"FirstName"_s, u"علي"_s}} << false;
+        QTest::newRow("operator's level over another's change of its level")
+            << "OperatorsDSP1"
+            << "UserID" << 7 << levelNine << QString() << QCborMap{{u"AccessLevel"_s, 1}} << false;
+        QTest::newRow("operator's level while it logged in and chose an account")
+            << "OperatorsDSP1"
+            << "UserID" << 7 << QCborMap()
+            << "UPDATE Operators SET Connected = 1, ConnectTime = '2026-06-05 10:00:00', LastStorage = 2, "
+               "LastHesab = 1101, LastTafzili = 1, UseMessage = 'خوانده' WHERE UserID = 7"
+            << levelNine << true;
+        QTest::newRow("item's price over another's change of its price")
+            << "StorageDSP1"
+            << "ItemID" << 51 << QCborMap{{u"SelPrice"_s, 1200}} << QString()
+            << QCborMap{{u"SelPrice"_s, 1500}} << false;
+        QTest::newRow("item's model over another's change of its unit")
+            << "StorageDSP1"
+            << "ItemID" << 51 << QCborMap{{u"Unit2"_s, u"جعبه"_s}} << QString()
+            << QCborMap{{u"Model"_s, u"M8"_s}} << false;
+        QTest::newRow("item's price after a purchase moved its mean cost")
+            << "StorageDSP1"
+            << "ItemID" << 51 << QCborMap() << "UPDATE Storage SET MidP = 12.5, PNum = 4 WHERE ItemID = 51"
+            << QCborMap{{u"SelPrice"_s, 1500}} << true;
+        QTest::newRow("level's rights over another's change of its rights")
+            << "ALDSP1"
+            << "AccessLevel" << 9 << QCborMap{{u"Access1"_s, u"0101"_s}} << QString()
+            << QCborMap{{u"Access1"_s, u"0202"_s}, {u"AccessName"_s, u"فروش"_s}} << false;
+        QTest::newRow("level's name over another's change of its name")
+            << "ALDSP1"
+            << "AccessLevel" << 9 << QCborMap{{u"AccessName"_s, u"انبار دار"_s}} << QString()
+            << QCborMap{{u"AccessName"_s, u"انبار ها"_s}} << false;
+    }
+    void editOverAnotherChange()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, key);
+        QFETCH(int, id);
+        QFETCH(QCborMap, other);
+        QFETCH(QString, server);
+        QFETCH(QCborMap, edit);
+        QFETCH(bool, applied);
+        withTwoAdministrators([&](WireClient &a, WireClient &b) {
+            const QCborMap read = servedRow(a, provider, key, id);
+            QVERIFY(!read.isEmpty());
+            if (!other.isEmpty()) {
+                const QCborMap reply =
+                    apply(b, provider, 0, {deltaRow("upd", servedRow(b, provider, key, id), other)});
+                QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 0);
+            }
+            if (!server.isEmpty())
+                sql(server);
+            const QCborMap before = servedRow(b, provider, key, id);
+            const QCborMap reply = apply(a, provider, 0, {deltaRow("upd", read, edit)});
+            const QCborMap after = servedRow(b, provider, key, id);
+            if (applied) {
+                QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 0);
+                QCborMap expected = before;
+                for (auto it = edit.constBegin(); it != edit.constEnd(); ++it)
+                    expected.insert(it.key(), it.value());
+                QCOMPARE(after, expected);
+            } else {
+                QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 1);
+                const QCborMap error = reply.value(QLatin1String("errors")).toArray().at(0).toMap();
+                QCOMPARE(error.value(QLatin1String("msg")).toString(),
+                         serverMessageText(ServerMessage::RowChanged));
+                QCOMPARE(after, before);
+            }
+        });
+    }
+
+    // Two administrators adding a row of one number at once (each chose it
+    // from what it had read): the second add is refused in Persian and the
+    // first one's row stays.
+    void twoAddsOfOneNumber_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QCborMap>("first");
+        QTest::addColumn<QCborMap>("second");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("access level")
+            << "ALDSP1" << QCborMap{{u"AccessLevel"_s, 10}, {u"AccessName"_s, u"صندوق"_s}}
+            << QCborMap{{u"AccessLevel"_s, 10}, {u"AccessName"_s, u"حسابداري"_s}}
+            << "SELECT group_concat(AccessName) FROM AccessLevel WHERE AccessLevel = 10" << u"صندوق"_s;
+        QTest::newRow("a storage of a level")
+            << "StorageAccessDSP1" << QCborMap{{u"AccessLevel"_s, 9}, {u"StorageNo"_s, 2}}
+            << QCborMap{{u"AccessLevel"_s, 9}, {u"StorageNo"_s, 2}}
+            << "SELECT group_concat(StorageNo) FROM StorageAccess WHERE AccessLevel = 9" << u"2"_s;
+    }
+    void twoAddsOfOneNumber()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QCborMap, first);
+        QFETCH(QCborMap, second);
+        QFETCH(QString, check);
+        QFETCH(QString, expected);
+        withTwoAdministrators([&](WireClient &a, WireClient &b) {
+            fetch(a, provider);
+            fetch(b, provider);
+            QCOMPARE(
+                apply(a, provider, 0, {deltaRow("ins", {}, first)}).value(QLatin1String("count")).toInteger(),
+                0);
+            const QCborMap reply = apply(b, provider, 0, {deltaRow("ins", {}, second)});
+            QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 1);
+            const QCborMap error = reply.value(QLatin1String("errors")).toArray().at(0).toMap();
+            QCOMPARE(error.value(QLatin1String("msg")).toString(),
+                     serverMessageText(ServerMessage::RowAddedMeanwhile));
+            QCOMPARE(error.value(QLatin1String("srv")).toInteger(), int(ServerMessage::RowAddedMeanwhile));
+            QCOMPARE(sql(check).toString(), expected);
+        });
     }
 
     void applyRowFaults()

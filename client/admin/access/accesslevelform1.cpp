@@ -200,27 +200,30 @@ void TAccessLevelForm1::BitBtn1Click()
             MB->ShowMessage(kTooMany.arg(kMaxMenuCodes));
         return;
     }
+    // The name and the forbidden codes go in the level's one row, applied
+    // over the level as this window read it: a level another administrator
+    // changed since is refused, and the levels are read again.
     ClientDataSet *al = DM1->AL;
-    if (al->Locate(QStringLiteral("AccessLevel"), level)) {
-        al->Edit();
-        al->FieldByName(QStringLiteral("AccessName")).setAsString(ui->Edit1->text());
-        al->Post();
-    }
-    if (al->ChangeCount() > 0 && al->ApplyUpdates(0) > 0)
-        throw ServerError(QStringLiteral("server"), al->UpdateErrors().first().failure);
-    ClientDataSet *st = DM1->ClientDataSet1;
-    st->Close();
-    st->setCommandText(QStringLiteral("SaveAccessLevel"));
-    st->ParamByName(QStringLiteral("Access1")).setValue(m_codes.left(200));
-    st->ParamByName(QStringLiteral("Access2")).setValue(m_codes.mid(200, 200));
-    st->ParamByName(QStringLiteral("Level")).setValue(level.toInt());
-    st->Execute();
+    const QString keep = m_codes;
+    const bool saved = saveGuarded(
+        [&] {
+            if (al->Locate(QStringLiteral("AccessLevel"), level)) {
+                al->Edit();
+                al->FieldByName(QStringLiteral("AccessName")).setAsString(ui->Edit1->text());
+                al->FieldByName(QStringLiteral("Access1")).setAsString(m_codes.left(200));
+                al->FieldByName(QStringLiteral("Access2")).setAsString(m_codes.mid(200, 200));
+                al->Post();
+            }
+            if (al->ChangeCount() > 0 && al->ApplyUpdates(0) > 0)
+                throw ServerError(QStringLiteral("server"), al->UpdateErrors().first().failure);
+        },
+        [al] { al->CancelUpdates(); });
     try {
-        const QString keep = m_codes;
         al->Close();
         al->Open();
         loadLevels();
-        m_codes = keep;
+        if (saved)
+            m_codes = keep;
     } catch (const std::exception &e) {
         AddException(QString::fromUtf8(e.what()));
     }

@@ -5,7 +5,6 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
-#include "common/core/errorlog.h"
 #include "common/ui/tmb.h"
 #include "platform/core/wire/client.h"
 #include "ui_modifyuserform1.h"
@@ -219,13 +218,10 @@ void TModifyUserForm1::BitBtn1Click()
     }
     if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
-    try {
-        save();
-    } catch (const std::exception &e) {
-        AddException(QString::fromUtf8(e.what()));
-        ClientCreateError(ClientMessage::CannotSave);
-        return;
-    }
+    // A refusal of the server (an operator another administrator changed
+    // since the list was read, a user name taken) is told in its words; the
+    // list is read again either way, to show the operators as stored.
+    saveGuarded([this] { save(); }, [this] { m_list->CancelUpdates(); });
     FormShow();
 }
 

@@ -10,6 +10,7 @@
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/core/wire/client.h"
 #include "ui_itemmodifyform1.h"
 
 #include <QAction>
@@ -313,9 +314,20 @@ void TItemModifyForm1::BitBtn3Click()
     saveGuarded(
         [this] {
             if (m_items->ChangeCount() > 0 && m_items->ApplyUpdates(-1) > 0)
-                ClientCreateError(ClientMessage::SomeChangesRefused);
+                refusedItems();
         },
         {}, ClientMessage::FillEverything);
+}
+
+// The items the server did not change stay pending; the operator is told
+// why the first was refused where the server said (another operator changed
+// the item since the list was read), else that some were refused.
+void TItemModifyForm1::refusedItems()
+{
+    const wire::Failure &failure = m_items->UpdateErrors().first().failure;
+    if (failure.server > 0)
+        throw ServerError(QStringLiteral("server"), failure);
+    ClientCreateError(ClientMessage::SomeChangesRefused);
 }
 
 void TItemModifyForm1::BitBtn4Click()
@@ -386,7 +398,7 @@ void TItemModifyForm1::setVisibleMark(bool visible)
     m_items->Post();
     saveGuarded([this] {
         if (m_items->ApplyUpdates(-1) > 0)
-            ClientCreateError(ClientMessage::SomeChangesRefused);
+            refusedItems();
     });
     loadEdits();
 }

@@ -59,6 +59,9 @@ private:
     // Checks every changed item; shows the first failure on its item. True
     // when all pass.
     bool changedItemsPass();
+    // After an apply that left items unchanged: throws the server's reason
+    // for the first, or shows that some were refused.
+    void refusedItems();
     void applyFilter();
     void setPriceMode(bool on);
     void search();

@@ -14,9 +14,14 @@ namespace {
 
 const QString kNumber = QStringLiteral("TafziliNo");
 
-void storeGroup(int number, const QString &name, bool remove)
+// The title the list read goes with a change or a deletion (empty with an
+// add).
+void storeGroup(int number, const QString &name, bool remove, const QString &loadedName)
 {
-    DM1->call(u"InsertUpdateStGroup", {{u"TafziliNo", number}, {u"GroupName", name}, {u"Delete", remove}});
+    DM1->call(u"InsertUpdateStGroup", {{u"TafziliNo", number},
+                                       {u"GroupName", name},
+                                       {u"Delete", remove},
+                                       {u"LoadedGroupName", loadedName}});
 }
 
 } // namespace
@@ -30,13 +35,21 @@ TStGroupForm1::TStGroupForm1(QWidget *parent) : TGroupForm(parent), ui(std::make
                  .filterField = kNumber,
                  .filterKey = "TafziliNo",
                  .columns = {{"TafziliNo", u"كد", 60}, {"GroupName", u"عنوان گروه", 300}},
-                 .clearEntry = [this] { ui->Edit1->clear(); },
-                 .loadEntry = [this] { ui->Edit1->setText(current(QStringLiteral("GroupName")).toString()); },
+                 .clearEntry =
+                     [this] {
+                         m_loadedName.clear();
+                         ui->Edit1->clear();
+                     },
+                 .loadEntry =
+                     [this] {
+                         m_loadedName = current(QStringLiteral("GroupName")).toString();
+                         ui->Edit1->setText(m_loadedName);
+                     },
                  .entryCheck = [this] { return firstFailingStGroupCheck(entry()); },
                  .storeEntry =
                      [this] {
                          const StGroupEntry e = entry();
-                         storeGroup(e.TafziliNo, e.GroupName, false);
+                         storeGroup(e.TafziliNo, e.GroupName, false, m_loadedName);
                      },
                  .currentDeletable =
                      [this] {
@@ -45,7 +58,11 @@ TStGroupForm1::TStGroupForm1(QWidget *parent) : TGroupForm(parent), ui(std::make
                              number,
                              statementValue(QStringLiteral("StGroupUsed"), {{kNumber, number}}).isValid());
                      },
-                 .deleteCurrent = [this] { storeGroup(current(kNumber).toInt(), QString(), true); }});
+                 .deleteCurrent =
+                     [this] {
+                         storeGroup(current(kNumber).toInt(), QString(), true,
+                                    current(QStringLiteral("GroupName")).toString());
+                     }});
 }
 
 TStGroupForm1::~TStGroupForm1() = default;

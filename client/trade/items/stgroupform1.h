@@ -33,6 +33,9 @@ public:
 
 private:
     StGroupEntry entry() const; // the group the entry panel holds
+    // The title of the group the entry panel changes, as the list read it
+    // (empty for a new group): the server saves only over that.
+    QString m_loadedName;
 };
 
 } // namespace korvalis

@@ -15,13 +15,19 @@ namespace {
 const QString kNumber = QStringLiteral("CGID");
 const QString kColl = QStringLiteral("Coll");
 
-void storeGroup(const CustGroupEntry &e, bool remove)
+// The group as the list read it goes with a change or a deletion (an
+// empty title with an add).
+void storeGroup(const CustGroupEntry &e, bool remove, const QString &loadedName, int loadedCode,
+                int loadedDiscount)
 {
     DM1->call(u"InsertUpdateCustGroup", {{u"CGID", e.CGID},
                                          {u"CGName", e.CGName},
                                          {u"Code", remove ? 0 : custGroupCode(e.debtor)},
                                          {u"Delete", remove},
-                                         {u"DTakhfif", discountPercent(e.DarsadTakhfif)}});
+                                         {u"DTakhfif", discountPercent(e.DarsadTakhfif)},
+                                         {u"LoadedCGName", loadedName},
+                                         {u"LoadedCode", loadedCode},
+                                         {u"LoadedDTakhfif", loadedDiscount}});
 }
 
 } // namespace
@@ -39,12 +45,18 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
          .columns = {{"CGID", u"كد", 60}, {"CGName", u"عنوان گروه", 240}, {"DarsadTakhfif", u"درصد تخفيف"}},
          .clearEntry =
              [this] {
+                 m_loadedName.clear();
+                 m_loadedCode = 0;
+                 m_loadedDiscount = 0;
                  ui->Edit1->clear();
                  ui->Edit3->setText(QStringLiteral("0"));
                  ui->RadioButton2->setChecked(true);
              },
          .loadEntry =
              [this] {
+                 m_loadedName = current(QStringLiteral("CGName")).toString();
+                 m_loadedCode = current(QStringLiteral("Code")).toInt();
+                 m_loadedDiscount = current(QStringLiteral("DarsadTakhfif")).toInt();
                  ui->Edit1->setText(current(QStringLiteral("CGName")).toString());
                  (current(QStringLiteral("Code")).toInt() == custGroupCode(true) ? ui->RadioButton1
                                                                                  : ui->RadioButton2)
@@ -52,7 +64,7 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
                  ui->Edit3->setText(current(QStringLiteral("DarsadTakhfif")).toString());
              },
          .entryCheck = [this] { return firstFailingCustGroupCheck(entry()); },
-         .storeEntry = [this] { storeGroup(entry(), false); },
+         .storeEntry = [this] { storeGroup(entry(), false, m_loadedName, m_loadedCode, m_loadedDiscount); },
          .currentDeletable =
              [this] {
                  return !statementValue(QStringLiteral("CollHasMoien"), {{kColl, current(kColl).toInt()}})
@@ -62,7 +74,9 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
              [this] {
                  CustGroupEntry group;
                  group.CGID = current(kNumber).toInt();
-                 storeGroup(group, true);
+                 storeGroup(group, true, current(QStringLiteral("CGName")).toString(),
+                            current(QStringLiteral("Code")).toInt(),
+                            current(QStringLiteral("DarsadTakhfif")).toInt());
              }});
     connect(ui->Edit3, &QLineEdit::editingFinished, this, [this] { TMB::CheckNum(ui->Edit3); });
 }

@@ -33,6 +33,11 @@ public:
 
 private:
     CustGroupEntry entry() const; // the group the entry panel holds
+    // The group the entry panel changes, as the list read it (an empty
+    // title for a new group): the server saves only over that.
+    QString m_loadedName;
+    int m_loadedCode = 0;
+    int m_loadedDiscount = 0;
 };
 
 } // namespace korvalis

@@ -196,6 +196,7 @@ void TModifyCustomerForm1::BitBtn3Click()
         ClientCreateError(*failed.message);
         focus(failed.field);
     }
+    const LoadedPartyArgs loaded = saveParty ? loadedParty() : LoadedPartyArgs{};
     // The marks go first: the list's old values must still match the row
     // the party's own save then changes.
     const bool saved = saveGuarded(
@@ -210,14 +211,22 @@ void TModifyCustomerForm1::BitBtn3Click()
                                    .Tel = e.Tel,
                                    .Addr = e.Addr,
                                    .Moarref = e.Moarref,
-                                   .Cost = e.Cost});
+                                   .Cost = e.Cost,
+                                   .Loaded = loaded});
         },
         {}, ClientMessage::FillEverything);
-    if (!saved || !saveParty)
+    if (!saveParty)
         return;
+    // Saved or refused, the list is read again: after a refusal it shows the
+    // party as stored (another operator may have changed it), so that the
+    // change is made again over what is there now.
     m_parties->Close();
     m_parties->Open();
     m_parties->Locate(QStringLiteral("CID"), cid);
+    if (!saved) {
+        loadEdits();
+        return;
+    }
     ClientCreateError(ClientMessage::ChangesSaved);
     m_parties->Next();
     loadEdits();
@@ -266,11 +275,36 @@ void TModifyCustomerForm1::N1Click()
     const int cid = currentCid();
     if (cid == 0 || !MB->CreateError(SharedMessage::DeleteQuestion, QString()))
         return;
-    if (saveGuarded([cid] { DM1->call(u"DeleteCustomer", {{u"CID", cid}}); })) {
-        m_parties->Close();
-        m_parties->Open();
-        loadEdits();
-    }
+    const LoadedPartyArgs l = loadedParty();
+    // Deleted or refused (another operator changed the party since), the
+    // list is read again.
+    saveGuarded([&] {
+        DM1->call(u"DeleteCustomer", {{u"CID", cid},
+                                      {u"LoadedCode", l.Code},
+                                      {u"LoadedCName", l.CName},
+                                      {u"LoadedGender", int(l.Gender)},
+                                      {u"LoadedTel", l.Tel},
+                                      {u"LoadedAddr", l.Addr},
+                                      {u"LoadedMoarref", l.Moarref},
+                                      {u"LoadedCost", QString::number(l.Cost)}});
+    });
+    m_parties->Close();
+    m_parties->Open();
+    loadEdits();
+}
+
+LoadedPartyArgs TModifyCustomerForm1::loadedParty() const
+{
+    const auto text = [this](const char *field) {
+        return m_parties->FieldByName(QLatin1String(field)).AsString();
+    };
+    return {.Code = text("Code"),
+            .CName = text("CName"),
+            .Gender = quint8(m_parties->FieldByName(QStringLiteral("Gender")).AsInteger()),
+            .Tel = text("TelNo"),
+            .Addr = text("Address"),
+            .Moarref = text("MName"),
+            .Cost = m_parties->FieldByName(QStringLiteral("ValidateNo")).AsInt64()};
 }
 
 void TModifyCustomerForm1::N3Click()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/shell/baseform.h"
+#include "client/shell/dm1args.h"
 #include "client/trade/parties/partyentries.h"
 
 #include <memory>
@@ -55,6 +56,9 @@ private:
     bool isMiscellaneous() const;
     void focus(PartyField field);
     int currentCid() const;
+    // The current party as the list read it, sent with a change or a
+    // deletion: the server writes only over that.
+    LoadedPartyArgs loadedParty() const;
 
     ClientDataSet *m_parties;
     QMenu *m_menu;

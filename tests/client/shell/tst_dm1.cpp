@@ -471,9 +471,17 @@ private slots:
                             .Tel = "021",
                             .Addr = "Addr",
                             .Moarref = "M",
-                            .Cost = 1500000});
+                            .Cost = 1500000,
+                            .Loaded = {.Code = "14",
+                                       .CName = "Aly",
+                                       .Gender = 1,
+                                       .Tel = "022",
+                                       .Addr = "Ad",
+                                       .Moarref = "N",
+                                       .Cost = -2}});
             return QVariant();
-        }) << "SaveCustomer" << QVariantList{4, "15", "Ali", 2, "021", "Addr", "M", "1500000"}
+        }) << "SaveCustomer" << QVariantList{4,    "15",  "Ali", 2,     "021", "Addr", "M", "1500000",
+                                             "14", "Aly", 1,     "022", "Ad",  "N",    "-2"}
                                                                  << QVariant() << QVariant();
         QTest::newRow("DeleteBank") << Invoke([](TDM1 &d) {
             d.DeleteBank(3, "x");

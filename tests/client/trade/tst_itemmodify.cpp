@@ -208,6 +208,52 @@ private slots:
         QCOMPARE(column(3, "SelPrice"), QStringLiteral("1500"));
         QCOMPARE(column(3, "Div1").toDouble(), 6.0);
     }
+
+    // The list read, a purchase then moves item 2's running mean cost: its
+    // new price is saved all the same. Another operator then
+    // changes item 3's price: this window's price for it is refused with
+    // the server's reason and the other's price stays.
+    void priceOverAnotherChange()
+    {
+        QVERIFY(m_client.sql(QStringLiteral("UPDATE Storage SET SVisible = 1 WHERE ItemID IN (2, 3)")));
+        TItemModifyForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ClientDataSet *items = m_client.dm().StorageT;
+        auto *ratio = child<QLineEdit>(&form, "DBEdit5");
+        auto *price = child<QLineEdit>(&form, "DBEdit8");
+        auto *save = child<QPushButton>(&form, "BitBtn3");
+        // Into `shown` the texts of the messages the save showed, `count` of them.
+        const auto savePrice = [&](int item, const QString &typed, qsizetype count, QStringList *shown) {
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QVERIFY(items->Locate(QStringLiteral("ItemID"), item));
+            typeOver(price, typed);
+            typeOver(ratio, ratio->text()); // leaves the price
+            QStringList texts;
+            answer(
+                QStringList{QStringLiteral("Yes"), QStringLiteral("OK"), QStringLiteral("OK")}.mid(0, count),
+                &texts);
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTRY_COMPARE(texts.size(), count);
+            *shown = withoutTitles(texts);
+        };
+
+        QVERIFY(m_client.sql(QStringLiteral("UPDATE Storage SET MidP = 410.5, PNum = 7 WHERE ItemID = 2")));
+        QStringList shown;
+        savePrice(2, QStringLiteral("650"), 2, &shown);
+        QCOMPARE(shown.last(), QStringLiteral("تغييرات مورد نظر ثبت شد"));
+        QCOMPARE(column(2, "SelPrice"), QStringLiteral("650"));
+        QCOMPARE(column(2, "MidP").toDouble(), 410.5);
+
+        QVERIFY(m_client.sql(QStringLiteral("UPDATE Storage SET SelPrice = 777 WHERE ItemID = 3")));
+        savePrice(3, QStringLiteral("900"), 3, &shown);
+        QCOMPARE(shown.last(),
+                 QStringLiteral("اين رديف پس از خوانده شدن توسط كاربر ديگري تغيير كرده يا حذف شده "
+                                "است؛ اطلاعات را دوباره بخوانيد."));
+        QCOMPARE(column(3, "SelPrice"), QStringLiteral("777"));
+        items->CancelUpdates();
+    }
 };
 
 QTEST_MAIN(TstItemModify)

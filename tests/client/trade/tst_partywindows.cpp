@@ -319,6 +319,27 @@ private slots:
                           {cid}),
                  (QList<QVariantList>{{QStringLiteral("Reza"), QStringLiteral("Reza")}}));
 
+        // Another operator changes the party's telephone after the list was
+        // read: the rename is refused in Persian, the party keeps the other's
+        // change, and the window shows the party as stored.
+        QVERIFY(goTo(form, "CID", cid));
+        type(form, "DBEdit2", QStringLiteral("Hasan"));
+        m_f.rows(QStringLiteral("UPDATE Customers SET TelNo = '0999' WHERE CID = ?"), {cid});
+        shown.clear();
+        answer({"Yes", "OK"}, &shown);
+        form.BitBtn3Click();
+        QCOMPARE(shown.value(1),
+                 QStringLiteral("طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده "
+                                "است؛ فهرست را دوباره بخوانيد، امکان ثبت وجود ندارد.")
+                     .arg(cid));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT C.CName, C.TelNo, M.MoienName FROM Customers C JOIN Moien M "
+                                    "ON M.Moien = C.MoienNo WHERE C.CID = ?"),
+                     {cid}),
+            (QList<QVariantList>{{QStringLiteral("Reza"), QStringLiteral("0999"), QStringLiteral("Reza")}}));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit2")->text(), QStringLiteral("Reza"));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit3")->text(), QStringLiteral("0999"));
+
         // Hidden, then dropped by "انصراف"; hidden again and stored.
         QVERIFY(goTo(form, "CID", cid));
         form.PopupMenu1Popup();
