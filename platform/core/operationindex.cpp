@@ -239,7 +239,7 @@ constexpr Row kRows[] = {
     {353, "Deletedest", Area::FixedAssets, "PropNo i, DestNo i, SanadNum i", "", Lock},
     {377, "DeleteLoan", Area::Loans, "LoanID i, MoienNo i, SanadNum i", "", Lock},
     {378, "NumForBarCode", Area::Barcodes, "BarCode t", "Rv f", Client},
-    {379, "Deletecheck", Area::ChequesIn, "CheckID i, TableName t, SanadNum i", "", Client | Lock},
+    {379, "Deletecheck", Area::ChequesIn, "CheckID i, TableName t, SanadNum i, AsRead t", "", Client | Lock},
     {380, "GetMoienFromACCDetail", Area::VoucherCore, "SanadNum i, RowNum i", "Rv i", Client},
     {381, "TelCheckInfo", Area::ChequesIn, "SanadNum i, TableName t, Date1 inout i, ChekNum inout t, BankNo inout i", "", Client},
     {382, "UpdateHavaleh", Area::Transfers, "HNO i, CID i, Cost t, Date1 i, Descr t, BankName t, SHobehName t, MoienNo i, TafziliNo i, CheckNum t, CheckDate i, CTafziliNO i, HInOut b, SanadNum1 i", "", Client | Lock},

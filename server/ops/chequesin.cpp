@@ -118,7 +118,8 @@ void SetCheckInFilter(TKorvalis &s, CallArgs &c)
 void Deletecheck(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    ChequeWriter(p).Deletecheck(c.integer(u"CheckID"), c.text(u"TableName"), c.integer(u"SanadNum"));
+    ChequeWriter(p).Deletecheck(c.integer(u"CheckID"), c.text(u"TableName"), c.integer(u"SanadNum"),
+                                c.text(u"AsRead"));
     p.commit();
 }
 

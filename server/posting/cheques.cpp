@@ -116,13 +116,12 @@ void requireAsRead(PeriodDb &db, bool issued, int checkId, const QString &asRead
             .toString();
     if (now == asRead)
         return;
-    refuseAsWindowWith(
-        WindowMessage::CannotSaveBecause,
-        u"اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s,
-        u"%1 cheque %2 changed since the correction window read it: it read [%3], it reads [%4]"_s
-            .arg(issued ? u"Issued"_s : u"Received"_s)
-            .arg(checkId)
-            .arg(asRead, now));
+    refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                       u"اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s,
+                       u"%1 cheque %2 changed since the window read it: it read [%3], it reads [%4]"_s
+                           .arg(issued ? u"Issued"_s : u"Received"_s)
+                           .arg(checkId)
+                           .arg(asRead, now));
 }
 
 // Refuses the undoing of a voucher written by another operator.
@@ -538,7 +537,7 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
 
 // ---- both ------------------------------------------------------------------------
 
-void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
+void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum, const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
     const bool received = table.compare(u"CheckIn"_s, Qt::CaseInsensitive) == 0;
@@ -558,6 +557,7 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum)
         checkNum = c.CheckNum;
     }
     requireState(u"deleted"_s, checkId, checkNum, state, {ChequeState::InHand});
+    requireAsRead(db, !received, checkId, asRead);
     // The voucher must be the cheque's own: its registration, with the
     // cheque's two rows, belonging to no invoice or other document.
     const bool ownVoucher = sanadNum > 0 && sanadNum == own && chequeOwnsVoucher(db, sanadNum, !received);
@@ -599,6 +599,14 @@ const char *const kCheckOutAsReadSql =
     "quote(CheckID)||','||quote(BankNo)||','||quote(CheckNum)||','||quote(Cost)||','||quote(PDate)||','||"
     "quote(PassDate)||','||quote(Date1)||','||quote(CMoien)||','||quote(CTafzili)||','||quote(Descr)||','||"
     "quote(State)||','||quote(SanadNum)||','||quote(PSanadNum) FROM CheckOut WHERE CheckID=:CheckID";
+
+QString chequeAsReadOfRowSql(bool issued, const QString &alias)
+{
+    // Inside the subquery the cheque table has no alias of its own, so the
+    // list's alias names the outer row.
+    return QString::fromLatin1(issued ? kCheckOutAsReadSql : kCheckInAsReadSql)
+        .replace(u":CheckID"_s, alias + u".CheckID"_s);
+}
 
 bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued)
 {

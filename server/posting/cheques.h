@@ -85,6 +85,10 @@ bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued);
 //     A saves: refused ("اين چك پس از باز شدن ... تغيير كرده است"), nothing written
 extern const char *const kCheckInAsReadSql;
 extern const char *const kCheckOutAsReadSql;
+// The same for every row of a list that reads the cheques under alias
+// `alias`: a subquery on the list row's CheckID, for its column AsRead (the
+// cheque register "CheckPassDSP1", whose deletion carries it back).
+QString chequeAsReadOfRowSql(bool issued, const QString &alias);
 
 // The issued cheque of a voucher, as an outgoing transfer shows it.
 struct IssuedChequeInfo
@@ -156,7 +160,10 @@ public:
 
     // Deletes a cheque in state 0 of table "CheckIn" or "CheckOut" together
     // with the rows of its own voucher sanadNum (to the trash as replaced).
-    void Deletecheck(int checkId, const QString &table, int sanadNum);
+    // asRead is the cheque as the register listed it (column AsRead of
+    // "CheckPassDSP1"): a cheque corrected since is refused in Persian, one
+    // that is gone with server message 11, writing nothing.
+    void Deletecheck(int checkId, const QString &table, int sanadNum, const QString &asRead);
     // Appends a row to the cheque control log.
     void InsertToCheckCtrl(int checkId, int sanadNum, const QString &descr, bool checkIO, int date);
 

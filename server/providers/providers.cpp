@@ -1,5 +1,6 @@
 #include "server/providers/providers.h"
 
+#include "server/posting/cheques.h"
 #include "server/providers/paramdefs.h"
 
 namespace korvalis {
@@ -237,24 +238,29 @@ WHERE State=0 AND PassDate>0)");
 FROM CheckIn C LEFT JOIN Customers C1 ON C1.CID=C.CID LEFT JOIN Customers C2 ON C2.CID=C.SelCID
 WHERE State=2
 ORDER BY CheckID)");
-    t << query("CheckPassDSP1", R"(SELECT * FROM (
+    // The register: AsRead is each cheque's row as read (kCheckInAsReadSql,
+    // kCheckOutAsReadSql), which its deletion carries back; no grid shows it.
+    ProviderDef chequeRegister = query("CheckPassDSP1", R"(SELECT * FROM (
 SELECT CheckID, CAST(COALESCE(C.MoienNo, 0) AS INTEGER) AS MoienNo, PassDate, Cost, Descr,
   Chk.BankName || ' ' || Chk.ShobehName AS NameBank, AccNum, CheckNum, State,
   CAST(COALESCE(C.CName, '') AS TEXT(100)) AS CName,
-  SanadNum, PSanadNum, Chk.BankName, Format(Chk.PDate, '####/##/##') AS PDate1
+  SanadNum, PSanadNum, Chk.BankName, Format(Chk.PDate, '####/##/##') AS PDate1, (%1) AS AsRead
 FROM CheckIn Chk LEFT JOIN Customers C ON Chk.CID=C.CID
 WHERE PassDate>=:d1 AND PassDate<=:d2 AND State>=:S1 AND State<=:S2
 UNION ALL
 SELECT CheckID, Chk1.CMoien, PassDate, Cost, Descr, COALESCE(B.BankName || ' ' || B.ShobehName, ''), AccNum,
   CheckNum, State, COALESCE(M.MoienName, ''), SanadNum, PSanadNum, COALESCE(B.BankName, ''),
-  Format(PDate, '####/##/##') AS PDate1
+  Format(PDate, '####/##/##') AS PDate1, (%2)
 FROM CheckOut Chk1 LEFT JOIN Moien M ON M.Moien=Chk1.CMoien LEFT JOIN Bank B ON B.BankNo=Chk1.BankNo
 WHERE PassDate>=:d1 AND PassDate<=:d2 AND State>=:S3 AND State<=:S4
 )
 ORDER BY (Cost*:Cost), (PassDate*:PassDate), '_' || CName)",
-               {integer("d1"), integer("d2"), integer("S1"), integer("S2"), integer("S3"), integer("S4"),
-                integer("Cost"), integer("PassDate")},
-               CalcFields::CheckPass);
+                                       {integer("d1"), integer("d2"), integer("S1"), integer("S2"),
+                                        integer("S3"), integer("S4"), integer("Cost"), integer("PassDate")},
+                                       CalcFields::CheckPass);
+    chequeRegister.sql = chequeRegister.sql.arg(chequeAsReadOfRowSql(false, QStringLiteral("Chk")),
+                                                chequeAsReadOfRowSql(true, QStringLiteral("Chk1")));
+    t << chequeRegister;
     t << query("RejectCheckListDSP1", R"(SELECT CheckID, BankName, AccNum, MoienName, Cost, CheckNum, PassDate
 FROM CheckOut C LEFT JOIN Bank B ON B.BankNo=C.BankNo LEFT JOIN Moien M ON C.CMoien=M.Moien
 WHERE State=0 AND PassDate>0)");

@@ -111,6 +111,50 @@ class TstCheques : public QObject
         const QCborArray rows = reply.value(QStringLiteral("rows")).toArray();
         return rows.isEmpty() ? QString() : rows.first().toArray().last().toString();
     }
+    // The cheque as the register lists it (column AsRead of "CheckPassDSP1"
+    // over the cheques of one direction), over connection c; empty when it
+    // is not listed.
+    static QString listedAsRead(WireClient &c, bool issued, int id)
+    {
+        QCborArray params;
+        const auto param = [&](const char *name, int v) {
+            params.append(
+                QCborMap{{QStringLiteral("n"), QString::fromLatin1(name)}, {QStringLiteral("v"), v}});
+        };
+        param("d1", 0);
+        param("d2", 99999999);
+        param("S1", issued ? 99 : -1);
+        param("S2", issued ? 99 : 4);
+        param("S3", issued ? 0 : 99);
+        param("S4", issued ? 4 : 99);
+        param("Cost", 0);
+        param("PassDate", 1);
+        const QCborMap reply = c.request(QCborMap{{QStringLiteral("t"), QStringLiteral("fetch")},
+                                                  {QStringLiteral("prov"), QStringLiteral("CheckPassDSP1")},
+                                                  {QStringLiteral("params"), params}});
+        qsizetype idAt = -1, readAt = -1;
+        const QCborArray cols = reply.value(QStringLiteral("cols")).toArray();
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            const QString name = cols.at(i).toMap().value(QStringLiteral("n")).toString();
+            if (name == u"CheckID")
+                idAt = i;
+            else if (name == u"AsRead")
+                readAt = i;
+        }
+        if (idAt < 0 || readAt < 0)
+            return {};
+        for (const QCborValue &row : reply.value(QStringLiteral("rows")).toArray())
+            if (row.toArray().at(idAt).toInteger() == id)
+                return row.toArray().at(readAt).toString();
+        return {};
+    }
+    // A deletion from the register, carrying the cheque as listed.
+    void deleteListed(WireClient &c, bool issued, int id, int sanad)
+    {
+        const QString read = listedAsRead(c, issued, id);
+        call(c, QStringLiteral("Deletecheck"),
+             {id, issued ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), sanad, read});
+    }
     // A received cheque's correction as its window sends it, carrying what
     // it read.
     void updateCheckIn(WireClient &c, int id, const QVariantList &details, const QString &read)
@@ -342,7 +386,8 @@ private slots:
         else if (op == "PassCheckOut")
             args = {id, QString()};
         else if (op == "Deletecheck")
-            args = {id, received ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut"), sanad};
+            args = {id, received ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut"), sanad,
+                    listedAsRead(*m_c, !received, id)};
         const QList<QVariantList> before = snapshot();
         const QString message = serverMessage([&] { call(*m_c, op, args); });
         // Another operator may have moved the cheque since the list was
@@ -451,9 +496,11 @@ private slots:
         const int id = addCheckIn(*m_c);
         const int reg = lastVoucher();
         QList<QVariantList> before = snapshot();
-        for (const QVariantList &a : {QVariantList{id, QStringLiteral("Customers"), reg},
-                                      QVariantList{id, QStringLiteral("CheckIn"), reg - 1},
-                                      QVariantList{id, QStringLiteral("CheckIn"), 0}}) {
+        const QString listed = listedAsRead(*m_c, false, id);
+        QVERIFY(!listed.isEmpty());
+        for (const QVariantList &a : {QVariantList{id, QStringLiteral("Customers"), reg, listed},
+                                      QVariantList{id, QStringLiteral("CheckIn"), reg - 1, listed},
+                                      QVariantList{id, QStringLiteral("CheckIn"), 0, listed}}) {
             QVERIFY(!serverDetail([&] { call(*m_c, QStringLiteral("Deletecheck"), a); }).isEmpty());
             QCOMPARE(snapshot(), before);
         }
@@ -483,7 +530,7 @@ private slots:
                                    asRead(*m_c, false, id));
                  }).isEmpty());
 
-        call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
+        deleteListed(*m_c, false, id, reg);
         QCOMPARE(voucherRows(reg), QList<QVariantList>());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE CheckID = ?"), {id}).toInt(),
                  0);
@@ -513,7 +560,7 @@ private slots:
                      call(*m_c, QStringLiteral("TelCheckInfo"),
                           {init, QStringLiteral("CheckIn"), 0, QString(), 0});
                  }).isEmpty());
-        call(*m_c, QStringLiteral("Deletecheck"), {out, QStringLiteral("CheckOut"), init});
+        deleteListed(*m_c, true, out, init);
         QCOMPARE(voucherRows(init), QList<QVariantList>());
     }
 
@@ -528,9 +575,7 @@ private slots:
                                 "VALUES (?, 3, 1001, 0, 0, 'x')"),
                  {reg});
         const QList<QVariantList> before = snapshot();
-        QVERIFY(!serverDetail([&] {
-                     call(*m_c, QStringLiteral("Deletecheck"), {id, QStringLiteral("CheckIn"), reg});
-                 }).isEmpty());
+        QVERIFY(!serverDetail([&] { deleteListed(*m_c, false, id, reg); }).isEmpty());
         QVERIFY(!serverDetail([&] {
                      updateCheckIn(*m_c, id,
                                    {m_other, S("ملي"), S("78"), S("ش"), S("1"), QStringLiteral("9"), 0, 0,
@@ -614,8 +659,7 @@ private slots:
             else
                 call(*b, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
         } else if (meanwhile == "delete") {
-            call(*b, QStringLiteral("Deletecheck"),
-                 {id, issued ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), reg});
+            deleteListed(*b, issued, id, reg);
         } else if (meanwhile == "correct other") {
             correct(*b, other, otherReg, QStringLiteral("700"));
         }
@@ -653,6 +697,86 @@ private slots:
                          "امکان ثبت وجود ندارد."));
         QCOMPARE(snapshot(), before);
         QVERIFY(voucherLockFree());
+    }
+
+    // Operator 2 lists the register; operator 3 corrects a cheque, moves it
+    // on or deletes it; operator 2's deletion from the stale list is refused
+    // in Persian, writing nothing: the cheque and its voucher stay as
+    // operator 3 left them. With nothing in between the cheque goes.
+    void deletionOverAnotherOperatorsChange_data()
+    {
+        QTest::addColumn<bool>("issued");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("refusal");
+        for (const bool issued : {false, true}) {
+            const QByteArray kind = issued ? "issued, " : "received, ";
+            QTest::newRow(kind + "corrected")
+                << issued << "correct"
+                << S("اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد، "
+                     "امکان ثبت وجود ندارد.");
+            QTest::newRow(kind + "moved on") << issued << "move" << S("وضعيت چك");
+            QTest::newRow(kind + "deleted") << issued << "delete" << S("چك %1 وجود ندارد");
+            QTest::newRow(kind + "nothing in between") << issued << "" << QString();
+        }
+    }
+    void deletionOverAnotherOperatorsChange()
+    {
+        QFETCH(bool, issued);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, refusal);
+        const int id = issued ? addCheckOut(*m_c) : addCheckIn(*m_c);
+        const int reg = lastVoucher();
+        const QString listed = listedAsRead(*m_c, issued, id);
+        // The register lists the cheque as its correction window reads it.
+        QCOMPARE(listed, asRead(*m_c, issued, id));
+        auto b = m_f.login(3);
+        if (meanwhile == "correct") {
+            const QString read = asRead(*b, issued, id);
+            if (issued)
+                modifyCheckOut(*b, id,
+                               {m_bank, QStringLiteral("900"), S("88"), 14050310, 14050316, S("دوم"),
+                                m_partyMoien, 5, reg, true},
+                               read);
+            else
+                updateCheckIn(*b, id,
+                              {m_party, S("ملت 'ب'"), S("77"), S("مركزي"), S("12-3"), QStringLiteral("900"),
+                               14050310, 14050320, S("اول"), true, reg},
+                              read);
+        } else if (meanwhile == "move") {
+            if (issued)
+                call(*b, QStringLiteral("PassCheckOut"), {id, QString()});
+            else
+                call(*b, QStringLiteral("bhesabcheck"), {id, m_bankMoien});
+        } else if (meanwhile == "delete") {
+            deleteListed(*b, issued, id, reg);
+        }
+        const QList<QVariantList> before = snapshot();
+        const QString message = serverMessage([&] {
+            call(*m_c, QStringLiteral("Deletecheck"),
+                 {id, issued ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn"), reg, listed});
+        });
+        const QString table = issued ? QStringLiteral("CheckOut") : QStringLiteral("CheckIn");
+        const int left =
+            m_f.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CheckID = ?").arg(table), {id}).toInt();
+        if (refusal.isEmpty()) {
+            QCOMPARE(message, QString());
+            QCOMPARE(left, 0);
+            QCOMPARE(voucherRows(reg), QList<QVariantList>());
+            return;
+        }
+        QVERIFY2(message.startsWith(refusal.contains(u"%1") ? refusal.arg(id) : refusal),
+                 qPrintable(message));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(voucherLockFree());
+        if (meanwhile == "correct") {
+            QCOMPARE(m_f.value(QStringLiteral("SELECT Cost FROM %1 WHERE CheckID = ?").arg(table), {id})
+                         .toLongLong(),
+                     900);
+            QCOMPARE(
+                m_f.value(QStringLiteral("SELECT SUM(ABS(Cost)) FROM AccDetail WHERE SanadNum = ?"), {reg})
+                    .toLongLong(),
+                1800);
+        }
     }
 
     void dueTodayAndBankWarning()

@@ -339,7 +339,7 @@ private slots:
             {"SelledCheckDSP1", "CheckID;CID;CName;CName_1;Cost;CheckNum;PassDate;BankName"},
             {"CheckPassDSP1",
              "CheckID;MoienNo;PassDate;Cost;Descr;NameBank;AccNum;CheckNum;State;CName;SanadNum;"
-             "PSanadNum;BankName;PDate1;Date2;Price2;State2"},
+             "PSanadNum;BankName;PDate1;AsRead;Date2;Price2;State2"},
             {"RejectCheckListDSP1", "CheckID;BankName;AccNum;MoienName;Cost;CheckNum;PassDate"},
             {"CheckInDSP1", "CheckID;CID;PassDate;Cost;State;SanadNum"},
             {"CheckOutDSP1", "CheckID;BankNo;PassDate;Cost;State;SanadNum"},

@@ -494,9 +494,13 @@ void TPassCheckForm1::N21Click()
     if (ClientCreateError(ClientMessage::DeleteRowQuestion)) {
         const int id = rowInt("CheckID");
         const int entry = rowInt("SanadNum");
+        // The cheque as listed: the server refuses the deletion when another
+        // operator changed it since.
+        const QString asRead = rowText("AsRead");
         const QString table = received() ? QStringLiteral("CheckIn") : QStringLiteral("CheckOut");
         saveGuarded([&] {
-            DM1->call(u"Deletecheck", {{u"CheckID", id}, {u"TableName", table}, {u"SanadNum", entry}});
+            DM1->call(u"Deletecheck",
+                      {{u"CheckID", id}, {u"TableName", table}, {u"SanadNum", entry}, {u"AsRead", asRead}});
         });
     }
     reopen();

@@ -33,12 +33,16 @@
 #include "tests/support/modalscript.h"
 
 #include <QAccessible>
+#include <QCborArray>
+#include <QCborMap>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -734,6 +738,82 @@ private slots:
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
     }
 
+    // Operator 7 deletes, by the register's menu, a cheque that operator 8
+    // corrected after 7's register was listed: the window shows the server's
+    // refusal in Persian and the cheque keeps 8's correction.
+    void deleteCorrectedMeanwhileShowsTheReason()
+    {
+        QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
+        const int sanad = DM1->AddCheckIn({.CustomerId = m_pn,
+                                           .BankName = u"ملت"_s,
+                                           .CheckNum = u"7901"_s,
+                                           .SHobehName = u"B"_s,
+                                           .AccNum = u"A"_s,
+                                           .Cost = 2000000,
+                                           .PDate = 14020315,
+                                           .PassDate = 14020502,
+                                           .Descr = u"D"_s,
+                                           .CTafziliNO = 0});
+        TPassCheckForm1 form;
+        showAndWait(form);
+        listAll(form, true);
+        onRow(u"7901"_s);
+        const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
+
+        WireClient other;
+        QString error;
+        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
+                                       &error),
+                 qPrintable(error));
+        QVariantList login{u"OP8"_s, u"PW"_s};
+        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        const QCborMap read = other.request(
+            QCborMap{{u"t"_s, u"fetch"_s},
+                     {u"prov"_s, u"DSP1"_s},
+                     {u"stmt"_s, u"CheckInForCorrection"_s},
+                     {u"params"_s, QCborArray{QCborMap{{u"n"_s, u"CheckID"_s}, {u"v"_s, id}}}}});
+        const QString asRead = read.value(u"rows"_s).toArray().first().toArray().last().toString();
+        QVERIFY(!asRead.isEmpty());
+        QVariantList correct{id,       m_pn,     u"ملت"_s, u"7901"_s, u"B"_s, u"A"_s, u"1500000"_s,
+                             14020315, 14020502, u"D"_s,   true,      sanad,  asRead};
+        other.call(u"UpdateCheckInInfo"_s, correct);
+        const QStringList corrected = rows(u"SELECT * FROM CheckIn WHERE CheckID=%1"_s.arg(id));
+        QVERIFY(corrected.value(0).contains(u"1500000"_s));
+        const QStringList voucher =
+            rows(u"SELECT * FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad));
+
+        auto *grid = child<QTableView>(&form, "DBGrid1");
+        int shown = -1;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                if (grid->model()->index(r, c).data().toString() == u"7901"_s)
+                    shown = r;
+        QVERIFY(shown >= 0);
+        const QPoint at = grid->visualRect(grid->model()->index(shown, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger(), id);
+        {
+            BoxAnswers answers{{"Yes"}, {"OK"}};
+            // The menu runs modally: its item is chosen once it is up.
+            QTimer::singleShot(0, &form, [&form] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QAction *remove = form.menuItem("N21");
+                QVERIFY(remove->isEnabled());
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+            });
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &menuKey);
+            QTRY_VERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
+            QCOMPARE(answers.shown.last(),
+                     u"اين چك پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد، "
+                     "امکان ثبت وجود ندارد."_s);
+        }
+        QCOMPARE(rows(u"SELECT * FROM CheckIn WHERE CheckID=%1"_s.arg(id)), corrected);
+        QCOMPARE(rows(u"SELECT * FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad)), voucher);
+        QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
+    }
+
     // "چكهاي قابل وصول" lists received cheques in hand or in collection and
     // issued ones outstanding; an issued cheque comes back (state 4).
     void registerListsAndReturn()
@@ -792,7 +872,8 @@ private slots:
         QVERIFY(!form.menuItem("N21")->isEnabled());
         QVERIFY(form.menuItem("N5")->isEnabled());
         const QStringList before = rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s);
-        QVariantList args{DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger(), u"CheckIn"_s, foreign};
+        QVariantList args{DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger(), u"CheckIn"_s, foreign,
+                          DM1->PassCheck->FieldByName(u"AsRead"_s).AsString()};
         QVERIFY_THROWS_EXCEPTION(std::exception, DM1->call(u"Deletecheck"_s, args));
         QCOMPARE(rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s), before);
     }
