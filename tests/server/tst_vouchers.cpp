@@ -321,6 +321,9 @@ private slots:
             QTest::addRow("%s after a deletion", mine) << mine << "DeleteSanad" << deleted;
             QTest::addRow("%s after a reversal", mine) << mine << "SanadReverse" << changed;
             QTest::addRow("%s never shown", mine) << mine << "" << unseen;
+            // Another program changes the row on the live file, not
+            // through the server: seen on the next call all the same.
+            QTest::addRow("%s after a change outside the server", mine) << mine << "outside" << changed;
         }
     }
     void viewerChangeOverAnotherChangeRefused()
@@ -342,6 +345,8 @@ private slots:
             m_f.scratchRow(3, 1, 1001, 0, 7500, QStringLiteral("c"), 1);
             m_f.scratchRow(3, 2, 1101, 0, -7500, QStringLiteral("d"), 1);
             call(*b, QStringLiteral("SaveUpdateSanad"), {1});
+        } else if (other == u"outside") {
+            m_f.rows(QStringLiteral("UPDATE AccDetail SET Descr = 'x' WHERE SanadNum = 1 AND RowNum = 1"));
         } else if (!other.isEmpty()) {
             showVoucher(*b, 1);
             call(*b, other, {1});

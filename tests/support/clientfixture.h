@@ -64,8 +64,20 @@ inline void type(QWidget &w, const char *edit, const QString &text)
     child<QLineEdit>(w, edit)->setText(text);
 }
 
+// Presses the keys of `text` on `w`: an ASCII character by its key, any
+// other (Persian letters) as the key event a keyboard layout sends for it.
+inline void typeKeys(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Types `text` over what `edit` holds as a person does: the focus as a
-// click gives it, the text selected (Ctrl+A) and the keys of `text` (ASCII)
+// click gives it, the text selected (Ctrl+A) and the keys of `text`
 // pressed, so that the field's rules run as for typing; an empty `text`
 // deletes what was there.
 inline void typeOver(QLineEdit *edit, const QString &text)
@@ -75,7 +87,7 @@ inline void typeOver(QLineEdit *edit, const QString &text)
     if (text.isEmpty())
         QTest::keyClick(edit, Qt::Key_Delete);
     else
-        QTest::keyClicks(edit, text);
+        typeKeys(edit, text);
 }
 
 class ClientFixture

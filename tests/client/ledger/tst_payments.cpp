@@ -111,12 +111,12 @@ class TstPayments : public QObject
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
-    // Types a name into a lookup and leaves it.
-    static void pick(TDBLookupFrame1 *frame, const QString &name, const std::function<void()> &leave)
+    // Types a name into a lookup and leaves it with Tab, as a user does.
+    static void pick(TDBLookupFrame1 *frame, const QString &name)
     {
-        frame->Edit1->setFocus();
-        frame->Edit1->setText(name);
-        leave();
+        QTest::mouseClick(frame->Edit1, Qt::LeftButton);
+        typeOver(frame->Edit1, name);
+        QTest::keyClick(frame->Edit1, Qt::Key_Tab);
     }
     // The payment or receipt window with the counter-party's group and
     // ledger account, the cash box or bank, the amount and the paid part.
@@ -124,9 +124,9 @@ class TstPayments : public QObject
                             const QString &cash, qint64 amount, qint64 paid)
     {
         AccountLookups *l = form.lookups();
-        pick(l->group(), group, [l] { l->group()->OnPanel1Exit(); });
-        pick(l->ledger(), ledger, [l] { l->ledger()->OnPanel1Exit(); });
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash, [&form] { form.DBLookupFrame13Exit(); });
+        pick(l->group(), group);
+        pick(l->ledger(), ledger);
+        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash);
         typeOver(child<MoneyEdit>(form, "Edit1"), QString::number(amount));
         typeOver(child<MoneyEdit>(form, "Edit6"), QString::number(paid));
         child<QLineEdit>(form, "Edit2")->setFocus();
@@ -304,10 +304,9 @@ private slots:
         TPayForm1 form;
         showAndWait(form);
         AccountLookups *l = form.lookups();
-        pick(l->group(), u"هزينه ها"_s, [l] { l->group()->OnPanel1Exit(); });
-        pick(l->ledger(), u"T2"_s, [l] { l->ledger()->OnPanel1Exit(); });
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s,
-             [&form] { form.DBLookupFrame13Exit(); });
+        pick(l->group(), u"هزينه ها"_s);
+        pick(l->ledger(), u"T2"_s);
+        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s);
         const auto set = [editable](QWidget *edit, const QString &text) {
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
             QVERIFY(a);
