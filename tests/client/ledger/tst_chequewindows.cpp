@@ -173,6 +173,17 @@ class TstChequeWindows : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
 
+    // Operator 8 logged in on a connection of its own, beside the window's.
+    void loginOther(WireClient &other)
+    {
+        QString error;
+        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
+                                       &error),
+                 qPrintable(error));
+        QVariantList login{u"OP8"_s, u"PW"_s};
+        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -710,12 +721,7 @@ private slots:
         const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
 
         WireClient other;
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
-                                       &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        loginOther(other);
         QVariantList clear{id, m_bankMoien, QString()};
         other.call(u"PassCheckIn"_s, clear);
         const QString cleared = cheque(u"78"_s);
@@ -761,12 +767,7 @@ private slots:
         const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
 
         WireClient other;
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
-                                       &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        loginOther(other);
         const QCborMap read = other.request(
             QCborMap{{u"t"_s, u"fetch"_s},
                      {u"prov"_s, u"DSP1"_s},
