@@ -10,6 +10,7 @@
 #include "phone/ui/mainform.h"
 #include "phone/ui/simlineform.h"
 #include "platform/core/datasources.h"
+#include "platform/core/homeaccess.h"
 #include "platform/core/line/simline.h"
 #include "platform/core/registry.h"
 #include "platform/core/stopsignals.h"
@@ -92,15 +93,30 @@ int main(int argc, char *argv[])
     if (!installQtTranslations(&untranslated))
         AddException(untranslated);
     createMB();
+    // A start that fails says why on the error output and in a box, which
+    // SIGTERM closes as it would the main window.
+    const auto failAtStart = [&stop](const QString &why) {
+        failWith(why);
+        // Exiting ends every event loop, the box's too.
+        const QMetaObject::Connection closes =
+            QObject::connect(&stop, &StopSignals::stopRequested, [] { QCoreApplication::exit(1); });
+        MB->ShowMessage(why);
+        QObject::disconnect(closes);
+        destroyMB();
+        return 1;
+    };
+
+    // The books, the key and the settings are closed to other accounts
+    // before any of them is read, as the server's start closes them.
+    if (const QString failure = closeHomeToOthers(QStringLiteral("teldrum")); !failure.isEmpty()) {
+        AddException(failure);
+        return failAtStart(failure);
+    }
 
     Registry registry;
     TDM1 dm;
-    if (!dm.Connect(firstAdminPassword(registry), &error)) {
-        failWith(error);
-        MB->ShowMessage(error);
-        destroyMB();
-        return 1;
-    }
+    if (!dm.Connect(firstAdminPassword(registry), &error))
+        return failAtStart(error);
 
     printLine(QStringLiteral("Teldrum"));
     printLine(QStringLiteral("Home folder:   %1").arg(Home::path()));

@@ -7,6 +7,7 @@
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
+#include "platform/core/homeaccess.h"
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/stopsignals.h"
@@ -14,13 +15,13 @@
 #include "platform/ui/sound.h"
 #include "server/db/periodfiles.h"
 #include "server/db/template.h"
-#include "server/session/homeaccess.h"
 #include "server/session/homelock.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverlimits.h"
 #include "server/session/serverstart.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "server/session/stopdeadline.h"
 #include "server/session/tkorvalis.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -155,25 +157,6 @@ bool lockHome(HomeLock &lock, QString *error)
     return lock.take(HomeLock::fileOf(Home::path()), error);
 }
 
-// Before anything is served from the home: what other accounts of the
-// machine could read or write in it is closed to them, each change in the
-// error log; a file that stays open stops the start.
-int closeHomeToOthers()
-{
-    const HomeAccess access = tightenHomeAccess();
-    for (const QString &line : access.tightened)
-        AddException(QStringLiteral("Closed to other accounts: %1").arg(line));
-    if (!access.tightened.isEmpty())
-        warn(
-            QStringLiteral("%1 files and folders of the home %2 were open to other accounts of this machine; "
-                           "they are now its owner's alone (each listed in %3)")
-                .arg(access.tightened.size())
-                .arg(Home::path(), errorLogPath()));
-    if (!access.failure.isEmpty())
-        return failWith(access.failure);
-    return 0;
-}
-
 QIcon trayIcon()
 {
     QPixmap pm(64, 64);
@@ -240,8 +223,11 @@ int main(int argc, char *argv[])
     HomeLock homeLock;
     if (!lockHome(homeLock, &error))
         return failWith(error);
-    if (const int rc = closeHomeToOthers(); rc != 0)
-        return rc;
+    // Before anything is served from the home: what other accounts of the
+    // machine could read or write in it is closed to them (the same start
+    // as the telephone program's).
+    if (const QString failure = closeHomeToOthers(QStringLiteral("ostravel")); !failure.isEmpty())
+        return failWith(failure);
 
     ServerState::ServerWorkingDate = ReadDate();
     ServerState::ActiveUserCount = 0;
@@ -302,6 +288,9 @@ int main(int argc, char *argv[])
                          .arg(wantedCap)
                          .arg(Registry().file()));
 
+    // Declared before the server: it ends the process should stopping the
+    // server (its destructor included) outlast the deadline.
+    StopDeadline stopDeadline(std::chrono::seconds(5));
     WireServer server(key, makeServerSession);
     server.setMaxConnections(cap);
     if (!server.listen(port, &error))
@@ -352,9 +341,13 @@ int main(int argc, char *argv[])
     const int rc = app->exec();
     tray.reset();
     // Every session ends: operators marked disconnected; the files they let
-    // go are compacted (where it pays) before the program ends.
-    server.shutdown();
-    PeriodCompactor::instance().waitIdle(120000);
+    // go are compacted (where it pays) before the program ends. All of it
+    // within the stop's deadline: a compaction still running a second
+    // before it is stopped (the file stays as it was).
+    stopDeadline.start(rc);
+    server.shutdown(stopDeadline.deadline());
+    PeriodCompactor::instance().waitIdle(
+        int(std::max<qint64>(0, stopDeadline.deadline().remainingTime() - 1000)));
     PeriodCompactor::instance().shutdown();
     printLine(QStringLiteral("Ostravel stopped."));
     return rc;

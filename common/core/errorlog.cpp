@@ -36,11 +36,9 @@ bool startErrorLog(const QString &programName)
     const QString path = Home::file(logNameFor(programName));
     std::lock_guard lock(g_logMutex);
     g_logPath = path;
+    // Never through a link planted at its place (Home::openOwnFile).
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    Home::restrictFile(path);
-    return true;
+    return Home::openOwnFile(file, QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 QString errorLogPath()
@@ -54,7 +52,7 @@ void AddException(const QString &text)
     const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\r\n");
     std::lock_guard lock(g_logMutex);
     QFile file(currentPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!Home::openOwnFile(file, QIODevice::WriteOnly | QIODevice::Append))
         return;
     file.write(bytes);
 }

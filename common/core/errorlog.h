@@ -11,7 +11,9 @@ namespace korvalis {
 
 // Called once at start-up: names the log after the program ("ostravel" gives
 // "ostravelErr.Txt") and empties it (creates it anew). Returns false when
-// the file cannot be created; the program goes on without a log then.
+// the file cannot be created; the program goes on without a log then. The
+// log is never opened through a symbolic link at its place: a link there
+// is left as it is, and nothing is written through it.
 bool startErrorLog(const QString &programName);
 
 // The full path of the log. Before startErrorLog it is named after the

@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -52,6 +57,46 @@ bool Home::makeDir(const QString &dir)
 void Home::restrictFile(const QString &file)
 {
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool Home::openOwnFile(QFile &file, QIODevice::OpenMode mode, QString *error)
+{
+    const bool writes = mode & QIODevice::WriteOnly;
+    int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    if (writes) {
+        flags |= ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) | O_CREAT;
+        if (mode & QIODevice::Append)
+            flags |= O_APPEND;
+        if (mode & QIODevice::Truncate)
+            flags |= O_TRUNC;
+    } else {
+        flags |= O_RDONLY;
+    }
+    const QString path = file.fileName();
+    const auto fail = [&](int fd, const QString &why) {
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = QStringLiteral("Cannot open %1: %2").arg(path, why);
+        return false;
+    };
+    // Not blocking: a pipe put in its place is refused below, not waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), flags, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        const int err = errno;
+        return fail(-1, err == ELOOP ? QStringLiteral("it is a symbolic link, which is not followed")
+                                     : QString::fromLocal8Bit(std::strerror(err)));
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(fd, QStringLiteral("it is not a file"));
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        return fail(fd, QString::fromLocal8Bit(std::strerror(errno)));
+    if (writes && (st.st_mode & 07777) != (S_IRUSR | S_IWUSR))
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return fail(fd, file.errorString());
+    return true;
 }
 
 bool Home::setPath(const QString &dir, QString *error)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
+
+class QFile;
 
 namespace korvalis {
 
@@ -49,6 +52,15 @@ public:
 
     // Restricts a file to its owner (0600).
     static void restrictFile(const QString &file);
+
+    // Opens one of the programs' own files in the home (an error log, the
+    // server key) as `file`, never through a symbolic link at its place: a
+    // link there (ELOOP), or anything but a regular file, is not opened, so
+    // a link planted in the home cannot make a program read, write, cut or
+    // change the mode of a file elsewhere. A file opened for writing is its
+    // owner's alone (0600). `mode` as for QFile::open (ReadOnly, WriteOnly
+    // with Truncate or Append). False with the reason in *error.
+    static bool openOwnFile(QFile &file, QIODevice::OpenMode mode, QString *error = nullptr);
 };
 
 } // namespace korvalis

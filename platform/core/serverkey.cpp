@@ -39,9 +39,12 @@ bool sameKey(const QByteArray &a, const QByteArray &b)
 
 QByteArray loadServerKey(const QString &path, QString *error)
 {
+    // Never through a link at its place: another account's file there
+    // would be a key that account knows.
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        setError(error, QStringLiteral("Cannot read the server key %1: %2").arg(path, f.errorString()));
+    QString why;
+    if (!Home::openOwnFile(f, QIODevice::ReadOnly, &why)) {
+        setError(error, QStringLiteral("Cannot read the server key: %1").arg(why));
         return {};
     }
     const QByteArray key = f.read(kServerKeySize + 1);

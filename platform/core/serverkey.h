@@ -20,7 +20,7 @@ QString serverKeyPath();
 QByteArray loadOrCreateServerKey(const QString &path, QString *error = nullptr);
 
 // The client's side: loads an existing key. Empty (with *error) when the file
-// is missing or damaged.
+// is missing or damaged, or a symbolic link (which is not followed).
 QByteArray loadServerKey(const QString &path, QString *error = nullptr);
 
 // Compares two keys in time that does not depend on where they differ.

@@ -1,6 +1,7 @@
 #include "server/db/periodvfs.h"
 
 #include "server/db/diskspace.h"
+#include "server/db/statementwatch.h"
 #include "server/db/writequeue.h"
 
 #include <QFile>
@@ -502,6 +503,10 @@ void reportNoSpace(LayerFile *f, int rc, int error, const char *suffix) noexcept
 
 int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
 {
+    // A file of no period written while a stored query runs is one of its
+    // temporary files: bounded (statementwatch.h).
+    if (!layer(file)->period && !StatementWatch::temporaryWriteAllowed(amount))
+        return SQLITE_FULL;
     return recordedChange(
         file, SQLITE_IOERR_WRITE,
         [&] {

@@ -24,10 +24,21 @@ class SqlStatement;
 // "DELETE FROM Storage", "ATTACH 'x.db' AS x", "PRAGMA user_version=3" and
 // "SELECT 1; DELETE FROM Storage" do not.
 //
+// SQLite does not ask the authorizer about every reference it makes: the
+// join column of a FULL or RIGHT join with USING or NATURAL reads the
+// column's value unasked. So the program SQLite made of the statement is
+// looked at too (its EXPLAIN): a program that still reads a secret column
+// (from a table or an index that holds it), or that cannot be looked at,
+// is refused, and *readsSecret is set. Example:
+// "SELECT a.NicName, Password FROM Operators a FULL JOIN (SELECT 'x' AS
+// Password) b USING (Password)" is refused; "SELECT Password FROM
+// Operators" prepares and reads NULL.
+//
 // On failure answers false with the reason in *error and leaves `statement`
 // empty. The check is the connection's for this preparation alone
 // (PeriodDb::setPreparationCheck): the statements it keeps stay prepared.
-bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, QString *error);
+bool prepareReadOnly(SqlStatement &statement, PeriodDb &db, const QString &sql, QString *error,
+                     bool *readsSecret = nullptr);
 
 // While it lives, every statement the connection prepares reads the secret
 // columns as NULL. A stored query is held by one while it runs: SQLite

@@ -90,6 +90,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::RestoreOfAnotherPeriod,
     ServerMessage::SettingChanged,
     ServerMessage::RowAddedMeanwhile,
+    ServerMessage::ReportReadsSecret,
+    ServerMessage::ReportOverBounds,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -235,6 +237,13 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::RowAddedMeanwhile:
         return u"رديفي با همين شماره را كاربر ديگري پس از خوانده شدن اطلاعات ثبت كرده است؛ اطلاعات را دوباره "
                u"بخوانيد و دوباره ثبت كنيد."_s;
+    case ServerMessage::ReportReadsSecret:
+        return u"پرس و جوي گزارش %1 رمز عبور كاربران را مي خواند، يا نمي توان بررسي كرد كه نمي خواند؛ اين "
+               u"گزارش اجرا و ذخيره نمي شود. آن را بدون ستون رمز عبور كاربران بنويسيد."_s;
+    case ServerMessage::ReportOverBounds:
+        return u"اجراي گزارش متوقف شد: مقداري بلندتر، يا حافظه يا فضاي موقتي بيشتر از حد مجاز سرويس دهنده "
+               u"لازم "
+               u"داشت. شرط هاي گزارش را محدودتر كنيد يا پرس و جوي آن را اصلاح كنيد."_s;
     case ServerMessage::DocumentVoucher:
         return u"اين سند%1مي باشد.\r\r\nامكان اعمال تغييرات وجود ندارد."_s;
     case ServerMessage::InstalmentMissing:

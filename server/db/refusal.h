@@ -92,6 +92,8 @@ enum class ServerMessage : int
     SettingChanged = 59,             // %1 the setting's caption, %2 its value now: another operator
                                      // changed it after the options window read it
     RowAddedMeanwhile = 60,          // a new row whose number another operator took since it was read
+    ReportReadsSecret = 61,          // %1 the report: its query reaches the operators' password hashes
+    ReportOverBounds = 62,           // a report went past the server's bounds of memory or value length
 };
 
 // The text of server message `message` with its arguments in place.

@@ -1,7 +1,9 @@
 #include "server/db/sqlfunctions.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <sqlite3.h>
 #include <string>
@@ -173,6 +175,129 @@ void sqlRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// Whether printf's format asks, with its arguments, for no width or
+// precision of more than `limit` characters. The arguments are taken as
+// SQLite's printf takes them: "*" takes the next one, every conversion but
+// %% and %n one more; an unknown conversion ends the format.
+bool printfWithin(int argc, sqlite3_value **argv, sqlite3_int64 limit)
+{
+    const unsigned char *p = argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
+    if (!p)
+        return true;
+    int next = 1;
+    const auto within = [limit](sqlite3_int64 n) { return n <= limit && n >= -limit; };
+    // A width or precision: "*" (an argument) or digits.
+    const auto size = [&]() {
+        if (*p == '*') {
+            ++p;
+            return within(next < argc ? sqlite3_value_int64(argv[next++]) : 0);
+        }
+        sqlite3_int64 n = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            n = n * 10 + (*p - '0');
+            if (!within(n))
+                return false;
+        }
+        return true;
+    };
+    while (*p) {
+        if (*p++ != '%')
+            continue;
+        while (*p && std::strchr("-+ #!0,", *p))
+            ++p;
+        if (!size())
+            return false;
+        if (*p == '.') {
+            ++p;
+            if (!size())
+                return false;
+        }
+        while (*p == 'l')
+            ++p;
+        if (!*p || !std::strchr("dsgzqQwcoxXfeEGiuprn%", *p))
+            return true;
+        if (*p != '%' && *p != 'n')
+            ++next;
+        ++p;
+    }
+    return true;
+}
+
+// SQLite's own printf on a connection of this thread's own (in memory),
+// which the connections' printf hands its arguments to once they are within
+// bounds.
+class PrintfConnection
+{
+public:
+    ~PrintfConnection()
+    {
+        for (sqlite3_stmt *s : m_statements)
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+
+    // The statement "SELECT printf(?1, ..., ?N)"; null when it cannot be made.
+    sqlite3_stmt *statement(int args)
+    {
+        if (args < 1 || args > int(m_statements.size()))
+            return nullptr;
+        if (!m_db && sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                     nullptr) != SQLITE_OK) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return nullptr;
+        }
+        sqlite3_stmt *&s = m_statements[std::size_t(args - 1)];
+        if (!s) {
+            std::string sql = "SELECT printf(?1";
+            for (int i = 2; i <= args; ++i)
+                sql += ",?" + std::to_string(i);
+            sql += ")";
+            sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr);
+        }
+        return s;
+    }
+    sqlite3 *db() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::array<sqlite3_stmt *, 127> m_statements{}; // by the number of arguments
+};
+
+thread_local PrintfConnection t_printf;
+
+// printf (and format with other than two arguments) as SQLite's own, except
+// that a width or precision longer than the connection's limit of a value
+// fails the statement at once (SQLITE_TOOBIG). SQLite's own writes a
+// character repeated by a precision one at a time whatever its limit, so
+// "%.*c" with a precision of a billion runs for seconds in one call, past
+// every look of the statement watch.
+void sqlPrintf(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const int limit = sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LENGTH, -1);
+    if (!printfWithin(argc, argv, limit)) {
+        sqlite3_result_error_toobig(ctx);
+        return;
+    }
+    sqlite3_stmt *s = t_printf.statement(argc);
+    if (!s) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    sqlite3_limit(t_printf.db(), SQLITE_LIMIT_LENGTH, limit);
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(s, i + 1, argv[i]);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        sqlite3_result_value(ctx, sqlite3_column_value(s, 0));
+    } else {
+        sqlite3_result_error(ctx, sqlite3_errmsg(t_printf.db()), -1);
+        sqlite3_result_error_code(ctx, sqlite3_extended_errcode(t_printf.db()));
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+}
+
 // SQLite calls the functions inside its own frames, which hold its mutexes:
 // nothing may unwind through them. What a function allocates (its texts)
 // fails as SQLite's own allocations do.
@@ -319,8 +444,10 @@ bool registerSqlFunctions(sqlite3 *db, QString *error)
         void (*call)(sqlite3_context *, int, sqlite3_value **);
     };
     static const Function functions[] = {
-        {"Format", 2, guarded<sqlFormat>}, {"Str", 1, guarded<sqlStr>},     {"Int", 1, guarded<sqlInt>},
-        {"Round", 1, guarded<sqlRound>},   {"Round", 2, guarded<sqlRound>},
+        {"Format", 2, guarded<sqlFormat>},  {"Str", 1, guarded<sqlStr>},
+        {"Int", 1, guarded<sqlInt>},        {"Round", 1, guarded<sqlRound>},
+        {"Round", 2, guarded<sqlRound>},    {"printf", -1, guarded<sqlPrintf>},
+        {"format", -1, guarded<sqlPrintf>},
     };
     for (const Function &f : functions) {
         const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,

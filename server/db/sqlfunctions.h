@@ -21,6 +21,11 @@ namespace korvalis {
 //   Round(x [, n])      x rounded to n decimals (default 0), a value exactly
 //                       halfway going to the even neighbour; replaces SQLite's
 //                       own round for one and two arguments.
+//   printf(f, ...)      SQLite's own printf (and format with other than two
+//                       arguments), except that a width or precision longer
+//                       than the connection's limit of a value's length fails
+//                       at once ("string or blob too big") instead of running
+//                       a character at a time past every limit.
 //
 // NULL in gives NULL out. A text that holds a number is read as that number
 // by Format, Int and Round; Int and Round fail the statement on any other
@@ -52,7 +57,7 @@ QString formatNumber(double value, const QString &pattern);
 QString strNumber(qint64 value);
 QString strNumber(double value);
 
-// Registers Format, Str, Int and Round on a connection. False (with the
+// Registers Format, Str, Int, Round and printf on a connection. False (with the
 // SQLite message in *error) when SQLite refuses one of them.
 bool registerSqlFunctions(sqlite3 *db, QString *error = nullptr);
 

@@ -20,6 +20,23 @@ namespace korvalis {
 // A statement stopped so fails with SQLITE_INTERRUPT; lastStop() tells why.
 // Statements outside a request (a session's last writes as it ends, the
 // test's own connections) are never stopped.
+//
+// The progress handler runs only between steps of SQLite's program; one
+// step can be long (one call of a function over a long text), and one
+// report can be large. So a stored query also runs within bounds that no
+// report of a shop's books comes near, and that keep one report from
+// slowing the others or endangering the server:
+// - a text or blob, and a row that is sorted or kept, holds at most
+//   kValueBytes (SQLITE_LIMIT_LENGTH: the query fails with SQLITE_TOOBIG),
+//   a LIKE or GLOB pattern kLikePatternBytes; so no one call of a
+//   function is long (the slowest, trim() with a long set of letters, takes
+//   about a second at this length);
+// - what SQLite allocates on the query's thread while it runs grows by
+//   at most kHeapBytes (Stop::Memory), and once the query must stop (its
+//   time, its client, the server) every allocation it asks for fails, so a
+//   long run of calls between two looks of the handler stops too;
+// - what it writes to temporary files (a sort, a kept subquery) is at most
+//   kTemporaryBytes (Stop::TemporaryFiles).
 class StatementWatch
 {
 public:
@@ -28,8 +45,15 @@ public:
         None,
         ServerStopping,
         ClientGone,
-        TimeLimit
+        TimeLimit,
+        Memory,
+        TemporaryFiles
     };
+
+    static constexpr int kValueBytes = 64 * 1024;
+    static constexpr int kLikePatternBytes = 1000;
+    static constexpr long long kHeapBytes = 256LL * 1024 * 1024;
+    static constexpr long long kTemporaryBytes = 1024LL * 1024 * 1024;
 
     // Installs the progress handler on a connection.
     static void attach(sqlite3 *handle);
@@ -48,18 +72,34 @@ public:
         const std::function<bool()> *m_outerClientGone;
     };
 
-    // A stored query's run on this thread, limited to `limit` from now.
+    // A stored query's run on this thread over connection `db`, limited to
+    // `limit` from now and to the bounds above; the connection's own
+    // limits are back when it ends.
     class StoredQuery
     {
     public:
-        explicit StoredQuery(std::chrono::milliseconds limit);
+        StoredQuery(sqlite3 *db, std::chrono::milliseconds limit);
         ~StoredQuery();
         StoredQuery(const StoredQuery &) = delete;
         StoredQuery &operator=(const StoredQuery &) = delete;
+
+    private:
+        sqlite3 *m_db;
+        int m_length;
+        int m_likePattern;
     };
 
     // Why the last statement stopped on this thread (None: it was not).
     static Stop lastStop();
+
+    // Whether SQLite's memory is counted per thread (the allocator of this
+    // watch was installed before SQLite started: when the program loads).
+    static bool countsMemory();
+
+    // Asked by the server's file layer before a write of `bytes` to a file
+    // that is no period's (a temporary file): false once the stored query
+    // running on this thread has written its bound.
+    static bool temporaryWriteAllowed(long long bytes) noexcept;
 
 private:
     static int progress(void *) noexcept;

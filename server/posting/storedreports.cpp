@@ -161,15 +161,23 @@ QString ReportStore::lookupSql(qint64 reportId, const QString &paramName, QStrin
     return sql.toString();
 }
 
-void ReportStore::checkQuery(const QString &sql, const QString &what)
+void refuseStoredQuery(const QString &detail, bool readsSecret, qint64 reportId)
+{
+    const QString logged = u"%1: %2"_s.arg(QString::fromUtf16(kReportQueryRefused), detail);
+    if (readsSecret)
+        refuse(ServerMessage::ReportReadsSecret, {QString::number(reportId)}, logged);
+    refuse(SharedMessage::BadFormat, logged);
+}
+
+void ReportStore::checkQuery(const QString &sql, const QString &what, qint64 reportId)
 {
     if (sql.trimmed().isEmpty())
         return;
     SqlStatement statement;
     QString error;
-    if (!prepareReadOnly(statement, m_db, parseNamedSql(sql).sql, &error))
-        refuse(SharedMessage::BadFormat,
-               u"%1: %2: %3"_s.arg(QString::fromUtf16(kReportQueryRefused), what, error));
+    bool readsSecret = false;
+    if (!prepareReadOnly(statement, m_db, parseNamedSql(sql).sql, &error, &readsSecret))
+        refuseStoredQuery(u"%1: %2"_s.arg(what, error), readsSecret, reportId);
 }
 
 int ReportStore::importFrom(const QString &file)
@@ -198,7 +206,7 @@ int ReportStore::importFrom(const QString &file)
         } catch (const std::exception &e) {
             refuse(u"Cannot import %1: %2"_s.arg(what, QString::fromUtf8(e.what())));
         }
-        checkQuery(row.at(1).toString(), what);
+        checkQuery(row.at(1).toString(), what, row.at(0).toLongLong());
     }
     const QString insertParam = insertSql(u"ReportParam"_s, kParamColumns);
     for (const QVariantList &row : std::as_const(params)) {
@@ -208,7 +216,7 @@ int ReportStore::importFrom(const QString &file)
         } catch (const std::exception &e) {
             refuse(u"Cannot import %1: %2"_s.arg(what, QString::fromUtf8(e.what())));
         }
-        checkQuery(row.at(4).toString(), what);
+        checkQuery(row.at(4).toString(), what, row.at(0).toLongLong());
     }
     QString error;
     if (!tx.commit(&error))

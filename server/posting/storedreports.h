@@ -24,6 +24,12 @@ inline constexpr char16_t kReportQueryRefused[] = u"Report query refused";
 // The file name of the definitions file in the home folder.
 inline constexpr char16_t kReportsFileName[] = u"Reports4.db";
 
+// Refuses a stored query that prepareReadOnly() refused: one that reads the
+// operators' password hashes (or cannot be shown not to) with server message
+// ReportReadsSecret naming report `reportId`, any other with BadFormat; the
+// log gets "Report query refused: " and `detail`.
+[[noreturn]] void refuseStoredQuery(const QString &detail, bool readsSecret, qint64 reportId);
+
 class ReportStore
 {
 public:
@@ -39,11 +45,11 @@ public:
     // given, receives the parameter's ListField.
     QString lookupSql(qint64 reportId, const QString &paramName, QString *listField = nullptr);
 
-    // Throws the refusal BadFormat ("Report query refused: <what>: <reason>" in
-    // the log) unless
-    // `sql` (named parameters ":Name" allowed) prepares as one read-only
-    // statement on the period database. An empty query passes.
-    void checkQuery(const QString &sql, const QString &what);
+    // Throws the refusal of refuseStoredQuery() ("Report query refused:
+    // <what>: <reason>" in the log) unless `sql` (named parameters ":Name"
+    // allowed) prepares as one read-only statement on the period database.
+    // An empty query passes.
+    void checkQuery(const QString &sql, const QString &what, qint64 reportId);
 
     // Replaces every definition of the period database by those of the
     // SQLite file `file` (tables Reports and ReportParam) in one write

@@ -52,6 +52,7 @@ struct FetchQuery
     bool storedQuery = false;    // a stored report's or lookup list's query (prepareReadOnly)
     bool nullForMissing = false; // a parameter without a value binds NULL (a report's titles)
     bool showsVoucher = false;   // ProviderDef::showsVoucher
+    qint64 reportId = 0;         // the stored report whose query it is
 };
 
 // How long a stored query may run: the server setting ReportSeconds of
@@ -72,15 +73,16 @@ public:
     {
         if (query.storedQuery) {
             m_limit = storedQueryLimit();
-            m_watch.emplace(m_limit);
+            m_watch.emplace(s.db().handle(), m_limit);
             m_secrets.emplace(s.db());
         }
     }
 
-    // A statement that failed while it ran: stopped by the watch, and told
-    // as such, or failed of itself.
-    [[noreturn]] void refuseFailure(const QString &error) const
+    // A statement that failed while it ran: stopped by the watch, or past
+    // a bound of a stored query, and told as such, or failed of itself.
+    [[noreturn]] void refuseFailure(TKorvalis &s, const QString &error) const
     {
+        const QString bound = QStringLiteral("A stored query was stopped: %1 (%2)");
         switch (StatementWatch::lastStop()) {
         case StatementWatch::Stop::TimeLimit:
             refuseAsWindow(WindowMessage::ReportTooLong,
@@ -93,9 +95,25 @@ public:
         case StatementWatch::Stop::ServerStopping:
             refuse(SharedMessage::CannotDoIt,
                    QStringLiteral("A statement was stopped: the server is stopping"));
+        case StatementWatch::Stop::Memory:
+            refuse(ServerMessage::ReportOverBounds, {},
+                   bound.arg(QStringLiteral("it needed more than %1 MiB of memory")
+                                 .arg(StatementWatch::kHeapBytes >> 20),
+                             error));
+        case StatementWatch::Stop::TemporaryFiles:
+            refuse(ServerMessage::ReportOverBounds, {},
+                   bound.arg(QStringLiteral("it wrote more than %1 MiB to temporary files")
+                                 .arg(StatementWatch::kTemporaryBytes >> 20),
+                             error));
         case StatementWatch::Stop::None:
             break;
         }
+        if (m_limit.count() > 0 && sqlite3_errcode(s.db().handle()) == SQLITE_TOOBIG)
+            refuse(
+                ServerMessage::ReportOverBounds, {},
+                bound.arg(
+                    QStringLiteral("a value or a row longer than %1 bytes").arg(StatementWatch::kValueBytes),
+                    error));
         refuse(error);
     }
 
@@ -110,9 +128,9 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
     SqlStatement statement;
     QString error;
     if (query.storedQuery) {
-        if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error))
-            refuse(SharedMessage::BadFormat,
-                   QStringLiteral("%1: %2").arg(QString::fromUtf16(kReportQueryRefused), error));
+        bool readsSecret = false;
+        if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error, &readsSecret))
+            refuseStoredQuery(error, readsSecret, query.reportId);
     } else if (!statement.prepare(s.db().handle(), query.parsed.sql, &error)) {
         refuse(error);
     }
@@ -135,7 +153,7 @@ Packet runQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
     Packet packet;
     QString error;
     if (!readPacket(statement, query.sql, query.options, &packet, &error))
-        watch.refuseFailure(error);
+        watch.refuseFailure(s, error);
     return packet;
 }
 
@@ -426,6 +444,7 @@ FetchPlan planFetch(TKorvalis &s, const QString &provider, const QString &stmtNa
                 sql = listPatternSql(sql, listField);
         }
         FetchQuery q{sql, parseNamedSql(sql), nullptr, PacketOptions{}, true, true, titlesOnly};
+        q.reportId = id;
         checkReportParams(q.parsed, params, reserved);
         plan.query = std::move(q);
         break;
@@ -526,11 +545,11 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
-            watch.refuseFailure(error);
+            watch.refuseFailure(s, error);
         while (!done && !rows.allTyped() && frame.tail().written() < typeWindow) {
             qsizetype more = 0;
             if (!rows.writeRows(frame.tail(), calc.extension(), &more, &error, share, &done))
-                watch.refuseFailure(error);
+                watch.refuseFailure(s, error);
             rowCount += more;
         }
         if (!done)
@@ -540,7 +559,7 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     while (!done) {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
-            watch.refuseFailure(error);
+            watch.refuseFailure(s, error);
         out.sendFrame(frame.finish(packetHead(id, nullptr, !done, rowCount)));
     }
 }

@@ -122,9 +122,18 @@ void checkReportQueries(TKorvalis &s, const ProviderDef &def, const std::vector<
         const DeltaRow &row = delta[i];
         if (row.op == DeltaRow::Op::Delete)
             continue;
+        // The report the row belongs to, as the refusal names it.
+        qint64 reportId = 0;
+        for (const QVariantMap *values : {&row.oldValues, &row.newValues}) {
+            for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
+                if (it.key().compare(QLatin1String("ReportID"), Qt::CaseInsensitive) == 0)
+                    reportId = it.value().toLongLong();
+            }
+        }
         for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
             if (it.key().compare(column, Qt::CaseInsensitive) == 0)
-                store.checkQuery(it.value().toString(), QStringLiteral("%1 row %2").arg(def.table).arg(i));
+                store.checkQuery(it.value().toString(), QStringLiteral("%1 row %2").arg(def.table).arg(i),
+                                 reportId);
         }
     }
 }

@@ -15,6 +15,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,9 +29,15 @@ class TstSharedHome : public QObject
 
     QTemporaryDir m_home;
 
-    // The "Accounting:" line the telephone program prints when it starts on
-    // the home; the program is stopped once it has said it.
-    QString teldrumAccountingLine()
+    // What the telephone program printed when started on the home, until it
+    // had printed `until` (on either output) or ended; it is stopped then.
+    struct TeldrumRun
+    {
+        QString out;
+        QString errors;
+        int exitCode = -1;
+    };
+    TeldrumRun runTeldrum(const QByteArray &until)
     {
         QProcess teldrum;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,21 +45,50 @@ class TstSharedHome : public QObject
         teldrum.setProcessEnvironment(env);
         teldrum.start(QStringLiteral(TELDRUM_PATH), {QStringLiteral("--home"), m_home.path()});
         if (!teldrum.waitForStarted())
-            return teldrum.errorString();
-        QByteArray out;
+            return {QString(), teldrum.errorString()};
+        QByteArray out, err;
         QDeadlineTimer deadline(60000);
-        while (!out.contains("\nSettings:") && !deadline.hasExpired() &&
+        while (!out.contains(until) && !err.contains(until) && !deadline.hasExpired() &&
                teldrum.state() == QProcess::Running) {
             teldrum.waitForReadyRead(500);
             out += teldrum.readAllStandardOutput();
+            err += teldrum.readAllStandardError();
         }
         teldrum.terminate();
         if (!teldrum.waitForFinished(15000))
             teldrum.kill();
-        for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n')))
+        return {QString::fromUtf8(out + teldrum.readAllStandardOutput()),
+                QString::fromUtf8(err + teldrum.readAllStandardError()), teldrum.exitCode()};
+    }
+
+    // The "Accounting:" line the telephone program prints when it starts on
+    // the home.
+    QString teldrumAccountingLine()
+    {
+        const TeldrumRun run = runTeldrum("\nSettings:");
+        for (const QString &line : run.out.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("Accounting:")))
                 return line.mid(QStringLiteral("Accounting:").size()).trimmed();
-        return QString::fromUtf8(out + teldrum.readAllStandardError());
+        return run.out + run.errors;
+    }
+
+    // The home and every entry in it other accounts have a permission on.
+    QStringList openToOthers()
+    {
+        QStringList open;
+        QStringList paths{m_home.path()};
+        QDirIterator it(m_home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+        for (const QString &path : std::as_const(paths)) {
+            const QFileInfo info(path);
+            if (!info.isSymLink() &&
+                (info.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther)))
+                open << path;
+        }
+        return open;
     }
 
     static QVariant call(WireClient &c, const QString &op, QVariantList args = {})
@@ -202,6 +238,35 @@ private slots:
         QCOMPARE(safetyCopies(), 2);
         QVERIFY2(dm.GetCredit(QStringLiteral("105"), &balance, &error), qPrintable(error));
         dm.Close();
+    }
+
+    // The telephone program started alone on a home opened to every account
+    // closes it as the server does, and says so; with a link in place of the
+    // server's key it does not start, and names the link.
+    void telephoneProgramClosesTheHome()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        QCOMPARE(QProcess::execute(QStringLiteral("chmod"),
+                                   {QStringLiteral("-R"), QStringLiteral("go+rwX"), m_home.path()}),
+                 0);
+        QVERIFY(openToOthers().size() > 5);
+        const QString said = runTeldrum("\nSettings:").errors;
+        QVERIFY2(said.contains(QStringLiteral("teldrum: ")) &&
+                     said.contains(QStringLiteral("open to other accounts")),
+                 qPrintable(said));
+        const QStringList left = openToOthers();
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+
+        QTemporaryDir elsewhere;
+        const QString key = serverKeyPath();
+        const QString moved = elsewhere.path() + QStringLiteral("/server.key");
+        QVERIFY(QFile::rename(key, moved));
+        QVERIFY(QFile::link(moved, key));
+        const TeldrumRun refused = runTeldrum("symbolic link");
+        QVERIFY(QFile::remove(key) && QFile::rename(moved, key));
+        QVERIFY2(refused.errors.contains(QStringLiteral("%1 is a symbolic link").arg(key)),
+                 qPrintable(refused.errors));
+        QCOMPARE(refused.exitCode, 1);
     }
 };
 

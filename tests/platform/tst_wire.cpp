@@ -149,6 +149,17 @@ struct RawPeer
             return true;
         return handshake(kKey) == "ready";
     }
+    // A hello alone; the "t" of the server's answer (in `last`).
+    QString hello(const QByteArray &nonce = korvalis::wire::makeNonce())
+    {
+        QCborMap m;
+        m.insert(QStringLiteral("t"), QStringLiteral("hello"));
+        m.insert(QStringLiteral("proto"), korvalis::wire::kProtocolVersion);
+        m.insert(QStringLiteral("nonce"), nonce);
+        socket.write(korvalis::wire::encodeFrame(m));
+        last = next();
+        return last.value(QStringLiteral("t")).toString();
+    }
     // The client's side of the handshake with `key`; the "t" of the server's
     // last answer.
     QString handshake(const QByteArray &key, int proto = korvalis::wire::kProtocolVersion,
@@ -536,6 +547,58 @@ private slots:
         serverStillServes();
     }
 
+    // Peers without the key that answer nothing after their hello hold no
+    // room a client with the key needs: after 300 of them a client with
+    // the key is served at once, and so are ten while four threads keep
+    // sending hellos.
+    void keylessHellosLeaveRoom()
+    {
+        m_server->setHelloTimeout(120000);
+        std::vector<std::unique_ptr<RawPeer>> greeted;
+        for (int i = 0; i < 300; ++i) {
+            greeted.push_back(std::make_unique<RawPeer>());
+            QVERIFY(greeted.back()->connect(m_server->serverPort(), false));
+            QCOMPARE(greeted.back()->hello(), QString("hello"));
+        }
+        QVERIFY(m_server->sessionCount() <= WireServer::kMaxUnprovenConnections + 1);
+        WireClient first;
+        connectClient(first);
+        QVariantList args{3};
+        QCOMPARE(first.call("Echo", args), QVariant(3));
+
+        std::atomic<bool> flooding{true};
+        std::atomic<int> hellos{0};
+        std::vector<std::thread> floods;
+        const quint16 port = m_server->serverPort();
+        for (int t = 0; t < 4; ++t) {
+            floods.emplace_back([&] {
+                std::vector<std::unique_ptr<RawPeer>> held;
+                while (flooding.load()) {
+                    held.push_back(std::make_unique<RawPeer>());
+                    if (held.back()->connect(port, false) && held.back()->hello() == QLatin1String("hello"))
+                        ++hellos;
+                    if (held.size() > 100)
+                        held.erase(held.begin());
+                }
+            });
+        }
+        QTRY_VERIFY(hellos.load() > 100);
+        int served = 0;
+        for (int i = 0; i < 10; ++i) {
+            WireClient c;
+            c.setTimeout(10000);
+            if (c.connectToServer("127.0.0.1", port, kKey)) {
+                QVariantList a{i};
+                if (c.call("Echo", a) == QVariant(i))
+                    ++served;
+            }
+        }
+        flooding = false;
+        for (std::thread &t : floods)
+            t.join();
+        QCOMPARE(served, 10);
+    }
+
     // Peers without the key holding more connections than the cap never keep
     // a client with the key out: once they have been silent a second, the
     // oldest of them give way (told "busy"), and a client that retries gets in.
@@ -566,40 +629,35 @@ private slots:
         QVERIFY(idle.front()->closedByServer());
     }
 
-    // A peer answered its hello may be sending its proof: however old, it
-    // never gives way to newcomers, who are told "busy" at the cap instead.
-    void answeredHelloNeverGivesWay()
+    // A peer answered its hello that does not prove the key gives way to a
+    // newcomer like a silent one: its proof, sent late, is answered "busy".
+    // Sessions are served up to the cap, the next client is told "busy".
+    void answeredHelloWithoutProofGivesWay()
     {
         m_server->setMaxConnections(4); // one unproven connection at a time
         RawPeer greeted;
         greeted.socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort());
         QVERIFY(greeted.socket.waitForConnected(5000));
         const QByteArray nonce = korvalis::wire::makeNonce();
-        QCborMap hello;
-        hello.insert(QStringLiteral("t"), QStringLiteral("hello"));
-        hello.insert(QStringLiteral("proto"), korvalis::wire::kProtocolVersion);
-        hello.insert(QStringLiteral("nonce"), nonce);
-        greeted.socket.write(korvalis::wire::encodeFrame(hello));
-        const QCborMap answer = greeted.next();
-        QCOMPARE(answer.value("t").toString(), QString("hello"));
-        // Older than a silent peer may grow before it gives way.
-        QTest::qWait(1200);
-        std::vector<std::unique_ptr<RawPeer>> newcomers;
-        int busy = 0;
-        for (int i = 0; i < 6; ++i) {
-            newcomers.push_back(std::make_unique<RawPeer>());
-            QVERIFY(newcomers.back()->connect(m_server->serverPort(), true) ||
-                    newcomers.back()->last.value("code").toString() == QLatin1String("busy"));
-            if (newcomers.back()->last.value("code").toString() == QLatin1String("busy"))
-                ++busy;
+        QCOMPARE(greeted.hello(nonce), QString("hello"));
+        const QCborMap answer = greeted.last;
+        std::vector<std::unique_ptr<WireClient>> clients;
+        for (int i = 0; i < 4; ++i) {
+            clients.push_back(std::make_unique<WireClient>());
+            connectClient(*clients.back());
         }
-        QCOMPARE(busy, 3);
         QCborMap auth;
         auth.insert(QStringLiteral("t"), QStringLiteral("auth"));
         auth.insert(QStringLiteral("proof"),
                     korvalis::wire::clientProof(kKey, answer.value("nonce").toByteArray(), nonce));
         greeted.socket.write(korvalis::wire::encodeFrame(auth));
-        QCOMPARE(greeted.next().value("t").toString(), QString("ready"));
+        QCOMPARE(greeted.next().value("code").toString(), QString("busy"));
+        QVERIFY(greeted.closedByServer());
+        RawPeer fifth;
+        QVERIFY(!fifth.connect(m_server->serverPort(), true));
+        QCOMPARE(fifth.last.value("code").toString(), QString("busy"));
+        QVariantList args{4};
+        QCOMPARE(clients.back()->call("Echo", args), QVariant(4));
         m_server->setMaxConnections(WireServer::kDefaultMaxConnections);
     }
 

@@ -56,6 +56,19 @@ class TstServerStart : public QObject
         return started ? p.port() : 0;
     }
 
+    // Starts the server on `home` expecting it to refuse: true when it did
+    // not start and ended with exit code 1; its output in *errors.
+    static bool refusedStart(const QString &home, QString *errors)
+    {
+        testing::OstravelProcess server;
+        if (startServer(server, home, errors) != 0)
+            return false;
+        if (server.process().state() != QProcess::NotRunning && !server.process().waitForFinished(30000))
+            return false;
+        *errors += QString::fromUtf8(server.process().readAllStandardError());
+        return server.process().exitCode() == 1;
+    }
+
     // Logs in as the administrator; the answer of Login (1, or -4 for an
     // operator counted as connected).
     int loginAdministrator(WireClient &c, quint16 port)
@@ -344,12 +357,8 @@ private slots:
                                  30000);
         const QStringList before = outsideTheLog();
 
-        testing::OstravelProcess second;
         QString errors;
-        QCOMPARE(startServer(second, home.path(), &errors), quint16(0));
-        QVERIFY(second.process().state() == QProcess::NotRunning || second.process().waitForFinished(30000));
-        QCOMPARE(second.process().exitCode(), 1);
-        errors += QString::fromUtf8(second.process().readAllStandardError());
+        QVERIFY2(refusedStart(home.path(), &errors), qPrintable(errors));
         QVERIFY2(errors.contains(QStringLiteral("Another ostravel")) &&
                      errors.contains(QStringLiteral("on port %1").arg(port)) && errors.contains(home.path()),
                  qPrintable(errors));
@@ -380,12 +389,8 @@ private slots:
         const QString period = home.path() + QStringLiteral("/DB/KORVALIS1.db");
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(period + suffix);
-        testing::OstravelProcess server;
         QString errors;
-        QCOMPARE(startServer(server, home.path(), &errors), quint16(0));
-        QVERIFY(server.process().state() == QProcess::NotRunning || server.process().waitForFinished(30000));
-        QCOMPARE(server.process().exitCode(), 1);
-        errors += QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(refusedStart(home.path(), &errors), qPrintable(errors));
         QVERIFY2(errors.contains(QStringLiteral("%1, named by the DBQ line").arg(period)) &&
                      errors.contains(QStringLiteral("is missing")) &&
                      errors.contains(QStringLiteral("the backups are in %1/BK").arg(home.path())),
@@ -516,16 +521,22 @@ private slots:
         }
         QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/BK")));
         touch(home.path() + QStringLiteral("/BK/BKDB14050315_9_5_0.db"));
-        QCOMPARE(QProcess::execute(QStringLiteral("chmod"),
-                                   {QStringLiteral("-R"), QStringLiteral("go+rwX"), home.path()}),
-                 0);
+        // The books moved to another disk, the link in their place.
+        QTemporaryDir disk;
+        const QString books = disk.path() + QStringLiteral("/books");
+        QVERIFY(QDir().rename(home.path() + QStringLiteral("/DB"), books));
+        QVERIFY(QFile::link(books, home.path() + QStringLiteral("/DB")));
+        for (const QString &tree : {home.path(), books})
+            QCOMPARE(QProcess::execute(QStringLiteral("chmod"),
+                                       {QStringLiteral("-R"), QStringLiteral("go+rwX"), tree}),
+                     0);
         const QStringList opened = openToOthers(home.path());
         QVERIFY2(opened.size() >= 6, qPrintable(opened.join(QLatin1Char('\n'))));
 
         testing::OstravelProcess server;
         const quint16 port = startServer(server, home.path());
         QVERIFY(port != 0);
-        const QStringList left = openToOthers(home.path());
+        const QStringList left = openToOthers(home.path()) + openToOthers(books);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
         WireClient c;
         QCOMPARE(loginAdministrator(c, port), 1);
@@ -537,9 +548,55 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
         for (const QString &file :
-             {QStringLiteral("/DB/KORVALIS1.db: "), QStringLiteral("/server.key: "), QStringLiteral("/BK: ")})
-            QVERIFY2(logged.contains(QStringLiteral("Closed to other accounts: ") + home.path() + file),
+             {books + QStringLiteral("/KORVALIS1.db: "), home.path() + QStringLiteral("/server.key: "),
+              home.path() + QStringLiteral("/BK: ")})
+            QVERIFY2(logged.contains(QStringLiteral("Closed to other accounts: ") + file),
                      qPrintable(logged));
+    }
+
+    // A link planted in place of one of the server's own files (its error
+    // log, its key) is not followed: the server does not start and names
+    // it, and the file the link leads to is as it was: not emptied, not
+    // written, not given another mode, not taken for the key.
+    void linkedOwnFilesRefuseStart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("error log") << "ostravelErr.Txt";
+        QTest::newRow("server key") << "server.key";
+    }
+
+    void linkedOwnFilesRefuseStart()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir home, elsewhere;
+        QVERIFY(Home::setPath(home.path()));
+        {
+            testing::OstravelProcess server;
+            QVERIFY(startServer(server, home.path()) != 0);
+            server.stop();
+        }
+        const QString victim = elsewhere.path() + QStringLiteral("/victim");
+        const QByteArray before(32, 'v');
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        QVERIFY(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                  QFile::ReadOther));
+        const QString link = home.path() + QLatin1Char('/') + name;
+        QFile::remove(link);
+        QVERIFY(QFile::link(victim, link));
+
+        QString errors;
+        QVERIFY2(refusedStart(home.path(), &errors), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("%1 is a symbolic link (to %2)").arg(link, victim)),
+                 qPrintable(errors));
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::ReadGroup | QFile::ReadOther);
     }
 
     // SIGTERM stops a server whose client waits for a report that never

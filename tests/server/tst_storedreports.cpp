@@ -295,6 +295,100 @@ private slots:
                  0);
     }
 
+    // Joins whose join column SQLite builds itself (FULL, NATURAL FULL,
+    // RIGHT with USING, the column under another case or an alias) read no
+    // password hash, as a report, as a lookup list and through the lookup's
+    // search: either the query is refused at run (and at save), naming the
+    // report in Persian, or the hash reads empty.
+    void joinsReadNoHash_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("full join using") << "SELECT a.NicName, Password FROM Operators a FULL JOIN (SELECT "
+                                            "'x' AS Password) b USING (Password)"
+                                         << true;
+        QTest::newRow("full outer join of itself, lower case")
+            << "SELECT a.nicname AS NicName, password FROM operators a FULL OUTER JOIN operators b USING "
+               "(password)"
+            << true;
+        QTest::newRow("substr through the join")
+            << "SELECT substr(Password, 2) AS Password FROM Operators a FULL JOIN (SELECT 'x' AS Password) b "
+               "USING (Password)"
+            << true;
+        QTest::newRow("natural full join")
+            << "SELECT PASSWORD AS Password FROM Operators NATURAL FULL JOIN (SELECT 'x' AS password)"
+            << true;
+        QTest::newRow("natural full join of an alias")
+            << "SELECT p.Password FROM (SELECT NicName FROM Operators) n NATURAL FULL JOIN Operators p"
+            << false;
+        QTest::newRow("right join using") << "SELECT a.NicName, Password FROM Operators a RIGHT JOIN (SELECT "
+                                             "'x' AS Password) b USING (Password)"
+                                          << true;
+        QTest::newRow("right join on")
+            << "SELECT a.Password FROM (SELECT 1 AS k) b RIGHT JOIN Operators a ON a.UserID >= b.k" << false;
+        QTest::newRow("join using compares hashes")
+            << "SELECT count(*) AS Password FROM Operators JOIN Operators o2 USING (Password)" << true;
+        QTest::newRow("alias of a subquery")
+            << "SELECT pw AS Password FROM (SELECT Password AS pw FROM Operators AS o) ORDER BY pw" << false;
+    }
+
+    void joinsReadNoHash()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, refused);
+        QStringList hashes;
+        for (const QVariantList &row : m_f.rows(QStringLiteral("SELECT Password FROM Operators")))
+            hashes << row.at(0).toString();
+        QCOMPARE(hashes.size(), 3);
+        // No text of the answer is a hash or a piece of one.
+        const auto tellsNoHash = [&](const QCborMap &answer) {
+            for (const QCborValue &row : answer.value(QLatin1String("rows")).toArray()) {
+                for (const QCborValue &cell : row.toArray()) {
+                    const QString text = cell.toVariant().toString();
+                    for (const QString &hash : std::as_const(hashes)) {
+                        if (text.size() >= 8 && hash.contains(text))
+                            return false;
+                    }
+                }
+            }
+            return true;
+        };
+        m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (500, ?, 'كاربران', '0')"), {sql});
+        m_f.rows(
+            QStringLiteral("INSERT INTO ReportParam VALUES (500, 'P', 'P', '0', ?, 'Password', 'UserID')"),
+            {sql});
+        auto c = m_f.login(2);
+        const QString refusal = serverMessageText(ServerMessage::ReportReadsSecret, {QStringLiteral("500")});
+        const QList<QCborArray> requests = {
+            {param("ReportID", 500)},
+            {param("ReportID", 500), param("ParamName", QStringLiteral("P"))},
+            {param("ReportID", 500), param("ParamName", QStringLiteral("P")),
+             param("Pattern", QStringLiteral("%"))},
+        };
+        for (const QCborArray &request : requests) {
+            const char *provider = request.size() == 1 ? "RunReport" : "ReportLookup";
+            QCborMap answer;
+            const QString told = serverMessage([&] { answer = fetch(*c, provider, request); });
+            if (refused) {
+                QCOMPARE(told, refusal);
+            } else {
+                QVERIFY2(told.isEmpty(), qPrintable(told));
+                // The search by the hash finds nothing (an empty hash is like no pattern).
+                QVERIFY(answer.value(QLatin1String("rows")).toArray().isEmpty() ==
+                        request.contains(param("Pattern", QStringLiteral("%"))));
+            }
+            QVERIFY(tellsNoHash(answer));
+        }
+        // Saved in programmer mode, the same query is refused with the same words.
+        if (refused) {
+            auto p = programmer();
+            QCOMPARE(serverMessage([&] { apply(*p, "ReportDSP1", {insertRow(reportRow(501, sql))}); }),
+                     serverMessageText(ServerMessage::ReportReadsSecret, {QStringLiteral("501")}));
+            QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Reports WHERE ReportID = 501")).toInt(),
+                     0);
+        }
+    }
+
     // A stored report runs for a level that reaches the other-reports menu;
     // without it only the report a window of the level runs of its own (a
     // warehouse note for the sales window). Refused with the access message.

@@ -49,15 +49,21 @@ constexpr int kStalledPeerMs = 300000;
 // A connection whose peer has sent nothing for this long may give way to a
 // newcomer; a client sends its hello as soon as it is connected.
 constexpr qint64 kSilentGraceMs = 1000;
+// A connection answered its hello whose peer has not sent its proof of the
+// key this long after may give way to a newcomer; a client with the key
+// sends it as soon as it has checked the server's.
+constexpr qint64 kProofGraceMs = 500;
 
-// How far a connection has come. Only a Fresh one may be made to give way
-// (Evicted); the connection leaves Fresh when it answers the hello, after
-// which the client's proof may be on its way, and is Proven once its
-// session is made.
+// How far a connection has come. A Fresh or a Greeted one may be made to
+// give way (Evicted) while no bytes of its peer wait to be read; the
+// connection is Greeted once it answers the hello, Proving from the moment
+// it reads the client's proof (it checks it and makes the session), and
+// Proven once its session is made.
 enum class ConnectionStage : int
 {
     Fresh,
     Greeted,
+    Proving,
     Proven,
     Evicted
 };
@@ -91,8 +97,9 @@ class Connection
 {
 public:
     Connection(const WireServer::Config &config, SessionInfo info, const std::atomic<bool> *stop,
-               std::atomic<int> *stage)
+               std::atomic<int> *stage, std::function<void()> greeted, std::function<bool()> admit)
         : m_config(config), m_info(std::move(info)), m_stop(stop), m_stage(stage),
+          m_greeted(std::move(greeted)), m_admit(std::move(admit)),
           m_reader(std::min(kMaxHelloFrame, config.maxFrameSize))
     {
     }
@@ -216,6 +223,7 @@ private:
             // From the answer on the client's proof may be under way: the
             // connection can no longer be made to give way, unless it was
             // already.
+            m_greeted();
             int fresh = int(ConnectionStage::Fresh);
             if (!m_stage->compare_exchange_strong(fresh, int(ConnectionStage::Greeted)))
                 return fatal(busyMessage(m_config.maxConnections), QStringLiteral("busy"));
@@ -229,10 +237,18 @@ private:
             return;
         }
         m_helloTimer.stop();
+        // From here on the connection does not give way, unless it already did.
+        int greeted = int(ConnectionStage::Greeted);
+        if (!m_stage->compare_exchange_strong(greeted, int(ConnectionStage::Proving)))
+            return fatal(busyMessage(m_config.maxConnections), QStringLiteral("busy"));
         if (type != QLatin1String("auth") ||
             !sameProof(frame.value(QStringLiteral("proof")).toByteArray(),
                        clientProof(m_config.key, m_serverNonce, m_clientNonce)))
             return fatal(QStringLiteral("Wrong server key"));
+        // Sessions are served up to the cap; one more proven client is told
+        // the server is busy, before any "ready".
+        if (!m_admit())
+            return fatal(busyMessage(m_config.maxConnections), QStringLiteral("busy"));
         QString failure;
         try {
             m_handler = m_config.factory(m_info);
@@ -397,7 +413,9 @@ private:
     WireServer::Config m_config;
     SessionInfo m_info;
     const std::atomic<bool> *m_stop;
-    std::atomic<int> *m_stage; // a ConnectionStage
+    std::atomic<int> *m_stage;       // a ConnectionStage
+    std::function<void()> m_greeted; // called as the hello is answered
+    std::function<bool()> m_admit;   // takes a place among the sessions served; false at the cap
     QTcpSocket m_socket;
     FrameReader m_reader;
     QTimer m_helloTimer;
@@ -414,8 +432,8 @@ class ConnectionThread : public QThread
 {
 public:
     ConnectionThread(qintptr descriptor, const WireServer::Config &config, quint64 serial,
-                     std::atomic<int> *sessions)
-        : m_descriptor(descriptor), m_config(config), m_serial(serial), m_sessions(sessions)
+                     std::atomic<int> *sessions, std::atomic<int> *served)
+        : m_descriptor(descriptor), m_config(config), m_serial(serial), m_sessions(sessions), m_served(served)
     {
         setObjectName(QStringLiteral("wire-session-%1").arg(serial));
         m_age.start();
@@ -430,23 +448,39 @@ public:
     // Its peer has not proven the key yet (and it was not told to stop).
     bool unproven() const
     {
-        return m_stage.load() != int(ConnectionStage::Proven) && !m_stop.load() && !isFinished();
+        return m_stage.load() < int(ConnectionStage::Proven) && !m_stop.load() && !isFinished();
     }
 
-    // Makes the connection give way to a newcomer, when it may: its peer
-    // has sent nothing for a while (a client sends its hello at once) and
-    // it was not answered yet, so no proof of the key can be under way. The
-    // peer is told the server is busy. False when the connection is past
-    // that point, or its peer's first bytes wait to be read.
-    bool evictSilent()
+    // Whether it may give way to a newcomer now: its peer has not proven
+    // the key, nor sent the bytes of its hello or its proof (those wait to
+    // be read: a client sends each at once).
+    bool mayGiveWay() const
     {
-        if (m_age.elapsed() < kSilentGraceMs || m_stop.load() || isFinished())
+        const int stage = m_stage.load();
+        if ((stage != int(ConnectionStage::Fresh) && stage != int(ConnectionStage::Greeted)) ||
+            m_stop.load() || isFinished())
             return false;
         char byte = 0;
-        if (::recv(int(m_descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0)
+        return ::recv(int(m_descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+
+    // Whether its peer has had its grace: a silent one for a second since it
+    // connected, one answered its hello for a moment since.
+    bool graceOver() const
+    {
+        if (m_stage.load() == int(ConnectionStage::Greeted))
+            return m_age.elapsed() - m_greetedAt.load() >= kProofGraceMs;
+        return m_age.elapsed() >= kSilentGraceMs;
+    }
+
+    // Makes the connection give way to a newcomer: its peer is told the
+    // server is busy. False when it moved on meanwhile (it reads the proof).
+    bool evict()
+    {
+        int stage = m_stage.load();
+        if (stage != int(ConnectionStage::Fresh) && stage != int(ConnectionStage::Greeted))
             return false;
-        int fresh = int(ConnectionStage::Fresh);
-        if (!m_stage.compare_exchange_strong(fresh, int(ConnectionStage::Evicted)))
+        if (!m_stage.compare_exchange_strong(stage, int(ConnectionStage::Evicted)))
             return false;
         quit();
         return true;
@@ -458,12 +492,25 @@ protected:
         {
             SessionInfo info;
             info.serial = m_serial;
-            Connection connection(m_config, info, &m_stop, &m_stage);
+            Connection connection(
+                m_config, info, &m_stop, &m_stage, [this] { m_greetedAt = m_age.elapsed(); },
+                [this] {
+                    int served = m_served->load();
+                    while (served < m_config.maxConnections) {
+                        if (m_served->compare_exchange_weak(served, served + 1)) {
+                            m_admitted = true;
+                            return true;
+                        }
+                    }
+                    return false;
+                });
             // A stop requested before exec() makes exec() return at once.
             if (connection.start(m_descriptor) && !m_stop && !evicted())
                 exec();
             connection.finish();
         }
+        if (m_admitted)
+            m_served->fetch_sub(1);
         // An evicted connection left the count when it was evicted.
         if (!evicted())
             m_sessions->fetch_sub(1);
@@ -476,8 +523,11 @@ private:
     WireServer::Config m_config;
     quint64 m_serial;
     std::atomic<int> *m_sessions;
+    std::atomic<int> *m_served;
+    bool m_admitted = false; // holds a place among the sessions served
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_stage{int(ConnectionStage::Fresh)};
+    std::atomic<qint64> m_greetedAt{0}; // ms of its age when the hello was answered
     QElapsedTimer m_age;
 };
 
@@ -583,28 +633,40 @@ bool WireServer::listen(quint16 port, QString *error)
 void WireServer::accept(qintptr descriptor)
 {
     std::lock_guard lock(m_mutex);
-    // Peers that have not proven the key have little room: at their limit
-    // the oldest of them that has stayed silent gives way to the newcomer
-    // (evictSilent), so peers without the key that hold connections open
-    // never keep a client with the key out. A connection that answered a
-    // hello, proves the key or serves a session is never closed for a
-    // newcomer: beyond the cap the newcomer is the one told the server is
-    // busy, before any "ready".
+    // Sessions are served up to the cap, and peers that have not proven the
+    // key have room beside them for a quarter of the cap (at most
+    // kMaxUnprovenConnections). At that limit one of those gives way to the
+    // newcomer, told the server is busy: the oldest whose grace is over (a
+    // peer silent for a second, or one answered its hello that has not sent
+    // its proof), else the oldest of them. So peers without the key, however
+    // many and however fast, never keep a client with the key out while
+    // fewer sessions than the cap are served. A connection whose peer's
+    // hello or proof waits to be read, that checks the proof or serves a
+    // session never gives way; at the cap of sessions the newcomer is the one
+    // told the server is busy, before any "ready".
     const int unprovenLimit = std::clamp(m_config.maxConnections / 4, 1, kMaxUnprovenConnections);
-    int unproven = 0;
-    for (const auto &c : m_connections) {
-        if (c->unproven())
-            ++unproven;
-    }
-    if (unproven >= unprovenLimit || m_sessions.load() >= m_config.maxConnections) {
+    if (m_served.load() < m_config.maxConnections) {
+        int unproven = 0;
+        wire::ConnectionThread *oldest = nullptr;
+        wire::ConnectionThread *graceOver = nullptr;
         for (const auto &c : m_connections) {
-            if (c->unproven() && c->evictSilent()) {
-                --m_sessions;
-                break;
-            }
+            if (!c->unproven())
+                continue;
+            ++unproven;
+            if (!c->mayGiveWay())
+                continue;
+            if (!oldest)
+                oldest = c.get();
+            if (!graceOver && c->graceOver())
+                graceOver = c.get();
         }
+        wire::ConnectionThread *givesWay = graceOver ? graceOver : oldest;
+        if (unproven >= unprovenLimit && givesWay && givesWay->evict())
+            --m_sessions;
     }
-    if (m_sessions.load() >= m_config.maxConnections) {
+    // Beyond the cap, or (none of them giving way) beyond the room beside it.
+    if (m_served.load() >= m_config.maxConnections ||
+        m_sessions.load() >= m_config.maxConnections + unprovenLimit) {
         // Refused on the accepting thread: a short frame into the empty
         // socket buffer, then the descriptor is closed.
         const QByteArray frame = wire::encodeFrame(wire::busyMap(m_config.maxConnections));
@@ -615,7 +677,8 @@ void WireServer::accept(qintptr descriptor)
         return;
     }
     ++m_sessions;
-    auto thread = std::make_unique<wire::ConnectionThread>(descriptor, m_config, ++m_serial, &m_sessions);
+    auto thread =
+        std::make_unique<wire::ConnectionThread>(descriptor, m_config, ++m_serial, &m_sessions, &m_served);
     connect(
         thread.get(), &QThread::finished, m_listener, [this] { reapFinished(); }, Qt::QueuedConnection);
     thread->start();
@@ -635,9 +698,10 @@ void WireServer::reapFinished()
     }
 }
 
-void WireServer::shutdown()
+bool WireServer::shutdown(QDeadlineTimer deadline)
 {
     if (m_acceptThread) {
+        // The accepting thread only accepts: it ends at once.
         wire::Listener *listener = m_listener;
         QMetaObject::invokeMethod(
             listener, [listener] { listener->close(); }, Qt::BlockingQueuedConnection);
@@ -655,8 +719,15 @@ void WireServer::shutdown()
     }
     for (auto &c : connections)
         c->requestStop();
-    for (auto &c : connections)
-        c->wait();
+    std::vector<std::unique_ptr<wire::ConnectionThread>> running;
+    for (auto &c : connections) {
+        if (!c->wait(deadline))
+            running.push_back(std::move(c));
+    }
+    std::lock_guard lock(m_mutex);
+    for (auto &c : running)
+        m_connections.push_back(std::move(c));
+    return running.empty();
 }
 
 } // namespace korvalis

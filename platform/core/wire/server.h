@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QCborMap>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -95,13 +96,15 @@ class ConnectionThread;
 //    connection closes. The session's handler is made only after the
 //    client's proof;
 //  - connections that have not proven the key yet are few at a time (a
-//    quarter of the cap, at most kMaxUnprovenConnections): when one more
-//    comes, or the cap is reached, the oldest of them whose peer has sent
-//    nothing for a second is told {t:"err", code:"busy"} and closed, so
-//    peers without the key that hold connections open never keep a client
-//    with the key out. A connection that has answered its peer's hello
-//    (whose proof may be under way), that checks the proof or makes the
-//    session, or that serves one, is never closed for a newcomer;
+//    quarter of the cap, at most kMaxUnprovenConnections), beside the
+//    sessions served: when one more comes, one of them is told {t:"err",
+//    code:"busy"} and closed, the oldest whose peer has sent nothing for a
+//    second or has not sent its proof a moment after its hello was
+//    answered, else the oldest of them; so peers without the key never keep
+//    a client with the key out while fewer sessions than the cap are
+//    served. A connection whose peer's bytes wait to be read, that checks
+//    the proof or makes the session, or that serves one, is never closed
+//    for a newcomer;
 //  - a frame, once begun, must arrive whole within the frame timeout; a
 //    session may stay idle between frames as long as it likes;
 //  - each later frame is a request for the connection's SessionHandler;
@@ -111,10 +114,11 @@ class ConnectionThread;
 //    "t":"apply", the one request that carries data (up to the frame limit);
 //    every buffer grows with the bytes that arrive, never with a length
 //    announced;
-//  - beyond the connection cap a new connection gets {t:"err", code:"busy"}
-//    before any "ready" and is closed at once, with no thread made for it:
-//    every client is either served or told the server is busy, never
-//    dropped after "ready".
+//  - the cap counts the sessions served: once it is reached a new
+//    connection gets {t:"err", code:"busy"} and is closed at once, with no
+//    thread made for it, and a client that proves the key while it is
+//    reached is told the same before any "ready": every client is either
+//    served or told the server is busy, never dropped after "ready".
 class WireServer : public QObject
 {
     Q_OBJECT
@@ -149,10 +153,14 @@ public:
     // Connections accepted and not yet ended.
     int sessionCount() const { return m_sessions.load(); }
 
-    // Stops listening, ends every connection and waits for their threads, so
-    // that every SessionHandler is destroyed when it returns. A request being
-    // handled is finished first. Call from the thread that made the server.
-    void shutdown();
+    // Stops listening, ends every connection and waits for their threads
+    // until `deadline`, so that every SessionHandler is destroyed when it
+    // returns true. A request being handled is finished first (a session
+    // sees serverStopping and stops what it runs). False when a connection
+    // had not ended by the deadline: its thread is left running, and the
+    // program ends it by ending (the next shutdown() waits for it again).
+    // Call from the thread that made the server.
+    bool shutdown(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     struct Config
     {
@@ -172,7 +180,8 @@ private:
 
     Config m_config;
     std::atomic<quint16> m_port{0};
-    std::atomic<int> m_sessions{0};
+    std::atomic<int> m_sessions{0}; // connections accepted and not yet ended
+    std::atomic<int> m_served{0};   // of them, those whose peer proved the key (up to the cap)
     std::atomic<quint64> m_serial{0};
     QThread *m_acceptThread = nullptr;
     wire::Listener *m_listener = nullptr;

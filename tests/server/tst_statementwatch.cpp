@@ -1,0 +1,346 @@
+// What stops a stored report, against the server as a program of its own:
+// reports made of one long call of a function, of values too long to keep,
+// of many long calls in one row, of a sort without end, stop within their
+// time limit and tell the operator why in Persian; the server's memory
+// stays bounded meanwhile. SIGTERM during each ends the server within a few
+// seconds, and every posting it acknowledged is in the books.
+
+#include "common/core/home.h"
+#include "common/core/jalali.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/registry.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
+#include "server/db/refusal.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/servermessage.h"
+
+#include <QCborArray>
+#include <QCborMap>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace korvalis;
+
+namespace {
+
+const QString kPassword = QStringLiteral("watch-1");
+const QString kPrefix = QStringLiteral("mnt-");
+
+// 50,000 letters "a" trimmed by a set of 4,001 letters whose last is "a":
+// one call takes a good part of a second, within every bound of value
+// length.
+const QString kTrimmed = QStringLiteral("printf('%.*c', 50000, 'a')");
+const QString kTrimSet = QStringLiteral("printf('%.*c', 4000, 'b') || 'a'");
+
+QString longCallsReport()
+{
+    return QStringLiteral(
+               "WITH RECURSIVE r(n, a, b) AS (SELECT 1, %1, %2 UNION ALL SELECT n + 1, a, b FROM r) "
+               "SELECT n, length(trim(a, b)) AS L FROM r")
+        .arg(kTrimmed, kTrimSet);
+}
+
+// Twenty such calls in one expression of one row (each over another text,
+// so that none is the same as another): no step of SQLite's program that
+// looks at the watch lies between them.
+QString longCallsInOneRowReport()
+{
+    QStringList calls;
+    for (int i = 0; i < 20; ++i)
+        calls << QStringLiteral("length(trim(printf('%.*c', %1, 'a'), %2))").arg(50000 - i).arg(kTrimSet);
+    return QStringLiteral("SELECT %1 AS L").arg(calls.join(QStringLiteral(" + ")));
+}
+
+QString sortedEndlessReport()
+{
+    return QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                          "SELECT n, printf('%.*c', 1000, 'x') AS pad FROM r ORDER BY n DESC");
+}
+
+QCborMap runReport(int id)
+{
+    QCborMap fetch;
+    fetch.insert(QLatin1String("t"), QLatin1String("fetch"));
+    fetch.insert(QLatin1String("prov"), QLatin1String("RunReport"));
+    QCborMap param;
+    param.insert(QLatin1String("n"), QLatin1String("ReportID"));
+    param.insert(QLatin1String("v"), id);
+    fetch.insert(QLatin1String("params"), QCborArray{param});
+    return fetch;
+}
+
+// A line of /proc/PID/status in KiB ("VmHWM": the peak of the resident set).
+qint64 statusKiB(qint64 pid, const char *field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The processor time the process has used, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name, which ends with ')': utime and
+    // stime are the 12th and 13th of them.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields.at(11).toLongLong() + fields.at(12).toLongLong() : -1;
+}
+
+} // namespace
+
+class TstStatementWatch : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    bool connect(WireClient &c, quint16 port)
+    {
+        QString error;
+        const QByteArray key = loadServerKey(serverKeyPath(), &error);
+        if (key.isEmpty() || !c.connectToServer(QStringLiteral("127.0.0.1"), port, key, &error))
+            return false;
+        QVariantList hello{kHandshakeValue};
+        c.call(QStringLiteral("ExportAll"), hello);
+        return true;
+    }
+
+    // The administrator, who posts.
+    bool loginAdministrator(WireClient &c, quint16 port)
+    {
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        return connect(c, port) && c.call(QStringLiteral("Login"), login).toInt() == 1;
+    }
+
+    // The maintenance login, who runs the reports beside the administrator.
+    bool loginMaintenance(WireClient &c, quint16 port)
+    {
+        QVariantList login{TKorvalis::MaintenanceUser, (kPrefix + QString::number(ReadDate())).toUpper()};
+        return connect(c, port) && c.call(QStringLiteral("Login"), login).toInt() == 1;
+    }
+
+    // One voucher of two rows; its number (0 when the call failed).
+    static int postVoucher(WireClient &c)
+    {
+        try {
+            QVariantList none;
+            c.call(QStringLiteral("InitNewSanad"), none);
+            QVariantList row1{1, -1, QStringLiteral("700"), 1001, 0, QStringLiteral("a")};
+            c.call(QStringLiteral("AccDetailCatchAddRecord"), row1);
+            QVariantList row2{2, -1, QStringLiteral("-700"), 1101, 0, QStringLiteral("b")};
+            c.call(QStringLiteral("AccDetailCatchAddRecord"), row2);
+            return c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
+        } catch (const std::exception &) {
+            return 0;
+        }
+    }
+
+    void setReportSeconds(int seconds)
+    {
+        QVERIFY(Registry().writeInteger(ServerKeys::Server, ServerKeys::ReportSeconds, seconds));
+    }
+
+    QString periodFile() const { return m_home.path() + QStringLiteral("/DB/KORVALIS1.db"); }
+
+    // The voucher numbers of the period file.
+    QSet<int> vouchersInBooks()
+    {
+        QSet<int> found;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("books"));
+            db.setDatabaseName(periodFile());
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.exec(QStringLiteral("SELECT SanadNum FROM Account"));
+                while (q.next())
+                    found.insert(q.value(0).toInt());
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("books"));
+        return found;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::MaintenancePrefix, kPrefix));
+        {
+            testing::OstravelProcess server;
+            QString error;
+            QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+            server.stop();
+        }
+        const QList<std::pair<int, QString>> reports = {
+            {501, QStringLiteral("SELECT length(printf('%.*c', 999999999, 'x')) AS L")},
+            {502,
+             QStringLiteral("SELECT instr(printf('%.*c', 200000000, 'a'), printf('%.*c', 100000, 'a') || "
+                            "'b') AS I")},
+            {503, QStringLiteral("SELECT printf('%.*c', 900000000, 'a') AS A, printf('%.*c', 900000000, 'b') "
+                                 "AS B, printf('%.*c', 900000000, 'c') AS C, printf('%.*c', 900000000, 'd') "
+                                 "AS D")},
+            {504, longCallsReport()},
+            {505, longCallsInOneRowReport()},
+            {506, sortedEndlessReport()},
+        };
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("define"));
+            db.setDatabaseName(periodFile());
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const auto &[id, sql] : reports) {
+                q.prepare(QStringLiteral("INSERT INTO Reports VALUES (?, ?, 'گزارش', '0')"));
+                q.addBindValue(id);
+                q.addBindValue(sql);
+                QVERIFY(q.exec());
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("define"));
+    }
+
+    // Each report stops within its limit of a few seconds and tells why:
+    // too long a value at once, a time limit for calls that stay within
+    // the bounds however many there are between two looks of the watch.
+    // The server's memory stays far below what the values would take.
+    void reportsStopWithinTheirLimit_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::addColumn<QList<int>>("told"); // server messages, or -122 for window message 122
+        const QList<int> overBounds{int(ServerMessage::ReportOverBounds)};
+        const QList<int> tooLong{-int(WindowMessage::ReportTooLong)};
+        QTest::newRow("huge value") << 501 << overBounds;
+        QTest::newRow("one long call") << 502 << overBounds;
+        QTest::newRow("four huge columns") << 503 << overBounds;
+        QTest::newRow("long calls") << 504 << tooLong;
+        QTest::newRow("long calls in one row") << 505 << tooLong;
+        QTest::newRow("sorted without end") << 506 << (tooLong + overBounds);
+    }
+
+    void reportsStopWithinTheirLimit()
+    {
+        QFETCH(int, report);
+        QFETCH(QList<int>, told);
+        constexpr int kLimitSeconds = 2;
+        setReportSeconds(kLimitSeconds);
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+        WireClient c;
+        QVERIFY(loginMaintenance(c, server.port()));
+        // Answered within the limit and a few seconds of slack (the longest
+        // single call, the reply).
+        c.setTimeout((kLimitSeconds + 6) * 1000);
+        QElapsedTimer took;
+        took.start();
+        int number = 0;
+        const QString message = korvalis::test::serverMessage([&] {
+            try {
+                c.request(runReport(report));
+            } catch (const ServerError &e) {
+                number = e.window() ? -e.window() : e.server();
+                throw;
+            }
+        });
+        QVERIFY2(told.contains(number), qPrintable(QStringLiteral("%1: %2").arg(number).arg(message)));
+        QVERIFY2(took.elapsed() < (kLimitSeconds + 6) * 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(isPersianText(message), qPrintable(message));
+        // The session goes on.
+        QVariantList none;
+        QCOMPARE(c.call(QStringLiteral("IsBackUp"), none).toBool(), false);
+        const qint64 peakKiB = statusKiB(server.process().processId(), "VmHWM:");
+        QVERIFY(peakKiB > 0);
+        QVERIFY2(peakKiB < 1024 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(peakKiB >> 10)));
+        setReportSeconds(0);
+    }
+
+    // SIGTERM while a report runs, and an operator posts: the server ends
+    // within a few seconds, and every voucher it acknowledged is in the
+    // books.
+    void stopEndsTheServerDuringAReport_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::newRow("long calls") << 504;
+        QTest::newRow("long calls in one row") << 505;
+        QTest::newRow("sorted without end") << 506;
+    }
+
+    void stopEndsTheServerDuringAReport()
+    {
+        QFETCH(int, report);
+        setReportSeconds(3600);
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+        const quint16 port = server.port();
+        const qint64 pid = server.process().processId();
+
+        // The administrator posts until the server goes.
+        std::mutex mutex;
+        QList<int> acknowledged;
+        std::atomic<bool> posting{false};
+        std::thread poster([&] {
+            WireClient c;
+            if (!loginAdministrator(c, port))
+                return;
+            while (true) {
+                const int sanad = postVoucher(c);
+                if (sanad <= 0)
+                    return;
+                std::lock_guard lock(mutex);
+                acknowledged << sanad;
+                posting = true;
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(posting.load(), 20000);
+
+        WireClient reader;
+        QVERIFY(loginMaintenance(reader, port));
+        const qint64 before = cpuTicks(pid);
+        reader.setTimeout(300);
+        try {
+            reader.request(runReport(report));
+        } catch (const std::exception &) {
+            // The client stops waiting; the report runs on, or was refused.
+        }
+        // The report works: the server has used a second more of a processor
+        // (the postings wait on the disk far more than they compute).
+        QTRY_VERIFY_WITH_TIMEOUT(cpuTicks(pid) - before > 100, 20000);
+
+        QElapsedTimer took;
+        took.start();
+        server.process().terminate();
+        const bool ended = server.process().waitForFinished(15000);
+        poster.join();
+        QVERIFY2(ended, "the server did not end within 15 s of SIGTERM");
+        QVERIFY2(took.elapsed() < 8000, qPrintable(QStringLiteral("ended after %1 ms").arg(took.elapsed())));
+        std::lock_guard lock(mutex);
+        QVERIFY(!acknowledged.isEmpty());
+        const QSet<int> books = vouchersInBooks();
+        for (int sanad : std::as_const(acknowledged))
+            QVERIFY2(books.contains(sanad), qPrintable(QStringLiteral("voucher %1 lost").arg(sanad)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStatementWatch)
+#include "tst_statementwatch.moc"
