@@ -218,6 +218,20 @@ private:
         QVERIFY2(client.connectToServer("127.0.0.1", m_server->serverPort(), kKey, &error),
                  qPrintable(error));
     }
+    // Whether `peer` has been told to give way, after one more newcomer (a
+    // silent peer, kept in `newcomers`) came.
+    bool givenWay(RawPeer &peer, std::vector<std::unique_ptr<RawPeer>> &newcomers)
+    {
+        if (peer.last.value("t").toString() == QLatin1String("err"))
+            return true;
+        newcomers.push_back(std::make_unique<RawPeer>());
+        if (!newcomers.back()->connect(m_server->serverPort(), false))
+            return false;
+        if (!peer.socket.waitForReadyRead(100) && peer.socket.bytesAvailable() == 0)
+            return false;
+        peer.last = peer.next();
+        return peer.last.value("t").toString() == QLatin1String("err");
+    }
     // The server still serves a new client after whatever went before.
     void serverStillServes()
     {
@@ -560,7 +574,8 @@ private slots:
             QVERIFY(greeted.back()->connect(m_server->serverPort(), false));
             QCOMPARE(greeted.back()->hello(), QString("hello"));
         }
-        QVERIFY(m_server->sessionCount() <= WireServer::kMaxUnprovenConnections + 1);
+        QVERIFY(m_server->sessionCount() <=
+                WireServer::kDefaultMaxConnections + WireServer::kMaxUnprovenConnections);
         WireClient first;
         connectClient(first);
         QVariantList args{3};
@@ -624,35 +639,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(connects(client), 20000);
         QVariantList args{5};
         QCOMPARE(client.call("Echo", args), QVariant(5));
-        // The oldest silent peer was told the server is busy.
-        QCOMPARE(idle.front()->next().value("code").toString(), QString("busy"));
+        // Once silent a second, the oldest peer gives way to a newcomer and is
+        // told the server is busy.
+        std::vector<std::unique_ptr<RawPeer>> newcomers;
+        QTRY_VERIFY_WITH_TIMEOUT(givenWay(*idle.front(), newcomers), 10000);
+        QCOMPARE(idle.front()->last.value("code").toString(), QString("busy"));
         QVERIFY(idle.front()->closedByServer());
     }
 
     // A peer answered its hello that does not prove the key gives way to a
-    // newcomer like a silent one: its proof, sent late, is answered "busy".
-    // Sessions are served up to the cap, the next client is told "busy".
+    // newcomer like a silent one, a second later: its proof, sent late, is
+    // answered "busy". Sessions are served up to the cap, the next client is
+    // told "busy".
     void answeredHelloWithoutProofGivesWay()
     {
-        m_server->setMaxConnections(4); // one unproven connection at a time
+        m_server->setMaxConnections(4); // room for one unproven connection
         RawPeer greeted;
         greeted.socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort());
         QVERIFY(greeted.socket.waitForConnected(5000));
         const QByteArray nonce = korvalis::wire::makeNonce();
         QCOMPARE(greeted.hello(nonce), QString("hello"));
         const QCborMap answer = greeted.last;
-        std::vector<std::unique_ptr<WireClient>> clients;
-        for (int i = 0; i < 4; ++i) {
-            clients.push_back(std::make_unique<WireClient>());
-            connectClient(*clients.back());
-        }
+        std::vector<std::unique_ptr<RawPeer>> newcomers;
+        QTRY_VERIFY_WITH_TIMEOUT(givenWay(greeted, newcomers), 10000);
+        QCOMPARE(greeted.last.value("code").toString(), QString("busy"));
         QCborMap auth;
         auth.insert(QStringLiteral("t"), QStringLiteral("auth"));
         auth.insert(QStringLiteral("proof"),
                     korvalis::wire::clientProof(kKey, answer.value("nonce").toByteArray(), nonce));
         greeted.socket.write(korvalis::wire::encodeFrame(auth));
-        QCOMPARE(greeted.next().value("code").toString(), QString("busy"));
         QVERIFY(greeted.closedByServer());
+        newcomers.clear();
+        std::vector<std::unique_ptr<WireClient>> clients;
+        for (int i = 0; i < 4; ++i) {
+            clients.push_back(std::make_unique<WireClient>());
+            connectClient(*clients.back());
+        }
         RawPeer fifth;
         QVERIFY(!fifth.connect(m_server->serverPort(), true));
         QCOMPARE(fifth.last.value("code").toString(), QString("busy"));

@@ -24,6 +24,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -167,6 +168,23 @@ class TstServerStart : public QObject
                 QVERIFY2(q.exec(st), qPrintable(st));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("period"));
+    }
+
+    // The first value a statement reads from a period file no server has open.
+    static QVariant periodValue(const QString &file, const QString &statement)
+    {
+        QVariant value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("read"));
+            db.setDatabaseName(file);
+            if (db.open()) {
+                QSqlQuery q(db);
+                if (q.exec(statement) && q.next())
+                    value = q.value(0);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("read"));
+        return value;
     }
 
     static void touch(const QString &path)
@@ -634,6 +652,62 @@ private slots:
         server.process().terminate();
         QVERIFY2(server.process().waitForFinished(10000), "the server did not stop within 10 s of SIGTERM");
         QCOMPARE(server.process().exitStatus(), QProcess::NormalExit);
+    }
+
+    // SIGTERM while a posting waits for the period's write lock, which
+    // another program holds (SQLite waits up to 20 s for it): the stop's
+    // deadline ends the server within a few seconds all the same, and says
+    // so; the vouchers acknowledged before are in the books.
+    void stopsPromptlyWhileAPostingWaitsForALock()
+    {
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY(port != 0);
+        WireClient c;
+        QCOMPARE(loginAdministrator(c, port), 1);
+        QVariantList none;
+        const auto catchVoucher = [&] {
+            c.call(QStringLiteral("InitNewSanad"), none);
+            QVariantList row1{1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")};
+            c.call(QStringLiteral("AccDetailCatchAddRecord"), row1);
+            QVariantList row2{2, -1, QStringLiteral("-500"), 1101, 0, QStringLiteral("b")};
+            c.call(QStringLiteral("AccDetailCatchAddRecord"), row2);
+        };
+        catchVoucher();
+        const int acknowledged = c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
+        QVERIFY(acknowledged > 0);
+        catchVoucher();
+        const QString period = home.path() + QStringLiteral("/DB/KORVALIS1.db");
+        {
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(period);
+            QVERIFY(other.open());
+            QSqlQuery lock(other);
+            QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            // The posting waits for the lock; the client stops waiting.
+            c.setTimeout(1000);
+            QVERIFY_THROWS_EXCEPTION(std::exception, c.call(QStringLiteral("SaveCatchSanad"), none));
+            QElapsedTimer took;
+            took.start();
+            server.process().terminate();
+            QVERIFY2(server.process().waitForFinished(15000),
+                     "the server did not end within 15 s of SIGTERM");
+            QVERIFY2(took.elapsed() < 8000,
+                     qPrintable(QStringLiteral("ended after %1 ms").arg(took.elapsed())));
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QString said = QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("did not finish stopping")), qPrintable(said));
+        QCOMPARE(
+            periodValue(period,
+                        QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum = %1").arg(acknowledged))
+                .toInt(),
+            1);
     }
 };
 

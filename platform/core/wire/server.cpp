@@ -46,13 +46,10 @@ constexpr int kCloseGraceMs = 2000;
 constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
 // A peer that takes none of a reply for this long is given up.
 constexpr int kStalledPeerMs = 300000;
-// A connection whose peer has sent nothing for this long may give way to a
-// newcomer; a client sends its hello as soon as it is connected.
-constexpr qint64 kSilentGraceMs = 1000;
-// A connection answered its hello whose peer has not sent its proof of the
-// key this long after may give way to a newcomer; a client with the key
-// sends it as soon as it has checked the server's.
-constexpr qint64 kProofGraceMs = 500;
+// A connection whose peer has sent nothing for this long, or has not sent
+// its proof of the key this long after its hello was answered, may give way
+// to a newcomer: a client with the key sends each at once.
+constexpr qint64 kGraceMs = 1000;
 
 // How far a connection has come. A Fresh or a Greeted one may be made to
 // give way (Evicted) while no bytes of its peer wait to be read; the
@@ -464,13 +461,12 @@ public:
         return ::recv(int(m_descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
     }
 
-    // Whether its peer has had its grace: a silent one for a second since it
-    // connected, one answered its hello for a moment since.
+    // Whether its peer has had its grace: a second since it connected, or
+    // since its hello was answered.
     bool graceOver() const
     {
-        if (m_stage.load() == int(ConnectionStage::Greeted))
-            return m_age.elapsed() - m_greetedAt.load() >= kProofGraceMs;
-        return m_age.elapsed() >= kSilentGraceMs;
+        const qint64 since = m_stage.load() == int(ConnectionStage::Greeted) ? m_greetedAt.load() : 0;
+        return m_age.elapsed() - since >= kGraceMs;
     }
 
     // Makes the connection give way to a newcomer: its peer is told the
@@ -635,16 +631,20 @@ void WireServer::accept(qintptr descriptor)
     std::lock_guard lock(m_mutex);
     // Sessions are served up to the cap, and peers that have not proven the
     // key have room beside them for a quarter of the cap (at most
-    // kMaxUnprovenConnections). At that limit one of those gives way to the
+    // kMaxUnprovenConnections). Past that room one of those gives way to the
     // newcomer, told the server is busy: the oldest whose grace is over (a
     // peer silent for a second, or one answered its hello that has not sent
-    // its proof), else the oldest of them. So peers without the key, however
-    // many and however fast, never keep a client with the key out while
-    // fewer sessions than the cap are served. A connection whose peer's
-    // hello or proof waits to be read, that checks the proof or serves a
-    // session never gives way; at the cap of sessions the newcomer is the one
-    // told the server is busy, before any "ready".
+    // its proof a second later). Should new ones come so fast that none is
+    // past its grace, they may fill the room of the cap too; beyond it the
+    // oldest of them gives way. So peers without the key, however many and
+    // however fast, never keep a client with the key out while fewer
+    // sessions than the cap are served, and clients with the key that come
+    // all at once are served up to the cap. A connection whose peer's hello
+    // or proof waits to be read, that checks the proof or serves a session
+    // never gives way; at the cap of sessions the newcomer is the one told
+    // the server is busy, before any "ready".
     const int unprovenLimit = std::clamp(m_config.maxConnections / 4, 1, kMaxUnprovenConnections);
+    const int connectionLimit = m_config.maxConnections + unprovenLimit;
     if (m_served.load() < m_config.maxConnections) {
         int unproven = 0;
         wire::ConnectionThread *oldest = nullptr;
@@ -660,13 +660,16 @@ void WireServer::accept(qintptr descriptor)
             if (!graceOver && c->graceOver())
                 graceOver = c.get();
         }
-        wire::ConnectionThread *givesWay = graceOver ? graceOver : oldest;
-        if (unproven >= unprovenLimit && givesWay && givesWay->evict())
+        wire::ConnectionThread *givesWay = nullptr;
+        if (unproven >= unprovenLimit && graceOver)
+            givesWay = graceOver;
+        else if (m_sessions.load() >= connectionLimit)
+            givesWay = oldest;
+        if (givesWay && givesWay->evict())
             --m_sessions;
     }
     // Beyond the cap, or (none of them giving way) beyond the room beside it.
-    if (m_served.load() >= m_config.maxConnections ||
-        m_sessions.load() >= m_config.maxConnections + unprovenLimit) {
+    if (m_served.load() >= m_config.maxConnections || m_sessions.load() >= connectionLimit) {
         // Refused on the accepting thread: a short frame into the empty
         // socket buffer, then the descriptor is closed.
         const QByteArray frame = wire::encodeFrame(wire::busyMap(m_config.maxConnections));

@@ -95,13 +95,14 @@ class ConnectionThread;
 //    sending it; anything else gets {t:"err", code:"proto"} and the
 //    connection closes. The session's handler is made only after the
 //    client's proof;
-//  - connections that have not proven the key yet are few at a time (a
-//    quarter of the cap, at most kMaxUnprovenConnections), beside the
-//    sessions served: when one more comes, one of them is told {t:"err",
-//    code:"busy"} and closed, the oldest whose peer has sent nothing for a
-//    second or has not sent its proof a moment after its hello was
-//    answered, else the oldest of them; so peers without the key never keep
-//    a client with the key out while fewer sessions than the cap are
+//  - connections that have not proven the key yet have room for a quarter
+//    of the cap (at most kMaxUnprovenConnections) beside the sessions
+//    served: when one more comes, the oldest of them whose peer has sent
+//    nothing for a second, or has not sent its proof a second after its
+//    hello was answered, is told {t:"err", code:"busy"} and closed; new
+//    ones that come faster than that may take the room of the cap, and
+//    beyond it the oldest of them gives way. So peers without the key never
+//    keep a client with the key out while fewer sessions than the cap are
 //    served. A connection whose peer's bytes wait to be read, that checks
 //    the proof or makes the session, or that serves one, is never closed
 //    for a newcomer;
