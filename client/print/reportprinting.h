@@ -13,9 +13,11 @@ namespace korvalis {
 
 // Prints `document`; false when nothing was printed (the operator
 // cancelled). A printer that does not start the document (no usable default
-// printer) is told to the operator in Persian with the print dialog offered
-// (another printer, or a PDF file); other printer errors reach the caller
-// as std::runtime_error.
+// printer) or a job the print system refuses (a queue that takes no jobs)
+// is told to the operator in Persian, the printer named, with the print
+// dialog offered (another printer, or a PDF file), again after each
+// failure; pages chosen that the report has not are told and nothing
+// prints. Other printer errors reach the caller as std::runtime_error.
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent = nullptr);
 
 // True while a test has switched the output (nothing asks the operator).
