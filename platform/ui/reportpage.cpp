@@ -816,8 +816,15 @@ protected:
         if (type != QEvent::Show && type != QEvent::Hide)
             return false;
         auto *properties = qobject_cast<QDialog *>(watched);
-        if (!properties || properties == &m_dialog || !m_dialog.isAncestorOf(properties) ||
+        if (!properties || properties == &m_dialog ||
             !properties->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
+            return false;
+        // The properties of this dialog (a window of its own, so its
+        // owners are found by their objects).
+        QObject *owner = properties->parent();
+        while (owner && owner != &m_dialog)
+            owner = owner->parent();
+        if (!owner)
             return false;
         if (type == QEvent::Show) {
             m_shown = fieldsOf(properties);

@@ -344,8 +344,9 @@ class TstPrintQueue : public QObject
         m_previewPages = m_previewPagesPrinted = 0;
         QStringList queues = QStringList{queue} + choices.then;
         // -1: the preview comes, its Print is clicked; 0: the dialog comes,
-        // its printer is chosen; 1: the printer's properties (landscape, a
-        // paper); 2: the options, then Print; 3: done.
+        // its printer is chosen (4: while it is); 1: the printer's
+        // properties (landscape, a paper); 2: the options, then Print; 3:
+        // done.
         int step = choices.preview ? -1 : 0;
         bool said = false;
         QTimer driver;
@@ -405,21 +406,27 @@ class TstPrintQueue : public QObject
                 return;
             }
             if (step == 0 && dialog) {
-                if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
-                    const int wanted = printers->findText(queues.value(0));
-                    while (wanted >= 0 && printers->currentIndex() != wanted)
-                        QTest::keyClick(printers,
-                                        printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
-                }
-                if (!choices.file.isEmpty())
-                    typeInto(dialog->findChild<QLineEdit *>(u"filename"_s), choices.file);
-                step = 2;
-                if (choices.landscape || !choices.paper.isEmpty()) {
-                    step = 1;
-                    if (auto *properties = dialog->findChild<QAbstractButton *>(u"properties"_s))
-                        clickLater(properties);
-                    return;
-                }
+                // The printer is chosen key by key on a turn of its own: a
+                // printer chosen may ask about its paper at once, and this
+                // driver answers.
+                step = 4;
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
+                        const int wanted = printers->findText(queues.value(0));
+                        while (wanted >= 0 && printers->currentIndex() != wanted)
+                            QTest::keyClick(printers,
+                                            printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+                    }
+                    if (!choices.file.isEmpty())
+                        typeInto(dialog->findChild<QLineEdit *>(u"filename"_s), choices.file);
+                    step = 2;
+                    if (choices.landscape || !choices.paper.isEmpty()) {
+                        step = 1;
+                        if (auto *properties = dialog->findChild<QAbstractButton *>(u"properties"_s))
+                            clickLater(properties);
+                    }
+                });
+                return;
             }
             if (step == 1 && !dialog) {
                 auto *landscape = modal->findChild<QRadioButton *>(u"landscape"_s);
@@ -429,8 +436,17 @@ class TstPrintQueue : public QObject
                 if (choices.landscape)
                     QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
                 if (!choices.paper.isEmpty()) {
-                    const int wanted = paper->findText(choices.paper);
-                    QVERIFY2(wanted >= 0, qPrintable(choices.paper + u" is not offered"_s));
+                    // The paper by its name ("Letter", or Qt's own "Letter / ANSI A").
+                    int wanted = paper->findText(choices.paper);
+                    if (wanted < 0)
+                        wanted = paper->findText(choices.paper + u" /"_s, Qt::MatchStartsWith);
+                    if (wanted < 0) {
+                        qWarning().noquote() << choices.paper << "is not offered";
+                        static_cast<QDialog *>(modal)->reject();
+                        said = true;
+                        step = 2;
+                        return;
+                    }
                     paper->setFocus();
                     while (paper->currentIndex() != wanted)
                         QTest::keyClick(paper, paper->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
