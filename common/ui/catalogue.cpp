@@ -187,8 +187,7 @@ const CatalogueEntry kCatalogue[] = {
     // What the client tells of a print that did not happen.
     {124, MessageKind::Question, u"چاپ انجام نشد: ", true,
      u".\r\r\nآيا كادر چاپ باز شود تا چاپگر ديگري يا چاپ در پرونده PDF را انتخاب كنيد؟", u"چاپ", true},
-    {125, MessageKind::Message, u"چاپ انجام نشد: ", true, u".", u"", false},
-    {126, MessageKind::Message, u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد.\r\r\nگزارش ", true,
+    {125, MessageKind::Message, u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد.\r\r\nگزارش ", true,
      u" صفحه دارد.", u"", false},
 };
 

@@ -53,8 +53,7 @@ enum class SharedMessage : int
     DefaultsQuestion = 114,     // question: back to the default values?
     BadFormat = 116,            // "قالب اطلاعات مورد نظر معتبر نمي باشد"
     PrintFailedQuestion = 124,  // question: "چاپ انجام نشد: " + Text: open the print dialog?
-    PrintFailed = 125,          // "چاپ انجام نشد: " + Text
-    NoPageChosen = 126,         // none of the pages chosen is in the report, of Text pages
+    NoPageChosen = 125,         // none of the pages chosen is in the report, of Text pages
 };
 
 } // namespace korvalis
