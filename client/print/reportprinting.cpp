@@ -1,6 +1,7 @@
 #include "client/print/reportprinting.h"
 
 #include "common/core/errorlog.h"
+#include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/printjob.h"
 
@@ -11,6 +12,19 @@ namespace korvalis {
 namespace {
 
 ReportOutput *g_output = nullptr;
+
+const CatalogueEntry kPrintCatalogue[] = {
+    {1, MessageKind::Question, u"چاپ انجام نشد: ", true,
+     u".\r\r\nآيا كادر چاپ باز شود تا چاپگر ديگري يا چاپ در پرونده PDF را انتخاب كنيد؟", u"چاپ", true},
+    {2, MessageKind::Message, u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد.\r\r\nگزارش ", true,
+     u" صفحه دارد.", u"", false},
+};
+
+// Shows a print message; true only for a Yes.
+bool tell(PrintMessage message, const QString &text)
+{
+    return MB && MB->showEntry(printCatalogueEntry(message), text);
+}
 
 // Why a print did not start, for the operator.
 QString cannotStartText(const PrinterCannotStart &e)
@@ -41,13 +55,17 @@ bool printOn(PrinterOutput &output, ReportDocument &document, std::optional<QStr
         AddException(QString::fromUtf8(e.what()));
         *failure = refusedText(e);
     } catch (const NoPageChosen &e) {
-        if (MB)
-            MB->CreateError(SharedMessage::NoPageChosen, QString::number(e.pages()));
+        tell(PrintMessage::NoPageChosen, QString::number(e.pages()));
     }
     return false;
 }
 
 } // namespace
+
+const CatalogueEntry *printCatalogueEntry(PrintMessage message)
+{
+    return entryNumbered(kPrintCatalogue, int(message));
+}
 
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent)
 {
@@ -62,7 +80,7 @@ bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidge
     while (failure) {
         const QString why = *failure;
         failure.reset();
-        if (!MB || !MB->CreateError(SharedMessage::PrintFailedQuestion, why))
+        if (!tell(PrintMessage::FailedQuestion, why))
             return false;
         PrinterOutput chosen(false, true, parent);
         printed = printOn(chosen, document, &failure);

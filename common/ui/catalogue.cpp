@@ -184,11 +184,6 @@ const CatalogueEntry kCatalogue[] = {
     {119, MessageKind::Question, u"آيا سند موقت جديد افتتاح شود؟", false, u"", u"توجه", true},
     {121, MessageKind::Message, u"موجودي كافي نيست", false, u"", u"", false},
     {122, MessageKind::Message, u"حساب پايانه فروش POS مشخص نشده است", false, u"", u"", false},
-    // What the client tells of a print that did not happen.
-    {124, MessageKind::Question, u"چاپ انجام نشد: ", true,
-     u".\r\r\nآيا كادر چاپ باز شود تا چاپگر ديگري يا چاپ در پرونده PDF را انتخاب كنيد؟", u"چاپ", true},
-    {125, MessageKind::Message, u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد.\r\r\nگزارش ", true,
-     u" صفحه دارد.", u"", false},
 };
 
 } // namespace

@@ -52,8 +52,6 @@ enum class SharedMessage : int
     ReplaceFileQuestion = 106,  // question: the file exists, replace it?
     DefaultsQuestion = 114,     // question: back to the default values?
     BadFormat = 116,            // "قالب اطلاعات مورد نظر معتبر نمي باشد"
-    PrintFailedQuestion = 124,  // question: "چاپ انجام نشد: " + Text: open the print dialog?
-    NoPageChosen = 125,         // none of the pages chosen is in the report, of Text pages
 };
 
 } // namespace korvalis

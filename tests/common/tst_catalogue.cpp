@@ -143,8 +143,6 @@ private slots:
         QTest::newRow("119") << 119 << true << QStringLiteral("توجه") << true;
         QTest::newRow("121") << 121 << false << QStringLiteral("") << false;
         QTest::newRow("122") << 122 << false << QStringLiteral("") << false;
-        QTest::newRow("124") << 124 << true << QStringLiteral("چاپ") << true;
-        QTest::newRow("125") << 125 << false << QStringLiteral("") << false;
     }
     void everyCode()
     {
