@@ -2,9 +2,9 @@
 
 // The narrow receipt of a sales invoice over plain data, laid out on the
 // paper of the printer it prints on: 70 mm wide and as long as its rows need
-// (a PDF file, a roll that feeds a 70 mm strip), a strip as wide as a
-// narrower roll and as long as the receipt laid out on it, or as many
-// sheets as it needs on a printer of sheets, the total on the last. The
+// in a PDF file, on a roll a strip as wide as the roll and as long as the
+// receipt laid out on it (at most 70 mm of it printed on), or as many of a
+// printer's own sheets as it needs, the total on the last. The
 // invoice number at the top left (on a line of its own where the shop's
 // name would cover it), the business's two header lines centred, the date,
 // "نام خريدار:" with the buyer, the headings "شرح", "مقدار", "مبلغ" between

@@ -506,8 +506,8 @@ namespace {
 // The width in millimetres of the strip the printer feeds for a continuous
 // report: a roll printer, which takes paper of any length up to a metre or
 // more, feeds one as wide as the report, or for a report laid out on any
-// width, as wide as the roll where that is narrower. 0 where the printer
-// feeds no such strip: a file, or a printer of sheets.
+// width, as wide as the roll. 0 where the printer feeds no such strip: a
+// file, or a printer of sheets.
 double stripWidthMm(const QPrinter &printer, const PageSetup &setup)
 {
     if (!setup.continuous || printer.outputFormat() != QPrinter::NativeFormat)
