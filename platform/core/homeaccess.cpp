@@ -114,6 +114,20 @@ private:
     // the home owner's.
     void follow(const QString &link)
     {
+        // A link another account made (it could write in the home while the
+        // home was open) may lead to any file of the owner's: not followed.
+        struct stat own = {};
+        if (::lstat(QFile::encodeName(link).constData(), &own) == 0 && own.st_uid != m_owner &&
+            own.st_uid != 0) {
+            m_access.failure =
+                QStringLiteral("%1 is a symbolic link made by another account of this machine (user id %2) "
+                               "than the owner of the home %3: it is not followed. Remove it (rm %4), or "
+                               "make it again as the home's owner if it is yours, and start again")
+                    .arg(link)
+                    .arg(own.st_uid)
+                    .arg(m_home, shellQuoted(link));
+            return;
+        }
         const QString target = QFileInfo(link).canonicalFilePath();
         if (target.isEmpty() || m_visited.contains(target))
             return; // leads nowhere (the start finds the file missing), or closed already

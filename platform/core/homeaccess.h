@@ -31,7 +31,9 @@ struct HomeAccess
 // - DB/ and BK/ (the books and their backups, often moved to a bigger disk
 //   by a link) and every link within them are followed: what they lead to
 //   is closed as the home is, when it belongs to the home's owner;
-//   otherwise `failure` names the link and where it leads;
+//   otherwise `failure` names the link and where it leads. A link made by
+//   another account (not the owner, not root) is not followed: `failure`
+//   names it;
 // - other links (Sound/, help/) are neither followed nor changed.
 // A file whose mode cannot be changed (another owner, a file system without
 // modes) leaves `failure` naming it and the command that closes it.

@@ -112,19 +112,22 @@ private slots:
         QTest::addColumn<QString>("link");    // in the home, to a new folder or file outside it
         QTest::addColumn<bool>("folder");     // the link leads to a folder (holding a period file)
         QTest::addColumn<bool>("otherOwner"); // what it leads to belongs to another account
+        QTest::addColumn<bool>("otherMade");  // the link itself was made by another account
         QTest::addColumn<QString>("outcome"); // "closed", "untouched", "refused"
-        QTest::newRow("DB moved to another disk") << "DB" << true << false << "closed";
-        QTest::newRow("a period file elsewhere") << "DB/KORVALIS2.db" << false << false << "closed";
-        QTest::newRow("backups elsewhere") << "BK" << true << false << "closed";
-        QTest::newRow("DB of another account") << "DB" << true << true << "refused";
-        QTest::newRow("server key") << "server.key" << false << false << "refused";
-        QTest::newRow("server key of another account") << "server.key" << false << true << "refused";
-        QTest::newRow("server's error log") << "ostravelErr.Txt" << false << false << "refused";
+        QTest::newRow("DB moved to another disk") << "DB" << true << false << false << "closed";
+        QTest::newRow("a period file elsewhere") << "DB/KORVALIS2.db" << false << false << false << "closed";
+        QTest::newRow("backups elsewhere") << "BK" << true << false << false << "closed";
+        QTest::newRow("DB of another account") << "DB" << true << true << false << "refused";
+        QTest::newRow("a period file linked by another account")
+            << "DB/KORVALIS2.db" << false << false << true << "refused";
+        QTest::newRow("server key") << "server.key" << false << false << false << "refused";
+        QTest::newRow("server key of another account") << "server.key" << false << true << false << "refused";
+        QTest::newRow("server's error log") << "ostravelErr.Txt" << false << false << false << "refused";
         QTest::newRow("telephone program's error log, other case")
-            << "TELDRUMERR.TXT" << false << false << "refused";
-        QTest::newRow("settings") << "registry.ini" << false << false << "refused";
-        QTest::newRow("data sources") << "odbc.ini" << false << false << "refused";
-        QTest::newRow("prompts shared") << "Sound" << true << false << "untouched";
+            << "TELDRUMERR.TXT" << false << false << false << "refused";
+        QTest::newRow("settings") << "registry.ini" << false << false << false << "refused";
+        QTest::newRow("data sources") << "odbc.ini" << false << false << false << "refused";
+        QTest::newRow("prompts shared") << "Sound" << true << false << false << "untouched";
     }
 
     void linksInTheHome()
@@ -132,8 +135,9 @@ private slots:
         QFETCH(QString, link);
         QFETCH(bool, folder);
         QFETCH(bool, otherOwner);
+        QFETCH(bool, otherMade);
         QFETCH(QString, outcome);
-        if (otherOwner && ::geteuid() != 0)
+        if ((otherOwner || otherMade) && ::geteuid() != 0)
             QSKIP("a file of another account is made only when the test runs as root");
         const QString target = outside(QStringLiteral("target"));
         const QString inside = folder ? target + QStringLiteral("/KORVALIS1.db") : target;
@@ -147,11 +151,15 @@ private slots:
         QFile::remove(home(link));
         QDir(home(link)).removeRecursively();
         QVERIFY(QFile::link(target, home(link)));
+        if (otherMade)
+            QVERIFY(::lchown(QFile::encodeName(home(link)).constData(), kOtherAccount, kOtherAccount) == 0);
 
         const HomeAccess access = tightenHomeAccess();
         if (outcome == QLatin1String("refused")) {
-            QVERIFY2(access.failure.contains(home(link)) && access.failure.contains(target),
-                     qPrintable(access.failure));
+            QVERIFY2(
+                access.failure.contains(home(link)) &&
+                    access.failure.contains(otherMade ? QStringLiteral("made by another account") : target),
+                qPrintable(access.failure));
         } else {
             QVERIFY2(access.failure.isEmpty(), qPrintable(access.failure));
             // The home itself is closed either way.

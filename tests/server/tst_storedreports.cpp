@@ -586,6 +586,16 @@ private slots:
         QVERIFY2(bad.contains(QStringLiteral("parameter X of report 1")), qPrintable(bad));
         QCOMPARE(m_f.value(QStringLiteral("SELECT group_concat(ReportID) FROM Reports")).toString(),
                  QStringLiteral("40,41"));
+        // A report that reads the hashes through a join is refused by name, in Persian.
+        writeFile(chosen,
+                  {{1, sound},
+                   {7, QStringLiteral("SELECT a.NicName, Password FROM Operators a FULL JOIN (SELECT 'x' AS "
+                                      "Password) b USING (Password)")}},
+                  {});
+        QCOMPARE(serverMessage([&] { import(chosen); }),
+                 serverMessageText(ServerMessage::ReportReadsSecret, {QStringLiteral("7")}));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT group_concat(ReportID) FROM Reports")).toString(),
+                 QStringLiteral("40,41"));
 
         writeFile(chosen, {{1, sound}, {2, QStringLiteral("SELECT ItemName FROM Storage")}},
                   {{1, QStringLiteral("U"), 0, sound}});
