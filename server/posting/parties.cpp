@@ -120,6 +120,10 @@ int PartyWriter::NewCustomer(const NewParty &party)
     if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "CName" = ? LIMIT 1)"_s, {party.name}).isValid())
         refuseAsWindow(WindowMessage::PartyExists,
                        QStringLiteral("A party named \"%1\" exists: no new party").arg(party.name));
+    // The group as the window listed it may be gone: another operator
+    // deleted it meanwhile. The party would stand under no group, its
+    // account under no account group.
+    requireNamedRow(db, u"Customers", u"CGID", party.group);
     const int moien = ChartWriter(m_posting).NewMoien(GetCustGroupColl(db, party.group), party.name);
     const int cid = GetNextCId(db);
     runNamedSql(
@@ -165,8 +169,7 @@ bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)
     PartyChange read = loaded;
     read.cid = cid;
     requirePartyAsRead(db, read);
-    if (const QString use = partyUse(db, cid, moien); !use.isEmpty())
-        refuseDeleteInUse(use, QStringLiteral("Party %1 is not deleted: a document names it").arg(cid));
+    requireUnnamed(db, Named::Party, cid, moien, QStringLiteral("Party %1").arg(cid));
     runSql(db, uR"(DELETE FROM "Customers" WHERE "CID" = ?)"_s, {cid});
     runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
     return true;
@@ -218,15 +221,23 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
                 u"طرف حسابهاي اين گروه در دفتر حساب دارند و گروه حذف نمي شود،"_s,
                 QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
                     .arg(cgid));
+        requireUnnamed(db, Named::PartyGroup, cgid, 0, QStringLiteral("Party group %1").arg(cgid));
         runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
-        runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
+        if (coll != 0)
+            ChartWriter(m_posting).DeleteColl(coll);
         return;
     }
-    if (cgid < 0) {
+    const bool exists =
+        cgid >= 0 && queryValue(db, uR"(SELECT 1 FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid();
+    if (cgid < 0 || (!exists && !whatNames(db, Named::PartyGroup, cgid).isEmpty())) {
         // An add: the number is chosen here, under the write lock, so that
-        // two windows adding at once each get their own group.
-        cgid = queryValue(db, uR"(SELECT COALESCE(MAX("CGID"), 0) + 1 FROM "CustGroup")"_s).toInt();
-    } else if (queryValue(db, uR"(SELECT "CGID" FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid()) {
+        // two windows adding at once each get their own group; above every
+        // number a party still carries, so that a new group never takes in
+        // the parties of one deleted from an older book.
+        cgid = queryValue(db, u"SELECT COALESCE(MAX(N), 0) + 1 FROM (SELECT \"CGID\" AS N FROM \"CustGroup\" "
+                              u"UNION ALL %1)"_s.arg(namedNumbersSql(Named::PartyGroup)))
+                   .toInt();
+    } else if (exists) {
         const int coll = GetCustGroupColl(db, cgid);
         runSql(db, uR"(UPDATE "CustGroup" SET "CGName" = ?, "DarsadTakhfif" = ? WHERE "CGID" = ?)"_s,
                {name, discountPercent, cgid});
@@ -358,9 +369,8 @@ void PartyWriter::DeleteBank(int bankNo, const QString &asRead)
     PeriodDb &db = m_posting.db();
     requireBankAsRead(db, bankNo, asRead, u"deleted"_s);
     const QVariant moien = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
-    if (const QString use = bankUse(db, bankNo, moien.toInt()); !use.isEmpty())
-        refuseDeleteInUse(use,
-                          QStringLiteral("Bank account %1 is not deleted: a document names it").arg(bankNo));
+    requireUnnamed(db, Named::BankAccount, bankNo, moien.toInt(),
+                   QStringLiteral("Bank account %1").arg(bankNo));
     runSql(db, uR"(DELETE FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
 }
 
