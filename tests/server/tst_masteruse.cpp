@@ -22,7 +22,8 @@ namespace {
 // the period file (a row an older book holds, or another program wrote);
 // {"stmt", name, param, value, ...} a statement of the catalogue;
 // {"apply", provider, column, value, ...} the provider's row of those
-// values sent back deleted.
+// values sent back deleted; {"change", provider, column, value, changed,
+// new value} the row of that value sent back with one column changed.
 using Steps = QList<QVariantList>;
 
 const QString kCannotSave = QStringLiteral(" امکان ثبت وجود ندارد.");
@@ -52,8 +53,10 @@ QString run(VoucherFixture &f, WireClient &c, const QVariantList &step)
         return QString::number(
             request(c, u"exec"_s, u"DSP1"_s, params, step.at(1).toString()).value(u"rows"_s).toInteger());
     }
-    if (what == u"apply"_s) {
+    if (what == u"apply"_s || what == u"change"_s) {
         const QString provider = step.at(1).toString();
+        // A change names its row by the first column and value alone.
+        const qsizetype keys = what == u"change"_s ? 4 : step.size();
         const QCborMap packet = request(c, u"fetch"_s, provider);
         const QCborArray cols = packet.value(u"cols"_s).toArray();
         QCborMap old;
@@ -62,18 +65,21 @@ QString run(VoucherFixture &f, WireClient &c, const QVariantList &step)
             for (qsizetype i = 0; i < cols.size(); ++i)
                 values.insert(cols.at(i).toMap().value(u"n"_s), row.toArray().at(i));
             bool match = true;
-            for (qsizetype i = 2; i + 1 < step.size(); i += 2)
+            for (qsizetype i = 2; i + 1 < keys; i += 2)
                 match = match && values.value(step.at(i).toString()).toVariant().toString() ==
                                      step.at(i + 1).toString();
             if (match)
                 old = values;
         }
         if (old.isEmpty())
-            qFatal("no row of %s to delete", qPrintable(provider));
-        c.request(QCborMap{{u"t"_s, u"apply"_s},
-                           {u"prov"_s, provider},
-                           {u"maxErrors"_s, 0},
-                           {u"delta"_s, QCborArray{QCborMap{{u"op"_s, u"del"_s}, {u"old"_s, old}}}}});
+            qFatal("no row of %s to send back", qPrintable(provider));
+        QCborMap row{{u"op"_s, u"del"_s}, {u"old"_s, old}};
+        if (what == u"change"_s) {
+            row.insert(u"op"_s, u"upd"_s);
+            row.insert(u"new"_s, QCborMap{{step.at(4).toString(), QCborValue::fromVariant(step.at(5))}});
+        }
+        c.request(QCborMap{
+            {u"t"_s, u"apply"_s}, {u"prov"_s, provider}, {u"maxErrors"_s, 0}, {u"delta"_s, QCborArray{row}}});
         return QString();
     }
     return call(c, what, step.mid(1)).toString();
@@ -262,9 +268,9 @@ private slots:
         QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
     }
 
-    // Operator 3 lists the groups and opens a new party or item; the
-    // administrator deletes its group meanwhile; the add is refused naming
-    // the group, and nothing is written.
+    // Operator 3 lists the groups and opens a new party or item (or moves a
+    // party to another group); the administrator deletes the group
+    // meanwhile; the write is refused naming the group, nothing written.
     void addIntoADeletedGroup_data()
     {
         QTest::addColumn<QVariantList>("deleteGroup");
@@ -280,6 +286,10 @@ private slots:
             << QVariantList{u"NewItem"_s, u"مهره"_s, u"M8"_s, u"عدد"_s,  QString(), 1.0,  0.0, 0.0,
                             u"0"_s,       u"0"_s,    0.0,     QString(), 1,         5101, 4,   0.0}
             << u"گروه كالاي شماره 4 در دفتر نيست،"_s;
+        QTest::newRow("party moved into a deleted party group, by provider")
+            << QVariantList{u"InsertUpdateCustGroup"_s, 2, QString(), 0, true, 0, u"عمده"_s, 0, 0}
+            << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 1, u"CGID"_s, 2}
+            << u"گروه طرف حساب شماره 2 در دفتر نيست،"_s;
         QTest::newRow("ledger account into a deleted account group")
             << QVariantList{u"CollDel"_s, 19} << QVariantList{u"NewMoien"_s, 19, u"اجاره"_s}
             << u"حساب كل شماره 19 در دفتر نيست،"_s;
@@ -294,7 +304,8 @@ private slots:
         run(m_f, *a, {u"InsertUpdateStGroup"_s, 4, u"لوازم"_s, false, QString()});
         const auto books = [&] {
             return m_f.rows(u"SELECT (SELECT COUNT(*) FROM Customers), (SELECT COUNT(*) FROM Moien), "
-                            "(SELECT COUNT(*) FROM Storage), (SELECT COUNT(*) FROM Coll)"_s);
+                            "(SELECT COUNT(*) FROM Storage), (SELECT COUNT(*) FROM Coll), "
+                            "(SELECT GROUP_CONCAT(CGID) FROM Customers)"_s);
         };
         QCOMPARE(request(*b, u"fetch"_s, u"DSP1"_s, {}, u"CustGroupList"_s).value(u"rows"_s).toArray().size(),
                  2);
