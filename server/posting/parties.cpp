@@ -170,8 +170,19 @@ bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)
     read.cid = cid;
     requirePartyAsRead(db, read);
     requireUnnamed(db, Named::Party, cid, moien, QStringLiteral("Party %1").arg(cid));
+    // Its detail accounts (the deposit sub-account) and its ledger account
+    // go with it, each asked what names it (kept rows of a deleted invoice's
+    // voucher, the voucher editor's rows), so that no row is left on an
+    // account that is gone.
+    ChartWriter chart(m_posting);
+    QSqlQuery details = runSql(db, uR"(SELECT "TafziliNo" FROM "Tafzili" WHERE "MoienNo" = ?)"_s, {moien});
+    QList<int> numbers;
+    while (details.next())
+        numbers << details.value(0).toInt();
+    for (const int tafzili : numbers)
+        chart.DeleteTafzili(moien, tafzili);
     runSql(db, uR"(DELETE FROM "Customers" WHERE "CID" = ?)"_s, {cid});
-    runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
+    chart.DeleteMoien(moien);
     return true;
 }
 

@@ -241,6 +241,16 @@ private slots:
                      {u"NewSelDetTrash"_s, -1, 1, 1, 1, 2.0, u"1000"_s, u"0"_s, QString()}}
             << deleteItem << u"اين كالا در فاكتور فروش در دست ثبت كاربر OP3"_s << item;
 
+        // A party goes with its ledger account: what names the account
+        // keeps the party.
+        QTest::newRow("party whose account a deleted voucher's kept row names")
+            << Steps{{u"NewCustomer"_s, u"رضا"_s, 1, QString(), QString(), QString(), u"0"_s, u"C9"_s, 1},
+                     {u"sql"_s, u"INSERT INTO AccDetailTrash (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
+                                "VALUES (8, 1, 1102, 0, 50)"_s}}
+            << QVariantList{u"DeleteCustomer"_s, 2,         u"C9"_s,   u"رضا"_s, 1,
+                            QString(),           QString(), QString(), u"0"_s}
+            << u"اين حساب معين در سابقه سند شماره 8"_s << u"SELECT COUNT(*) FROM Customers WHERE CID = 2"_s;
+
         const QString partyGroup = u"SELECT COUNT(*) FROM CustGroup WHERE CGID = 2"_s;
         const QVariantList deleteGroup2{
             u"InsertUpdateCustGroup"_s, 2, QString(), 0, true, 0, u"عمده"_s, 0, 0};
