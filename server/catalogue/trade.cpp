@@ -37,13 +37,10 @@ void registerTradeStatements(StatementCatalogue &c)
     // creditor); the next number is the highest plus one, gaps left alone.
     // A number a party still carries is no new group's (a group deleted from
     // an older book): the server numbers an add the same way.
-    c.add(
-        read("NextCustGroupNo",
-             QStringLiteral("SELECT COALESCE(MAX(N), 0) + 1 AS NextNo FROM (SELECT CGID AS N FROM CustGroup "
-                            "UNION ALL %1)")
-                 .arg(namedNumbersSql(Named::PartyGroup))
-                 .toUtf8()
-                 .constData()));
+    c.add(read("NextCustGroupNo", QStringLiteral("SELECT N AS NextNo FROM (%1)")
+                                      .arg(nextNumberSql(Named::PartyGroup, "CustGroup", "CGID"))
+                                      .toUtf8()
+                                      .constData()));
     c.add(read("CustGroupList",
                "SELECT G.CGID, G.CGName, G.DarsadTakhfif, G.Coll, C.Code FROM CustGroup G, Coll C "
                "WHERE G.Coll=C.Coll ORDER BY G.CGID"));

@@ -108,8 +108,8 @@ const std::vector<Reference> &references()
 
         add({party, "AccDetail", "SanadNum", nullptr, "MoienNo", ":Second <> 0", "سند شماره %1"});
         add({party, "CheckOut", "CheckNum", nullptr, "CMoien", ":Second <> 0", "چك پرداختي شماره %1"});
-        add({party, "CheckIn", "CheckNum", nullptr, nullptr, R"("CID" = :Number OR "SelCID" = :Number)",
-             "چك دريافتي شماره %1"});
+        add({party, "CheckIn", "CheckNum", "CID", nullptr, nullptr, "چك دريافتي شماره %1"});
+        add({party, "CheckIn", "CheckNum", "SelCID", nullptr, nullptr, "چك دريافتي شماره %1"});
         add({party, "SelFactor", "FactNum", "CID", nullptr, R"("Pre1")", "پيش فاكتور شماره %1"});
         add({party, "SelFactor", "FactNum", "CID", nullptr, R"(NOT "Pre1")", "فاكتور فروش شماره %1"});
         add({party, "BuyFactor", "FactNum", "CID", nullptr, nullptr, "فاكتور خريد شماره %1"});
@@ -123,8 +123,8 @@ const std::vector<Reference> &references()
 
         stockReferences(t, Named::Item, "ItemID",
                         R"((SELECT "ItemID", SUM("Num") AS "Total" FROM "StorageMojudi" GROUP BY "ItemID"))");
-        add({Named::Item, "Formule", "ItemID", nullptr, nullptr,
-             R"("SItemID" = :Number OR "ItemID" = :Number)", "فرمول توليد كالاي %1"});
+        add({Named::Item, "Formule", "ItemID", "SItemID", nullptr, nullptr, "فرمول توليد كالاي %1"});
+        add({Named::Item, "Formule", "ItemID", "ItemID", nullptr, nullptr, "فرمول توليد كالاي %1"});
         stockReferences(
             t, Named::Storage, "StorageNo",
             R"((SELECT "StorageNo", SUM("Num") AS "Total" FROM "StorageMojudi" GROUP BY "StorageNo"))");
@@ -257,18 +257,31 @@ QString namedNumbersSql(Named kind, const char *secondParam)
     const QString secondName = secondParam ? QString::fromLatin1(secondParam) : QString();
     QStringList selects;
     for (const Reference &r : references()) {
-        // A reference that names the record by a condition on its number
-        // holds no number of its own.
-        if (r.kind != kind || !r.number || (r.also && QByteArray(r.also).contains(":Number")))
+        if (r.kind != kind || !r.number)
             continue;
+        // Any row of the table that holds the number names it, whatever
+        // else tells the rows apart (a pre-invoice from a sale); a condition
+        // on the second number still holds.
         Reference within = r;
         within.number = nullptr;
+        if (within.also && !QByteArray(within.also).contains(":Second"))
+            within.also = nullptr;
         const QStringList where = conditions(within, QString(), secondName);
-        selects << u"SELECT %1 AS N FROM %2%3"_s.arg(quoted(r.number), tableText(r.table),
-                                                     where.isEmpty() ? QString()
-                                                                     : u" WHERE "_s + where.join(u" AND "_s));
+        // The highest of each table alone, which an index on the column
+        // answers without reading the rows.
+        const QString select = u"SELECT MAX(%1) AS N FROM %2%3"_s.arg(
+            quoted(r.number), tableText(r.table),
+            where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s));
+        if (!selects.contains(select))
+            selects << select;
     }
     return selects.join(u" UNION ALL "_s);
+}
+
+QString nextNumberSql(Named kind, const char *table, const char *column)
+{
+    return u"SELECT COALESCE(MAX(N), 0) + 1 AS N FROM (SELECT MAX(%1) AS N FROM %2 UNION ALL %3)"_s.arg(
+        quoted(column), quoted(table), namedNumbersSql(kind));
 }
 
 void refuseDeleteInUse(const QString &use, const QString &detail)

@@ -59,12 +59,18 @@ QString whatNames(PeriodDb &db, Named kind, qint64 number, qint64 second = 0);
 // Example: whatNamesProbeSql(Named::LedgerAccount, "Moien").
 QString whatNamesProbeSql(Named kind, const char *numberParam, const char *secondParam = nullptr);
 
-// Every number of the kind the naming rows hold (under `secondParam`, for
-// a detail account), one a row, as a statement to take the highest of: a
-// new number is drawn above them, so that it never lands on a number rows
-// still name (a detail account deleted from an older book keeps its
-// postings; a new one of its number would take them over).
+// The highest number of the kind each table of naming rows holds (under
+// `secondParam`, for a detail account), one a row, as a statement to take
+// the highest of: a new number is drawn above them, so that it never lands
+// on a number rows still name (a detail account deleted from an older book
+// keeps its postings, a party its invoices; a new one of its number would
+// take them over).
 QString namedNumbersSql(Named kind, const char *secondParam = nullptr);
+
+// The next number of a kind as one statement with one row, N: one above
+// the highest `column` of `table` and every number rows still name.
+// Example: nextNumberSql(Named::Party, "Customers", "CID").
+QString nextNumberSql(Named kind, const char *table, const char *column);
 
 // Refuses a delete of a record in use: the operator is told `use` with
 // "امکان ثبت وجود ندارد."; `detail` goes to the log.

@@ -25,14 +25,17 @@ int intValue(PeriodDb &db, const QString &sql, const QVariantList &binds)
 
 } // namespace
 
+// Past every number rows still name (a party or bank account deleted from
+// an older book keeps its invoices and cheques, which a new one of its
+// number would take over).
 int GetNextCId(PeriodDb &db)
 {
-    return intValue(db, uR"(SELECT COALESCE(MAX("CID"), 0) + 1 FROM "Customers")"_s, {});
+    return intValue(db, nextNumberSql(Named::Party, "Customers", "CID"), {});
 }
 
 int GetNextBankNo(PeriodDb &db)
 {
-    return intValue(db, uR"(SELECT COALESCE(MAX("BankNo"), 0) + 1 FROM "Bank")"_s, {});
+    return intValue(db, nextNumberSql(Named::BankAccount, "Bank", "BankNo"), {});
 }
 
 int GetCustGroupColl(PeriodDb &db, int cgid)
@@ -245,9 +248,7 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
         // two windows adding at once each get their own group; above every
         // number a party still carries, so that a new group never takes in
         // the parties of one deleted from an older book.
-        cgid = queryValue(db, u"SELECT COALESCE(MAX(N), 0) + 1 FROM (SELECT \"CGID\" AS N FROM \"CustGroup\" "
-                              u"UNION ALL %1)"_s.arg(namedNumbersSql(Named::PartyGroup)))
-                   .toInt();
+        cgid = queryValue(db, nextNumberSql(Named::PartyGroup, "CustGroup", "CGID")).toInt();
     } else if (exists) {
         const int coll = GetCustGroupColl(db, cgid);
         runSql(db, uR"(UPDATE "CustGroup" SET "CGName" = ?, "DarsadTakhfif" = ? WHERE "CGID" = ?)"_s,

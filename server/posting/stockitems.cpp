@@ -23,9 +23,12 @@ constexpr int kGroupAccounts[] = {FixedMoien::Purchases, FixedMoien::Sales, Fixe
 
 } // namespace
 
+// Past every number rows still name: an item deleted from an older book
+// keeps its invoice and stock rows, which a new item of its number would
+// take over.
 int GetNextItemID(PeriodDb &db)
 {
-    return queryValue(db, uR"(SELECT COALESCE(MAX("ItemID"), 0) + 1 FROM "Storage")"_s).toInt();
+    return queryValue(db, nextNumberSql(Named::Item, "Storage", "ItemID")).toInt();
 }
 
 ItemWriter::ItemWriter(Posting &posting) : m_posting(posting) {}

@@ -20,7 +20,9 @@ namespace {
 
 // One step: an operation and its arguments; {"sql", text} a statement on
 // the period file (a row an older book holds, or another program wrote);
-// {"stmt", name, param, value, ...} a statement of the catalogue;
+// {"stmt", name, param, value, ...} a statement of the catalogue (what it
+// answers: the rows written); {"fetch", name} a statement of the catalogue
+// read (what it answers: its first value);
 // {"apply", provider, column, value, ...} the provider's row of those
 // values sent back deleted; {"change", provider, column, value, changed,
 // new value} the row of that value sent back with one column changed.
@@ -53,6 +55,14 @@ QString run(VoucherFixture &f, WireClient &c, const QVariantList &step)
         return QString::number(
             request(c, u"exec"_s, u"DSP1"_s, params, step.at(1).toString()).value(u"rows"_s).toInteger());
     }
+    if (what == u"fetch"_s)
+        return QString::number(request(c, u"fetch"_s, u"DSP1"_s, {}, step.at(1).toString())
+                                   .value(u"rows"_s)
+                                   .toArray()
+                                   .at(0)
+                                   .toArray()
+                                   .at(0)
+                                   .toInteger());
     if (what == u"apply"_s || what == u"change"_s) {
         const QString provider = step.at(1).toString();
         // A change names its row by the first column and value alone.
@@ -326,53 +336,81 @@ private slots:
     }
 
     // A new number is never one that rows still name, here those of an older
-    // book whose record was deleted before deletes were guarded: the next
-    // detail account, ledger account, account group, party group and item
-    // group pass over them.
+    // book whose record was deleted before deletes were guarded, or of a
+    // deleted asset whose changes of value stay: the next detail account,
+    // ledger account, account group, party or item group, party, bank
+    // account, item and fixed asset pass over them, and the number a
+    // window shows before the add ("next") is the one given.
     void newNumbersPassOverNamedOnes_data()
     {
         QTest::addColumn<QString>("older");
+        QTest::addColumn<QVariantList>("next");
         QTest::addColumn<QVariantList>("add");
         QTest::addColumn<QString>("number");
         QTest::addColumn<int>("expected");
         QTest::newRow("detail account")
             << u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) VALUES (1, 1, 1605, 7, 700000)"_s
+            << QVariantList{}
             << QVariantList{u"stmt"_s, u"NewTafzili"_s, u"MoienNo"_s, 1605, u"TafziliName"_s, u"تازه"_s}
             << u"SELECT TafziliNo FROM Tafzili WHERE MoienNo = 1605 AND TafziliName = 'تازه'"_s << 8;
         QTest::newRow("ledger account")
             << u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) VALUES (1, 1, 1201, 0, 500)"_s
-            << QVariantList{u"NewMoien"_s, 12, u"تازه"_s}
+            << QVariantList{} << QVariantList{u"NewMoien"_s, 12, u"تازه"_s}
             << u"SELECT Moien FROM Moien WHERE MoienName = 'تازه'"_s << 1202;
         QTest::newRow("account group")
-            << u"INSERT INTO Moien (Moien, Coll, MoienName) VALUES (2101, 21, 'x')"_s
+            << u"INSERT INTO Moien (Moien, Coll, MoienName) VALUES (2101, 21, 'x')"_s << QVariantList{}
             << QVariantList{u"NewColl"_s, u"تازه"_s, 0, 0}
             << u"SELECT Coll FROM Coll WHERE CollName = 'تازه'"_s << 22;
         QTest::newRow("party group")
             << u"INSERT INTO Customers (CID, CName, MoienNo, CGID) VALUES (5, 'p', 1101, 6)"_s
+            << QVariantList{u"fetch"_s, u"NextCustGroupNo"_s}
             << QVariantList{u"InsertUpdateCustGroup"_s, -1, u"تازه"_s, 11, false, 0, QString(), 0, 0}
             << u"SELECT CGID FROM CustGroup WHERE CGName = 'تازه'"_s << 7;
         QTest::newRow("item group")
             << u"INSERT INTO Storage (ItemID, ItemName, Model, Div1, TafziliNo) VALUES (2, 'x', 'y', 1, 5)"_s
+            << QVariantList{u"fetch"_s, u"NextStGroupNo"_s}
             << QVariantList{u"InsertUpdateStGroup"_s, -1, u"تازه"_s, false, QString()}
             << u"SELECT TafziliNo FROM StGroups WHERE GroupName = 'تازه'"_s << 6;
+        QTest::newRow("party named by a pre-invoice")
+            << u"INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (4, 7, 1)"_s << QVariantList{u"NextCID"_s}
+            << QVariantList{u"NewCustomer"_s, u"تازه"_s, 1,       QString(), QString(),
+                            QString(),        u"0"_s,    u"C9"_s, 1}
+            << u"SELECT CID FROM Customers WHERE CName = 'تازه'"_s << 8;
+        QTest::newRow("party named by a received cheque it was passed to")
+            << u"INSERT INTO CheckIn (CheckID, CID, SelCID, CheckNum, Cost, State) VALUES (9, 1, 7, '44', 100, 0)"_s
+            << QVariantList{u"NextCID"_s}
+            << QVariantList{u"NewCustomer"_s, u"تازه"_s, 1,       QString(), QString(),
+                            QString(),        u"0"_s,    u"C9"_s, 1}
+            << u"SELECT CID FROM Customers WHERE CName = 'تازه'"_s << 8;
+        QTest::newRow("bank account")
+            << u"INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, CMoien, CTafzili, State) "
+               "VALUES (9, 4, '44', 100, 1605, 3, 0)"_s
+            << QVariantList{} << QVariantList{u"NewBank"_s, u"تازه"_s, u"مركزي"_s, 12, u"123-4"_s, QString()}
+            << u"SELECT BankNo FROM Bank WHERE BankName = 'تازه'"_s << 5;
+        QTest::newRow("item")
+            << u"INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice) "
+               "VALUES (4, 1, 9, 1, 1, 1000)"_s
+            << QVariantList{u"GetNextItemID"_s}
+            << QVariantList{u"NewItem"_s, u"تازه"_s, u"M8"_s, u"عدد"_s,  QString(), 1.0,  0.0, 0.0,
+                            u"0"_s,       u"0"_s,    0.0,     QString(), 1,         5101, 0,   0.0}
+            << u"SELECT ItemID FROM Storage WHERE ItemName = 'تازه'"_s << 10;
+        QTest::newRow("fixed asset")
+            << u"INSERT INTO Destroy (PropNo, DestNo, SanadNum, DestCost) VALUES (3, 1, 0, 100)"_s
+            << QVariantList{} << QVariantList{u"AddProperty"_s, 2001, 1001, 1000.0, 1405,  u"تازه"_s,
+                                              QString(),        0,    0,    0,      false, QString()}
+            << u"SELECT PropNO FROM ConstProperty WHERE PropName = 'تازه'"_s << 4;
     }
     void newNumbersPassOverNamedOnes()
     {
         QFETCH(QString, older);
+        QFETCH(QVariantList, next);
         QFETCH(QVariantList, add);
         QFETCH(QString, number);
         QFETCH(int, expected);
         m_f.rows(older);
         auto a = m_f.login(1);
-        if (QTest::currentDataTag() == QByteArrayLiteral("party group"))
-            QCOMPARE(request(*a, u"fetch"_s, u"DSP1"_s, {}, u"NextCustGroupNo"_s)
-                         .value(u"rows"_s)
-                         .toArray()
-                         .at(0)
-                         .toArray()
-                         .at(0)
-                         .toInteger(),
-                     expected);
+        if (!next.isEmpty())
+            QCOMPARE(run(m_f, *a, next).toInt(), expected);
         run(m_f, *a, add);
         QCOMPARE(m_f.value(number).toInt(), expected);
     }
