@@ -73,13 +73,15 @@ void TMB::CheckFloat(QLineEdit *edit)
     if (text.startsWith(QLatin1Char('-')))
         result += QLatin1Char('-');
     // The slash and the Persian decimal separator that a Persian keyboard
-    // gives for the point are the point: "2/5" is 2.5, never 25.
+    // gives for the point are the point, its digits digits: "2/5" and "۲٫۵"
+    // are 2.5, never 25.
     bool point = false;
-    for (const QChar c : text) {
+    for (const QChar typed : text) {
+        const QChar c = figureChar(typed);
         if (isDigit(c)) {
             result += c;
-        } else if ((c == QLatin1Char('.') || c == QLatin1Char('/') || c == QChar(0x066B)) && !point) {
-            result += QLatin1Char('.');
+        } else if (c == QLatin1Char('.') && !point) {
+            result += c;
             point = true;
         }
     }
