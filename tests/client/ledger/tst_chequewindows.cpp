@@ -485,6 +485,8 @@ private slots:
             box = child<DateEdit>(out.get(), "Edit7");
             form = std::move(out);
         }
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCOMPARE(box->accessibleName(), received ? u"تاريخ دريافت:"_s : u"تاريخ پرداخت:"_s);
         if (typed) {
             typeOver(box, date);
@@ -497,7 +499,9 @@ private slots:
         QTest::mouseClick(child<QPushButton>(form.get(), "BitBtn1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!answers.shown.isEmpty() && !QApplication::activeModalWidget(), 20000);
         QCOMPARE(answers.shown, QStringList{u"تاريخ را صحيح وارد نمايد"_s});
-        QTRY_VERIFY(box->hasFocus());
+        // The window's focus is on the box (the offscreen platform gives no
+        // window the activation back once the message closes).
+        QTRY_COMPARE(form->focusWidget(), box);
         QCOMPARE(value(u"SELECT COUNT(*) FROM %1 WHERE CheckNum='7701'"_s.arg(received ? u"CheckIn"_s
                                                                                        : u"CheckOut"_s)),
                  0);
