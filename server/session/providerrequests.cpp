@@ -152,10 +152,10 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     PeriodDb &db = s.db();
     ApplyOptions options;
     options.unmatched = def.serverColumns;
-    QStringList operatorNames;
+    OperatorWrites operatorWrites;
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
-        delta = checkedOperatorDelta(std::move(delta), &operatorNames);
-        options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+        delta = checkedOperatorDelta(std::move(delta), &operatorWrites);
+        options.check = [&db, &operatorWrites] { return checkOperatorWrites(db, operatorWrites); };
     } else {
         options.check = [&db, &def, &delta] {
             checkMasterRows(db, def.table, delta);
