@@ -6,7 +6,7 @@ namespace korvalis {
 
 namespace {
 
-// Codes 1 to 121; 55, 56 and 115 have no row. A line break inside an entry
+// Codes 1 to 126; 55, 56 and 115 have no row. A line break inside an entry
 // is the three characters CR CR LF.
 const CatalogueEntry kClientCatalogue[] = {
     {1, MessageKind::Message, u"امكان ثبت اطلاعات وجود ندارد", false, u"", u"", false},
@@ -171,6 +171,20 @@ const CatalogueEntry kClientCatalogue[] = {
     {120, MessageKind::Message, u"شماره رديف = ", true, u"", u"", false},
     {121, MessageKind::Message, u"", true, u" امکان ثبت وجود ندارد.", u"", false},
     {122, MessageKind::Message, u"اجراي گزارش بيش از زمان مجاز طول کشيد و متوقف شد.", false, u"", u"", false},
+    {123, MessageKind::Question, u"", true,
+     u"\r\r\nبا باز گرداندن آن، عنوان و تاريخهاي دوره نيز همان مي شود كه در نسخه پشتيبان است و اطلاعات جاري "
+     u"از "
+     u"بين مي رود.\r\r\nآيا نسخه پشتيبان باز گردانده شود؟",
+     u"توجه", false},
+    {124, MessageKind::Message,
+     u"كلمه عبور مدير سيستم (ADMIN) با نسخه پشتيبان تغيير كرد: اكنون همان كلمه عبوري است كه هنگام تهيه نسخه "
+     u"پشتيبان داشت. با آن وارد شويد.",
+     false, u"", u"توجه", false},
+    {125, MessageKind::Message,
+     u"در نسخه پشتيبان باز گردانده شده، مدير سيستم (ADMIN) كلمه عبور ندارد: ورود با كلمه عبور خالي پذيرفته "
+     u"مي شود. پس از ورود، از «كاربر» > «تغيير رمز» براي آن كلمه عبور تعيين كنيد.",
+     false, u"", u"توجه", false},
+    {126, MessageKind::Message, u"براي اپراتور سطح دسترسي انتخاب كنيد.", false, u"", u"", false},
 };
 
 } // namespace

@@ -89,6 +89,13 @@ enum class ClientMessage : int
     SavedAsNumber = 120,         // "شماره رديف = " + number
     CannotSaveBecause = 121,     // Text + " امکان ثبت وجود ندارد."
     ReportTooLong = 122,         // the server stopped a report past its time limit
+
+    // Restores and operators.
+    RestoreCorrectedQuestion = 123,   // question: the server's Text on a backup of this period from
+                                      // before its title or dates were corrected: restore it?
+    RestoredAdminPassword = 124,      // the restore brought back the administrator's password of the backup
+    RestoredEmptyAdminPassword = 125, // the restore left the administrator without a password
+    OperatorNeedsLevel = 126,         // choose an access level for the operator
 };
 
 // The entry of a message, or null for a number without a row.

@@ -232,21 +232,29 @@ void TMainForm::N216Click()
 }
 
 // Every item's average price of its stock on hand into MidP (four decimals,
-// half to even), then the stock into the next period.
+// half to even), then the stock into the next period; message 62 says it
+// is done.
 void TMainForm::N256Click()
 {
-    WaitBox wait;
-    for (const QVariantList &item : rowsOf(DM1->ClientDataSet3, "YearEndItems")) {
-        const int itemId = item.value(0).toInt();
-        const double quantity = DM1->GetItemMojudiIn(itemId, 40000000);
-        const double price =
-            quantity != 0 ? double(DM1->GetItemPriceMojudiIn(itemId, 40000000, quantity)) / quantity : 0.0;
-        execStatement("YearEndSetMidP",
-                      {{"MidP10000", qint64(std::nearbyint(price * 10000))}, {"ItemID", itemId}});
-        if (itemId % 10 == 0)
-            ProcessMessages();
+    {
+        WaitBox wait;
+        for (const QVariantList &item : rowsOf(DM1->ClientDataSet3, "YearEndItems")) {
+            const int itemId = item.value(0).toInt();
+            const double quantity = DM1->GetItemMojudiIn(itemId, 40000000);
+            const double price =
+                quantity != 0 ? double(DM1->GetItemPriceMojudiIn(itemId, 40000000, quantity)) / quantity
+                              : 0.0;
+            execStatement("YearEndSetMidP",
+                          {{"MidP10000", qint64(std::nearbyint(price * 10000))}, {"ItemID", itemId}});
+            if (itemId % 10 == 0)
+                ProcessMessages();
+        }
+        DM1->call(u"MoveStoToNext", {});
     }
-    DM1->call(u"MoveStoToNext", {});
+    // Said as the other carry-over steps say it: the step ends in silence
+    // otherwise.
+    if (MB)
+        MB->CreateError(SharedMessage::Done, QString());
 }
 
 // The next period becomes the active one; the operator logs in on it. The

@@ -252,7 +252,9 @@ constexpr Row kRows[] = {
     {389, "CustomerChargeToFactor", Area::PartiesBanks, "CID i, FactNum i, F b, BorSel b", "Rv f", Client},
     // Backups of the period written by the server, and the restore from one.
     {450, "BackUpAcc", Area::FiscalPeriods, "Folder t", "Rv t", Client},
-    {451, "RestoreAcc", Area::FiscalPeriods, "FileName t", "Rv t", Client},
+    // A backup of the period from before its title or dates were corrected comes back only once
+    // agreed: AsRead carries what the previous call answered to agree to, Question what to ask.
+    {451, "RestoreAcc", Area::FiscalPeriods, "FileName t, AsRead inout t, Question out t, AdminPasswordChanged out b, AdminPasswordEmpty out b", "Rv t", Client},
     {391, "MoveStoToNext", Area::YearEnd, "", "", Client},
     // Stored report definitions: the home's reports file into the period and back.
     {901, "ImportReports", Area::Reports, "FileName t", "Rv i", Client},

@@ -226,21 +226,21 @@ int periodNumber(const QString &periodFile)
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
-bool readPeriodTitle(const QString &path, PeriodTitle *period, QString *error)
+namespace {
+
+// The info row through an open handle; an identity only where the file has
+// the column.
+bool readInfoRow(sqlite3 *db, const QString &path, PeriodTitle *period, QString *error)
 {
-    FileReader reader(path);
-    if (!reader.handle()) {
-        *error = QStringLiteral("Cannot read %1: %2").arg(path, reader.error());
-        return false;
-    }
-    QStringList title, start, end;
+    QStringList title, start, end, hasIdentity, identity;
     QString reason;
-    if (!firstColumn(reader.handle(), R"(SELECT COALESCE("info", '') FROM "info" LIMIT 1)", &title,
-                     &reason) ||
-        !firstColumn(reader.handle(), R"(SELECT COALESCE("StartDate", 0) FROM "info" LIMIT 1)", &start,
-                     &reason) ||
-        !firstColumn(reader.handle(), R"(SELECT COALESCE("EndDate", 0) FROM "info" LIMIT 1)", &end,
-                     &reason)) {
+    if (!firstColumn(db, R"(SELECT COALESCE("info", '') FROM "info" LIMIT 1)", &title, &reason) ||
+        !firstColumn(db, R"(SELECT COALESCE("StartDate", 0) FROM "info" LIMIT 1)", &start, &reason) ||
+        !firstColumn(db, R"(SELECT COALESCE("EndDate", 0) FROM "info" LIMIT 1)", &end, &reason) ||
+        !firstColumn(db, R"(SELECT COUNT(*) FROM pragma_table_info('info') WHERE "name" = 'PeriodID')",
+                     &hasIdentity, &reason) ||
+        (hasIdentity.value(0).toInt() > 0 &&
+         !firstColumn(db, R"(SELECT COALESCE("PeriodID", '') FROM "info" LIMIT 1)", &identity, &reason))) {
         *error = QStringLiteral("Cannot read the period of %1: %2").arg(path, reason);
         return false;
     }
@@ -248,7 +248,56 @@ bool readPeriodTitle(const QString &path, PeriodTitle *period, QString *error)
         *error = QStringLiteral("%1 has no info row").arg(path);
         return false;
     }
-    *period = {title.first(), start.value(0).toInt(), end.value(0).toInt()};
+    *period = {title.first(), start.value(0).toInt(), end.value(0).toInt(), identity.value(0)};
+    return true;
+}
+
+} // namespace
+
+bool readPeriodTitle(const QString &path, PeriodTitle *period, QString *error)
+{
+    FileReader reader(path);
+    if (!reader.handle()) {
+        *error = QStringLiteral("Cannot read %1: %2").arg(path, reader.error());
+        return false;
+    }
+    return readInfoRow(reader.handle(), path, period, error);
+}
+
+bool readPeriodTitle(PeriodDb &db, PeriodTitle *period, QString *error)
+{
+    if (!db.handle()) {
+        *error = QStringLiteral("No connection to %1").arg(db.path());
+        return false;
+    }
+    return readInfoRow(db.handle(), db.path(), period, error);
+}
+
+BackupMatch matchBackup(const PeriodTitle &backup, const PeriodTitle &period)
+{
+    const bool sameNames = backup.title.trimmed() == period.title.trimmed() &&
+                           backup.startDate == period.startDate && backup.endDate == period.endDate;
+    if (backup.identity.isEmpty() || period.identity.isEmpty())
+        return sameNames ? BackupMatch::SamePeriod : BackupMatch::OtherPeriod;
+    if (backup.identity != period.identity)
+        return BackupMatch::OtherPeriod;
+    return sameNames ? BackupMatch::SamePeriod : BackupMatch::CorrectedPeriod;
+}
+
+bool readAdministratorPassword(const QString &path, QString *stored, QString *error)
+{
+    FileReader reader(path);
+    QStringList values;
+    QString reason;
+    if (!reader.handle() ||
+        !firstColumn(reader.handle(),
+                     R"(SELECT COALESCE("Password", '') FROM "Operators" WHERE "UserID" = 1)", &values,
+                     &reason)) {
+        *error = QStringLiteral("Cannot read the administrator of %1: %2")
+                     .arg(path, reader.handle() ? reason : reader.error());
+        return false;
+    }
+    *stored = values.value(0);
     return true;
 }
 

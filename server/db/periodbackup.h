@@ -26,18 +26,38 @@ QString periodBackupFileName(int period, int workingDate, const QTime &time);
 // The number in a period file's name ("…/KORVALIS2.db" → 2), 0 for none.
 int periodNumber(const QString &periodFile);
 
-// The period a file holds, as its info row says: title and dates.
+// The period a file holds, as its info row says: title, dates and the
+// period's identity (PeriodID; empty in a file made before periods had one).
 struct PeriodTitle
 {
     QString title;
     int startDate = 0;
     int endDate = 0;
-    bool operator==(const PeriodTitle &) const = default;
+    QString identity;
 };
 
 // The info row of a period file no connection writes (a backup), read as it
 // lies on disk; false with the reason in *error when it cannot be read.
 bool readPeriodTitle(const QString &path, PeriodTitle *period, QString *error);
+// The same through a connection of the server (a period in use).
+bool readPeriodTitle(PeriodDb &db, PeriodTitle *period, QString *error);
+
+// How a backup stands to the period it would replace. Two files with an
+// identity are the same period exactly when their identities are; a file
+// without one (a backup taken before periods had one) is taken for the same
+// period only with the very title and dates.
+enum class BackupMatch
+{
+    SamePeriod,      // the period as it stands: same identity, title and dates
+    CorrectedPeriod, // the same period file, whose title or dates were corrected since
+    OtherPeriod,     // another period
+};
+BackupMatch matchBackup(const PeriodTitle &backup, const PeriodTitle &period);
+
+// The stored password of operator 1 (the administrator) in a file no
+// connection writes (a backup), as it lies on disk; false with the reason in
+// *error when it cannot be read.
+bool readAdministratorPassword(const QString &path, QString *stored, QString *error);
 
 // Whether `path` holds a period database: it opens, passes
 // PRAGMA integrity_check and has the tables info and Account. The file is

@@ -92,6 +92,9 @@ constexpr std::array kServerMessages = {
     ServerMessage::RowAddedMeanwhile,
     ServerMessage::ReportReadsSecret,
     ServerMessage::ReportOverBounds,
+    ServerMessage::BackupOfCorrectedPeriod,
+    ServerMessage::RestoreOfPeriodNotHeld,
+    ServerMessage::OperatorNeedsLevel,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -230,7 +233,17 @@ QString serverTemplate(ServerMessage message)
                u"بررسي كنيد. دوره در حال استفاده تغيير نكرد."_s;
     case ServerMessage::RestoreOfAnotherPeriod:
         return u"نسخه پشتيبان %1 از دوره %2 است و دوره در حال استفاده %3 است؛ اطلاعاتي باز گردانده نشد. براي "
-               u"باز گرداندن آن، ابتدا دوره %2 را در «عمليات دوره اي» > «انتخاب دوره هاي مالي» انتخاب كنيد."_s;
+               u"باز گرداندن آن، ابتدا دوره %4 را در «عمليات دوره اي» > «انتخاب دوره هاي مالي» انتخاب كنيد."_s;
+    case ServerMessage::BackupOfCorrectedPeriod:
+        return u"نسخه پشتيبان %1 از همين دوره مالي است، پيش از اصلاح عنوان يا تاريخهاي آن: در نسخه پشتيبان "
+               u"دوره %2 است و اكنون دوره %3 است."_s;
+    case ServerMessage::RestoreOfPeriodNotHeld:
+        return u"نسخه پشتيبان %1 از دوره %2 است كه در دوره هاي مالي اين سيستم نيست، و دوره در حال استفاده %3 "
+               u"است؛ اطلاعاتي باز گردانده نشد. براي ديدن اطلاعات آن، «پشتيباني» > «مشاهده نسخه پشتيبان» را "
+               u"به كار ببريد."_s;
+    case ServerMessage::OperatorNeedsLevel:
+        return u"براي اپراتور «%1» سطح دسترسي انتخاب كنيد؛ اپراتوري كه سطح دسترسي موجودي ندارد از هيچ "
+               u"بخشي از برنامه استفاده نمي تواند كرد. اطلاعات ثبت نشد."_s;
     case ServerMessage::SettingChanged:
         return u"«%1» پس از باز شدن پنجره «ساير تنظيمات» توسط كاربر ديگري به «%2» تغيير كرده است؛ تغيير شما "
                u"ثبت نشد. مقادير ثبت شده را ببينيد و در صورت نياز دوباره ثبت كنيد."_s;

@@ -88,12 +88,18 @@ enum class ServerMessage : int
     PeriodFolderUnreachable = 54,    // the folder of the periods cannot be looked at now
     RestoreWhileProgramHolds = 56,   // %1 the backup: another program (the telephone line) has it open
     RestoreNotWritten = 57,          // %1 the backup: it could not be put in place of the period
-    RestoreOfAnotherPeriod = 58,     // %1 the backup, %2 the period it holds, %3 the period in use
+    RestoreOfAnotherPeriod = 58,     // %1 the backup, %2 the period it holds, %3 the period in use,
+                                     // %4 the period of the home that holds it, as listed now
     SettingChanged = 59,             // %1 the setting's caption, %2 its value now: another operator
                                      // changed it after the options window read it
     RowAddedMeanwhile = 60,          // a new row whose number another operator took since it was read
     ReportReadsSecret = 61,          // %1 the report: its query reaches the operators' password hashes
     ReportOverBounds = 62,           // a report went past the server's bounds of memory or value length
+    BackupOfCorrectedPeriod = 63,    // %1 the backup, %2 the period it holds, %3 the period in use: the
+                                     // same period, its title or dates corrected since (asked, not refused)
+    RestoreOfPeriodNotHeld = 64,     // %1 the backup, %2 the period it holds, %3 the period in use: no
+                                     // period of the home is the backup's
+    OperatorNeedsLevel = 65,         // %1 the operator's user name: no level, or one not defined
 };
 
 // The text of server message `message` with its arguments in place.

@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 #include <string>
 
@@ -106,11 +107,15 @@ const char *const kTablesAfterScratch = R"SQL(
 
 -- The period's own records ----------------------------------------------------
 
+-- PeriodID tells a period file apart from every other: a new period gets a
+-- fresh one (the template has none), and its backups and restored copies
+-- keep it, whatever its title and dates become.
 CREATE TABLE "info" (
   "info" TEXT COLLATE NOCASE,
   "StartDate" INTEGER DEFAULT 0,
   "EndDate" INTEGER DEFAULT 0,
-  "NextAcc" TEXT COLLATE NOCASE
+  "NextAcc" TEXT COLLATE NOCASE,
+  "PeriodID" TEXT(38) COLLATE NOCASE DEFAULT ''
 );
 
 CREATE TABLE "Init" (
@@ -795,7 +800,7 @@ const char *const kSeed = R"SQL(
 INSERT INTO "Init" ("L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L9", "L10", "L11", "Version", "Completed")
   VALUES (0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 
-INSERT INTO "info" ("info", "StartDate", "EndDate", "NextAcc") VALUES ('', 0, 0, '');
+INSERT INTO "info" ("info", "StartDate", "EndDate", "NextAcc", "PeriodID") VALUES ('', 0, 0, '', '');
 
 INSERT INTO "AccessLevel" ("AccessLevel", "AccessName", "Access1", "Access2") VALUES (1, 'مدير', '', '');
 
@@ -955,6 +960,45 @@ bool addMissingIndexes(PeriodDb &db, QString *error)
     return db.exec(
         R"(CREATE INDEX IF NOT EXISTS "AccDetail_Balance" ON "AccDetail" ("MoienNo", "TafziliNo", "SanadNum", "Cost"))",
         error);
+}
+
+QString newPeriodIdentity()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+bool addPeriodIdentity(PeriodDb &db, QString *error)
+{
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral(R"(SELECT 1 FROM pragma_table_info('info') WHERE "name" = 'PeriodID')"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const bool column = q.next();
+    q.finish();
+    if (column) {
+        if (!q.exec(QStringLiteral(R"(SELECT 1 FROM "info" WHERE COALESCE("PeriodID", '') = '')"))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+        const bool missing = q.next();
+        q.finish();
+        if (!missing)
+            return true;
+    }
+    const std::string add =
+        "BEGIN IMMEDIATE;\n" +
+        std::string(
+            column ? "" : R"(ALTER TABLE "info" ADD COLUMN "PeriodID" TEXT(38) COLLATE NOCASE DEFAULT '';)") +
+        R"(UPDATE "info" SET "PeriodID" = ')" + newPeriodIdentity().toStdString() +
+        R"(' WHERE COALESCE("PeriodID", '') = '';
+COMMIT;)";
+    if (db.exec(add.c_str(), error))
+        return true;
+    db.exec("ROLLBACK");
+    return false;
 }
 
 bool widenOlderColumns(PeriodDb &db, QString *error)

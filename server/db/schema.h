@@ -49,6 +49,16 @@ bool addMissingIndexes(PeriodDb &db, QString *error = nullptr);
 // change cannot be made (a read-only or busy file); nothing changes then.
 bool widenOlderColumns(PeriodDb &db, QString *error = nullptr);
 
+// A fresh identity for a period file (info.PeriodID): a new period gets
+// one, a copy of a period keeps its own.
+QString newPeriodIdentity();
+
+// Gives a period file made before periods had an identity (no PeriodID in
+// its info row, or an empty one) a fresh one. A file that has one is only
+// looked at, not written. False with the database's message when it cannot
+// be written (a read-only or busy file); nothing changes then.
+bool addPeriodIdentity(PeriodDb &db, QString *error = nullptr);
+
 // Writes the template's rows: the fixed groups and ledger accounts, the rows
 // of seedSql() and the first administrator (user 1, level 1) whose password
 // is stored in the hashed form of GetPassword1. Runs inside the caller's

@@ -111,34 +111,43 @@ bool copyFile(const QString &from, QFile &to, QString *reason)
     return true;
 }
 
-// Writes the period's title and dates into the info row of a new file.
-bool writeInfo(const QString &file, const QString &title, int startDate, int endDate, QString *reason)
+// Writes the period's title and dates and a fresh identity into the info
+// row of a new file, and what `fill` writes, in one transaction.
+bool writeInfo(const QString &file, const QString &title, int startDate, int endDate, const PeriodFill &fill,
+               QString *reason)
 {
     PeriodDb db;
     if (!db.open(file, reason))
         return false;
     {
+        WriteTransaction tx(db);
+        if (!tx.isActive()) {
+            *reason = tx.error();
+            return false;
+        }
         QSqlQuery update(db.database());
-        update.prepare(
-            QStringLiteral("UPDATE \"info\" SET \"info\" = ?, \"StartDate\" = ?, \"EndDate\" = ?"));
+        update.prepare(QStringLiteral(
+            "UPDATE \"info\" SET \"info\" = ?, \"StartDate\" = ?, \"EndDate\" = ?, \"PeriodID\" = ?"));
         update.addBindValue(boundValue(title));
         update.addBindValue(startDate);
         update.addBindValue(endDate);
+        update.addBindValue(schema::newPeriodIdentity());
         bool ok = update.exec();
         if (ok && update.numRowsAffected() < 1) {
             QSqlQuery insert(db.database());
             insert.prepare(QStringLiteral("INSERT INTO \"info\" (\"info\", \"StartDate\", \"EndDate\", "
-                                          "\"NextAcc\") VALUES (?, ?, ?, '')"));
+                                          "\"NextAcc\", \"PeriodID\") VALUES (?, ?, ?, '', ?)"));
             insert.addBindValue(boundValue(title));
             insert.addBindValue(startDate);
             insert.addBindValue(endDate);
+            insert.addBindValue(schema::newPeriodIdentity());
             ok = insert.exec();
             if (!ok)
                 *reason = insert.lastError().text();
         } else if (!ok) {
             *reason = update.lastError().text();
         }
-        if (!ok)
+        if (!ok || (fill && !fill(db, reason)) || !tx.commit(reason))
             return false;
     }
     return closeWhole(db, reason);
@@ -242,7 +251,8 @@ bool ensureTemplate(const QString &adminPassword, QString *error)
     return buildTemplate(path, adminPassword, error);
 }
 
-bool createPeriod(const QString &title, int startDate, int endDate, QString *path, QString *error)
+bool createPeriod(const QString &title, int startDate, int endDate, QString *path, QString *error,
+                  const PeriodFill &fill)
 {
     const QString source = templatePath();
     const QString folder = Home::file(QStringLiteral("DB"));
@@ -270,7 +280,7 @@ bool createPeriod(const QString &title, int startDate, int endDate, QString *pat
             return fail(reason);
         }
     }
-    if (!writeInfo(tmpPath, title, startDate, endDate, &reason)) {
+    if (!writeInfo(tmpPath, title, startDate, endDate, fill, &reason)) {
         removeDatabaseFiles(tmpPath);
         return fail(QStringLiteral("the copy of the template %1 cannot be used: %2").arg(source, reason));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace korvalis {
 
@@ -35,11 +36,21 @@ bool makeTemplate(const QString &dir, const QString &adminPassword, QString *err
 // Builds the home's template when it is missing; an existing one is kept.
 bool ensureTemplate(const QString &adminPassword, QString *error = nullptr);
 
+class PeriodDb;
+
+// What a new period file gets besides its info row, written on its own
+// connection in the same transaction (the operators of the period it
+// follows); false with the reason in *reason fails the creation.
+using PeriodFill = std::function<bool(PeriodDb &file, QString *reason)>;
+
 // Creates a period file from the home's template under the lowest serial
 // number that is free in DB/ (with KORVALIS1.db and KORVALIS3.db there, it is
-// KORVALIS2.db), with the period's title and first and last dates in its info
-// row. An existing file is never overwritten. *path receives the new file.
-bool createPeriod(const QString &title, int startDate, int endDate, QString *path, QString *error = nullptr);
+// KORVALIS2.db), with the period's title, first and last dates and a fresh
+// identity (PeriodID) in its info row, and what `fill` writes. The file takes
+// its name only once all of it is written. An existing file is never
+// overwritten. *path receives the new file.
+bool createPeriod(const QString &title, int startDate, int endDate, QString *path, QString *error = nullptr,
+                  const PeriodFill &fill = {});
 
 // When DB/ holds no period file yet: builds the template if needed and
 // creates the first period file (*path receives it). With a period file

@@ -4,8 +4,11 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/core/jalali.h"
+#include "common/core/password.h"
+#include "platform/core/asread.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
+#include "server/db/fixedaccounts.h"
 #include "server/db/periodbackup.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
@@ -25,6 +28,7 @@
 #include <QSqlQuery>
 #include <QTime>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace korvalis {
@@ -58,8 +62,11 @@ void LoadInfo(TKorvalis &s, CallArgs &)
 }
 
 // Creates the next free period file from the template with the title and
-// dates in its info row. A failure is logged and answered with false; the
-// file name then names the file that could not be made.
+// dates in its info row, and the operators and access levels of the
+// session's period in place of the template's (carryOperators, Replace): the
+// next period opens to the same people with the same passwords, never to an
+// administrator without one. A failure is logged and answered with false;
+// the file name then names the file that could not be made.
 void NewAcc(TKorvalis &s, CallArgs &c)
 {
     requireAdministrator(s, c.operation().name);
@@ -75,7 +82,16 @@ void NewAcc(TKorvalis &s, CallArgs &c)
     const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
     QString path, error;
     const bool created = ensureTemplate(adminPassword, &error) &&
-                         createPeriod(c.text(u"Name1"), startDate, endDate, &path, &error);
+                         createPeriod(c.text(u"Name1"), startDate, endDate, &path, &error,
+                                      [&s](PeriodDb &next, QString *reason) {
+                                          try {
+                                              carryOperators(s.db(), next, OperatorCarry::Replace);
+                                              return true;
+                                          } catch (const std::exception &e) {
+                                              *reason = QString::fromUtf8(e.what());
+                                              return false;
+                                          }
+                                      });
     if (!created) {
         AddException(error);
         path = nextFreePeriodFile();
@@ -237,56 +253,106 @@ QString periodShown(const PeriodTitle &p)
     return u"«%1» (%2 تا %3)"_s.arg(p.title.trimmed(), DateToStr(p.startDate), DateToStr(p.endDate));
 }
 
-// The title and dates of the period open on `db`.
-PeriodTitle periodInUse(PeriodDb &db, const QString &file)
+// The title, dates and identity of the period open on `db`.
+PeriodTitle periodInUse(PeriodDb &db)
 {
-    QSqlQuery q = runSql(
-        db,
-        uR"(SELECT COALESCE("info", ''), COALESCE("StartDate", 0), COALESCE("EndDate", 0) FROM "info" LIMIT 1)"_s,
-        {});
-    if (!q.next())
-        refuse(SharedMessage::CannotDoIt, QStringLiteral("RestoreAcc: %1 has no info row").arg(file));
-    return {q.value(0).toString(), q.value(1).toInt(), q.value(2).toInt()};
+    PeriodTitle period;
+    QString error;
+    if (!readPeriodTitle(db, &period, &error))
+        refuse(SharedMessage::CannotDoIt, QStringLiteral("RestoreAcc: %1").arg(error));
+    return period;
 }
 
-// A backup holds one period; put over another one it would give that
-// period the backup's title, dates and books, and the books of the period
-// in use would survive only in the safety copy. Refused, naming both, when
-// the backup's title or dates are not those of the period in use.
-void refuseOtherPeriod(const QString &backup, const PeriodTitle &inUse)
+// The period a backup holds; a backup whose info row cannot be read is
+// named as a file that cannot be opened.
+PeriodTitle backupPeriod(const QString &backup)
 {
     PeriodTitle held;
     QString error;
     if (!readPeriodTitle(backup, &held, &error))
         refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(backup).fileName(),
                          QStringLiteral("RestoreAcc: %1").arg(error));
-    if (held.title.trimmed() == inUse.title.trimmed() && held.startDate == inUse.startDate &&
-        held.endDate == inUse.endDate)
-        return;
-    refuse(ServerMessage::RestoreOfAnotherPeriod,
-           {QFileInfo(backup).fileName(), periodShown(held), periodShown(inUse)},
-           QStringLiteral("RestoreAcc: %1 holds the period \"%2\" %3-%4, the period in use is \"%5\" %6-%7")
-               .arg(backup, held.title)
-               .arg(held.startDate)
-               .arg(held.endDate)
-               .arg(inUse.title)
-               .arg(inUse.startDate)
-               .arg(inUse.endDate));
+    return held;
+}
+
+// The period of the home's DB/ other than `inUse` that holds the backup's
+// period (matchBackup), as the periods window lists it now; none when the
+// home holds no such period.
+std::optional<PeriodTitle> homePeriodHolding(const PeriodTitle &held, const QString &inUse)
+{
+    for (const QString &path : periodFiles()) {
+        if (samePeriodFile(path, inUse))
+            continue;
+        PeriodDb db;
+        PeriodTitle period;
+        QString error;
+        if (!db.open(path, &error) || !readPeriodTitle(db, &period, &error)) {
+            AddException(QStringLiteral("RestoreAcc: %1").arg(error));
+            continue;
+        }
+        if (matchBackup(held, period) != BackupMatch::OtherPeriod)
+            return period;
+    }
+    return std::nullopt;
+}
+
+// A backup holds one period; put over another one it would give that
+// period the backup's title, dates and books, and the books of the period
+// in use would survive only in the safety copy. Refused, naming both, with
+// the period of the home to take into use first, or, when the home holds
+// none, saying so.
+[[noreturn]] void refuseOtherPeriod(const QString &backup, const PeriodTitle &held, const PeriodTitle &inUse,
+                                    const QString &inUsePath)
+{
+    const QString detail =
+        QStringLiteral("RestoreAcc: %1 holds the period \"%2\" %3-%4, the period in use is \"%5\" %6-%7")
+            .arg(backup, held.title)
+            .arg(held.startDate)
+            .arg(held.endDate)
+            .arg(inUse.title)
+            .arg(inUse.startDate)
+            .arg(inUse.endDate);
+    const QStringList named{QFileInfo(backup).fileName(), periodShown(held), periodShown(inUse)};
+    if (const std::optional<PeriodTitle> home = homePeriodHolding(held, inUsePath))
+        refuse(ServerMessage::RestoreOfAnotherPeriod, named + QStringList{periodShown(*home)}, detail);
+    refuse(ServerMessage::RestoreOfPeriodNotHeld, named,
+           detail + QStringLiteral("; the home holds no such period"));
+}
+
+// What the operator agrees to when a backup of the period in use from
+// before its title or dates were corrected is restored: both as read.
+QString correctionAsRead(const PeriodTitle &held, const PeriodTitle &inUse)
+{
+    return joinAsRead({held.identity, held.title, QString::number(held.startDate),
+                       QString::number(held.endDate), inUse.title, QString::number(inUse.startDate),
+                       QString::number(inUse.endDate)});
 }
 
 // Restores the session's period from a backup file (administrator). Refused
 // while another session has the period open, and for a backup of another
-// period (refuseOtherPeriod). A safety copy of the period
-// goes first into the backup's folder ("AccRestored" + date + time); then
-// the session's connection is checkpointed and closed and the backup comes
-// in through a temporary file renamed over the period file (nobody counts
-// as connected in it, writeCheckedCopy). The session stays logged in until the
-// client's change of user (GotoBackUp, Login). Answers the safety copy's
-// path.
+// period (refuseOtherPeriod). A backup of this very period from before its
+// title or dates were corrected is restored only once the operator agreed:
+// without `AsRead` naming what was agreed (as the previous call answered it)
+// nothing is written, the result is empty, `AsRead` answers what to agree
+// to and `Question` says in the server's words what the backup holds and
+// what the period is now (the client asks, and calls again). A safety copy
+// of the period goes first into the backup's folder ("AccRestored" + date +
+// time); then the session's connection is checkpointed and closed and the
+// backup comes in through a temporary file renamed over the period file
+// (nobody counts as connected in it, writeCheckedCopy). The session stays
+// logged in until the client's change of user (GotoBackUp, Login). Answers
+// the safety copy's path, and whether the administrator's (operator 1's)
+// password changed with the backup and is now empty, so that the operator
+// knows what to log in with.
 void RestoreAcc(TKorvalis &s, CallArgs &c)
 {
     requireAdministrator(s, c.operation().name);
     const QString source = restoreSource(c.text(u"FileName"));
+    const QString agreed = c.text(u"AsRead");
+    c.setOut(u"AsRead", QString());
+    c.setOut(u"Question", QString());
+    c.setOut(u"AdminPasswordChanged", false);
+    c.setOut(u"AdminPasswordEmpty", false);
     QString error;
     const QString target = resolvePeriodFile(s.ActiveAccPath, &error);
     if (target.isEmpty())
@@ -311,10 +377,41 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     for (int n = 2; QFileInfo::exists(safety); ++n)
         safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated.left(dated.size() - 3) +
                  QStringLiteral("_%1.db").arg(n);
+    // The administrator's password before and after: the operator logs in
+    // again at once, and is told when it changed.
+    QString adminBefore;
+    std::optional<QString> adminAfter;
     {
         PeriodDb db;
-        if (db.open(target, &error))
-            refuseOtherPeriod(source, periodInUse(db, target));
+        if (db.open(target, &error)) {
+            const PeriodTitle inUse = periodInUse(db);
+            const PeriodTitle held = backupPeriod(source);
+            switch (matchBackup(held, inUse)) {
+            case BackupMatch::OtherPeriod:
+                refuseOtherPeriod(source, held, inUse, target);
+            case BackupMatch::CorrectedPeriod:
+                if (agreed != correctionAsRead(held, inUse)) {
+                    c.setOut(u"AsRead", correctionAsRead(held, inUse));
+                    c.setOut(u"Question", serverMessageText(ServerMessage::BackupOfCorrectedPeriod,
+                                                            {QFileInfo(source).fileName(), periodShown(held),
+                                                             periodShown(inUse)}));
+                    c.setResult(QString());
+                    return;
+                }
+                break;
+            case BackupMatch::SamePeriod:
+                break;
+            }
+            QString stored;
+            if (readAdministratorPassword(source, &stored, &error))
+                adminAfter = stored;
+            else
+                AddException(error);
+            adminBefore =
+                queryValue(db, uR"(SELECT COALESCE("Password", '') FROM "Operators" WHERE "UserID" = ?)"_s,
+                           {AdministratorUserId})
+                    .toString();
+        }
         if (!db.isOpen() || !writeCheckedCopy(db, safety, &error))
             refuse(ServerMessage::SafetyCopyNotWritten, {QFileInfo(safety).fileName()},
                    QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
@@ -361,6 +458,10 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
         // program in the middle of a call) keeps its journal files beside it.
         refuse(journalLeft ? ServerMessage::RestoreWhileProgramHolds : ServerMessage::RestoreNotWritten,
                {QFileInfo(source).fileName()}, detail);
+    }
+    if (adminAfter && *adminAfter != adminBefore) {
+        c.setOut(u"AdminPasswordChanged", true);
+        c.setOut(u"AdminPasswordEmpty", VerifyPassword1(QString(), QString(), *adminAfter));
     }
     c.setResult(safety);
 }

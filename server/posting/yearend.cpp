@@ -2,6 +2,7 @@
 
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
+#include "common/core/password.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/namedsql.h"
 #include "server/db/periodfiles.h"
@@ -51,6 +52,89 @@ void requireAdministrator(TKorvalis &s, const QString &operation)
 {
     if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
         refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(operation));
+}
+
+namespace {
+
+QList<QVariantList> allRows(PeriodDb &db, const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q = runSql(db, sql, binds);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.value(i));
+        rows.append(row);
+    }
+    return rows;
+}
+
+// Whether a stored password is the empty one (operator 1 of a template
+// without FirstAdminPassword): a login with no password passes. A row
+// without a stored form at all never logs in, and is no empty password.
+bool isEmptyPassword(const QVariant &stored)
+{
+    return VerifyPassword1(QString(), QString(), stored.toString());
+}
+
+} // namespace
+
+void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how)
+{
+    const bool replace = how == OperatorCarry::Replace;
+    const auto held = [&to](const QString &sql, const QVariantList &binds) {
+        return queryValue(to, sql, binds).isValid();
+    };
+    for (const QVariantList &level :
+         allRows(from, uR"(SELECT "AccessLevel", "AccessName", "Access1", "Access2" FROM "AccessLevel")"_s)) {
+        const QVariant id = level.at(0);
+        if (!replace && held(uR"(SELECT 1 FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s, {id}))
+            continue;
+        runSql(to,
+               uR"(INSERT OR REPLACE INTO "AccessLevel" ("AccessLevel", "AccessName", "Access1", "Access2")
+                       VALUES (?, ?, ?, ?))"_s,
+               {id, boundValue(level.at(1)), boundValue(level.at(2)), boundValue(level.at(3))});
+        // The level's rights come with it, and only with it.
+        for (const auto &[table, column] :
+             {std::pair{u"StorageAccess"_s, u"StorageNo"_s}, std::pair{u"MoienAccess"_s, u"Moien"_s}}) {
+            runSql(to, uR"(DELETE FROM "%1" WHERE "AccessLevel" = ?)"_s.arg(table), {id});
+            for (const QVariantList &right : allRows(
+                     from, uR"(SELECT "%2" FROM "%1" WHERE "AccessLevel" = ?)"_s.arg(table, column), {id}))
+                runSql(
+                    to,
+                    uR"(INSERT OR IGNORE INTO "%1" ("AccessLevel", "%2") VALUES (?, ?))"_s.arg(table, column),
+                    {id, right.at(0)});
+        }
+    }
+    for (const QVariantList &op : allRows(from, uR"(SELECT "UserID", "NicName", "Password", "FirstName",
+            "LastName", "Gender", "AccessLevel" FROM "Operators" ORDER BY "UserID")"_s)) {
+        const QVariant id = op.at(0);
+        const bool administrator = id.toInt() == AdministratorUserId;
+        QSqlQuery there = runSql(to, uR"(SELECT "Password" FROM "Operators" WHERE "UserID" = ?)"_s, {id});
+        const bool exists = there.next();
+        const QVariant heldPassword = exists ? there.value(0) : QVariant();
+        there.finish();
+        QVariant password = op.at(2);
+        if (exists && !replace) {
+            if (administrator && isEmptyPassword(heldPassword) && !isEmptyPassword(password))
+                runSql(to, uR"(UPDATE "Operators" SET "Password" = ? WHERE "UserID" = ?)"_s, {password, id});
+            continue;
+        }
+        if (held(uR"(SELECT 1 FROM "Operators" WHERE "NicName" = ? COLLATE NOCASE AND "UserID" <> ?)"_s,
+                 {boundValue(op.at(1)), id})) {
+            AddException(
+                QStringLiteral("Operator %1 (\"%2\") not carried: another operator of %3 has that name")
+                    .arg(id.toString(), op.at(1).toString(), to.path()));
+            continue;
+        }
+        if (exists && administrator && isEmptyPassword(password) && !isEmptyPassword(heldPassword))
+            password = heldPassword;
+        runSql(to, uR"(INSERT OR REPLACE INTO "Operators" ("UserID", "NicName", "Password", "FirstName",
+                       "LastName", "Gender", "AccessLevel", "LastStorage", "LastHesab", "LastTafzili",
+                       "Connected", "ConnectTime", "UseMessage") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, NULL, ''))"_s,
+               {id, boundValue(op.at(1)), password, boundValue(op.at(3)), boundValue(op.at(4)),
+                op.at(5).isNull() ? QVariant(0) : op.at(5), op.at(6), MainStorage, FixedMoien::CashBox});
+    }
 }
 
 void clearPeriodTransactions(Posting &p)
@@ -389,6 +473,8 @@ void YearEndTransfer::copyPrimaryData()
         uR"(INSERT INTO "BarCode" ("BarCode", "ItemID", "BarDefault") SELECT :BarCode, :ItemID, :BarDefault
                  WHERE NOT EXISTS (SELECT 1 FROM "BarCode"
                                    WHERE "BarCode" IS :BarCode AND "ItemID" IS :ItemID))"_s);
+
+    carryOperators(m_active, m_next, OperatorCarry::AddMissing);
 
     // Every item of the opening checklist counts as done.
     runSql(m_next, uR"(UPDATE "Init" SET "Completed" = 1)"_s);

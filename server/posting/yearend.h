@@ -44,6 +44,34 @@ struct SpreadCandidate
 };
 QList<qint64> findSpreadItems(const QList<SpreadCandidate> &candidates, qint64 difference);
 
+// The operators of a period and what their levels may do, carried into the
+// next period: the access levels (name and forbidden menu items) with the
+// ledger accounts each hides and the storages each uses, and the operators
+// (names, level, password hash), nobody counting as connected and every
+// operator's last cash box and storage those of a new period (the main
+// storage, the cash box). Runs on `to` inside its caller's write transaction;
+// throws std::runtime_error when a statement fails.
+//
+// - Replace (a new period straight from the template, NewAcc): every level
+//   and operator of `from` replaces the template's of the same number; a
+//   level's hidden accounts and storages are those of `from`.
+// - AddMissing (the year end's master data, MovePrimaryData, repeated at
+//   will): only the levels and operators `to` lacks are added, a level with
+//   its rights; an operator whose user name another operator of `to` has is
+//   left out (logged). What `to` holds stays, so that a next period already
+//   in use keeps its own changes.
+//
+// In both, operator 1 (the administrator) never ends with an empty password
+// where one side has a set one: with AddMissing an empty password of `to` takes
+// the set one of `from`; with Replace a set password of the template stays
+// when `from` has an empty one.
+enum class OperatorCarry
+{
+    Replace,
+    AddMissing
+};
+void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how);
+
 // One step of the year-end transfer into the next period's file. The period
 // being closed (the file of the session's connection) is read inside one
 // read snapshot; the next period's file is written on a connection of its
@@ -78,8 +106,10 @@ public:
     // the names and codes of the closing period), storages, items, parties,
     // barcodes (without the quantity per scan), employees, banks, party
     // groups and item groups; rows already in the next period stay as they
-    // are. Marks the opening checklist done and writes the header of voucher
-    // 1, the opening voucher (operator 1, dated the day before StartDate).
+    // are. The operators and access levels the next period lacks are added
+    // (carryOperators, AddMissing). Marks the opening checklist done and
+    // writes the header of voucher 1, the opening voucher (operator 1, dated
+    // the day before StartDate).
     void copyPrimaryData();
 
     // The opening voucher: first voucher 1's rows, its stock rows, every

@@ -47,6 +47,24 @@ void collectName(const QVariantMap &values, bool inserted, QStringList *names)
     names->append(name->toString());
 }
 
+// The level a row writes; refused when a new row has none, or a row
+// writes none or level 0.
+void collectLevel(const DeltaRow &row, bool inserted, OperatorWrites *writes)
+{
+    const std::optional<QVariant> level = valueOf(row.newValues, u"AccessLevel");
+    if (!level && !inserted)
+        return;
+    const QString name = valueOf(row.newValues, u"NicName")
+                             .value_or(valueOf(row.oldValues, u"NicName").value_or(QVariant()))
+                             .toString();
+    bool ok = false;
+    const qint64 number = level ? level->toLongLong(&ok) : 0;
+    if (!ok || number <= 0)
+        refuse(ServerMessage::OperatorNeedsLevel, {name},
+               QStringLiteral("Operator \"%1\" without an access level").arg(name));
+    writes->levels.append({name, number});
+}
+
 } // namespace
 
 QString operatorNameTakenText()
@@ -54,14 +72,16 @@ QString operatorNameTakenText()
     return serverMessageText(ServerMessage::OperatorNameTaken);
 }
 
-std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringList *names)
+std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, OperatorWrites *writes)
 {
-    names->clear();
+    *writes = {};
+    QStringList *names = &writes->names;
     for (DeltaRow &row : delta) {
         switch (row.op) {
         case DeltaRow::Op::Insert:
             removeKey(row.newValues, u"UserID");
             collectName(row.newValues, true, names);
+            collectLevel(row, true, writes);
             break;
         case DeltaRow::Op::Update: {
             const std::optional<QVariant> id = valueOf(row.oldValues, u"UserID");
@@ -77,6 +97,7 @@ std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringL
                 }
             }
             collectName(row.newValues, false, names);
+            collectLevel(row, false, writes);
             break;
         }
         case DeltaRow::Op::Delete:
@@ -88,9 +109,14 @@ std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringL
     return delta;
 }
 
-QString operatorNamesTaken(PeriodDb &db, const QStringList &names)
+QString checkOperatorWrites(PeriodDb &db, const OperatorWrites &writes)
 {
-    for (const QString &name : names) {
+    for (const auto &[name, level] : writes.levels) {
+        if (!queryValue(db, uR"(SELECT 1 FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s, {level}).isValid())
+            refuse(ServerMessage::OperatorNeedsLevel, {name},
+                   QStringLiteral("Operator \"%1\": access level %2 does not exist").arg(name).arg(level));
+    }
+    for (const QString &name : writes.names) {
         const QVariant count = queryValue(
             db, uR"(SELECT COUNT(*) FROM "Operators" WHERE "NicName" = ? COLLATE NOCASE)"_s, {name});
         if (count.toLongLong() > 1)

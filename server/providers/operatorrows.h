@@ -2,7 +2,9 @@
 
 #include "server/providers/resolver.h"
 
+#include <QList>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace korvalis {
@@ -20,12 +22,22 @@ class PeriodDb;
 //   (letter case ignored, as the column compares): the login finds an
 //   operator by that name.
 //
+// - Every new row, and every row whose level changes, names an access level
+//   that exists: an operator without one would be refused everything.
+//
 // checkedOperatorDelta throws std::runtime_error for a delta that breaks the
-// first rules and answers the delta to apply, with the user names it writes
-// in `names`; operatorNamesTaken, run inside the apply's transaction after
-// the rows, answers the refusal when one of those names is now held twice.
-std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, QStringList *names);
-QString operatorNamesTaken(PeriodDb &db, const QStringList &names);
+// first rules and answers the delta to apply, with the user names and levels
+// it writes in `writes`; checkOperatorWrites, run inside the apply's
+// transaction after the rows, refuses a level that does not exist and
+// answers the refusal when a user name is now held twice.
+struct OperatorWrites
+{
+    QStringList names;
+    // Each level a row writes, with the row's user name.
+    QList<std::pair<QString, qint64>> levels;
+};
+std::vector<DeltaRow> checkedOperatorDelta(std::vector<DeltaRow> delta, OperatorWrites *writes);
+QString checkOperatorWrites(PeriodDb &db, const OperatorWrites &writes);
 
 // The text of a user name that another operator already has.
 QString operatorNameTakenText();

@@ -184,12 +184,12 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     PeriodDb &db = s.db();
     ApplyOptions options;
     options.unmatched = def.serverColumns;
-    QStringList operatorNames;
+    OperatorWrites operatorWrites;
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
-        delta = checkedOperatorDelta(std::move(delta), &operatorNames);
-        options.check = [&db, &operatorNames, &delta] {
+        delta = checkedOperatorDelta(std::move(delta), &operatorWrites);
+        options.check = [&db, &operatorWrites, &delta] {
             checkMasterRows(db, QStringLiteral("Operators"), delta);
-            return operatorNamesTaken(db, operatorNames);
+            return checkOperatorWrites(db, operatorWrites);
         };
     } else {
         options.check = [&db, &def, &delta] {

@@ -267,6 +267,9 @@ bool TKorvalis::connectDb()
         AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
     if (!schema::widenOlderColumns(m_db, &error))
         AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
+    // A backup is matched to its period by the period's identity.
+    if (!schema::addPeriodIdentity(m_db, &error))
+        AddException(QStringLiteral("No identity given to %1: %2").arg(path, error));
     // Nobody is present in a period the server had not open.
     ServerState::oncePerOpening(path, [&] { return clearPresenceMarks(m_db, path); });
     // The temporary rows of an invoice keep the write queue's place from one

@@ -213,7 +213,7 @@ private slots:
         };
         const auto restore = [&]() -> QString {
             try {
-                call(c, QStringLiteral("RestoreAcc"), {backup});
+                call(c, QStringLiteral("RestoreAcc"), {backup, QString(), QString(), false, false});
             } catch (const ServerError &e) {
                 return e.message();
             }

@@ -1,6 +1,7 @@
 // Backups of the period written by the server while others post, and the
 // restore from one: who may, which files it takes, and what it leaves.
 
+#include "common/core/password.h"
 #include "server/db/periodbackup.h"
 #include "server/db/refusal.h"
 #include "server/session/menurights.h"
@@ -238,11 +239,19 @@ private slots:
         QTest::newRow("level 2") << 3 << "backup" << false << menuRightRefusal();
         QTest::newRow("another session open")
             << 1 << "backup" << true << serverMessageText(ServerMessage::PeriodInUse);
-        // The backup holds another period: both are named, nothing replaced.
+        // The backup holds another period: both are named, nothing replaced;
+        // the advice names only a period the home holds.
         QTest::newRow("another period")
             << 1 << "other period" << false
-            << QStringLiteral("نسخه پشتيبان %1 از دوره «سال مالي 1406» (1406/01/01 تا 1406/12/29) است و دوره "
-                              "در حال استفاده «");
+            << QStringLiteral("نسخه پشتيبان %1 از دوره «سال مالي 1406» (1406/01/01 تا 1406/12/29) است كه در "
+                              "دوره هاي مالي اين سيستم نيست، و دوره در حال استفاده «test» (1405/01/01 تا "
+                              "1405/12/29) است؛ اطلاعاتي باز گردانده نشد.");
+        QTest::newRow("another period of the home")
+            << 1 << "home period" << false
+            << QStringLiteral("نسخه پشتيبان %1 از دوره «سال 1406» (1406/01/01 تا 1406/12/29) است و دوره در "
+                              "حال استفاده «test» (1405/01/01 تا 1405/12/29) است؛ اطلاعاتي باز گردانده نشد. "
+                              "براي باز گرداندن آن، ابتدا دوره «سال مالي 1406» (1406/01/01 تا 1406/12/29) را "
+                              "در «عمليات دوره اي» > «انتخاب دوره هاي مالي» انتخاب كنيد.");
         // A program outside the server (the telephone program in a call)
         // reads the period: said as such, nothing replaced.
         QTest::newRow("another program reads the period")
@@ -260,10 +269,32 @@ private slots:
         QFETCH(bool, otherSession);
         QFETCH(QString, message);
         QString given;
+        QString homePeriod;
         {
             auto admin = m_f.login(1);
             given = call(*admin, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+            if (file == QLatin1String("home period")) {
+                // A period of the home, since retitled: its backup.
+                QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
+                QVERIFY(admin->call(QStringLiteral("NewAcc"), a).toBool());
+                homePeriod = a.at(1).toString();
+                PeriodDb db;
+                QVERIFY(db.open(given));
+                QSqlQuery q(db.database());
+                q.prepare(QStringLiteral("UPDATE info SET info = 'سال 1406', StartDate = 14060101, "
+                                         "EndDate = 14061229, PeriodID = ?"));
+                q.addBindValue(valueIn(homePeriod, QStringLiteral("SELECT PeriodID FROM info")));
+                QVERIFY(q.exec());
+                PeriodDb home;
+                QVERIFY(home.open(homePeriod));
+                QVERIFY(home.exec("UPDATE info SET info = 'سال مالي 1406'"));
+            }
         }
+        const auto removeHomePeriod = qScopeGuard([&] {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                if (!homePeriod.isEmpty())
+                    QFile::remove(homePeriod + QLatin1String(suffix));
+        });
         if (file == QLatin1String("text")) {
             given = folder(QStringLiteral("Bk/notes.db"));
             QFile f(given);
@@ -283,7 +314,8 @@ private slots:
             PeriodDb db;
             QVERIFY(db.open(given));
             QVERIFY(
-                db.exec("UPDATE info SET info = 'سال مالي 1406', StartDate = 14060101, EndDate = 14061229"));
+                db.exec("UPDATE info SET info = 'سال مالي 1406', StartDate = 14060101, EndDate = 14061229, "
+                        "PeriodID = 'another period'"));
         }
         message.replace(QStringLiteral("%1"), QFileInfo(given).fileName());
         QVERIFY(m_f.waitForSessions());
@@ -314,7 +346,9 @@ private slots:
         // The logins went into the journal; the file itself is not written
         // again until the journal is copied back.
         const QByteArray before = bytesOf(m_f.dbPath());
-        const QString shown = serverMessage([&] { call(*c, QStringLiteral("RestoreAcc"), {given}); });
+        const QString shown = serverMessage([&] {
+            call(*c, QStringLiteral("RestoreAcc"), {given, QString(), QString(), false, false});
+        });
         QVERIFY2(shown.startsWith(message), qPrintable(shown));
         if (message == sharedMessageText(SharedMessage::CannotOpenFile))
             QVERIFY2(shown.endsWith(QFileInfo(given).fileName()), qPrintable(shown));
@@ -327,6 +361,119 @@ private slots:
         // The session goes on as before.
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 0.0);
         QCOMPARE(QDir(folder(QStringLiteral("Bk"))).entryList(QDir::Files), listed);
+    }
+
+    // A backup of the period in use taken before its end date, start date
+    // or title was corrected: a call without agreement writes nothing and
+    // answers the question naming the period as the backup holds it and as
+    // it is now; the call that carries what it answered restores the backup,
+    // its title and dates with it. What was agreed to before another
+    // correction is asked again.
+    void restoreOfACorrectedPeriod_data()
+    {
+        QTest::addColumn<QString>("correction");
+        QTest::addColumn<QString>("now"); // the period in use as the question names it
+        QTest::newRow("end date") << "UPDATE info SET EndDate = 14051228"
+                                  << QStringLiteral("«test» (1405/01/01 تا 1405/12/28)");
+        QTest::newRow("start date") << "UPDATE info SET StartDate = 14050102"
+                                    << QStringLiteral("«test» (1405/01/02 تا 1405/12/29)");
+        QTest::newRow("title") << "UPDATE info SET info = 'سال 1405'"
+                               << QStringLiteral("«سال 1405» (1405/01/01 تا 1405/12/29)");
+    }
+    void restoreOfACorrectedPeriod()
+    {
+        QFETCH(QString, correction);
+        QFETCH(QString, now);
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        QCOMPARE(post(*c, 7).toInt(), 2);
+        m_f.rows(correction);
+
+        const auto restore = [&](const QString &agreed, QString *question, QString *asRead) {
+            QVariantList a{backup, agreed, QString(), false, false};
+            const QString safety = c->call(QStringLiteral("RestoreAcc"), a).toString();
+            *asRead = a.at(1).toString();
+            *question = a.at(2).toString();
+            return safety;
+        };
+        QString question, asRead;
+        QCOMPARE(restore(QString(), &question, &asRead), QString());
+        QCOMPARE(question,
+                 QStringLiteral("نسخه پشتيبان %1 از همين دوره مالي است، پيش از اصلاح عنوان يا "
+                                "تاريخهاي آن: در نسخه پشتيبان دوره «test» (1405/01/01 تا 1405/12/29) "
+                                "است و اكنون دوره %2 است.")
+                     .arg(QFileInfo(backup).fileName(), now));
+        QVERIFY(!asRead.isEmpty());
+        QVERIFY(QDir(folder(QStringLiteral("Bk"))).entryList({QStringLiteral("AccRestored*")}).isEmpty());
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 12.0);
+
+        // Corrected again since the question: asked again, naming it as it is.
+        m_f.rows(QStringLiteral("UPDATE info SET info = 'دوباره'"));
+        QString again, asReadAgain;
+        QCOMPARE(restore(asRead, &again, &asReadAgain), QString());
+        QVERIFY2(again.contains(QStringLiteral("اكنون دوره «دوباره»")), qPrintable(again));
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 12.0);
+
+        QString none, noneAsRead;
+        const QString safety = restore(asReadAgain, &none, &noneAsRead);
+        QVERIFY2(QFileInfo(safety).isFile(), qPrintable(safety));
+        QCOMPARE(none, QString());
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT info, StartDate, EndDate FROM info")),
+                 (QList<QVariantList>{{QStringLiteral("test"), 14050101, 14051229}}));
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 5.0);
+    }
+
+    // A period file made before periods had an identity gets one when a
+    // session first opens it, and keeps it; its backups carry it.
+    void periodFromBeforeIdentities()
+    {
+        m_f.rows(QStringLiteral("ALTER TABLE info DROP COLUMN PeriodID"));
+        QString identity;
+        {
+            auto c = m_f.login(1);
+            identity = m_f.value(QStringLiteral("SELECT PeriodID FROM info")).toString();
+            QCOMPARE(identity.size(), 36);
+            const QString backup =
+                call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+            QCOMPARE(valueIn(backup, QStringLiteral("SELECT PeriodID FROM info")).toString(), identity);
+        }
+        QVERIFY(m_f.waitForSessions());
+        auto again = m_f.login(2);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT PeriodID FROM info")).toString(), identity);
+    }
+
+    // A restore answers whether the administrator's password changed with
+    // it, and whether it is now empty, for the login that follows.
+    void restoreTellsTheAdministratorsPassword_data()
+    {
+        QTest::addColumn<bool>("emptyAtBackup");
+        QTest::addColumn<QString>("setSince");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("unchanged") << false << QString() << false << false;
+        QTest::newRow("set since the backup") << false << QStringLiteral("NEWPW") << true << false;
+        QTest::newRow("none at the backup") << true << QStringLiteral("NEWPW") << true << true;
+    }
+    void restoreTellsTheAdministratorsPassword()
+    {
+        QFETCH(bool, emptyAtBackup);
+        QFETCH(QString, setSince);
+        QFETCH(bool, changed);
+        QFETCH(bool, empty);
+        auto c = m_f.login(1);
+        if (emptyAtBackup)
+            m_f.rows(QStringLiteral("UPDATE Operators SET Password = ? WHERE UserID = 1"),
+                     {GetPassword1(QString(), QString())});
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        if (!setSince.isEmpty())
+            call(*c, QStringLiteral("SetPassword"), {1, setSince});
+        QVariantList a{backup, QString(), QString(), false, false};
+        QVERIFY(!c->call(QStringLiteral("RestoreAcc"), a).toString().isEmpty());
+        QCOMPARE(a.at(3).toBool(), changed);
+        QCOMPARE(a.at(4).toBool(), empty);
     }
 
     // A restore alone: the voucher posted after the backup is gone, the
@@ -355,7 +502,8 @@ private slots:
 
         QString safety;
         try {
-            safety = call(*c, QStringLiteral("RestoreAcc"), {backup}).toString();
+            safety = call(*c, QStringLiteral("RestoreAcc"), {backup, QString(), QString(), false, false})
+                         .toString();
         } catch (const ServerError &e) {
             QFAIL(qPrintable(e.message()));
         }

@@ -236,7 +236,9 @@ private slots:
             auto admin = m_f.login(1);
             const QString backup = call(*admin, u"BackUpAcc"_s, {m_outside.path()}).toString();
             auto other = m_f.login(2);
-            answer = failureOf([&] { call(*admin, u"RestoreAcc"_s, {backup}); });
+            answer = failureOf([&] {
+                call(*admin, u"RestoreAcc"_s, {backup, QString(), QString(), false, false});
+            });
         } else {
             auto admin = m_f.login(1);
             WireClient &c = *admin;
@@ -271,7 +273,10 @@ private slots:
                 answer = failureOf([&] { call(c, u"SetActiveAcc"_s, {broken}); });
                 QFile::remove(broken);
             } else if (failure == u"restore missing") {
-                answer = failureOf([&] { call(c, u"RestoreAcc"_s, {m_outside.filePath(u"none.db"_s)}); });
+                answer = failureOf([&] {
+                    call(c, u"RestoreAcc"_s,
+                         {m_outside.filePath(u"none.db"_s), QString(), QString(), false, false});
+                });
             } else if (failure == u"reports missing") {
                 answer = failureOf([&] { call(c, u"ImportReports"_s, {m_outside.filePath(u"gone.db"_s)}); });
             } else if (failure == u"backup folder") {

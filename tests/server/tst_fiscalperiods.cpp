@@ -2,6 +2,7 @@
 // list of period files, switching a session to another period, the default
 // period, and the paths a client may name.
 
+#include "common/core/password.h"
 #include "platform/core/registry.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
@@ -93,13 +94,18 @@ private slots:
         QCOMPARE(second, dbDir() + QStringLiteral("/KORVALIS2.db"));
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT info, StartDate, EndDate, NextAcc FROM info")),
                  (QList<QVariantList>{{QStringLiteral("سال 1406"), 14060101, 14061229, QString()}}));
-        // A copy of the template: the fixed chart and the first administrator
-        // alone, no voucher.
+        // A copy of the template: the fixed chart, no voucher; the operators
+        // of the period it follows (nextPeriodKeepsTheOperators). A period
+        // of its own: an identity of its own.
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT COUNT(*) FROM Coll WHERE Coll IN (10, 11, 15, 17)")),
                  (QList<QVariantList>{{4}}));
-        QCOMPARE(rowsOf(second, QStringLiteral("SELECT UserID, NicName FROM Operators")),
-                 (QList<QVariantList>{{1, QStringLiteral("ADMIN")}}));
+        QCOMPARE(rowsOf(second, QStringLiteral("SELECT UserID, NicName FROM Operators ORDER BY UserID")),
+                 m_f.rows(QStringLiteral("SELECT UserID, NicName FROM Operators ORDER BY UserID")));
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT COUNT(*) FROM Account")), (QList<QVariantList>{{0}}));
+        const QVariant identity =
+            rowsOf(second, QStringLiteral("SELECT PeriodID FROM info")).value(0).value(0);
+        QCOMPARE(identity.toString().size(), 36);
+        QVERIFY(identity != m_f.value(QStringLiteral("SELECT PeriodID FROM info")));
 
         // The lowest free number, also when an earlier one was removed.
         QCOMPARE(newPeriod(*c, QStringLiteral("b"), 14070101, 14071229),
@@ -109,6 +115,66 @@ private slots:
                  dbDir() + QStringLiteral("/KORVALIS2.db"));
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT info FROM info")),
                  (QList<QVariantList>{{QStringLiteral("c")}}));
+    }
+
+    // The next period opens to the operators of the period it follows, with
+    // their passwords and levels (a level's storages and hidden accounts
+    // with it), nobody counted as present: the year end's calls as the
+    // period menu sends them, then logins from new connections. The
+    // administrator's password is never left empty where one side has one:
+    // the template's stays when the period's is empty.
+    void nextPeriodKeepsTheOperators_data()
+    {
+        QTest::addColumn<QString>("password"); // operator 1's; empty: none (the template's is "secret")
+        QTest::addColumn<QString>("kept");     // what operator 1 logs in with in the next period
+        QTest::newRow("a password set") << QStringLiteral("NEW1") << QStringLiteral("NEW1");
+        QTest::newRow("none in the period") << QString() << QStringLiteral("secret");
+    }
+    void nextPeriodKeepsTheOperators()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, kept);
+        m_f.rows(QStringLiteral("UPDATE AccessLevel SET AccessName = 'فروش', Access1 = '00220023' "
+                                "WHERE AccessLevel = 2"));
+        m_f.rows(QStringLiteral("INSERT INTO StorageAccess (AccessLevel, StorageNo) VALUES (2, 1), (2, 3)"));
+        m_f.rows(QStringLiteral("INSERT INTO MoienAccess (AccessLevel, Moien) VALUES (2, 1001)"));
+        m_f.rows(QStringLiteral("UPDATE AccessLevel SET AccessName = 'مديران' WHERE AccessLevel = 1"));
+        auto c = m_f.login(1);
+        if (password.isEmpty())
+            m_f.rows(QStringLiteral("UPDATE Operators SET Password = ? WHERE UserID = 1"),
+                     {GetPassword1(QString(), QString())});
+        else
+            call(*c, QStringLiteral("SetPassword"), {1, password});
+        // Operator 3 is working in the period.
+        auto three = m_f.login(3);
+        const QString old = m_f.dbPath();
+        const QString next = newPeriod(*c, QStringLiteral("سال 1406"), 14060101, 14061229);
+        call(*c, QStringLiteral("SetActiveAcc"), {next});
+        QCOMPARE(DataSources().dbq(DataSources::Main), next);
+
+        for (const char *table : {"AccessLevel", "StorageAccess", "MoienAccess"})
+            QCOMPARE(rowsOf(next, QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table))),
+                     rowsOf(old, QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table))));
+        const QString operators = QStringLiteral(
+            "SELECT UserID, NicName, FirstName, LastName, AccessLevel, Password FROM Operators "
+            "WHERE UserID > 1 ORDER BY UserID");
+        QCOMPARE(rowsOf(next, operators), rowsOf(old, operators));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM Operators WHERE Connected <> 0")),
+                 (QList<QVariantList>{{0}}));
+
+        // The login's answer from a new connection, and the period it works in.
+        const auto loginAnew = [&](const QString &user, const QString &typed) {
+            auto n = m_f.connect();
+            QVariantList a{user, typed};
+            const int id = n->call(QStringLiteral("Login"), a).toInt();
+            if (id > 0 && call(*n, QStringLiteral("GetActiveAcc")).toString() != next)
+                return 0;
+            return id;
+        };
+        QCOMPARE(loginAnew(QStringLiteral("admin"), QString()), -1);
+        QCOMPARE(loginAnew(QStringLiteral("admin"), kept), 1);
+        QCOMPARE(loginAnew(QStringLiteral("OP3"), QStringLiteral("PW3")), 3);
+        three.reset();
     }
 
     void newPeriodNeedsAdministrator()

@@ -1051,6 +1051,61 @@ private slots:
         });
     }
 
+    // An operator is saved only on a level that exists: a new one without a
+    // level, on level 0 or on a level not defined, and one moved to a level
+    // not defined, are refused in Persian naming the operator, and nothing
+    // is written; a change that leaves the level alone passes.
+    void operatorNeedsALevel_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QCborMap>("values");
+        QTest::addColumn<QString>("refused"); // the operator named; empty: saved
+        const auto named = [](const char *name) {
+            return QCborMap{{u"NicName"_s, QString::fromLatin1(name)},
+                            {u"FirstName"_s, u"نو"_s},
+                            {u"LastName"_s, u"نوين"_s}};
+        };
+        QCborMap zero = named("NEW2");
+        zero.insert(u"AccessLevel"_s, 0);
+        QCborMap undefined = named("NEW3");
+        undefined.insert(u"AccessLevel"_s, 77);
+        QCborMap onLevel = named("NEW4");
+        onLevel.insert(u"AccessLevel"_s, 9);
+        QTest::newRow("new without a level") << "ins" << named("NEW1") << "NEW1";
+        QTest::newRow("new on level 0") << "ins" << zero << "NEW2";
+        QTest::newRow("new on a level not defined") << "ins" << undefined << "NEW3";
+        QTest::newRow("moved to a level not defined") << "upd" << QCborMap{{u"AccessLevel"_s, 77}} << "TEMP";
+        QTest::newRow("new on a level") << "ins" << onLevel << "";
+        QTest::newRow("renamed, its level left alone")
+            << "upd" << QCborMap{{u"LastName"_s, u"تقوي نژاد"_s}} << "";
+    }
+    void operatorNeedsALevel()
+    {
+        QFETCH(QString, op);
+        QFETCH(QCborMap, values);
+        QFETCH(QString, refused);
+        const QString operatorsNow =
+            u"SELECT group_concat(UserID || '|' || NicName || '|' || "
+            u"COALESCE(AccessLevel, '') || '|' || COALESCE(LastName, '')) FROM Operators"_s;
+        withTwoAdministrators([&](WireClient &a, WireClient &) {
+            const QVariant before = sql(operatorsNow);
+            const QCborMap row = op == QLatin1String("ins")
+                                     ? deltaRow("ins", {}, values)
+                                     : deltaRow("upd", servedRow(a, "OperatorsDSP1", "UserID", 7), values);
+            QCborMap reply;
+            const QString shown = test::serverMessage([&] { reply = apply(a, "OperatorsDSP1", 0, {row}); });
+            if (refused.isEmpty()) {
+                QCOMPARE(shown, QString());
+                QCOMPARE(reply.value(QLatin1String("count")).toInteger(), 0);
+                QVERIFY(sql(operatorsNow) != before);
+            } else {
+                QCOMPARE(shown, serverMessageText(ServerMessage::OperatorNeedsLevel, {refused}));
+                QCOMPARE(sql(operatorsNow), before);
+            }
+            sql("DELETE FROM Operators WHERE NicName LIKE 'NEW%'");
+        });
+    }
+
     // Two administrators adding a row of one number at once (each chose it
     // from what it had read): the second add is refused in Persian and the
     // first one's row stays.
@@ -1131,6 +1186,7 @@ private slots:
                  QStringLiteral("Unable to resolve updates"));
         QCborMap password;
         password.insert(QLatin1String("NicName"), QLatin1String("NEWONE"));
+        password.insert(QLatin1String("AccessLevel"), 1);
         password.insert(QLatin1String("Password"), QLatin1String("x"));
         const qint64 before = QFile(errorLogPath()).size();
         QCborMap op = apply(*c, "OperatorsDSP1", 0, {deltaRow("ins", {}, password)});

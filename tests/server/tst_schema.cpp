@@ -104,7 +104,7 @@ private slots:
                               "Descr text(255), Date1 int, Time1 datetime, trashKind int, UserID int");
         row("AccTrash", "UserID int, RowNum int, MoienNo int, TafziliNo int, Cost money, Descr text(255), "
                         "sanadNum int");
-        row("info", "info text, StartDate int, EndDate int, NextAcc text");
+        row("info", "info text, StartDate int, EndDate int, NextAcc text, PeriodID text(38)");
         row("Init", "L1 int, L2 int, L3 int, L4 int, L5 int, L6 int, L7 int, L8 int, L9 int, L10 int, "
                     "L11 int, Version int, Completed bool");
         row("Sanad", "SanadNum int");

@@ -4,6 +4,7 @@
 // failures that leave the next period as it was, a carry-over that waits for
 // the disk, emptying a period, and the cost spread's search.
 
+#include "common/core/password.h"
 #include "server/db/writequeue.h"
 #include "server/posting/yearend.h"
 #include "server/session/menurights.h"
@@ -29,12 +30,14 @@ const QString kOpening = QStringLiteral("انتقال از دوره قبل در 
 
 // The tables the transfer writes in the next period.
 const QStringList kCarried = {
-    QStringLiteral("Coll"),     QStringLiteral("Moien"),         QStringLiteral("StName"),
-    QStringLiteral("Storage"),  QStringLiteral("Customers"),     QStringLiteral("BarCode"),
-    QStringLiteral("Personel"), QStringLiteral("Bank"),          QStringLiteral("CustGroup"),
-    QStringLiteral("StGroups"), QStringLiteral("Account"),       QStringLiteral("AccDetail"),
-    QStringLiteral("StoDet"),   QStringLiteral("StorageMojudi"), QStringLiteral("CheckIn"),
-    QStringLiteral("CheckOut"), QStringLiteral("Init"),          QStringLiteral("info")};
+    QStringLiteral("Coll"),       QStringLiteral("Moien"),         QStringLiteral("StName"),
+    QStringLiteral("Storage"),    QStringLiteral("Customers"),     QStringLiteral("BarCode"),
+    QStringLiteral("Personel"),   QStringLiteral("Bank"),          QStringLiteral("CustGroup"),
+    QStringLiteral("StGroups"),   QStringLiteral("Account"),       QStringLiteral("AccDetail"),
+    QStringLiteral("StoDet"),     QStringLiteral("StorageMojudi"), QStringLiteral("CheckIn"),
+    QStringLiteral("CheckOut"),   QStringLiteral("Init"),          QStringLiteral("info"),
+    QStringLiteral("Operators"),  QStringLiteral("AccessLevel"),   QStringLiteral("StorageAccess"),
+    QStringLiteral("MoienAccess")};
 
 } // namespace
 
@@ -279,6 +282,64 @@ private slots:
         QCOMPARE(dump(next), before);
         // The closing period is only read.
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), 12);
+    }
+
+    // The master data step adds the operators and levels (with their
+    // rights) that the next period lacks, such as those made after it was
+    // created, and leaves the ones it has as they are there; an
+    // administrator there without a password (a next period made by an
+    // earlier version) takes the closing period's. Repeated, it adds nothing.
+    void masterDataAddsMissingOperators()
+    {
+        auto c = m_f.login(1);
+        const QString next = nextPeriod(*c);
+        m_f.rows(QStringLiteral("INSERT INTO AccessLevel VALUES (5, 'انبار', '0101', '')"));
+        m_f.rows(QStringLiteral("INSERT INTO StorageAccess (AccessLevel, StorageNo) VALUES (5, 2)"));
+        m_f.rows(QStringLiteral("INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, "
+                                "AccessLevel, Connected) VALUES (9, 'OP9', ?, 'سارا', 'نيك', 5, 1)"),
+                 {GetPassword1(QString(), QStringLiteral("PW9"))});
+        // An operator of the closing period whose name the next period gave
+        // to another of its own: not carried.
+        m_f.rows(
+            QStringLiteral("INSERT INTO Operators (UserID, NicName, AccessLevel) VALUES (10, 'KAVEH', 2)"));
+        const auto inNext = [&](const QString &sql, const QVariantList &binds = {}) {
+            return rowsOf(next, sql, binds);
+        };
+        inNext(QStringLiteral("UPDATE Operators SET Password = ? WHERE UserID = 1"),
+               {GetPassword1(QString(), QString())});
+        inNext(QStringLiteral("UPDATE Operators SET Password = ?, AccessLevel = 1 WHERE UserID = 3"),
+               {GetPassword1(QString(), QStringLiteral("NEW3"))});
+        inNext(QStringLiteral("UPDATE AccessLevel SET AccessName = 'فروش' WHERE AccessLevel = 2"));
+        inNext(
+            QStringLiteral("INSERT INTO Operators (UserID, NicName, AccessLevel) VALUES (11, 'kaveh', 2)"));
+        const QVariant ownThree =
+            inNext(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3")).value(0).value(0);
+
+        call(*c, QStringLiteral("MovePrimaryData"));
+        QCOMPARE(inNext(QStringLiteral("SELECT UserID, NicName, AccessLevel, Connected FROM Operators "
+                                       "ORDER BY UserID")),
+                 (QList<QVariantList>{{1, QStringLiteral("ADMIN"), 1, 0},
+                                      {2, QStringLiteral("OP2"), 1, 0},
+                                      {3, QStringLiteral("OP3"), 1, 0},
+                                      {4, QStringLiteral("OP4"), 1, 0},
+                                      {9, QStringLiteral("OP9"), 5, 0},
+                                      {11, QStringLiteral("kaveh"), 2, 0}}));
+        QCOMPARE(
+            inNext(QStringLiteral("SELECT Password FROM Operators WHERE UserID IN (1, 9) ORDER BY UserID")),
+            m_f.rows(
+                QStringLiteral("SELECT Password FROM Operators WHERE UserID IN (1, 9) ORDER BY UserID")));
+        QCOMPARE(inNext(QStringLiteral("SELECT Password FROM Operators WHERE UserID = 3")).value(0).value(0),
+                 ownThree);
+        QCOMPARE(inNext(QStringLiteral("SELECT AccessLevel, AccessName FROM AccessLevel ORDER BY 1")),
+                 (QList<QVariantList>{{1, QStringLiteral("مدير")},
+                                      {2, QStringLiteral("فروش")},
+                                      {5, QStringLiteral("انبار")}}));
+        QCOMPARE(inNext(QStringLiteral("SELECT AccessLevel, StorageNo FROM StorageAccess")),
+                 (QList<QVariantList>{{5, 2}}));
+
+        const QStringList before = dump(next);
+        call(*c, QStringLiteral("MovePrimaryData"));
+        QCOMPARE(dump(next), before);
     }
 
     void emptyBookOpensAtZero()

@@ -25,6 +25,8 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/ostravelprocess.h"
 #include "tests/support/periodhome.h"
@@ -93,6 +95,10 @@ inline void typeOver(QLineEdit *edit, const QString &text)
 class ClientFixture
 {
 public:
+    ClientFixture() = default;
+    // A home in a folder of that name inside the temporary folder (a
+    // Persian name with a space, as a shop names its books' folder).
+    explicit ClientFixture(const QString &homeFolder) : m_homeFolder(homeFolder) {}
     ~ClientFixture() { stop(); }
 
     // The home (a temporary folder), the fonts, the error log and the first
@@ -115,8 +121,10 @@ public:
     // them fails.
     bool prepareHome(QString *error)
     {
-        if (!korvalis::Home::setPath(m_home.path())) {
-            *error = QStringLiteral("the home %1 cannot be used").arg(m_home.path());
+        const QString home =
+            m_homeFolder.isEmpty() ? m_home.path() : m_home.path() + QLatin1Char('/') + m_homeFolder;
+        if (!QDir().mkpath(home) || !korvalis::Home::setPath(home)) {
+            *error = QStringLiteral("the home %1 cannot be used").arg(home);
             return false;
         }
         korvalis::installFonts();
@@ -193,6 +201,18 @@ public:
     quint16 serverPort() const
     {
         return m_server.port();
+    }
+    // The login's answer for `user` and `password` on a connection of its
+    // own, straight to the server (as another client logs in).
+    int loginElsewhere(const QString &user, const QString &password)
+    {
+        korvalis::WireClient other;
+        QString error;
+        if (!other.connectToServer(QStringLiteral("127.0.0.1"), serverPort(),
+                                   korvalis::loadServerKey(korvalis::serverKeyPath()), &error))
+            qFatal("no second connection: %s", qPrintable(error));
+        QVariantList args{user, password};
+        return other.call(QStringLiteral("Login"), args).toInt();
     }
     // The recording proxy of a Recorded link.
     WireProxy &proxy()
@@ -306,6 +326,7 @@ public:
 
 private:
     QTemporaryDir m_home;
+    QString m_homeFolder;
     QString m_path;
     QSqlDatabase m_db;
     OstravelProcess m_server;

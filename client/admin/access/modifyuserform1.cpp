@@ -69,8 +69,10 @@ TModifyUserForm1::TModifyUserForm1(QWidget *parent)
 
 TModifyUserForm1::~TModifyUserForm1()
 {
-    if (DM1)
+    if (DM1) {
         DM1->OP->Close();
+        DM1->AL->Close();
+    }
 }
 
 void TModifyUserForm1::showEvent(QShowEvent *event)
@@ -100,6 +102,9 @@ bool TModifyUserForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TModifyUserForm1::FormShow()
 {
+    // The levels as they are now: one added since the list was last read
+    // is offered too.
+    DM1->AL->Close();
     fillLevelCombo(ui->DBLookupComboBox1, QVariant());
 
     m_list->setFiltered(false);
@@ -212,6 +217,13 @@ void TModifyUserForm1::BitBtn1Click()
     if (writesNames() && nameTaken(ui->DBEdit3->text())) {
         ClientCreateError(ClientMessage::OperatorExists);
         ui->DBEdit3->setFocus();
+        return;
+    }
+    // An operator without a level would be refused everything: one of the
+    // listed levels is chosen (the server refuses the same).
+    if (writesNames() && !ui->DBLookupComboBox1->currentData().isValid()) {
+        ClientCreateError(ClientMessage::OperatorNeedsLevel);
+        ui->DBLookupComboBox1->setFocus();
         return;
     }
     if (!ClientCreateError(ClientMessage::SaveQuestion))

@@ -30,6 +30,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace korvalis {
 
@@ -331,8 +332,11 @@ void TBackUpForm1::backUpConfirmed()
 }
 
 // The server restores the chosen file (restoreFile) over the period, after
-// a safety copy in the file's folder; then the operator logs in again,
-// whatever came of it.
+// a safety copy in the file's folder; a backup of this period from before
+// its title or dates were corrected comes back only once the operator
+// agrees to the server's question. Then the operator is told when the
+// administrator's password changed with it, and logs in again, whatever came
+// of it.
 void TBackUpForm1::restoreConfirmed()
 {
     if (!MB)
@@ -346,19 +350,36 @@ void TBackUpForm1::restoreConfirmed()
                            "بين خواهد رفت. آيا ادامه مدهيد؟"),
             QStringLiteral("Warning"), true))
         return;
-    QString shown;
-    {
-        ProgressGuard progress(this);
-        try {
-            DM1->call(u"RestoreAcc", {{u"FileName", restoreFile()}});
-            progress.set(100);
-            shown = kRestoreDone;
-        } catch (const std::exception &e) {
-            AddException(QString::fromUtf8(e.what()));
-            shown = failureShown(e, kFailed);
+    const QString file = restoreFile();
+    QString agreed;
+    for (;;) {
+        std::optional<CallResult> restored;
+        QString shown;
+        {
+            ProgressGuard progress(this);
+            try {
+                restored = DM1->call(u"RestoreAcc", {{u"FileName", file}, {u"AsRead", agreed}});
+                progress.set(100);
+            } catch (const std::exception &e) {
+                AddException(QString::fromUtf8(e.what()));
+                shown = failureShown(e, kFailed);
+            }
         }
+        if (restored && !restored->out<QString>(u"Question").isEmpty()) {
+            // Asked first: nothing was written.
+            if (!ClientCreateError(ClientMessage::RestoreCorrectedQuestion,
+                                   restored->out<QString>(u"Question")))
+                break;
+            agreed = restored->out<QString>(u"AsRead");
+            continue;
+        }
+        showText(restored ? kRestoreDone : shown);
+        if (restored && restored->out<bool>(u"AdminPasswordChanged"))
+            ClientCreateError(restored->out<bool>(u"AdminPasswordEmpty")
+                                  ? ClientMessage::RestoredEmptyAdminPassword
+                                  : ClientMessage::RestoredAdminPassword);
+        break;
     }
-    showText(shown);
     if (MainForm)
         MainForm->N138Click();
 }

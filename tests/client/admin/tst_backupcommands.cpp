@@ -291,7 +291,7 @@ private slots:
             .box("OK", &texts)
             .login();
         run(script, [&] { m_main->item(QStringLiteral("N221"))->trigger(); });
-        QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{text});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args.value(0), QVariant(text));
         // Message 93 naming the chosen file by its name alone.
         const QString refused = texts.value(2).section(QLatin1Char('|'), 0, 0);
         QVERIFY2(refused.startsWith(QStringLiteral("امکان باز کردن فايل وجود ندارد")) &&
@@ -387,7 +387,8 @@ private slots:
             .box("OK", &texts)
             .login();
         run(script, [&] { m_main->item(QStringLiteral("N221"))->trigger(); });
-        QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args, QVariantList{backup});
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("RestoreAcc")).value(0).args.value(0),
+                 QVariant(backup));
         QVERIFY2(texts.value(2).startsWith(QStringLiteral("اطلاعات پشتيبان با موفقيت باز گردانده شد")),
                  qPrintable(texts.join(QLatin1Char('\n'))));
         QCOMPARE(QDir(made).entryList({QStringLiteral("AccRestored*.db")}, QDir::Files).size(), 1);

@@ -13,8 +13,6 @@
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
 #include "common/core/jalali.h"
-#include "platform/core/serverkey.h"
-#include "platform/core/wire/client.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/modalscript.h"
 
@@ -38,18 +36,6 @@ class TstFirstDay : public QObject
     ClientFixture m_client;
     std::unique_ptr<TMainForm> m_main;
     QVariant m_seededPassword;
-
-    // The login's answer on a connection of its own.
-    int loginElsewhere(const QString &user, const QString &password)
-    {
-        WireClient other;
-        QString error;
-        if (!other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
-                                   &error))
-            qFatal("no second connection: %s", qPrintable(error));
-        QVariantList args{user, password};
-        return other.call(u"Login"_s, args).toInt();
-    }
 
     // The main menu's entry at the end of a path of captions.
     QAction *menuEntry(const QStringList &path)
@@ -150,7 +136,7 @@ private slots:
         // The change of user: the empty password is refused now; a new
         // client logs in with the typed one.
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), -1);
-        QCOMPARE(loginElsewhere(u"ADMIN"_s, password), 1);
+        QCOMPARE(m_client.loginElsewhere(u"ADMIN"_s, password), 1);
         // The names stay as they were.
         QCOMPARE(m_client.value(u"SELECT LastName FROM Operators WHERE UserID = 1"_s).toString().isEmpty(),
                  earlierPeriod);
@@ -206,7 +192,7 @@ private slots:
         QTest::keyClicks(name, u"ali"_s);
         QCOMPARE(name->text(), u"ALI"_s);
         box.close();
-        QCOMPARE(loginElsewhere(name->text(), u"PW7"_s), id);
+        QCOMPARE(m_client.loginElsewhere(name->text(), u"PW7"_s), id);
     }
 };
 

@@ -232,7 +232,7 @@ private slots:
     void codesWithoutRowShowNothing_data()
     {
         QTest::addColumn<int>("code");
-        for (int code : {0, 55, 56, 115, 123, -1})
+        for (int code : {0, 55, 56, 115, 127, -1})
             QTest::newRow(qPrintable(QString::number(code))) << code;
     }
     void codesWithoutRowShowNothing()
