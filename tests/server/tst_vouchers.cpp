@@ -492,12 +492,20 @@ private slots:
         auto c = m_f.login(2);
         QCOMPARE(saveCatch(*c, {{1, 1001, 0, "10", "a"}, {2, 1701, 0, "-10", "b"}}).toInt(), 1);
 
+        // The step as its window reads it when it opens (none for a column
+        // that is not a step's), carried with the save.
+        const auto asRead = [&](const QString &field) {
+            QString read;
+            serverDetail([&] { read = call(*c, QStringLiteral("OpeningAsRead"), {field}).toString(); });
+            return read;
+        };
         const auto saveFor = [&](const QString &field, const QList<Row> &rows) {
+            const QString read = asRead(field);
             call(*c, QStringLiteral("InitNewSanad"));
             for (const Row &r : rows)
                 call(*c, QStringLiteral("AccDetailCatchAddRecord"),
                      {r.rowNum, -1, r.cost, r.moien, r.tafzili, r.descr});
-            return call(*c, QStringLiteral("SaveSanadFor"), {field});
+            return call(*c, QStringLiteral("SaveSanadFor"), {field, read});
         };
         const QString init = QStringLiteral("SELECT L2, L4, L6 FROM Init");
 
@@ -529,7 +537,9 @@ private slots:
 
         // Without open pending rows: no number, nothing written, lock free.
         call(*c, QStringLiteral("CloseDataSets"));
-        QVERIFY(!call(*c, QStringLiteral("SaveSanadFor"), {QStringLiteral("L6")}).isValid());
+        QVERIFY(
+            !call(*c, QStringLiteral("SaveSanadFor"), {QStringLiteral("L6"), asRead(QStringLiteral("L6"))})
+                 .isValid());
         QVERIFY(voucherLockFree());
         QCOMPARE(count(QStringLiteral("Account")), 4);
     }

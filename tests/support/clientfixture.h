@@ -32,7 +32,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,6 +58,28 @@ template <typename T> T *child(QWidget *w, const char *name)
 template <typename T> T *child(QWidget &w, const char *name)
 {
     return child<T>(&w, name);
+}
+
+// The input of a window that a label captioned `caption` names (its buddy);
+// a missing one ends the test with the caption.
+template <typename T = QLineEdit> T *byCaption(QWidget *w, const QString &caption)
+{
+    for (QLabel *l : w->findChildren<QLabel *>()) {
+        if (l->text() == caption) {
+            if (auto *input = qobject_cast<T *>(l->buddy()))
+                return input;
+        }
+    }
+    qFatal("no input captioned %s in %s", qPrintable(caption), qPrintable(w->objectName()));
+}
+// The push button of a window whose text is `text`.
+inline QPushButton *buttonOf(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    qFatal("no button %s in %s", qPrintable(text), qPrintable(w->objectName()));
 }
 
 // Puts `text` into the line edit `edit` of a window.
