@@ -25,6 +25,8 @@
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/tmb.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/ostravelprocess.h"
 #include "tests/support/periodhome.h"
@@ -320,6 +322,24 @@ public:
         korvalis::State.CurrentUserID = id;
         return id;
     }
+
+#ifdef OSTRAVEL_BIN
+    // Another operator beside the windows' own: `nick` logged in on `other`,
+    // a connection of its own to the server (not through the proxy). The
+    // user id the server answers; 0, with the test failed, when the
+    // connection cannot be made.
+    int loginOther(korvalis::WireClient &other, const QString &nick, const QString &password)
+    {
+        QString error;
+        if (!other.connectToServer(QStringLiteral("127.0.0.1"), m_server.port(),
+                                   korvalis::loadServerKey(korvalis::serverKeyPath()), &error)) {
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+            return 0;
+        }
+        QVariantList login{nick, password};
+        return other.call(QStringLiteral("Login"), login).toInt();
+    }
+#endif
 
     // A picture of a window as "<name>.png" in the build tree's screenshot
     // folder (tests/client/screens), for a person to look at.

@@ -21,8 +21,6 @@
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
 #include "platform/core/menucodes.h"
-#include "platform/core/serverkey.h"
-#include "platform/core/wire/client.h"
 #include "server/db/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -306,12 +304,7 @@ private slots:
         const int otherMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=?"_s, {other}).toInt();
 
         WireClient clerk;
-        QString error;
-        QVERIFY2(clerk.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
-                                       &error),
-                 qPrintable(error));
-        QVariantList login{u"CLERK"_s, u"PW"_s};
-        QCOMPARE(clerk.call(u"Login"_s, login).toInt(), 2);
+        QCOMPARE(m_client.loginOther(clerk, u"CLERK"_s, u"PW"_s), 2);
 
         const auto typeDebit = [&](TInitCustomerMojudiForm1 &form, int cid, const QString &debit) {
             QVERIFY(DM1->Customers->Locate(u"CID"_s, cid));

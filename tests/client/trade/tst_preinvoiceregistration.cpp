@@ -14,7 +14,6 @@
 #include "common/core/password.h"
 #include "common/ui/catalogue.h"
 #include "platform/core/dataset/clientdataset.h"
-#include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
 #include "tests/client/trade/preinvoicefixture.h"
@@ -493,16 +492,8 @@ private slots:
     // the stock as it was.
     void registeredAfterAnotherDeletedIt()
     {
-        QVERIFY(m_f.m_client.sql(u"INSERT OR IGNORE INTO Operators (UserID, NicName, Password, AccessLevel, "
-                                 "LastStorage, LastHesab, LastTafzili) VALUES (8, 'OP8', ?, 1, 1, 1006, 2)"_s,
-                                 {GetPassword1(u"OP8"_s, u"PW8"_s)}));
         WireClient other;
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_f.m_client.serverPort(),
-                                       loadServerKey(serverKeyPath()), &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW8"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        loginOperator(m_f.m_client, other, 8, 1006);
 
         const QString stock = u"SELECT Num FROM StorageMojudi WHERE ItemID = 230"_s;
         const double before = m_f.value(stock).toDouble();

@@ -15,8 +15,6 @@
 #include "client/trade/windows.h"
 #include "common/core/password.h"
 #include "platform/core/dataset/clientdataset.h"
-#include "platform/core/serverkey.h"
-#include "platform/core/wire/client.h"
 #include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -558,17 +556,8 @@ private slots:
     // the return it would end 2 short).
     void deletionWhileGoodsGoBack()
     {
-        sql(u"INSERT OR IGNORE INTO Operators (UserID, NicName, Password, AccessLevel, LastStorage, "
-            u"LastHesab, "
-            "LastTafzili) VALUES (8, 'OP8', ?, 1, 1, 1004, 3)"_s,
-            {GetPassword1(u"OP8"_s, u"PW8"_s)});
         WireClient other;
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
-                                       &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW8"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
+        loginOperator(m_client, other, 8, 1004, 3);
 
         const QString stock = u"SELECT Num FROM StorageMojudi WHERE ItemID = 310 AND StorageNo = 1"_s;
         const double before = m_client.value(stock).toDouble();
@@ -605,7 +594,7 @@ private slots:
                 number);
             QTest::mouseClick(button(number, "OK"), Qt::LeftButton);
         });
-        QTest::mouseClick(w<QPushButton>("BitBtn7"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(m_form.get(), u"حذف"_s), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         const int returned = m_client.value(u"SELECT SanadNum FROM BuyRej WHERE FactNum = ?"_s, {n}).toInt();

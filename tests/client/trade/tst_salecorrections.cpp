@@ -9,8 +9,6 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/windows.h"
 #include "platform/core/dataset/clientdataset.h"
-#include "platform/core/serverkey.h"
-#include "platform/core/wire/client.h"
 #include "tests/client/trade/salefixture.h"
 
 #include <QAction>
@@ -87,19 +85,6 @@ class TstSaleCorrections : public QObject
 
     // ---- another operator between the opening and "بلي" ----------------------------
 
-    // Operator 8 (cash box 1003/2) logged in on a connection of its own.
-    void loginOther(WireClient &other)
-    {
-        QVERIFY(f.m_client.sql(u"INSERT OR IGNORE INTO Operators (UserID, NicName, Password, AccessLevel, "
-                               "LastStorage, LastHesab, LastTafzili) VALUES (8, 'OP8', ?, 1, 1, 1003, 2)"_s,
-                               {GetPassword1(u"OP8"_s, u"PW8"_s)}));
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, f.m_client.serverPort(),
-                                       loadServerKey(serverKeyPath()), &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW8"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
-    }
     // A new sale of 3 of item 205 at 8,500 in cash, or a pre-invoice of 4
     // at 15,000, through the calls the windows make; its number.
     int newInvoice(bool preInvoice)
@@ -409,8 +394,8 @@ private slots:
         QFETCH(QString, what);
         QFETCH(QString, reason);
         QFETCH(double, sold);
-        WireClient other;
-        loginOther(other);
+        WireClient other; // operator 8, cash box 1003/2
+        loginOperator(f.m_client, other, 8, 1003);
         const QString stock = u"SELECT Num FROM StorageMojudi WHERE ItemID = 205 AND StorageNo = 1"_s;
         const double before = f.m_client.value(stock).toDouble();
         const int n = newInvoice(preInvoice);
@@ -453,7 +438,7 @@ private slots:
                 number);
             QTest::mouseClick(button(number, "OK"), Qt::LeftButton);
         });
-        QTest::mouseClick(w<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(f.form.get(), u"حذف"_s), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && !shown.isEmpty(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), reason.isEmpty() ? 1 : 2, 20000);
         QCOMPARE(shown.first(), u"آيا فاكتور شماره %1 و كليه اسناد وابسته حذف شوند؟"_s.arg(n));
