@@ -248,7 +248,7 @@ constexpr Row kRows[] = {
     {385, "NextDay", Area::Session, "GDP i", "Rv i", 0},
     {386, "ExportAll", Area::Session, "Key1 i", "", Client | BeforeLogin},
     {387, "UpdateBank", Area::PartiesBanks, "BankNo i, BankName t, SHobehName t, ShobehNo t, AccNum t, Addr t, length1 i, Width i, D1T i, D1R i, D2T i, D2R i, P1T i, P1R i, P2T i, P2R i, C1T i, C2R i, MoienNo i, AsRead t", "", Client},
-    {388, "UpdateCustomers", Area::PartiesBanks, "CName t, Gender c, Tell t, Addr t, Moaref t, Cost t, Code t, CID i", "", 0},
+    {388, "UpdateCustomers", Area::PartiesBanks, "CName t, Gender c, Tell t, Addr t, Moaref t, Cost t, Code t, CID i, LoadedCode t, LoadedCName t, LoadedGender c, LoadedTel t, LoadedAddr t, LoadedMoarref t, LoadedCost t", "", 0},
     {389, "CustomerChargeToFactor", Area::PartiesBanks, "CID i, FactNum i, F b, BorSel b", "Rv f", Client},
     // Backups of the period written by the server, and the restore from one.
     {450, "BackUpAcc", Area::FiscalPeriods, "Folder t", "Rv t", Client},
