@@ -31,7 +31,7 @@ void SetBarCode(TKorvalis &s, CallArgs &c)
 void DelBarCode(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    ItemWriter(p).DelBarCode(c.text(u"BarCode"));
+    ItemWriter(p).DelBarCode(c.text(u"BarCode"), c.integer(u"ItemID"));
     p.commit();
 }
 

@@ -47,7 +47,7 @@ void AddProperty(TKorvalis &s, CallArgs &c)
     Posting p(s, c.operation());
     FixedAssetWriter w(p);
     if (c.flag(u"Update_Mode"))
-        w.UpdateProperty(c.integer(u"PropNo"), c.integer(u"SanadNum1"), a);
+        w.UpdateProperty(c.integer(u"PropNo"), c.integer(u"SanadNum1"), a, c.text(u"AsRead"));
     else
         w.AddProperty(a);
     p.commit();
@@ -73,7 +73,7 @@ void AddDestroy(TKorvalis &s, CallArgs &c)
 void DelProperty(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    FixedAssetWriter(p).DelProperty(c.integer(u"SanadNum"), c.integer(u"PropNo"));
+    FixedAssetWriter(p).DelProperty(c.integer(u"SanadNum"), c.integer(u"PropNo"), c.text(u"AsRead"));
     p.commit();
 }
 

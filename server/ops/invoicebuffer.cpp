@@ -6,6 +6,7 @@
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/posting/corrections.h"
 #include "server/posting/posting.h"
 #include "server/posting/tempinvoices.h"
 #include "server/session/tkorvalis.h"
@@ -113,9 +114,15 @@ void ClearSelFactor(TKorvalis &s, CallArgs &c)
     c.setResult(rv);
 }
 
+// Shows saved invoice FactNum's rows in the sales buffer (the registration
+// of a pre-invoice) and remembers the invoice as it is now: the
+// registration is saved only over it.
 void SetSelSaveTables(TKorvalis &s, CallArgs &c)
 {
-    OpenInvoiceBuffer(s).SetSelSaveTables(c.integer(u"FactNum"));
+    const int factNum = c.integer(u"FactNum");
+    OpenInvoiceBuffer(s).SetSelSaveTables(factNum);
+    if (factNum > 0)
+        InvoiceVersions(s, s.db()).remember(OpenedFor::PreInvoiceRegistration, factNum);
 }
 
 void ClearBuyFactor(TKorvalis &s, CallArgs &c)

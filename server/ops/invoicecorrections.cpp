@@ -72,11 +72,16 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
     c.setResult(factNum);
 }
 
-// Deletes sale FactNum of voucher SanadNum.
+// Deletes sale FactNum of voucher SanadNum (a purchase return of the sales
+// window, an instalment sale or a pre-invoice alike) as the sales window
+// opened it (ClearSeltrashFactor).
 void DeleteFactor(TKorvalis &s, CallArgs &c)
 {
+    const int factNum = c.integer(u"FactNum");
     Posting p(s, c.operation());
-    CorrectionWriter(p).DeleteFactor(c.integer(u"FactNum"), c.integer(u"SanadNum"));
+    InvoiceVersions(s, p.db()).checkDeletion(OpenedFor::SaleCorrection, factNum);
+    CorrectionWriter(p).DeleteFactor(factNum, c.integer(u"SanadNum"));
+    InvoiceVersions::forgetAfterCommit(p, OpenedFor::SaleCorrection, factNum);
     p.commit();
 }
 
@@ -102,21 +107,28 @@ void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
 }
 
 // Deletes purchase FactNum (its kind as stored; Rej of the call is not
-// used); answers its voucher number.
+// used) as the purchase window opened it (ClearBuytrashFactor); answers its
+// voucher number.
+int deletePurchase(TKorvalis &s, CallArgs &c)
+{
+    const int factNum = c.integer(u"FactNum");
+    Posting p(s, c.operation());
+    InvoiceVersions(s, p.db()).checkDeletion(OpenedFor::PurchaseCorrection, factNum);
+    const int sanad = CorrectionWriter(p).DeleteBuyFactor(factNum);
+    InvoiceVersions::forgetAfterCommit(p, OpenedFor::PurchaseCorrection, factNum);
+    p.commit();
+    return sanad;
+}
+
 void DeleteBuyFactor(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
-    const int sanad = CorrectionWriter(p).DeleteBuyFactor(c.integer(u"FactNum"));
-    p.commit();
-    c.setResult(sanad);
+    c.setResult(deletePurchase(s, c));
 }
 
 // The same under the voucher lock, without an answer.
 void DelBuyFactor(TKorvalis &s, CallArgs &c)
 {
-    Posting p(s, c.operation());
-    CorrectionWriter(p).DeleteBuyFactor(c.integer(u"FactNum"));
-    p.commit();
+    deletePurchase(s, c);
 }
 
 } // namespace

@@ -45,7 +45,8 @@ void AddNewLoan(TKorvalis &s, CallArgs &c)
                        .Monde = c.amount(u"Monde"),
                        .replacedLoan = c.integer(u"LoanId1"),
                        .replacedMoien = c.integer(u"MoienNo"),
-                       .replacedSanad = c.integer(u"SanadNum1")};
+                       .replacedSanad = c.integer(u"SanadNum1"),
+                       .replacedAsRead = c.text(u"AsRead")};
     Posting p(s, c.operation());
     LoanWriter(p).AddNewLoan(loan);
     p.commit();
@@ -68,7 +69,7 @@ void UpdateLoanGhest(TKorvalis &s, CallArgs &c)
                           .CheckNum = c.text(u"CheckNum"),
                           .CheckDate = c.date(u"CheckDate")};
     Posting p(s, c.operation());
-    LoanWriter(p).UpdateLoanGhest(pay);
+    LoanWriter(p).UpdateLoanGhest(pay, c.text(u"AsRead"));
     p.commit();
 }
 
@@ -87,13 +88,14 @@ void LoanGhestReminded(TKorvalis &s, CallArgs &c)
 void DeleteLoan(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    LoanWriter(p).RemoveLoan(c.integer(u"LoanID"), c.integer(u"MoienNo"), c.integer(u"SanadNum"));
+    LoanWriter(p).DeleteLoan(c.integer(u"LoanID"), c.integer(u"MoienNo"), c.integer(u"SanadNum"),
+                             c.text(u"AsRead"));
     p.commit();
 }
 
-// A guarantee by DUI: 1 deletes row Zemanatno, 2 rewrites it, 3 adds one
-// under the next number (the given one is not used); anything else does
-// nothing.
+// A guarantee by DUI: 1 deletes row Zemanatno, 2 rewrites it (both over the
+// row as AsRead carries it), 3 adds one under the next number (the given one
+// and AsRead are not used); anything else does nothing.
 void AddNewZemanat(TKorvalis &s, CallArgs &c)
 {
     const int dui = c.integer(u"DUI");
@@ -113,9 +115,9 @@ void AddNewZemanat(TKorvalis &s, CallArgs &c)
     Posting p(s, c.operation());
     LoanWriter w(p);
     if (dui == 1)
-        w.DeleteZemanat(c.integer(u"Zemanatno"));
+        w.DeleteZemanat(c.integer(u"Zemanatno"), c.text(u"AsRead"));
     else if (dui == 2)
-        w.UpdateZemanat(c.integer(u"Zemanatno"), g);
+        w.UpdateZemanat(c.integer(u"Zemanatno"), g, c.text(u"AsRead"));
     else
         w.AddZemanat(g);
     p.commit();

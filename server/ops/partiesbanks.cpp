@@ -38,21 +38,6 @@ void NewCustomer(TKorvalis &s, CallArgs &c)
     c.setResult(cid);
 }
 
-void UpdateCustomers(TKorvalis &s, CallArgs &c)
-{
-    const PartyChange party{.cid = c.integer(u"CID"),
-                            .name = c.text(u"CName"),
-                            .gender = c.integer(u"Gender"),
-                            .tel = c.text(u"Tell"),
-                            .address = c.text(u"Addr"),
-                            .introducer = c.text(u"Moaref"),
-                            .credit = c.amount(u"Cost"),
-                            .code = c.text(u"Code")};
-    Posting p(s, c.operation());
-    PartyWriter(p).UpdateCustomers(party);
-    p.commit();
-}
-
 // A party's details as the window read them, the Loaded arguments.
 PartyChange loadedParty(CallArgs &c)
 {
@@ -64,6 +49,23 @@ PartyChange loadedParty(CallArgs &c)
                        .introducer = c.text(u"LoadedMoarref"),
                        .credit = c.amount(u"LoadedCost"),
                        .code = c.text(u"LoadedCode")};
+}
+
+// The party's details, over the party as the caller read it.
+void UpdateCustomers(TKorvalis &s, CallArgs &c)
+{
+    const PartyChange party{.cid = c.integer(u"CID"),
+                            .name = c.text(u"CName"),
+                            .gender = c.integer(u"Gender"),
+                            .tel = c.text(u"Tell"),
+                            .address = c.text(u"Addr"),
+                            .introducer = c.text(u"Moaref"),
+                            .credit = c.amount(u"Cost"),
+                            .code = c.text(u"Code")};
+    const PartyChange loaded = loadedParty(c);
+    Posting p(s, c.operation());
+    PartyWriter(p).UpdateCustomers(party, loaded);
+    p.commit();
 }
 
 // The party's details and its ledger account's name, in one transaction,

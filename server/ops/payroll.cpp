@@ -96,7 +96,7 @@ void PersPayExist(TKorvalis &s, CallArgs &c)
 void DeletePersPay(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    PayrollWriter(p).DeletePersPay(c.integer(u"PID"), c.integer(u"Dt"));
+    PayrollWriter(p).DeletePersPay(c.integer(u"PID"), c.integer(u"Dt"), c.text(u"AsRead"));
     p.commit();
 }
 

@@ -8,6 +8,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/ops/saleheader.h"
+#include "server/posting/corrections.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
 #include "server/posting/sales.h"
@@ -69,6 +70,10 @@ void SavePreSelFactor(TKorvalis &s, CallArgs &c)
         refuse(ServerMessage::InvoiceChanged, {QString::number(factNum)},
                QStringLiteral("Invoice %1 is not a pre-invoice").arg(factNum));
     checkSettlement(invoiceFigures(h));
+    // Deleted or changed since the registration window opened it, the rows
+    // the buffer shows are no longer the pre-invoice's.
+    InvoiceVersions(s, db).check(OpenedFor::PreInvoiceRegistration, factNum);
+    InvoiceVersions::forgetAfterCommit(p, OpenedFor::PreInvoiceRegistration, factNum);
     SalesWriter sales(p);
     const int sanad = sales.UpdateSelFactor(factNum, h);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);

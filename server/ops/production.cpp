@@ -23,14 +23,15 @@ void InsertFormule(TKorvalis &s, CallArgs &c)
 void UpdateFormule(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    ProductionWriter(p).UpdateFormule(c.integer(u"ItemID"), c.integer(u"SItemID"), c.real(u"Num"));
+    ProductionWriter(p).UpdateFormule(c.integer(u"ItemID"), c.integer(u"SItemID"), c.real(u"Num"),
+                                      c.text(u"AsRead"));
     p.commit();
 }
 
 void DeleteFormule(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    ProductionWriter(p).DeleteFormule(c.integer(u"ItemID"), c.integer(u"SItemID"));
+    ProductionWriter(p).DeleteFormule(c.integer(u"ItemID"), c.integer(u"SItemID"), c.text(u"AsRead"));
     p.commit();
 }
 

@@ -17,8 +17,9 @@ void SaveItemSanad(TKorvalis &s, CallArgs &c)
 {
     const QString column = c.text(u"S");
     Posting p(s, c.operation());
-    // The opening window's pending voucher rows go into the same voucher.
-    const int sanad = StockDocumentWriter(p).SaveItemSanad(column, s.AccDetailCatch);
+    // The voucher is built from the items' opening figures, whatever rows
+    // the window collected.
+    const int sanad = StockDocumentWriter(p).SaveItemSanad(column);
     // Long saves keep the operator counted as active.
     s.stampPresence();
     p.commit();

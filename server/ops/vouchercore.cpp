@@ -183,12 +183,21 @@ void SaveSanadFor(TKorvalis &s, CallArgs &c)
     if (!s.AccDetailCatch.isOpen())
         return;
     Posting p(s, c.operation());
-    const int sanad = PendingVoucherWriter(p).SaveSanadFor(fieldName, s.AccDetailCatch);
+    const int sanad = PendingVoucherWriter(p).SaveSanadFor(fieldName, s.AccDetailCatch, c.text(u"AsRead"));
     // Long saves keep the operator counted as active.
     s.stampPresence();
     p.commit();
     s.closeDataSets();
     c.setResult(sanad);
+}
+
+// The opening step FieldName as it stands (PendingVoucherWriter::
+// OpeningAsRead), which its window reads when it opens and carries back with
+// SaveSanadFor.
+void OpeningAsRead(TKorvalis &s, CallArgs &c)
+{
+    c.setResult(PendingVoucherWriter::OpeningAsRead(
+        s.db(), PendingVoucherWriter::OpeningColumn(c.text(u"FieldName"))));
 }
 
 void GetSanadUserID(TKorvalis &s, CallArgs &c)
@@ -234,6 +243,7 @@ void registerVoucherCore(Dispatcher &d)
     r.add(u"AccDetailCatchDelRecord", ops::AccDetailCatchDelRecord);
     r.add(u"SaveCatchSanad", ops::SaveCatchSanad);
     r.add(u"SaveSanadFor", ops::SaveSanadFor);
+    r.add(u"OpeningAsRead", ops::OpeningAsRead);
     r.add(u"GetSanadUserID", ops::GetSanadUserID);
     r.add(u"GiveSanadNumGetMoienNo", ops::GiveSanadNumGetMoienNo);
     r.add(u"GetMoienFromACCDetail", ops::GetMoienFromACCDetail);

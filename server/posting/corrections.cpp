@@ -41,13 +41,29 @@ bool isPurchase(OpenedFor purpose)
 
 QString invoiceText(OpenedFor purpose, int factNum)
 {
+    if (purpose == OpenedFor::PreInvoiceRegistration)
+        return u"Pre-invoice %1"_s.arg(factNum);
     return (isPurchase(purpose) ? u"Purchase invoice %1"_s : u"Sales invoice %1"_s).arg(factNum);
 }
 
 QString purposeText(OpenedFor purpose)
 {
-    return purpose == OpenedFor::SaleCorrection || purpose == OpenedFor::PurchaseCorrection ? u"correction"_s
-                                                                                            : u"return"_s;
+    switch (purpose) {
+    case OpenedFor::SaleCorrection:
+    case OpenedFor::PurchaseCorrection:
+        return u"correction"_s;
+    case OpenedFor::PreInvoiceRegistration:
+        return u"registration"_s;
+    default:
+        return u"return"_s;
+    }
+}
+
+// Refuses a deletion with window message 121: `reason` in Persian, `detail`
+// for the log.
+[[noreturn]] void refuseDeletion(const QString &reason, const QString &detail)
+{
+    refuseAsWindowWith(WindowMessage::CannotSaveBecause, reason, detail);
 }
 
 } // namespace
@@ -155,6 +171,44 @@ void InvoiceVersions::check(OpenedFor purpose, int factNum)
                .arg(invoiceText(purpose, factNum), purposeText(purpose)));
 }
 
+void InvoiceVersions::checkDeletion(OpenedFor purpose, int factNum)
+{
+    const bool purchase = isPurchase(purpose);
+    const QString number = QString::number(factNum);
+    const QString invoice = invoiceText(purpose, factNum);
+    const auto opened = m_session.Buffers.OpenedInvoices.constFind({int(purpose), factNum});
+    if (opened == m_session.Buffers.OpenedInvoices.cend() &&
+        !queryValue(m_db,
+                    purchase ? uR"(SELECT 1 FROM "BuyFactor" WHERE "FactNum" = ?)"_s
+                             : uR"(SELECT 1 FROM "SelFactor" WHERE "FactNum" = ?)"_s,
+                    {factNum})
+             .isValid())
+        refuse(ServerMessage::InvoiceMissing, {number}, u"%1 does not exist"_s.arg(invoice));
+    if (opened == m_session.Buffers.OpenedInvoices.cend())
+        refuseDeletion(
+            u"فاكتور %1 براي حذف باز نشده است؛ آن را دوباره باز كنيد،"_s.arg(number),
+            u"%1 was not opened for a deletion on this connection: nothing is deleted"_s.arg(invoice));
+    // A return names the invoice's rows: the window refuses such an invoice,
+    // and so does the server whenever the return came.
+    const QVariant ret = queryValue(m_db,
+                                    purchase ? uR"(SELECT "SanadNum" FROM "BuyRej" WHERE "FactNum" = ?)"_s
+                                             : uR"(SELECT "SanadNum" FROM "SelRej" WHERE "FactNum" = ?)"_s,
+                                    {factNum});
+    if (ret.isValid())
+        refuseDeletion(u"فاكتور %1 داراي سند مرجوعي (سند شماره %2) مي باشد و حذف نمي شود،"_s.arg(
+                           number, QString::number(ret.toInt())),
+                       u"%1 has a return (voucher %2): nothing is deleted"_s.arg(invoice).arg(ret.toInt()));
+    const bool same = version(purchase, factNum) == *opened;
+    if (deleted(purchase, factNum))
+        refuseDeletion(same ? u"فاكتور %1 قبلاً حذف شده است،"_s.arg(number)
+                            : u"فاكتور %1 پس از باز شدن توسط كاربر ديگري حذف شده است،"_s.arg(number),
+                       u"%1 is deleted already: nothing is deleted"_s.arg(invoice));
+    if (!same)
+        refuseDeletion(
+            u"فاكتور %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره باز كنيد،"_s.arg(number),
+            u"%1 was changed by another operator after it was opened: nothing is deleted"_s.arg(invoice));
+}
+
 // ---- CorrectionWriter -----------------------------------------------------------
 
 CorrectionWriter::CorrectionWriter(Posting &posting) : m_posting(posting) {}
@@ -229,26 +283,38 @@ void CorrectionWriter::reverseSaleStock(int factNum, int sanadNum, const QString
         stock.SetMidPriceAndAddMojudi(r.item, r.storage, descr, sanadNum, r.cost, r.quantity);
 }
 
+int CorrectionWriter::planWithoutCollection(int factNum, int sanadNum, bool deletion)
+{
+    PeriodDb &db = m_posting.db();
+    const int plan =
+        queryValue(db,
+                   uR"(SELECT "AghsatID" FROM "Aghsat" WHERE "SanadNum" = ? ORDER BY "AghsatID" LIMIT 1)"_s,
+                   {sanadNum})
+            .toInt();
+    // The vouchers of collected instalments would stay behind a deleted or
+    // emptied plan. An instalment paid by a cheque handed over at the sale
+    // starts with Completed equal to its Cost: that is part of the sale, not
+    // a collection.
+    if (plan == 0 || queryValue(db, uR"(SELECT COUNT(*) FROM "AghsatDetail"
+                           WHERE "AghsatID" = ? AND ("SanadNum" <> 0 OR "Delay" <> 0 OR "DelayCost" <> 0
+                                 OR "Completed" <> CASE WHEN "Checked" <> 0 THEN "Cost" ELSE 0 END))"_s,
+                                {plan})
+                             .toInt() == 0)
+        return plan;
+    if (deletion)
+        refuseDeletion(
+            u"از فاكتور اقساطي %1 قسطي وصول شده است و حذف نمي شود،"_s.arg(factNum),
+            u"Invoice %1 cannot be deleted: an instalment of its plan has been collected"_s.arg(factNum));
+    refuse(ServerMessage::InstalmentCollected, {QString::number(factNum)},
+           QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
+               .arg(factNum));
+}
+
 int CorrectionWriter::DeleteSelFactor(int factNum)
 {
     PeriodDb &db = m_posting.db();
     const int sanad = GetSelSanadNum(factNum);
-    const int plan =
-        queryValue(db,
-                   uR"(SELECT "AghsatID" FROM "Aghsat" WHERE "SanadNum" = ? ORDER BY "AghsatID" LIMIT 1)"_s,
-                   {sanad})
-            .toInt();
-    // The vouchers of collected instalments would stay behind a deleted plan.
-    // An instalment paid by a cheque handed over at the sale starts with
-    // Completed equal to its Cost: that is part of the sale, not a collection.
-    if (plan != 0 && queryValue(db, uR"(SELECT COUNT(*) FROM "AghsatDetail"
-                           WHERE "AghsatID" = ? AND ("SanadNum" <> 0 OR "Delay" <> 0 OR "DelayCost" <> 0
-                                 OR "Completed" <> CASE WHEN "Checked" <> 0 THEN "Cost" ELSE 0 END))"_s,
-                                {plan})
-                             .toInt() > 0)
-        refuse(ServerMessage::InstalmentCollected, {QString::number(factNum)},
-               QStringLiteral("Invoice %1 cannot be corrected: an instalment of its plan has been collected")
-                   .arg(factNum));
+    const int plan = planWithoutCollection(factNum, sanad, false);
     reverseSaleStock(factNum, sanad, u"اصلاح ف ف ش"_s + QString::number(factNum));
     VoucherWriter w(m_posting);
     w.SendSanadToTrash(sanad, 1);
@@ -269,7 +335,10 @@ void CorrectionWriter::DeleteFactor(int factNum, int sanadNum)
     if (GetSelSanadNum(factNum) != sanadNum)
         refuse(
             QStringLiteral("Voucher %1 is not the voucher of sales invoice %2").arg(sanadNum).arg(factNum));
-    reverseSaleStock(factNum, sanadNum, u"حذف ف ف ش"_s + QString::number(factNum));
+    const int plan = planWithoutCollection(factNum, sanadNum, true);
+    // A pre-invoice is a price offer: it took nothing out of stock.
+    if (!queryValue(db, uR"(SELECT "Pre1" FROM "SelFactor" WHERE "FactNum" = ?)"_s, {factNum}).toBool())
+        reverseSaleStock(factNum, sanadNum, u"حذف ف ف ش"_s + QString::number(factNum));
     VoucherWriter w(m_posting);
     w.SendSanadToTrash(sanadNum, 1);
     w.DeleteSanadDetail(sanadNum);
@@ -280,11 +349,6 @@ void CorrectionWriter::DeleteFactor(int factNum, int sanadNum)
                    WHERE "FactNum" = ?)"_s,
            {factNum});
     deleteCheques(true, sanadNum, factNum);
-    const int plan =
-        queryValue(db,
-                   uR"(SELECT "AghsatID" FROM "Aghsat" WHERE "SanadNum" = ? ORDER BY "AghsatID" LIMIT 1)"_s,
-                   {sanadNum})
-            .toInt();
     if (plan != 0)
         runSql(db, uR"(UPDATE "AghsatDetail" SET "Cost" = 0 WHERE "AghsatID" = ?)"_s, {plan});
 }

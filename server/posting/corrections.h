@@ -9,14 +9,15 @@ class PeriodDb;
 class Posting;
 class TKorvalis;
 
-// What a connection opened a saved invoice for; a correction or return is
-// saved only over the invoice as it was opened.
+// What a connection opened a saved invoice for; a correction, deletion,
+// return or registration is saved only over the invoice as it was opened.
 enum class OpenedFor
 {
-    SaleCorrection,
-    PurchaseCorrection,
+    SaleCorrection,     // the sales window (ClearSeltrashFactor): correction or deletion
+    PurchaseCorrection, // the purchase window (ClearBuytrashFactor): correction or deletion
     SaleReturn,
     PurchaseReturn,
+    PreInvoiceRegistration, // the registration window (SetSelSaveTables)
 };
 
 // The version of a saved invoice each connection opened: when an operator
@@ -49,6 +50,16 @@ public:
     // Refuses (std::runtime_error) when the connection did not open invoice
     // factNum for `purpose`, or the invoice has changed or been deleted since.
     void check(OpenedFor purpose, int factNum);
+    // The same for a deletion from the sales or purchase window, told with
+    // window message 121 and a Persian reason: refused when the connection
+    // did not open the invoice, when it has a return (named by its voucher,
+    // whenever it was recorded), when it is deleted (since the opening or
+    // before it), or when it changed since the opening.
+    //
+    //     A: ClearSeltrashFactor(1, True)       remembers sale 1, no return yet
+    //     B: NewSelRejFactor(...)               returns 2 of its 3 units
+    //     A: DeleteFactor(1, 7)                 refused: "... has a return (voucher 9) ..."
+    void checkDeletion(OpenedFor purpose, int factNum);
 
 private:
     QString version(bool purchase, int factNum);
@@ -94,8 +105,10 @@ public:
     // Deletes sale factNum of voucher sanadNum: stock back in ("حذف ف ف ش12"),
     // the voucher's rows to the trash and deleted, the SelDet rows deleted,
     // the header's six amounts set to 0, the received cheques deleted and the
-    // instalments of its plan set to 0 (the plan stays). Throws when
-    // sanadNum is not the invoice's voucher.
+    // instalments of its plan set to 0 (the plan stays). A pre-invoice took
+    // nothing out of stock and puts nothing back. Throws when sanadNum is not
+    // the invoice's voucher, and when an instalment of its plan has been
+    // collected (the collection's voucher would stay behind a plan of 0).
     void DeleteFactor(int factNum, int sanadNum);
 
     // Undoes purchase factNum: each BuyDet row leaves stock again under the
@@ -106,6 +119,10 @@ public:
     int DeleteBuyFactor(int factNum);
 
 private:
+    // Refuses when an instalment of the plan of voucher sanadNum has been
+    // collected; answers the plan (0 for none). `deletion` chooses the
+    // reason told.
+    int planWithoutCollection(int factNum, int sanadNum, bool deletion);
     void deleteCheques(bool received, int sanadNum, int factNum);
     void reverseSaleStock(int factNum, int sanadNum, const QString &descr);
 

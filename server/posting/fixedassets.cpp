@@ -1,10 +1,12 @@
 #include "server/posting/fixedassets.h"
 
+#include "platform/core/asread.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
+#include "server/posting/rowsasread.h"
 #include "server/session/serverstate.h"
 
 #include <stdexcept>
@@ -114,10 +116,18 @@ void requireAsset(PeriodDb &db, int propNo, int sanadNum)
         refuse(QStringLiteral("There is no fixed asset %1 with voucher %2").arg(propNo).arg(sanadNum));
 }
 
+// Refuses unless asset `propNo` reads as `asRead` (kAssetAsRead).
+void requireAssetAsRead(PeriodDb &db, int propNo, const QString &asRead)
+{
+    requireRowsAsRead(db, {"ConstProperty", {{"PropNO", propNo}}, kAssetAsRead}, asRead,
+                      u"دارائي ثابت %1"_s.arg(propNo), u"Fixed asset %1"_s.arg(propNo));
+}
+
 } // namespace
 
-void FixedAssetWriter::UpdateProperty(int propNo, int sanadNum, const AssetPurchase &a)
+void FixedAssetWriter::UpdateProperty(int propNo, int sanadNum, const AssetPurchase &a, const QString &asRead)
 {
+    requireAssetAsRead(m_posting.db(), propNo, asRead);
     requireAsset(m_posting.db(), propNo, sanadNum);
     clearVoucher(sanadNum);
     PaymentCheques(m_posting).DeleteOpenCheckOuts(sanadNum);
@@ -130,8 +140,9 @@ void FixedAssetWriter::UpdateProperty(int propNo, int sanadNum, const AssetPurch
         assetValues(propNo, sanadNum, a));
 }
 
-void FixedAssetWriter::DelProperty(int sanadNum, int propNo)
+void FixedAssetWriter::DelProperty(int sanadNum, int propNo, const QString &asRead)
 {
+    requireAssetAsRead(m_posting.db(), propNo, asRead);
     requireAsset(m_posting.db(), propNo, sanadNum);
     clearVoucher(sanadNum);
     runSql(m_posting.db(), uR"(DELETE FROM "ConstProperty" WHERE "PropNO" = ?)"_s, {propNo});
@@ -140,6 +151,12 @@ void FixedAssetWriter::DelProperty(int sanadNum, int propNo)
 
 int FixedAssetWriter::AddDestroy(const AssetChange &change)
 {
+    if (!queryValue(m_posting.db(), uR"(SELECT 1 FROM "ConstProperty" WHERE "PropNO" = ?)"_s, {change.PropNo})
+             .isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"دارائي ثابت %1 در دفاتر نيست (ممكن است كاربر ديگري آن را حذف كرده باشد)،"_s.arg(change.PropNo),
+            u"Fixed asset %1 does not exist: its change is not written"_s.arg(change.PropNo));
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     const qint64 cost = change.DestCost;
@@ -179,10 +196,16 @@ void FixedAssetWriter::Deletedest(int propNo, int destNo, int sanadNum)
                     uR"(SELECT 1 FROM "Destroy" WHERE "PropNo" = ? AND "DestNo" = ? AND "SanadNum" = ?)"_s,
                     {propNo, destNo, sanadNum})
              .isValid())
-        refuse(QStringLiteral("There is no change %1 of fixed asset %2 with voucher %3")
-                   .arg(destNo)
-                   .arg(propNo)
-                   .arg(sanadNum));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"تغيير %1 دارائي ثابت %2 با سند %3 در دفاتر نيست (ممكن است كاربر ديگري آن را حذف كرده باشد)،"_s
+                .arg(destNo)
+                .arg(propNo)
+                .arg(sanadNum),
+            QStringLiteral("There is no change %1 of fixed asset %2 with voucher %3")
+                .arg(destNo)
+                .arg(propNo)
+                .arg(sanadNum));
     clearVoucher(sanadNum);
     runSql(m_posting.db(), uR"(DELETE FROM "Destroy" WHERE "DestNo" = ? AND "PropNo" = ?)"_s,
            {destNo, propNo});

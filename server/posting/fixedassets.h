@@ -56,19 +56,24 @@ public:
 
     // Rewrites asset `propNo`, bought in voucher `sanadNum`, in place: the
     // voucher's rows go to the trash as replaced, its outstanding cheques
-    // are deleted and the rows written again as AddProperty does. Fails when
-    // the asset is not registered under that voucher, or a cheque of the
-    // voucher has left state 0.
-    void UpdateProperty(int propNo, int sanadNum, const AssetPurchase &a);
+    // are deleted and the rows written again as AddProperty does. `asRead`
+    // is the asset as its caller read it (kAssetAsRead of
+    // platform/core/asread.h): an asset another operator corrected or
+    // removed since is refused with window message 121 and a Persian
+    // reason, so that the rewrite never undoes a correction unseen. Fails
+    // too when the asset is not registered under that voucher, or a cheque
+    // of the voucher has left state 0.
+    void UpdateProperty(int propNo, int sanadNum, const AssetPurchase &a, const QString &asRead);
 
     // Removes asset `propNo` bought in voucher `sanadNum`: its rows go to the
     // trash as replaced, the asset row and the voucher's outstanding cheques
     // are deleted; the header and the asset's changes stay. Fails as
     // UpdateProperty does.
-    void DelProperty(int sanadNum, int propNo);
+    void DelProperty(int sanadNum, int propNo, const QString &asRead);
 
     // Writes the change in a new voucher and its Destroy row (numbered per
-    // asset); returns the DestNo. Depreciation of 100: the depreciation
+    // asset); returns the DestNo. An asset that is not registered (another
+    // operator removed it) is refused with window message 121. Depreciation of 100: the depreciation
     // account is debited 100 ("وجه استهلاک"), the asset credited 100
     // ("استهلاک دارائي"). An increase of 250 is entered as -250: the asset is
     // debited 250 ("افزايش دارائي") and the paying account, or 1801 with a
@@ -77,9 +82,10 @@ public:
 
     // Removes change `destNo` of asset `propNo`, written in voucher
     // `sanadNum`: rows to the trash as replaced and deleted, the Destroy row
-    // and the voucher's outstanding cheques deleted. Fails when the change is
-    // not registered under that voucher, or a cheque of the voucher has left
-    // state 0.
+    // and the voucher's outstanding cheques deleted. A change is never
+    // rewritten, so its number and voucher are what its caller read: one
+    // not registered under them (another operator removed it) is refused
+    // with window message 121; one whose cheque has left state 0 too.
     void Deletedest(int propNo, int destNo, int sanadNum);
 
 private:

@@ -2,12 +2,14 @@
 
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "platform/core/asread.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/chartaccounts.h"
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
+#include "server/posting/rowsasread.h"
 #include "server/session/serverstate.h"
 
 #include <QSqlQuery>
@@ -123,6 +125,35 @@ void LoanWriter::InsLoanGhestDet(int loanId, int aghsatId, double ghestCost, int
     m_posting.afterCommit([session, loanId, aghsatId] { rememberPlanRow(*session, loanId, aghsatId); });
 }
 
+namespace {
+
+// Refuses unless loan loanId is in the books with that account and voucher
+// and its instalments read as `asRead`.
+void requireLoanAsRead(PeriodDb &db, int loanId, int moienNo, int sanadNum, const QString &asRead)
+{
+    if (!queryValue(db, uR"(SELECT 1 FROM "Loan" WHERE "LoanID" = ? AND "MoienNo" = ? AND "SanadNum" = ?)"_s,
+                    {loanId, moienNo, sanadNum})
+             .isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"وام %1 با اين حساب و سند در دفاتر نيست (ممكن است كاربر ديگري آن را حذف يا جايگزين كرده "
+            u"باشد)،"_s.arg(loanId),
+            u"There is no loan %1 with account %2 and voucher %3: nothing is written"_s.arg(loanId)
+                .arg(moienNo)
+                .arg(sanadNum));
+    const RowsAsRead instalments{"LoanGhest", {{"LoanID", loanId}}, kLoanInstalmentAsRead, "\"AghsatID\""};
+    if (rowsAsRead(db, instalments).value_or(QString()) != asRead)
+        requireRowsAsRead(db, instalments, asRead, u"اقساط وام %1"_s.arg(loanId), u"Loan %1"_s.arg(loanId));
+}
+
+} // namespace
+
+void LoanWriter::DeleteLoan(int loanId, int moienNo, int sanadNum, const QString &asRead)
+{
+    requireLoanAsRead(m_posting.db(), loanId, moienNo, sanadNum, asRead);
+    RemoveLoan(loanId, moienNo, sanadNum);
+}
+
 void LoanWriter::RemoveLoan(int loanId, int moienNo, int sanadNum)
 {
     PeriodDb &db = m_posting.db();
@@ -148,7 +179,7 @@ int LoanWriter::AddNewLoan(const NewLoan &loan)
     const int sanad = v.NewSanadRecord();
     const int loanId = nextLoanId();
     if (loan.replacedLoan != 0)
-        RemoveLoan(loan.replacedLoan, loan.replacedMoien, loan.replacedSanad);
+        DeleteLoan(loan.replacedLoan, loan.replacedMoien, loan.replacedSanad, loan.replacedAsRead);
     const int moien = ChartWriter(m_posting).NewMoien(FixedColl::Loans, loan.LoanName);
     runNamedSql(db,
                 uR"(INSERT INTO "Loan" ("LoanID", "LoanCost", "HesabNo", "FinalCost", "AghsatNum", "SanadNum",
@@ -191,13 +222,17 @@ VALUES (?, ?, ?, 0, ?, 0, 0, 0, 0, '', '', 0, ?))"_s,
     return loanId;
 }
 
-int LoanWriter::UpdateLoanGhest(const LoanPayment &pay)
+int LoanWriter::UpdateLoanGhest(const LoanPayment &pay, const QString &asRead)
 {
     PeriodDb &db = m_posting.db();
     if (!queryValue(db, uR"(SELECT 1 FROM "LoanGhest" WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
                     {pay.LoanID, pay.AghsatID})
              .isValid())
         refuse(QStringLiteral("Loan %1 has no instalment %2").arg(pay.LoanID).arg(pay.AghsatID));
+    requireRowsAsRead(
+        db, {"LoanGhest", {{"LoanID", pay.LoanID}, {"AghsatID", pay.AghsatID}}, kLoanInstalmentAsRead},
+        asRead, u"قسط %1 وام %2"_s.arg(pay.AghsatID).arg(pay.LoanID),
+        u"Instalment %1 of loan %2"_s.arg(pay.AghsatID).arg(pay.LoanID));
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     const qint64 ghest = roundAmount(pay.Ghest);
@@ -269,8 +304,19 @@ int LoanWriter::AddZemanat(const Guarantee &g)
     return number;
 }
 
-void LoanWriter::UpdateZemanat(int zemanatNo, const Guarantee &g)
+namespace {
+
+void requireGuaranteeAsRead(PeriodDb &db, int zemanatNo, const QString &asRead)
 {
+    requireRowsAsRead(db, {"Zemanat", {{"ZemanatNo", zemanatNo}}, kGuaranteeAsRead}, asRead,
+                      u"ضمانت %1"_s.arg(zemanatNo), u"Guarantee %1"_s.arg(zemanatNo));
+}
+
+} // namespace
+
+void LoanWriter::UpdateZemanat(int zemanatNo, const Guarantee &g, const QString &asRead)
+{
+    requireGuaranteeAsRead(m_posting.db(), zemanatNo, asRead);
     runNamedSql(m_posting.db(),
                 uR"(UPDATE "Zemanat" SET "ZemanatName" = :ZemanatName, "Kind" = :Kind, "CtrlIO" = :CtrlIO,
             "CheckNum" = :CheckNum, "Cost" = :Cost, "Date1" = :Date1, "ReturnDate1" = :ReturnDate1,
@@ -279,8 +325,9 @@ void LoanWriter::UpdateZemanat(int zemanatNo, const Guarantee &g)
                 guaranteeValues(zemanatNo, g));
 }
 
-void LoanWriter::DeleteZemanat(int zemanatNo)
+void LoanWriter::DeleteZemanat(int zemanatNo, const QString &asRead)
 {
+    requireGuaranteeAsRead(m_posting.db(), zemanatNo, asRead);
     runSql(m_posting.db(), uR"(DELETE FROM "Zemanat" WHERE "ZemanatNo" = ?)"_s, {zemanatNo});
 }
 

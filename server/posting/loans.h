@@ -19,11 +19,13 @@ struct NewLoan
     QString LoanName;     // also the title of the loan's own ledger account
     QString Descr;
     qint64 Monde = 0; // added to the last instalment
-    // The loan replaced by this one (0: none), with its ledger account and
-    // its voucher.
+    // The loan replaced by this one (0: none), with its ledger account, its
+    // voucher and its instalments as the caller read them
+    // (kLoanInstalmentAsRead).
     int replacedLoan = 0;
     int replacedMoien = 0;
     int replacedSanad = 0;
+    QString replacedAsRead;
 };
 
 // The payment of one loan instalment.
@@ -100,26 +102,36 @@ public:
     // Pays an instalment under a new voucher: the loan account debited with
     // the principal, 6101 with the interest, the paying account (1801 and an
     // issued cheque when paid by cheque from a bank's account) credited with
-    // their sum. Refuses an instalment the loan does not have. Answers the
-    // voucher number.
-    int UpdateLoanGhest(const LoanPayment &pay);
+    // their sum. Refuses an instalment the loan does not have, and one that
+    // no longer reads as `asRead` (kLoanInstalmentAsRead: another operator
+    // paid it since the caller read it; paying again over a payment read is
+    // allowed and posts another voucher). Answers the voucher number.
+    int UpdateLoanGhest(const LoanPayment &pay, const QString &asRead);
 
     // Removes a loan: its voucher's rows go to the trash as replaced and are
     // deleted (the header stays), its row and its instalments are deleted,
     // and its ledger account too, unless a voucher row still uses it (a
-    // payment of an instalment).
-    void RemoveLoan(int loanId, int moienNo, int sanadNum);
+    // payment of an instalment). Refused with window message 121 when the
+    // loan is not in the books with that account and voucher (another
+    // operator removed or replaced it), or its instalments no longer read as
+    // `asRead` (kLoanInstalmentAsRead: a payment the caller did not see).
+    void DeleteLoan(int loanId, int moienNo, int sanadNum, const QString &asRead);
 
     // Guarantees: a new one under the next number (the highest ZemanatNo plus
     // 1, drawn inside the posting's transaction, so two clients at once never
-    // draw the same), answered; one rewritten or deleted by its number (an
-    // unknown number changes nothing).
+    // draw the same), answered; one rewritten or deleted by its number over
+    // the guarantee as its caller read it (`asRead`, kGuaranteeAsRead): one
+    // another operator changed or deleted since is refused with window
+    // message 121.
     // Example: guarantees 1 and 4 exist; AddZemanat(g) writes and answers 5.
     int AddZemanat(const Guarantee &g);
-    void UpdateZemanat(int zemanatNo, const Guarantee &g);
-    void DeleteZemanat(int zemanatNo);
+    void UpdateZemanat(int zemanatNo, const Guarantee &g, const QString &asRead);
+    void DeleteZemanat(int zemanatNo, const QString &asRead);
 
 private:
+    // The removal itself, once the loan is known to be as read.
+    void RemoveLoan(int loanId, int moienNo, int sanadNum);
+
     Posting &m_posting;
 };
 

@@ -139,10 +139,19 @@ int PartyWriter::NewCustomer(const NewParty &party)
     return cid;
 }
 
-void PartyWriter::UpdateCustomers(const PartyChange &party)
+void PartyWriter::UpdateCustomers(const PartyChange &party, const PartyChange &loaded)
 {
-    runNamedSql(m_posting.db(),
-                uR"(UPDATE "Customers" SET "CName" = :CName, "Gender" = :Gender, "TelNo" = :TelNo,
+    PeriodDb &db = m_posting.db();
+    if (GetCustomerMoien(db, party.cid) == 0)
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
+            u"بخوانيد،"_s.arg(party.cid),
+            QStringLiteral("Party %1 does not exist: nothing is saved").arg(party.cid));
+    PartyChange read = loaded;
+    read.cid = party.cid;
+    requirePartyAsRead(db, read);
+    runNamedSql(db, uR"(UPDATE "Customers" SET "CName" = :CName, "Gender" = :Gender, "TelNo" = :TelNo,
             "Address" = :Address, "MName" = :MName, "ValidateNo" = :ValidateNo, "Code" = :Code
             WHERE "CID" = :CID)"_s,
                 partyValues(party) << SqlArg{u"CID", party.cid});
@@ -150,17 +159,9 @@ void PartyWriter::UpdateCustomers(const PartyChange &party)
 
 void PartyWriter::SaveCustomer(const PartyChange &party, const PartyChange &loaded)
 {
-    PeriodDb &db = m_posting.db();
-    const int moien = GetCustomerMoien(db, party.cid);
-    if (moien == 0)
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
-            u"بخوانيد،"_s.arg(party.cid),
-            QStringLiteral("Party %1 does not exist: nothing is saved").arg(party.cid));
-    requirePartyAsRead(db, loaded);
-    UpdateCustomers(party);
-    runSql(db, uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s, {party.name, moien});
+    UpdateCustomers(party, loaded);
+    runSql(m_posting.db(), uR"(UPDATE "Moien" SET "MoienName" = ? WHERE "Moien" = ?)"_s,
+           {party.name, GetCustomerMoien(m_posting.db(), party.cid)});
 }
 
 bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)

@@ -87,8 +87,10 @@ public:
     // it (85, 5), the code first; the empty code is party 1's.
     int NewCustomer(const NewParty &party);
 
-    // Changes the party's details; its ledger account keeps its name.
-    void UpdateCustomers(const PartyChange &party);
+    // Changes the party's details, only over the party as its caller read
+    // it (`loaded`), refused as SaveCustomer below; its ledger account keeps
+    // its name.
+    void UpdateCustomers(const PartyChange &party, const PartyChange &loaded);
 
     // Changes the party's details and renames its ledger account to the new
     // name: both or neither, and only over the party as the window read it

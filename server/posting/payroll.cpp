@@ -1,5 +1,6 @@
 #include "server/posting/payroll.h"
 
+#include "platform/core/asread.h"
 #include "platform/core/wire/value.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
@@ -7,6 +8,7 @@
 #include "server/posting/chartaccounts.h"
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
+#include "server/posting/rowsasread.h"
 #include "server/session/serverstate.h"
 
 #include <QDate>
@@ -125,8 +127,12 @@ int PayrollWriter::PersPay(const MonthlyPay &pay)
     return sanad;
 }
 
-void PayrollWriter::DeletePersPay(int pid, int datePay)
+void PayrollWriter::DeletePersPay(int pid, int datePay, const QString &asRead)
 {
+    const RowsAsRead pay{"PersPay", {{"PID", pid}, {"DatePay", datePay}}, kPayAsRead, "\"SanadNum\", rowid"};
+    if (rowsAsRead(m_posting.db(), pay).value_or(QString()) != asRead)
+        requireRowsAsRead(m_posting.db(), pay, asRead, u"حقوق %1 كارمند %2"_s.arg(GetMonth(datePay)).arg(pid),
+                          u"The pay of employee %1 for %2"_s.arg(pid).arg(datePay));
     // Every pay row of the month is removed, so every voucher among them goes
     // with it (the client checks for an existing pay first, but nothing
     // stops a second one).

@@ -98,9 +98,12 @@ public:
     // Removes the pay of the employee whose DatePay is `datePay`: its
     // voucher rows go to the trash as deleted and are removed (the header
     // stays), the pay row is deleted and the voucher's cheques get state 4.
-    // Nothing when there is no such pay. Refused (throws) when a cheque of
-    // the pay has left state 0.
-    void DeletePersPay(int pid, int datePay);
+    // Nothing when there is no such pay and none was read. Refused (throws)
+    // when a cheque of the pay has left state 0, and with window message 121
+    // when the month's pay no longer reads as `asRead` (kPayAsRead, "" for no
+    // pay): another operator deleted it, or paid the month anew, since the
+    // caller read it.
+    void DeletePersPay(int pid, int datePay, const QString &asRead);
 
     // Records leave from date1 to date2.
     void NewPersFree(int pid, int date1, int date2, const QString &descr);

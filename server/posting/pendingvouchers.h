@@ -4,6 +4,7 @@
 
 namespace korvalis {
 
+class PeriodDb;
 class Posting;
 class PendingVoucherRows;
 
@@ -33,11 +34,27 @@ public:
     // same number on every later save; Init keeps the number plus 1.
     // Answers the voucher's number. Example: Init.L4 = 0 draws voucher 12
     // and stores 13; the next save deletes and rewrites the rows of 12.
-    int SaveSanadFor(const QString &fieldName, const PendingVoucherRows &rows);
+    //
+    // The save replaces the whole voucher, so it carries the step as its
+    // window read it (`asRead`, OpeningAsRead when the window opened) and is
+    // refused with window message 121 when another window saved the step
+    // since: its balances would be dropped without a word.
+    //
+    //     A: OpeningAsRead("L4") -> "0:..."     B: OpeningAsRead("L4") -> the same
+    //     A: SaveSanadFor("L4", that)           party 52 1,000,000 posted
+    //     B: SaveSanadFor("L4", that)           refused: the step was saved since
+    int SaveSanadFor(const QString &fieldName, const PendingVoucherRows &rows, const QString &asRead);
 
     // The column of Init that `fieldName` names ("l4" gives "L4"); refuses
     // any other name.
     static QString OpeningColumn(const QString &fieldName);
+
+    // The opening step of `column` (OpeningColumn) as it stands, as a
+    // digest: its flag in Init, the rows of its voucher and, for the
+    // parties' step, every party's opening balance (Customers.Mojudi) that
+    // is not 0, which the parties' window stores after the voucher. Any save
+    // of the step by another window changes it.
+    static QString OpeningAsRead(PeriodDb &db, const QString &column);
 
 private:
     Posting &m_posting;

@@ -1,9 +1,12 @@
 #include "server/posting/production.h"
 
 #include "common/core/numbers.h"
+#include "platform/core/asread.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/posting.h"
+#include "server/posting/rowsasread.h"
 #include "server/posting/stockdocuments.h"
 #include "server/posting/stockitems.h"
 #include "server/posting/stockwriter.h"
@@ -43,20 +46,47 @@ bool ItemEnaughForProduce(PeriodDb &db, int productId, double quantity)
 
 ProductionWriter::ProductionWriter(Posting &posting) : m_posting(posting) {}
 
+namespace {
+
+RowsAsRead formulaLine(int productId, int componentId)
+{
+    return {"Formule", {{"ItemID", productId}, {"SItemID", componentId}}, kFormulaAsRead};
+}
+
+QString formulaLineText(int productId, int componentId)
+{
+    return u"جزء %2 فرمول توليد كالاي %1"_s.arg(productId).arg(componentId);
+}
+
+} // namespace
+
 void ProductionWriter::InsertFormule(int productId, int componentId, double quantity)
 {
+    if (rowsAsRead(m_posting.db(), formulaLine(productId, componentId)))
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"%1 هم اكنون در فرمول هست (ممكن است كاربر ديگري آن را افزوده باشد)؛ فرمول را دوباره بخوانيد،"_s
+                .arg(formulaLineText(productId, componentId)),
+            u"Item %1's formula holds component %2 already: nothing is added"_s.arg(productId).arg(
+                componentId));
     runSql(m_posting.db(), uR"(INSERT INTO "Formule" ("ItemID", "SItemID", "Num") VALUES (?, ?, ?))"_s,
            {productId, componentId, quantity});
 }
 
-void ProductionWriter::UpdateFormule(int productId, int componentId, double quantity)
+void ProductionWriter::UpdateFormule(int productId, int componentId, double quantity, const QString &asRead)
 {
+    requireRowsAsRead(m_posting.db(), formulaLine(productId, componentId), asRead,
+                      formulaLineText(productId, componentId),
+                      u"Component %2 of item %1's formula"_s.arg(productId).arg(componentId));
     runSql(m_posting.db(), uR"(UPDATE "Formule" SET "Num" = ? WHERE "ItemID" = ? AND "SItemID" = ?)"_s,
            {quantity, productId, componentId});
 }
 
-void ProductionWriter::DeleteFormule(int productId, int componentId)
+void ProductionWriter::DeleteFormule(int productId, int componentId, const QString &asRead)
 {
+    requireRowsAsRead(m_posting.db(), formulaLine(productId, componentId), asRead,
+                      formulaLineText(productId, componentId),
+                      u"Component %2 of item %1's formula"_s.arg(productId).arg(componentId));
     runSql(m_posting.db(), uR"(DELETE FROM "Formule" WHERE "ItemID" = ? AND "SItemID" = ?)"_s,
            {productId, componentId});
 }

@@ -64,9 +64,15 @@ public:
 
     // Formula rows: add one, set the quantity of one, delete one.
     // Example: InsertFormule(9, 4, 2) -> 2 units of item 4 per unit of item 9.
+    // A component the formula holds already is not added twice (another
+    // operator may have added it since the caller read the formula); a
+    // change or a deletion carries the line as its caller read it (`asRead`,
+    // kFormulaAsRead) and is refused when another operator changed or
+    // deleted it since. Refusals are window message 121 with a Persian
+    // reason.
     void InsertFormule(int productId, int componentId, double quantity);
-    void UpdateFormule(int productId, int componentId, double quantity);
-    void DeleteFormule(int productId, int componentId);
+    void UpdateFormule(int productId, int componentId, double quantity, const QString &asRead);
+    void DeleteFormule(int productId, int componentId, const QString &asRead);
 
     // Writes a new item under the next item number, in storage 1, with no
     // stock and cost price 0, stocked (Kind 1) and visible, and its formula

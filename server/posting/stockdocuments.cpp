@@ -2,11 +2,10 @@
 
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
-#include "server/posting/pendingrows.h"
-#include "server/posting/pendingvouchers.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
 #include "server/providers/pendingbuffer.h"
@@ -65,7 +64,7 @@ QString GetStorageName(PeriodDb &db, int storageNo)
 
 StockDocumentWriter::StockDocumentWriter(Posting &posting) : m_posting(posting) {}
 
-int StockDocumentWriter::SaveItemSanad(const QString &initColumn, const PendingVoucherRows &voucherRows)
+int StockDocumentWriter::SaveItemSanad(const QString &initColumn)
 {
     if (initColumn.compare(u"L6", Qt::CaseInsensitive) != 0)
         refuse(QStringLiteral("%1 is not the column of the opening stock (L6)").arg(initColumn));
@@ -88,25 +87,33 @@ int StockDocumentWriter::SaveItemSanad(const QString &initColumn, const PendingV
             before.insert(q.value(0).toInt(), q.value(1).toDouble());
         q.finish();
         stock.DeleteStoDetail(sanad);
-        if (voucherRows.isOpen())
-            VoucherWriter(m_posting).DeleteSanadDetail(sanad);
+        VoucherWriter(m_posting).DeleteSanadDetail(sanad);
     }
-    if (voucherRows.isOpen())
-        PendingVoucherWriter(m_posting).ApplyRows(voucherRows, sanad);
     struct Opening
     {
         int item;
         double quantity;
     };
     QList<Opening> items;
+    qint64 value = 0;
     {
-        QSqlQuery q = runSql(db, uR"(SELECT "ItemID", "Num" FROM "Storage" ORDER BY "ItemID")"_s);
-        while (q.next())
+        QSqlQuery q =
+            runSql(db, uR"(SELECT "ItemID", "Num", "MidBuy", "Kind" FROM "Storage" ORDER BY "ItemID")"_s);
+        while (q.next()) {
             items.append({q.value(0).toInt(), q.value(1).toDouble()});
+            if (q.value(3).toInt() == 1)
+                value += roundAmount(q.value(1).toDouble() * double(q.value(2).toLongLong()));
+        }
     }
     for (const Opening &o : items) {
         stock.AddItemMojudi(o.item, kOpeningStorage, o.quantity - before.value(o.item));
         stock.StoDetailAddRecord(sanad, o.item, OpeningDescription, o.quantity, kOpeningStorage);
+    }
+    if (value != 0) {
+        VoucherWriter v(m_posting);
+        v.AccDetailAddRecord(sanad, 1, OpeningStockVoucherDescription, value, 0, FixedMoien::Stock);
+        v.AccDetailAddRecord(sanad, 2, OpeningStockVoucherDescription, -value, 0,
+                             FixedMoien::OpeningBalances);
     }
     runSql(db, uR"(UPDATE "Init" SET "L6" = ?)"_s, {sanad + 1});
     return sanad;

@@ -7,7 +7,6 @@
 namespace korvalis {
 
 class PendingBuffer;
-class PendingVoucherRows;
 class PeriodDb;
 class Posting;
 
@@ -56,6 +55,8 @@ public:
 
     // The journal texts and the voucher-row descriptions of the documents.
     static inline const QString OpeningDescription = QStringLiteral("هنگام افتتاحيه");
+    static inline const QString OpeningStockVoucherDescription =
+        QStringLiteral("موجودي انبار هنگام افتتاحيه");
     static inline const QString CountSurplusDescription = QStringLiteral("انبارگرداني");
     static inline const QString SentToDescription = QStringLiteral("ارسال به ");
     static inline const QString ReceivedFromDescription = QStringLiteral("دريافت از ");
@@ -71,15 +72,18 @@ public:
     // one journal row of its opening quantity (none for 0), and its figure in
     // storage 1 moves by the difference from the quantity the voucher held
     // before (0 on the first save): every other movement stays counted.
-    // When `voucherRows` is open (InitNewSanad), its rows become the
-    // voucher's rows in the same transaction, replacing those it held (the
-    // opening window's 1501 and 1701 rows); when it is not, the voucher's
-    // rows stay as they are.
+    // The voucher's rows are built here from the same Storage rows, in the
+    // same transaction, replacing those it held: the value of the goods
+    // (Kind 1), the sum of Round(Num x MidBuy) (each product to a whole
+    // unit, a half to the even neighbour), on 1501 and negated on 1701, both
+    // "موجودي انبار هنگام افتتاحيه" (no rows for a value of 0). So the
+    // voucher always values the stock it writes, whatever each window's list
+    // showed: two windows saving the step never drop each other's items.
     // Answers the voucher and stores its number plus 1 in the column.
     // Example: opening 10, then a sale of 3 (figure 7), then the opening
     // quantity changed to 12 and saved again: the same voucher holds +12 and
-    // the figure is 9.
-    int SaveItemSanad(const QString &initColumn, const PendingVoucherRows &voucherRows);
+    // the figure is 9; 2.5 units at 1001 are valued at 2502.
+    int SaveItemSanad(const QString &initColumn);
 
     // The stock-taking a window of storage `storageNo` works on: the lowest
     // count holding rows of that storage and not yet applied, else a new

@@ -193,9 +193,26 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
            {barCode, itemId});
 }
 
-void ItemWriter::DelBarCode(const QString &barCode)
+void ItemWriter::DelBarCode(const QString &barCode, int itemId)
 {
-    runSql(m_posting.db(), uR"(DELETE FROM "BarCode" WHERE "BarCode" = ? AND NOT "BarDefault")"_s, {barCode});
+    PeriodDb &db = m_posting.db();
+    const QVariant isDefault = queryValue(
+        db, uR"(SELECT "BarDefault" FROM "BarCode" WHERE "BarCode" = ? AND "ItemID" = ? LIMIT 1)"_s,
+        {barCode, itemId});
+    if (!isDefault.isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"باركد %1 ديگر باركد اين كالا نيست (كاربر ديگري آن را حذف كرده يا به كالاي ديگري داده "
+            u"است)؛ فهرست را دوباره بخوانيد،"_s.arg(barCode),
+            u"Barcode %1 is no longer a barcode of item %2: nothing is deleted"_s.arg(barCode).arg(itemId));
+    if (isDefault.toBool())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"باركد %1 پس از خوانده شدن، باركد پيش فرض كالا شده است و حذف نمي شود،"_s.arg(barCode),
+            u"Barcode %1 became item %2's default after it was read: nothing is deleted"_s.arg(barCode).arg(
+                itemId));
+    runSql(db, uR"(DELETE FROM "BarCode" WHERE "BarCode" = ? AND "ItemID" = ? AND NOT "BarDefault")"_s,
+           {barCode, itemId});
 }
 
 } // namespace korvalis

@@ -82,9 +82,13 @@ public:
     // "B2" (12 units a scan) as its default and "A1" stays as a further one.
     void SetBarCode(const QString &barCode, int itemId, bool isDefault, double numForBarCode);
 
-    // Deletes the rows of the barcode that are no item's default; a default
-    // barcode stays. Example: DelBarCode("A1") after "B2" became the default.
-    void DelBarCode(const QString &barCode);
+    // Deletes barcode `barCode` of item `itemId`, the item its caller's list
+    // showed it with, when it is not the item's default. Example:
+    // DelBarCode("A1", 5) after "B2" became item 5's default. Refused with
+    // window message 121 when the barcode is no longer the item's (another
+    // operator deleted it or gave it to another item since the list was
+    // read), or has become its default since.
+    void DelBarCode(const QString &barCode, int itemId);
 
 private:
     Posting &m_posting;

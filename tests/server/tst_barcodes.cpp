@@ -82,10 +82,16 @@ private slots:
                  QStringLiteral("Item 77 does not exist"));
         QCOMPARE(barcodes(), before);
 
-        // Deleting: a default stays, any other goes.
-        call(*c, QStringLiteral("DelBarCode"), {QStringLiteral("C3333")});
-        call(*c, QStringLiteral("DelBarCode"), {QStringLiteral("a1111")});
-        call(*c, QStringLiteral("DelBarCode"), {QStringLiteral("Z0000")});
+        // Deleting from the item the list showed: any barcode but the
+        // default goes; a default, a barcode of another item (given to it
+        // since the list was read) and one no item has are refused.
+        const auto del = [&](const QString &code, int item) {
+            return serverLogged([&] { call(*c, QStringLiteral("DelBarCode"), {code, item}); });
+        };
+        QCOMPARE(del(QStringLiteral("a1111"), 1), QString());
+        QVERIFY(del(QStringLiteral("C3333"), 1).contains(QStringLiteral("became item 1's default")));
+        QVERIFY(del(QStringLiteral("B2222"), 2).contains(QStringLiteral("is no longer a barcode of item 2")));
+        QVERIFY(del(QStringLiteral("Z0000"), 1).contains(QStringLiteral("is no longer a barcode of item 1")));
         QCOMPARE(barcodes(), (QList<QVariantList>{{QStringLiteral("B2222"), 1, 0, 6.0},
                                                   {QStringLiteral("C3333"), 1, 1, 2.0},
                                                   {QStringLiteral("D4444"), 2, 1, 1.0}}));

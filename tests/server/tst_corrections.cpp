@@ -135,6 +135,8 @@ private slots:
         QCOMPARE(
             m_f.value(QStringLiteral("SELECT COUNT(*) FROM StoDet WHERE Descr = 'اصلاح ف ف ش5'")).toInt(), 2);
 
+        // Deleted as the window does it: opened again, then deleted.
+        call(*c, QStringLiteral("ClearSeltrashFactor"), {5, true});
         call(*c, QStringLiteral("DeleteFactor"), {5, 1});
         QCOMPARE(books(), before);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn")).toInt(), chequesBefore);
@@ -163,6 +165,8 @@ private slots:
                                                 << "no longer in hand";
         QTest::newRow("instalment collected") << collected << "correct"
                                               << "has been collected";
+        QTest::newRow("instalment collected, deletion") << collected << "delete"
+                                                        << "قسطي وصول شده است و حذف نمي شود";
         QTest::newRow("wrong voucher") << QString() << "wrongVoucher"
                                        << "is not the voucher";
     }

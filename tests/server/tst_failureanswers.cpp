@@ -212,6 +212,7 @@ private slots:
             sale(*a);
             openCorrection(*a);
             if (failure == u"invoice deleted") {
+                openCorrection(*b);
                 call(*b, u"DeleteFactor"_s,
                      {1, m_f.value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = 1"_s)});
             } else {

@@ -24,11 +24,12 @@ const QString kValue = QStringLiteral("*ارزش ريالي دارائي ثاب�
 const QString kPayment = QStringLiteral("*برداشت وجه بابت دارائي ثابت*");
 
 // MoienNo, Moien, PropCost, Year1, PropName, CheckNum, CheckDate, PropNo,
-// SanadNum1, Update_Mode, Descr
-QVariantList purchase(int payer, double cost, int propNo = 0, int sanad = 0, bool update = false)
+// SanadNum1, Update_Mode, Descr, AsRead (the asset as read, for a correction)
+QVariantList purchase(int payer, double cost, int propNo = 0, int sanad = 0, bool update = false,
+                      const QString &asRead = QString())
 {
     return {kAsset,   payer,  cost,  1405,   QStringLiteral("وانت نيسان"), QStringLiteral("4455"),
-            14050401, propNo, sanad, update, QStringLiteral("وانت")};
+            14050401, propNo, sanad, update, QStringLiteral("وانت"),       asRead};
 }
 
 // MoienNo, DestCost, PropNo, Yearth, Descr, Moien, IncrDecr, CheckNum, CheckDate
@@ -63,6 +64,12 @@ class TstFixedAssets : public QObject
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT SanadNum FROM AccDetail GROUP BY SanadNum HAVING SUM(Cost) <> 0")),
                  QList<QVariantList>());
+    }
+
+    // Asset propNo as a caller reads it (kAssetAsRead).
+    QString asset(int propNo)
+    {
+        return asReadOf(m_f, "ConstProperty", kAssetAsRead, QStringLiteral("PropNO = ?"), {propNo});
     }
 
     QList<QVariantList> cheques()
@@ -138,7 +145,7 @@ private slots:
         // trash as replaced, headers kept, the other change kept.
         call(*c, QStringLiteral("Deletedest"), {1, 1, 2});
         QCOMPARE(voucherRows(2), QList<QVariantList>());
-        call(*c, QStringLiteral("DelProperty"), {1, 1});
+        call(*c, QStringLiteral("DelProperty"), {1, 1, asset(1)});
         QCOMPARE(voucherRows(1), QList<QVariantList>());
         QCOMPARE(m_f.rows(QStringLiteral("SELECT SanadNum, RowNum, Cost, trashKind FROM AccDetailTrash "
                                          "ORDER BY SanadNum, RowNum")),
@@ -162,7 +169,7 @@ private slots:
 
         // Corrected in place to 1200.5 (rounded half to even) paid in cash:
         // the outstanding cheque goes, the old rows go to the trash.
-        call(*c, QStringLiteral("AddProperty"), purchase(1001, 1200.5, 1, 1, true));
+        call(*c, QStringLiteral("AddProperty"), purchase(1001, 1200.5, 1, 1, true, asset(1)));
         QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, kAsset, 1200, QStringLiteral("وانت") + kValue},
                                                       {2, 1001, -1200, QStringLiteral("وانت") + kPayment}}));
         QCOMPARE(cheques(), QList<QVariantList>());
@@ -190,6 +197,8 @@ private slots:
         QTest::addColumn<QVariantList>("args");
         QTest::addColumn<QString>("message");
         const QString passed = QStringLiteral("this Record contain a Checque That has passed");
+        // The asset as read is added to the arguments of a removal or a
+        // correction when the case runs.
         QTest::newRow("asset removed") << "DelProperty" << QVariantList{1, 1} << passed;
         QTest::newRow("asset corrected") << "AddProperty" << purchase(1001, 900, 1, 1, true) << passed;
         QTest::newRow("increase removed") << "Deletedest" << QVariantList{1, 1, 2} << passed;
@@ -198,6 +207,8 @@ private slots:
         QTest::newRow("change with another voucher")
             << "Deletedest" << QVariantList{1, 1, 1}
             << "There is no change 1 of fixed asset 1 with voucher 1";
+        QTest::newRow("change of an asset removed")
+            << "AddDestroy" << change(100, 7, kDepreciation, false) << "Fixed asset 7 does not exist";
     }
     void removalRefused()
     {
@@ -216,14 +227,68 @@ private slots:
                 m_f.rows(QStringLiteral("SELECT * FROM AccDetailTrash"))};
         };
         const auto snapshot = before();
+        if (op == u"DelProperty")
+            args.append(asset(1));
+        else if (op == u"AddProperty")
+            args.last() = asset(1);
 
-        QCOMPARE(serverDetail([&] { call(*c, op, args); }), message);
+        QVERIFY2(serverLogged([&] { call(*c, op, args); }).startsWith(message), qPrintable(op));
         QCOMPARE(before(), snapshot);
         QVERIFY(voucherLockFree());
         if (message.startsWith(u"this Record")) {
             QFile log(errorLogPath());
             QVERIFY(log.open(QIODevice::ReadOnly));
             QVERIFY(QString::fromUtf8(log.readAll()).contains(message));
+        }
+    }
+
+    // A correction or removal carries the asset as its caller read it:
+    // another operator's correction or removal in between refuses it, and
+    // the books keep that operator's asset; read again, it goes through.
+    void assetChangedSinceRead_data()
+    {
+        QTest::addColumn<bool>("removal");    // this caller's change: a removal, else a correction
+        QTest::addColumn<QString>("between"); // the other operator's: "corrected" or "removed"
+        QTest::addColumn<QString>("message");
+        const QString changed = QStringLiteral("Fixed asset 1 was changed by another operator");
+        const QString gone = QStringLiteral("Fixed asset 1 is gone");
+        QTest::newRow("corrected over a correction") << false << "corrected" << changed;
+        QTest::newRow("removed over a correction") << true << "corrected" << changed;
+        QTest::newRow("corrected over a removal") << false << "removed" << gone;
+        QTest::newRow("removed over a removal") << true << "removed" << gone;
+    }
+    void assetChangedSinceRead()
+    {
+        QFETCH(bool, removal);
+        QFETCH(QString, between);
+        QFETCH(QString, message);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        call(*a, QStringLiteral("AddProperty"), purchase(1001, 1000));
+        const QString read = asset(1);
+        if (between == u"corrected")
+            call(*b, QStringLiteral("AddProperty"), purchase(1001, 1500, 1, 1, true, asset(1)));
+        else
+            call(*b, QStringLiteral("DelProperty"), {1, 1, asset(1)});
+        const QList<QVariantList> afterB =
+            m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY RowNum"));
+        const QString afterAsset = asset(1);
+
+        const QString got = serverLogged([&] {
+            if (removal)
+                call(*a, QStringLiteral("DelProperty"), {1, 1, read});
+            else
+                call(*a, QStringLiteral("AddProperty"), purchase(1001, 900, 1, 1, true, read));
+        });
+        QVERIFY2(got.startsWith(message), qPrintable(got));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY RowNum")), afterB);
+        QCOMPARE(asset(1), afterAsset);
+        QVERIFY(voucherLockFree());
+        if (between == u"corrected") {
+            // Read again, the change goes through.
+            call(*a, QStringLiteral("AddProperty"), purchase(1001, 900, 1, 1, true, asset(1)));
+            QCOMPARE(m_f.value(QStringLiteral("SELECT PropCost FROM ConstProperty WHERE PropNO = 1")).toInt(),
+                     900);
         }
     }
 };

@@ -145,6 +145,144 @@ class TstInvoiceVersions : public QObject
         return all;
     }
 
+    // ---- deletions ----------------------------------------------------------------
+
+    // Invoice 1 of a kind the windows delete: a sale, a purchase, the sales
+    // window's return to a supplier (a sale with Rej), the purchase window's
+    // return from a customer (a purchase with Rej), an instalment sale and a
+    // pre-invoice.
+    void make(const QString &kind, WireClient &c)
+    {
+        if (kind == u"sale") {
+            sale(c);
+        } else if (kind == u"purchase") {
+            purchase(c);
+        } else if (kind == u"return to supplier") {
+            call(c, QStringLiteral("ClearSeltrashFactor"), {-1, false});
+            call(c, QStringLiteral("NewSelDetTrash"),
+                 {-1, 1, 1, 1, 2.0, QStringLiteral("1500"), QStringLiteral("0"), QString()});
+            QCOMPARE(call(c, QStringLiteral("NewSelFactor"),
+                          {-1, 1, kParty, 14050310, QStringLiteral("3000"), QStringLiteral("0"),
+                           QStringLiteral("3000"), QStringLiteral("0"), QStringLiteral("0"),
+                           QStringLiteral("0"), 0, QStringLiteral("0"), true, 0, QString(), 0})
+                         .toInt(),
+                     1);
+        } else if (kind == u"return from customer") {
+            call(c, QStringLiteral("ClearBuytrashFactor"), {-1, false});
+            call(c, QStringLiteral("NewBuyDetTrash"), {-1, 1, 1, 1, 2.0, QStringLiteral("300"), QString()});
+            QCOMPARE(
+                call(c, QStringLiteral("NewBuyFactor"),
+                     {1, kParty, 14050310, QStringLiteral("-1"), QStringLiteral("600"), QStringLiteral("0"),
+                      QStringLiteral("600"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                      true, QStringLiteral("F-78"), 0, QString()})
+                    .toInt(),
+                1);
+        } else if (kind == u"instalment sale") {
+            // 3 of item 1 at 2000: 1000 in cash, 5000 in two instalments.
+            call(c, QStringLiteral("ClearSeltrashFactor"), {-1, false});
+            call(c, QStringLiteral("ClearAghsat"));
+            for (int no : {1, 2})
+                call(c, QStringLiteral("NewAghsatDet"),
+                     {no, QStringLiteral("2500"), 14050410 + 100 * no, false, QString(), QString(), 0});
+            call(c, QStringLiteral("NewSelDetTrash"),
+                 {-1, 1, 1, 1, 3.0, QStringLiteral("2000"), QStringLiteral("0"), QString()});
+            QCOMPARE(call(c, QStringLiteral("NewAghsatiSelFactor"),
+                          {-1, 1, kParty, 14050310, QStringLiteral("6000"), QStringLiteral("0"),
+                           QStringLiteral("1000"), QStringLiteral("5000"), QStringLiteral("0"),
+                           QStringLiteral("0"), QStringLiteral("5000"), 2, QStringLiteral("2500"),
+                           QStringLiteral("اقساط"), 1607, 0, QStringLiteral("0"), QString()})
+                         .toInt(),
+                     1);
+        } else {
+            // A price offer: 4 of item 1 at 15000, no stock taken out.
+            call(c, QStringLiteral("ClearSelFactor"), {-1});
+            call(c, QStringLiteral("NewSelDet"),
+                 {-1, 1, 1, 1, 4.0, QStringLiteral("15000"), QStringLiteral("0"), QString()});
+            QCOMPARE(call(c, QStringLiteral("NewPreSelFactor"),
+                          {1, 1, kParty, 14050310, QStringLiteral("60000"), QStringLiteral("0")})
+                         .toInt(),
+                     1);
+        }
+    }
+    static bool isPurchaseKind(const QString &kind)
+    {
+        return kind == u"purchase" || kind == u"return from customer";
+    }
+    // Opens invoice 1 in its window for a deletion, and deletes it.
+    void openToDelete(const QString &kind, WireClient &c)
+    {
+        if (isPurchaseKind(kind))
+            openPurchaseCorrection(c);
+        else
+            openSaleCorrection(c);
+    }
+    void deleteInvoice(const QString &kind, WireClient &c)
+    {
+        if (isPurchaseKind(kind))
+            call(c, QStringLiteral("DeleteBuyFactor"), {1, kind != u"purchase"});
+        else
+            call(c, QStringLiteral("DeleteFactor"), {1, saleVoucher()});
+    }
+    // What another operator does to invoice 1 in between.
+    void changeInvoice(const QString &kind, const QString &change, WireClient &c)
+    {
+        if (change == u"deleted") {
+            openToDelete(kind, c);
+            deleteInvoice(kind, c);
+        } else if (change == u"returned") {
+            // One unit of item 1 back, at its price on the invoice.
+            const bool purchase = isPurchaseKind(kind);
+            open(purchase ? QStringLiteral("purchase return") : QStringLiteral("sale return"), c);
+            const QString price =
+                m_f.value(QStringLiteral("SELECT UnitPrice FROM %1 WHERE FactNum = 1 AND ItemID = 1")
+                              .arg(purchase ? QLatin1String("BuyDet") : QLatin1String("SelDet")))
+                    .toString();
+            if (purchase)
+                call(c, QStringLiteral("NewBuyRejFactor"),
+                     {1, 1, 14050320, price, price, QStringLiteral("0"), QStringLiteral("0"),
+                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+            else
+                call(c, QStringLiteral("NewSelRejFactor"),
+                     {1, kParty, QStringLiteral("1"), 14050320, price, price, QStringLiteral("0"),
+                      QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+        } else if (change == u"collected") {
+            call(c, QStringLiteral("GetGhest"),
+                 {m_f.value(QStringLiteral("SELECT AghsatID FROM Aghsat")).toInt(), 1, 1, 2500.0, 1101, 1001,
+                  0, QStringLiteral("وصول"), 0, QStringLiteral("0"), 6102});
+        } else if (kind == u"pre-invoice") {
+            // Registered as a sale.
+            call(c, QStringLiteral("SetSelSaveTables"), {1});
+            call(c, QStringLiteral("SavePreSelFactor"),
+                 {1, 1, kParty, 14050311, QStringLiteral("60000"), QStringLiteral("0"),
+                  QStringLiteral("60000"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0,
+                  QStringLiteral("0"), 0});
+        } else if (isPurchaseKind(kind)) {
+            // Corrected: the same rows, paid in cash, another supplier's number.
+            openPurchaseCorrection(c);
+            const QString t =
+                m_f.value(QStringLiteral("SELECT SUM(ItemNum * UnitPrice) FROM BuyTrash WHERE UserID = 3 AND "
+                                         "FactNum = 1"))
+                    .toString();
+            call(c, QStringLiteral("UpdateBuyFactor"),
+                 {1, 1, kParty, 14050311, QStringLiteral("F-79"), t, QStringLiteral("0"), t,
+                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0});
+        } else {
+            // Corrected into a cash sale of its rows.
+            openSaleCorrection(c);
+            const qint64 total = m_f.value(QStringLiteral("SELECT SUM(ItemNum * UnitPrice) FROM SelTrash "
+                                                          "WHERE UserID = 3 AND FactNum = 1"))
+                                     .toLongLong();
+            const QString t = QString::number(total);
+            call(c, QStringLiteral("UpdateSelFactor1"),
+                 {1, 1, kParty, 14050311, t, QStringLiteral("0"), t, QStringLiteral("0"), QStringLiteral("0"),
+                  QStringLiteral("0"), 0, QStringLiteral("0"), 0, QStringLiteral("اصلاح")});
+        }
+    }
+    QList<QVariantList> stock()
+    {
+        return m_f.rows(QStringLiteral("SELECT ItemID, Num FROM StorageMojudi ORDER BY ItemID"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -208,8 +346,10 @@ private slots:
         open(what, *a);
 
         if (change == u"delete sale") {
+            openSaleCorrection(*b);
             call(*b, QStringLiteral("DeleteFactor"), {1, saleVoucher()});
         } else if (change == u"delete purchase") {
+            openPurchaseCorrection(*b);
             call(*b, QStringLiteral("DeleteBuyFactor"), {1, false});
         } else {
             open(change, *b);
@@ -249,6 +389,123 @@ private slots:
         QVERIFY(serverDetail([&] { saveSaleCorrection(*a); }).contains(QStringLiteral("was not opened")));
         QCOMPARE(snapshot(), corrected);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet WHERE FactNum = 1")).toInt(), 2);
+    }
+
+    // A opens an invoice for a deletion; B changes, returns or deletes it (or
+    // collects an instalment of it); A's "بلي" is refused with the reason and
+    // B's work stays in the books as B left it (stock, vouchers, returns).
+    void deletedOverAChangedInvoice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        const QString changed = QStringLiteral("was changed by another operator");
+        const QString returned = QStringLiteral("has a return");
+        const QString deleted = QStringLiteral("is deleted already");
+        for (const char *kind : {"sale", "purchase", "return to supplier", "return from customer",
+                                 "instalment sale", "pre-invoice"}) {
+            const QString k = QLatin1String(kind);
+            QTest::addRow("%s, changed", kind) << k << "changed" << changed;
+            QTest::addRow("%s, deleted", kind) << k << "deleted" << deleted;
+            if (k != u"pre-invoice")
+                QTest::addRow("%s, returned", kind) << k << "returned" << returned;
+        }
+        QTest::newRow("instalment sale, collected") << "instalment sale"
+                                                    << "collected"
+                                                    << "has been collected";
+    }
+    void deletedOverAChangedInvoice()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        make(kind, *a);
+        openToDelete(kind, *a);
+        changeInvoice(kind, change, *b);
+        const QList<QVariantList> afterB = snapshot();
+        const QList<QVariantList> plans =
+            m_f.rows(QStringLiteral("SELECT * FROM AghsatDetail ORDER BY GhestNo"));
+
+        // Told with window message 121 in Persian; the detail in the log.
+        const QString got = serverLogged([&] { deleteInvoice(kind, *a); });
+        QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(snapshot(), afterB);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM AghsatDetail ORDER BY GhestNo")), plans);
+        QVERIFY(voucherLockFree());
+    }
+
+    // Without a second operator each kind is deleted as its window opened
+    // it, once: its stock comes back (a pre-invoice took none and puts none
+    // back), and a second deletion, opened again, is refused.
+    void deletedAsOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"sale", "purchase", "return to supplier", "return from customer",
+                                 "instalment sale", "pre-invoice"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void deletedAsOpened()
+    {
+        QFETCH(QString, kind);
+        auto a = m_f.login(2);
+        const QList<QVariantList> before = stock();
+        make(kind, *a);
+        if (kind == u"pre-invoice")
+            QCOMPARE(stock(), before);
+        // Never opened on this connection: refused.
+        QVERIFY(serverLogged([&] { deleteInvoice(kind, *a); }).contains(QStringLiteral("was not opened")));
+        openToDelete(kind, *a);
+        deleteInvoice(kind, *a);
+        QCOMPARE(stock(), before);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 1")).toInt(), 0);
+        // The opening went with the deletion; opened again, it is gone.
+        QVERIFY(serverLogged([&] { deleteInvoice(kind, *a); }).contains(QStringLiteral("was not opened")));
+        openToDelete(kind, *a);
+        QVERIFY(
+            serverLogged([&] { deleteInvoice(kind, *a); }).contains(QStringLiteral("is deleted already")));
+        QCOMPARE(stock(), before);
+    }
+
+    // A pre-invoice is registered only as the registration window opened it:
+    // deleted or registered by another operator in between, the
+    // registration is refused and writes nothing.
+    void preInvoiceRegisteredAsOpened_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deleted") << "deleted"
+                                 << "was deleted after it was opened";
+        QTest::newRow("registered") << "changed"
+                                    << "is not a pre-invoice";
+        QTest::newRow("nothing") << QString() << QString();
+    }
+    void preInvoiceRegisteredAsOpened()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        make(QStringLiteral("pre-invoice"), *a);
+        call(*a, QStringLiteral("SetSelSaveTables"), {1});
+        if (!change.isEmpty())
+            changeInvoice(QStringLiteral("pre-invoice"), change, *b);
+        const QList<QVariantList> afterB = snapshot();
+        const QString got = serverDetail([&] {
+            call(*a, QStringLiteral("SavePreSelFactor"),
+                 {1, 1, kParty, 14050312, QStringLiteral("60000"), QStringLiteral("0"),
+                  QStringLiteral("60000"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0,
+                  QStringLiteral("0"), 0});
+        });
+        if (message.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE(stock().first(), (QVariantList{1, 6.0}));
+            return;
+        }
+        QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(snapshot(), afterB);
+        QCOMPARE(stock().first(), (QVariantList{1, change == u"deleted" ? 10.0 : 6.0}));
     }
 };
 

@@ -33,20 +33,48 @@ class TstLoans : public QObject
         call(c, QStringLiteral("AddNewLoanGhestDet"), {count, first, cost, 0});
     }
 
+    // A loan's instalments, or one of them, as a caller reads them.
+    QString loanAsRead(int loan)
+    {
+        return asReadOf(m_f, "LoanGhest", kLoanInstalmentAsRead, QStringLiteral("LoanID = ?"), {loan},
+                        QStringLiteral("AghsatID"));
+    }
+    QString instalmentAsRead(int loan, int ghestNo)
+    {
+        return asReadOf(m_f, "LoanGhest", kLoanInstalmentAsRead,
+                        QStringLiteral("LoanID = ? AND AghsatID = ?"), {loan, ghestNo});
+    }
+    QString guaranteeAsRead(int no)
+    {
+        return asReadOf(m_f, "Zemanat", kGuaranteeAsRead, QStringLiteral("ZemanatNo = ?"), {no});
+    }
+
+    // A new loan; one replacing loan `replaced` carries it as read now,
+    // unless `read` gives what was read before.
     void newLoan(WireClient &c, double cost, int instalments, const QString &monde, int replaced = 0,
-                 int replacedMoien = 0, int replacedSanad = 0)
+                 int replacedMoien = 0, int replacedSanad = 0, const QString *read = nullptr)
     {
         call(c, QStringLiteral("AddNewLoan"),
              {cost, 1001, cost * 1.1, instalments, replacedMoien, 300, QStringLiteral("وام مسكن"),
-              QStringLiteral("بانك"), replaced, monde, replacedSanad});
+              QStringLiteral("بانك"), replaced, monde, replacedSanad,
+              read       ? *read
+              : replaced ? loanAsRead(replaced)
+                         : QString()});
     }
 
     void pay(WireClient &c, int loan, int moien, int ghestNo, double ghest, double sood, int from,
-             bool cheque)
+             bool cheque, const QString *read = nullptr)
     {
         call(c, QStringLiteral("UpdateLoanGhest"),
              {moien, ghest + sood, 3, 50.0, ghest, sood, loan, ghestNo, QStringLiteral("قسط"), from, 14050415,
-              QStringLiteral("C9"), 14050420, cheque});
+              QStringLiteral("C9"), 14050420, cheque, read ? *read : instalmentAsRead(loan, ghestNo)});
+    }
+    void guarantee(WireClient &c, int no, int dui, const QString &name, double cost,
+                   const QString *read = nullptr)
+    {
+        call(c, QStringLiteral("AddNewZemanat"),
+             {no, name, 2, true, QStringLiteral("Z1"), cost, 14050101, 14050601, 14050701,
+              QStringLiteral("شرح"), 1, dui, QStringLiteral("متفرقه"), read ? *read : guaranteeAsRead(no)});
     }
 
     QList<QVariantList> voucherRows(int sanad)
@@ -197,7 +225,7 @@ private slots:
 
         // Removal: the loan's voucher rows go to the trash, the payments stay
         // and keep the loan's account alive.
-        call(*c, QStringLiteral("DeleteLoan"), {1, moien, sanad});
+        call(*c, QStringLiteral("DeleteLoan"), {1, moien, sanad, loanAsRead(1)});
         QCOMPARE(voucherRows(sanad).size(), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetailTrash WHERE SanadNum = ?"), {sanad})
                      .toInt(),
@@ -236,9 +264,7 @@ private slots:
     {
         auto c = m_f.login(2);
         auto z = [&](int no, int dui, const QString &name, double cost) {
-            call(*c, QStringLiteral("AddNewZemanat"),
-                 {no, name, 2, true, QStringLiteral("Z1"), cost, 14050101, 14050601, 14050701,
-                  QStringLiteral("شرح"), 1, dui, QStringLiteral("متفرقه")});
+            guarantee(*c, no, dui, name, cost);
         };
         z(40, 3, QStringLiteral("حسن انجام كار"), 5000000000.0);
         z(40, 3, QStringLiteral("پيش پرداخت"), 200);
@@ -268,7 +294,7 @@ private slots:
                     const QString m = serverDetail([&] {
                         call(*c, QStringLiteral("AddNewZemanat"),
                              {0, QStringLiteral("G%1-%2").arg(t).arg(i), 1, false, QString(), 100.0, 14050101,
-                              0, 0, QString(), 1, 3, QString()});
+                              0, 0, QString(), 1, 3, QString(), QString()});
                     });
                     refused += m.isEmpty() ? 0 : 1;
                 }
@@ -278,6 +304,86 @@ private slots:
         QCOMPARE(refused.load(), 0);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT COUNT(*), MIN(ZemanatNo), MAX(ZemanatNo) FROM Zemanat")),
                  (QList<QVariantList>{{8 * kEach, 1, 8 * kEach}}));
+    }
+
+    // A loan removed or replaced, an instalment paid, a guarantee rewritten
+    // or deleted carries what its caller read: another operator's payment,
+    // removal or rewrite in between refuses it, and the books keep that
+    // operator's work.
+    void changedSinceRead_data()
+    {
+        QTest::addColumn<QString>("between"); // what operator B does after A read
+        QTest::addColumn<QString>("change");  // what A then does over what it read
+        QTest::addColumn<QString>("message");
+        QTest::newRow("loan removed over a payment") << "pay 1"
+                                                     << "remove loan"
+                                                     << "Loan 1 was changed";
+        QTest::newRow("loan replaced over a payment") << "pay 1"
+                                                      << "replace loan"
+                                                      << "Loan 1 was changed";
+        QTest::newRow("loan removed over a removal") << "remove loan"
+                                                     << "remove loan"
+                                                     << "There is no loan 1";
+        QTest::newRow("instalment paid over a payment") << "pay 1"
+                                                        << "pay 1"
+                                                        << "Instalment 1 of loan 1 was changed";
+        QTest::newRow("guarantee rewritten over a rewrite") << "rewrite guarantee"
+                                                            << "rewrite guarantee"
+                                                            << "Guarantee 1 was changed";
+        QTest::newRow("guarantee deleted over a rewrite") << "rewrite guarantee"
+                                                          << "delete guarantee"
+                                                          << "Guarantee 1 was changed";
+        QTest::newRow("guarantee rewritten over a deletion") << "delete guarantee"
+                                                             << "rewrite guarantee"
+                                                             << "Guarantee 1 is gone";
+    }
+    void changedSinceRead()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        plan(*a, 2, 14050110, 1000);
+        newLoan(*a, 2000, 2, QStringLiteral("0"));
+        const QVariantList loan =
+            m_f.rows(QStringLiteral("SELECT LoanID, MoienNo, SanadNum FROM Loan")).first();
+        const int moien = loan.at(1).toInt();
+        const int sanad = loan.at(2).toInt();
+        guarantee(*a, 0, 3, QStringLiteral("حسن انجام كار"), 700);
+        const QString loanRead = loanAsRead(1);
+        const QString instalmentRead = instalmentAsRead(1, 1);
+        const QString guaranteeRead = guaranteeAsRead(1);
+
+        const auto act = [&](WireClient &c, const QString &what, bool asReadNow) {
+            if (what == u"pay 1")
+                pay(c, 1, moien, 1, 1000, 100, 1001, false, asReadNow ? nullptr : &instalmentRead);
+            else if (what == u"remove loan")
+                call(c, QStringLiteral("DeleteLoan"),
+                     {1, moien, sanad, asReadNow ? loanAsRead(1) : loanRead});
+            else if (what == u"replace loan")
+                newLoan(c, 3000, 0, QStringLiteral("0"), 1, moien, sanad, asReadNow ? nullptr : &loanRead);
+            else
+                guarantee(c, 1, what == u"rewrite guarantee" ? 2 : 1, QStringLiteral("پيش پرداخت"), 900,
+                          asReadNow ? nullptr : &guaranteeRead);
+        };
+        act(*b, between, true);
+        const QList<QList<QVariantList>> afterB{
+            m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY SanadNum, RowNum")),
+            m_f.rows(QStringLiteral("SELECT * FROM Loan")),
+            m_f.rows(QStringLiteral("SELECT * FROM LoanGhest")),
+            m_f.rows(QStringLiteral("SELECT * FROM Zemanat")),
+            m_f.rows(QStringLiteral("SELECT * FROM Moien"))};
+        const QString got = serverLogged([&] { act(*a, change, false); });
+        QVERIFY2(got.startsWith(message), qPrintable(got));
+        QCOMPARE((QList<QList<QVariantList>>{
+                     m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY SanadNum, RowNum")),
+                     m_f.rows(QStringLiteral("SELECT * FROM Loan")),
+                     m_f.rows(QStringLiteral("SELECT * FROM LoanGhest")),
+                     m_f.rows(QStringLiteral("SELECT * FROM Zemanat")),
+                     m_f.rows(QStringLiteral("SELECT * FROM Moien"))}),
+                 afterB);
+        QVERIFY(voucherLockFree());
     }
 };
 

@@ -440,7 +440,7 @@ private slots:
             {"InitNewSanad", {}},
             {"AccDetailCatchAddRecord", {1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")}},
             {"AccDetailCatchAddRecord", {2, -1, QStringLiteral("-500"), 1701, 0, QStringLiteral("b")}},
-            {"SaveSanadFor", {QStringLiteral("L2")}}};
+            {"SaveSanadFor", {QStringLiteral("L2"), QString()}}};
         QTest::newRow("sales return") << Steps{{"SetSelRejTables", {1, 0}},
                                                {"RejectSelDet", {1, 1, 1.0}},
                                                {"NewSelRejFactor",
@@ -530,6 +530,7 @@ private slots:
         QVariantList row2{2, -1, QStringLiteral("-500"), 1701, 0, QStringLiteral("b")};
         QVariantList step{QStringLiteral("L2")};
         QCOMPARE(serverDetail([&] {
+                     step.append(c->call(QStringLiteral("OpeningAsRead"), step).toString());
                      c->call(QStringLiteral("InitNewSanad"), none);
                      c->call(QStringLiteral("AccDetailCatchAddRecord"), row1);
                      c->call(QStringLiteral("AccDetailCatchAddRecord"), row2);

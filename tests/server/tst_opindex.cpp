@@ -25,7 +25,7 @@ private slots:
 void TstOpIndex::totals()
 {
     const auto ops = operationIndex();
-    QCOMPARE(ops.size(), size_t(227));
+    QCOMPARE(ops.size(), size_t(228));
 
     QSet<int> ids;
     QSet<QString> names;
@@ -45,21 +45,22 @@ void TstOpIndex::totals()
         for (const ParamInfo &p : op.params)
             QVERIFY2(!p.name.isEmpty(), qPrintable(op.name));
     }
-    QCOMPARE(ids.size(), 227);
-    QCOMPARE(names.size(), 227);
+    QCOMPARE(ids.size(), 228);
+    QCOMPARE(names.size(), 228);
     QCOMPARE(lock, 48); // the 47 of the list, and the sales return that posts
     QCOMPARE(unlocked, 13);
     QCOMPARE(notClient, 65);
     QCOMPARE(beforeLogin, 5);
-    QCOMPARE(withResult, 97);
+    QCOMPARE(withResult, 98);
 
     // The first and last rows keep their place in the order of the index.
     QCOMPARE(ops.front().name, QStringLiteral("NewItem"));
     QCOMPARE(ops[217].name, QStringLiteral("MoveStoToNext"));
     QCOMPARE(ops[217].id, 391);
     // The stored reports' operations follow it, then the password, the
-    // voucher editor's and viewer's own three, the party's permanent save and
-    // the bank account's deletion, the stock-taking's start.
+    // voucher editor's and viewer's own three, the opening step as read, the
+    // party's permanent save and the bank account's deletion, the
+    // stock-taking's start.
     QCOMPARE(ops[219].name, QStringLiteral("ExportReports"));
     QCOMPARE(ops[220].name, QStringLiteral("SetPassword"));
     QCOMPARE(ops[222].name, QStringLiteral("AccTrashLoadSanad"));
@@ -80,7 +81,7 @@ void TstOpIndex::areaCounts_data()
     } rows[] = {
         {"server program", Area::ServerProgram, 2, 0},
         {"session", Area::Session, 14, 5},
-        {"voucher core", Area::VoucherCore, 17, 3},
+        {"voucher core", Area::VoucherCore, 18, 3},
         {"chart and balances", Area::ChartBalances, 9, 1},
         {"server settings", Area::ServerSettings, 8, 0},
         {"invoice buffer", Area::InvoiceBuffer, 21, 3},

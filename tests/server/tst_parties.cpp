@@ -182,8 +182,9 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("GetCID"), {QStringLiteral("none")}).toInt(), 0);
 
         call(*c, QStringLiteral("UpdateCustomers"),
-             {QStringLiteral("ج"), 0, QStringLiteral("09"), QStringLiteral("a"), QStringLiteral("b"),
-              QStringLiteral("1,000"), QStringLiteral("C2"), 3});
+             QVariantList{QStringLiteral("ج"), 0, QStringLiteral("09"), QStringLiteral("a"),
+                          QStringLiteral("b"), QStringLiteral("1,000"), QStringLiteral("C2"), 3} +
+                 loadedParty(QStringLiteral("ب"), QStringLiteral("C2")));
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT CName, Gender, TelNo, ValidateNo, Code FROM Customers WHERE CID = 3")),
                  (QList<QVariantList>{
@@ -549,10 +550,11 @@ private slots:
                  u"امکان ثبت وجود ندارد."_s);
     }
 
-    // A party's change or deletion is made only over the party as the window
-    // read it: changed by another operator in between, both are refused in
+    // A party's change (the parties window's, or UpdateCustomers of a caller
+    // without a window) or deletion is made only over the party as it was
+    // read: changed by another operator in between, each is refused in
     // Persian and the party stays as the other left it; deleted in between,
-    // the change is refused and the deletion has nothing left to do.
+    // the changes are refused and the deletion has nothing left to do.
     void saveOrDeleteCustomerOverAnotherChange_data()
     {
         // B's save changes one detail of the loaded party (Code, CName,
@@ -597,6 +599,11 @@ private slots:
         QCOMPARE(serverMessage([&] {
                      call(*a, QStringLiteral("SaveCustomer"),
                           QVariantList{2, "C1", "Reza", 1, "021", "تهران", "م", "0"} + loaded);
+                 }),
+                 refusal);
+        QCOMPARE(serverMessage([&] {
+                     call(*a, QStringLiteral("UpdateCustomers"),
+                          QVariantList{"Reza", 1, "021", "تهران", "م", "0", "C1", 2} + loaded);
                  }),
                  refusal);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);

@@ -65,6 +65,13 @@ class TstPayroll : public QObject
 
     VoucherFixture m_f;
 
+    // A month's pay of an employee as a caller reads it ("" for none).
+    QString payAsRead(int pid, int datePay)
+    {
+        return asReadOf(m_f, "PersPay", kPayAsRead, QStringLiteral("PID = ? AND DatePay = ?"), {pid, datePay},
+                        QStringLiteral("SanadNum, rowid"));
+    }
+
     QList<QVariantList> voucherRows(int sanad)
     {
         return m_f.rows(QStringLiteral("SELECT RowNum, MoienNo, TafziliNo, Cost, Descr FROM AccDetail "
@@ -201,10 +208,10 @@ private slots:
         verifyBalanced();
 
         // A month without pay: nothing changes.
-        call(*c, QStringLiteral("DeletePersPay"), {pid, 13850215});
+        call(*c, QStringLiteral("DeletePersPay"), {pid, 13850215, payAsRead(pid, 13850215)});
         QCOMPARE(voucherRows(sanad).size(), 2);
 
-        call(*c, QStringLiteral("DeletePersPay"), {pid, 13850115});
+        call(*c, QStringLiteral("DeletePersPay"), {pid, 13850115, payAsRead(pid, 13850115)});
         QCOMPARE(voucherRows(sanad), QList<QVariantList>());
         QCOMPARE(m_f.rows(QStringLiteral("SELECT RowNum, MoienNo, Cost, trashKind FROM AccDetailTrash "
                                          "WHERE SanadNum = ? ORDER BY RowNum"),
@@ -228,7 +235,7 @@ private slots:
         m_f.rows(QStringLiteral("UPDATE CheckOut SET State = 1 WHERE SanadNum = ?"), {sanad});
 
         const QString message = serverDetail([&] {
-            call(*c, QStringLiteral("DeletePersPay"), {pid, 13850115});
+            call(*c, QStringLiteral("DeletePersPay"), {pid, 13850115, payAsRead(pid, 13850115)});
         });
         QVERIFY2(message.contains(QLatin1String("cannot be deleted")), qPrintable(message));
         QCOMPARE(voucherRows(sanad).size(), 2);
@@ -382,6 +389,45 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("SELECT ITime, OTime, Completed FROM IODate")),
                  (QList<QVariantList>{{QStringLiteral("2000-01-01T08:30:15.250"),
                                        QStringLiteral("2000-01-01T17:05:00.000"), 1}}));
+    }
+
+    // A month's pay deleted over what its caller read: another operator's
+    // deletion and new pay of the month in between refuses it, and that
+    // operator's new pay stays; a pay deleted by another since is refused
+    // too, changing nothing.
+    void payDeletedSinceRead_data()
+    {
+        QTest::addColumn<bool>("paidAgain");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("paid anew") << true << "was changed by another operator";
+        QTest::newRow("deleted") << false << "is gone";
+    }
+    void payDeletedSinceRead()
+    {
+        QFETCH(bool, paidAgain);
+        QFETCH(QString, message);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        const auto [employeeId, employeeMoien] = employee(*a);
+        const int pid = employeeId;
+        const int moien = employeeMoien;
+        PayArgs pay;
+        pay.pid = pid;
+        call(*a, QStringLiteral("PersPay"), pay.args(moien));
+        const QString read = payAsRead(pid, 13850115);
+        call(*b, QStringLiteral("DeletePersPay"), {pid, 13850115, payAsRead(pid, 13850115)});
+        if (paidAgain)
+            call(*b, QStringLiteral("PersPay"), pay.args(moien));
+        const QList<QVariantList> afterB = m_f.rows(QStringLiteral("SELECT * FROM PersPay"));
+        const QList<QVariantList> rowsAfterB =
+            m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY SanadNum"));
+        const QString got = serverLogged([&] {
+            call(*a, QStringLiteral("DeletePersPay"), {pid, 13850115, read});
+        });
+        QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM PersPay")), afterB);
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY SanadNum")), rowsAfterB);
+        QVERIFY(voucherLockFree());
     }
 };
 

@@ -65,6 +65,13 @@ class TstProduction : public QObject
 
     VoucherFixture m_f;
 
+    // A formula line as a caller reads it.
+    QString line(int product, int component)
+    {
+        return asReadOf(m_f, "Formule", kFormulaAsRead, QStringLiteral("ItemID = ? AND SItemID = ?"),
+                        {product, component});
+    }
+
     void seed()
     {
         m_f.rows(QStringLiteral(
@@ -136,10 +143,60 @@ private slots:
         call(*c, QStringLiteral("InsertFormule"), {kP, kA, 2.0});
         call(*c, QStringLiteral("InsertFormule"), {kP, kB, 1.0});
         call(*c, QStringLiteral("InsertFormule"), {kService, kA, 9.0});
-        call(*c, QStringLiteral("UpdateFormule"), {kP, kB, 0.5});
-        call(*c, QStringLiteral("DeleteFormule"), {kService, kA});
+        call(*c, QStringLiteral("UpdateFormule"), {kP, kB, 0.5, line(kP, kB)});
+        call(*c, QStringLiteral("DeleteFormule"), {kService, kA, line(kService, kA)});
         QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, SItemID, Num FROM Formule ORDER BY SItemID")),
                  (QList<QVariantList>{{kP, kA, 2.0}, {kP, kB, 0.5}}));
+    }
+
+    // A formula line is added once, and changed or deleted only as its
+    // caller read it: another operator's change or deletion in between
+    // refuses it and stays.
+    void formulaChangedSinceRead_data()
+    {
+        QTest::addColumn<QString>("between"); // what operator B does after A read line (P, A)
+        QTest::addColumn<QString>("change");  // what A then does
+        QTest::addColumn<QString>("message");
+        QTest::newRow("changed over a change") << "change"
+                                               << "change"
+                                               << "was changed by another operator";
+        QTest::newRow("deleted over a change") << "change"
+                                               << "delete"
+                                               << "was changed by another operator";
+        QTest::newRow("changed over a deletion") << "delete"
+                                                 << "change"
+                                                 << "is gone";
+        QTest::newRow("added twice") << "delete+add"
+                                     << "add"
+                                     << "holds component";
+    }
+    void formulaChangedSinceRead()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        call(*a, QStringLiteral("InsertFormule"), {kP, kA, 2.0});
+        const QString read = line(kP, kA);
+        if (between == u"change")
+            call(*b, QStringLiteral("UpdateFormule"), {kP, kA, 3.0, line(kP, kA)});
+        else
+            call(*b, QStringLiteral("DeleteFormule"), {kP, kA, line(kP, kA)});
+        if (between == u"delete+add")
+            call(*b, QStringLiteral("InsertFormule"), {kP, kA, 4.0});
+        const QList<QVariantList> afterB =
+            m_f.rows(QStringLiteral("SELECT ItemID, SItemID, Num FROM Formule"));
+        const QString got = serverLogged([&] {
+            if (change == u"change")
+                call(*a, QStringLiteral("UpdateFormule"), {kP, kA, 5.0, read});
+            else if (change == u"delete")
+                call(*a, QStringLiteral("DeleteFormule"), {kP, kA, read});
+            else
+                call(*a, QStringLiteral("InsertFormule"), {kP, kA, 5.0});
+        });
+        QVERIFY2(got.contains(message), qPrintable(got));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, SItemID, Num FROM Formule")), afterB);
     }
 
     void enoughForProduce_data()

@@ -201,6 +201,7 @@ private slots:
         QCOMPARE(stock().first(), (QVariantList{1, 11.0}));
         // Deleted through DeleteBuyFactor with the window's flag off: still
         // undone as a return, stock back to 10.
+        call(*c, QStringLiteral("ClearBuytrashFactor"), {1, true});
         QCOMPARE(call(*c, QStringLiteral("DeleteBuyFactor"), {1, false}).toInt(), 1);
         QCOMPARE(stock().first(), (QVariantList{1, 10.0}));
     }
@@ -242,6 +243,8 @@ private slots:
                  QStringLiteral("اصلاح ف خ/م ش1"));
 
         m_f.rows(QStringLiteral("UPDATE StorageMojudi SET Num = 1 WHERE ItemID = 2"));
+        // Opened again (the correction's save forgot the opening), deleted.
+        call(*c, QStringLiteral("ClearBuytrashFactor"), {1, true});
         call(*c, QStringLiteral("DelBuyFactor"), {1, false});
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT TotalPrice, OtherPrices, NaghdPrice, CheckPrice, Takhfif, Nesieh, "

@@ -133,9 +133,12 @@ private slots:
         QCOMPARE(m_f.value(QStringLiteral("SELECT UserID FROM Account WHERE SanadNum = ?"), {sanad}).toInt(),
                  2);
         QCOMPARE(m_f.value(QStringLiteral("SELECT L6 FROM Init")).toInt(), sanad + 1);
-        // One row per stocked item of non-zero opening quantity; no voucher rows.
+        // One row per stocked item of non-zero opening quantity; the voucher
+        // values the goods (10 at 100).
         QCOMPARE(journal(sanad), (QList<QVariantList>{{1, kGoods, 1, 10.0, kOpening}}));
-        QCOMPARE(voucherRows(sanad).size(), 0);
+        const QString descr = QStringLiteral("موجودي انبار هنگام افتتاحيه");
+        QCOMPARE(voucherRows(sanad),
+                 (QList<QVariantList>{{1, 1501, 0, 1000, descr}, {2, 1701, 0, -1000, descr}}));
         QCOMPARE(stock(kGoods, 1), QVariant(10.0));
         QVERIFY(!stock(kService, 1).isValid());
     }
@@ -166,42 +169,45 @@ private slots:
         QCOMPARE(stock(kOther, 1), QVariant(0.0));
     }
 
-    // The opening window's pending rows go into the stock voucher in the
-    // same save, replacing its rows on a later save; two pending rows of one
-    // row number fail the save, which then leaves stock, rows and flag as
-    // they were.
-    void openingStockTakesPendingRows()
+    // The voucher values the items as stored, whatever rows the window
+    // collected: goods only, each product rounded on its own (halves to the
+    // even neighbour); a value of 0 leaves the voucher without rows. Saved
+    // again, the same voucher holds the new value.
+    void openingStockValuedFromItems_data()
     {
+        QTest::addColumn<QList<QVariantList>>("items"); // ItemID, Kind, Num, MidBuy
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("2.5 at 1001") << QList<QVariantList>{{1, 1, 2.5, 1001}, {3, 1, 0.0, 700}}
+                                     << qint64(2502);
+        QTest::newRow("3 at 1001") << QList<QVariantList>{{1, 1, 3.0, 1001}, {3, 1, 0.0, 50}} << qint64(3003);
+        QTest::newRow("halves rounded each")
+            << QList<QVariantList>{{1, 1, 0.5, 1}, {3, 1, 1.5, 1}, {4, 1, 2.5, 1}} << qint64(4);
+        QTest::newRow("thousandths") << QList<QVariantList>{{1, 1, 1.125, 4}, {3, 1, 0.0, 50}} << qint64(4);
+        QTest::newRow("a service is not valued")
+            << QList<QVariantList>{{1, 1, 0.0, 100}, {3, 1, 0.0, 50}, {2, 0, 5.0, 500}} << qint64(0);
+    }
+    void openingStockValuedFromItems()
+    {
+        QFETCH(QList<QVariantList>, items);
+        QFETCH(qint64, value);
         auto c = m_f.login(2);
-        const auto collect = [&](const QList<QVariantList> &rows) {
-            call(*c, QStringLiteral("InitNewSanad"), {});
-            for (const QVariantList &r : rows)
-                call(*c, QStringLiteral("AccDetailCatchAddRecord"),
-                     {r.at(0), -1, r.at(1), r.at(2), 0, QStringLiteral("موجودي انبار هنگام افتتاحيه")});
-        };
-        const QString descr = QStringLiteral("موجودي انبار هنگام افتتاحيه");
-        collect({{1, QStringLiteral("1000"), 1501}, {2, QStringLiteral("-1000"), 1701}});
+        // Rows a window collected before the save are not the voucher's.
+        call(*c, QStringLiteral("InitNewSanad"), {});
+        call(*c, QStringLiteral("AccDetailCatchAddRecord"),
+             {1, -1, QStringLiteral("777"), 1501, 0, QStringLiteral("موجودي انبار هنگام افتتاحيه")});
         const int sanad = call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")}).toInt();
-        QCOMPARE(voucherRows(sanad),
-                 (QList<QVariantList>{{1, 1501, 0, 1000, descr}, {2, 1701, 0, -1000, descr}}));
+        QCOMPARE(voucherRows(sanad).size(), 2); // the seeded 10 at 100
 
-        m_f.rows(QStringLiteral("UPDATE Storage SET Num = 12 WHERE ItemID = 1"));
-        collect({{1, QStringLiteral("1200"), 1501}, {2, QStringLiteral("-1200"), 1701}});
+        for (const QVariantList &i : items)
+            m_f.rows(QStringLiteral("INSERT OR REPLACE INTO Storage (ItemID, ItemName, Model, Unit1, Kind, "
+                                    "Num, MidBuy, SVisible) VALUES (?, ?, '', 'عدد', ?, ?, ?, 1)"),
+                     {i.at(0), QStringLiteral("كالا %1").arg(i.at(0).toInt()), i.at(1), i.at(2), i.at(3)});
         QCOMPARE(call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")}).toInt(), sanad);
-        QCOMPARE(voucherRows(sanad),
-                 (QList<QVariantList>{{1, 1501, 0, 1200, descr}, {2, 1701, 0, -1200, descr}}));
-        QCOMPARE(stock(kGoods, 1), QVariant(12.0));
-
-        m_f.rows(QStringLiteral("UPDATE Storage SET Num = 20 WHERE ItemID = 1"));
-        collect({{1, QStringLiteral("2000"), 1501}, {1, QStringLiteral("-2000"), 1701}});
-        QVERIFY(!serverDetail([&] {
-                     call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")});
-                 }).isEmpty());
-        QCOMPARE(voucherRows(sanad),
-                 (QList<QVariantList>{{1, 1501, 0, 1200, descr}, {2, 1701, 0, -1200, descr}}));
-        QCOMPARE(journal(sanad), (QList<QVariantList>{{1, kGoods, 1, 12.0, kOpening}}));
-        QCOMPARE(stock(kGoods, 1), QVariant(12.0));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT L6 FROM Init")).toInt(), sanad + 1);
+        const QString descr = QStringLiteral("موجودي انبار هنگام افتتاحيه");
+        const QList<QVariantList> expected =
+            value == 0 ? QList<QVariantList>{}
+                       : QList<QVariantList>{{1, 1501, 0, value, descr}, {2, 1701, 0, -value, descr}};
+        QCOMPARE(voucherRows(sanad), expected);
         QCOMPARE(count(QStringLiteral("Account")), 1);
     }
 

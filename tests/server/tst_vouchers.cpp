@@ -487,17 +487,76 @@ private slots:
         QCOMPARE(voucherRows(2), (QList<QVariantList>{{3, 1401, 0, 5, QStringLiteral("ردیف 3")}}));
     }
 
+    // An opening step's save rewrites its whole voucher, so it carries the
+    // step as its window read it: another window's save of the step in
+    // between (or, for the parties' step, a party's opening balance stored
+    // since) refuses it, and the voucher keeps the other window's balances.
+    void openingStepSavedSinceRead_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("between");
+        QTest::newRow("cash and bank, saved by another window") << "L2"
+                                                                << "saved";
+        QTest::newRow("parties, saved by another window") << "L4"
+                                                          << "saved";
+        QTest::newRow("parties, a balance stored by another window") << "L4"
+                                                                     << "balance";
+        QTest::newRow("parties, nothing in between") << "L4" << QString();
+    }
+    void openingStepSavedSinceRead()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, between);
+        auto a = m_f.login(2);
+        auto b = m_f.login(3);
+        const auto save = [&](WireClient &c, const QString &read, const QString &cost) {
+            call(c, QStringLiteral("InitNewSanad"));
+            call(c, QStringLiteral("AccDetailCatchAddRecord"), {1, -1, cost, 1101, 0, QStringLiteral("a")});
+            call(c, QStringLiteral("AccDetailCatchAddRecord"),
+                 {2, -1, QStringLiteral("-") + cost, 1701, 0, QStringLiteral("b")});
+            return call(c, QStringLiteral("SaveSanadFor"), {step, read}).toInt();
+        };
+        const QString readA = call(*a, QStringLiteral("OpeningAsRead"), {step}).toString();
+        if (between == u"saved")
+            save(*b, call(*b, QStringLiteral("OpeningAsRead"), {step}).toString(), QStringLiteral("500"));
+        else if (between == u"balance")
+            m_f.rows(QStringLiteral("UPDATE Customers SET Mojudi = 700 WHERE CID = 1"));
+        const QList<QVariantList> afterB =
+            m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY RowNum"));
+        const QString flag = QStringLiteral("SELECT %1 FROM Init").arg(step);
+        const int flagAfterB = m_f.value(flag).toInt();
+
+        const QString got = serverLogged([&] { save(*a, readA, QStringLiteral("900")); });
+        if (between.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE(voucherRows(m_f.value(flag).toInt() - 1).first().at(3).toInt(), 900);
+            return;
+        }
+        QVERIFY2(got.contains(QStringLiteral("was saved by another window")), qPrintable(got));
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM AccDetail ORDER BY RowNum")), afterB);
+        QCOMPARE(m_f.value(flag).toInt(), flagAfterB);
+        QVERIFY(voucherLockFree());
+    }
+
     void openingVouchers()
     {
         auto c = m_f.login(2);
         QCOMPARE(saveCatch(*c, {{1, 1001, 0, "10", "a"}, {2, 1701, 0, "-10", "b"}}).toInt(), 1);
 
+        // The step as its window reads it when it opens (none for a column
+        // that is not a step's), carried with the save.
+        const auto asRead = [&](const QString &field) {
+            QString read;
+            serverDetail([&] { read = call(*c, QStringLiteral("OpeningAsRead"), {field}).toString(); });
+            return read;
+        };
         const auto saveFor = [&](const QString &field, const QList<Row> &rows) {
+            const QString read = asRead(field);
             call(*c, QStringLiteral("InitNewSanad"));
             for (const Row &r : rows)
                 call(*c, QStringLiteral("AccDetailCatchAddRecord"),
                      {r.rowNum, -1, r.cost, r.moien, r.tafzili, r.descr});
-            return call(*c, QStringLiteral("SaveSanadFor"), {field});
+            return call(*c, QStringLiteral("SaveSanadFor"), {field, read});
         };
         const QString init = QStringLiteral("SELECT L2, L4, L6 FROM Init");
 
@@ -529,7 +588,9 @@ private slots:
 
         // Without open pending rows: no number, nothing written, lock free.
         call(*c, QStringLiteral("CloseDataSets"));
-        QVERIFY(!call(*c, QStringLiteral("SaveSanadFor"), {QStringLiteral("L6")}).isValid());
+        QVERIFY(
+            !call(*c, QStringLiteral("SaveSanadFor"), {QStringLiteral("L6"), asRead(QStringLiteral("L6"))})
+                 .isValid());
         QVERIFY(voucherLockFree());
         QCOMPARE(count(QStringLiteral("Account")), 4);
     }

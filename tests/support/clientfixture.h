@@ -34,7 +34,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,6 +60,28 @@ template <typename T> T *child(QWidget *w, const char *name)
 template <typename T> T *child(QWidget &w, const char *name)
 {
     return child<T>(&w, name);
+}
+
+// The input of a window that a label captioned `caption` names (its buddy);
+// a missing one ends the test with the caption.
+template <typename T = QLineEdit> T *byCaption(QWidget *w, const QString &caption)
+{
+    for (QLabel *l : w->findChildren<QLabel *>()) {
+        if (l->text() == caption) {
+            if (auto *input = qobject_cast<T *>(l->buddy()))
+                return input;
+        }
+    }
+    qFatal("no input captioned %s in %s", qPrintable(caption), qPrintable(w->objectName()));
+}
+// The push button of a window whose text is `text`.
+inline QPushButton *buttonOf(QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    qFatal("no button %s in %s", qPrintable(text), qPrintable(w->objectName()));
 }
 
 // Puts `text` into the line edit `edit` of a window.
@@ -316,6 +340,24 @@ public:
         korvalis::State.CurrentUserID = id;
         return id;
     }
+
+#ifdef OSTRAVEL_BIN
+    // Another operator beside the windows' own: `nick` logged in on `other`,
+    // a connection of its own to the server (not through the proxy). The
+    // user id the server answers; 0, with the test failed, when the
+    // connection cannot be made.
+    int loginOther(korvalis::WireClient &other, const QString &nick, const QString &password)
+    {
+        QString error;
+        if (!other.connectToServer(QStringLiteral("127.0.0.1"), m_server.port(),
+                                   korvalis::loadServerKey(korvalis::serverKeyPath()), &error)) {
+            QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+            return 0;
+        }
+        QVariantList login{nick, password};
+        return other.call(QStringLiteral("Login"), login).toInt();
+    }
+#endif
 
     // A picture of a window as "<name>.png" in the build tree's screenshot
     // folder (tests/client/screens), for a person to look at.

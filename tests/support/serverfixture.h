@@ -7,6 +7,7 @@
 
 #include "common/core/home.h"
 #include "common/core/password.h"
+#include "platform/core/asread.h"
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/namedsemaphore.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <span>
 
 namespace korvalis::test {
 
@@ -214,6 +216,27 @@ inline qsizetype showVoucher(WireClient &c, int sanad)
     r.insert(QLatin1String("prov"), QLatin1String("AccountDetailQueryDSP1"));
     r.insert(QLatin1String("params"), QCborArray{param});
     return c.request(r).value(QLatin1String("rows")).toArray().size();
+}
+
+// A record as a caller reads it from the period and carries back with a
+// delete or a whole replace (platform/core/asread.h): `fields` of the rows
+// of `table` that `where` selects, in `order`, each value as its text (a
+// NULL as ""), joined by joinAsRead; "" when no row is selected.
+inline QString asReadOf(VoucherFixture &f, const char *table, std::span<const char *const> fields,
+                        const QString &where, const QVariantList &binds, const QString &order = QString())
+{
+    QStringList columns;
+    for (const char *c : fields)
+        columns << QStringLiteral("\"%1\"").arg(QLatin1String(c));
+    QString sql = QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3")
+                      .arg(columns.join(QStringLiteral(", ")), QLatin1String(table), where);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order;
+    QStringList values;
+    for (const QVariantList &row : f.rows(sql, binds))
+        for (const QVariant &v : row)
+            values << (v.isNull() ? QString() : v.toString());
+    return joinAsRead(values);
 }
 
 // Collects the pending rows of one voucher and saves them; the number.

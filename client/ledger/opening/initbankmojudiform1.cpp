@@ -38,6 +38,7 @@ TInitBankMojudiForm1::~TInitBankMojudiForm1() = default;
 void TInitBankMojudiForm1::showEvent(QShowEvent *event)
 {
     ClientDataSet *list = DM1->Hesabha1;
+    readStep(QStringLiteral("L2"));
     list->Close();
     list->ParamByName(QStringLiteral("X")).setValue(QStringLiteral("%"));
     list->Open();
@@ -67,7 +68,7 @@ bool TInitBankMojudiForm1::post()
                          m_list->FieldByName(kMojudi).AsInt64()});
     return saveGuarded([&] {
         sendPendingRows(openingVoucherRows(balances, bankRowDescr(), bankTotalDescr()));
-        DM1->call(u"SaveSanadFor", {{u"FieldName", QStringLiteral("L2")}});
+        saveStep();
     });
 }
 

@@ -44,6 +44,7 @@ bool TInitCustomerMojudiForm1::isMiscellaneous(const QString &name)
 
 void TInitCustomerMojudiForm1::showEvent(QShowEvent *event)
 {
+    readStep(QStringLiteral("L4"));
     m_list->Close();
     m_list->Open();
     settle();
@@ -92,7 +93,7 @@ bool TInitCustomerMojudiForm1::post()
             balances.append({m_list->FieldByName(QStringLiteral("MoienNo")).AsInteger(), tafzili, balance});
         }
         sendPendingRows(openingVoucherRows(balances, partyRowDescr(), partyTotalDescr()));
-        DM1->call(u"SaveSanadFor", {{u"FieldName", QStringLiteral("L4")}});
+        saveStep();
         // The voucher stands; the balances are the parties' own from here.
         if (m_list->ApplyUpdates(-1) > 0)
             throw ServerError(QStringLiteral("server"), m_list->UpdateErrors().first().failure);

@@ -87,10 +87,6 @@ bool TInitStorageMojudiForm1::storeBoxes()
 
 bool TInitStorageMojudiForm1::post()
 {
-    QList<StockOpening> items;
-    for (m_list->First(); !m_list->Eof(); m_list->Next())
-        items.append({m_list->FieldByName(kNum).AsFloat(), m_list->FieldByName(kMidBuy).AsInt64()});
-    const qint64 value = openingStockValue(items);
     // A refused item posts nothing.
     if (!saveGuarded([this] { applyItems(m_list); }))
         return false;
@@ -98,9 +94,8 @@ bool TInitStorageMojudiForm1::post()
         MB->WaitMessage(QStringLiteral("لطفا چند لحظه صبر كنيد"));
     const bool saved = saveGuarded(
         [&] {
-            // The rows first: SaveItemSanad writes them with the stock and
-            // the flag in one transaction.
-            sendPendingRows(stockVoucherRows(value));
+            // The server values the stock from the items as stored, and
+            // writes the stock, the voucher and the flag in one transaction.
             DM1->call(u"SaveItemSanad", {{u"S", QStringLiteral("L6")}});
             if (MB)
                 MB->close();

@@ -15,10 +15,11 @@ class GridBinding;
 // "موجودي انبار": the opening quantity (Num, Edit1) and cost price (MidBuy,
 // Edit2) of every goods item (DM1.StorageT, Kind 1), applied to the server at
 // each "ثبت". "تاييد" applies what is left, then posts the opening stock in
-// one save: the rows 1501 +value and 1701 -value (value the sum of
-// Round(Num x MidBuy), halves to even) are collected first and
-// SaveItemSanad ("L6") writes the stock of storage 1, those rows and the
-// flag together, so a failure leaves all three as they were.
+// one save: SaveItemSanad ("L6") writes the stock of storage 1, the voucher
+// 1501 +value and 1701 -value (value the sum of Round(Num x MidBuy) over the
+// items as stored, halves to even) and the flag together, so a failure
+// leaves all three as they were, and another window's items are never left
+// out of the value.
 class TInitStorageMojudiForm1 : public TOpeningBalanceForm
 {
     Q_OBJECT

@@ -25,6 +25,23 @@ void TOpeningBalanceForm::sendPendingRows(const QList<OpeningRow> &rows)
     }
 }
 
+void TOpeningBalanceForm::readStep(const QString &column)
+{
+    m_stepColumn = column;
+    m_stepAsRead.clear();
+    try {
+        m_stepAsRead = DM1->call(u"OpeningAsRead", {{u"FieldName", column}}).toString();
+    } catch (const std::exception &e) {
+        // Unread, the step's save is refused, and says to open the window again.
+        AddException(QString::fromUtf8(e.what()));
+    }
+}
+
+void TOpeningBalanceForm::saveStep() const
+{
+    DM1->call(u"SaveSanadFor", {{u"FieldName", m_stepColumn}, {u"AsRead", m_stepAsRead}});
+}
+
 void TOpeningBalanceForm::wire(ClientDataSet *list, QTableView *grid, QLineEdit *name,
                                QList<QLineEdit *> entries, QList<QPushButton *> buttons)
 {

@@ -30,6 +30,13 @@ public:
     // Sends an opening voucher's rows to the server as pending rows:
     // InitNewSanad, then AccDetailCatchAddRecord for each (voucher -1).
     static void sendPendingRows(const QList<OpeningRow> &rows);
+    // Reads the opening step of Init column `column` as it stands
+    // (OpeningAsRead), before the window reads its list: saveStep carries it
+    // back, and the server refuses the save when another window saved the
+    // step in between.
+    void readStep(const QString &column);
+    // SaveSanadFor of the step read last, with what was read.
+    void saveStep() const;
     // Closes the server object's datasets, dropping its pending rows (a
     // failure is only logged).
     static void CloseDataSets();
@@ -81,6 +88,8 @@ protected:
 private:
     void search(const QString &text);
 
+    QString m_stepColumn;
+    QString m_stepAsRead;
     QLineEdit *m_search = nullptr;
     QString m_searchField;
     int m_lastKey = 0;

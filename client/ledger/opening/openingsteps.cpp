@@ -1,7 +1,5 @@
 #include "client/ledger/opening/openingsteps.h"
 
-#include "common/core/numbers.h"
-
 namespace korvalis {
 
 const QList<OpeningStep> &openingSteps()
@@ -73,25 +71,6 @@ const QString &partyTotalDescr()
 {
     static const QString s = QStringLiteral("موجودي طرف حسابها هنگام افتتاحيه");
     return s;
-}
-
-const QString &stockDescr()
-{
-    static const QString s = QStringLiteral("موجودي انبار هنگام افتتاحيه");
-    return s;
-}
-
-qint64 openingStockValue(const QList<StockOpening> &items)
-{
-    qint64 value = 0;
-    for (const StockOpening &i : items)
-        value += roundAmount(i.Num * double(i.MidBuy));
-    return value;
-}
-
-QList<OpeningRow> stockVoucherRows(qint64 value)
-{
-    return {{1, value, kStockMoien, 0, stockDescr()}, {2, -value, kOpeningBalanceMoien, 0, stockDescr()}};
 }
 
 } // namespace korvalis

@@ -47,7 +47,6 @@ QString startCaption(const QHash<QString, int> &flags);
 
 // The ledger accounts of the opening vouchers.
 constexpr int kOpeningBalanceMoien = 1701; // takes the other side of every opening voucher
-constexpr int kStockMoien = 1501;
 
 // One balance entered in an opening window: a ledger account (with its
 // detail account) and the amount, debit positive.
@@ -83,22 +82,5 @@ const QString &bankRowDescr();    // "موجودي هنگام افتتاحيه"
 const QString &bankTotalDescr();  // "موجودي نقد و بانك هنگام افتتاحيه"
 const QString &partyRowDescr();   // "هنگام افتتاحيه"
 const QString &partyTotalDescr(); // "موجودي طرف حسابها هنگام افتتاحيه"
-const QString &stockDescr();      // "موجودي انبار هنگام افتتاحيه"
-
-// One item's opening quantity and cost price.
-struct StockOpening
-{
-    double Num = 0;
-    qint64 MidBuy = 0;
-};
-
-// The value of the opening stock: the sum of Round(Num x MidBuy), each
-// product rounded to a whole unit, a half to the even neighbour.
-// Example: 2.5 at 1001 -> 2502.
-qint64 openingStockValue(const QList<StockOpening> &items);
-
-// The two rows of the opening stock voucher: the value on 1501 and, negated,
-// on 1701, both "موجودي انبار هنگام افتتاحيه".
-QList<OpeningRow> stockVoucherRows(qint64 value);
 
 } // namespace korvalis

@@ -210,8 +210,12 @@ void TSetBarCode2::deleteBarcode()
     if (!DeleteAction->isEnabled())
         return;
     const QString barcode = rowValue("BarCode");
-    if (saveGuarded([&] { DM1->call(u"DelBarCode", {{u"BarCode", barcode}}); }))
-        showBarcodes(m_shownItem);
+    // The item the list shows it with: the server deletes it only from that
+    // item, and refuses when another operator moved or deleted it since.
+    const int itemId = rowValue("ItemID1").toInt();
+    // Deleted or refused, the list is read again.
+    saveGuarded([&] { DM1->call(u"DelBarCode", {{u"BarCode", barcode}, {u"ItemID", itemId}}); });
+    showBarcodes(m_shownItem);
 }
 
 void TSetBarCode2::SpeedButton1Click()

@@ -25,7 +25,6 @@
 #include "common/core/errorlog.h"
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
-#include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
@@ -174,15 +173,7 @@ class TstChequeWindows : public QObject
     }
 
     // Operator 8 logged in on a connection of its own, beside the window's.
-    void loginOther(WireClient &other)
-    {
-        QString error;
-        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
-                                       &error),
-                 qPrintable(error));
-        QVariantList login{u"OP8"_s, u"PW"_s};
-        QCOMPARE(other.call(u"Login"_s, login).toInt(), 8);
-    }
+    void loginOther(WireClient &other) { QCOMPARE(m_client.loginOther(other, u"OP8"_s, u"PW"_s), 8); }
 
 private slots:
     void initTestCase()

@@ -290,6 +290,76 @@ private slots:
         QCOMPARE(flag("L4"), v + 1);
     }
 
+    // Two windows of the parties' step at once: while this one is open,
+    // another operator (the clerk, on a connection of its own) saves the
+    // step with a credit of 500,000 for a second party. This window's
+    // 1,000,000 for the first party is then refused in Persian: the voucher
+    // keeps the other operator's balance, and the first party's stays 0, as
+    // in the books. Opened again, the window saves both.
+    void partiesOfTwoWindows()
+    {
+        sql(u"UPDATE Init SET L4=0"_s);
+        sql(u"UPDATE Customers SET Mojudi=0 WHERE CID=?"_s, {m_party});
+        const int other = m_client.newParty(u"سينا"_s, u"106"_s);
+        const int otherMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=?"_s, {other}).toInt();
+
+        WireClient clerk;
+        QCOMPARE(m_client.loginOther(clerk, u"CLERK"_s, u"PW"_s), 2);
+
+        const auto typeDebit = [&](TInitCustomerMojudiForm1 &form, int cid, const QString &debit) {
+            QVERIFY(DM1->Customers->Locate(u"CID"_s, cid));
+            typeOver(byCaption(&form, u"بدهكار:"_s), debit);
+            QTest::mouseClick(buttonOf(&form, u"ثبت"_s), Qt::LeftButton);
+        };
+        {
+            TInitCustomerMojudiForm1 form;
+            showAndWait(form);
+            // The clerk's window reads the step and saves it meanwhile.
+            QVariantList step{u"L4"_s};
+            const QString read = clerk.call(u"OpeningAsRead"_s, step).toString();
+            QVariantList none;
+            clerk.call(u"InitNewSanad"_s, none);
+            for (QVariantList row :
+                 {QVariantList{1, -1, u"-500000"_s, otherMoien, 0, u"هنگام افتتاحيه"_s},
+                  QVariantList{2, -1, u"500000"_s, 1701, 0, u"موجودي طرف حسابها هنگام افتتاحيه"_s}})
+                clerk.call(u"AccDetailCatchAddRecord"_s, row);
+            QVariantList save{u"L4"_s, read};
+            const int v = clerk.call(u"SaveSanadFor"_s, save).toInt();
+            sql(u"UPDATE Customers SET Mojudi=-500000 WHERE CID=?"_s, {other});
+
+            typeDebit(form, m_party, u"1000000"_s);
+            const QStringList shown = answered(
+                {u"Yes"_s, u"OK"_s}, [&] { QTest::mouseClick(buttonOf(&form, u"تاييد"_s), Qt::LeftButton); });
+            QCOMPARE(shown,
+                     (QStringList{kSaveQuestion,
+                                  u"«مانده حساب طرف حسابها» پس از باز شدن اين پنجره توسط كاربر ديگري ثبت "
+                                  "شده است؛ پنجره را ببنديد و دوباره باز كنيد، امکان ثبت وجود ندارد."_s}));
+            QCOMPARE(flag("L4"), v + 1);
+            QCOMPARE(voucherRows(v), (QStringList{u"%1 -500000 هنگام افتتاحيه"_s.arg(otherMoien),
+                                                  u"1701 500000 موجودي طرف حسابها هنگام افتتاحيه"_s}));
+            QCOMPARE(value(u"SELECT Mojudi FROM Customers WHERE CID=?"_s, {m_party}).toInt(), 0);
+            form.reject();
+        }
+        // Opened again after the clerk's save, it shows the clerk's balance
+        // and posts both.
+        TInitCustomerMojudiForm1 form;
+        showAndWait(form);
+        typeDebit(form, m_party, u"1000000"_s);
+        QCOMPARE(
+            answered({u"Yes"_s}, [&] { QTest::mouseClick(buttonOf(&form, u"تاييد"_s), Qt::LeftButton); }),
+            QStringList{kSaveQuestion});
+        const int v = flag("L4") - 1;
+        QStringList rows = voucherRows(v);
+        QCOMPARE(rows.takeLast(), u"1701 -500000 موجودي طرف حسابها هنگام افتتاحيه"_s);
+        rows.sort();
+        QStringList parties{u"%1 1000000 هنگام افتتاحيه"_s.arg(m_partyMoien),
+                            u"%1 -500000 هنگام افتتاحيه"_s.arg(otherMoien)};
+        parties.sort();
+        QCOMPARE(rows, parties);
+        QCOMPARE(value(u"SELECT Mojudi FROM Customers WHERE CID=?"_s, {m_party}).toLongLong(), 1000000);
+        sql(u"UPDATE Customers SET Mojudi=0 WHERE CID IN (?, ?)"_s, {m_party, other});
+    }
+
     // The opening stock in storage 1 whatever the active storage; 2.5 at
     // 1001 is worth 2502. A rerun keeps the voucher; a failure while the
     // rows are written, or a refused item, leaves everything as it was.

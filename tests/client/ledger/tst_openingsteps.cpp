@@ -1,6 +1,6 @@
 // The opening checklist's rules without widgets or server: which step
-// "شروع" / "ادامه" runs next, the start button's caption, the rows of the
-// opening vouchers and the value of the opening stock.
+// "شروع" / "ادامه" runs next, the start button's caption and the rows of the
+// opening vouchers (the stock voucher is valued by the server).
 
 #include "client/ledger/opening/openingsteps.h"
 
@@ -8,8 +8,6 @@
 
 using namespace korvalis;
 using namespace Qt::StringLiterals;
-
-Q_DECLARE_METATYPE(QList<korvalis::StockOpening>)
 
 namespace {
 
@@ -89,28 +87,6 @@ private slots:
         QCOMPARE(rows, expected);
         QCOMPARE(openingVoucherRows({}, partyRowDescr(), partyTotalDescr()),
                  (QList<OpeningRow>{{1, 0, 1701, 0, u"موجودي طرف حسابها هنگام افتتاحيه"_s}}));
-        QCOMPARE(stockVoucherRows(2502),
-                 (QList<OpeningRow>{{1, 2502, 1501, 0, u"موجودي انبار هنگام افتتاحيه"_s},
-                                    {2, -2502, 1701, 0, u"موجودي انبار هنگام افتتاحيه"_s}}));
-    }
-
-    // Each product rounded on its own, halves to the even neighbour.
-    void stockValue_data()
-    {
-        QTest::addColumn<QList<StockOpening>>("items");
-        QTest::addColumn<qint64>("value");
-        QTest::newRow("2.5 at 1001") << QList<StockOpening>{{2.5, 1001}, {0, 700}} << qint64(2502);
-        QTest::newRow("3 at 1001") << QList<StockOpening>{{3, 1001}} << qint64(3003);
-        QTest::newRow("halves rounded each")
-            << QList<StockOpening>{{0.5, 1}, {1.5, 1}, {2.5, 1}} << qint64(4);
-        QTest::newRow("thousandths") << QList<StockOpening>{{1.125, 4}} << qint64(4);
-        QTest::newRow("none") << QList<StockOpening>{} << qint64(0);
-    }
-    void stockValue()
-    {
-        QFETCH(QList<StockOpening>, items);
-        QFETCH(qint64, value);
-        QCOMPARE(openingStockValue(items), value);
     }
 };
 

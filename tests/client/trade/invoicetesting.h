@@ -7,7 +7,6 @@
 
 #include "client/shell/clientstate.h"
 #include "common/core/password.h"
-#include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -58,6 +57,27 @@ inline QStringList answered(const QStringList &answers, const std::function<void
     return shown;
 }
 
+// Operator `id` ("OP<id>", password "PW<id>", access level 1, storage 1,
+// cash box `cashBox`/`cashDetail`) in the period, unless it is there; false
+// when the row cannot be written.
+inline bool addOperator(ClientFixture &client, int id, int cashBox, int cashDetail = 2)
+{
+    const QString nick = QStringLiteral("OP%1").arg(id);
+    return client.sql(
+        QStringLiteral("INSERT OR IGNORE INTO Operators (UserID, NicName, Password, AccessLevel, "
+                       "LastStorage, LastHesab, LastTafzili) VALUES (?, ?, ?, 1, 1, ?, ?)"),
+        {id, nick, korvalis::GetPassword1(nick, QStringLiteral("PW%1").arg(id)), cashBox, cashDetail});
+}
+
+// Operator `id` (addOperator) logged in on `other`, a connection of its own
+// beside the windows'.
+inline void loginOperator(ClientFixture &client, korvalis::WireClient &other, int id, int cashBox,
+                          int cashDetail = 2)
+{
+    QVERIFY(addOperator(client, id, cashBox, cashDetail));
+    QCOMPARE(client.loginOther(other, QStringLiteral("OP%1").arg(id), QStringLiteral("PW%1").arg(id)), id);
+}
+
 // The period of 1403 with `data` written into it and operator `id` ("OP<id>",
 // password "PW<id>", access level 1, storage 1, cash box `cashBox`/2); the
 // server program started recorded, the operator logged in with its cash box
@@ -69,10 +89,7 @@ inline bool preparePeriod1403(ClientFixture &client, int id, int cashBox, const 
         return false;
     const QString nick = QStringLiteral("OP%1").arg(id);
     const QString password = QStringLiteral("PW%1").arg(id);
-    if (!client.sql(
-            QStringLiteral("INSERT INTO Operators (UserID, NicName, Password, AccessLevel, LastStorage, "
-                           "LastHesab, LastTafzili) VALUES (?, ?, ?, 1, 1, ?, 2)"),
-            {id, nick, korvalis::GetPassword1(nick, password), cashBox})) {
+    if (!addOperator(client, id, cashBox)) {
         *error = QStringLiteral("operator %1 not added").arg(id);
         return false;
     }
@@ -114,12 +131,7 @@ inline void loginRestricted(ClientFixture &client, korvalis::WireClient &other, 
         client.sql(QStringLiteral("INSERT OR REPLACE INTO Operators (UserID, NicName, Password, AccessLevel, "
                                   "LastStorage, LastHesab, LastTafzili) VALUES (?, ?, ?, 2, 1, 1006, 2)"),
                    {id, nick, korvalis::GetPassword1(nick, password)}));
-    QString error;
-    QVERIFY2(other.connectToServer(QStringLiteral("127.0.0.1"), client.serverPort(),
-                                   korvalis::loadServerKey(korvalis::serverKeyPath()), &error),
-             qPrintable(error));
-    QVariantList login{nick, password};
-    QCOMPARE(other.call(QStringLiteral("Login"), login).toInt(), id);
+    QCOMPARE(client.loginOther(other, nick, password), id);
 }
 
 } // namespace testing

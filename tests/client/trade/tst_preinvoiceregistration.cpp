@@ -14,7 +14,6 @@
 #include "common/core/password.h"
 #include "common/ui/catalogue.h"
 #include "platform/core/dataset/clientdataset.h"
-#include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "platform/ui/reportpage.h"
 #include "tests/client/trade/preinvoicefixture.h"
@@ -485,6 +484,42 @@ private slots:
         QCOMPARE(m_f.rows(u"SELECT Pre1, CheckPrice FROM SelFactor WHERE FactNum = ?"_s, {n}),
                  (QList<QVariantList>{{0, 1000}}));
         QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM CheckIn WHERE SanadNum = ?"_s, {sanad}).toInt(), 1);
+    }
+
+    // Another operator deletes the pre-invoice from the sales window while
+    // it is open here: the registration ("تاييد" by real events) is refused
+    // in Persian, and the books keep the deletion: no sale, no voucher rows,
+    // the stock as it was.
+    void registeredAfterAnotherDeletedIt()
+    {
+        WireClient other;
+        loginOperator(m_f.m_client, other, 8, 1006);
+
+        const QString stock = u"SELECT Num FROM StorageMojudi WHERE ItemID = 230"_s;
+        const double before = m_f.value(stock).toDouble();
+        const int n = workedPreInvoice();
+        const int sanad = m_f.value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = ?"_s, {n}).toInt();
+        openWindow();
+        QLineEdit *number = byCaption(m_form.get(), u"شماره فاكتور:"_s);
+        typeOver(number, QString::number(n));
+        QTest::keyClick(number, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(DM1->SelDetail->RecordCount(), 2, 20000);
+
+        QVariantList open{n, true};
+        other.call(u"ClearSeltrashFactor"_s, open);
+        QVariantList remove{n, sanad};
+        other.call(u"DeleteFactor"_s, remove);
+
+        const QStringList shown = answered(
+            {u"Yes"_s, u"OK"_s}, [&] { QTest::mouseClick(w<QPushButton>("BitBtn3"), Qt::LeftButton); });
+        QCOMPARE(shown, (QStringList{u"آيا اطلاعات ثبت شود؟"_s,
+                                     u"فاكتور %1 پس از باز شدن، توسط كاربر ديگري حذف شده است؛ تغييرات آن ثبت "
+                                     "نشد."_s.arg(n)}));
+        QCOMPARE(m_f.rows(u"SELECT Pre1, TotalPrice, NaghdPrice FROM SelFactor WHERE FactNum = ?"_s, {n}),
+                 (QList<QVariantList>{{1, 0, 0}}));
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = ?"_s, {sanad}).toInt(), 0);
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM SelDet WHERE FactNum = ?"_s, {n}).toInt(), 0);
+        QCOMPARE(m_f.value(stock).toDouble(), before);
     }
 };
 

@@ -548,6 +548,68 @@ private slots:
         QVERIFY(callsOf(u"NewBuyDetTrash"_s).isEmpty());
         QCOMPARE(count(u"SELECT COUNT(*) FROM BuyFactor WHERE BFactNum = '5120'"_s), 1);
     }
+
+    // "حذف" of a purchase by real events while another operator, on a
+    // connection of its own, sends 2 of its 5 units back to the supplier
+    // between the question and "بلي": the deletion is refused in Persian,
+    // naming the return, and the stock keeps the 3 units left (deleted over
+    // the return it would end 2 short).
+    void deletionWhileGoodsGoBack()
+    {
+        WireClient other;
+        loginOperator(m_client, other, 8, 1004, 3);
+
+        const QString stock = u"SELECT Num FROM StorageMojudi WHERE ItemID = 310 AND StorageNo = 1"_s;
+        const double before = m_client.value(stock).toDouble();
+        TDM1 &dm = m_client.dm();
+        QVariantList open{-1, false};
+        dm.call(u"ClearBuytrashFactor"_s, open);
+        QVariantList row{-1, 310, 1, 1, 5.0, u"1000"_s, QString()};
+        dm.call(u"NewBuyDetTrash"_s, row);
+        QVariantList purchase{44,     kSupplier, 14030720, u"-1"_s, u"5000"_s, u"0"_s, u"0"_s,
+                              u"0"_s, u"5000"_s, u"0"_s,   false,   u"F-9"_s,  0,      QString()};
+        const int n = dm.call(u"NewBuyFactor"_s, purchase).toInt();
+        const int sanad = m_client.value(u"SELECT SanadNum FROM BuyFactor WHERE FactNum = ?"_s, {n}).toInt();
+        QCOMPARE(m_client.value(stock).toDouble(), before + 5);
+
+        openWindow();
+        QStringList shown;
+        onDialog([&](TMB *number) {
+            typeKeys(edit(number), QString::number(n));
+            onDialog(
+                [&](TMB *question) {
+                    shown << label(question);
+                    for (const auto &[op, args] :
+                         {std::pair{"SetBuyRejTables", QVariantList{n, sanad}},
+                          std::pair{"RejectBuyDet", QVariantList{n, 1, 2.0}},
+                          std::pair{"NewBuyRejFactor",
+                                    QVariantList{44, n, 14030720, u"2000"_s, u"0"_s, u"0"_s, u"2000"_s,
+                                                 u"0"_s, u"0"_s, u"F-9"_s}}}) {
+                        QVariantList a = args;
+                        other.call(QString::fromLatin1(op), a);
+                    }
+                    answer({u"OK"_s}, &shown, question, true);
+                    QTest::mouseClick(button(question, "Yes"), Qt::LeftButton);
+                },
+                number);
+            QTest::mouseClick(button(number, "OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(buttonOf(m_form.get(), u"حذف"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        const int returned = m_client.value(u"SELECT SanadNum FROM BuyRej WHERE FactNum = ?"_s, {n}).toInt();
+        QCOMPARE(shown,
+                 (QStringList{u"آيا فاكتور شماره %1 و كليه اسناد وابسته حذف شوند؟"_s.arg(n),
+                              u"فاكتور %1 داراي سند مرجوعي (سند شماره %2) مي باشد و حذف نمي شود، امکان ثبت "
+                              "وجود ندارد."_s.arg(n)
+                                  .arg(returned)}));
+        QCOMPARE(m_client.value(stock).toDouble(), before + 3);
+        QCOMPARE(rows(u"SELECT TotalPrice FROM BuyFactor WHERE FactNum = ?"_s, {n}),
+                 (QList<QVariantList>{{5000}}));
+        QCOMPARE(count(u"SELECT COUNT(*) FROM BuyDet WHERE FactNum = %1"_s.arg(n)), 1);
+        QVERIFY(count(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = %1"_s.arg(sanad)) > 0);
+        QVERIFY(form().CurFactNum < 0);
+    }
 };
 
 QTEST_MAIN(TstPurchaseWindow)

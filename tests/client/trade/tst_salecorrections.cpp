@@ -83,6 +83,54 @@ class TstSaleCorrections : public QObject
         return shown;
     }
 
+    // ---- another operator between the opening and "بلي" ----------------------------
+
+    // A new sale of 3 of item 205 at 8,500 in cash, or a pre-invoice of 4
+    // at 15,000, through the calls the windows make; its number.
+    int newInvoice(bool preInvoice)
+    {
+        TDM1 &dm = f.m_client.dm();
+        if (preInvoice) {
+            QVariantList open{-1};
+            const int next = dm.call(u"ClearSelFactor"_s, open).toInt();
+            QVariantList row{-1, 205, 1, 1, 4.0, u"15000"_s, u"4200"_s, QString()};
+            dm.call(u"NewSelDet"_s, row);
+            QVariantList header{next, 31, kParty, 14030903, u"60000"_s, u"0"_s};
+            return dm.call(u"NewPreSelFactor"_s, header).toInt();
+        }
+        QVariantList open{-1, false};
+        dm.call(u"ClearSeltrashFactor"_s, open);
+        QVariantList row{-1, 205, 1, 1, 3.0, u"8500"_s, u"4200"_s, QString()};
+        dm.call(u"NewSelDetTrash"_s, row);
+        QVariantList sale{-1,     31,     kParty, 14030903, u"25500"_s, u"0"_s, u"25500"_s, u"0"_s,
+                          u"0"_s, u"0"_s, 0,      u"0"_s,   false,      0,      QString(),  0};
+        return dm.call(u"NewSelFactor"_s, sale).toInt();
+    }
+    // What operator 8 does to invoice n between its opening and "بلي".
+    static void change(WireClient &other, const QString &what, int n, int sanad)
+    {
+        const auto run = [&](const char *op, QVariantList args) {
+            other.call(QString::fromLatin1(op), args);
+        };
+        if (what == u"returned") {
+            // 2 of the 3 units back, on credit.
+            run("SetSelRejTables", {n, sanad});
+            run("RejectSelDet", {n, 1, 2.0});
+            run("NewSelRejFactor", {31, kParty, QString::number(n), 14030903, u"17000"_s, u"0"_s, u"0"_s,
+                                    u"17000"_s, u"0"_s, u"0"_s, u"0"_s});
+        } else if (what == u"corrected") {
+            // 3 units made 4.
+            run("ClearSeltrashFactor", {n, true});
+            run("DelSelTrashRow", {n, 1});
+            run("NewSelDetTrash", {n, 205, 1, 1, 4.0, u"8500"_s, u"4200"_s, QString()});
+            run("UpdateSelFactor1", {n, 31, kParty, 14030903, u"34000"_s, u"0"_s, u"34000"_s, u"0"_s, u"0"_s,
+                                     u"0"_s, 0, u"0"_s, 0, QString()});
+        } else if (what == u"deleted") {
+            run("ClearSeltrashFactor", {n, true});
+            run("DeleteFactor", {n, sanad});
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -307,6 +355,107 @@ private slots:
         QCOMPARE(
             f.rows(u"SELECT ItemID, Num FROM StorageMojudi WHERE ItemID IN (205, 206) ORDER BY ItemID"_s),
             (QList<QVariantList>{{205, 7.0}, {206, 6.5}})); // 5 of 205 went back to the supplier
+        QVERIFY(form().CurFactNum < 0);
+    }
+
+    // "حذف" of invoice n by real events: the number typed, and while the
+    // question shows, operator 8 returns, corrects or deletes the invoice;
+    // then "بلي". The deletion is refused in Persian and operator 8's work
+    // stays in the books: the stock, the return, the corrected rows, the
+    // voucher. Without operator 8 the invoice is deleted, and a
+    // pre-invoice's deletion leaves the stock as it was (it took nothing).
+    void deletionBesideAnotherOperator_data()
+    {
+        QTest::addColumn<bool>("preInvoice");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason"); // "%1" the invoice, "%2" the return's voucher
+        QTest::addColumn<double>("sold");    // units of item 205 out of stock afterwards
+        QTest::newRow("returned") << false << "returned"
+                                  << u"فاكتور %1 داراي سند مرجوعي (سند شماره %2) مي باشد و حذف نمي شود،"_s
+                                  << 1.0;
+        QTest::newRow("corrected")
+            << false << "corrected"
+            << u"فاكتور %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن را دوباره "
+               "باز كنيد،"_s
+            << 4.0;
+        QTest::newRow("deleted") << false << "deleted"
+                                 << u"فاكتور %1 پس از باز شدن توسط كاربر ديگري حذف شده است،"_s << 0.0;
+        QTest::newRow("alone") << false << QString() << QString() << 0.0;
+        QTest::newRow("pre-invoice alone") << true << QString() << QString() << 0.0;
+        QTest::newRow("pre-invoice registered")
+            << true << "registered"
+            << u"فاكتور %1 پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ آن "
+               "را دوباره باز كنيد،"_s
+            << 4.0;
+    }
+    void deletionBesideAnotherOperator()
+    {
+        QFETCH(bool, preInvoice);
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        QFETCH(double, sold);
+        WireClient other; // operator 8, cash box 1003/2
+        loginOperator(f.m_client, other, 8, 1003);
+        const QString stock = u"SELECT Num FROM StorageMojudi WHERE ItemID = 205 AND StorageNo = 1"_s;
+        const double before = f.m_client.value(stock).toDouble();
+        const int n = newInvoice(preInvoice);
+        const int sanad =
+            f.m_client.value(u"SELECT SanadNum FROM SelFactor WHERE FactNum = ?"_s, {n}).toInt();
+        QCOMPARE(f.m_client.value(stock).toDouble(), preInvoice ? before : before - 3);
+        const auto books = [&] {
+            return f.rows(
+                u"SELECT 'stock', Num FROM StorageMojudi WHERE ItemID = 205 "
+                "UNION ALL SELECT 'header', TotalPrice || ' ' || Pre1 FROM SelFactor WHERE FactNum = ?1 "
+                "UNION ALL SELECT 'row', ItemNum FROM SelDet WHERE FactNum = ?1 "
+                "UNION ALL SELECT 'return', SanadNum FROM SelRej WHERE FactNum = ?1 "
+                "UNION ALL SELECT 'voucher', COUNT(*) || ' ' || SUM(ABS(Cost)) FROM AccDetail "
+                "WHERE SanadNum = ?2"_s,
+                {n, sanad});
+        };
+
+        f.openWindow();
+        QStringList shown;
+        QList<QVariantList> afterOther;
+        onDialog([&](TMB *number) {
+            typeKeys(edit(number), QString::number(n));
+            onDialog(
+                [&](TMB *question) {
+                    shown << label(question);
+                    if (what == u"registered") {
+                        QVariantList open{n};
+                        other.call(u"SetSelSaveTables"_s, open);
+                        QVariantList save{n,      31,     kParty, 14030903, u"60000"_s, u"0"_s, u"60000"_s,
+                                          u"0"_s, u"0"_s, u"0"_s, 0,        u"0"_s,     0};
+                        other.call(u"SavePreSelFactor"_s, save);
+                    } else {
+                        change(other, what, n, sanad);
+                    }
+                    afterOther = books();
+                    if (!reason.isEmpty())
+                        answer({u"OK"_s}, &shown, question, true);
+                    QTest::mouseClick(button(question, "Yes"), Qt::LeftButton);
+                },
+                number);
+            QTest::mouseClick(button(number, "OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(buttonOf(f.form.get(), u"حذف"_s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget() && !shown.isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), reason.isEmpty() ? 1 : 2, 20000);
+        QCOMPARE(shown.first(), u"آيا فاكتور شماره %1 و كليه اسناد وابسته حذف شوند؟"_s.arg(n));
+        QCOMPARE(f.callsOf(u"DeleteFactor"_s), QStringList{u"DeleteFactor(%1, %2)"_s.arg(n).arg(sanad)});
+        QCOMPARE(f.m_client.value(stock).toDouble(), before - sold);
+        if (reason.isEmpty()) {
+            QCOMPARE(f.rows(u"SELECT TotalPrice, COUNT(D.RowNum) FROM SelFactor H LEFT JOIN SelDet D "
+                            "ON D.FactNum = H.FactNum WHERE H.FactNum = ?"_s,
+                            {n}),
+                     (QList<QVariantList>{{0, 0}}));
+        } else {
+            const int returned =
+                f.m_client.value(u"SELECT SanadNum FROM SelRej WHERE FactNum = ?"_s, {n}).toInt();
+            const QString told = reason.contains(u"%2"_s) ? reason.arg(n).arg(returned) : reason.arg(n);
+            QCOMPARE(shown.at(1), told + u" امکان ثبت وجود ندارد."_s);
+            QCOMPARE(books(), afterOther);
+        }
         QVERIFY(form().CurFactNum < 0);
     }
 };
