@@ -152,7 +152,7 @@ bool ensureDatabase(QString *error)
 // before it reads or changes anything of it.
 bool lockHome(HomeLock &lock, QString *error)
 {
-    return lock.take(HomeLock::fileOf(Home::path()), error);
+    return lock.take(Home::path(), error);
 }
 
 // Before anything is served from the home: what other accounts of the
