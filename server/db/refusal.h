@@ -92,6 +92,16 @@ enum class ServerMessage : int
     SettingChanged = 59,             // %1 the setting's caption, %2 its value now: another operator
                                      // changed it after the options window read it
     RowAddedMeanwhile = 60,          // a new row whose number another operator took since it was read
+    WalRemoved = 61,                 // %1 the period: its WAL was removed, its postings written into the file
+    WalRemovedNotSaved = 62,         // %1 the period: its WAL was removed, its postings not yet in the file
+    PeriodHeldByOtherProgram = 63,   // %1 the period: another program holds its write lock
+    ReportsFileRepeatsNumber = 64,   // %1 the reports file chosen, %2 the report number it holds twice
+    BackupDiskFull = 65,             // %1 the backup folder's name: its disk has no room
+    BackupFolderNotFullPath = 66,    // %1 the folder as typed: no full path
+    PostingNotTakenReadOnly = 67,    // %1 the period: its disk or folder turned read-only at the commit
+    PeriodFileUnreachable = 68,      // %1 the period's file: it or its WAL or index cannot be reached now
+    HomeUnreachable = 69,            // the server's home folder cannot be reached now
+    ServerStopping = 70,             // the server is stopping: the call was not done
 };
 
 // The text of server message `message` with its arguments in place.

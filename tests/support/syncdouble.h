@@ -1,7 +1,8 @@
 #pragma once
 
-// Doubles of the syncs of period files (WriteQueue::setSyncFault) for the
-// tests of what the server does when the disk is slow or fails.
+// Doubles of the syncs and writes of period files (WriteQueue::setSyncFault,
+// WriteQueue::setWriteFault) for the tests of what the server does when the
+// disk is slow, fails, fills up or turns read-only.
 
 #include "server/db/writequeue.h"
 
@@ -26,6 +27,20 @@ struct SyncFault
     ~SyncFault() { WriteQueue::setSyncFault({}); }
     SyncFault(const SyncFault &) = delete;
     SyncFault &operator=(const SyncFault &) = delete;
+};
+
+// A write double for the length of a test: `fault` is asked before every
+// write of a period's database or WAL file and answers the errno to fail it
+// with (EROFS: the disk turned read-only; ENOSPC: it is full), or 0.
+struct WriteFault
+{
+    explicit WriteFault(std::function<int(const QString &)> fault)
+    {
+        WriteQueue::setWriteFault(std::move(fault));
+    }
+    ~WriteFault() { WriteQueue::setWriteFault({}); }
+    WriteFault(const WriteFault &) = delete;
+    WriteFault &operator=(const WriteFault &) = delete;
 };
 
 // A sync double: every sync of a WAL file waits while held, then fails when
