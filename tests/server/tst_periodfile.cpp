@@ -128,32 +128,7 @@ void givePermissionOverrideUp()
     ::syscall(SYS_capset, &header, data);
 }
 
-// Every first column of a statement on a database of the test's own (its
-// WAL, if any, recovered as SQLite does after a crash). The server may still
-// be closing its last connection (which checkpoints the WAL into the file
-// under an exclusive lock): the read waits for it. A read that fails says
-// why in place of the rows, so that it is never taken for missing rows.
-QStringList column(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    QStringList values;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 20000);
-        sqlite3_stmt *stmt = nullptr;
-        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                values.append(
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
-        }
-        sqlite3_finalize(stmt);
-    }
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        values = {QStringLiteral("read of %1 failed: %2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)))};
-    sqlite3_close_v2(db);
-    return values;
-}
+using testing::column;
 
 // Operators 2 to 5 post vouchers, each in a session of its own, until they
 // are stopped; every attempt notes whether it began after the change.

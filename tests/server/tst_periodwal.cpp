@@ -20,6 +20,7 @@
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "tests/support/ostravelprocess.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
@@ -46,30 +47,7 @@ const QList<Row> kVoucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a"
                           {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
 constexpr int kOperators = 4;
 
-// Every first column of a statement on the period file, read by a
-// connection of the test's own below the server's layer (its WAL, if any,
-// recovered as after a crash); a read that fails says why instead.
-QStringList column(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    QStringList values;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, "unix");
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 20000);
-        sqlite3_stmt *stmt = nullptr;
-        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                values.append(
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
-        }
-        sqlite3_finalize(stmt);
-    }
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        values = {QStringLiteral("read of %1 failed: %2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)))};
-    sqlite3_close_v2(db);
-    return values;
-}
+using testing::column;
 
 // Operators 2 to 5 post vouchers, each on a connection of his own, until
 // refused (his session stays open) or stopped; what each was answered is

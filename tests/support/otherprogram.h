@@ -9,9 +9,11 @@
 //   --hold-open FILE   holds the file open in WAL mode (its -wal and -shm
 //                      beside it), as the telephone program in a call does.
 // Being another process, its locks are another program's for SQLite.
+// column() reads the books after the server, as a program of its own does.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,34 @@ inline int otherProgramMain(int argc, char *argv[])
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
     return 0;
+}
+
+// Every first column of a statement on a database of the test's own
+// connection (its WAL, if any, recovered as SQLite does after a crash). The
+// server may still be closing its last connection (which checkpoints the WAL
+// into the file under an exclusive lock): the read waits for it. A read that
+// fails says why in place of the rows, so that it is never taken for
+// missing rows.
+inline QStringList column(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QStringList values;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 20000);
+        sqlite3_stmt *stmt = nullptr;
+        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                values.append(
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
+        }
+        sqlite3_finalize(stmt);
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_DONE)
+        values = {QStringLiteral("read of %1 failed: %2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)))};
+    sqlite3_close_v2(db);
+    return values;
 }
 
 class OtherProgram

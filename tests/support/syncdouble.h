@@ -15,33 +15,20 @@
 
 namespace korvalis::test {
 
-// A sync double for the length of a test: `fault` is asked before every
-// sync of a period file and answers the errno to fail it with, or 0
-// (WriteQueue::setSyncFault).
-struct SyncFault
+// A double of the disk for the length of a test: `fault` is asked before
+// every sync (SyncFault, WriteQueue::setSyncFault) or every write
+// (WriteFault, WriteQueue::setWriteFault) of a period's database or WAL file
+// and answers the errno to fail it with (EIO: a broken disk; EROFS: one
+// turned read-only; ENOSPC: a full one), or 0.
+template <void (*install)(std::function<int(const QString &)>)> struct DiskFault
 {
-    explicit SyncFault(std::function<int(const QString &)> fault)
-    {
-        WriteQueue::setSyncFault(std::move(fault));
-    }
-    ~SyncFault() { WriteQueue::setSyncFault({}); }
-    SyncFault(const SyncFault &) = delete;
-    SyncFault &operator=(const SyncFault &) = delete;
+    explicit DiskFault(std::function<int(const QString &)> fault) { install(std::move(fault)); }
+    ~DiskFault() { install({}); }
+    DiskFault(const DiskFault &) = delete;
+    DiskFault &operator=(const DiskFault &) = delete;
 };
-
-// A write double for the length of a test: `fault` is asked before every
-// write of a period's database or WAL file and answers the errno to fail it
-// with (EROFS: the disk turned read-only; ENOSPC: it is full), or 0.
-struct WriteFault
-{
-    explicit WriteFault(std::function<int(const QString &)> fault)
-    {
-        WriteQueue::setWriteFault(std::move(fault));
-    }
-    ~WriteFault() { WriteQueue::setWriteFault({}); }
-    WriteFault(const WriteFault &) = delete;
-    WriteFault &operator=(const WriteFault &) = delete;
-};
+using SyncFault = DiskFault<&WriteQueue::setSyncFault>;
+using WriteFault = DiskFault<&WriteQueue::setWriteFault>;
 
 // A sync double: every sync of a WAL file waits while held, then fails when
 // told to lose it, as a power cut would take what it was to write.
