@@ -1,7 +1,8 @@
 // The cost of the watch over a period's file (PeriodVfs::checkFile: the
 // look at the path's device and inode, the file's size and header, the
-// WAL's salts) per posting: a posting is looked at twice, before its
-// request is served and in its commit hook. Side A is those two looks alone,
+// WAL's salts, the WAL's device and inode at its path) per posting: a
+// posting is looked at twice, before its request is served and in its
+// commit hook (and its WAL once more after its sync). Side A is those two looks alone,
 // side B a whole posting (a one-row commit on disk through PeriodDb, which
 // makes its own look); the ratio is the share of a posting the watch costs.
 //

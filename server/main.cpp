@@ -154,7 +154,7 @@ bool ensureDatabase(QString *error)
 // before it reads or changes anything of it.
 bool lockHome(HomeLock &lock, QString *error)
 {
-    return lock.take(HomeLock::fileOf(Home::path()), error);
+    return lock.take(Home::path(), error);
 }
 
 QIcon trayIcon()

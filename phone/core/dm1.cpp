@@ -120,10 +120,12 @@ Operator readOperator(const QSqlQuery &q)
 const QString kOperatorColumns = QStringLiteral(
     "\"UserID\", \"FirstName\", \"LastName\", \"NicName\", \"AccessLevel\", \"Gender\", \"Connected\"");
 
+// A unique index or primary key refused the row: SQLite's extended result
+// code (Qt's driver turns extended codes on), never the letters of its text.
 bool isUniqueFailure(const QSqlError &e)
 {
-    return e.nativeErrorCode() == QLatin1String("2067") || e.nativeErrorCode() == QLatin1String("1555") ||
-           e.databaseText().contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive);
+    const int code = e.nativeErrorCode().toInt();
+    return code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
 }
 
 } // namespace

@@ -18,6 +18,7 @@ namespace korvalis {
 namespace {
 
 thread_local quint64 t_refusals = 0;
+thread_local quint64 t_otherRefusals = 0;
 
 // The periods with a refusal standing, by canonical path.
 struct FullPeriods
@@ -66,6 +67,16 @@ void DiskSpace::writeRefused(const QString &period, const QString &file, int err
 quint64 DiskSpace::refusalsOnThisThread()
 {
     return t_refusals;
+}
+
+void DiskSpace::otherWriteRefused() noexcept
+{
+    ++t_otherRefusals;
+}
+
+quint64 DiskSpace::otherRefusalsOnThisThread()
+{
+    return t_otherRefusals;
 }
 
 void DiskSpace::roomAgain(const QString &database)

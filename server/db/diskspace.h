@@ -33,6 +33,13 @@ void writeRefused(const QString &period, const QString &file, int error) noexcep
 // writes on the thread that runs the statement.
 quint64 refusalsOnThisThread();
 
+// A write of another database than a served period's (a backup being
+// written into its folder) was refused for want of space: counted apart
+// for the calling thread, so that the request is told which disk is full
+// (the backup's, not the server's). Throws nothing.
+void otherWriteRefused() noexcept;
+quint64 otherRefusalsOnThisThread();
+
 // A posting of the period file `database` is on disk: after refusals for
 // want of space the disk has room again, the error log says so, and the
 // next refusal is logged anew. Nothing when no refusal is standing (no look

@@ -18,8 +18,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -52,6 +54,8 @@ PeriodDb::~PeriodDb()
 bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
 {
     close();
+    m_openCode = 0;
+    m_openNotDatabase = false;
     const QFileInfo info(path);
     const QString file = info.absoluteFilePath();
     const auto fail = [&](const QString &reason) {
@@ -61,8 +65,10 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
         return false;
     };
     QString reason;
-    if (!fitsMode(info, mode, &reason))
+    if (!fitsMode(info, mode, &reason)) {
+        m_openNotDatabase = true;
         return fail(reason);
+    }
     const bool created = !info.exists();
     if (!connectTo(file, &reason))
         return fail(reason);
@@ -71,7 +77,72 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     // Each step closes the connection when it fails: a file that is not the
     // period's is told as the period's failure, a failed period's connection
     // that cannot be kept from writing likewise.
-    return lookAtOpenedFile(error) && (configure(&reason) || fail(reason)) && joinIfFailed(error);
+    if (!lookAtOpenedFile(error))
+        return false;
+    if (!configure(&reason)) {
+        m_openCode = sqlite3_extended_errcode(m_handle);
+        // A file the period's connections cannot share any more (its WAL
+        // removed meanwhile) is told as the period's failure.
+        if (hasFailed()) {
+            AddException(QStringLiteral("Cannot open the database %1: %2").arg(file, reason));
+            const QString failure = failedText();
+            close();
+            if (error)
+                *error = failure;
+            return false;
+        }
+        return fail(reason);
+    }
+    return joinIfFailed(error);
+}
+
+bool PeriodDb::accessRefused(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EACCES || errno == EPERM;
+}
+
+QString PeriodDb::openFailureText(const QString &path, const QString &error) const
+{
+    // A failure open() told in the catalogue's words (the period's own).
+    if (isServerMessageText(error))
+        return error;
+    if (const QString folder = unreachableText(path); !folder.isEmpty())
+        return folder;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    // The file, its WAL or its index out of reach (their permissions taken
+    // away for a while, by a backup program or a permissions script): not
+    // damaged, and the login goes through once access is back.
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const QString file = path + QLatin1String(suffix);
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && accessRefused(file))
+            return serverMessageText(ServerMessage::PeriodFileUnreachable, {name});
+    }
+    if (m_openNotDatabase)
+        return serverMessageText(ServerMessage::PeriodDamaged, {name});
+    switch (m_openCode & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return serverMessageText(ServerMessage::PeriodDamaged, {name});
+    case SQLITE_READONLY:
+        return serverMessageText(ServerMessage::PeriodFolderReadOnly);
+    case SQLITE_CANTOPEN:
+        // The journal or index cannot be made beside the file.
+        if (::faccessat(AT_FDCWD, QFile::encodeName(info.absolutePath()).constData(), W_OK, AT_EACCESS) !=
+                0 &&
+            (errno == EACCES || errno == EPERM || errno == EROFS))
+            return serverMessageText(ServerMessage::PeriodFolderReadOnly);
+        break;
+    default:
+        break;
+    }
+    return serverMessageText(ServerMessage::PeriodFileUnreachable, {name});
 }
 
 bool PeriodDb::fitsMode(const QFileInfo &info, OpenMode mode, QString *reason)
@@ -116,6 +187,7 @@ bool PeriodDb::connectTo(const QString &file, QString *reason)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!m_db.open()) {
         *reason = m_db.lastError().text();
+        m_openCode = m_db.lastError().nativeErrorCode().toInt();
         return false;
     }
     const QVariant handle = m_db.driver()->handle();
@@ -228,7 +300,10 @@ void PeriodDb::close()
     // removes the WAL beside it.
     if (m_onBooks && m_handle && fileChanged()) {
         keepBooksIfChanged();
-        sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // Into a file that changed nothing is checkpointed; a removed WAL's
+        // commits belong in the file, which is still the books'.
+        if (m_writeQueue->fileChanged())
+            sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     m_onBooks = false;
     m_mainFile = nullptr;
@@ -315,6 +390,16 @@ bool PeriodDb::answerDurable(bool withScratch, QString *error)
 {
     if (!m_writeQueue)
         return true;
+    // A removed WAL's commits are on disk once they are in the period file:
+    // until then no answer rests on the books.
+    if (m_writeQueue->walRemoved() && !m_writeQueue->fileChanged()) {
+        keepBooksIfChanged();
+        if (!m_writeQueue->walSaved()) {
+            if (error)
+                *error = failedText();
+            return false;
+        }
+    }
     quint64 through = withScratch ? std::max(m_marks.books, m_marks.scratch) : m_marks.books;
     // Reads not noted (a connection opened below the layer): every commit
     // numbered so far counts.
@@ -352,13 +437,18 @@ QString PeriodDb::periodName()
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = serial.match(file);
     QString title;
-    // Only from the books: a connection refused for another file reads
-    // nothing of it.
+    // Only from the books: a connection refused for another file, or before
+    // it read anything, reads nothing of it; it names the period as the
+    // period's other connections read it.
     if (m_handle && m_onBooks) {
         const UncountedReads uncounted(*this);
         queryText(m_handle, R"(SELECT "info" FROM "info" LIMIT 1)", &title);
+        title = title.trimmed();
+        if (m_writeQueue && !title.isEmpty())
+            m_writeQueue->noteTitle(title);
+    } else if (m_writeQueue) {
+        title = m_writeQueue->title();
     }
-    title = title.trimmed();
     const QString number = m.hasMatch() ? QStringLiteral("شماره %1").arg(m.captured(1)) : file;
     m_periodName =
         title.isEmpty() ? QStringLiteral("(%1)").arg(number) : QStringLiteral("«%1» (%2)").arg(title, number);
@@ -386,6 +476,10 @@ QString PeriodDb::failedText()
         return serverMessageText(ServerMessage::PeriodFileChangedWalKept,
                                  {periodName(), kept.left(kept.size() - 3) + QStringLiteral(".wal")});
     }
+    if (m_writeQueue && m_writeQueue->walRemoved())
+        return serverMessageText(m_writeQueue->walSaved() ? ServerMessage::WalRemoved
+                                                          : ServerMessage::WalRemovedNotSaved,
+                                 {periodName()});
     return serverMessageText(diskMessage(ServerMessage::PeriodNotWritten), {periodName()});
 }
 
@@ -413,11 +507,13 @@ bool PeriodDb::fileChanged()
         return false;
     if (m_onBooks)
         PeriodVfs::checkFile(m_mainFile);
-    return m_writeQueue->fileChanged();
+    return m_writeQueue->fileChanged() || m_writeQueue->walRemoved();
 }
 
 void PeriodDb::keepBooksIfChanged()
 {
+    if (m_onBooks && m_handle && m_writeQueue && m_writeQueue->walRemoved() && !m_writeQueue->fileChanged())
+        saveRemovedWal();
     // Outside a transaction: the copy reads a snapshot of its own.
     if (!m_onBooks || !m_handle || !m_writeQueue || !m_writeQueue->fileChanged() ||
         !sqlite3_get_autocommit(m_handle) || !m_writeQueue->claimBooksToSave())
@@ -431,6 +527,51 @@ void PeriodDb::keepBooksIfChanged()
     if (held)
         m_writeQueue->release();
     AddException(report);
+}
+
+bool PeriodDb::saveRemovedWal()
+{
+    if (m_writeQueue->walSaved())
+        return true;
+    // Outside a transaction, the write lock held: no commit of the server is
+    // between its check and its end meanwhile (every later one is refused),
+    // so every commit made is in the WAL the checkpoint reads.
+    if (!sqlite3_get_autocommit(m_handle))
+        return false;
+    giveBackPlace();
+    if (!m_writeQueue->acquire(BusyTimeoutMs))
+        return false;
+    if (m_writeQueue->walSaved()) {
+        m_writeQueue->release();
+        return true;
+    }
+    // The WAL this connection has open is the removed one (no connection
+    // opens another meanwhile): a full checkpoint writes every frame of it
+    // into the period file, which it then syncs (the connection is at
+    // synchronous=FULL); the file is synced once more through the layer, so
+    // that a failed sync fails the period as any does.
+    int frames = -1;
+    int copied = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
+    const bool whole = rc == SQLITE_OK && frames >= 0 && copied == frames && m_mainFile &&
+                       m_mainFile->pMethods->xSync(m_mainFile, SQLITE_SYNC_FULL) == SQLITE_OK;
+    if (whole)
+        m_writeQueue->markWalSaved();
+    m_writeQueue->release();
+    if (whole) {
+        AddException(QStringLiteral("The commits of %1 in its removed WAL (%2 frames) are written into the "
+                                    "period file and synced; every posting acknowledged is in it")
+                         .arg(m_path)
+                         .arg(frames));
+    } else if (m_writeQueue->claimWalSaveFailureLog()) {
+        AddException(
+            QStringLiteral("The commits of %1 in its removed WAL could not be written into the period "
+                           "file yet (checkpoint: %2, %3 of %4 frames); tried again at each call")
+                .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc)))
+                .arg(copied)
+                .arg(frames));
+    }
+    return whole;
 }
 
 int PeriodDb::beforeCommit(void *self) noexcept
@@ -589,6 +730,18 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
     sqlite3_busy_timeout(db.handle(), int(qMax<qint64>(1, PeriodDb::BusyTimeoutMs - waited)));
     const bool begun = db.execKept("BEGIN IMMEDIATE", &reason);
     sqlite3_busy_timeout(db.handle(), PeriodDb::BusyTimeoutMs);
+    if (!begun && (sqlite3_extended_errcode(db.handle()) & 0xff) == SQLITE_BUSY) {
+        // Every writer of the server waits in its queue, whose head this
+        // transaction is: SQLite's lock still held after the wait is another
+        // program's (a tool, a copy of the server's files being written).
+        logFailureText(failureLogLine(
+            QStringLiteral(
+                "Cannot begin a write transaction on %1: %2 (another program holds its write lock)")
+                .arg(db.path(), reason)));
+        m_error = serverMessageText(ServerMessage::PeriodHeldByOtherProgram, {db.periodName()});
+        end();
+        return;
+    }
     if (!begun) {
         fail(reason);
         return;
@@ -615,12 +768,20 @@ bool WriteTransaction::waitForDisk(QString *error)
     QString reason;
     if (!m_db.handle()) {
         reason = QStringLiteral("the database was closed");
-    } else if (queue->syncThrough(number, m_db.handle(), &reason)) {
-        // A posting is on disk: the disk had room for it, unless a write
-        // made along with it (a checkpoint) was refused.
-        if (DiskSpace::refusalsOnThisThread() == m_spaceRefusals)
-            DiskSpace::roomAgain(m_db.path());
-        return true;
+    } else if (queue->syncThrough(number, m_db.handle(), &reason) || removedWalSaved(queue, number)) {
+        // On disk in the WAL at its path, or in the period file once a WAL
+        // removed meanwhile was saved (not before: the removed WAL is lost
+        // at the next crash). The WAL is looked at once its sync is done.
+        if (m_db.m_onBooks)
+            PeriodVfs::checkWal(m_db.m_mainFile);
+        if (!queue->walRemoved() || queue->fileChanged() || removedWalSaved(queue, number)) {
+            // A posting is on disk: the disk had room for it, unless a
+            // write made along with it (a checkpoint) was refused.
+            if (DiskSpace::refusalsOnThisThread() == m_spaceRefusals)
+                DiskSpace::roomAgain(m_db.path());
+            return true;
+        }
+        reason = QStringLiteral("its WAL was removed, and its commits are not in the period file yet");
     }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));
@@ -630,6 +791,14 @@ bool WriteTransaction::waitForDisk(QString *error)
     if (error)
         *error = m_error;
     return false;
+}
+
+bool WriteTransaction::removedWalSaved(const std::shared_ptr<WriteQueue> &queue, quint64 number)
+{
+    if (!queue->walRemoved() || queue->fileChanged())
+        return false;
+    m_db.keepBooksIfChanged();
+    return queue->walSaved() && queue->isSynced(number);
 }
 
 bool WriteTransaction::commitBeforeSync(QString *error)
@@ -646,7 +815,9 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     // Numbered before the commit is visible to anyone (see ReadMarks); the
     // lock is held, so the numbers are written in their order.
     const quint64 number = m_durability == Durability::Synced ? m_queue->reserveCommit() : 0;
+    PeriodVfs::clearWriteError();
     const bool committed = m_db.execKept("COMMIT", &reason);
+    const int writeError = PeriodVfs::lastWriteError();
     // Visible now (or nothing was): recorded with the WAL index it left,
     // before the write lock goes on.
     if (number)
@@ -655,6 +826,17 @@ bool WriteTransaction::commitBeforeSync(QString *error)
         if (number)
             m_queue->commitWritten(number, false);
         m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
+        // What the disk refused, told as such: SQLite says "disk I/O error"
+        // for a disk turned read-only, the layer kept the write's errno.
+        const int code = sqlite3_extended_errcode(m_db.handle()) & 0xff;
+        const bool readOnly =
+            code == SQLITE_READONLY || writeError == EROFS || writeError == EACCES || writeError == EPERM;
+        if (readOnly || code == SQLITE_FULL || WriteQueue::isNoSpace(writeError)) {
+            logFailureText(failureLogLine(m_error));
+            m_error = readOnly
+                          ? serverMessageText(ServerMessage::PostingNotTakenReadOnly, {m_db.periodName()})
+                          : DiskSpace::writeRefusedText();
+        }
         rollback();
         if (error)
             *error = m_error;

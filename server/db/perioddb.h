@@ -95,6 +95,18 @@ public:
     // the error log).
     bool open(const QString &path, QString *error = nullptr, OpenMode mode = OpenMode::Existing);
     void close();
+    // What the operator is told when the last open() of `path` failed, in
+    // the server's catalogue: the books' folder or the file, its WAL or its
+    // index cannot be reached now (access refused, an I/O error); the folder
+    // takes no writes; the file is damaged or no period's (only for a file
+    // SQLite read and found corrupt or not a database, an empty file or no
+    // file); or the period's own failure, as open() told it. Decided by what
+    // the open met (SQLite's result code, the errno of a look at each file),
+    // never by the letters of its text.
+    QString openFailureText(const QString &path, const QString &error) const;
+    // Whether `path` cannot be opened for reading because access to it, or
+    // to a folder above it, is refused (EACCES, EPERM).
+    static bool accessRefused(const QString &path);
 
     bool isOpen() const;
     QString path() const { return m_path; }
@@ -200,15 +212,13 @@ public:
     // ---- The period file changed under the server ----
     // Whether the file at the period's path is no longer the one the
     // server's connections have open (PeriodVfs::checkFile: another file
-    // put in its place, a cut, another copy written into it); looks at the
-    // file now. The period then fails as after a failed sync, with its own
-    // message (failedText()); nothing is written or checkpointed into the
-    // file at the path, which stays as it was put there, and the period is
-    // not compacted. The file is also looked at when a connection opens
-    // (none is opened on a file other than the one the period's connections
-    // have open), before every commit (SQLite's commit hook: the commit is
-    // refused) and when a connection closes; the session looks before each
-    // request and after a failed one.
+    // put in its place, a cut, another copy written into it), or its WAL is
+    // no longer at its path (WriteQueue::markWalRemoved); looks now. The period then fails as after a failed
+    // sync, with its own message (failedText()); nothing is written or checkpointed into the file at the
+    // path, which stays as it was put there, and the period is not compacted. The file is also looked at when
+    // a connection opens (none is opened on a file other than the one the period's connections have open),
+    // before every commit (SQLite's commit hook: the commit is refused) and when a connection closes; the
+    // session looks before each request and after a failed one.
     bool fileChanged();
     // Once the period's file has changed, the first connection of the
     // period that gets here outside a transaction saves the books the
@@ -219,9 +229,12 @@ public:
     // over. The WAL beside the path, which belongs to those books, then
     // goes (kept under the copy's name with ".wal" when no copy was made),
     // so that nothing of it is ever applied to the file now at the path.
-    // The error log says where the books went. Nothing otherwise. Called by
-    // the session before and after it serves requests, and when the
-    // connection closes.
+    // The error log says where the books went. A WAL removed under the
+    // server is saved through the connection's own descriptor of it: a full
+    // checkpoint writes every commit in it into the period file, which is
+    // then synced (WriteQueue::markWalSaved); tried again at each call until
+    // it succeeds. Nothing otherwise. Called by the session before and after
+    // it serves requests, and when the connection closes.
     void keepBooksIfChanged();
     // Where the books of a changed file are kept (changedFileCopyPath,
     // chosen once for the period).
@@ -299,6 +312,9 @@ private:
     // A connection that joins a failed period is kept from writing, or not
     // opened (*error: the period's failure).
     bool joinIfFailed(QString *error);
+    // Saves the commits of a WAL removed under the server into the period
+    // file (keepBooksIfChanged); true once they are there.
+    bool saveRemovedWal();
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
     QString sqliteMessage() const;
@@ -322,6 +338,11 @@ private:
     bool m_onBooks = false;
     sqlite3_file *m_mainFile = nullptr; // PeriodVfs::mainFile
     QString m_periodName;
+    // Why the last open() failed: SQLite's extended result code of the step
+    // that failed (0: none), and whether the file was found no database
+    // before SQLite read it (empty, missing, not a file).
+    int m_openCode = 0;
+    bool m_openNotDatabase = false;
     friend class WriteTransaction;
     KeptPlace m_place; // held from a transaction's place taken to its release
     bool m_checkpointDue = false;
@@ -384,6 +405,10 @@ private:
     // transaction changed it; false, with the reason, when the level could
     // not be set back.
     bool end(QString *levelError = nullptr);
+    // Whether the commit numbered `number` is in the period file because
+    // the WAL it went into was removed and has been saved since (saved now
+    // when it was not).
+    bool removedWalSaved(const std::shared_ptr<WriteQueue> &queue, quint64 number);
 
     PeriodDb &m_db;
     Durability m_durability;

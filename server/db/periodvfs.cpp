@@ -43,6 +43,8 @@ constexpr int kFirstReadSlot = 3;
 constexpr int kCheckpointerLock = 1;
 
 sqlite3_vfs *g_real = nullptr;
+// The errno of the last failed write of a period's file on this thread.
+thread_local int t_writeError = 0;
 sqlite3_vfs g_layer;
 // One table per version of the file methods the file below offers.
 sqlite3_io_methods g_methods[3];
@@ -391,6 +393,109 @@ PeriodVfs::Look look(LayerFile *f, bool checkpointerHeld)
     return PeriodVfs::Look::Unknown;
 }
 
+// Whether the WAL at `wal` (a path) is the one recorded: Same, Changed (no
+// file there, or another one; `what` says which) or Unknown (the path
+// cannot be looked at: no access for a while). With the record's mutex
+// held.
+PeriodVfs::Look walAtItsPath(const QString &wal, const WriteQueue::FileRecord &record, QString *what)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(wal).constData(), &st) != 0) {
+        const int error = errno;
+        *what = QStringLiteral("%1 is gone (%2)").arg(wal, QString::fromLocal8Bit(std::strerror(error)));
+        return nothingThere(error) ? PeriodVfs::Look::Changed : PeriodVfs::Look::Unknown;
+    }
+    if (quint64(st.st_dev) == record.walDevice && quint64(st.st_ino) == record.walInode)
+        return PeriodVfs::Look::Same;
+    *what =
+        QStringLiteral("another file was put at %1 (device %2, inode %3; the server has device %4, inode %5 "
+                       "open)")
+            .arg(wal)
+            .arg(quint64(st.st_dev))
+            .arg(quint64(st.st_ino))
+            .arg(record.walDevice)
+            .arg(record.walInode);
+    return PeriodVfs::Look::Changed;
+}
+
+// Looks at the WAL beside the period file of `f` (a main database file):
+// Changed once it is no longer the one the connections have open, which
+// fails the period (WriteQueue::markWalRemoved). Nothing to look at while
+// no connection has a WAL open, or once the file itself changed (the
+// server's saving of its books moves the WAL away).
+PeriodVfs::Look walLook(LayerFile *f)
+{
+    if (!f->period || f->wal)
+        return PeriodVfs::Look::Same;
+    try {
+        const std::shared_ptr<WriteQueue> queue = queueOf(f);
+        if (!queue || queue->fileChanged())
+            return PeriodVfs::Look::Same;
+        if (queue->walRemoved())
+            return PeriodVfs::Look::Changed;
+        QString what;
+        PeriodVfs::Look look = PeriodVfs::Look::Same;
+        {
+            WriteQueue::FileRecord &record = queue->fileRecord();
+            const std::lock_guard lock(record.mutex);
+            if (record.walKnown)
+                look = walAtItsPath(*f->period + QStringLiteral("-wal"), record, &what);
+        }
+        if (look == PeriodVfs::Look::Changed)
+            queue->markWalRemoved(what);
+        return look;
+    } catch (...) {
+    }
+    return PeriodVfs::Look::Unknown;
+}
+
+// A WAL file being opened by a connection of a period the server has open
+// (`name` its path): the first is recorded; one whose recorded WAL is no
+// longer at its path is refused before anything opens or makes a file
+// there, and the period fails (a WAL made anew beside the books would hold
+// none of their latest commits, which the other connections still read and
+// write in the one they have open). False when refused.
+bool walMayOpen(const char *name, const QString &period) noexcept
+{
+    try {
+        const std::shared_ptr<WriteQueue> queue = WriteQueue::find(period);
+        if (!queue)
+            return true;
+        if (queue->walRemoved())
+            return false;
+        QString what;
+        {
+            WriteQueue::FileRecord &record = queue->fileRecord();
+            const std::lock_guard lock(record.mutex);
+            if (!record.walKnown ||
+                walAtItsPath(QString::fromUtf8(name), record, &what) != PeriodVfs::Look::Changed)
+                return true;
+        }
+        queue->markWalRemoved(what);
+    } catch (...) {
+    }
+    return false;
+}
+
+// Records the WAL a connection of the period has just opened, when none is
+// recorded.
+void recordWal(const QString &period, quint64 device, quint64 inode) noexcept
+{
+    try {
+        const std::shared_ptr<WriteQueue> queue = WriteQueue::find(period);
+        if (!queue || inode == 0)
+            return;
+        WriteQueue::FileRecord &record = queue->fileRecord();
+        const std::lock_guard lock(record.mutex);
+        if (record.walKnown)
+            return;
+        record.walKnown = true;
+        record.walDevice = device;
+        record.walInode = inode;
+    } catch (...) {
+    }
+}
+
 // The callbacks SQLite calls are noexcept: nothing may unwind through its
 // frames, which hold its mutexes. Each catches what it calls and answers
 // SQLite's code for it.
@@ -405,6 +510,18 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
     f->queue = nullptr;
     f->device = 0;
     f->inode = 0;
+    QString walOf; // the period of a WAL being opened
+    if (name && (flags & SQLITE_OPEN_WAL)) {
+        try {
+            walOf = QString::fromUtf8(name);
+            walOf.chop(4); // "-wal"
+            walOf = WriteQueue::periodKey(walOf);
+        } catch (...) {
+            return SQLITE_NOMEM;
+        }
+        if (!walMayOpen(name, walOf))
+            return SQLITE_CANTOPEN;
+    }
     const int rc = g_real->xOpen(g_real, name, f->real(), flags, outFlags);
     // SQLite calls xClose whenever the file below has methods, even after a
     // failed open.
@@ -426,8 +543,10 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
             QString path = QString::fromUtf8(name);
             if (f->wal)
                 path.chop(4); // "-wal"
-            f->period = new QString(WriteQueue::periodKey(path));
+            f->period = new QString(f->wal ? walOf : WriteQueue::periodKey(path));
             queueOf(f);
+            if (f->wal)
+                recordWal(*f->period, f->device, f->inode);
         } catch (...) {
             // Without its period the file's failed syncs would go unseen:
             // not opened (SQLite closes the file below, which has methods).
@@ -500,6 +619,35 @@ int recordedChange(sqlite3_file *file, int refused, Change change, Record record
 
 // Reports a write the disk had no room for (defined with the sync below).
 void reportNoSpace(LayerFile *f, int rc, int error, const char *suffix) noexcept;
+// The errno the file below kept from its last failed call (below).
+int lastErrno(LayerFile *f);
+
+// A write of a period's file: the test's fault first; a failure's errno is
+// kept for the thread.
+int periodWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
+{
+    LayerFile *f = layer(file);
+    int fault = 0;
+    if (f->period) {
+        try {
+            fault = WriteQueue::writeFault(f->wal ? *f->period + QStringLiteral("-wal") : *f->period);
+        } catch (...) {
+            fault = EIO;
+        }
+    }
+    if (fault) {
+        t_writeError = fault;
+        const int rc = WriteQueue::isNoSpace(fault) ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        reportNoSpace(f, rc, fault, "");
+        return rc;
+    }
+    const int rc = realMethods(file)->xWrite(f->real(), buffer, amount, offset);
+    if (rc != SQLITE_OK && f->period) {
+        t_writeError = rc == SQLITE_FULL ? ENOSPC : lastErrno(f);
+        reportNoSpace(f, rc, t_writeError, "");
+    }
+    return rc;
+}
 
 int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
 {
@@ -508,12 +656,7 @@ int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64
     if (!layer(file)->period && !StatementWatch::temporaryWriteAllowed(amount))
         return SQLITE_FULL;
     return recordedChange(
-        file, SQLITE_IOERR_WRITE,
-        [&] {
-            const int rc = realMethods(file)->xWrite(layer(file)->real(), buffer, amount, offset);
-            reportNoSpace(layer(file), rc, 0, "");
-            return rc;
-        },
+        file, SQLITE_IOERR_WRITE, [&] { return periodWrite(file, buffer, amount, offset); },
         [&](WriteQueue::FileRecord &record) {
             record.size = std::max(record.size, qint64(offset) + amount);
             const auto *bytes = static_cast<const unsigned char *>(buffer);
@@ -612,7 +755,13 @@ void reportNoSpace(LayerFile *f, int rc, int error, const char *suffix) noexcept
     if (!WriteQueue::isNoSpace(error))
         return;
     try {
-        DiskSpace::writeRefused(*f->period, *f->period + QLatin1String(f->wal ? "-wal" : suffix), error);
+        const QString file = *f->period + QLatin1String(f->wal ? "-wal" : suffix);
+        // A file of a period the server serves, or another (a backup being
+        // written): each refusal is told as what it is.
+        if (WriteQueue::find(*f->period))
+            DiskSpace::writeRefused(*f->period, file, error);
+        else
+            DiskSpace::otherWriteRefused();
     } catch (...) {
     }
 }
@@ -647,6 +796,34 @@ int layerShmLock(sqlite3_file *file, int offset, int n, int flags) noexcept
         flags == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED))
         f->marks->noteRead(stampOf(f));
     return rc;
+}
+
+// SQLite removes a WAL when the last connection of its database closes (or
+// finds the database empty): for a period the server serves, that is its
+// own removal, which the record forgets; the next WAL is recorded when a
+// connection opens it. A WAL at that path that is not the one recorded (put
+// there by someone else once the server's was removed) is left alone.
+int layerDelete(sqlite3_vfs *, const char *name, int syncDir) noexcept
+{
+    try {
+        QString period = name ? QString::fromUtf8(name) : QString();
+        if (period.endsWith(QLatin1String("-wal"))) {
+            period.chop(4);
+            if (const std::shared_ptr<WriteQueue> queue = WriteQueue::find(WriteQueue::periodKey(period))) {
+                WriteQueue::FileRecord &record = queue->fileRecord();
+                const std::lock_guard lock(record.mutex);
+                struct stat st = {};
+                if (record.walKnown && ::stat(name, &st) == 0 &&
+                    (quint64(st.st_dev) != record.walDevice || quint64(st.st_ino) != record.walInode))
+                    return SQLITE_OK;
+                record.walKnown = false;
+                return g_real->xDelete(g_real, name, syncDir);
+            }
+        }
+    } catch (...) {
+        return SQLITE_IOERR_DELETE;
+    }
+    return g_real->xDelete(g_real, name, syncDir);
 }
 
 void installMethods()
@@ -705,6 +882,7 @@ void PeriodVfs::install()
         g_layer.zName = "korvalis";
         g_layer.szOsFile = int(sizeof(LayerFile)) + g_real->szOsFile;
         g_layer.xOpen = layerOpen;
+        g_layer.xDelete = layerDelete;
         sqlite3_vfs_register(&g_layer, 1);
     });
 }
@@ -732,7 +910,25 @@ PeriodVfs::Look PeriodVfs::checkFile(sqlite3_file *main)
 {
     if (!main || !isLayerFile(main))
         return Look::Same;
-    return look(layer(main), false);
+    const Look file = look(layer(main), false);
+    return file == Look::Same ? walLook(layer(main)) : file;
+}
+
+PeriodVfs::Look PeriodVfs::checkWal(sqlite3_file *main)
+{
+    if (!main || !isLayerFile(main))
+        return Look::Same;
+    return walLook(layer(main));
+}
+
+int PeriodVfs::lastWriteError()
+{
+    return t_writeError;
+}
+
+void PeriodVfs::clearWriteError()
+{
+    t_writeError = 0;
 }
 
 bool PeriodVfs::walAtPath(sqlite3 *db)

@@ -55,7 +55,16 @@ struct ReadMarks
 //    file (the checkpointer's, and the exclusive lock of the last connection
 //    that closes) are refused once that file is no longer the one at its
 //    path, or while it cannot be looked at (checkFile); nothing is written
-//    into a file that changed so.
+//    into a file that changed so;
+//  - the WAL file the period's connections have open is recorded when the
+//    first opens it; a WAL that is no longer at its path (removed, or
+//    another file put there) fails the period (WriteQueue::markWalRemoved),
+//    and no connection opens, or makes, another WAL beside the books then;
+//    the server's own removal of it (its last connection closing) is no
+//    such change;
+//  - the errno of a write of a period's file that failed is kept for the
+//    thread (lastWriteError), and the write fault of the tests
+//    (WriteQueue::setWriteFault) is asked first.
 namespace PeriodVfs {
 
 // Makes the layer the default VFS, over the default of the moment; once per
@@ -100,8 +109,20 @@ enum class Look
 // that cannot be looked at, or a difference seen while a checkpoint may be
 // running, is Unknown: nothing is written into the file then (no
 // checkpoint), and the next look tells again. Same for a file whose period
-// has no write queue.
+// has no write queue. The WAL is looked at too: one no longer at its path
+// (WriteQueue::markWalRemoved) is Changed, though the database file itself
+// still takes the checkpoints that save its commits.
 Look checkFile(sqlite3_file *main);
+
+// The WAL alone looked at, as checkFile does (a commit's sync just done).
+Look checkWal(sqlite3_file *main);
+
+// The errno of the last write of a period's database or WAL that failed on
+// the calling thread since clearWriteError() (0: none): SQLite says only
+// "disk I/O error" for a disk turned read-only. SQLite writes on the thread
+// that runs the statement.
+int lastWriteError();
+void clearWriteError();
 
 // Whether the WAL file beside the path of the connection's database is the
 // one the connection has open (it has one open, and nobody has removed or

@@ -90,6 +90,16 @@ constexpr std::array kServerMessages = {
     ServerMessage::RestoreOfAnotherPeriod,
     ServerMessage::SettingChanged,
     ServerMessage::RowAddedMeanwhile,
+    ServerMessage::WalRemoved,
+    ServerMessage::WalRemovedNotSaved,
+    ServerMessage::PeriodHeldByOtherProgram,
+    ServerMessage::ReportsFileRepeatsNumber,
+    ServerMessage::BackupDiskFull,
+    ServerMessage::BackupFolderNotFullPath,
+    ServerMessage::PostingNotTakenReadOnly,
+    ServerMessage::PeriodFileUnreachable,
+    ServerMessage::HomeUnreachable,
+    ServerMessage::ServerStopping,
     ServerMessage::ReportReadsSecret,
     ServerMessage::ReportOverBounds,
     ServerMessage::BackupOfCorrectedPeriod,
@@ -266,6 +276,43 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::ReportsFileNotWritten:
         return u"فايل گزارشها روي ديسك سرويس دهنده نوشته نشد؛ جاي خالي ديسك و اجازه نوشتن در آن را بررسي "
                u"كنيد."_s;
+    case ServerMessage::WalRemoved:
+        return u"فايل ثبت هاي تازه دوره مالي %1، كه كنار فايل دوره است، در حين كار سرويس دهنده پاك شد. "
+               u"سرويس دهنده ثبت هاي آن را از نسخه اي كه باز داشت در فايل دوره نوشت و ثبتي كه تاييد شده بود "
+               u"از "
+               u"دست نرفت. از اين پس تا همه كاربران از اين دوره خارج شوند و دوباره وارد شوند هيچ ثبتي در آن "
+               u"پذيرفته نمي شود و گزارشي از آن داده نمي شود. فايلهاي كنار فايل دوره را در حين كار سرويس "
+               u"دهنده "
+               u"پاك نكنيد."_s;
+    case ServerMessage::WalRemovedNotSaved:
+        return u"فايل ثبت هاي تازه دوره مالي %1، كه كنار فايل دوره است، در حين كار سرويس دهنده پاك شد و "
+               u"سرويس دهنده هنوز نتوانسته است ثبت هاي آن را در فايل دوره بنويسد (شرح آن در گزارش خطاهاي "
+               u"سرويس دهنده آمده است). ثبت هاي تازه اكنون تنها نزد سرويس دهنده است و دوباره نوشته مي شود: "
+               u"سرويس دهنده را متوقف نكنيد. هيچ ثبتي در اين دوره پذيرفته نمي شود و گزارشي از آن داده نمي شود."_s;
+    case ServerMessage::PeriodHeldByOtherProgram:
+        return u"دوره مالي %1 را برنامه ديگري براي نوشتن در اختيار دارد و عمليات مورد نظر انجام نشد؛ چيزي از "
+               u"آن ثبت نشد. پس از بستن آن برنامه، يا پايان كار آن، دوباره سعي كنيد."_s;
+    case ServerMessage::ReportsFileRepeatsNumber:
+        return u"فايل %1 خوانده نشد: شماره گزارش %2 در آن بيش از يك بار آمده است؛ گزارشي وارد نشد."_s;
+    case ServerMessage::BackupDiskFull:
+        return u"نسخه پشتيبان در پوشه %1 نوشته نشد: روي ديسكي كه اين پوشه روي آن است جاي خالي نمانده است. "
+               u"روي آن جا باز كنيد يا پوشه ديگري را انتخاب كنيد."_s;
+    case ServerMessage::BackupFolderNotFullPath:
+        return u"«%1» مسير كامل يك پوشه نيست؛ مسير پوشه پشتيبان را كامل و از ريشه (با / در آغاز آن) وارد "
+               u"كنيد "
+               u"يا پوشه را از فهرست انتخاب كنيد."_s;
+    case ServerMessage::PostingNotTakenReadOnly:
+        return u"عمليات مورد نظر در دوره مالي %1 ثبت نشد: ديسك يا پوشه دوره هاي مالي روي سرويس دهنده فقط "
+               u"خواندني شده است. اجازه نوشتن روي آن را بازگردانيد و دوباره سعي كنيد."_s;
+    case ServerMessage::PeriodFileUnreachable:
+        return u"فايل دوره مالي %1 يا فايلهاي كنار آن اكنون در دسترس سرويس دهنده نيست و دوره مالي باز نشد. "
+               u"دسترسي سرويس دهنده به آنها را برگردانيد و دوباره وارد شويد."_s;
+    case ServerMessage::HomeUnreachable:
+        return u"پوشه اطلاعات سرويس دهنده (تنظيمات و دوره هاي مالي آن) اكنون در دسترس سرويس دهنده نيست و "
+               u"دوره مالي باز نشد. دسترسي سرويس دهنده به اين پوشه را برگردانيد و دوباره وارد شويد."_s;
+    case ServerMessage::ServerStopping:
+        return u"سرويس دهنده در حال توقف است و عمليات مورد نظر انجام نشد؛ چيزي از آن در دفاتر ثبت نشده است. "
+               u"پس از اجراي دوباره سرويس دهنده، دوباره وارد شويد و آن را دوباره انجام دهيد."_s;
     }
     return QString();
 }

@@ -93,13 +93,23 @@ enum class ServerMessage : int
     SettingChanged = 59,             // %1 the setting's caption, %2 its value now: another operator
                                      // changed it after the options window read it
     RowAddedMeanwhile = 60,          // a new row whose number another operator took since it was read
-    ReportReadsSecret = 61,          // %1 the report: its query reaches the operators' password hashes
-    ReportOverBounds = 62,           // a report went past the server's bounds of memory or value length
-    BackupOfCorrectedPeriod = 63,    // %1 the backup, %2 the period it holds, %3 the period in use: the
+    WalRemoved = 61,                 // %1 the period: its WAL was removed, its postings written into the file
+    WalRemovedNotSaved = 62,         // %1 the period: its WAL was removed, its postings not yet in the file
+    PeriodHeldByOtherProgram = 63,   // %1 the period: another program holds its write lock
+    ReportsFileRepeatsNumber = 64,   // %1 the reports file chosen, %2 the report number it holds twice
+    BackupDiskFull = 65,             // %1 the backup folder's name: its disk has no room
+    BackupFolderNotFullPath = 66,    // %1 the folder as typed: no full path
+    PostingNotTakenReadOnly = 67,    // %1 the period: its disk or folder turned read-only at the commit
+    PeriodFileUnreachable = 68,      // %1 the period's file: it or its WAL or index cannot be reached now
+    HomeUnreachable = 69,            // the server's home folder cannot be reached now
+    ServerStopping = 70,             // the server is stopping: the call was not done
+    ReportReadsSecret = 71,          // %1 the report: its query reaches the operators' password hashes
+    ReportOverBounds = 72,           // a report went past the server's bounds of memory or value length
+    BackupOfCorrectedPeriod = 73,    // %1 the backup, %2 the period it holds, %3 the period in use: the
                                      // same period, its title or dates corrected since (asked, not refused)
-    RestoreOfPeriodNotHeld = 64,     // %1 the backup, %2 the period it holds, %3 the period in use: no
+    RestoreOfPeriodNotHeld = 74,     // %1 the backup, %2 the period it holds, %3 the period in use: no
                                      // period of the home is the backup's
-    OperatorNeedsLevel = 65,         // %1 the operator's user name: no level, or one not defined
+    OperatorNeedsLevel = 75,         // %1 the operator's user name: no level, or one not defined
 };
 
 // The text of server message `message` with its arguments in place.

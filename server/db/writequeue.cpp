@@ -62,12 +62,18 @@ struct WriteQueue::State
     std::atomic<bool> fileChanged{false};
     std::atomic<bool> booksIntact{true};
     std::atomic<bool> booksClaimed{false};
+    std::atomic<bool> walRemoved{false};
+    std::atomic<bool> walSaved{false};
+    std::atomic<bool> walSaveFailureLogged{false};
     std::mutex keptCopyMutex;
     QString keptCopy;
 
     // The last Synced commit made visible (ReadMarks).
     mutable std::mutex visibleMutex;
     VisibleCommit visible;
+
+    mutable std::mutex titleMutex;
+    QString title;
 };
 
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
@@ -91,19 +97,44 @@ struct QueueRegistry
     }
 };
 
-// The sync fault of the tests.
-struct SyncFaultHook
+// The sync and write faults of the tests.
+struct FaultHook
 {
     std::mutex mutex;
     std::function<int(const QString &)> fault;
     std::atomic<bool> set{false};
 
-    static SyncFaultHook &instance()
+    void install(std::function<int(const QString &)> f)
     {
-        static auto *hook = new SyncFaultHook;
-        return *hook;
+        const std::lock_guard lock(mutex);
+        set = bool(f);
+        fault = std::move(f);
+    }
+    int ask(const QString &file)
+    {
+        if (!set.load())
+            return 0;
+        std::function<int(const QString &)> f;
+        {
+            const std::lock_guard lock(mutex);
+            f = fault;
+        }
+        // Called outside the lock: a fault may take its time, as a slow disk does.
+        return f ? f(file) : 0;
     }
 };
+
+FaultHook &syncFaultHook()
+{
+    static auto *hook = new FaultHook;
+    return *hook;
+}
+
+FaultHook &writeFaultHook()
+{
+    static auto *hook = new FaultHook;
+    return *hook;
+}
 
 } // namespace
 
@@ -173,6 +204,18 @@ bool WriteQueue::acquire(int timeoutMs)
             ++s.idleWakes;
     }
     return true;
+}
+
+void WriteQueue::noteTitle(const QString &title)
+{
+    const std::lock_guard lock(m_state->titleMutex);
+    m_state->title = title;
+}
+
+QString WriteQueue::title() const
+{
+    const std::lock_guard lock(m_state->titleMutex);
+    return m_state->title;
 }
 
 void WriteQueue::operatorsChanged()
@@ -340,6 +383,55 @@ void WriteQueue::markFileChanged(const QString &what, bool booksIntact)
             .arg(s.path, what));
 }
 
+void WriteQueue::markWalRemoved(const QString &what)
+{
+    State &s = *m_state;
+    {
+        const std::lock_guard lock(s.syncMutex);
+        if (s.walRemoved || s.fileChanged)
+            return;
+        s.walRemoved = true;
+        if (!s.failed) {
+            s.failure = QStringLiteral("The WAL of the period file %1 was removed under the running server")
+                            .arg(s.path);
+            s.noSpace = false;
+            s.readOnly = false;
+            s.failed = true;
+        }
+        s.syncDone.notify_all();
+    }
+    AddException(QStringLiteral("The WAL of the period file %1 was removed under the running server: %2. "
+                                "Its commits since the last checkpoint are in the file the server still has "
+                                "open; they are written into the period file, and the period takes no more "
+                                "writes until every connection has closed it (or the server restarts).")
+                     .arg(s.path, what));
+}
+
+bool WriteQueue::walRemoved() const
+{
+    return m_state->walRemoved.load();
+}
+
+void WriteQueue::markWalSaved()
+{
+    State &s = *m_state;
+    const std::lock_guard lock(s.syncMutex);
+    s.walSaved = true;
+    // Every commit written so far is in the database file, synced.
+    s.synced = std::max(s.synced.load(), s.written);
+    s.syncDone.notify_all();
+}
+
+bool WriteQueue::walSaved() const
+{
+    return m_state->walSaved.load();
+}
+
+bool WriteQueue::claimWalSaveFailureLog()
+{
+    return !m_state->walSaveFailureLogged.exchange(true);
+}
+
 bool WriteQueue::fileChanged() const
 {
     return m_state->fileChanged.load();
@@ -400,24 +492,22 @@ QString WriteQueue::syncErrorText(int error)
 
 void WriteQueue::setSyncFault(std::function<int(const QString &)> fault)
 {
-    SyncFaultHook &h = SyncFaultHook::instance();
-    const std::lock_guard lock(h.mutex);
-    h.set = bool(fault);
-    h.fault = std::move(fault);
+    syncFaultHook().install(std::move(fault));
 }
 
 int WriteQueue::syncFault(const QString &file)
 {
-    SyncFaultHook &h = SyncFaultHook::instance();
-    if (!h.set.load())
-        return 0;
-    std::function<int(const QString &)> fault;
-    {
-        const std::lock_guard lock(h.mutex);
-        fault = h.fault;
-    }
-    // Called outside the lock: a fault may take its time, as a slow disk does.
-    return fault ? fault(file) : 0;
+    return syncFaultHook().ask(file);
+}
+
+void WriteQueue::setWriteFault(std::function<int(const QString &)> fault)
+{
+    writeFaultHook().install(std::move(fault));
+}
+
+int WriteQueue::writeFault(const QString &file)
+{
+    return writeFaultHook().ask(file);
 }
 
 quint64 WriteQueue::syncCount() const

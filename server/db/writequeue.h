@@ -65,6 +65,10 @@ public:
     };
     void commitVisible(quint64 number, quint64 stamp);
     VisibleCommit lastVisible() const;
+    // The period's title as a connection on its books last read it (for
+    // the messages of a connection that reads nothing of it).
+    void noteTitle(const QString &title);
+    QString title() const;
     // The commits that changed a row of Operators or AccessLevel
     // (PeriodDb::operatorsVersion).
     void operatorsChanged();
@@ -127,6 +131,12 @@ public:
         // recorded: a new generation begins after a checkpoint copied the
         // whole WAL into the file.
         std::array<unsigned char, 8> walSalts{};
+        // The WAL file the connections have open (device and inode), from
+        // the first connection that opens it until the server's own last
+        // connection removes it.
+        bool walKnown = false;
+        quint64 walDevice = 0;
+        quint64 walInode = 0;
     };
     FileRecord &fileRecord();
 
@@ -142,6 +152,23 @@ public:
     void markFileChanged(const QString &what, bool booksIntact);
     bool fileChanged() const;
     bool booksIntact() const;
+    // The WAL the period's connections have open is no longer at its path
+    // (removed, as a clean-up of "temporary" files does, or another file put
+    // there): the commits in it since the last checkpoint are in that file
+    // alone, behind the connections' descriptors, and lost at the next
+    // crash. The period fails as after a failed sync (no write is taken);
+    // the database file itself is the books' and still takes checkpoints,
+    // which write the WAL's commits into it (PeriodDb::keepBooksIfChanged).
+    // `what` says what was found, for the error log (once).
+    void markWalRemoved(const QString &what);
+    bool walRemoved() const;
+    // Every commit made into the removed WAL is in the database file and on
+    // disk: from then on they count as synced (no answer resting on them is
+    // refused), and the period still takes no write.
+    void markWalSaved();
+    bool walSaved() const;
+    // True once per period for the first failure to save them (logged once).
+    bool claimWalSaveFailureLog();
     // True for the first caller after markFileChanged() alone: that caller
     // saves the books the server had open (PeriodDb::keepBooksIfChanged).
     bool claimBooksToSave();
@@ -165,6 +192,11 @@ public:
     // callers (nothing may unwind through SQLite).
     static void setSyncFault(std::function<int(const QString &file)> fault);
     static int syncFault(const QString &file);
+    // Tests: the same for every write the server or SQLite makes into a
+    // period's database file or WAL (a disk turned read-only, a full one): an
+    // errno fails that write with it, without writing, 0 lets it run.
+    static void setWriteFault(std::function<int(const QString &file)> fault);
+    static int writeFault(const QString &file);
 
     WriteQueue();
     ~WriteQueue();

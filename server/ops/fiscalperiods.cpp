@@ -8,6 +8,7 @@
 #include "platform/core/asread.h"
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
+#include "server/db/diskspace.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/periodbackup.h"
 #include "server/db/periodfiles.h"
@@ -191,7 +192,7 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     checkMenuRight(s, u"BackUpAcc");
     QString folder = QDir::cleanPath(c.text(u"Folder").trimmed());
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
-        refuse(SharedMessage::CannotDoIt,
+        refuse(ServerMessage::BackupFolderNotFullPath, {c.text(u"Folder").trimmed()},
                QStringLiteral("The backup folder must be a full path: \"%1\"").arg(c.text(u"Folder")));
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
@@ -207,11 +208,17 @@ void BackUpAcc(TKorvalis &s, CallArgs &c)
     removeCopyLeftovers(folder);
     PeriodDb db;
     QString error;
+    const quint64 refusedBefore = DiskSpace::otherRefusalsOnThisThread();
     if (!db.open(source, &error) || !writeCheckedCopy(db, target, &error)) {
         if (db.hasFailed()) {
             AddException(error);
             refuse(db.failedText());
         }
+        // The backup's disk (a stick) without room is told as such, naming
+        // the folder: the server's own disk may have plenty.
+        if (DiskSpace::otherRefusalsOnThisThread() != refusedBefore || !diskFullReason(folder).isEmpty())
+            refuse(ServerMessage::BackupDiskFull, {QFileInfo(folder).fileName()},
+                   QStringLiteral("BackUpAcc: %1 (no room on the disk of %2)").arg(error, folder));
         refuse(ServerMessage::BackupNotWritten, {QFileInfo(target).fileName()},
                QStringLiteral("BackUpAcc: %1").arg(error));
     }

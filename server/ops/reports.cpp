@@ -74,7 +74,9 @@ void ImportReports(TKorvalis &s, CallArgs &c)
         return;
     }
     replaceFile(info.absoluteFilePath(), home);
-    c.setResult(ReportStore(s.db()).importFrom(home));
+    // Told of by the file the operator chose, which the home's file is now
+    // a copy of.
+    c.setResult(ReportStore(s.db()).importFrom(home, info.fileName()));
 }
 
 // Writes every definition into the home's reports file when `Word` is exactly

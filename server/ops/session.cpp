@@ -89,6 +89,11 @@ LoginFailures &loginFailures()
 
 int login(TKorvalis &s, const QString &userName, const QString &password)
 {
+    // A session whose period could not be opened (its folder or file out of
+    // reach for a while, a full disk) tries again: its login is answered
+    // with what it meets now, not with the first reason.
+    if (!s.isConnected())
+        s.connectDb();
     // A new login on a session that was logged in ends the old operator's
     // presence first; nothing else would clear it once the user id is gone.
     if (s.UserID > 0 && !ServerState::IsInBackUp())

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 #include <QVariant>
 #include <cstdio>
 #include <sqlite3.h>
@@ -56,13 +57,15 @@ QString selectSql(const QString &table, const QStringList &columns)
 class DefinitionsFile
 {
 public:
-    DefinitionsFile(const QString &file, int flags)
+    // `shownName`: the file as the operator is told of it.
+    DefinitionsFile(const QString &file, int flags, const QString &shownName = QString())
+        : m_shown(shownName.isEmpty() ? QFileInfo(file).fileName() : shownName)
     {
         const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             const QString why =
                 m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
-            refuse(ServerMessage::ReportsFileUnreadable, {QFileInfo(file).fileName()},
+            refuse(ServerMessage::ReportsFileUnreadable, {m_shown},
                    u"Cannot open the reports file %1: %2"_s.arg(file, why));
         }
         sqlite3_busy_timeout(m_db, 5000);
@@ -76,7 +79,7 @@ public:
         SqlStatement q;
         QString error;
         if (!q.prepare(m_db, selectSql(table, columns), &error))
-            refuse(ServerMessage::ReportsFileUnreadable, {QFileInfo(file).fileName()},
+            refuse(ServerMessage::ReportsFileUnreadable, {m_shown},
                    u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, error));
         Rows rows;
         int rc;
@@ -87,7 +90,7 @@ public:
             rows << row;
         }
         if (rc != SQLITE_DONE)
-            refuse(ServerMessage::ReportsFileUnreadable, {QFileInfo(file).fileName()},
+            refuse(ServerMessage::ReportsFileUnreadable, {m_shown},
                    u"The reports file %1 cannot be read (%2): %3"_s.arg(file, table, q.errorMessage()));
         return rows;
     }
@@ -120,6 +123,7 @@ public:
     }
 
 private:
+    QString m_shown;
     sqlite3 *m_db = nullptr;
 };
 
@@ -180,17 +184,27 @@ void ReportStore::checkQuery(const QString &sql, const QString &what, qint64 rep
         refuseStoredQuery(u"%1: %2"_s.arg(what, error), readsSecret, reportId);
 }
 
-int ReportStore::importFrom(const QString &file)
+int ReportStore::importFrom(const QString &file, const QString &shownName)
 {
+    const QString shown = shownName.isEmpty() ? QFileInfo(file).fileName() : shownName;
     if (!QFile::exists(file))
-        refuse(ServerMessage::ReportsFileMissing, {QFileInfo(file).fileName()},
-               u"The reports file %1 does not exist"_s.arg(file));
+        refuse(ServerMessage::ReportsFileMissing, {shown}, u"The reports file %1 does not exist"_s.arg(file));
     Rows reports;
     Rows params;
     {
-        DefinitionsFile source(file, SQLITE_OPEN_READONLY);
+        DefinitionsFile source(file, SQLITE_OPEN_READONLY, shown);
         reports = source.read(u"Reports"_s, kReportColumns, file);
         params = source.read(u"ReportParam"_s, kParamColumns, file);
+    }
+    // A report number is the key of its definition: a file that holds one
+    // twice (made by another tool) is told so, before anything changes.
+    QSet<qint64> numbers;
+    for (const QVariantList &row : std::as_const(reports)) {
+        const qint64 number = row.at(0).toLongLong();
+        if (numbers.contains(number))
+            refuse(ServerMessage::ReportsFileRepeatsNumber, {shown, QString::number(number)},
+                   u"The reports file %1 holds report %2 more than once"_s.arg(file).arg(number));
+        numbers.insert(number);
     }
 
     WriteTransaction tx(m_db);

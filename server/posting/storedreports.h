@@ -55,9 +55,12 @@ public:
     // SQLite file `file` (tables Reports and ReportParam) in one write
     // transaction: all rows or none. A file that cannot be read, lacks a
     // table, or holds a row that cannot be written or a query that is
-    // refused changes nothing and throws the reason (naming the row).
-    // Answers the number of reports imported.
-    int importFrom(const QString &file);
+    // refused changes nothing and throws the reason (naming the row); a
+    // file whose reports repeat a number is refused naming that number.
+    // The operator is told of the file by `shownName` (the file he chose,
+    // which `file` may be a copy of; empty: the name of `file`). Answers the
+    // number of reports imported.
+    int importFrom(const QString &file, const QString &shownName = QString());
 
     // Writes every definition of the period database into a new SQLite file
     // that then replaces `file` (written beside it and renamed into place,

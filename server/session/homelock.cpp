@@ -1,5 +1,7 @@
 #include "server/session/homelock.h"
 
+#include "common/core/errorlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,14 +10,106 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace korvalis {
+
+namespace {
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a lock file says: "pid=N" and "port=N" lines.
+struct LockNote
+{
+    qint64 pid = 0;
+    QString port;
+};
+
+LockNote readNote(int fd)
+{
+    QByteArray held(256, '\0');
+    const ssize_t n = ::pread(fd, held.data(), size_t(held.size()), 0);
+    held.truncate(n > 0 ? qsizetype(n) : 0);
+    const QString text = QString::fromUtf8(held);
+    static const QRegularExpression pid(QStringLiteral("pid=(\\d+)"));
+    static const QRegularExpression port(QStringLiteral("port=(\\d+)"));
+    return {pid.match(text).captured(1).toLongLong(), port.match(text).captured(1)};
+}
+
+// The lock file at its path, when it is a file (a link there is not
+// followed).
+LockNote noteAtPath(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat st = {};
+    const LockNote note = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? readNote(fd) : LockNote{};
+    ::close(fd);
+    return note;
+}
+
+// The process that holds the exclusive flock on the folder `folder` has
+// open, from the system's table of locks; 0 when it cannot be told.
+qint64 lockHolder(int folder)
+{
+    struct stat st = {};
+    if (::fstat(folder, &st) != 0)
+        return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly | QIODevice::Text))
+        return 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131074 0 EOF" (device numbers in
+    // hexadecimal, the inode in decimal); waiters' lines ("1: -> FLOCK")
+    // hold nothing.
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\d+:\s+FLOCK\s+\S+\s+WRITE\s+(\d+)\s+([0-9a-fA-F]+):([0-9a-fA-F]+):(\d+)\s)"));
+    const QString table = QString::fromLatin1(locks.readAll());
+    for (const QString &entry : table.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = line.match(entry);
+        if (m.hasMatch() && m.captured(2).toUInt(nullptr, 16) == major(st.st_dev) &&
+            m.captured(3).toUInt(nullptr, 16) == minor(st.st_dev) &&
+            m.captured(4).toULongLong() == quint64(st.st_ino))
+            return m.captured(1).toLongLong();
+    }
+    return 0;
+}
+
+// The lock file the process `pid` keeps open, read through its descriptor:
+// what it wrote there even after the file was removed from the home.
+LockNote noteOfProcess(qint64 pid, const QString &file)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QString removed = file + QStringLiteral(" (deleted)");
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString link = fds + QLatin1Char('/') + fd;
+        const QString target = QFile::symLinkTarget(link);
+        if (target != file && target != removed)
+            continue;
+        const int opened = ::open(QFile::encodeName(link).constData(), O_RDONLY | O_CLOEXEC);
+        if (opened < 0)
+            continue;
+        const LockNote note = readNote(opened);
+        ::close(opened);
+        if (note.pid == pid)
+            return note;
+    }
+    return {};
+}
+
+} // namespace
 
 HomeLock::~HomeLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 QString HomeLock::fileOf(const QString &home)
@@ -23,42 +117,63 @@ QString HomeLock::fileOf(const QString &home)
     return QDir(home).filePath(QStringLiteral("ostravel.lock"));
 }
 
-bool HomeLock::take(const QString &file, QString *error)
+bool HomeLock::take(const QString &home, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const QString folder = QDir(home).absolutePath();
+    const QString file = fileOf(folder);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        *error =
-            QStringLiteral("The lock file %1 of the home folder cannot be opened (%2): check the folder's "
-                           "owner and permissions")
-                .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        *error = QStringLiteral("The home folder %1 cannot be opened to lock it (%2): check its owner and "
+                                "permissions")
+                     .arg(folder, errnoText(errno));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
-        QByteArray held(256, '\0');
-        const ssize_t n = ::pread(fd, held.data(), held.size(), 0);
-        ::close(fd);
         if (lockError != EWOULDBLOCK) {
-            *error = QStringLiteral("The lock file %1 of the home folder cannot be locked (%2)")
-                         .arg(file, QString::fromLocal8Bit(std::strerror(lockError)));
+            ::close(fd);
+            *error = QStringLiteral("The home folder %1 cannot be locked (%2): one server to a home is "
+                                    "ensured by that lock; move the home to a local Linux file system")
+                         .arg(folder, errnoText(lockError));
             return false;
         }
-        held.truncate(n > 0 ? int(n) : 0);
-        const QString text = QString::fromUtf8(held);
-        const QString pid = QRegularExpression(QStringLiteral("pid=(\\d+)")).match(text).captured(1);
-        const QString port = QRegularExpression(QStringLiteral("port=(\\d+)")).match(text).captured(1);
-        *error =
-            QStringLiteral("Another ostravel%1 serves the home folder %2%3 (it holds %4). Stop it before "
-                           "starting another on this home, or start this one on another home with "
-                           "--home DIR")
-                .arg(pid.isEmpty() ? QString() : QStringLiteral(" (process %1)").arg(pid),
-                     QFileInfo(file).absolutePath(),
-                     port.isEmpty() ? QStringLiteral(" (it is still starting)")
-                                    : QStringLiteral(" on port %1").arg(port),
-                     file);
+        // Named by its lock file when that is the holder's; else (the file
+        // removed, or replaced) by the table of locks.
+        const qint64 holder = lockHolder(fd);
+        ::close(fd);
+        LockNote note = noteAtPath(file);
+        if (holder != 0 && note.pid != holder)
+            note = noteOfProcess(holder, fileOf(QFileInfo(folder).canonicalFilePath()));
+        const qint64 pid = holder != 0 ? holder : note.pid;
+        QString where;
+        if (!note.port.isEmpty())
+            where = QStringLiteral(" on port %1").arg(note.port);
+        else if (note.pid == 0)
+            where = QStringLiteral(" (its port is not known: %1 was removed)").arg(file);
+        else
+            where = QStringLiteral(" (it is still starting)");
+        *error = QStringLiteral("Another ostravel%1 serves the home folder %2%3 (it holds the lock of the "
+                                "folder). Stop it before starting another on this home, or start this one on "
+                                "another home with --home DIR")
+                     .arg(pid == 0 ? QString() : QStringLiteral(" (process %1)").arg(pid), folder, where);
         return false;
     }
-    m_fd = fd;
+    m_folder = fd;
+    // The note for a second server, made anew: a file a server left, or a
+    // link planted in its place, is removed, never followed or written
+    // into. The lock does not depend on it.
+    if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT)
+        AddException(
+            QStringLiteral("The lock file %1 cannot be removed (%2); a second server started on this "
+                           "home is refused all the same")
+                .arg(file, errnoText(errno)));
+    m_fd =
+        ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        AddException(
+            QStringLiteral("The lock file %1 cannot be written (%2); a second server started on this "
+                           "home is refused all the same")
+                .arg(file, errnoText(errno)));
     write(QByteArray("pid=") + QByteArray::number(qint64(::getpid())) + '\n');
     return true;
 }

@@ -6,12 +6,20 @@
 namespace korvalis {
 
 // One server to a home: the running server holds an exclusive lock (flock)
-// on the home's "ostravel.lock" for its whole life, and writes into the
-// file its process id and, once it listens, its port. A second server
-// started on the same home finds the lock held and does not start: it
-// changes nothing of the home. The lock goes with the process (the kernel
-// lets it go when the server ends or is killed), so a file left by a server
-// that died stops nobody.
+// on the home folder itself for its whole life. Removing or replacing a
+// file of the home takes nothing away from it: the lock is on the folder's
+// inode, whatever path (a link, a bind mount, a relative path) names it. A
+// second server started on the same home finds the lock held and does not
+// start: it changes nothing of the home. The lock goes with the process (the
+// kernel lets it go when the server ends or is killed), so nothing a dead
+// server left stops anybody.
+//
+// Beside it the server keeps "ostravel.lock" in the home, with its process
+// id and, once it listens, its port, for the message of a second server.
+// The file is made anew by the server that holds the lock (never followed
+// when a link was planted there); a second server names the holder from it,
+// or, when the file was removed or is not the holder's, from the system's
+// table of locks and the file the holder still has open.
 class HomeLock
 {
 public:
@@ -23,10 +31,10 @@ public:
     // The lock file of the home folder `home`.
     static QString fileOf(const QString &home);
 
-    // Takes the lock on `file`. False when another server holds it (*error
-    // names its process and port, and what to do) or the file cannot be
-    // opened (*error says why).
-    bool take(const QString &file, QString *error);
+    // Takes the lock of the home folder `home`. False when another server
+    // holds it (*error names its process and port, and what to do) or the
+    // folder cannot be locked (*error says why).
+    bool take(const QString &home, QString *error);
     // Notes the port the server listens on in the lock file, for the
     // message of a second server.
     void setPort(quint16 port);
@@ -34,7 +42,8 @@ public:
 private:
     void write(const QByteArray &text);
 
-    int m_fd = -1;
+    int m_folder = -1; // the home folder, locked
+    int m_fd = -1;     // the lock file, written
 };
 
 } // namespace korvalis

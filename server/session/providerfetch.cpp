@@ -93,7 +93,7 @@ public:
             refuse(SharedMessage::CannotDoIt,
                    QStringLiteral("A stored query was stopped: its client closed the connection"));
         case StatementWatch::Stop::ServerStopping:
-            refuse(SharedMessage::CannotDoIt,
+            refuse(ServerMessage::ServerStopping, {},
                    QStringLiteral("A statement was stopped: the server is stopping"));
         case StatementWatch::Stop::Memory:
             refuse(ServerMessage::ReportOverBounds, {},

@@ -199,6 +199,16 @@ private:
         const bool failed = isError(reply);
         if (failed)
             m_session.giveBackWritePlace();
+        // A request in flight when the server was told to stop (SIGTERM)
+        // is told so, whatever stopped it: nothing of it is in the books. A
+        // posting whose commit is in the file keeps the answer that says
+        // so.
+        if (failed && m_serverStopping && m_serverStopping() && !tellsPosted(reply))
+            return errorReply(request,
+                              serverFailure(ServerMessage::ServerStopping, {},
+                                            QStringLiteral("The server is stopping: the request was "
+                                                           "not done (%1)")
+                                                .arg(reply.value(QStringLiteral("msg")).toString())));
         if (!m_session.isConnected())
             return reply;
         PeriodDb &db = m_session.db();
@@ -206,9 +216,11 @@ private:
             return reply.value(QStringLiteral("msg")).toString().contains(db.periodName());
         };
         // A failure that came of a file changed meanwhile (a page of a cut
-        // file read) is told as that.
-        if (failed)
-            db.fileChanged();
+        // file read) is told as that; the commits of a WAL removed meanwhile
+        // are written into the period file first, so that the operator is
+        // told they are there.
+        if (failed && db.fileChanged() && db.writeQueue()->walRemoved())
+            db.keepBooksIfChanged();
         // Told as the failed period or the full disk, each logged once where
         // it was found: SQLite's own text of the request is not logged again.
         if (failed && db.hasFailed()) {
@@ -232,6 +244,21 @@ private:
             return errorReply(request, clientFailure(db.failedText()));
         }
         return reply;
+    }
+
+    // Whether a failure says its posting is in the books (committed, not
+    // known to be on disk).
+    static bool tellsPosted(const QCborMap &reply)
+    {
+        switch (ServerMessage(reply.value(QStringLiteral("srv")).toInteger())) {
+        case ServerMessage::PostedNotOnDisk:
+        case ServerMessage::PostedNotOnDiskNoSpace:
+        case ServerMessage::PostedNotOnDiskReadOnly:
+        case ServerMessage::PostedConnectionLost:
+            return true;
+        default:
+            return false;
+        }
     }
 
     static QCborMap errorReply(const QCborMap &request, const wire::Failure &failure)

@@ -11,6 +11,7 @@
 #include "server/db/sqlrun.h"
 #include "server/posting/tempinvoices.h"
 #include "server/session/periodcompactor.h"
+#include "server/session/presence.h"
 #include "server/session/serverstate.h"
 
 #include <QFileInfo>
@@ -48,6 +49,7 @@ bool clearPresenceMarks(PeriodDb &db, const QString &file)
         QString error;
         if (!tx.commit(&error))
             throw std::runtime_error(error.toStdString());
+        Presence::clearPeriod(ServerState::fileKey(file));
         return true;
     } catch (const std::exception &e) {
         AddException(QStringLiteral("The presence marks in %1 of operators who left are not cleared: %2")
@@ -94,9 +96,12 @@ TKorvalis::~TKorvalis()
         ReleaseSemaphore1();
     try {
         // A failed period takes no write: the mark is cleared when the
-        // server opens the period again (clearPresenceMarks).
+        // server opens the period again (clearPresenceMarks); the operator
+        // has left all the same.
         if (UserID > 0 && m_db.isOpen() && !m_db.hasFailed())
             ConnectDisUser(UserID, false);
+        else if (UserID > 0)
+            Presence::leave(ServerState::fileKey(m_openedPath), UserID);
     } catch (const std::exception &e) {
         AddException(QString::fromStdString(e.what()));
     }
@@ -142,10 +147,12 @@ void TKorvalis::stampPresence()
 {
     QSqlQuery q(db().database());
     q.prepare(QStringLiteral("UPDATE \"Operators\" SET \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
-    q.addBindValue(timeStamp(QDateTime::currentDateTime()));
+    q.addBindValue(timeStamp(ServerClock::wallNow()));
     q.addBindValue(UserID);
     if (!q.exec())
         throwSqlError(q);
+    if (UserID > 0)
+        Presence::stamp(ServerState::fileKey(m_openedPath), UserID);
 }
 
 void TKorvalis::Revalidate()
@@ -181,9 +188,14 @@ bool TKorvalis::connectDb()
     const QString source = ServerState::IsInBackUp() ? DataSources::BackUp : DataSources::Main;
     QString path = source == DataSources::Main ? ActiveAccPath : sources.dbq(source);
     if (path.isEmpty()) {
-        m_connectError =
-            QStringLiteral("The data source %1 names no database file in %2").arg(source, sources.file());
+        // A home out of reach for a while reads as no setting at all.
+        const bool outOfReach = PeriodDb::accessRefused(sources.file());
+        m_connectError = QStringLiteral("The data source %1 names no database file in %2%3")
+                             .arg(source, sources.file(),
+                                  outOfReach ? QStringLiteral(" (it cannot be read now)") : QString());
         AddException(m_connectError);
+        if (outOfReach)
+            m_connectError = serverMessageText(ServerMessage::HomeUnreachable);
         return false;
     }
     // Backup mode opens only a copy in BK/ (or a period file), whatever the
@@ -236,24 +248,19 @@ bool TKorvalis::connectDb()
         m_connectError = DiskSpace::openRefusedText();
         return false;
     }
-    // The connection's own tables (the serial numbers being entered) come
-    // with the connection.
-    // A file that cannot be opened is told by its name (damaged, or no
-    // period's file; a folder that takes no writes), the reason with the
-    // path goes to the log.
+    // A file that cannot be opened is told by what the open met (out of
+    // reach, a folder that takes no writes, damaged or no period's file;
+    // the period's failure as found), the reason with the path goes to the
+    // log.
     if (!opened) {
         ServerState::fileClosed(path);
-        if (isServerMessageText(error)) {
-            m_connectError = error; // the period's failure, told as found
-        } else {
-            m_connectError =
-                error.contains(QLatin1String("readonly"), Qt::CaseInsensitive)
-                    ? serverMessageText(ServerMessage::PeriodFolderReadOnly)
-                    : serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
+        m_connectError = m_db.openFailureText(path, error);
+        if (!isServerMessageText(error))
             AddException(error);
-        }
         return false;
     }
+    // The connection's own tables (the serial numbers being entered) come
+    // with the connection.
     if (!m_db.isOpen() || !SerialTmpWriter::createSerialTmp(m_db, &error)) {
         m_db.close();
         ServerState::fileClosed(path);
@@ -300,46 +307,40 @@ void TKorvalis::ConnectDisUser(int userId, bool flag, bool sound)
     q.prepare(QStringLiteral(
         "UPDATE \"Operators\" SET \"Connected\" = ?, \"ConnectTime\" = ? WHERE \"UserID\" = ?"));
     q.addBindValue(flag);
-    q.addBindValue(timeStamp(QDateTime::currentDateTime()));
+    q.addBindValue(timeStamp(ServerClock::wallNow()));
     q.addBindValue(userId);
     if (!q.exec())
         throwSqlError(q);
+    if (flag)
+        Presence::stamp(ServerState::fileKey(m_openedPath), userId);
+    else
+        Presence::leave(ServerState::fileKey(m_openedPath), userId);
     if (flag && sound)
         ServerState::PlaySound1(QStringLiteral("Login.wav"));
 }
 
-namespace {
-// Whether a stored connect stamp lies within the active window of now. Full
-// timestamps are compared: a client that died yesterday at this hour is not
-// active today.
-bool recent(const QVariant &stamp)
-{
-    const QDateTime t = QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs);
-    if (!t.isValid())
-        return false;
-    return qAbs(t.secsTo(QDateTime::currentDateTime())) < TKorvalis::ActiveWindowSeconds;
-}
-} // namespace
-
 bool TKorvalis::Connected(int userId)
 {
     QSqlQuery q(db().database());
-    q.prepare(
-        QStringLiteral("SELECT \"Connected\", \"ConnectTime\" FROM \"Operators\" WHERE \"UserID\" = ?"));
+    q.prepare(QStringLiteral("SELECT \"Connected\" FROM \"Operators\" WHERE \"UserID\" = ?"));
     q.addBindValue(userId);
     if (!q.exec())
         throwSqlError(q);
-    return q.next() && q.value(0).toBool() && recent(q.value(1));
+    // Heard from within the active window, on the monotonic clock: a step
+    // of the wall clock leaves a present operator present.
+    return q.next() && q.value(0).toBool() &&
+           Presence::recent(ServerState::fileKey(m_openedPath), userId, ActiveWindowSeconds);
 }
 
 void TKorvalis::SetUserNum()
 {
     QSqlQuery q(db().database());
-    if (!q.exec(QStringLiteral("SELECT \"ConnectTime\" FROM \"Operators\" WHERE \"Connected\" <> 0")))
+    if (!q.exec(QStringLiteral("SELECT \"UserID\" FROM \"Operators\" WHERE \"Connected\" <> 0")))
         throwSqlError(q);
+    const QString period = ServerState::fileKey(m_openedPath);
     int count = 0;
     while (q.next())
-        count += recent(q.value(0)) ? 1 : 0;
+        count += Presence::recent(period, q.value(0).toInt(), ActiveWindowSeconds) ? 1 : 0;
     ServerState::ActiveUserCount = count;
 }
 

@@ -165,8 +165,10 @@ private slots:
                                              << "Bk" << menuRightRefusal();
         QTest::newRow("backup menu forbidden") << "0200"
                                                << "Bk" << menuRightRefusal();
-        QTest::newRow("relative folder") << ""
-                                         << "" << sharedMessageText(SharedMessage::CannotDoIt);
+        // A folder without a full path is told so, as typed.
+        QTest::newRow("relative folder")
+            << ""
+            << "" << serverMessageText(ServerMessage::BackupFolderNotFullPath, {QStringLiteral("Bk")});
         // The folder the operator chose is named by its name alone.
         QTest::newRow("two levels missing") << ""
                                             << "a/b" << QStringLiteral("پوشه پشتيبان b ساخته نشد");

@@ -7,24 +7,38 @@
 // by its name alone where it is about one, and carries no folder of the
 // machine and no English, though the home and the operator's files lie under
 // Persian-named folders; the technical text stays in the server's error log,
-// on a line naming the operation and the operator.
+// on a line naming the operation and the operator. Each reason the server
+// knows is told as itself: the period held by another program, a reports
+// file that is damaged or repeats a number (named as the operator chose
+// it), a backup stick without room (naming its folder) or a backup folder
+// without a full path, a commit the disk refused (read-only, full), a
+// request in flight when the server stops.
 
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
 #include "common/ui/sharedmessages.h"
 #include "platform/core/wire/client.h"
 #include "server/db/refusal.h"
+#include "server/db/writequeue.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/syncdouble.h"
 
 #include <QCborArray>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -77,6 +91,37 @@ class TstFailureAnswers : public QObject
                        u"0"_s, false, 0, u"شرح"_s, 0})
                      .toInt(),
                  1);
+    }
+    // A reports file the operator chose: a file that is no database, or one
+    // whose reports repeat number 7 (made by another tool, without the key).
+    QString reportsFile(bool repeating)
+    {
+        const QString file = m_outside.filePath(u"گزارشها.db"_s);
+        QFile::remove(file);
+        if (!repeating) {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(4096, 'x')) != 4096)
+                return QString();
+            return file;
+        }
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr);
+        const int rc = sqlite3_exec(
+            db,
+            "CREATE TABLE Reports (ReportID INTEGER, ReportSQL TEXT, RportTitle TEXT, CalcFields TEXT);"
+            "CREATE TABLE ReportParam (ReportID INTEGER, ParamName TEXT, ParamCaption TEXT, ParamType TEXT, "
+            "SQL TEXT, ListField TEXT, KeyField TEXT);"
+            "INSERT INTO Reports VALUES (7, 'SELECT 1', 'a', ''), (7, 'SELECT 2', 'b', '');",
+            nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        return rc == SQLITE_OK ? file : QString();
+    }
+    // The writers of the session's period waiting in the server's queue.
+    int writersWaiting()
+    {
+        const std::shared_ptr<WriteQueue> queue = WriteQueue::find(WriteQueue::periodKey(m_f.dbPath()));
+        return queue ? queue->waiting() : 0;
     }
     static void openCorrection(WireClient &c) { call(c, u"ClearSeltrashFactor"_s, {1, true}); }
     static void saveCorrection(WireClient &c)
@@ -178,6 +223,29 @@ private slots:
         QTest::newRow("cheque cleared by another operator")
             << "cheque cleared" << 0 << 0 << srv(ServerMessage::ChequeStateChanged)
             << QStringList{u"50"_s, u"وصول شده"_s} << "PassCheckIn (operator 3): Cheque";
+        QTest::newRow("period held by another program")
+            << "held write" << 0 << 0 << srv(ServerMessage::PeriodHeldByOtherProgram)
+            << QStringList{u"title"_s} << "another program holds its write lock";
+        QTest::newRow("damaged reports file")
+            << "damaged reports" << 0 << 0 << srv(ServerMessage::ReportsFileUnreadable)
+            << QStringList{u"گزارشها.db"_s} << "file is not a database";
+        QTest::newRow("reports file repeating a number")
+            << "repeating reports" << 0 << 0 << srv(ServerMessage::ReportsFileRepeatsNumber)
+            << QStringList{u"گزارشها.db"_s, u"7"_s} << "holds report 7 more than once";
+        QTest::newRow("backup onto a full stick")
+            << "backup full stick" << 0 << 0 << srv(ServerMessage::BackupDiskFull) << QStringList{u"فلش"_s}
+            << "no room on the disk of";
+        QTest::newRow("backup folder without a full path")
+            << "backup relative" << 0 << 0 << srv(ServerMessage::BackupFolderNotFullPath)
+            << QStringList{u"پشتيبان"_s} << "must be a full path";
+        QTest::newRow("commit on a disk turned read-only")
+            << "read-only commit" << 0 << 0 << srv(ServerMessage::PostingNotTakenReadOnly)
+            << QStringList{u"title"_s} << "Cannot commit on";
+        QTest::newRow("commit on a full disk") << "full commit" << 0 << 0 << srv(ServerMessage::DiskFullWrite)
+                                               << none << "No space left on the disk";
+        QTest::newRow("posting in flight when the server stops")
+            << "in flight at stop" << 0 << 0 << srv(ServerMessage::ServerStopping) << none
+            << "The server is stopping";
     }
     void answersInTheCataloguesWords()
     {
@@ -233,6 +301,72 @@ private slots:
             const int id = cheque(*a);
             call(*a, u"PassCheckIn"_s, {id, 1001, QString()});
             answer = failureOf([&] { call(*b, u"PassCheckIn"_s, {id, 1001, QString()}); });
+        } else if (failure == u"held write" || failure == u"in flight at stop") {
+            // Logged in first: a login writes its presence mark. Each client
+            // is used on the thread that made it.
+            auto a = m_f.login(2);
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool loggedIn = failure == u"held write";
+            bool go = false;
+            std::optional<ServerError> second;
+            std::thread other;
+            if (!loggedIn) {
+                other = std::thread([&] {
+                    auto b = m_f.login(3);
+                    std::unique_lock lock(mutex);
+                    loggedIn = true;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return go; });
+                    lock.unlock();
+                    second = failureOf([&] { call(*b, u"SetPassword"_s, {3, u"PW3"_s}); });
+                });
+            }
+            const auto joined = qScopeGuard([&] {
+                {
+                    const std::lock_guard lock(mutex);
+                    go = true;
+                }
+                changed.notify_all();
+                if (other.joinable())
+                    other.join();
+            });
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return loggedIn; });
+            }
+            testing::OtherProgram tool;
+            QString error;
+            QVERIFY2(tool.start(u"--hold-write"_s, m_f.dbPath(), &error), qPrintable(error));
+            const QList<Row> voucher{{1, 1001, 0, u"5"_s, u"a"_s}, {2, 1101, 0, u"-5"_s, u"b"_s}};
+            if (failure == u"held write") {
+                answer = failureOf([&] { saveCatch(*a, voucher); });
+            } else {
+                // Both write (a posting under the voucher lock, a password
+                // without it): once one waits for the other program's lock
+                // and the other for it in the server's queue, the server
+                // stops.
+                {
+                    const std::lock_guard lock(mutex);
+                    go = true;
+                }
+                changed.notify_all();
+                std::atomic<bool> bothIn{false};
+                std::thread stopper([&] {
+                    bothIn = QTest::qWaitFor([&] { return writersWaiting() == 1; }, 10000);
+                    m_f.stop();
+                });
+                answer = failureOf([&] { saveCatch(*a, voucher); });
+                other.join();
+                // The sessions' last writes (their presence marks) wait for
+                // the other program's lock no more.
+                tool.stop();
+                stopper.join();
+                QVERIFY(bothIn);
+                QVERIFY(second);
+                QCOMPARE(second->server(), int(ServerMessage::ServerStopping));
+                QVERIFY2(m_f.restart(&error), qPrintable(error));
+            }
         } else if (failure == u"restore in use") {
             auto admin = m_f.login(1);
             const QString backup = call(*admin, u"BackUpAcc"_s, {m_outside.path()}).toString();
@@ -277,6 +411,25 @@ private slots:
                 answer = failureOf([&] {
                     call(c, u"RestoreAcc"_s,
                          {m_outside.filePath(u"none.db"_s), QString(), QString(), false, false});
+                });
+            } else if (failure == u"damaged reports" || failure == u"repeating reports") {
+                const QString file = reportsFile(failure == u"repeating reports");
+                QVERIFY(!file.isEmpty());
+                answer = failureOf([&] { call(c, u"ImportReports"_s, {file}); });
+            } else if (failure == u"backup full stick") {
+                testing::SmallDisk stick(m_outside.filePath(u"فلش"_s), 1024 * 1024);
+                if (!stick.mounted())
+                    QSKIP(testing::SmallDisk::skipReason());
+                QVERIFY(stick.fill());
+                answer = failureOf([&] { call(c, u"BackUpAcc"_s, {m_outside.filePath(u"فلش"_s)}); });
+            } else if (failure == u"backup relative") {
+                answer = failureOf([&] { call(c, u"BackUpAcc"_s, {u"پشتيبان"_s}); });
+            } else if (failure == u"read-only commit" || failure == u"full commit") {
+                const int error = failure == u"full commit" ? ENOSPC : EROFS;
+                WriteFault fault(
+                    [error](const QString &file) { return file.endsWith(u"-wal"_s) ? error : 0; });
+                answer = failureOf([&] {
+                    saveCatch(c, {{1, 1001, 0, u"5"_s, u"a"_s}, {2, 1101, 0, u"-5"_s, u"b"_s}});
                 });
             } else if (failure == u"reports missing") {
                 answer = failureOf([&] { call(c, u"ImportReports"_s, {m_outside.filePath(u"gone.db"_s)}); });
@@ -355,5 +508,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFailureAnswers)
+// The test, or another program holding the period (otherprogram.h).
+int main(int argc, char *argv[])
+{
+    if (const int rc = testing::otherProgramMain(argc, argv); rc >= 0)
+        return rc;
+    QCoreApplication app(argc, argv);
+    TstFailureAnswers test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_failureanswers.moc"

@@ -14,10 +14,15 @@
 // No false alarm: another process checkpointing the books in every mode
 // while operators post changes nothing, and a period folder out of reach
 // for a while (no access to it) is no change of the file: the sessions go
-// on, a login meanwhile is told that the folder cannot be reached.
+// on, a login meanwhile is told that the folder cannot be reached. So is a
+// login while the home, the period file, its WAL or its index is out of
+// reach (never that the books are damaged), and the same connection's next
+// login goes through once access is back.
 
 #include "common/core/errorlog.h"
 #include "server/db/periodbackup.h"
+#include "server/db/refusal.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
@@ -32,6 +37,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -122,32 +128,7 @@ void givePermissionOverrideUp()
     ::syscall(SYS_capset, &header, data);
 }
 
-// Every first column of a statement on a database of the test's own (its
-// WAL, if any, recovered as SQLite does after a crash). The server may still
-// be closing its last connection (which checkpoints the WAL into the file
-// under an exclusive lock): the read waits for it. A read that fails says
-// why in place of the rows, so that it is never taken for missing rows.
-QStringList column(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    QStringList values;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 20000);
-        sqlite3_stmt *stmt = nullptr;
-        rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                values.append(
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))));
-        }
-        sqlite3_finalize(stmt);
-    }
-    if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        values = {QStringLiteral("read of %1 failed: %2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)))};
-    sqlite3_close_v2(db);
-    return values;
-}
+using testing::column;
 
 // Operators 2 to 5 post vouchers, each in a session of its own, until they
 // are stopped; every attempt notes whether it began after the change.
@@ -476,6 +457,67 @@ private slots:
         QVERIFY(saveCatch(*admin, kVoucher).toInt() > 0);
     }
 
+    // A file of the books out of reach for a while (its permissions taken
+    // away by a backup program or a permissions script) while an operator
+    // works: a login meanwhile is told that it cannot be reached now, in
+    // Persian and without a path, never that the books are damaged; the
+    // same connection logs in once access is back, and the operator who was
+    // working posts on. The index ("-shm") is opened only by the first
+    // connection of the machine's processes to the file: another program
+    // holds the books open there, no session of the server.
+    void filesOutOfReach_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("told"); // the server message
+        QTest::newRow("home folder") << "home" << int(ServerMessage::HomeUnreachable);
+        QTest::newRow("periods folder") << "folder" << int(ServerMessage::PeriodFolderUnreachable);
+        QTest::newRow("period file") << "" << int(ServerMessage::PeriodFileUnreachable);
+        QTest::newRow("its WAL") << "-wal" << int(ServerMessage::PeriodFileUnreachable);
+        QTest::newRow("its index") << "-shm" << int(ServerMessage::PeriodFileUnreachable);
+    }
+    void filesOutOfReach()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, told);
+        const bool index = what == QLatin1String("-shm");
+        testing::OtherProgram other;
+        std::unique_ptr<WireClient> working;
+        if (index) {
+            QString error;
+            QVERIFY2(other.start(QStringLiteral("--hold-open"), m_f.dbPath(), &error), qPrintable(error));
+        } else {
+            working = m_f.login(2);
+            QCOMPARE(saveCatch(*working, kVoucher).toInt(), 1);
+        }
+        const QString target = what == QLatin1String("home")     ? Home::path()
+                               : what == QLatin1String("folder") ? QFileInfo(m_f.dbPath()).absolutePath()
+                                                                 : m_f.dbPath() + what;
+        const QByteArray name = QFile::encodeName(target);
+        struct stat st = {};
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        const auto giveBack = qScopeGuard([&] { ::chmod(name.constData(), st.st_mode & 07777); });
+        QCOMPARE(::chmod(name.constData(), 0), 0);
+        if (const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            ::close(fd);
+            QSKIP("this process passes permission checks (it cannot give up root's capabilities here)");
+        }
+
+        auto late = m_f.connect();
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        const QString refused = serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+        const QStringList arguments = told == int(ServerMessage::PeriodFileUnreachable)
+                                          ? QStringList{QFileInfo(m_f.dbPath()).fileName()}
+                                          : QStringList{};
+        QCOMPARE(refused, serverMessageText(ServerMessage(told), arguments));
+
+        QCOMPARE(::chmod(name.constData(), st.st_mode & 07777), 0);
+        QCOMPARE(late->call(QStringLiteral("Login"), login).toInt(), 1);
+        QCOMPARE(saveCatch(*late, kVoucher).toInt(), index ? 1 : 2);
+        if (working)
+            QCOMPARE(saveCatch(*working, kVoucher).toInt(), 3);
+        QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+    }
+
     // The file the server opened cut or written over while four operators
     // post: the pages it held are gone, so no copy claims to be the books.
     // The WAL is kept under a dated name instead of being applied to the
@@ -538,11 +580,14 @@ private slots:
 };
 
 // The test, or (--checkpoint FILE MODE COUNT) the other process of
-// checkpointOtherProcess.
+// checkpointOtherProcess, or another program holding the books
+// (otherprogram.h).
 int main(int argc, char *argv[])
 {
     if (argc == 5 && qstrcmp(argv[1], "--checkpoint") == 0)
         return runCheckpoints(argv[2], QByteArray(argv[3]), std::atoi(argv[4]));
+    if (const int rc = testing::otherProgramMain(argc, argv); rc >= 0)
+        return rc;
     givePermissionOverrideUp();
     QCoreApplication app(argc, argv);
     TstPeriodFile test;

@@ -354,17 +354,43 @@ private slots:
     }
 
     // A second server started on a home that a server serves stops at once,
-    // naming the one that runs and its port, and changes nothing of the
-    // home; the first one serves on.
+    // naming the one that runs (its process and port), and changes nothing
+    // of the home; the first one serves on. The lock is the home folder's
+    // own: removing the lock file (a user clearing a lock he believes stale)
+    // or putting a link in its place takes nothing away from it, and a link
+    // planted there before the start is never followed.
+    void secondServerOnAServedHomeRefused_data()
+    {
+        QTest::addColumn<QString>("lockFile");
+        QTest::newRow("lock file in place") << "kept";
+        QTest::newRow("lock file removed") << "removed";
+        QTest::newRow("lock file replaced by a link") << "link";
+        QTest::newRow("link planted before the start") << "planted";
+    }
     void secondServerOnAServedHomeRefused()
     {
+        QFETCH(QString, lockFile);
         QTemporaryDir home;
+        QTemporaryDir elsewhere;
         QVERIFY(Home::setPath(home.path()));
         QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        const QString lock = home.filePath(QStringLiteral("ostravel.lock"));
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("untouched") == 9);
+        }
+        if (lockFile == u"planted")
+            QVERIFY(QFile::link(victim, lock));
         testing::OstravelProcess first;
         const quint16 port = startServer(first, home.path());
         QVERIFY(port != 0);
+        const qint64 pid = first.process().processId();
         QVERIFY(postVoucher(port) > 0);
+        if (lockFile == u"removed" || lockFile == u"link")
+            QVERIFY(QFile::remove(lock));
+        if (lockFile == u"link")
+            QVERIFY(QFile::link(victim, lock));
         const auto outsideTheLog = [&] {
             QStringList files = filesOf(home.path());
             files.removeIf([](const QString &line) { return line.startsWith(QLatin1String("ostravelErr")); });
@@ -377,11 +403,15 @@ private slots:
 
         QString errors;
         QVERIFY2(refusedStart(home.path(), &errors), qPrintable(errors));
-        QVERIFY2(errors.contains(QStringLiteral("Another ostravel")) &&
+        QVERIFY2(errors.contains(QStringLiteral("Another ostravel (process %1)").arg(pid)) &&
                      errors.contains(QStringLiteral("on port %1").arg(port)) && errors.contains(home.path()),
                  qPrintable(errors));
         QCOMPARE(outsideTheLog(), before);
         QVERIFY(postVoucher(port) > 0);
+        // Nothing was written through a link.
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("untouched"));
         first.stop();
 
         // Once the first has stopped the home takes a server again.

@@ -13,6 +13,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
 #include "server/db/template.h"
+#include "server/session/presence.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -253,9 +254,9 @@ private slots:
         QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("bad")), -4);
         QCOMPARE(ServerState::ActiveUserCount.load(), 1);
 
-        // The first goes stale: its last heartbeat was yesterday at this hour.
-        sql(QStringLiteral("UPDATE Operators SET ConnectTime = ? WHERE UserID = 2"),
-            {TKorvalis::timeStamp(QDateTime::currentDateTime().addDays(-1))});
+        // The first goes stale: nothing heard of it for more than the active
+        // window, on the server's monotonic clock.
+        ServerClock::advanceMonotonicForTests(qint64(TKorvalis::ActiveWindowSeconds + 1) * 1000);
         QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
 
         // The heartbeat of the newer session keeps the operator active.
@@ -273,6 +274,46 @@ private slots:
         QCOMPARE(login(*third, QStringLiteral("ALI"), QStringLiteral("bad")), -1);
         QCOMPARE(sql(QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 2")).toInt(), 0);
         QCOMPARE(login(*first, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+    }
+
+    // The server's wall clock steps an hour either way (set by hand, a
+    // correction of the time service) while an operator posts: his second
+    // login is still refused as present (-4), and so is it once the stamps
+    // written after the step are an hour off the ones before. Only silence
+    // for longer than the active window, on the monotonic clock, frees him.
+    void presenceOutlastsAWallClockStep_data()
+    {
+        QTest::addColumn<qint64>("stepMs");
+        QTest::newRow("an hour forward") << qint64(3600000);
+        QTest::newRow("an hour back") << qint64(-3600000);
+    }
+    void presenceOutlastsAWallClockStep()
+    {
+        QFETCH(qint64, stepMs);
+        const auto back = qScopeGuard([&] { ServerClock::stepWallForTests(-stepMs); });
+        auto first = connect();
+        QCOMPARE(login(*first, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+        const QString before =
+            sql(QStringLiteral("SELECT ConnectTime FROM Operators WHERE UserID = 2")).toString();
+        ServerClock::stepWallForTests(stepMs);
+        auto second = connect();
+        QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("PW2")), -4);
+        // His heartbeat after the step writes the stepped time.
+        call(*first, QStringLiteral("Revalidate"));
+        const QString after =
+            sql(QStringLiteral("SELECT ConnectTime FROM Operators WHERE UserID = 2")).toString();
+        QVERIFY2(qAbs(QDateTime::fromString(before, Qt::ISODateWithMs)
+                          .msecsTo(QDateTime::fromString(after, Qt::ISODateWithMs)) -
+                      stepMs) < 60000,
+                 qPrintable(before + QLatin1Char(' ') + after));
+        ServerClock::stepWallForTests(-stepMs);
+        QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("PW2")), -4);
+        ServerClock::stepWallForTests(stepMs);
+        ServerClock::advanceMonotonicForTests(qint64(TKorvalis::ActiveWindowSeconds + 1) * 1000);
+        QCOMPARE(login(*second, QStringLiteral("ALI"), QStringLiteral("PW2")), 2);
+        first.reset();
+        second.reset();
+        waitForSessions(0);
     }
 
     // A mark left by a server stopped hard (its last heartbeat a moment ago)

@@ -95,6 +95,12 @@ public:
     }
 
     void stop() { m_server->shutdown(); }
+    // A new server on the same home after stop(), on a port of its own.
+    bool restart(QString *error)
+    {
+        m_server = std::make_unique<WireServer>(kKey, makeServerSession);
+        return m_server->listen(0, error);
+    }
 
     // Points the main data source at a new copy of the empty period; sessions
     // opened afterwards work in it.

@@ -1,7 +1,8 @@
 #pragma once
 
-// Doubles of the syncs of period files (WriteQueue::setSyncFault) for the
-// tests of what the server does when the disk is slow or fails.
+// Doubles of the syncs and writes of period files (WriteQueue::setSyncFault,
+// WriteQueue::setWriteFault) for the tests of what the server does when the
+// disk is slow, fails, fills up or turns read-only.
 
 #include "server/db/writequeue.h"
 
@@ -14,19 +15,20 @@
 
 namespace korvalis::test {
 
-// A sync double for the length of a test: `fault` is asked before every
-// sync of a period file and answers the errno to fail it with, or 0
-// (WriteQueue::setSyncFault).
-struct SyncFault
+// A double of the disk for the length of a test: `fault` is asked before
+// every sync (SyncFault, WriteQueue::setSyncFault) or every write
+// (WriteFault, WriteQueue::setWriteFault) of a period's database or WAL file
+// and answers the errno to fail it with (EIO: a broken disk; EROFS: one
+// turned read-only; ENOSPC: a full one), or 0.
+template <void (*install)(std::function<int(const QString &)>)> struct DiskFault
 {
-    explicit SyncFault(std::function<int(const QString &)> fault)
-    {
-        WriteQueue::setSyncFault(std::move(fault));
-    }
-    ~SyncFault() { WriteQueue::setSyncFault({}); }
-    SyncFault(const SyncFault &) = delete;
-    SyncFault &operator=(const SyncFault &) = delete;
+    explicit DiskFault(std::function<int(const QString &)> fault) { install(std::move(fault)); }
+    ~DiskFault() { install({}); }
+    DiskFault(const DiskFault &) = delete;
+    DiskFault &operator=(const DiskFault &) = delete;
 };
+using SyncFault = DiskFault<&WriteQueue::setSyncFault>;
+using WriteFault = DiskFault<&WriteQueue::setWriteFault>;
 
 // A sync double: every sync of a WAL file waits while held, then fails when
 // told to lose it, as a power cut would take what it was to write.

@@ -1,0 +1,264 @@
+// The WAL of a period removed under the running server while operators post
+// (a clean-up of "temporary" files), then the server killed: nothing
+// acknowledged is lost. The server notices that the WAL is no longer at its
+// path as it notices a replaced period file, writes the commits of the WAL
+// it still has open into the period file, acknowledges nothing that rests
+// on that WAL alone, and tells every operator what happened; a login
+// meanwhile is told the same, never that the file is damaged. After a
+// restart the period takes postings again. Removing the WAL index ("-shm")
+// instead is harmless: the operators post on.
+
+#include "common/core/home.h"
+#include "common/core/password.h"
+#include "platform/core/datasources.h"
+#include "platform/core/handshake.h"
+#include "platform/core/registry.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
+#include "server/db/perioddb.h"
+#include "server/db/refusal.h"
+#include "server/db/template.h"
+#include "server/session/serverstate.h"
+#include "tests/support/ostravelprocess.h"
+#include "tests/support/otherprogram.h"
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
+
+using namespace korvalis;
+using namespace korvalis::test;
+
+namespace {
+
+const QString kPassword = QStringLiteral("wal-1");
+const QList<Row> kVoucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
+                          {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
+constexpr int kOperators = 4;
+
+using testing::column;
+
+// Operators 2 to 5 post vouchers, each on a connection of his own, until
+// refused (his session stays open) or stopped; what each was answered is
+// kept.
+class Posters
+{
+public:
+    Posters(quint16 port, const QByteArray &key)
+    {
+        for (int op = 2; op < 2 + kOperators; ++op) {
+            m_threads.emplace_back([this, port, key, op] {
+                WireClient c;
+                QString error;
+                if (!c.connectToServer(QStringLiteral("127.0.0.1"), port, key, &error))
+                    return;
+                QVariantList hello{kHandshakeValue};
+                c.call(QStringLiteral("ExportAll"), hello);
+                QVariantList login{QStringLiteral("OP%1").arg(op), QStringLiteral("PW%1").arg(op)};
+                if (c.call(QStringLiteral("Login"), login).toInt() != op)
+                    return;
+                bool refused = false;
+                while (!m_stop && !refused) {
+                    int sanad = 0;
+                    const QString refusal = serverMessage([&] { sanad = saveCatch(c, kVoucher).toInt(); });
+                    const std::lock_guard lock(m_mutex);
+                    refused = !refusal.isEmpty();
+                    if (refused)
+                        m_refusals[op].append(refusal);
+                    else
+                        m_acknowledged[op].append(sanad);
+                }
+                // The session stays until the test stops the operators.
+                std::unique_lock lock(m_mutex);
+                m_stopped.wait(lock, [&] { return m_stop.load(); });
+            });
+        }
+    }
+    ~Posters() { stop(); }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_stopped.notify_all();
+        for (std::thread &t : std::exchange(m_threads, {}))
+            t.join();
+    }
+
+    // Each operator has at least `count` postings acknowledged.
+    bool eachAcknowledged(int count)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (int op = 2; op < 2 + kOperators; ++op) {
+            if (m_acknowledged[op].size() < count)
+                return false;
+        }
+        return true;
+    }
+    // Each operator was refused (and stopped posting).
+    bool eachRefused()
+    {
+        const std::lock_guard lock(m_mutex);
+        for (int op = 2; op < 2 + kOperators; ++op) {
+            if (m_refusals[op].isEmpty())
+                return false;
+        }
+        return true;
+    }
+    QStringList refusals()
+    {
+        const std::lock_guard lock(m_mutex);
+        QStringList all;
+        for (const QStringList &r : m_refusals)
+            all += r;
+        return all;
+    }
+    QStringList acknowledged()
+    {
+        const std::lock_guard lock(m_mutex);
+        QStringList all;
+        for (const QList<int> &numbers : m_acknowledged) {
+            for (const int n : numbers)
+                all.append(QString::number(n));
+        }
+        return all;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    QList<int> m_acknowledged[2 + kOperators];
+    QStringList m_refusals[2 + kOperators];
+    std::vector<std::thread> m_threads;
+};
+
+} // namespace
+
+class TstPeriodWal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QString m_dbPath;
+
+    QByteArray serverKey()
+    {
+        QString error;
+        return loadServerKey(serverKeyPath(), &error);
+    }
+
+    // A voucher posted by the administrator on a server of its own; its
+    // number.
+    int adminPosts(quint16 port)
+    {
+        WireClient c;
+        QString error;
+        if (!c.connectToServer(QStringLiteral("127.0.0.1"), port, serverKey(), &error))
+            return 0;
+        QVariantList hello{kHandshakeValue};
+        c.call(QStringLiteral("ExportAll"), hello);
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        if (c.call(QStringLiteral("Login"), login).toInt() != 1)
+            return 0;
+        return saveCatch(c, kVoucher).toInt();
+    }
+
+private slots:
+    // A period with four operators besides the administrator, named by the
+    // home's data sources; the server program makes its key.
+    void initTestCase()
+    {
+        QVERIFY(Home::setPath(m_home.path()));
+        QString error;
+        QVERIFY2(ensureFirstPeriod(QStringLiteral("test"), 14050101, 14051229, kPassword, &m_dbPath, &error),
+                 qPrintable(error));
+        QVERIFY(DataSources().setDbq(DataSources::Main, m_dbPath));
+        PeriodDb db;
+        QVERIFY2(db.open(m_dbPath, &error), qPrintable(error));
+        QSqlQuery q(db.database());
+        for (int id = 2; id < 2 + kOperators; ++id) {
+            q.prepare(QStringLiteral(
+                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"));
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("OP%1").arg(id));
+            q.addBindValue(GetPassword1(QStringLiteral("OP%1").arg(id), QStringLiteral("PW%1").arg(id)));
+            QVERIFY(q.exec());
+        }
+    }
+
+    void removedUnderPostingOperators_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("WAL removed") << "-wal";
+        QTest::newRow("WAL index removed") << "-shm";
+    }
+    void removedUnderPostingOperators()
+    {
+        QFETCH(QString, suffix);
+        const bool wal = suffix == QLatin1String("-wal");
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
+        Posters posters(server.port(), serverKey());
+        QTRY_VERIFY_WITH_TIMEOUT(posters.eachAcknowledged(3), 60000);
+        const int before = int(posters.acknowledged().size());
+        QVERIFY(QFile::remove(m_dbPath + suffix));
+        if (wal) {
+            // Every operator is told, and so is a login meanwhile.
+            QTRY_VERIFY_WITH_TIMEOUT(posters.eachRefused(), 60000);
+            const QString told =
+                serverMessageText(ServerMessage::WalRemoved, {QStringLiteral("«test» (شماره 1)")});
+            for (const QString &refusal : posters.refusals())
+                QCOMPARE(refusal, told);
+            WireClient late;
+            QVERIFY(late.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
+            QVariantList login{QStringLiteral("ADMIN"), kPassword};
+            QCOMPARE(serverMessage([&] { late.call(QStringLiteral("Login"), login); }), told);
+        } else {
+            // Nothing to tell: every operator posts on.
+            QTRY_VERIFY_WITH_TIMEOUT(posters.acknowledged().size() >= before + 3 * kOperators, 60000);
+            QVERIFY2(posters.refusals().isEmpty(), qPrintable(posters.refusals().join(QLatin1Char('\n'))));
+        }
+        posters.stop();
+        server.process().kill();
+        QVERIFY(server.process().waitForFinished(30000));
+
+        // Every voucher acknowledged is in the books, which are whole.
+        QCOMPARE(column(m_dbPath, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        const QStringList books = column(m_dbPath, "SELECT SanadNum FROM Account");
+        const QStringList acknowledged = posters.acknowledged();
+        QVERIFY(acknowledged.size() >= 3 * kOperators);
+        for (const QString &sanad : acknowledged)
+            QVERIFY2(books.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
+        // The server's error log (begun anew at its start).
+        QFile log(Home::file(QStringLiteral("ostravelErr.Txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QCOMPARE(int(logged.count(QStringLiteral("was removed under the running server"))), wal ? 1 : 0);
+        if (wal)
+            QVERIFY2(logged.contains(QStringLiteral("are written into the period file and synced")),
+                     qPrintable(logged));
+
+        // The next server serves the period, numbering on.
+        const int last = column(m_dbPath, "SELECT MAX(SanadNum) FROM Account").value(0).toInt();
+        testing::OstravelProcess next;
+        QVERIFY2(next.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
+        QCOMPARE(adminPosts(next.port()), last + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPeriodWal)
+#include "tst_periodwal.moc"
