@@ -6,6 +6,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/db/textsize.h"
+#include "server/posting/bookrules.h"
 #include "server/posting/masteruse.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/operatorrows.h"
@@ -155,10 +156,14 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     QStringList operatorNames;
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
         delta = checkedOperatorDelta(std::move(delta), &operatorNames);
-        options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+        options.check = [&db, &operatorNames] {
+            checkWrittenBooks(db);
+            return operatorNamesTaken(db, operatorNames);
+        };
     } else {
         options.check = [&db, &def, &delta] {
             checkMasterRows(db, def.table, delta);
+            checkWrittenBooks(db);
             return QString();
         };
     }
@@ -266,6 +271,7 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     q.finalize();
     if (const QString fault = sizes.fault(); !fault.isEmpty())
         refuse(fault);
+    checkWrittenBooks(db);
     if (!tx.commit(&error))
         refuse(error);
     return changes;
