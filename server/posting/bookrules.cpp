@@ -666,9 +666,15 @@ void checkStockNote(PeriodDb &db, Places &places, const BookWrites::StockNote &n
             broken(
                 u"انبار شماره %1 در %2 در دفتر انبارها نيست،"_s.arg(l.storageNo).arg(document),
                 u"%1 moves goods of storage %2, which is not in the books"_s.arg(document).arg(l.storageNo));
-        if (!(l.quantity > 0))
+        // A transfer moves something; the other documents may carry a line of
+        // 0, which moves nothing.
+        if (transfer && !(l.quantity > 0))
             broken(u"مقدار كالاي شماره %1 در %2 (%3) بايد بيشتر از صفر باشد،"_s.arg(l.itemId).arg(
                        document, quantityText(l.quantity)),
+                   u"%1 moves %2 of item %3"_s.arg(document, quantityText(l.quantity)).arg(l.itemId));
+        if (!transfer && !(l.quantity >= 0))
+            broken(u"مقدار كالاي شماره %1 در %2 (%3) منفي است،"_s.arg(l.itemId).arg(document,
+                                                                                    quantityText(l.quantity)),
                    u"%1 moves %2 of item %3"_s.arg(document, quantityText(l.quantity)).arg(l.itemId));
         if (transfer && l.storageNo == n.toStorage)
             broken(u"در %1 كالاي شماره %2 از انبار %3 به همان انبار فرستاده مي شود،"_s.arg(document)

@@ -40,8 +40,9 @@ class PeriodDb;
 //
 // Stock documents noted by their writers (BookWrites::StockNote):
 //   - a transfer between storages: its destination in StName;
-//   - each line: item in Storage, storage in StName, quantity > 0; a
-//     transfer's line from another storage than its destination;
+//   - each line: item in Storage, storage in StName; a transfer's quantity
+//     > 0 and from another storage than its destination, the other
+//     documents' quantity >= 0 (a line of 0 moves nothing);
 //   - a transfer leaves the figure of each of its goods (Storage.Kind > 0) in
 //     each source storage not below 0.
 // Payments noted by their writer (BookWrites::PaymentNote):

@@ -408,10 +408,10 @@ private slots:
                u"مي شود،"_s;
         QTest::newRow("stock increase of -4")
             << Calls{kOpenBuffer, bufferRow(1, 1, -4)} << QVariantList{u"AddFreeItem"_s}
-            << u"مقدار كالاي شماره 1 در افزايش موجودي (سند شماره 1) (-4) بايد بيشتر از صفر باشد،"_s;
+            << u"مقدار كالاي شماره 1 در افزايش موجودي (سند شماره 1) (-4) منفي است،"_s;
         QTest::newRow("sent into production -5")
             << Calls{kOpenBuffer, bufferRow(1, 1, -5)} << QVariantList{u"SendToProduce"_s}
-            << u"مقدار كالاي شماره 1 در ارسال به واحد توليد (سند شماره 1) (-5) بايد بيشتر از صفر باشد،"_s;
+            << u"مقدار كالاي شماره 1 در ارسال به واحد توليد (سند شماره 1) (-5) منفي است،"_s;
         QTest::newRow("count of -10") << Calls{} << QVariantList{u"NewSTG"_s, 1, 1, 1, 1, -10.0, QString()}
                                       << u"مقدار شمارش شده كالاي شماره 1 در رديف 1 انبارگرداني شماره 1 (-10) "
                                          u"منفي است،"_s;
