@@ -1,7 +1,11 @@
 #include "client/print/reportprinting.h"
 
 #include "common/core/errorlog.h"
+#include "common/ui/catalogue.h"
 #include "common/ui/tmb.h"
+#include "platform/ui/printjob.h"
+
+#include <optional>
 
 namespace korvalis {
 
@@ -9,44 +13,79 @@ namespace {
 
 ReportOutput *g_output = nullptr;
 
+const CatalogueEntry kPrintCatalogue[] = {
+    {1, MessageKind::Question, u"چاپ انجام نشد: ", true,
+     u".\r\r\nآيا كادر چاپ باز شود تا چاپگر ديگري يا چاپ در پرونده PDF را انتخاب كنيد؟", u"چاپ", true},
+    {2, MessageKind::Message, u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد.\r\r\nگزارش ", true,
+     u" صفحه دارد.", u"", false},
+};
+
+// Shows a print message; true only for a Yes.
+bool tell(PrintMessage message, const QString &text)
+{
+    return MB && MB->showEntry(printCatalogueEntry(message), text);
+}
+
 // Why a print did not start, for the operator.
 QString cannotStartText(const PrinterCannotStart &e)
 {
-    const QString why =
-        e.printerName().isEmpty()
-            ? QStringLiteral("هيچ چاپگر پيش فرضي در سيستم تعريف نشده است")
-            : QStringLiteral("چاپگر «%1» چاپ را شروع نكرد (خاموش، جدا يا متوقف است)").arg(e.printerName());
-    return QStringLiteral("چاپ انجام نشد: %1.").arg(why);
+    return e.printerName().isEmpty()
+               ? QStringLiteral("هيچ چاپگر پيش فرضي در سيستم تعريف نشده است")
+               : QStringLiteral("چاپگر «%1» چاپ را شروع نكرد (خاموش، جدا يا متوقف است)").arg(e.printerName());
+}
+
+// Why the print system refused the job, for the operator.
+QString refusedText(const PrintJobRefused &e)
+{
+    return QStringLiteral("چاپگر «%1» كار چاپ را نپذيرفت: %2").arg(e.printerName(), e.reason());
+}
+
+// Prints on `output`; a printer that did not start, or a job the print
+// system refused, is logged and its reason, for the operator, returned in
+// *failure (nothing printed). A range of pages that holds none of the
+// report's is told here.
+bool printOn(PrinterOutput &output, ReportDocument &document, std::optional<QString> *failure)
+{
+    try {
+        return output.print(document);
+    } catch (const PrinterCannotStart &e) {
+        AddException(QString::fromUtf8(e.what()));
+        *failure = cannotStartText(e);
+    } catch (const PrintJobRefused &e) {
+        AddException(QString::fromUtf8(e.what()));
+        *failure = refusedText(e);
+    } catch (const NoPageChosen &e) {
+        tell(PrintMessage::NoPageChosen, QString::number(e.pages()));
+    }
+    return false;
 }
 
 } // namespace
+
+const CatalogueEntry *printCatalogueEntry(PrintMessage message)
+{
+    return entryNumbered(kPrintCatalogue, int(message));
+}
 
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent)
 {
     if (g_output)
         return g_output->print(document);
     PrinterOutput printer(preview, askPrinter, parent);
-    try {
-        return printer.print(document);
-    } catch (const PrinterCannotStart &e) {
-        // Told, with the print dialog offered, where another printer or a
-        // PDF file can be chosen; a second failure is told and ends it.
-        AddException(QString::fromUtf8(e.what()));
-        if (!MB ||
-            !MB->MessageBox(cannotStartText(e) +
-                                QStringLiteral("\nآيا كادر چاپ باز شود تا چاپگر ديگري يا چاپ در پرونده PDF "
-                                               "را انتخاب كنيد؟"),
-                            QStringLiteral("چاپ"), true))
+    std::optional<QString> failure;
+    bool printed = printOn(printer, document, &failure);
+    // A print that failed is told with its reason, and the print dialog is
+    // offered, where another printer or a PDF file can be chosen, as often
+    // as the operator asks for it.
+    while (failure) {
+        const QString why = *failure;
+        failure.reset();
+        if (!tell(PrintMessage::FailedQuestion, why))
             return false;
+        PrinterOutput chosen(false, true, parent);
+        printed = printOn(chosen, document, &failure);
     }
-    PrinterOutput chosen(false, true, parent);
-    try {
-        return chosen.print(document);
-    } catch (const PrinterCannotStart &e) {
-        AddException(QString::fromUtf8(e.what()));
-        MB->ShowMessage(cannotStartText(e));
-        return false;
-    }
+    return printed;
 }
 
 bool reportOutputSwitched()

@@ -11,11 +11,28 @@ class QWidget;
 
 namespace korvalis {
 
+struct CatalogueEntry;
+
+// The print's own numbered messages (a catalogue apart from the shared and
+// the client's, shown the same way through TMB::showEntry): what the
+// operator is told of a print that did not happen. The caller's text
+// stands as Text.
+enum class PrintMessage : int
+{
+    FailedQuestion = 1, // question: "چاپ انجام نشد: " + Text: open the print dialog?
+    NoPageChosen = 2,   // none of the pages chosen is in the report, of Text pages
+};
+
+// The entry of a print message, or null for a number without a row.
+const CatalogueEntry *printCatalogueEntry(PrintMessage message);
+
 // Prints `document`; false when nothing was printed (the operator
 // cancelled). A printer that does not start the document (no usable default
-// printer) is told to the operator in Persian with the print dialog offered
-// (another printer, or a PDF file); other printer errors reach the caller
-// as std::runtime_error.
+// printer) or a job the print system refuses (a queue that takes no jobs)
+// is told to the operator in Persian, the printer named, with the print
+// dialog offered (another printer, or a PDF file), again after each
+// failure; pages chosen that the report has not are told and nothing
+// prints. Other printer errors reach the caller as std::runtime_error.
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent = nullptr);
 
 // True while a test has switched the output (nothing asks the operator).

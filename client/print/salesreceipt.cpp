@@ -5,8 +5,10 @@
 #include "platform/ui/fonts.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvalis {
 
@@ -17,8 +19,10 @@ constexpr double kShortestMm = 120;   // a receipt without rows still tears off 
 constexpr double kEdge = 2;           // the paper's blank edge, in report units
 constexpr double kGap = 1;            // below a line of text
 constexpr double kRuleGap = 2;        // below a rule
-constexpr double kColumnGap = 6;      // between a cut name and the quantity
+constexpr double kColumnGap = 6;      // between two columns
+constexpr double kNumberGap = 6;      // between the invoice number and the shop's name
 constexpr double kPrinterEdgeMm = 10; // paper kept for a roll printer's own margins
+constexpr double kLeastPoints = 5;    // the smallest type a text is made to fit in
 
 // A quantity or amount as the receipt writes it: no grouping, no trailing
 // zeros ("1.5", "3").
@@ -32,67 +36,266 @@ QFont receiptFont(const char *name, int size)
     return mappedFont(QString::fromLatin1(name), size);
 }
 
-// Draws (when there is a canvas) and measures the receipt's lines, top to
-// bottom.
-class Lines
+double widthOf(const QFont &font, const QString &text)
+{
+    return reportTextSize(font, text).width();
+}
+
+double lineHeight(const QFont &font)
+{
+    return reportTextSize(font, QStringLiteral("0")).height();
+}
+
+double widest(const QFont &font, const QStringList &texts)
+{
+    double most = 0;
+    for (const QString &text : texts)
+        most = std::max(most, widthOf(font, text));
+    return most;
+}
+
+// `font` a point smaller at a time, down to kLeastPoints, until every one
+// of `texts` is at most `width` wide.
+QFont smallerToFit(QFont font, const QStringList &texts, double width)
+{
+    while (font.pointSizeF() > kLeastPoints && widest(font, texts) > width)
+        font.setPointSizeF(std::max(kLeastPoints, font.pointSizeF() - 1));
+    return font;
+}
+
+// `text` in lines at most `width` wide: broken at spaces, and inside a word
+// only where the word alone is wider.
+QStringList brokenLines(const QFont &font, const QString &text, double width)
+{
+    const auto fits = [&](const QString &part) { return widthOf(font, part) <= width; };
+    if (fits(text))
+        return {text};
+    QStringList lines;
+    QString line;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (QString word : words) {
+        const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (fits(joined)) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+        line.clear();
+        // A word wider than the line: as much of it on each line as fits.
+        while (!fits(word)) {
+            qsizetype n = word.size() - 1;
+            while (n > 1 && !fits(word.left(n)))
+                --n;
+            if (n > 1 && word.at(n - 1).isHighSurrogate())
+                --n;
+            lines.append(word.left(n));
+            word = word.mid(n);
+        }
+        line = word;
+    }
+    if (!line.isEmpty() || lines.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+// Texts on one line of the receipt, each in its place across the band.
+struct Cell
+{
+    QStringList lines; // one below the other
+    QFont font;
+    double left = 0, width = 0; // the cell's place, from the band's left
+    Qt::Alignment alignment = Qt::AlignRight;
+
+    double height() const { return double(std::max<qsizetype>(1, lines.size())) * lineHeight(font); }
+};
+
+// Places the receipt's lines top to bottom in its band, and draws them
+// when there is a canvas: a line that would pass the bottom of what the
+// printer prints begins the next page. Measures only without a canvas.
+class Pages
 {
 public:
-    // The receipt's band: `width` wide from `left`, its first line at `top`
-    // (report units from the paper's corner).
-    Lines(PageCanvas *canvas, double left, double top, double width)
-        : m_canvas(canvas), m_left(left), m_width(width), m_top(top)
-    {
-    }
+    // The band: its left and width, the first line's top and the lowest a
+    // line may reach (report units from the paper's corner).
+    Pages(PageCanvas *canvas, const QRectF &band) : m_canvas(canvas), m_band(band), m_top(band.top()) {}
 
     double top() const { return m_top; }
-    double width() const { return m_width; }
-    void setTop(double top) { m_top = top; }
+    int pages() const { return m_pages; }
 
-    // A text whose right edge stands at `right`, cut from its end to fit
-    // `maxWidth` (0: as wide as it is); the line's height.
-    double right(const QString &text, const QFont &font, double right, double maxWidth = 0)
+    // Draws `cells` side by side on a line as high as the highest.
+    void line(const QList<Cell> &cells)
     {
-        const QString shown = maxWidth > 0 ? reportTextFitting(font, text, maxWidth) : text;
-        const QSizeF size = reportTextSize(font, shown);
-        draw(QRectF(right - size.width(), m_top, size.width(), size.height()), shown, font, Qt::AlignRight);
-        return size.height();
+        double height = 0;
+        for (const Cell &cell : cells)
+            height = std::max(height, cell.height());
+        room(height);
+        if (m_canvas)
+            for (const Cell &cell : cells)
+                draw(cell);
+        m_top += height + kGap;
     }
-    // A text centred in the band from the left edge to `areaWidth`.
-    double centred(const QString &text, const QFont &font, double areaWidth)
-    {
-        const QSizeF size = reportTextSize(font, text);
-        draw(QRectF((areaWidth - size.width()) / 2, m_top, size.width(), size.height()), text, font,
-             Qt::AlignHCenter);
-        return size.height();
-    }
-    // A text at the left edge.
-    double left(const QString &text, const QFont &font)
-    {
-        const QSizeF size = reportTextSize(font, text);
-        draw(QRectF(kEdge, m_top, size.width(), size.height()), text, font, Qt::AlignLeft);
-        return size.height();
-    }
-    void next(double height) { m_top += height + kGap; }
     void rule()
     {
+        room(0);
         if (m_canvas)
-            m_canvas->line(QPointF(m_left + kEdge, m_top), QPointF(m_left + m_width - kEdge, m_top));
+            m_canvas->line(QPointF(m_band.left(), m_top), QPointF(m_band.right(), m_top));
         m_top += kRuleGap;
     }
 
 private:
-    void draw(const QRectF &box, const QString &text, const QFont &font, Qt::Alignment alignment)
+    // A new page where `height` more would pass the page's bottom and the
+    // page has something on it already.
+    void room(double height)
     {
-        if (m_canvas && !text.isEmpty())
-            m_canvas->text(box.translated(m_left, 0), text, font, alignment | Qt::AlignTop, Qt::RightToLeft,
-                           false);
+        if (!m_canvas || m_top + height <= m_band.bottom() || m_top <= m_band.top())
+            return;
+        m_canvas->newPage();
+        ++m_pages;
+        m_top = m_band.top();
+    }
+    void draw(const Cell &cell) const
+    {
+        const double height = lineHeight(cell.font);
+        for (qsizetype i = 0; i < cell.lines.size(); ++i) {
+            const QString &text = cell.lines.at(i);
+            if (text.isEmpty())
+                continue;
+            const double width = widthOf(cell.font, text);
+            double left = cell.left;
+            if (cell.alignment & Qt::AlignRight)
+                left = cell.left + cell.width - width;
+            else if (cell.alignment & Qt::AlignHCenter)
+                left = cell.left + (cell.width - width) / 2;
+            // Half a unit of room either side: what is measured here and
+            // what the printer draws may differ by a fraction.
+            const QRectF box(m_band.left() + left - 0.5, m_top + double(i) * height, width + 1, height);
+            m_canvas->text(box, text, cell.font, cell.alignment | Qt::AlignTop, Qt::RightToLeft, false);
+        }
     }
 
     PageCanvas *m_canvas;
-    double m_left;
-    double m_width;
+    QRectF m_band;
     double m_top;
+    int m_pages = 1;
 };
+
+// The width the receipt is designed on: its band on 70 mm of paper.
+double designWidth()
+{
+    return mmToReport(kWidthMm) - 4 * kEdge;
+}
+
+// Lays the receipt out in `band` (drawing on `canvas` when there is one;
+// measuring only when null); the page count and the bottom of what stands
+// on the last page.
+struct Laid
+{
+    int pages = 1;
+    double bottom = 0;
+};
+
+Laid layOut(const SalesReceipt &r, qint64 total, PageCanvas *canvas, const QRectF &band)
+{
+    const double w = band.width();
+    Pages pages(canvas, band);
+    const auto cell = [](const QStringList &lines, const QFont &font, double left, double width,
+                         Qt::Alignment alignment) {
+        return Cell{lines, font, left, width, alignment};
+    };
+    // A text across the whole band: smaller type where it is too wide,
+    // then on further lines.
+    const auto across = [&](const QString &text, const QFont &design, Qt::Alignment alignment) {
+        const QFont font = smallerToFit(design, {text}, w);
+        return cell(brokenLines(font, text, w), font, 0, w, alignment);
+    };
+
+    // The invoice number beside the first header line, or above it where
+    // the centred line would reach it.
+    const QString number = QString::number(r.factNum);
+    const QFont numberFont = smallerToFit(receiptFont("Tahoma", 12), {number}, w);
+    const Cell numberCell = cell({number}, numberFont, 0, w, Qt::AlignLeft);
+    const Cell first = across(r.firstRow, receiptFont("TITR", 11), Qt::AlignHCenter);
+    const double firstLeft = (w - widest(first.font, first.lines)) / 2;
+    if (first.lines.size() == 1 && firstLeft >= widthOf(numberFont, number) + kNumberGap) {
+        pages.line({numberCell, first});
+    } else {
+        pages.line({numberCell});
+        pages.line({first});
+    }
+    pages.line({across(r.secondRow, receiptFont("Lotus", 11), Qt::AlignHCenter)});
+    pages.line({across(DateToStr1(r.date), receiptFont("Tahoma", 10), Qt::AlignLeft)});
+    pages.line({across(QStringLiteral("نام خريدار:") + r.buyer, receiptFont("Tahoma", 9), Qt::AlignRight)});
+    pages.rule();
+
+    // The columns: the amounts at the left as wide as the widest amount
+    // (the total too), the quantities beside them as wide as the widest
+    // quantity, the names in what is left. Where that leaves the names too
+    // narrow, the figures print smaller.
+    QStringList quantities, amounts;
+    for (const SalesReceiptRow &row : r.rows) {
+        quantities << numberText(row.quantity);
+        amounts << numberText(row.price);
+    }
+    const QString totalText = IntToStr1(total);
+    const QString description = QStringLiteral("شرح"), quantityTitle = QStringLiteral("مقدار"),
+                  amountTitle = QStringLiteral("مبلغ");
+    QFont heading = receiptFont("Tahoma", 10), quantityFont = receiptFont("Tahoma", 9),
+          priceFont = receiptFont("Tahoma", 8), sumFont = receiptFont("Tahoma", 9);
+    const double leastName = std::max(w / 3, widthOf(heading, description));
+    double amountWidth = 0, quantityRight = 0, nameLeft = 0;
+    for (;;) {
+        amountWidth = std::max(
+            {w / 4, widest(priceFont, amounts), widthOf(sumFont, totalText), widthOf(heading, amountTitle)});
+        const double quantityWidth =
+            std::max(widest(quantityFont, quantities), widthOf(heading, quantityTitle));
+        quantityRight = std::max(w / 3, amountWidth + kColumnGap + quantityWidth);
+        nameLeft = quantityRight + kColumnGap;
+        const bool least = heading.pointSizeF() <= kLeastPoints &&
+                           quantityFont.pointSizeF() <= kLeastPoints &&
+                           priceFont.pointSizeF() <= kLeastPoints && sumFont.pointSizeF() <= kLeastPoints;
+        if (w - nameLeft >= leastName || least)
+            break;
+        for (QFont *font : {&heading, &quantityFont, &priceFont, &sumFont})
+            font->setPointSizeF(std::max(kLeastPoints, font->pointSizeF() - 1));
+    }
+    const double nameWidth = w - nameLeft;
+
+    const QFont titleFont = smallerToFit(heading, {description}, nameWidth);
+    pages.line({cell({description}, titleFont, nameLeft, nameWidth, Qt::AlignRight),
+                cell({quantityTitle}, heading, amountWidth, quantityRight - amountWidth, Qt::AlignRight),
+                cell({amountTitle}, heading, 0, amountWidth, Qt::AlignHCenter)});
+    pages.rule();
+
+    // A name as far as the 70 mm receipt shows it, on further lines where
+    // its column here is narrower.
+    const QFont nameFont = receiptFont("Tahoma", 7);
+    const double designName = designWidth() - designWidth() / 3 - kColumnGap;
+    for (qsizetype i = 0; i < r.rows.size(); ++i) {
+        const QString shown = reportTextFitting(nameFont, r.rows.at(i).name, designName);
+        pages.line(
+            {cell(brokenLines(nameFont, shown, nameWidth), nameFont, nameLeft, nameWidth, Qt::AlignRight),
+             cell({quantities.at(i)}, quantityFont, amountWidth, quantityRight - amountWidth, Qt::AlignRight),
+             cell({amounts.at(i)}, priceFont, 0, amountWidth, Qt::AlignHCenter)});
+    }
+    pages.rule();
+
+    const QString sumTitle = QStringLiteral("مبلغ کل به ") + r.currencyUnit;
+    const double sumTitleLeft = amountWidth + kColumnGap;
+    const QFont sumTitleFont = smallerToFit(sumFont, {sumTitle}, w - sumTitleLeft);
+    pages.line({cell(brokenLines(sumTitleFont, sumTitle, w - sumTitleLeft), sumTitleFont, sumTitleLeft,
+                     w - sumTitleLeft, Qt::AlignRight),
+                cell({totalText}, sumFont, 0, amountWidth, Qt::AlignHCenter)});
+    pages.line({across(r.closing, receiptFont("Tahoma", 7), Qt::AlignHCenter)});
+    return Laid{pages.pages(), pages.top()};
+}
+
+// The receipt's band inside a layout area: as wide as the 70 mm receipt's,
+// or the area where that is narrower.
+QRectF bandIn(const QRectF &area)
+{
+    return QRectF(area.left(), area.top(), std::min(designWidth(), area.width()), area.height());
+}
 
 } // namespace
 
@@ -109,65 +312,40 @@ qint64 SalesReceiptReport::total() const
 PageSetup SalesReceiptReport::pageSetup() const
 {
     PageSetup setup;
-    // As long as its lines, and the margins a roll printer keeps blank.
-    const double length = reportToMm(layout(nullptr) + kEdge) + kPrinterEdgeMm;
+    // As long as its lines on 70 mm, and the margins a roll printer keeps
+    // blank.
+    const QRectF band(2 * kEdge, 2 * kEdge, designWidth(), std::numeric_limits<double>::max());
+    const double length =
+        reportToMm(layOut(m_receipt, total(), nullptr, band).bottom + kEdge) + kPrinterEdgeMm;
     setup.paperMm = QSizeF(kWidthMm, std::max(kShortestMm, std::ceil(length)));
+    setup.continuous = true;
+    setup.anyWidth = true;
+    setup.sheetMm = QSizeF(); // on sheets, the printer's own paper
     setup.title = QStringLiteral("فاکتور %1").arg(m_receipt.factNum);
     setup.anyPaper = true;
     return setup;
 }
 
-int SalesReceiptReport::render(PageCanvas &canvas)
+double SalesReceiptReport::stripLengthMm(const QSizeF &paper, const QRectF &printable) const
 {
-    layout(&canvas);
-    return 1;
+    // Laid out on the strip's printable width, as render() lays it out; as
+    // long as that and the printer's blank bottom edge.
+    const QRectF area = QRectF(QPointF(0, 0), paper)
+                            .marginsRemoved(QMarginsF(kEdge, kEdge, kEdge, kEdge))
+                            .intersected(printable.adjusted(1, 1, -1, -1));
+    QRectF band = bandIn(area);
+    band.setHeight(std::numeric_limits<double>::max() / 2);
+    const double bottom = layOut(m_receipt, total(), nullptr, band).bottom;
+    const double blank = std::max(kEdge, paper.height() - printable.bottom() + 1);
+    return std::max(kShortestMm, std::ceil(reportToMm(bottom + blank + kEdge)));
 }
 
-double SalesReceiptReport::layout(PageCanvas *canvas) const
+int SalesReceiptReport::render(PageCanvas &canvas)
 {
     // The receipt's band inside what the printer prints: a printer's
     // margins move it and narrow it, never cut it.
-    const QRectF area = canvas ? canvas->layoutArea(QMarginsF(kEdge, kEdge, kEdge, kEdge))
-                               : QRectF(kEdge, kEdge, mmToReport(kWidthMm) - 2 * kEdge, 0);
-    const double w = std::min(mmToReport(kWidthMm), area.width() + 2 * kEdge);
-    Lines lines(canvas, area.left() - kEdge, area.top(), w);
-    const QFont number = receiptFont("Tahoma", 12);
-    const QFont titr = receiptFont("TITR", 11), lotus = receiptFont("Lotus", 11);
-    const QFont date = receiptFont("Tahoma", 10), buyer = receiptFont("Tahoma", 9);
-    const QFont heading = receiptFont("Tahoma", 10), name = receiptFont("Tahoma", 7);
-    const QFont quantity = receiptFont("Tahoma", 9), price = receiptFont("Tahoma", 8);
-    const QFont sum = receiptFont("Tahoma", 9), closing = receiptFont("Tahoma", 7);
-    const double nameRight = w - kEdge * 2; // the description's column
-    const double quantityRight = w / 3;     // the quantities' right edge
-    const double amountArea = w / 4;        // the amounts, centred at the left
-
-    // The number beside the first header line.
-    lines.left(QString::number(m_receipt.factNum), number);
-    lines.next(lines.centred(m_receipt.firstRow, titr, w));
-    lines.next(lines.centred(m_receipt.secondRow, lotus, w));
-    lines.next(lines.left(DateToStr1(m_receipt.date), date));
-    lines.next(lines.right(QStringLiteral("نام خريدار:") + m_receipt.buyer, buyer, w - kEdge));
-    lines.rule();
-
-    double height = lines.right(QStringLiteral("شرح"), heading, nameRight);
-    height = std::max(height, lines.right(QStringLiteral("مقدار"), heading, quantityRight));
-    height = std::max(height, lines.centred(QStringLiteral("مبلغ"), heading, amountArea));
-    lines.next(height);
-    lines.rule();
-
-    for (const SalesReceiptRow &row : m_receipt.rows) {
-        height = lines.right(row.name, name, nameRight, nameRight - quantityRight - kColumnGap);
-        height = std::max(height, lines.right(numberText(row.quantity), quantity, quantityRight));
-        height = std::max(height, lines.centred(numberText(row.price), price, amountArea));
-        lines.next(height);
-    }
-    lines.rule();
-
-    height = lines.right(QStringLiteral("مبلغ کل به ") + m_receipt.currencyUnit, sum, nameRight);
-    height = std::max(height, lines.centred(IntToStr1(total()), sum, amountArea));
-    lines.next(height);
-    lines.next(lines.centred(m_receipt.closing, closing, w));
-    return lines.top();
+    const QRectF area = canvas.layoutArea(QMarginsF(kEdge, kEdge, kEdge, kEdge));
+    return layOut(m_receipt, total(), &canvas, bandIn(area)).pages;
 }
 
 } // namespace korvalis

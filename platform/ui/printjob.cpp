@@ -8,7 +8,6 @@
 #include <QPrinter>
 #include <QStringList>
 #include <cups/cups.h>
-#include <stdexcept>
 
 namespace korvalis {
 
@@ -17,6 +16,33 @@ namespace {
 // The engine property under which Qt's print dialog keeps the printer's
 // options the operator chose (name, value, name, value...).
 constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Why the print system refused a job, in the operator's words.
+QString refusalReason(ipp_status_t status)
+{
+    switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_PRINTER_IS_DEACTIVATED:
+        return QStringLiteral("صف چاپ آن كار نمي پذيرد");
+    case IPP_STATUS_ERROR_NOT_FOUND:
+    case IPP_STATUS_ERROR_GONE:
+        return QStringLiteral("سيستم چاپ چنين چاپگري نمي شناسد");
+    case IPP_STATUS_ERROR_FORBIDDEN:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+        return QStringLiteral("سيستم چاپ اجازه چاپ روي آن را نمي دهد");
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_TEMPORARY:
+    case IPP_STATUS_ERROR_INTERNAL:
+        return QStringLiteral("سيستم چاپ پاسخ نمي دهد");
+    case IPP_STATUS_ERROR_REQUEST_ENTITY:
+    case IPP_STATUS_ERROR_TOO_MANY_JOBS:
+        return QStringLiteral("صف چاپ آن پر است");
+    default:
+        return QStringLiteral("سيستم چاپ كار را نپذيرفت");
+    }
+}
 
 } // namespace
 
@@ -74,11 +100,8 @@ void sendPdfJob(const QPrinter &printer, const QString &fileName)
                                  printer.docName().toUtf8().constData(), int(list.size()),
                                  list.isEmpty() ? nullptr : list.data());
     if (id == 0)
-        throw std::runtime_error(
-            QStringLiteral(
-                "چاپگر «%1» كار چاپ را نپذيرفت (%2).\nلطفا روشن بودن چاپگر و صف چاپ آن را بررسي نمائيد.")
-                .arg(queue, QString::fromUtf8(cupsLastErrorString()))
-                .toStdString());
+        throw PrintJobRefused(queue, refusalReason(cupsLastError()),
+                              QString::fromUtf8(cupsLastErrorString()));
 }
 
 } // namespace korvalis

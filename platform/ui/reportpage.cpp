@@ -4,7 +4,11 @@
 #include "platform/ui/persiankeymap.h"
 #include "platform/ui/printjob.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
@@ -17,6 +21,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -24,6 +29,7 @@
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTextLayout>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -387,6 +393,11 @@ QString ReportDocument::doesNotFit(const QSizeF &, const QRectF &) const
     return {};
 }
 
+double ReportDocument::stripLengthMm(const QSizeF &, const QRectF &) const
+{
+    return pageSetup().paperMm.height();
+}
+
 QRectF ScaledCanvas::printableArea() const
 {
     const QRectF area = m_target.printableArea();
@@ -492,41 +503,73 @@ bool PdfOutput::print(ReportDocument &document)
 
 namespace {
 
-// Whether the printer feeds paper as long as a continuous report: a roll
-// printer, which takes paper of any length up to a metre or more, as wide
-// as the report. A file or a printer of sheets does not.
-bool feedsStrip(const QPrinter &printer, const QSizeF &paperMm)
+// The width in millimetres of the strip the printer feeds for a continuous
+// report: a roll printer, which takes paper of any length up to a metre or
+// more, feeds one as wide as the report, or for a report laid out on any
+// width, as wide as the roll. 0 where the printer feeds no such strip: a
+// file, or a printer of sheets.
+double stripWidthMm(const QPrinter &printer, const PageSetup &setup)
 {
-    if (printer.outputFormat() != QPrinter::NativeFormat)
-        return false;
+    if (!setup.continuous || printer.outputFormat() != QPrinter::NativeFormat)
+        return 0;
     const QPrinterInfo info(printer);
     if (info.isNull() || !info.supportsCustomPageSizes())
-        return false;
+        return 0;
     constexpr double kRollLengthMm = 1000;
     constexpr double kSlackMm = 0.5;
     const QSizeF most = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
     const QSizeF least = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
-    return most.height() >= std::max(kRollLengthMm, paperMm.height()) &&
-           paperMm.width() <= most.width() + kSlackMm && paperMm.width() >= least.width() - kSlackMm;
+    if (most.height() < std::max(kRollLengthMm, setup.paperMm.height()))
+        return 0;
+    double width = setup.paperMm.width();
+    if (setup.anyWidth)
+        width = most.width();
+    if (width > most.width() + kSlackMm || width < least.width() - kSlackMm)
+        return 0;
+    return width;
 }
 
-} // namespace
-
-void givePaper(QPrinter &printer, const PageSetup &setup)
+// Gives the printer the paper of `paper`: its size and orientation, not a
+// whole layout (a printer with margins refuses a layout whose margins are
+// narrower than its own and would keep its own paper). The printer keeps
+// its margins; the report is drawn from the paper's corner.
+void setPaper(QPrinter &printer, const PageSetup &paper)
 {
-    PageSetup paper = setup;
-    if (setup.continuous && !feedsStrip(printer, setup.paperMm)) {
-        paper.paperMm = setup.sheetMm;
-        paper.landscape = false;
-    }
-    // The size and the orientation, not a whole layout: a printer with
-    // margins refuses a layout whose margins are narrower than its own and
-    // would keep its own paper. The printer keeps its margins; the report
-    // is drawn from the paper's corner.
     const QPageLayout layout = pageLayoutOf(paper);
     printer.setPageOrientation(layout.orientation());
     printer.setPageSize(layout.pageSize());
     printer.setFullPage(true);
+}
+
+} // namespace
+
+void givePaper(QPrinter &printer, const ReportDocument &document, const PageSetup &setup)
+{
+    PageSetup paper = setup;
+    if (setup.continuous) {
+        const double strip = stripWidthMm(printer, setup);
+        if (strip <= 0) {
+            paper.landscape = false;
+            const QPrinterInfo info(printer);
+            if (!setup.sheetMm.isEmpty()) {
+                paper.paperMm = setup.sheetMm;
+            } else if (printer.outputFormat() == QPrinter::NativeFormat && !info.isNull()) {
+                // The printer's own sheets.
+                printer.setPageOrientation(QPageLayout::Portrait);
+                printer.setPageSize(info.defaultPageSize());
+                printer.setFullPage(true);
+                return;
+            }
+        } else if (setup.anyWidth) {
+            // The strip's margins are the printer's: given first, they
+            // tell how long the report is on it.
+            paper.paperMm.setWidth(strip);
+            setPaper(printer, paper);
+            const QPageLayout layout = printer.pageLayout();
+            paper.paperMm.setHeight(document.stripLengthMm(paperOf(layout), printableAreaOf(layout)));
+        }
+    }
+    setPaper(printer, paper);
 }
 
 namespace {
@@ -555,51 +598,6 @@ std::function<bool(int)> pagesChosen(const QPrinter &printer)
     return [from, to](int page) { return page >= std::max(1, from) && (to <= 0 || page <= to); };
 }
 
-// Draws the report on the printer from the paper's corner, only the pages
-// the operator chose. The print system's printer (its engine writes PDF)
-// gets the PDF its own engine writes into a file, with the text layer
-// added, and sent as that engine sends it; a PDF file gets its text layer
-// once written; the preview is drawn as it is.
-void drawOnPrinter(ReportDocument &document, QPrinter &printer)
-{
-    // Whatever the dialog set, the pages are drawn from the paper's corner;
-    // the canvas keeps them inside what the printer prints.
-    printer.setFullPage(true);
-    const bool writesPdf = printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
-    const bool job =
-        writesPdf && printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
-    QTemporaryFile jobFile(QDir::tempPath() + QStringLiteral("/korvalis-job-XXXXXX"));
-    if (job) {
-        // A name without ".pdf" keeps the printer's own engine (its paper,
-        // margins and options); with a file name that engine writes the file
-        // and sends nothing.
-        if (!jobFile.open())
-            throw std::runtime_error("Cannot write the print job's file in " +
-                                     QDir::tempPath().toStdString() + ": " +
-                                     jobFile.errorString().toStdString());
-        jobFile.close();
-        printer.setOutputFileName(jobFile.fileName());
-    }
-    const auto sendNothing = qScopeGuard([&] {
-        if (job)
-            printer.setOutputFileName(QString());
-    });
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw PrinterCannotStart(printer.printerName());
-    QList<PdfPageText> texts;
-    renderOnDevice(document, printer, painter, &texts, pagesChosen(printer));
-    painter.end();
-    if (!writesPdf)
-        return;
-    if (!job) {
-        addPdfTextLayer(printer, texts);
-        return;
-    }
-    addPdfTextLayer(jobFile.fileName(), texts);
-    sendPdfJob(printer, jobFile.fileName());
-}
-
 // Counts the pages of a report laid out on a paper, drawing nothing.
 class CountingCanvas : public PageCanvas
 {
@@ -625,14 +623,69 @@ private:
     QRectF m_printable;
 };
 
-// The paper the report is laid out on when the printer has it: its own,
-// or for a continuous report on a printer that feeds no strip, its sheet
-// (as givePaper gives it).
-QSizeF paperWantedMm(const QPrinter &printer, const PageSetup &setup)
+// The pages of the report laid out on the paper the printer has now.
+int pagesOn(ReportDocument &document, const QPrinter &printer)
 {
-    if (setup.continuous && !feedsStrip(printer, setup.paperMm))
-        return setup.sheetMm;
-    return setup.paperMm;
+    CountingCanvas counted(printer.pageLayout());
+    if (doesNotFitOn(document, printer).isEmpty())
+        document.render(counted);
+    return counted.pages;
+}
+
+// Draws the report on the printer from the paper's corner: when
+// `printing`, only the pages the operator chose (none of the report's:
+// NoPageChosen, nothing printed); every page in the preview. The print
+// system's printer (its engine writes PDF) gets the PDF its own engine
+// writes into a file, with the text layer added, and sent as that engine
+// sends it; a PDF file gets its text layer once written; the preview is
+// drawn as it is.
+void drawOnPrinter(ReportDocument &document, QPrinter &printer, bool printing)
+{
+    // Whatever the dialog set, the pages are drawn from the paper's corner;
+    // the canvas keeps them inside what the printer prints.
+    printer.setFullPage(true);
+    const std::function<bool(int)> wanted = printing ? pagesChosen(printer) : std::function<bool(int)>();
+    if (wanted) {
+        const int pages = pagesOn(document, printer);
+        bool any = false;
+        for (int page = 1; page <= pages && !any; ++page)
+            any = wanted(page);
+        if (!any)
+            throw NoPageChosen(pages);
+    }
+    const bool writesPdf = printer.paintEngine() && printer.paintEngine()->type() == QPaintEngine::Pdf;
+    const bool job =
+        writesPdf && printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
+    QTemporaryFile jobFile(QDir::tempPath() + QStringLiteral("/korvalis-job-XXXXXX"));
+    if (job) {
+        // A name without ".pdf" keeps the printer's own engine (its paper,
+        // margins and options); with a file name that engine writes the file
+        // and sends nothing.
+        if (!jobFile.open())
+            throw std::runtime_error("Cannot write the print job's file in " +
+                                     QDir::tempPath().toStdString() + ": " +
+                                     jobFile.errorString().toStdString());
+        jobFile.close();
+        printer.setOutputFileName(jobFile.fileName());
+    }
+    const auto sendNothing = qScopeGuard([&] {
+        if (job)
+            printer.setOutputFileName(QString());
+    });
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw PrinterCannotStart(printer.printerName());
+    QList<PdfPageText> texts;
+    renderOnDevice(document, printer, painter, &texts, wanted);
+    painter.end();
+    if (!writesPdf)
+        return;
+    if (!job) {
+        addPdfTextLayer(printer, texts);
+        return;
+    }
+    addPdfTextLayer(jobFile.fileName(), texts);
+    sendPdfJob(printer, jobFile.fileName());
 }
 
 // Whether the printer has paper of that size (either way round): one of its
@@ -662,22 +715,18 @@ QString mmText(const QSizeF &mm)
     return QStringLiteral("%1 × %2").arg(qRound(mm.width())).arg(qRound(mm.height()));
 }
 
-// Gives the printer the report's paper (after a dialog, the printer chosen
-// there), keeping the orientation the operator chose in its properties;
-// where the printer does not have that paper it keeps its own, and the
-// operator is told which paper the report will come out on and chooses
-// whether to print (a report laid out on any paper prints without a word).
-// False when the operator chose not to.
-bool givePaperOrAsk(QPrinter &printer, const PageSetup &setup, QPageLayout::Orientation given,
+// Gives the printer the report's paper (givePaper); where the printer does
+// not have that paper it keeps its own, and the operator is told which
+// paper the report will come out on and chooses whether to print (a report
+// laid out on any paper prints without a word). False when the operator
+// chose not to.
+bool givePaperOrAsk(QPrinter &printer, const ReportDocument &document, const PageSetup &setup,
                     QWidget *parent)
 {
-    const QPageLayout::Orientation chosen = printer.pageLayout().orientation();
-    givePaper(printer, setup);
-    if (chosen != given)
-        printer.setPageOrientation(chosen);
+    givePaper(printer, document, setup);
     if (printer.outputFormat() != QPrinter::NativeFormat)
         return true;
-    const QSizeF wanted = paperWantedMm(printer, setup);
+    const QSizeF wanted = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
     const QPrinterInfo info(printer);
     if (info.isNull() || offers(info, wanted))
         return true;
@@ -700,6 +749,162 @@ bool givePaperOrAsk(QPrinter &printer, const PageSetup &setup, QPageLayout::Orie
     return box.exec() == QMessageBox::Yes;
 }
 
+// The same paper, as it lies, and the same printable area.
+bool samePage(const QPageLayout &a, const QPageLayout &b)
+{
+    constexpr double kSlack = 0.5; // report units
+    const auto near = [](const QRectF &x, const QRectF &y) {
+        return std::abs(x.left() - y.left()) <= kSlack && std::abs(x.top() - y.top()) <= kSlack &&
+               std::abs(x.right() - y.right()) <= kSlack && std::abs(x.bottom() - y.bottom()) <= kSlack;
+    };
+    return near(QRectF(QPointF(0, 0), paperOf(a)), QRectF(QPointF(0, 0), paperOf(b))) &&
+           near(printableAreaOf(a), printableAreaOf(b));
+}
+
+// What the operator does in a print dialog while it is open. A printer
+// chosen there gets the report's paper at once, so that the question about
+// a paper it has not comes before any pages are chosen, and `chosen` is
+// told (the preview is laid out again on it). What the operator chose in
+// the printer's properties is watched: Qt's dialog keeps no record of it,
+// so what its paper and orientation fields hold when the properties show
+// is compared with what they hold when they are accepted; choosing another
+// printer drops the properties, and the choice with them. Once the dialog
+// is accepted, settle() gives the printer the paper the operator chose
+// there, else the report's.
+class DialogChoices : public QObject
+{
+public:
+    // `asked`: the printer the dialog opens on has its paper given and
+    // asked for already (else that is done once the dialog is accepted,
+    // where it is still the printer chosen).
+    DialogChoices(QPrintDialog &dialog, QPrinter &printer, const ReportDocument &document,
+                  const PageSetup &setup, bool asked, std::function<void()> chosen = {})
+        : m_dialog(dialog), m_printer(printer), m_document(document), m_setup(setup),
+          m_chosen(std::move(chosen)), m_name(asked ? printer.printerName() : QString()), m_given(asked),
+          m_layout(printer.pageLayout())
+    {
+        qApp->installEventFilter(this);
+        if (auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers")))
+            connect(printers, &QComboBox::currentIndexChanged, this, [this] { printerChosen(); });
+    }
+    ~DialogChoices() override { qApp->removeEventFilter(this); }
+
+    // After the dialog was accepted: the printer gets the paper the
+    // operator chose in its properties (kept), else the report's on that
+    // printer, in the orientation chosen there. False when the operator
+    // declined to print on the paper that printer has.
+    bool settle()
+    {
+        if (!m_given || m_printer.printerName() != m_name)
+            printerChosen();
+        if (m_declined)
+            return false;
+        if (m_paperChosen)
+            return true;
+        const QPageLayout::Orientation orientation =
+            m_orientationChosen ? m_printer.pageLayout().orientation() : m_layout.orientation();
+        m_printer.setPageSize(m_layout.pageSize());
+        m_printer.setPageOrientation(orientation);
+        m_printer.setFullPage(true);
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide)
+            return false;
+        auto *properties = qobject_cast<QDialog *>(watched);
+        if (!properties || properties == &m_dialog ||
+            !properties->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
+            return false;
+        // The properties of this dialog (a window of its own, so its
+        // owners are found by their objects).
+        QObject *owner = properties->parent();
+        while (owner && owner != &m_dialog)
+            owner = owner->parent();
+        if (!owner)
+            return false;
+        if (type == QEvent::Show) {
+            m_shown = fieldsOf(properties);
+        } else if (properties->result() == QDialog::Accepted) {
+            const Fields now = fieldsOf(properties);
+            m_paperChosen = m_paperChosen || now.paper != m_shown.paper;
+            m_orientationChosen = m_orientationChosen || now.landscape != m_shown.landscape;
+        }
+        return false;
+    }
+
+private:
+    struct Fields
+    {
+        QStringList paper; // the paper's name, width and height as shown
+        bool landscape = false;
+    };
+    static Fields fieldsOf(QWidget *properties)
+    {
+        Fields f;
+        if (auto *size = properties->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
+            f.paper << size->currentText();
+        for (const char *name : {"pageWidth", "pageHeight"})
+            if (auto *box = properties->findChild<QDoubleSpinBox *>(QString::fromLatin1(name)))
+                f.paper << box->text();
+        for (const char *name : {"landscape", "reverseLandscape"})
+            if (auto *button = properties->findChild<QAbstractButton *>(QString::fromLatin1(name)))
+                f.landscape = f.landscape || button->isChecked();
+        return f;
+    }
+
+    void printerChosen()
+    {
+        const QString name = m_printer.printerName();
+        if (m_given && name == m_name)
+            return;
+        m_name = name;
+        m_given = true;
+        m_paperChosen = m_orientationChosen = false;
+        m_declined = !givePaperOrAsk(m_printer, m_document, m_setup, &m_dialog);
+        m_layout = m_printer.pageLayout();
+        if (m_chosen)
+            m_chosen();
+    }
+
+    QPrintDialog &m_dialog;
+    QPrinter &m_printer;
+    const ReportDocument &m_document;
+    PageSetup m_setup;
+    std::function<void()> m_chosen;
+    QString m_name;       // the printer the dialog has
+    bool m_given;         // whether that printer was given its paper
+    QPageLayout m_layout; // its paper when the operator chooses none
+    Fields m_shown;
+    bool m_paperChosen = false;
+    bool m_orientationChosen = false;
+    bool m_declined = false;
+};
+
+// The print dialog as every print opens it: the range of pages and the
+// list of pages offered (printed by the report itself: only those pages
+// are drawn), copies collated, figures typed whatever the keyboard map.
+void setUpDialog(QPrintDialog &dialog)
+{
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog.setMinMax(1, 9999);
+    dialog.setProperty(PersianKeyMap::kEnglishOnlyProperty, true);
+}
+
+// Why a report laid out again for the printer chosen after the preview
+// was not printed: the pages chosen were numbers of the preview's layout.
+QString laidOutAgainText(const QString &printerName, int pages)
+{
+    return QStringLiteral("گزارش براي چاپگر «%1» دوباره صفحه بندي شد و اكنون %2 صفحه دارد.\n"
+                          "پيش نمايش آن را نشان مي دهد؛ لطفا صفحات را دوباره انتخاب و چاپ نمائيد.")
+        .arg(printerName)
+        .arg(pages);
+}
+
 } // namespace
 
 bool PrinterOutput::print(ReportDocument &document)
@@ -711,10 +916,10 @@ bool PrinterOutput::print(ReportDocument &document)
     if (!setup.printerName.isEmpty())
         printer.setPrinterName(setup.printerName);
     printer.setCopyCount(std::max(1, setup.copies));
-    givePaper(printer, setup);
-    const QPageLayout::Orientation given = printer.pageLayout().orientation();
     // The dialog asks once its printer is chosen.
-    if (!m_askPrinter && !givePaperOrAsk(printer, setup, given, m_parent))
+    if (m_askPrinter && !m_preview)
+        givePaper(printer, document, setup);
+    else if (!givePaperOrAsk(printer, document, setup, m_parent))
         return false;
     if (m_preview || m_askPrinter) {
         // The range a print dialog offers is the report's pages on the
@@ -722,63 +927,96 @@ bool PrinterOutput::print(ReportDocument &document)
         // field against the range the printer holds before it takes the
         // list in (an empty range refuses every list), so the printer holds
         // one; every page is printed unless the operator chooses.
-        CountingCanvas counted(printer.pageLayout());
-        if (doesNotFitOn(document, printer).isEmpty())
-            document.render(counted);
         printer.setPrintRange(QPrinter::AllPages);
-        printer.setFromTo(1, std::max(1, counted.pages));
+        printer.setFromTo(1, std::max(1, pagesOn(document, printer)));
     }
     if (m_preview) {
-        // The preview shows the report on the printer's paper, and prints
-        // from there through the print dialog: the printer chosen there gets
-        // the report's paper and the report is laid out again on it, so that
-        // what prints is what a preview of that printer shows. What fails
-        // there is thrown once the preview has closed.
+        // The preview shows the report on the printer's paper; its Print
+        // opens the print dialog. A printer chosen there gets the report's
+        // paper (asking first where it has not the paper) and the preview is
+        // laid out again on it before the pages are chosen; on the printer
+        // the preview was drawn for, what prints is what it shows, page for
+        // page, unless the operator chose another paper in the printer's
+        // properties. Pages chosen on a layout other than the one shown are
+        // not printed: the preview shows the new layout, the operator is
+        // told, and chooses again. What fails is thrown once the preview
+        // has closed.
         if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
             throw ReportDoesNotFit(why);
         std::exception_ptr failure;
+        bool printed = false;
         QPrintPreviewDialog preview(&printer, m_parent);
         preview.setWindowTitle(setup.title);
-        QString shownOn = printer.printerName();
+        auto *widget = preview.findChild<QPrintPreviewWidget *>();
+        QPageLayout shown = printer.pageLayout();
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter *target) {
+            shown = target->pageLayout();
             try {
-                const bool printing =
-                    target->paintEngine() && target->paintEngine()->type() == QPaintEngine::Pdf;
-                if (printing && target->printerName() != shownOn) {
-                    shownOn = target->printerName();
-                    if (!givePaperOrAsk(*target, setup, given, m_parent))
-                        return;
-                }
-                if (const QString why = doesNotFitOn(document, *target); printing && !why.isEmpty())
-                    throw ReportDoesNotFit(why);
-                drawOnPrinter(document, *target);
+                drawOnPrinter(document, *target, false);
             } catch (...) {
                 failure = std::current_exception();
+                QTimer::singleShot(0, &preview, [&preview] { preview.reject(); });
             }
         });
-        const bool printed = preview.exec() == QDialog::Accepted;
+        // Its own Print in place of Qt's, which prints whatever the dialog
+        // leaves on the printer.
+        QAction *printAction = nullptr;
+        for (QAction *action : preview.findChildren<QAction *>())
+            if (action->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                printAction = action;
+        if (printAction) {
+            QObject::disconnect(printAction, &QAction::triggered, &preview, nullptr);
+            QObject::connect(printAction, &QAction::triggered, &preview, [&] {
+                QPrintDialog dialog(&printer, &preview);
+                setUpDialog(dialog);
+                DialogChoices choices(dialog, printer, document, setup, true, [&] {
+                    if (widget)
+                        widget->updatePreview();
+                });
+                if (dialog.exec() != QDialog::Accepted || !choices.settle())
+                    return;
+                try {
+                    if (!samePage(printer.pageLayout(), shown)) {
+                        if (widget)
+                            widget->updatePreview();
+                        if (printer.printRange() != QPrinter::AllPages) {
+                            const int pages = pagesOn(document, printer);
+                            printer.setPrintRange(QPrinter::AllPages);
+                            printer.setFromTo(1, std::max(1, pages));
+                            QMessageBox told(QMessageBox::Information, setup.title,
+                                             laidOutAgainText(printer.printerName(), pages), QMessageBox::Ok,
+                                             &preview);
+                            told.setObjectName(QStringLiteral("laidOutAgain"));
+                            told.button(QMessageBox::Ok)->setText(QStringLiteral("تاييد"));
+                            told.exec();
+                            return;
+                        }
+                    }
+                    if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
+                        throw ReportDoesNotFit(why);
+                    drawOnPrinter(document, printer, true);
+                    printed = true;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                preview.done(printed ? QDialog::Accepted : QDialog::Rejected);
+            });
+        }
+        preview.exec();
         if (failure)
             std::rethrow_exception(failure);
         return printed;
     }
     if (m_askPrinter) {
         QPrintDialog dialog(&printer, m_parent);
-        // The range of pages, and the list of pages, are printed by the
-        // report itself (only those pages are drawn).
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-        dialog.setMinMax(1, 9999);
-        // Page numbers and copies are typed in figures whatever the
-        // keyboard map.
-        dialog.setProperty(PersianKeyMap::kEnglishOnlyProperty, true);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        if (!givePaperOrAsk(printer, setup, given, m_parent))
+        setUpDialog(dialog);
+        DialogChoices choices(dialog, printer, document, setup, false);
+        if (dialog.exec() != QDialog::Accepted || !choices.settle())
             return false;
     }
     if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
         throw ReportDoesNotFit(why);
-    drawOnPrinter(document, printer);
+    drawOnPrinter(document, printer, true);
     return true;
 }
 

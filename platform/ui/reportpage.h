@@ -106,6 +106,11 @@ struct PageSetup
     // A report laid out on whatever paper the printer has (a receipt): a
     // printer without its paper prints it on its own without a word.
     bool anyPaper = false;
+    // A continuous report laid out on whatever width the printer prints
+    // (a receipt): a roll feeds a strip of its own width, as long as the
+    // report laid out on it (stripLengthMm); an empty
+    // `sheetMm` is the printer's own paper.
+    bool anyWidth = false;
     QString title;
     // Copies the printer makes of the one job, and the printer's name
     // (empty: the default printer).
@@ -129,6 +134,11 @@ public:
     // labels) cannot where they fall outside the printable area. Outputs ask
     // before they draw anything and throw ReportDoesNotFit with the text.
     virtual QString doesNotFit(const QSizeF &paper, const QRectF &printable) const;
+    // The length in millimetres of a continuous report laid out on a strip
+    // `paper` wide (report units, the length as the strip has it now) of
+    // which the printer prints `printable`: the report's own length unless
+    // it lays out on any width (PageSetup::anyWidth).
+    virtual double stripLengthMm(const QSizeF &paper, const QRectF &printable) const;
 };
 
 // A report that cannot be laid out on the paper it was to be printed on;
@@ -157,6 +167,24 @@ public:
 
 private:
     QString m_printerName;
+};
+
+// The pages chosen in the print dialog are none of the report's (a range
+// past its end): nothing was printed. pages() is how many the report has
+// on the printer's paper.
+class NoPageChosen : public std::runtime_error
+{
+public:
+    explicit NoPageChosen(int pages)
+        : std::runtime_error(
+              QStringLiteral("No page of the report was chosen: it has %1").arg(pages).toStdString()),
+          m_pages(pages)
+    {
+    }
+    int pages() const { return m_pages; }
+
+private:
+    int m_pages;
 };
 
 // Draws on another canvas, every measure multiplied by `scale`: a layout of
@@ -221,9 +249,11 @@ private:
 
 // Gives `printer` the report's paper before any dialog shows it: the
 // report's own paper, or for a continuous report on a printer that feeds no
-// such strip, its sheet; never the printer's or the locale's default. A
-// printer that takes no such paper keeps its own.
-void givePaper(QPrinter &printer, const PageSetup &setup);
+// such strip, its sheet (the printer's own paper where it names none); for
+// a report laid out on any width, a roll's strip as wide as the roll and as
+// long as the report laid out on it. Never the printer's or the locale's
+// default otherwise. A printer that takes no such paper keeps its own.
+void givePaper(QPrinter &printer, const ReportDocument &document, const PageSetup &setup);
 
 // The printer: a preview first (the operator prints from there), or the
 // printer dialog when asked for, else straight to the default printer. The

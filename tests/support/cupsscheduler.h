@@ -30,7 +30,8 @@ public:
     struct Queue
     {
         QString name;
-        QString ppd; // the PPD's text
+        QString ppd;           // the PPD's text
+        bool accepting = true; // false: the queue refuses every job
     };
 
     ~CupsScheduler() { stop(); }
@@ -82,8 +83,8 @@ public:
             const QString tag = i == 0 ? QStringLiteral("DefaultPrinter") : QStringLiteral("Printer");
             printers +=
                 QStringLiteral("<%1 %2>\nInfo %2\nMakeModel %2\nDeviceURI file:///dev/null\nState Idle\n"
-                               "Accepting Yes\nShared No\n</%1>\n")
-                    .arg(tag, q.name);
+                               "Accepting %3\nShared No\n</%1>\n")
+                    .arg(tag, q.name, q.accepting ? QStringLiteral("Yes") : QStringLiteral("No"));
         }
         write(QStringLiteral("printers.conf"), printers);
 

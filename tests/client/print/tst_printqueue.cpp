@@ -14,11 +14,13 @@
 #include "client/print/invoicereport.h"
 #include "client/print/ledgerreports.h"
 #include "client/print/printbarcodeform1.h"
+#include "client/print/reportprinting.h"
 #include "client/print/salesreceipt.h"
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
 #include "platform/ui/persiankeymap.h"
 #include "tests/support/cupsscheduler.h"
+#include "tests/support/dialogdriver.h"
 #include "tests/support/pdfreading.h"
 #include "tests/support/screenshots.h"
 
@@ -26,12 +28,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -53,13 +57,24 @@ const QString kPlain = u"plain"_s;
 const QString kMargins = u"margins"_s;
 const QString kLaser = u"laser"_s;
 const QString kRoll = u"roll"_s;
+const QString kRoll58 = u"roll58"_s;
+const QString kRoll76 = u"roll76"_s;
+const QString kA5Laser = u"a5laser"_s;
+const QString kClosed = u"closed"_s;
+// The print dialog's own printer that writes a PDF file.
+const QString kFilePrinter = u"Print to File (PDF)"_s;
+// The paper and least margins of the rolls, in millimetres.
+constexpr double kRoll58Margin = 5; // 48 mm printed
+constexpr double kRoll76Margin = 3; // 70 mm printed
+constexpr double kMmPt = 72 / 25.4;
 // The PostScript laser's PPD, from the Debian package hp-ppd.
 const QString kLaserPpd = u"/usr/share/ppd/hp-ppd/HP/HP_LaserJet_5.ppd"_s;
 
 // A PPD of A4, A5 and Letter, `defaultPaper` first; with `margins`, each
 // paper's printable area leaves 18 points at the sides and 36 at the top
 // and bottom. The queue takes the PDF it is sent as it is.
-QString ppd(const QString &name, const QString &defaultPaper, bool margins, bool anyLength = false)
+QString ppd(const QString &name, const QString &defaultPaper, bool margins, bool anyLength = false,
+            QSizeF sideAndEnd = QSizeF())
 {
     struct Paper
     {
@@ -86,7 +101,8 @@ QString ppd(const QString &name, const QString &defaultPaper, bool margins, bool
     }
     text += u"*DefaultImageableArea: %1\n*DefaultPaperDimension: %1\n"_s.arg(defaultPaper);
     for (const Paper &p : papers) {
-        const int side = margins ? 18 : 0, end = margins ? 36 : 0;
+        const double side = sideAndEnd.isValid() ? sideAndEnd.width() : margins ? 18 : 0;
+        const double end = sideAndEnd.isValid() ? sideAndEnd.height() : margins ? 36 : 0;
         text += u"*ImageableArea %1/%1: \"%2 %3 %4 %5\"\n"_s.arg(QLatin1String(p.name))
                     .arg(side)
                     .arg(end)
@@ -105,21 +121,25 @@ QString ppd(const QString &name, const QString &defaultPaper, bool margins, bool
     return text;
 }
 
-// An 80 mm receipt roll (226.77 points wide) that cuts paper of any length,
-// 4 mm (11.34 points) at each edge left blank.
-QString rollPpd()
+// A receipt roll `widthMm` wide that cuts paper of any length up to five
+// metres, `marginMm` at each edge left blank; its own paper 297 mm long.
+QString rollPpd(const QString &name, double widthMm, double marginMm)
 {
-    return uR"ppd(*PPD-Adobe: "4.3"
+    const QString w = QString::number(widthMm * kMmPt, 'f', 2), m = QString::number(marginMm * kMmPt, 'f', 2);
+    const QString right = QString::number((widthMm - marginMm) * kMmPt, 'f', 2);
+    const QString top = QString::number((297 - marginMm) * kMmPt, 'f', 2);
+    const QString paper = u"X%1MMY297MM"_s.arg(widthMm);
+    QString text = uR"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
 *LanguageVersion: English
 *LanguageEncoding: ISOLatin1
 *PCFileName: "ROLL.PPD"
 *Manufacturer: "Korvalis"
-*Product: "(roll)"
-*ModelName: "roll"
-*ShortNickName: "roll"
-*NickName: "roll"
+*Product: "(NAME)"
+*ModelName: "NAME"
+*ShortNickName: "NAME"
+*NickName: "NAME"
 *PSVersion: "(3010.000) 0"
 *LanguageLevel: "3"
 *ColorDevice: False
@@ -129,29 +149,36 @@ QString rollPpd()
 *cupsFilter2: "application/pdf application/pdf 0 -"
 *OpenUI *PageSize: PickOne
 *OrderDependency: 10 AnySetup *PageSize
-*DefaultPageSize: X80MMY297MM
-*PageSize X80MMY297MM/80 x 297 mm: "<</PageSize[226.77 841.89]>>setpagedevice"
+*DefaultPageSize: PAPER
+*PageSize PAPER/WIDE x 297 mm: "<</PageSize[W 841.89]>>setpagedevice"
 *CloseUI: *PageSize
 *OpenUI *PageRegion: PickOne
 *OrderDependency: 10 AnySetup *PageRegion
-*DefaultPageRegion: X80MMY297MM
-*PageRegion X80MMY297MM/80 x 297 mm: "<</PageSize[226.77 841.89]>>setpagedevice"
+*DefaultPageRegion: PAPER
+*PageRegion PAPER/WIDE x 297 mm: "<</PageSize[W 841.89]>>setpagedevice"
 *CloseUI: *PageRegion
-*DefaultImageableArea: X80MMY297MM
-*ImageableArea X80MMY297MM/80 x 297 mm: "11.34 11.34 215.43 830.55"
-*DefaultPaperDimension: X80MMY297MM
-*PaperDimension X80MMY297MM/80 x 297 mm: "226.77 841.89"
+*DefaultImageableArea: PAPER
+*ImageableArea PAPER/WIDE x 297 mm: "M M RIGHT TOP"
+*DefaultPaperDimension: PAPER
+*PaperDimension PAPER/WIDE x 297 mm: "W 841.89"
 *VariablePaperSize: True
-*MaxMediaWidth: "226.77"
+*MaxMediaWidth: "W"
 *MaxMediaHeight: "14400"
-*HWMargins: 11.34 11.34 11.34 11.34
+*HWMargins: M M M M
 *CustomPageSize True: "pop pop pop pop pop"
-*ParamCustomPageSize Width: 1 points 144 226.77
+*ParamCustomPageSize Width: 1 points 144 W
 *ParamCustomPageSize Height: 2 points 144 14400
 *ParamCustomPageSize WidthOffset: 3 points 0 0
 *ParamCustomPageSize HeightOffset: 4 points 0 0
 *ParamCustomPageSize Orientation: 5 int 0 0
 )ppd"_s;
+    text.replace(u"NAME"_s, name).replace(u"PAPER"_s, paper).replace(u"WIDE"_s, QString::number(widthMm));
+    text.replace(u"RIGHT"_s, right).replace(u"TOP"_s, top);
+    text.replace(u" W "_s, u" "_s + w + u" "_s).replace(u"[W "_s, u"["_s + w + u" "_s);
+    text.replace(u"\"W\""_s, u"\""_s + w + u"\""_s).replace(u"\"W "_s, u"\""_s + w + u" "_s);
+    text.replace(u" W\n"_s, u" "_s + w + u"\n"_s);
+    text.replace(u" M"_s, u" "_s + m).replace(u"\"M "_s, u"\""_s + m + u" "_s);
+    return text;
 }
 
 // The laser's PPD as Debian ships it, A4 its default paper; empty when the
@@ -177,6 +204,12 @@ QRectF printableOf(const QString &queue, const QSizeF &size)
         upright = QMarginsF(18, 36, 18, 36);
     else if (queue == kRoll)
         upright = QMarginsF(11.34, 11.34, 11.34, 11.34);
+    else if (queue == kRoll58)
+        upright = QMarginsF(1, 1, 1, 1) * kRoll58Margin * kMmPt;
+    else if (queue == kRoll76)
+        upright = QMarginsF(1, 1, 1, 1) * kRoll76Margin * kMmPt;
+    else if (queue == kA5Laser)
+        upright = QMarginsF(10, 15, 10, 15) * kMmPt;
     else if (queue == kLaser) // its A4
         upright = QMarginsF(13.44, 842 - 829.74, 595 - 581.76, 12.06);
     const QMarginsF m = size.width() > size.height()
@@ -216,6 +249,32 @@ InvoicePrint longSale(int count)
     return p;
 }
 
+// A receipt of `count` rows whose amounts add up to `total`, each amount
+// a figure of its own; the rows' names run from short to long, the longest
+// wider than the receipt.
+SalesReceipt receiptOf(int count, qint64 total)
+{
+    SalesReceipt r;
+    r.factNum = 5317;
+    r.firstRow = u"فروشگاه لوازم يدكي نمونه"_s;
+    r.secondRow = u"تهران خيابان آزادي"_s;
+    r.date = 14050924;
+    r.buyer = u"علي رضايي"_s;
+    r.currencyUnit = u"ريال"_s;
+    r.closing = u"از خريد شما سپاسگزاريم"_s;
+    const QStringList names = {u"قطعه ترمز"_s,  u"لنت ترمز جلو"_s,
+                               u"روغن موتور"_s, u"فيلتر هواي موتور سواري"_s,
+                               u"شمع"_s,        u"تسمه تايم موتور با بلبرينگ و واشر و پيچهاي اتصال آن"_s};
+    const qint64 step = 7;
+    qint64 base = total / count - step * (count - 1) / 2, sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const qint64 amount = i + 1 < count ? base + step * i : total - sum;
+        sum += amount;
+        r.rows.append({names.at(i % names.size()), double(i % 3 + 1), double(amount)});
+    }
+    return r;
+}
+
 // What the operator does in the print dialog besides choosing the
 // queue: the printer's properties (landscape), then the options below
 // the printer (pages, copies), shown first.
@@ -224,7 +283,16 @@ struct Choices
     // Printed from the preview, whose Print opens the dialog.
     bool preview = false;
     bool landscape = false;
+    // A paper chosen by its name in the printer's properties.
+    QString paper;
+    // The PDF file the dialog's file printer writes.
+    QString file;
     std::function<void(QPrintDialog *)> options;
+    // Printed as the client prints (printReport): its messages are
+    // answered Yes (and kept), and a print dialog it offers again chooses
+    // the next of these queues.
+    bool client = false;
+    QStringList then;
 };
 
 } // namespace
@@ -238,6 +306,13 @@ class TstPrintQueue : public QObject
     // The question the window asked before printing, about a paper the
     // printer does not have (empty: none).
     QString m_paperQuestion;
+    // What the client told the operator (its messages, the word that the
+    // report was laid out again), in order.
+    QStringList m_told;
+    // The pages the preview showed when it opened, and when its print
+    // dialog printed (after a printer chosen there).
+    int m_previewPages = 0;
+    int m_previewPagesPrinted = 0;
 
     // Clicks a button of a dialog once the driver's turn has ended.
     static void clickLater(QAbstractButton *button)
@@ -258,30 +333,52 @@ class TstPrintQueue : public QObject
 
     // Prints `document` through the real print dialog, choosing `queue` in
     // its list of printers by the keyboard (or, without the dialog, to the
-    // printer the report names); the file the scheduler spooled, empty when
-    // none came.
+    // printer the report names); the file the scheduler spooled (or the
+    // dialog's file printer wrote), empty when none came.
     QString print(ReportDocument &document, const QString &queue, bool askPrinter = true,
                   const Choices &choices = Choices())
     {
         const QStringList before = m_cups.jobFiles();
         m_paperQuestion.clear();
+        m_told.clear();
+        m_previewPages = m_previewPagesPrinted = 0;
+        QStringList queues = QStringList{queue} + choices.then;
         // -1: the preview comes, its Print is clicked; 0: the dialog comes,
-        // its printer is chosen; 1: the printer's
-        // properties, landscape; 2: the options, then Print; 3: done.
+        // its printer is chosen (4: while it is); 1: the printer's
+        // properties (landscape, a paper); 2: the options, then Print; 3:
+        // done.
         int step = choices.preview ? -1 : 0;
         bool said = false;
         QTimer driver;
         driver.setInterval(20);
         QObject::connect(&driver, &QTimer::timeout, [&] {
             QWidget *modal = QApplication::activeModalWidget();
-            // The window's question about the paper is answered No; any
-            // other message of the dialog (a file name asked for,
-            // conflicting options) goes to the test's output and the dialog
-            // is cancelled.
+            // The client's message is answered Yes; a print dialog it
+            // offers chooses the next queue.
+            if (auto *box = answerableBox()) {
+                m_told << label(box);
+                step = 0;
+                queues.removeFirst();
+                if (QPushButton *yes = button(box, "Yes"))
+                    yes->click();
+                else
+                    button(box, "OK")->click();
+                return;
+            }
+            // The window's question about the paper is answered No, its
+            // word that the report was laid out again is kept; any other
+            // message of the dialog (a file name asked for, conflicting
+            // options) goes to the test's output and the dialog is
+            // cancelled.
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 if (box->objectName() == u"paperNotOffered"_s) {
                     m_paperQuestion = box->text();
                     box->done(QMessageBox::No);
+                    return;
+                }
+                if (box->objectName() == u"laidOutAgain"_s) {
+                    m_told << box->text();
+                    box->done(QMessageBox::Ok);
                     return;
                 }
                 qWarning().noquote() << "the print dialog said:" << box->text();
@@ -293,6 +390,8 @@ class TstPrintQueue : public QObject
                 return;
             if (auto *preview = qobject_cast<QPrintPreviewDialog *>(modal)) {
                 if (step == -1) {
+                    if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                        m_previewPages = widget->pageCount();
                     for (QToolButton *button : preview->findChildren<QToolButton *>())
                         if (button->defaultAction() && button->defaultAction()->text() == u"Print"_s) {
                             step = 0;
@@ -307,33 +406,63 @@ class TstPrintQueue : public QObject
                 return;
             }
             if (step == 0 && dialog) {
-                if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
-                    const int wanted = printers->findText(queue);
-                    while (wanted >= 0 && printers->currentIndex() != wanted)
-                        QTest::keyClick(printers,
-                                        printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
-                }
-                step = 2;
-                if (choices.landscape) {
-                    step = 1;
-                    if (auto *properties = dialog->findChild<QAbstractButton *>(u"properties"_s))
-                        clickLater(properties);
-                    return;
-                }
+                // The printer is chosen key by key on a turn of its own: a
+                // printer chosen may ask about its paper at once, and this
+                // driver answers.
+                step = 4;
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    if (auto *printers = dialog->findChild<QComboBox *>(u"printers"_s)) {
+                        const int wanted = printers->findText(queues.value(0));
+                        while (wanted >= 0 && printers->currentIndex() != wanted)
+                            QTest::keyClick(printers,
+                                            printers->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+                    }
+                    if (!choices.file.isEmpty())
+                        typeInto(dialog->findChild<QLineEdit *>(u"filename"_s), choices.file);
+                    step = 2;
+                    if (choices.landscape || !choices.paper.isEmpty()) {
+                        step = 1;
+                        if (auto *properties = dialog->findChild<QAbstractButton *>(u"properties"_s))
+                            clickLater(properties);
+                    }
+                });
+                return;
             }
             if (step == 1 && !dialog) {
-                if (auto *landscape = modal->findChild<QRadioButton *>(u"landscape"_s)) {
+                auto *landscape = modal->findChild<QRadioButton *>(u"landscape"_s);
+                auto *paper = modal->findChild<QComboBox *>(u"pageSizeCombo"_s);
+                if (!landscape || !paper || !landscape->isVisible())
+                    return;
+                if (choices.landscape)
                     QTest::mouseClick(landscape, Qt::LeftButton, {}, QPoint(6, landscape->height() / 2));
-                    const auto boxes = modal->findChildren<QDialogButtonBox *>();
-                    for (QDialogButtonBox *buttons : boxes)
-                        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
-                            clickLater(ok);
-                    step = 2;
+                if (!choices.paper.isEmpty()) {
+                    // The paper by its name ("Letter", or Qt's own "Letter / ANSI A").
+                    int wanted = paper->findText(choices.paper);
+                    if (wanted < 0)
+                        wanted = paper->findText(choices.paper + u" /"_s, Qt::MatchStartsWith);
+                    if (wanted < 0) {
+                        qWarning().noquote() << choices.paper << "is not offered";
+                        static_cast<QDialog *>(modal)->reject();
+                        said = true;
+                        step = 2;
+                        return;
+                    }
+                    paper->setFocus();
+                    while (paper->currentIndex() != wanted)
+                        QTest::keyClick(paper, paper->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
                 }
+                const auto boxes = modal->findChildren<QDialogButtonBox *>();
+                for (QDialogButtonBox *buttons : boxes)
+                    if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+                        clickLater(ok);
+                step = 2;
                 return;
             }
             if (step == 2 && dialog) {
                 step = 3;
+                if (auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog->parentWidget()))
+                    if (auto *widget = preview->findChild<QPrintPreviewWidget *>())
+                        m_previewPagesPrinted = widget->pageCount();
                 auto *buttonBox = dialog->findChild<QDialogButtonBox *>();
                 if (choices.options) {
                     // The options are shown by the dialog's button of the
@@ -352,7 +481,10 @@ class TstPrintQueue : public QObject
         driver.start();
         bool printed = false;
         try {
-            printed = PrinterOutput(choices.preview, askPrinter && !choices.preview).print(document);
+            if (choices.client)
+                printed = printReport(document, choices.preview, askPrinter && !choices.preview);
+            else
+                printed = PrinterOutput(choices.preview, askPrinter && !choices.preview).print(document);
         } catch (...) {
             driver.stop();
             throw;
@@ -360,6 +492,8 @@ class TstPrintQueue : public QObject
         driver.stop();
         if (!printed)
             return {};
+        if (!choices.file.isEmpty())
+            return QFileInfo::exists(choices.file) ? choices.file : QString();
         const QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             const QStringList now = m_cups.jobFiles();
@@ -427,6 +561,7 @@ private slots:
     void initTestCase()
     {
         installFonts();
+        createMB();
         if (!havePdfReaders())
             QSKIP("pdftotext, pdftoppm, mutool or pdf2txt is missing: scripts/setup installs poppler-utils, "
                   "mupdf-tools and python3-pdfminer");
@@ -440,11 +575,19 @@ private slots:
                            {kPlain, ppd(kPlain, u"A4"_s, false)},
                            {kMargins, ppd(kMargins, u"Letter"_s, true)},
                            {kLaser, laser},
-                           {kRoll, rollPpd()}},
+                           {kRoll, rollPpd(kRoll, 80, 4)},
+                           {kRoll58, rollPpd(kRoll58, 58, kRoll58Margin)},
+                           {kRoll76, rollPpd(kRoll76, 76, kRoll76Margin)},
+                           {kA5Laser, ppd(kA5Laser, u"A5"_s, true, false, QSizeF(10, 15) * kMmPt)},
+                           {kClosed, ppd(kClosed, u"A4"_s, false), false}},
                           &why))
             QSKIP(qPrintable(u"No CUPS scheduler of the test's own: "_s + why));
     }
-    void cleanupTestCase() { m_cups.stop(); }
+    void cleanupTestCase()
+    {
+        m_cups.stop();
+        destroyMB();
+    }
 
     // The 120-row sale on each layout, on a queue of sheets chosen in the
     // dialog, which opens on the queue that takes paper of any length (the
@@ -712,6 +855,258 @@ private slots:
             QCOMPARE(printed.words.value(QString::number(i + 2)), 1);
         }
         QCOMPARE(printed.words.value(IntToStr1(receipt.total())), 1);
+    }
+
+    // Receipts of 8, 30 and 60 rows, totalling 1,000,000 and 18,640,000
+    // rials, on a 58 mm roll (48 mm printed), a 76 mm roll, an A5 laser
+    // with margins and a queue of plain A4: the roll cuts one strip as wide
+    // as it and as long as the receipt; the sheets take as many pages as
+    // the receipt needs, the total on the last. Every row's amount and
+    // quantity, every digit of the total, the header and the closing words
+    // read back from the job; no word overlaps another, and none stands
+    // (nor ink) outside the printable area.
+    void receiptOnEveryPrinter_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("total");
+        for (const QString &queue : {kRoll58, kRoll76, kA5Laser, kPlain})
+            for (int rows : {8, 30, 60})
+                for (qint64 total : {qint64(1000000), qint64(18640000)})
+                    QTest::addRow("%s, %d rows, %lld", qPrintable(queue), rows, total)
+                        << queue << rows << total;
+    }
+    void receiptOnEveryPrinter()
+    {
+        QFETCH(QString, queue);
+        QFETCH(int, rows);
+        QFETCH(qint64, total);
+        const SalesReceipt r = receiptOf(rows, total);
+        SalesReceiptReport receipt(r);
+        QCOMPARE(receipt.total(), total);
+        const QString job = print(receipt, queue);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        const QString name = u"printqueue_receipt_%1_%2_%3.pdf"_s.arg(queue).arg(rows).arg(total);
+        keepForALook(job, name);
+        const Job printed = read(job, queue);
+        QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
+        const QList<PdfPage> &pages = printed.pages;
+        if (queue == kRoll58 || queue == kRoll76) {
+            QCOMPARE(pages.size(), 1);
+            const double width = (queue == kRoll58 ? 58 : 76) * kMmPt;
+            QVERIFY2(qAbs(pages.first().size.width() - width) < 1.5,
+                     qPrintable(QString::number(pages.first().size.width())));
+        } else {
+            const QSizeF sheet = queue == kA5Laser ? QSizeF(420, 595) : QSizeF(595, 842);
+            for (const PdfPage &page : pages)
+                QVERIFY(qAbs(page.size.width() - sheet.width()) < 1.5 &&
+                        qAbs(page.size.height() - sheet.height()) < 1.5);
+        }
+        if (queue == kA5Laser && rows == 60)
+            QVERIFY(pages.size() > 1);
+        for (const SalesReceiptRow &row : r.rows)
+            QVERIFY2(printed.words.value(QString::number(qint64(row.price))) == 1,
+                     qPrintable(QString::number(qint64(row.price)) + u" printed "_s +
+                                QString::number(printed.words.value(QString::number(qint64(row.price))))));
+        for (const QString &quantity : {u"1"_s, u"2"_s, u"3"_s}) {
+            const qsizetype expected =
+                std::count_if(r.rows.begin(), r.rows.end(), [&](const SalesReceiptRow &row) {
+                    return QString::number(row.quantity) == quantity;
+                });
+            QCOMPARE(printed.words.value(quantity), expected);
+        }
+        QCOMPARE(printed.words.value(IntToStr1(total)), 1);
+        QVERIFY2(pages.last().text.contains(IntToStr1(total)), qPrintable(pages.last().text));
+        QCOMPARE(printed.words.value(u"5317"_s), 1);
+        QCOMPARE(printed.words.value(u"1405/09/24"_s), 1);
+        QString all;
+        for (const PdfPage &page : pages)
+            all += page.text + u' ';
+        for (const QString &words : {u"تهران خيابان آزادي"_s, u"علي رضايي"_s, u"مقدار"_s, u"مبلغ"_s, u"شرح"_s,
+                                     u"سپاسگزاريم"_s, u"قطعه ترمز"_s, u"روغن موتور"_s})
+            QVERIFY2(all.contains(comparable(words)), qPrintable(words + u" not in: "_s + all));
+        // Nothing overlaps: no two words share ink.
+        for (int p = 0; p < pages.size(); ++p) {
+            const auto &words = pages.at(p).words;
+            for (qsizetype i = 0; i < words.size(); ++i)
+                for (qsizetype j = i + 1; j < words.size(); ++j) {
+                    const QRectF both = words.at(i).first.intersected(words.at(j).first);
+                    QVERIFY2(both.width() < 0.6 || both.height() < 0.6,
+                             qPrintable(u"page %1: \"%2\" and \"%3\" overlap"_s.arg(p + 1).arg(
+                                 words.at(i).second, words.at(j).second)));
+                }
+        }
+    }
+
+    // A queue that takes no jobs: the client tells the printer's name and
+    // why, in Persian, offers the print dialog again, and prints on the
+    // queue chosen there. The receipt's own print (straight to the
+    // printer) is offered the dialog as well.
+    void refusedJobIsToldAndTheDialogOffered_data()
+    {
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("from the print dialog") << true;
+        QTest::newRow("the receipt, straight to the printer") << false;
+    }
+    void refusedJobIsToldAndTheDialogOffered()
+    {
+        QFETCH(bool, dialog);
+        SalesReceiptReport receipt(receiptOf(8, 1000000));
+        // Straight to the printer: the queue the report names.
+        struct Named : SalesReceiptReport
+        {
+            using SalesReceiptReport::SalesReceiptReport;
+            PageSetup pageSetup() const override
+            {
+                PageSetup setup = SalesReceiptReport::pageSetup();
+                setup.printerName = kClosed;
+                return setup;
+            }
+        } named(receiptOf(8, 1000000));
+        Choices choices;
+        choices.client = true;
+        choices.then = {kPlain};
+        const QString job =
+            dialog ? print(receipt, kClosed, true, choices) : print(named, kClosed, false, choices);
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told.first().startsWith(
+                     u"چاپ انجام نشد: چاپگر «closed» كار چاپ را نپذيرفت: صف چاپ آن كار نمي پذيرد."_s),
+                 qPrintable(m_told.first()));
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        QVERIFY(read(job, kPlain).words.contains(IntToStr1(1000000)));
+    }
+
+    // The 120-row A5 invoice printed from its preview: on the printer the
+    // preview was drawn for, the pages it showed, A5, page for page (with
+    // "2 to 3": the rows it showed on those pages); on another printer
+    // chosen in the dialog, whose margins lay it out otherwise, the
+    // preview is laid out again for it before the pages are chosen, and
+    // "2 to 3" prints that layout's pages 2 and 3.
+    void previewPrintsWhatItShows_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<bool>("range");
+        QTest::newRow("same printer") << kStrip << false;
+        QTest::newRow("same printer, 2 to 3") << kStrip << true;
+        QTest::newRow("another printer, 2 to 3") << kA5Laser << true;
+    }
+    void previewPrintsWhatItShows()
+    {
+        QFETCH(QString, queue);
+        QFETCH(bool, range);
+        InvoicePrint sale = longSale(120);
+        InvoiceReport report(InvoiceLayoutKind::A5, invoiceDesign(InvoiceLayoutKind::A5), sale, 1);
+        Choices choices;
+        choices.preview = true;
+        if (range)
+            choices.options = [](QPrintDialog *dialog) {
+                auto *from = dialog->findChild<QRadioButton *>(u"printRange"_s);
+                QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(6, from->height() / 2));
+                typeInto(dialog->findChild<QSpinBox *>(u"to"_s), u"3"_s);
+                typeInto(dialog->findChild<QSpinBox *>(u"from"_s), u"2"_s);
+            };
+        const QString job = print(report, queue, true, choices);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        const int shown = m_previewPages;
+        const int shownAtPrint = m_previewPagesPrinted;
+        keepForALook(job, u"printqueue_preview_%1%2.pdf"_s.arg(queue, range ? u"_range"_s : QString()));
+        const QList<PdfPage> pages = pdfPages(job);
+        for (const PdfPage &page : pages)
+            QVERIFY(qAbs(page.size.width() - 420) < 1.5 && qAbs(page.size.height() - 595) < 1.5);
+        if (queue == kStrip)
+            QCOMPARE(shownAtPrint, shown);
+        if (!range) {
+            QCOMPARE(shown, 6);
+            QCOMPARE(int(pages.size()), shown);
+            return;
+        }
+        // The whole report on that printer: what its preview showed.
+        const QString whole = print(report, queue);
+        const QList<PdfPage> all = pdfPages(whole);
+        QCOMPARE(int(all.size()), shownAtPrint);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages.at(0).text, all.at(1).text);
+        QCOMPARE(pages.at(1).text, all.at(2).text);
+    }
+
+    // "2 to 3" of a one-page invoice, from the print dialog or the preview:
+    // nothing is printed, and the operator is told the report has one page.
+    void rangePastTheEndPrintsNothing_data()
+    {
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("dialog") << false;
+        QTest::newRow("preview") << true;
+    }
+    void rangePastTheEndPrintsNothing()
+    {
+        QFETCH(bool, preview);
+        InvoicePrint sale = longSale(3);
+        InvoiceReport report(InvoiceLayoutKind::A5, invoiceDesign(InvoiceLayoutKind::A5), sale, 1);
+        Choices choices;
+        choices.preview = preview;
+        choices.client = true;
+        choices.options = [](QPrintDialog *dialog) {
+            auto *from = dialog->findChild<QRadioButton *>(u"printRange"_s);
+            QTest::mouseClick(from, Qt::LeftButton, {}, QPoint(6, from->height() / 2));
+            typeInto(dialog->findChild<QSpinBox *>(u"to"_s), u"3"_s);
+            typeInto(dialog->findChild<QSpinBox *>(u"from"_s), u"2"_s);
+        };
+        const int jobs = int(m_cups.jobFiles().size());
+        QVERIFY(print(report, kMargins, true, choices).isEmpty());
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told.first().startsWith(u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد."_s),
+                 qPrintable(m_told.first()));
+        QVERIFY2(m_told.first().contains(u"گزارش 1 صفحه دارد."_s), qPrintable(m_told.first()));
+        QTest::qWait(200);
+        QCOMPARE(int(m_cups.jobFiles().size()), jobs);
+    }
+
+    // Letter chosen under the dialog's properties, from the preview and
+    // from the dialog, for the file printer and for a queue: the file or
+    // the job is on Letter, the statement laid out again on it, every row
+    // once.
+    void paperChosenInTheDialogIsPrintedOn_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("file, from the preview") << kFilePrinter << true;
+        QTest::newRow("queue, from the preview") << kPlain << true;
+        QTest::newRow("queue, from the dialog") << kPlain << false;
+    }
+    void paperChosenInTheDialogIsPrintedOn()
+    {
+        QFETCH(QString, queue);
+        QFETCH(bool, preview);
+        TurnoverPrint t;
+        t.header1 = u"فروشگاه نمونه"_s;
+        t.account = u"علي طولاني"_s;
+        t.from = u"1405/01/01"_s;
+        t.to = u"1405/12/29"_s;
+        QStringList balances;
+        for (int i = 0; i < 90; ++i) {
+            balances << IntToStr1(500000 + 1013 * i);
+            t.rows.append({u"1405/02/%1"_s.arg(i % 28 + 1, 2, 10, QChar(u'0')), u"فروش كالا"_s,
+                           IntToStr1(1013), u"0"_s, balances.last(), QString::number(i + 1)});
+        }
+        AccountListReport statement = accRptForm21(t);
+        Choices choices;
+        choices.preview = preview;
+        choices.paper = u"Letter"_s;
+        if (queue == kFilePrinter) {
+            QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+            choices.file = QDir(QStringLiteral(TEST_OUTPUT)).filePath(u"printqueue_letter.pdf"_s);
+            QFile::remove(choices.file);
+        }
+        const QString job = print(statement, queue, true, choices);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        const Job printed = read(job, queue == kFilePrinter ? kStrip : queue);
+        QVERIFY(!printed.pages.isEmpty());
+        for (const PdfPage &page : printed.pages)
+            QVERIFY2(qAbs(page.size.width() - 612) < 1.5 && qAbs(page.size.height() - 792) < 1.5,
+                     qPrintable(u"a page of %1 x %2 pt"_s.arg(page.size.width()).arg(page.size.height())));
+        QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
+        for (const QString &balance : std::as_const(balances))
+            QCOMPARE(printed.words.value(balance), 1);
     }
 
     // From page 2 to 3, and "2-3" typed in the pages field (with two
