@@ -21,6 +21,7 @@
 
 #include "bench/postingclients.h"
 #include "bench/rounds.h"
+#include "bench/salebook.h"
 #include "common/core/home.h"
 #include "common/core/jalali.h"
 #include "common/core/password.h"
@@ -60,81 +61,13 @@ namespace {
 
 const QByteArray kKey(32, '\x5a');
 constexpr int kClients = 8;
-constexpr int kRows = 10;
-constexpr int kDate = 14050315;
-constexpr int kCustomer = 1;
-constexpr int kCashMoien = 1001; // a session's cash account
-constexpr int kSalesMoien = 5101;
-const QString kParty = QStringLiteral("متفرقه");
-
-[[noreturn]] void die(const QString &text)
-{
-    std::fprintf(stderr, "bench_sales: %s\n", qPrintable(text));
-    std::exit(1);
-}
+using namespace bench::sales;
 
 bool g_pipelined = true;
 
-// Row r of sale k: item r + 1 (goods, stock in storage 1), one or two units.
-int itemOf(int r)
-{
-    return r + 1;
-}
-double quantityOf(int k, int r)
-{
-    return double(1 + (k + r) % 2);
-}
-qint64 priceOf(int r)
-{
-    return 1000 + 10 * r;
-}
-// The items' detail accounts: two groups, so the voucher has two revenue rows.
-int tafziliOf(int item)
-{
-    return 1 + item % 2;
-}
-qint64 totalOf(int k)
-{
-    qint64 total = 0;
-    for (int r = 0; r < kRows; ++r)
-        total += qint64(quantityOf(k, r)) * priceOf(r);
-    return total;
-}
-
-// One cash sale of 10 rows through the protocol.
 void postSale(WireClient &c, int k)
 {
-    QList<WireClient::Call> calls{{QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}}};
-    for (int r = 0; r < kRows; ++r) {
-        calls.append({QStringLiteral("NewSelDetTrash"),
-                      {-1, itemOf(r), 1, 0, quantityOf(k, r), QString::number(priceOf(r)),
-                       QStringLiteral("0"), QString()},
-                      {}});
-    }
-    if (g_pipelined) {
-        c.callBatch(calls);
-    } else {
-        for (WireClient::Call &call : calls)
-            c.call(call.op, call.args);
-    }
-    const QString total = QString::number(totalOf(k));
-    QVariantList sale{-1,
-                      kCustomer,
-                      kParty,
-                      kDate,
-                      total,
-                      QStringLiteral("0"),
-                      total,
-                      QStringLiteral("0"),
-                      QStringLiteral("0"),
-                      QStringLiteral("0"),
-                      0,
-                      QStringLiteral("0"),
-                      false,
-                      0,
-                      QString(),
-                      0};
-    c.call(QStringLiteral("NewSelFactor"), sale);
+    bench::sales::postSale(c, k, g_pipelined);
 }
 
 // Seconds for `total` sales through the server with `clients` clients
@@ -202,130 +135,10 @@ std::vector<double> latenciesBesideFailures(quint16 port, int total, bool sales)
     return latencies;
 }
 
-QSqlQuery prepare(PeriodDb &db, const QString &sql)
-{
-    QSqlQuery q(db.database());
-    if (!q.prepare(sql))
-        die(q.lastError().text());
-    return q;
-}
-
-void run(QSqlQuery &q, const QVariantList &binds)
-{
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec())
-        die(q.lastError().text());
-}
-
-int nextNumber(QSqlQuery &q)
-{
-    if (!q.exec() || !q.next())
-        die(q.lastError().text());
-    const int n = q.value(0).toInt();
-    q.finish();
-    return n;
-}
-
-// Seconds for `total` sales as bare SQLite transactions on a connection set
-// up like the server's: the numbers drawn inside the transaction, then the
-// rows the server's posting leaves (prices, costs and accounts known to the
-// caller, as a client holding them would have them). With `scratch`, each
-// sale is preceded by ten one-row commits of its temporary rows, which the
-// sale's transaction deletes.
+// Seconds for `total` sales as bare SQLite transactions (BareSales).
 double bareSeconds(const QString &path, int total, bool scratch)
 {
-    PeriodDb db;
-    QString error;
-    if (!db.open(path, &error))
-        die(error);
-    QSqlQuery nextSanad =
-        prepare(db, QStringLiteral("SELECT COALESCE(MAX(\"SanadNum\"), 0) + 1 FROM \"Account\""));
-    QSqlQuery nextFact =
-        prepare(db, QStringLiteral("SELECT COALESCE(MAX(\"FactNum\"), 0) + 1 FROM \"SelFactor\""));
-    QSqlQuery account = prepare(
-        db, QStringLiteral("INSERT INTO \"Account\" (\"SanadNum\", \"Date1\", \"UserID\") VALUES (?, ?, ?)"));
-    QSqlQuery header = prepare(
-        db, QStringLiteral(
-                "INSERT INTO \"SelFactor\" (\"CID\", \"Date1\", \"CName\", \"TotalPrice\", "
-                "\"OtherPrices\", \"NaghdPrice\", \"CheckPrice\", \"Nesieh\", \"Takhfif\", \"SanadNum\", "
-                "\"Pre1\", \"FactNum\", \"RMoien\", \"SoodAghsatMoien\", \"HesabNo\", \"HesabTafzili\", "
-                "\"ResellerCost\", \"Rej\", \"Descr\") "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    QSqlQuery selDet = prepare(
-        db, QStringLiteral(
-                "INSERT INTO \"SelDet\" (\"FactNum\", \"RowNum\", \"ItemID\", \"StorageNo\", \"ItemNum\", "
-                "\"UnitPrice\", \"MidPrice\", \"RejNum\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?, ?, 0, '')"));
-    QSqlQuery stock = prepare(db, QStringLiteral("UPDATE \"StorageMojudi\" SET \"Num\" = \"Num\" - ? "
-                                                 "WHERE \"ItemID\" = ? AND \"StorageNo\" = ?"));
-    QSqlQuery stoDet = prepare(
-        db, QStringLiteral("INSERT INTO \"StoDet\" (\"SanadNum\", \"RowNum\", \"ItemID\", \"StorageNo\", "
-                           "\"ItemNum\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
-    QSqlQuery accDetail = prepare(
-        db, QStringLiteral("INSERT INTO \"AccDetail\" (\"SanadNum\", \"RowNum\", \"MoienNo\", \"TafziliNo\", "
-                           "\"Cost\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
-    QSqlQuery trashRow = prepare(
-        db, QStringLiteral("INSERT INTO \"SelTrash\" (\"UserID\", \"RowNum\", \"ItemID\", \"StorageNo\", "
-                           "\"ItemNum\", \"UnitPrice\", \"MidPrice\", \"RejNum\", \"Descr\", \"FactNum\") "
-                           "VALUES (2, ?, ?, 1, ?, ?, 0, 0, '', -1)"));
-    QSqlQuery dropTrash =
-        prepare(db, QStringLiteral("DELETE FROM \"SelTrash\" WHERE \"UserID\" = 2 AND \"FactNum\" = -1"));
-    QSqlQuery partyQuery =
-        prepare(db, QStringLiteral("SELECT \"MoienNo\" FROM \"Customers\" WHERE \"CID\" = ?"));
-    run(partyQuery, {kCustomer});
-    if (!partyQuery.next())
-        die(QStringLiteral("customer %1 is missing").arg(kCustomer));
-    const int party = partyQuery.value(0).toInt();
-    partyQuery.finish();
-    const QString date = DateToStr1(kDate);
-
-    QElapsedTimer t;
-    t.start();
-    for (int k = 0; k < total; ++k) {
-        for (int r = 0; scratch && r < kRows; ++r) {
-            WriteTransaction row(db, Durability::Scratch);
-            if (!row.isActive())
-                die(row.error());
-            run(trashRow, {r, itemOf(r), quantityOf(k, r), priceOf(r)});
-            if (!row.commit(&error))
-                die(error);
-        }
-        WriteTransaction tx(db);
-        if (!tx.isActive())
-            die(tx.error());
-        if (scratch)
-            run(dropTrash, {});
-        const int sanad = nextNumber(nextSanad);
-        const int fact = nextNumber(nextFact);
-        const qint64 sum = totalOf(k);
-        run(account, {sanad, kDate, 2});
-        run(header, {kCustomer, kDate, kParty, sum, 0, sum, 0, 0, 0, sanad, false, fact, 0, 1601, kCashMoien,
-                     0, 0, false, QStringLiteral("")});
-        const QString movement = QStringLiteral("ف فروش %1 ت %2").arg(fact).arg(date);
-        std::map<int, qint64> revenue; // per detail account
-        for (int r = 0; r < kRows; ++r) {
-            const int item = itemOf(r);
-            const double n = quantityOf(k, r);
-            run(selDet, {fact, r, item, 1, n, priceOf(r), 500});
-            run(stock, {n, item, 1});
-            run(stoDet, {sanad, r + 1, item, 1, -n, movement});
-            revenue[tafziliOf(item)] += qint64(n) * priceOf(r);
-        }
-        const QString ref = QStringLiteral("ف فروش ش %1 ت %2").arg(fact).arg(date);
-        const QString toParty = QStringLiteral(" به ") + kParty;
-        run(accDetail, {sanad, 3, party, 0, sum, QStringLiteral(" ") + ref + toParty});
-        run(accDetail, {sanad, 4, kCashMoien, 0, sum, QStringLiteral("دريافت نقدي ") + ref});
-        run(accDetail, {sanad, 5, party, 0, -sum, QStringLiteral(" پرداخت نقدي ") + ref + toParty});
-        int row = 11;
-        for (const auto &[tafzili, amount] : revenue) {
-            run(accDetail,
-                {sanad, row, kSalesMoien, tafzili, -amount, QStringLiteral(" ف فروش ش %1").arg(fact)});
-            row += 2;
-        }
-        if (!tx.commit(&error))
-            die(error);
-    }
-    return double(t.nsecsElapsed()) / 1e9;
+    return BareSales(path, false).seconds(total, scratch);
 }
 
 // The rows one sale left in each table of a file, to show both sides write
@@ -385,39 +198,7 @@ int main(int argc, char *argv[])
     if (!ensureFirstPeriod(QStringLiteral("bench"), 14050101, 14051229, QStringLiteral("pw"), &serverDb,
                            &error))
         die(error);
-    {
-        PeriodDb db;
-        if (!db.open(serverDb, &error))
-            die(error);
-        QSqlQuery q(db.database());
-        for (int id = 2; id < 2 + kClients; ++id) {
-            q.prepare(QStringLiteral(
-                "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"));
-            q.addBindValue(id);
-            q.addBindValue(QStringLiteral("OP%1").arg(id));
-            q.addBindValue(GetPassword1(QStringLiteral("OP%1").arg(id), QStringLiteral("PW")));
-            if (!q.exec())
-                die(q.lastError().text());
-        }
-        for (int r = 0; r < kRows; ++r) {
-            const int item = itemOf(r);
-            q.prepare(
-                QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, MoienNo, "
-                               "TafziliNo, SVisible) VALUES (?, ?, '', 'عدد', 1, 500, 1502, ?, 1)"));
-            q.addBindValue(item);
-            q.addBindValue(QStringLiteral("كالا %1").arg(item));
-            q.addBindValue(tafziliOf(item));
-            if (!q.exec())
-                die(q.lastError().text());
-            q.prepare(
-                QStringLiteral("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (?, 1, 1e9)"));
-            q.addBindValue(item);
-            if (!q.exec())
-                die(q.lastError().text());
-        }
-        q.finish();
-        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    }
+    setUpBook(serverDb, kClients);
     const QString bareDb = dir.filePath(QStringLiteral("bare.db"));
     if (!QFile::copy(serverDb, bareDb) || !DataSources().setDbq(DataSources::Main, serverDb) ||
         !DataSources().setDbq(DataSources::BackUp, serverDb))

@@ -1,7 +1,9 @@
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "server/db/perioddb.h"
 
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
+#include "server/db/bookwrites.h"
 #include "server/db/diskspace.h"
 #include "server/db/periodbackup.h"
 #include "server/db/sqlfunctions.h"
@@ -259,6 +261,8 @@ bool PeriodDb::configure(QString *reason)
     sqlite3_wal_hook(m_handle, &PeriodDb::walCommitted, this);
     sqlite3_update_hook(m_handle, &PeriodDb::rowChanged, this);
     sqlite3_commit_hook(m_handle, &PeriodDb::beforeCommit, this);
+    sqlite3_rollback_hook(m_handle, &PeriodDb::rolledBack, this);
+    sqlite3_preupdate_hook(m_handle, &PeriodDb::rowWriting, this);
     m_statements = std::make_shared<StatementCache>(m_handle);
     m_marks = ReadMarks{};
     m_marks.queue = m_writeQueue.get();
@@ -327,7 +331,11 @@ void PeriodDb::close()
     if (m_handle) {
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
         sqlite3_commit_hook(m_handle, nullptr, nullptr);
+        sqlite3_rollback_hook(m_handle, nullptr, nullptr);
+        sqlite3_preupdate_hook(m_handle, nullptr, nullptr);
     }
+    m_books.reset();
+    m_rowWatches.clear();
     m_handle = nullptr;
     if (m_db.isValid())
         m_db.close();
@@ -576,13 +584,63 @@ bool PeriodDb::saveRemovedWal()
 
 int PeriodDb::beforeCommit(void *self) noexcept
 {
+    auto *period = static_cast<PeriodDb *>(self);
+    // A write of the books that no check has looked at is a path of the
+    // server around the check: refused, and said in the log (no statement
+    // may run here).
+    if (period->m_books && !period->m_books->isEmpty()) {
+        try {
+            AddException(QStringLiteral("A commit into %1 is refused: it wrote into table %2 and the books' "
+                                        "check did not run over it")
+                             .arg(period->m_path, period->m_books->firstTable()));
+        } catch (...) {
+        }
+        return 1;
+    }
     // Nothing of the commit is written yet: into a file that changed under
     // the server it is not made at all. One whose path cannot be looked at
     // now takes it: it goes into the books the server has open (their WAL),
     // which are saved whole should the path name another file once it can
     // be looked at again.
-    return PeriodVfs::checkFile(static_cast<PeriodDb *>(self)->m_mainFile) == PeriodVfs::Look::Changed ? 1
-                                                                                                       : 0;
+    return PeriodVfs::checkFile(period->m_mainFile) == PeriodVfs::Look::Changed ? 1 : 0;
+}
+
+void PeriodDb::rolledBack(void *self) noexcept
+{
+    auto *period = static_cast<PeriodDb *>(self);
+    if (period->m_books)
+        period->m_books->clear();
+}
+
+void PeriodDb::rowWriting(void *self, sqlite3 *db, int op, const char *database, const char *table, long long,
+                          long long) noexcept
+{
+    if (qstrcmp(database, "main") != 0)
+        return;
+    for (RowWatch *watch : static_cast<PeriodDb *>(self)->m_rowWatches)
+        watch->written(db, op, table);
+}
+
+void PeriodDb::watchRows(RowWatch *watch)
+{
+    m_rowWatches.push_back(watch);
+}
+
+void PeriodDb::unwatchRows(RowWatch *watch)
+{
+    std::erase(m_rowWatches, watch);
+}
+
+bool PeriodDb::guardBooks(QString *error)
+{
+    if (m_books)
+        return true;
+    auto books = std::make_unique<BookWrites>();
+    if (!books->readColumns(*this, error))
+        return false;
+    m_books = std::move(books);
+    watchRows(m_books.get());
+    return true;
 }
 
 bool PeriodDb::setSyncLevel(SyncLevel level, QString *error)

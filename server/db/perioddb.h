@@ -2,6 +2,7 @@
 
 #include "server/db/periodvfs.h"
 #include "server/db/refusal.h"
+#include "server/db/rowwatch.h"
 #include "server/db/statementcache.h"
 #include "server/db/writequeue.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFileInfo;
 
@@ -17,6 +19,8 @@ struct sqlite3;
 class QThread;
 
 namespace korvalis {
+
+class BookWrites;
 
 // What a connection's PRAGMA synchronous is set to.
 enum class SyncLevel
@@ -136,6 +140,27 @@ public:
         QHash<QString, QList<std::pair<QString, int>>> tables;
     };
     ColumnSizes &columnSizes() { return m_columnSizes; }
+
+    // ---- The rows the connection writes ----
+    // Hands every row the connection writes into the main database to
+    // `watch` (rowwatch.h) until unwatchRows(); `watch` must outlive that.
+    void watchRows(RowWatch *watch);
+    void unwatchRows(RowWatch *watch);
+
+    // From now on the connection gathers what it writes into the books'
+    // tables (BookWrites: the vouchers, documents, stock rows and instalments
+    // touched) and refuses any commit that wrote there unless the books'
+    // check has taken what was written since (BookWrites::take, run by
+    // checkWrittenBooks of server/posting/bookrules.h before every commit
+    // of the server's own): no path of the server's connections writes the
+    // books around the check. A rollback forgets what was gathered. The
+    // server's session connections and the year end's connection to the next
+    // period are guarded; a test's own connection is not. False with the
+    // reason when the tables' columns cannot be read.
+    bool guardBooks(QString *error = nullptr);
+    // What the guarded connection wrote into the books since the last check;
+    // null when the connection is not guarded.
+    BookWrites *bookWrites() { return m_books.get(); }
 
     // The statements this connection keeps prepared (null while closed).
     const std::shared_ptr<StatementCache> &statements() const { return m_statements; }
@@ -296,6 +321,11 @@ private:
     // SQLite's commit hook: a commit into a file that changed under the
     // server becomes a rollback.
     static int beforeCommit(void *self) noexcept;
+    // SQLite's rollback hook: what was gathered of the books goes.
+    static void rolledBack(void *self) noexcept;
+    // SQLite's pre-update hook: the row goes to every RowWatch.
+    static void rowWriting(void *self, sqlite3 *db, int op, const char *database, const char *table,
+                           long long, long long) noexcept;
     static void rowChanged(void *self, int operation, const char *database, const char *table,
                            long long rowid);
     // The steps of open(), in their order; each but the first two closes the
@@ -330,6 +360,8 @@ private:
     std::shared_ptr<WriteQueue> m_writeQueue;
     SyncLevel m_syncLevel = SyncLevel::Full;
     ColumnSizes m_columnSizes;
+    std::vector<RowWatch *> m_rowWatches;
+    std::unique_ptr<BookWrites> m_books;
     ReadMarks m_marks;
     bool m_marksAttached = false; // the reads of the connection are noted (PeriodVfs)
     bool m_writesRefused = false; // PRAGMA query_only is set

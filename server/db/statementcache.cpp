@@ -127,4 +127,15 @@ qint64 CachedStatement::int64(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
+double CachedStatement::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString CachedStatement::text(int column) const
+{
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
 } // namespace korvalis

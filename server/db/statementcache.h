@@ -94,6 +94,8 @@ public:
     bool next();
     bool isNull(int column) const;
     qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
 
 private:
     [[noreturn]] void fail() const;

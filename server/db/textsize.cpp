@@ -29,39 +29,38 @@ qsizetype utf16Length(const unsigned char *utf8, int bytes)
 
 TextSizeGuard::TextSizeGuard(PeriodDb &db) : m_period(db), m_db(db.handle())
 {
-    if (m_db)
-        m_previous = sqlite3_preupdate_hook(m_db, &TextSizeGuard::onWrite, this);
+    m_period.watchRows(this);
 }
 
 TextSizeGuard::~TextSizeGuard()
 {
-    // An outer guard of the same connection watches again.
-    if (m_db)
-        sqlite3_preupdate_hook(m_db, m_previous ? &TextSizeGuard::onWrite : nullptr, m_previous);
+    m_period.unwatchRows(this);
 }
 
-void TextSizeGuard::onWrite(void *self, sqlite3 *db, int op, const char *dbName, const char *table, long long,
-                            long long)
+void TextSizeGuard::written(sqlite3 *db, int op, const char *table) noexcept
 {
-    if (op == SQLITE_DELETE || qstrcmp(dbName, "main") != 0)
+    if (op == SQLITE_DELETE)
         return;
-    auto *guard = static_cast<TextSizeGuard *>(self);
-    const int count = sqlite3_preupdate_count(db);
-    QString tableName;
-    for (int i = 0; i < count; ++i) {
-        sqlite3_value *v = nullptr;
-        if (sqlite3_preupdate_new(db, i, &v) != SQLITE_OK || !v || sqlite3_value_type(v) != SQLITE_TEXT)
-            continue;
-        const int bytes = sqlite3_value_bytes(v);
-        if (bytes == 0)
-            continue;
-        if (tableName.isEmpty())
-            tableName = QString::fromUtf8(table).toLower();
-        qsizetype &longest = guard->m_longest[std::pair(tableName, i)];
-        // A text of n bytes has at most n characters.
-        if (bytes <= longest)
-            continue;
-        longest = std::max(longest, utf16Length(sqlite3_value_text(v), bytes));
+    try {
+        const int count = sqlite3_preupdate_count(db);
+        QString tableName;
+        for (int i = 0; i < count; ++i) {
+            sqlite3_value *v = nullptr;
+            if (sqlite3_preupdate_new(db, i, &v) != SQLITE_OK || !v || sqlite3_value_type(v) != SQLITE_TEXT)
+                continue;
+            const int bytes = sqlite3_value_bytes(v);
+            if (bytes == 0)
+                continue;
+            if (tableName.isEmpty())
+                tableName = QString::fromUtf8(table).toLower();
+            qsizetype &longest = m_longest[std::pair(tableName, i)];
+            // A text of n bytes has at most n characters.
+            if (bytes <= longest)
+                continue;
+            longest = std::max(longest, utf16Length(sqlite3_value_text(v), bytes));
+        }
+    } catch (...) {
+        // No memory to note the text: nothing unwinds through SQLite.
     }
 }
 

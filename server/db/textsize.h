@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/rowwatch.h"
+
 #include <QHash>
 #include <QString>
 #include <utility>
@@ -22,15 +24,15 @@ class PeriodDb;
 //     ... statements ...
 //     if (const QString f = guard.fault(); !f.isEmpty()) throw ...;
 //
-// One guard per connection at a time; the guard must end before the
-// connection closes.
-class TextSizeGuard
+// The guard watches the rows through the connection's RowWatch
+// (PeriodDb::watchRows) while it lives.
+class TextSizeGuard final : public RowWatch
 {
 public:
     // The columns' declared sizes are read once per connection and schema
     // version (PeriodDb::columnSizes).
     explicit TextSizeGuard(PeriodDb &db);
-    ~TextSizeGuard();
+    ~TextSizeGuard() override;
     TextSizeGuard(const TextSizeGuard &) = delete;
     TextSizeGuard &operator=(const TextSizeGuard &) = delete;
 
@@ -38,13 +40,11 @@ public:
     // every text written so far fits.
     QString fault() const;
 
-private:
-    static void onWrite(void *self, sqlite3 *db, int op, const char *dbName, const char *table, long long,
-                        long long);
+    void written(sqlite3 *db, int op, const char *table) noexcept override;
 
+private:
     PeriodDb &m_period;
     sqlite3 *m_db;
-    void *m_previous = nullptr;
     // The longest text (in UTF-16 units, as QString counts) written into
     // (table in lower case, column position).
     QHash<std::pair<QString, int>, qsizetype> m_longest;

@@ -29,7 +29,7 @@ void UpdateSelFactor1(TKorvalis &s, CallArgs &c)
     const SelFactorHeader h = saleHeader(s, c, {.descr = u"FDescr"});
     Posting p(s, c.operation());
     InvoiceVersions(s, p.db()).check(OpenedFor::SaleCorrection, factNum);
-    checkCorrectedInvoice(p, false, factNum, invoiceFigures(h));
+    checkSettlement(invoiceFigures(h));
     const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
     SalesWriter sales(p);
@@ -61,7 +61,7 @@ void UpdateAghsatiSelFactor(TKorvalis &s, CallArgs &c)
 
     Posting p(s, c.operation());
     InvoiceVersions(s, p.db()).check(OpenedFor::SaleCorrection, factNum);
-    checkCorrectedInvoice(p, false, factNum, invoiceFigures(h));
+    checkSettlement(invoiceFigures(h));
     const int sanad = CorrectionWriter(p).DeleteSelFactor(factNum);
     const qint64 cheques = PendingChequeWriter(p).SetCheckInValues(sanad);
     SalesWriter sales(p);
@@ -93,7 +93,7 @@ void UpdateBuyFactor(TKorvalis &s, CallArgs &c)
     const BuyFactorHeader h = purchaseHeader(c, u"FactNum");
     Posting p(s, c.operation());
     InvoiceVersions(s, p.db()).check(OpenedFor::PurchaseCorrection, factNum);
-    checkCorrectedInvoice(p, true, factNum, invoiceFigures(h));
+    checkSettlement(invoiceFigures(h));
     CorrectionWriter undo(p);
     const bool rej = undo.GetBuyRej(factNum);
     const int sanad = undo.DeleteBuyFactor(factNum);

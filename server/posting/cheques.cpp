@@ -527,12 +527,15 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
                 issuedChequeValues(cheque) << SqlArg{u"CheckID", checkId});
     if (!rebuild)
         return;
-    const int counter = voucherHasMoien(db, sanadNum, kOpeningCheques) ? kOpeningCheques : cheque.CMoien;
+    // An opening cheque's counter-row stays on the opening account without a
+    // detail account, as AddCheckOut wrote it: the payee's detail account is
+    // not one of that ledger account's.
+    const bool opening = voucherHasMoien(db, sanadNum, kOpeningCheques);
     VoucherWriter v(m_posting);
     v.SendSanadToTrash(sanadNum, 1);
     v.DeleteSanadDetail(sanadNum);
-    twoRows(v, sanadNum, u"بابت چك شماره "_s + cheque.CheckNum, counter, cheque.CTafzili, cheque.Cost,
-            kChequesPayable, -cheque.Cost);
+    twoRows(v, sanadNum, u"بابت چك شماره "_s + cheque.CheckNum, opening ? kOpeningCheques : cheque.CMoien,
+            opening ? 0 : cheque.CTafzili, cheque.Cost, kChequesPayable, -cheque.Cost);
 }
 
 // ---- both ------------------------------------------------------------------------

@@ -151,8 +151,8 @@ public:
     // 0 -> 4: the cheque came back unpaid; the payee is credited again.
     void DirectRejectCheckOut(int checkId);
     // Corrects an issued cheque; with `rebuild` its voucher sanadNum (which
-    // must be the cheque's own) is written again. asRead as for
-    // UpdateCheckInInfo (kCheckOutAsReadSql).
+    // must be the cheque's own) is written again, an opening cheque's on 1701
+    // with detail 0. asRead as for UpdateCheckInInfo (kCheckOutAsReadSql).
     void ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool rebuild, int sanadNum,
                         const QString &asRead);
 

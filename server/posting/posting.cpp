@@ -2,6 +2,7 @@
 
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/bookrules.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
@@ -64,6 +65,10 @@ void Posting::releaseVoucherLock()
 void Posting::commit()
 {
     QString error = m_sizes ? m_sizes->fault() : QString();
+    // The books' rules over what the posting wrote; a broken one refuses the
+    // posting (it rolls back as the posting ends).
+    if (error.isEmpty() && m_tx)
+        checkWrittenBooks(m_db);
     bool ok = error.isEmpty() && m_tx && m_tx->commitBeforeSync(&error);
     // The voucher lock goes back before the wait for the disk: the numbers
     // this posting drew are committed, and the next posting draws after

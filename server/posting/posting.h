@@ -69,11 +69,19 @@ public:
     bool mayDrawVoucher() const { return m_inVoucherLock || m_drawsUnlocked; }
     PeriodDb &db() { return m_db; }
 
-    // Commits and gives the lock back. Throws std::runtime_error with the
-    // database's message when the commit fails, or with the column's name
-    // when a text written is longer than its column's declared size
-    // (everything rolled back, the lock given back).
+    // Runs the books' check over what the posting wrote (bookrules.h),
+    // commits and gives the lock back. Throws the check's Refusal when a
+    // rule of the books is broken, std::runtime_error with the database's
+    // message when the commit fails, or with the column's name when a text
+    // written is longer than its column's declared size (everything rolled
+    // back, the lock given back).
     void commit();
+
+    // What the posting has written into the books so far, where its writers
+    // note the documents that have no table of their own
+    // (BookWrites::noteStockDocument, notePayment); null on a connection
+    // that is not guarded.
+    BookWrites *bookWrites() { return m_db.bookWrites(); }
 
     // Runs `f` right after a successful commit, never after a rollback: a
     // buffer of the session whose rows the posting wrote forgets them there,

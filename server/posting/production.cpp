@@ -123,6 +123,7 @@ int ProductionWriter::SendToProduce(const QList<StockLine> &lines)
     requireStockLines(lines, u"the transfer to production"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    noteStockDocument(m_posting, BookWrites::StockDocument::ToProduction, sanad, lines);
     for (const StockLine &l : lines) {
         const qint64 unit =
             stock.GetMidPriceAndSubMojudi(l.itemId, l.storageNo, SentDescription, sanad, l.quantity);
@@ -136,6 +137,7 @@ int ProductionWriter::GetFromProduce(const QList<StockLine> &lines)
     requireStockLines(lines, u"the receipt from production"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    noteStockDocument(m_posting, BookWrites::StockDocument::FromProduction, sanad, lines);
     for (const StockLine &l : lines) {
         qint64 unitCost = 0;
         for (const FormulaLine &f : formulaOf(m_posting.db(), l.itemId)) {
@@ -154,6 +156,7 @@ int ProductionWriter::RejectFromProduce(const QList<StockLine> &lines)
     requireStockLines(lines, u"the return from production"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    noteStockDocument(m_posting, BookWrites::StockDocument::BackFromProduction, sanad, lines);
     for (const StockLine &l : lines) {
         const qint64 unit = stock.GetMidPriceAndSubPMojudi(l.itemId, l.quantity);
         stock.SetMidPriceAndAddMojudi(l.itemId, l.storageNo, ReturnedDescription, sanad, unit, l.quantity);

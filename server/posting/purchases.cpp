@@ -128,8 +128,12 @@ void PurchaseWriter::CreateBuyFactorSanad(int sanadNum, int &row, bool rej, cons
     PeriodDb &db = m_posting.db();
     std::map<std::pair<int, int>, qint64> groups; // (detail account, ledger account of the item)
     {
-        QSqlQuery q = runSql(db, uR"(SELECT d."ItemNum", d."UnitPrice", s."TafziliNo", s."MoienNo"
-                                     FROM "BuyDet" d JOIN "Storage" s ON d."ItemID" = s."ItemID"
+        // Every row counts, as in the items total: a row whose item is no
+        // longer in the books (the books' check refuses the purchase naming
+        // it) is taken as of no group.
+        QSqlQuery q = runSql(db, uR"(SELECT d."ItemNum", d."UnitPrice", COALESCE(s."TafziliNo", 0),
+                                            COALESCE(s."MoienNo", 0)
+                                     FROM "BuyDet" d LEFT JOIN "Storage" s ON d."ItemID" = s."ItemID"
                                      WHERE d."FactNum" = ?)"_s,
                              {factNum});
         while (q.next())

@@ -141,9 +141,9 @@ qint64 SalesWriter::OkSelTrash(int factNum, int date, int tempFactNum, int sanad
     runSql(db, uR"(DELETE FROM "SelDet" WHERE "FactNum" = ?)"_s, {factNum});
     runSql(db, uR"(INSERT INTO "SelDet" ("FactNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "UnitPrice",
                                         "MidPrice", "RejNum", "Descr")
-                   SELECT ?, t."RowNum", t."ItemID", t."StorageNo", t."ItemNum", t."UnitPrice", s."MidBuy",
-                          t."RejNum", t."Descr"
-                   FROM "SelTrash" t JOIN "Storage" s ON t."ItemID" = s."ItemID"
+                   SELECT ?, t."RowNum", t."ItemID", t."StorageNo", t."ItemNum", t."UnitPrice",
+                          COALESCE(s."MidBuy", 0), t."RejNum", t."Descr"
+                   FROM "SelTrash" t LEFT JOIN "Storage" s ON t."ItemID" = s."ItemID"
                    WHERE t."UserID" = ? AND t."FactNum" = ?)"_s,
            {factNum, user, tempFactNum});
     runSql(db, uR"(DELETE FROM "SelTrash" WHERE "UserID" = ? AND "FactNum" = ?)"_s, {user, tempFactNum});
@@ -193,8 +193,12 @@ void SalesWriter::CreateKhadamatSood(int sanadNum, int factNum, bool rej, qint64
     using Key = std::tuple<int, int, int>; // ledger account, detail account, kind
     std::map<Key, qint64> groups;
     {
-        QSqlQuery q = runSql(db, uR"(SELECT d."ItemNum", d."UnitPrice", s."MoienNo", s."TafziliNo", s."Kind"
-                                     FROM "SelDet" d JOIN "Storage" s ON d."ItemID" = s."ItemID"
+        // Every row counts, as in the sales total: a row whose item is no
+        // longer in the books (the books' check refuses the sale naming it)
+        // is taken as goods of no group.
+        QSqlQuery q = runSql(db, uR"(SELECT d."ItemNum", d."UnitPrice", COALESCE(s."MoienNo", 0),
+                                            COALESCE(s."TafziliNo", 0), COALESCE(s."Kind", 1)
+                                     FROM "SelDet" d LEFT JOIN "Storage" s ON d."ItemID" = s."ItemID"
                                      WHERE d."FactNum" = ?)"_s,
                              {factNum});
         while (q.next())

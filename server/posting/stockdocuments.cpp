@@ -56,6 +56,19 @@ void requireStockLines(const QList<StockLine> &lines, const QString &document)
                    .arg(document));
 }
 
+void noteStockDocument(Posting &posting, BookWrites::StockDocument document, int sanadNum,
+                       const QList<StockLine> &lines, int toStorage)
+{
+    BookWrites *books = posting.bookWrites();
+    if (!books)
+        return;
+    BookWrites::StockNote note{
+        .document = document, .sanadNum = sanadNum, .toStorage = toStorage, .lines = {}};
+    for (const StockLine &l : lines)
+        note.lines.push_back({.itemId = l.itemId, .storageNo = l.storageNo, .quantity = l.quantity});
+    books->noteStockDocument(std::move(note));
+}
+
 QString GetStorageName(PeriodDb &db, int storageNo)
 {
     return queryValue(db, uR"(SELECT "StName" FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo})
@@ -226,6 +239,7 @@ int StockDocumentWriter::SendItemTo(const QList<StockLine> &lines, int toStorage
     requireStockLines(lines, u"the transfer between storages"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    noteStockDocument(m_posting, BookWrites::StockDocument::Transfer, sanad, lines, toStorage);
     const QString sentTo = SentToDescription + GetStorageName(db, toStorage);
     for (const StockLine &l : lines) {
         const qint64 unit = stock.GetMidPriceAndSubMojudi(l.itemId, l.storageNo, sentTo, sanad, l.quantity);
@@ -241,6 +255,7 @@ int StockDocumentWriter::AddFreeItem(const QList<StockLine> &lines)
     requireStockLines(lines, u"the stock increase"_s);
     StockWriter stock(m_posting);
     const int sanad = VoucherWriter(m_posting).NewSanadRecord();
+    noteStockDocument(m_posting, BookWrites::StockDocument::Increase, sanad, lines);
     for (const StockLine &l : lines)
         stock.SetMidPriceAndAddMojudi(l.itemId, l.storageNo, FreeIncreaseDescription, sanad,
                                       GetMidPrice(m_posting.db(), l.itemId), l.quantity);

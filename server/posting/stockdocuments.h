@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/db/bookwrites.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +34,13 @@ QList<StockLine> pendingStockLines(PendingBuffer &buffer, PeriodDb &db);
 // draws a voucher: it would write a voucher header and nothing else.
 // `document` names it in the answer ("the transfer to production").
 void requireStockLines(const QList<StockLine> &lines, const QString &document);
+
+// Notes a stock document that has no table of its own (a transfer between
+// storages, a stock increase, the production unit's documents) for the
+// books' check of the posting (server/posting/bookrules.h): its voucher, its
+// lines and, for a transfer, its destination.
+void noteStockDocument(Posting &posting, BookWrites::StockDocument document, int sanadNum,
+                       const QList<StockLine> &lines, int toStorage = 0);
 
 // StName of the storage; empty for an unknown storage.
 QString GetStorageName(PeriodDb &db, int storageNo);

@@ -1,6 +1,5 @@
 #include "server/posting/tempinvoices.h"
 
-#include "common/core/numbers.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/corrections.h"
@@ -166,38 +165,23 @@ int GetNextBuyFactNum(PeriodDb &db)
 
 namespace {
 
-// The header against the operator's rows of invoice factNum; without rows,
-// refused when rowsNeeded.
-void checkAgainstRows(Posting &p, bool purchase, int factNum, const InvoiceFigures &f, bool rowsNeeded)
+// Refuses a new invoice whose temporary rows are empty (the window's own
+// message): whether the header agrees with its rows is one of the books'
+// rules, checked on the rows the posting writes (bookrules.h).
+void requireRows(Posting &p, bool purchase, int factNum)
 {
-    QSqlQuery q = runSql(p.db(),
-                         purchase ? uR"(SELECT "ItemNum", "UnitPrice" FROM "BuyTrash"
-                                        WHERE "UserID" = ? AND "FactNum" = ?)"_s
-                                  : uR"(SELECT "ItemNum", "UnitPrice" FROM "SelTrash"
-                                        WHERE "UserID" = ? AND "FactNum" = ?)"_s,
-                         {p.session().UserID, factNum});
-    int rows = 0;
-    __int128 rowsTotal = 0;
-    while (q.next()) {
-        ++rows;
-        rowsTotal += roundAmount(q.value(0).toDouble() * double(q.value(1).toLongLong()));
-    }
-    const QString invoice = purchase ? u"purchase"_s : u"sales"_s;
-    if (rows == 0 && rowsNeeded)
+    const QVariant any =
+        queryValue(p.db(),
+                   purchase ? uR"(SELECT 1 FROM "BuyTrash" WHERE "UserID" = ? AND "FactNum" = ?
+                                                   LIMIT 1)"_s
+                            : uR"(SELECT 1 FROM "SelTrash" WHERE "UserID" = ? AND "FactNum" = ?
+                                                   LIMIT 1)"_s,
+                   {p.session().UserID, factNum});
+    if (!any.isValid())
         refuseAsWindow(WindowMessage::FillEverything,
                        QStringLiteral("The temporary %1 invoice %2 has no rows: nothing to post")
-                           .arg(invoice)
+                           .arg(purchase ? u"purchase"_s : u"sales"_s)
                            .arg(factNum));
-    const __int128 header = __int128(f.TotalPrice) + f.Takhfif - f.OtherPrices;
-    if (header != rowsTotal)
-        refuse(QStringLiteral("The %1 invoice's total %2 with the discount %3, less the other amounts %4, "
-                              "differs from the total of its %5 rows, %6: nothing is posted")
-                   .arg(invoice)
-                   .arg(f.TotalPrice)
-                   .arg(f.Takhfif)
-                   .arg(f.OtherPrices)
-                   .arg(rows)
-                   .arg(qint64(rowsTotal)));
 }
 
 } // namespace
@@ -222,13 +206,7 @@ void checkSettlement(const InvoiceFigures &f)
 
 void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, const InvoiceFigures &f)
 {
-    checkAgainstRows(p, purchase, tempFactNum, f, true);
-    checkSettlement(f);
-}
-
-void checkCorrectedInvoice(Posting &p, bool purchase, int factNum, const InvoiceFigures &f)
-{
-    checkAgainstRows(p, purchase, factNum, f, false);
+    requireRows(p, purchase, tempFactNum);
     checkSettlement(f);
 }
 

@@ -53,17 +53,10 @@ void checkSettlement(const InvoiceFigures &f);
 // Refuses posting the operator's temporary invoice tempFactNum as a new sale
 // (purchase false) or purchase, before anything is written: without rows,
 // with the text of the window's own message for it ("enter every detail
-// before saving"); where the header disagrees with the rows as the window
-// sums them (TotalPrice + Takhfif - OtherPrices is the rows' total, each
-// row's ItemNum x UnitPrice rounded, halves to even); and where its
-// settlement does not add up (checkSettlement). Rows 2 x 1,500 and 1 x 400
-// with other amounts 100 and a discount of 250: TotalPrice 3,250.
+// before saving"), and where its settlement does not add up
+// (checkSettlement). Whether the header agrees with the rows is one of the
+// books' rules (bookrules.h), checked on the rows the posting writes.
 void checkNewInvoice(Posting &p, bool purchase, int tempFactNum, const InvoiceFigures &f);
-
-// The same for the correction of saved invoice factNum from the operator's
-// working copy of its rows (under the invoice's own number), which may have
-// had every row removed.
-void checkCorrectedInvoice(Posting &p, bool purchase, int factNum, const InvoiceFigures &f);
 
 // One row of an invoice being entered, as the sales and purchase windows send
 // it (MidPrice, the cost price shown, only on the sales side).

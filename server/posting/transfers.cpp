@@ -1,5 +1,6 @@
 #include "server/posting/transfers.h"
 
+#include "server/db/bookwrites.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
@@ -193,6 +194,14 @@ int TransferWriter::PayPool(const PoolPayment &pay)
     PeriodDb &db = m_posting.db();
     const bool cheque = pay.CheckEnable && MoienIsBank(db, pay.SenderMoien) > 0;
     const int sanad = paymentVoucher(pay.SanadNum);
+    if (BookWrites *books = m_posting.bookWrites())
+        books->notePayment({.sanadNum = sanad,
+                            .senderMoien = pay.SenderMoien,
+                            .senderTafzili = pay.SenderTafzili,
+                            .receiverMoien = pay.RecieverMoien,
+                            .receiverTafzili = pay.RecieverTafzili,
+                            .cost = pay.Cost,
+                            .discount = pay.Takhfif});
     const QString route = u" "_s + u"از"_s + u" "_s + GetMoienName(db, pay.SenderMoien) + u" "_s + u"به"_s +
                           u" "_s + GetMoienName(db, pay.RecieverMoien);
     const QString d = pay.Descr + route;

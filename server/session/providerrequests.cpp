@@ -6,6 +6,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/db/textsize.h"
+#include "server/posting/bookrules.h"
 #include "server/posting/masteruse.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/operatorrows.h"
@@ -189,11 +190,13 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         delta = checkedOperatorDelta(std::move(delta), &operatorWrites);
         options.check = [&db, &operatorWrites, &delta] {
             checkMasterRows(db, QStringLiteral("Operators"), delta);
+            checkWrittenBooks(db);
             return checkOperatorWrites(db, operatorWrites);
         };
     } else {
         options.check = [&db, &def, &delta] {
             checkMasterRows(db, def.table, delta);
+            checkWrittenBooks(db);
             return QString();
         };
     }
@@ -301,6 +304,7 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     q.finalize();
     if (const QString fault = sizes.fault(); !fault.isEmpty())
         refuse(fault);
+    checkWrittenBooks(db);
     if (!tx.commit(&error))
         refuse(error);
     return changes;

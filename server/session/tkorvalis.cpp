@@ -277,6 +277,14 @@ bool TKorvalis::connectDb()
     // A backup is matched to its period by the period's identity.
     if (!schema::addPeriodIdentity(m_db, &error))
         AddException(QStringLiteral("No identity given to %1: %2").arg(path, error));
+    // Every write of the session into the books passes the books' check.
+    if (!m_db.guardBooks(&error)) {
+        m_db.close();
+        ServerState::fileClosed(path);
+        m_connectError = serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
+        AddException(error);
+        return false;
+    }
     // Nobody is present in a period the server had not open.
     ServerState::oncePerOpening(path, [&] { return clearPresenceMarks(m_db, path); });
     // The temporary rows of an invoice keep the write queue's place from one

@@ -269,13 +269,17 @@ private slots:
         // The header against the rows (2 x 1,500 = 3,000).
         QTest::newRow("sale total above its rows")
             << Calls{kOpenSale, saleRow(2, "1500")} << sale("3100", "0", "0")
-            << "differs from the total of its 1 rows, 3000";
+            << "با رديفهاي آن نمي خواند: مبلغ تمام شده (3,100) با تخفيف (0) منهاي ساير هزينه ها (0) بايد "
+               "برابر "
+               "جمع رديفها (3,000) باشد،";
         QTest::newRow("sale other amounts not in its total")
-            << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "100", "0") << "differs";
+            << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "100", "0")
+            << "منهاي ساير هزينه ها (100)";
         QTest::newRow("sale discount not taken off")
-            << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "0", "200") << "differs";
+            << Calls{kOpenSale, saleRow(2, "1500")} << sale("3000", "0", "200") << "با تخفيف (200)";
         QTest::newRow("purchase total below its rows")
-            << Calls{kOpenPurchase, purchaseRow(2, "1500")} << purchase("2999", "0", "0") << "differs";
+            << Calls{kOpenPurchase, purchaseRow(2, "1500")} << purchase("2999", "0", "0")
+            << "فاكتور خريد شماره 1 با رديفهاي آن نمي خواند";
 
         // The settlement against the final amount (rows of 3,000; the
         // instalment sale's cheques are its instalments).

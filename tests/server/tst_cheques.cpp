@@ -194,6 +194,8 @@ private slots:
                      .toInt();
         m_bankMoien = m_f.value(QStringLiteral("SELECT Moien FROM Bank WHERE BankNo = ?"), {m_bank}).toInt();
         QVERIFY(m_partyMoien > 0 && m_otherMoien > 0 && m_bankMoien > 0);
+        // The detail account the cheques name.
+        m_f.inTheBooks({}, {{m_partyMoien, 5}, {m_otherMoien, 2}});
     }
     void cleanup()
     {
@@ -551,7 +553,7 @@ private slots:
                 }).isEmpty());
         const QString outDescr = S("بابت چك شماره 90");
         QCOMPARE(voucherRows(init),
-                 (QList<QVariantList>{{1, 1701, 2, 55, outDescr}, {2, 1801, 0, -55, outDescr}}));
+                 (QList<QVariantList>{{1, 1701, 0, 55, outDescr}, {2, 1801, 0, -55, outDescr}}));
         QCOMPARE(checkOut(out).mid(4), (QVariantList{m_otherMoien, 2}));
         QCOMPARE(
             call(*m_c, QStringLiteral("TelCheckInfo"), {init, QStringLiteral("CheckOut"), 0, QString(), 0}),

@@ -32,6 +32,7 @@ class TstCorrections : public QObject
                                 "(3, 'نصب', '', 'ساعت', 0, 0, 5101, 9, 1)"));
         m_f.rows(QStringLiteral(
             "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
+        m_f.inTheBooks({3, 9});
     }
 
     void row(WireClient &c, int temp, int item, double num, const QString &price)

@@ -84,6 +84,7 @@ class TstFailureAnswers : public QObject
                  u"SVisible) VALUES (1, 'پيچ', 'شش', 'عدد', 1, 1000, 1502, 3, 1), "
                  u"(2, 'مهره', 'شش', 'عدد', 1, 250, 1502, 3, 1)"_s);
         m_f.rows(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"_s);
+        m_f.inTheBooks({3});
         call(c, u"ClearSeltrashFactor"_s, {-1, false});
         call(c, u"NewSelDetTrash"_s, {-1, 1, 1, 1, 2.0, u"1500"_s, u"0"_s, QString()});
         QCOMPARE(call(c, u"NewSelFactor"_s,
@@ -136,6 +137,9 @@ class TstFailureAnswers : public QObject
         const int party =
             call(c, u"NewCustomer"_s, {u"الف"_s, 1, QString(), QString(), QString(), u"0"_s, u"الف"_s, 1})
                 .toInt();
+        // The party's detail account the cheque is registered on.
+        m_f.inTheBooks({},
+                       {{m_f.value(u"SELECT MoienNo FROM Customers WHERE CID = ?"_s, {party}).toInt(), 5}});
         const int sanad =
             call(c, u"AddCheckIn"_s,
                  {party, u"ملت"_s, u"50"_s, u"مركزي"_s, u"123"_s, u"1000"_s, 14050310, 14050320, u"اول"_s, 5})

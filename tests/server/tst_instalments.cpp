@@ -118,6 +118,8 @@ private slots:
                                 "TafziliNo, SVisible) "
                                 "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 1000, 1502, 3, 1)"));
         m_f.rows(QStringLiteral("INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10)"));
+        // The late charges' account.
+        m_f.inTheBooks({3}, {}, {}, {{6102, 16}});
     }
     void cleanup()
     {

@@ -558,6 +558,7 @@ private slots:
         ReceivedCheque cheque;
         cheque.CheckNum = QStringLiteral("H-1");
         cheque.Cost = 500;
+        cheque.PassDate = 14050601;
         buffer.CheckInAddRecord(cheque, -1);
         cheque.CheckNum = QStringLiteral("R-1");
         cheque.Cost = 300;

@@ -88,6 +88,7 @@ class TstItems : public QObject
             QStringLiteral("INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Kind, MidBuy, SVisible) "
                            "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 1234.7, 1), "
                            "(2, 'نصب', '', 'ساعت', 0, 500, 1), (3, 'مهره', 'M6', 'عدد', 1, 1234.5, 1)"));
+        m_f.inTheBooks({}, {}, {2, 3});
     }
 
     void setStock(int item, int storage, double num)

@@ -122,7 +122,12 @@ private slots:
     }
     void cleanupTestCase() { m_f.stop(); }
 
-    void init() { QVERIFY(m_f.freshDb()); }
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        // The cash box the pay is paid from.
+        m_f.inTheBooks({}, {{1001, 7}});
+    }
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());

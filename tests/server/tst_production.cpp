@@ -130,6 +130,7 @@ private slots:
     {
         QVERIFY(m_f.freshDb());
         seed();
+        m_f.inTheBooks({}, {}, {2, 3});
     }
     void cleanup()
     {

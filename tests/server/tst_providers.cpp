@@ -15,6 +15,7 @@
 #include "server/db/refusal.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
+#include "server/posting/bookrules.h"
 #include "server/providers/providers.h"
 #include "server/session/menurights.h"
 #include "server/session/providerrequests.h"
@@ -1274,6 +1275,7 @@ private slots:
         QCOMPARE(b.rows(db).size(), 0);
         const qint64 id = b.append(db, {{QStringLiteral("checknum"), QStringLiteral("O-1")},
                                         {QStringLiteral("Cost"), 700},
+                                        {QStringLiteral("PassDate"), 14050601},
                                         {QStringLiteral("SanadNum"), -1}});
         b.append(db, {{QStringLiteral("CheckNum"), QStringLiteral("O-2")}, {QStringLiteral("SanadNum"), -1}});
         QVERIFY(b.isOpen());
@@ -1293,8 +1295,10 @@ private slots:
         }
         QVERIFY(b.hasChanges());
         {
+            // As a posting commits: after the books' check.
             WriteTransaction tx(db);
             b.applyUpdates(db);
+            checkWrittenBooks(db);
             QVERIFY(tx.commit());
             b.commitUpdates();
         }

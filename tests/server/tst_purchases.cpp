@@ -39,6 +39,7 @@ class TstPurchases : public QObject
             "(3, 'نصب', '', 'ساعت', 0, 0, 5101, 9, 1), (4, 'پرچ', '', 'عدد', 1, 40, 1502, 5, 1)"));
         m_f.rows(QStringLiteral(
             "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
+        m_f.inTheBooks({3, 5, 9});
     }
 
     void row(WireClient &c, int temp, int item, double num, const QString &price)

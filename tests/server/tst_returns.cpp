@@ -41,6 +41,10 @@ class TstReturns : public QObject
                                 "(4, 'پرچ', '', 'عدد', 1, 40, 1502, 5, 1)"));
         m_f.rows(QStringLiteral(
             "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
+        // Their groups, and bank account 1 the purchase's cheque is drawn on.
+        m_f.inTheBooks({3, 5}, {}, {}, {{4001, 40}});
+        m_f.rows(QStringLiteral(
+            "INSERT INTO Bank (BankNo, BankName, Moien, Bvisible) VALUES (1, 'ملت', 4001, 1)"));
     }
 
     QList<QVariantList> voucherRows(int sanad)
@@ -107,9 +111,19 @@ class TstReturns : public QObject
             call(c, QStringLiteral("AddDependentCheckIn"),
                  {1, S("ملت"), QStringLiteral("R-1"), S("مركزي"), QStringLiteral("77"), QStringLiteral("20"),
                   14050320, 14050620, S("برگشت")});
+        // The header agrees with its parts: goods 300 x item1 + 50, other
+        // amounts 15, deduction 5; cash 10, the cheques (K1 given back, the
+        // refund cheque once taken) and the rest on credit.
+        const qint64 total = qint64(300 * item1) + 50 + 15 - 5;
+        const qint64 cheques =
+            300 +
+            m_f.value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM CheckIn WHERE CheckNum = 'R-1'"))
+                .toLongLong() +
+            (refundCheque ? 20 : 0);
         call(c, QStringLiteral("NewBuyRejFactor"),
-             {1, 1, 14050320, QStringLiteral("50"), QStringLiteral("10"), QStringLiteral("20"),
-              QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("15"), QStringLiteral("F-77")});
+             {1, 1, 14050320, QString::number(total), QStringLiteral("10"), QString::number(cheques),
+              QString::number(total - 10 - cheques), QStringLiteral("5"), QStringLiteral("15"),
+              QStringLiteral("F-77")});
     }
 
     // Sale 1: 2 of item 1 at 1500 and 1 of item 2 at 400, 700 by the received
@@ -144,10 +158,18 @@ class TstReturns : public QObject
             call(c, QStringLiteral("AddDependentCheckOut"),
                  {1, QStringLiteral("200"), QStringLiteral("R2"), 14050320, 14050620, S("برگشت"), 1101, 0,
                   -1});
+        // The header agrees with its parts: goods 1,500, deduction 30, other
+        // amounts 20; cash 100, the cheques (C7 given back, the refund cheque
+        // once issued) and the rest on credit.
+        const qint64 cheques =
+            700 +
+            m_f.value(QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM CheckOut WHERE CheckNum = 'R2'"))
+                .toLongLong() +
+            (refundCheque ? 200 : 0);
         call(c, QStringLiteral("NewSelRejFactor"),
-             {1, kParty, QStringLiteral("S-5"), 14050320, QStringLiteral("800"), QStringLiteral("100"),
-              QStringLiteral("200"), QStringLiteral("0"), QStringLiteral("30"), QStringLiteral("20"),
-              QStringLiteral("0")});
+             {1, kParty, QStringLiteral("S-5"), 14050320, QStringLiteral("1490"), QStringLiteral("100"),
+              QString::number(cheques), QString::number(1390 - cheques), QStringLiteral("30"),
+              QStringLiteral("20"), QStringLiteral("0")});
     }
 
     // The rows of provider `prov` fetched with `params` (name, value pairs),
@@ -237,7 +259,7 @@ private slots:
                                                           {11, 5201, 5, -50, d5}}));
         QCOMPARE(booksSum(), 0);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM BuyRej")),
-                 (QList<QVariantList>{{1, 14050320, 50, 10, 20, 0, 5, sanad}}));
+                 (QList<QVariantList>{{1, 14050320, 360, 10, 320, 30, 5, sanad}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT ItemID, RejNum FROM BuyDet ORDER BY ItemID")),
                  (QList<QVariantList>{{1, 1.0}, {4, 0.5}}));
         QCOMPARE(stock(), (QList<QVariantList>{{1, 11.0}, {2, 10.0}, {4, 2.5}}));
@@ -333,13 +355,15 @@ private slots:
         call(*c, QStringLiteral("AddDependentCheckIn"),
              {1, S("ملت"), QStringLiteral("R-1"), S("مركزي"), QStringLiteral("77"), QStringLiteral("20"),
               14050320, 14050620, S("برگشت")});
+        // Goods of 300 against K1 given back (300) and the refund cheque
+        // (20): the business owes 20 on credit.
         QVariantList post{99,
                           1,
                           14050320,
+                          QStringLiteral("300"),
                           QStringLiteral("0"),
-                          QStringLiteral("0"),
-                          QStringLiteral("0"),
-                          QStringLiteral("0"),
+                          QStringLiteral("320"),
+                          QStringLiteral("-20"),
                           QStringLiteral("0"),
                           QStringLiteral("0"),
                           QStringLiteral("F-77")};
@@ -387,7 +411,7 @@ private slots:
         QCOMPARE(booksSum(), 0);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM SelRej")),
                  (QList<QVariantList>{
-                     {1, 1, kParty, 14050320, QStringLiteral("S-5"), 800, 20, 100, 200, 0, 30, sanad}}));
+                     {1, 1, kParty, 14050320, QStringLiteral("S-5"), 1490, 20, 100, 900, 490, 30, sanad}}));
         QCOMPARE(m_f.rows(QStringLiteral(
                      "SELECT FactNum, ItemID, StorageNo, ItemNum, UnitPrice, RejNum FROM SelRejDet")),
                  (QList<QVariantList>{{1, 1, 1, 2.0, 1500, 1.0}}));

@@ -39,6 +39,7 @@ class TstSales : public QObject
                                 "(3, 'نصب', '', 'ساعت', 0, 0, 5101, 9, 1)"));
         m_f.rows(QStringLiteral(
             "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
+        m_f.inTheBooks({3, 9});
     }
 
     void row(WireClient &c, int item, double num, const QString &price, const QString &descr = QString())
@@ -154,21 +155,24 @@ private slots:
         QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(FactNum) FROM SelFactor")).toInt(), 6);
     }
 
-    // Cheques of 350 for a cheque amount of 300: the difference is interest.
+    // Cheques of 350 for a cheque amount of 300 outside an instalment sale:
+    // the cheque part is not what its cheques bring in, so the sale is
+    // refused and nothing is written (the difference would have become
+    // instalment interest on the party).
     void chequesAboveTheChequeAmount()
     {
         auto c = m_f.login(2);
         row(*c, 2, 4, QStringLiteral("100"));
         cheque(*c, QStringLiteral("A"), QStringLiteral("200"));
         cheque(*c, QStringLiteral("B"), QStringLiteral("150"));
-        sell(*c, {"400", "0", "100", "300", "0", "0"}, 1);
-        const QList<QVariantList> rows = voucherRows(1);
-        QCOMPARE(rows.at(0).mid(0, 4), (QVariantList{1, 1101, 0, -350}));
-        QCOMPARE(rows.at(1).mid(0, 4), (QVariantList{2, 1401, 0, 350}));
-        QCOMPARE(rows.at(5).mid(0, 4), (QVariantList{8, 1101, 0, 50}));
-        QCOMPARE(rows.at(6).mid(0, 4), (QVariantList{9, 1601, 0, -50}));
-        QCOMPARE(rows.at(5).at(4).toString(), QStringLiteral("سود اقساط ف فروش ش 1 ت 1405/03/10"));
-        QCOMPARE(m_f.voucherSum(1), 0);
+        QCOMPARE(
+            serverMessage([&] {
+                sell(*c, {"400", "0", "100", "300", "0", "0"}, 1);
+            }),
+            QStringLiteral("مبلغ چك فاكتور فروش شماره 1 (300) با جمع چكهاي ثبت شده با آن (350) برابر نيست، "
+                           "امکان ثبت وجود ندارد."));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail")).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckIn WHERE CheckID > 1")).toInt(), 0);
     }
 
     // Goods given back to a supplier through the sales form.
@@ -190,6 +194,7 @@ private slots:
     // taken off the revenue so the voucher stays balanced.
     void resellerShare()
     {
+        m_f.inTheBooks({}, {}, {}, {{2101, 16}}); // the reseller's account
         auto c = m_f.login(2);
         row(*c, 1, 1, QStringLiteral("300"));
         row(*c, 3, 1, QStringLiteral("100"));

@@ -69,6 +69,8 @@ class TstStockDocuments : public QObject
             "(3, 'مهره', 'M6', 'عدد', 1, 50, 0, 1)"));
         m_f.rows(
             QStringLiteral("INSERT INTO StName (StorageNo, StName) VALUES (2, 'انبار دو'), (3, 'انبار سه')"));
+        // The counter-account of the stock-takings.
+        m_f.inTheBooks({}, {}, {}, {{8101, 12}});
     }
 
     void setStock(int item, int storage, double num)
@@ -389,15 +391,16 @@ private slots:
         QVERIFY(!stock(kService, 3).isValid());
     }
 
-    // A storage without a name gives an empty name in the text.
-    void transferToUnnamedStorage()
+    // A storage that is not in the books takes nothing: refused naming it,
+    // nothing written, the rows kept in the buffer for another try.
+    void transferToAStorageNotInTheBooks()
     {
         int left = -1;
-        QCOMPARE(callWithBuffer(*m_f.login(2), QStringLiteral("SendItemTo"), {9}, {{kGoods, 2, 1}}, &left),
-                 QString());
-        QCOMPARE(journal(1),
-                 (QList<QVariantList>{{1, kGoods, 2, -1.0, QStringLiteral("ارسال به ")},
-                                      {2, kGoods, 9, 1.0, QStringLiteral("دريافت از انبار دو")}}));
+        const QString message =
+            callWithBuffer(*m_f.login(2), QStringLiteral("SendItemTo"), {9}, {{kGoods, 2, 1}}, &left);
+        QVERIFY2(message.contains(QStringLiteral("(شماره 9) در دفتر انبارها نيست")), qPrintable(message));
+        QCOMPARE(left, 1);
+        QCOMPARE(count(QStringLiteral("Account")), 0);
     }
 
     void freeIncrease()

@@ -118,6 +118,8 @@ private slots:
                      .toInt();
         m_bankMoien = m_f.value(QStringLiteral("SELECT Moien FROM Bank WHERE BankNo = ?"), {m_bank}).toInt();
         QVERIFY(m_partyMoien > 0 && m_bankMoien > 0);
+        // The detail accounts the tests post to.
+        m_f.inTheBooks({}, {{m_bankMoien, 3}, {m_partyMoien, 1}, {m_partyMoien, 2}});
     }
     void cleanup()
     {

@@ -248,6 +248,9 @@ private slots:
                 qPrintable(q.lastError().text()));
             QVERIFY(q.exec(QStringLiteral("INSERT OR REPLACE INTO StorageMojudi (ItemID, StorageNo, Num) "
                                           "VALUES (1, 1, 100), (2, 1, 100)")));
+            // Their item group, which the sale's revenue rows name.
+            QVERIFY(q.exec(QStringLiteral("INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) "
+                                          "VALUES (3, 'ابزار')")));
         }
         QVariantList open{-1, false};
         c.call(QStringLiteral("ClearSeltrashFactor"), open);

@@ -71,6 +71,7 @@ private slots:
 
     void manualVoucherFromScratchRows()
     {
+        m_f.inTheBooks({}, {{1101, 3}});
         m_f.scratchRow(2, 1, 1001, 0, 5000, QStringLiteral("دريافت 'نقدي'"));
         m_f.scratchRow(2, 2, 1101, 3, -5000, QString(""));
         m_f.scratchRow(2, 3, 1101, 0, 0, QStringLiteral("صفر"));
@@ -415,6 +416,7 @@ private slots:
 
     void pendingRows()
     {
+        m_f.inTheBooks({}, {{1101, 4}});
         auto c = m_f.login(2);
         call(*c, QStringLiteral("InitNewSanad"));
         const auto add = [&](int row, const QString &cost, int moien, int tafzili, const QString &descr) {
@@ -452,8 +454,10 @@ private slots:
         for (const char *bad : {"abc", "1.5", "1e3", ""})
             QCOMPARE(serverDetail([&] { add(2, QString::fromLatin1(bad), 1001, 0, QString()); }),
                      QStringLiteral("%1 is not a valid amount").arg(QString::fromLatin1(bad)));
+        add(3, QStringLiteral("80"), 1001, 0, QStringLiteral("z"));
         QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
-        QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1101, 0, -80, QStringLiteral("y")}}));
+        QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1101, 0, -80, QStringLiteral("y")},
+                                                      {3, 1001, 0, 80, QStringLiteral("z")}}));
     }
 
     // The row calls of a voucher sent as one batch: every reply read in
@@ -480,11 +484,13 @@ private slots:
         QList<WireClient::Call> failing{{QStringLiteral("InitNewSanad"), {}, {}},
                                         rowCall(1, QStringLiteral("abc"), 1001),
                                         rowCall(2, QStringLiteral("xyz"), 1101),
-                                        rowCall(3, QStringLiteral("5"), 1401)};
+                                        rowCall(3, QStringLiteral("5"), 1401),
+                                        rowCall(4, QStringLiteral("-5"), 1001)};
         QCOMPARE(serverDetail([&] { c->callBatch(failing); }), QStringLiteral("abc is not a valid amount"));
         // The calls after the failure ran; the next reply is the next call's.
         QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
-        QCOMPARE(voucherRows(2), (QList<QVariantList>{{3, 1401, 0, 5, QStringLiteral("ردیف 3")}}));
+        QCOMPARE(voucherRows(2), (QList<QVariantList>{{3, 1401, 0, 5, QStringLiteral("ردیف 3")},
+                                                      {4, 1001, 0, -5, QStringLiteral("ردیف 4")}}));
     }
 
     // An opening step's save rewrites its whole voucher, so it carries the
@@ -574,7 +580,8 @@ private slots:
                                                       {2, 1701, 0, -700, QStringLiteral("s")}}));
         QCOMPARE(count(QStringLiteral("AccDetailTrash")), 0);
 
-        QCOMPARE(saveFor(QStringLiteral("l2"), {{1, 1001, 0, "30", "t"}}).toInt(), 4);
+        QCOMPARE(saveFor(QStringLiteral("l2"), {{1, 1001, 0, "30", "t"}, {2, 1701, 0, "-30", "t"}}).toInt(),
+                 4);
         QCOMPARE(m_f.rows(init), (QList<QVariantList>{{5, 3, 0}}));
 
         // Only the three opening columns are accepted; nothing is written and
@@ -631,6 +638,7 @@ private slots:
     // The writers later postings use, called on a session of the test's own.
     void writersInsideOnePosting()
     {
+        m_f.inTheBooks({}, {{1101, 2}});
         TKorvalis s;
         s.UserID = 4;
         int sanad = 0;
@@ -742,9 +750,12 @@ private slots:
         // The rows are kept; once mended the save draws the number the failed
         // one did not keep.
         call(*c, QStringLiteral("AccDetailCatchDelRecord"), {-1, 2});
+        call(*c, QStringLiteral("AccDetailCatchAddRecord"),
+             {3, -1, QStringLiteral("-103"), 1101, 0, QStringLiteral("d")});
         QCOMPARE(call(*c, QStringLiteral("SaveCatchSanad")).toInt(), 2);
         QCOMPARE(voucherRows(2), (QList<QVariantList>{{1, 1001, 0, 100, QStringLiteral("a")},
-                                                      {2, 1401, 0, 3, QStringLiteral("c")}}));
+                                                      {2, 1401, 0, 3, QStringLiteral("c")},
+                                                      {3, 1101, 0, -103, QStringLiteral("d")}}));
 
         // The manual voucher fails on a row left without a header at its new
         // number: rolled back, the scratch rows kept, the failure logged.
@@ -801,6 +812,13 @@ private slots:
         QStringList errors;
         QList<int> numbers;
         std::vector<std::thread> threads;
+        // The detail accounts the sessions post to.
+        QList<std::pair<int, int>> details;
+        for (int t = 1; t < 6; ++t)
+            details.append({1101, t});
+        for (int k = 1; k < kEach; ++k)
+            details.append({1701, k});
+        m_f.inTheBooks({}, details);
         for (int t = 0; t < kSessions; ++t) {
             threads.emplace_back([&, t] {
                 try {

@@ -192,6 +192,7 @@ class TstWalSync : public QObject
                                 "(2, 'مهره', 'M6', 'عدد', 1, 25, 1502, 3, 1)"));
         m_f.rows(QStringLiteral(
             "INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (1, 1, 10), (2, 1, 10)"));
+        m_f.inTheBooks({3});
     }
 
 private slots:

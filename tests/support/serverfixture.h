@@ -184,6 +184,31 @@ public:
             .toLongLong();
     }
 
+    // Puts into the book, where they are missing, the masters a posting's
+    // rows name and the books' check looks for (server/posting/bookrules.h):
+    // item groups (StGroups) by number, detail accounts (ledger account,
+    // detail account), storages (StName) and ledger accounts (ledger
+    // account, its group).
+    void inTheBooks(const QList<int> &itemGroups, const QList<std::pair<int, int>> &detailAccounts = {},
+                    const QList<int> &storages = {}, const QList<std::pair<int, int>> &ledgers = {})
+    {
+        for (const auto &[moien, coll] : ledgers)
+            rows(QStringLiteral("INSERT OR IGNORE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
+                                "VALUES (?, ?, ?, ?, 1)"),
+                 {moien, coll, QStringLiteral("معين %1").arg(moien), QString::number(moien)});
+        for (const int g : itemGroups)
+            rows(QStringLiteral("INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) VALUES (?, ?)"),
+                 {g, QStringLiteral("گروه %1").arg(g)});
+        for (const auto &[moien, tafzili] : detailAccounts)
+            rows(
+                QStringLiteral("INSERT OR IGNORE INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, "
+                               "Tvisible) VALUES (?, ?, ?, ?, 1)"),
+                {moien, tafzili, QStringLiteral("تفصيلي %1").arg(tafzili), QString::number(tafzili)});
+        for (const int storage : storages)
+            rows(QStringLiteral("INSERT OR IGNORE INTO StName (StorageNo, StName) VALUES (?, ?)"),
+                 {storage, QStringLiteral("انبار %1").arg(storage)});
+    }
+
     // Writes an operator's scratch row as the voucher editor does.
     void scratchRow(int userId, int rowNum, int moien, int tafzili, qint64 cost, const QString &descr,
                     int sanad = 0)

@@ -956,18 +956,21 @@ private slots:
     {
         const int qn = m_client.newParty(u"QN"_s, u"109"_s);
         const int qnMoien = value(u"SELECT MoienNo FROM Customers WHERE CID=%1"_s.arg(qn));
-        for (const auto &[number, cost, due] :
-             {std::tuple(u"88"_s, 300000, 14020601), std::tuple(u"89"_s, 100, 0)})
-            DM1->AddCheckIn({.CustomerId = m_pn,
-                             .BankName = u"ملت"_s,
-                             .CheckNum = number,
-                             .SHobehName = u"B"_s,
-                             .AccNum = u"A"_s,
-                             .Cost = cost,
-                             .PDate = 14020315,
-                             .PassDate = due,
-                             .Descr = u"D"_s,
-                             .CTafziliNO = 0});
+        DM1->AddCheckIn({.CustomerId = m_pn,
+                         .BankName = u"ملت"_s,
+                         .CheckNum = u"88"_s,
+                         .SHobehName = u"B"_s,
+                         .AccNum = u"A"_s,
+                         .Cost = 300000,
+                         .PDate = 14020315,
+                         .PassDate = 14020601,
+                         .Descr = u"D"_s,
+                         .CTafziliNO = 0});
+        // A cheque without a due date, as a book from before the books' check
+        // may hold one (no posting registers it now).
+        sql(u"INSERT INTO CheckIn (CID, BankName, ShobehName, AccNum, CheckNum, Cost, PDate, PassDate, "
+            u"State, "
+            "Descr, SanadNum) VALUES (%1, 'ملت', 'B', 'A', '89', 100, 14020315, 0, 0, 'D', 0)"_s.arg(m_pn));
         const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='88'"_s);
         TSelCheckForm1 form;
         child<QLineEdit>(&form, "Edit2")->setText(u"8"_s);

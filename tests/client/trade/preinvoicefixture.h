@@ -55,6 +55,7 @@ public:
             "(230, 'كابل', 'افشان', 'متر', 'حلقه', 6, 1, 5600, 9800, 9200, 12, 1502, 3, 1), "
             "(415, 'حمل و نقل', 'شهري', 'سرويس', 'سرويس', 1, 0, 0, 4500, 4500, 0, 6204, 0, 1)"_s,
             u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (230, 1, 15)"_s,
+            u"INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) VALUES (3, 'كابل')"_s,
         };
         return preparePeriod1403(m_client, 5, 1006, data, kWorkingDate, error);
     }

@@ -51,6 +51,7 @@ public:
             "(40, 1, 207, 1, 1, 10900)"_s,
             u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (205, 1, 12), (206, 1, 6.5), "
             "(207, 1, 30)"_s,
+            u"INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) VALUES (4, 'پيچ'), (5, 'مهره'), (6, 'لامپ')"_s,
         };
         return preparePeriod1403(m_client, 3, 1003, data, 14030903, error);
     }

@@ -206,6 +206,8 @@ private slots:
         QVERIFY(m_f.m_client.sql(
             u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (611, 1, 50), (612, 1, 50), (613, 1, 50)"_s));
         QVERIFY(m_f.m_client.sql(
+            u"INSERT INTO StGroups (TafziliNo, GroupName) VALUES (11, 'دفتر'), (12, 'خودكار'), (13, 'مداد')"_s));
+        QVERIFY(m_f.m_client.sql(
             u"INSERT INTO CustGroup (CGID, CGName, Coll, DarsadTakhfif) VALUES (2, 'همكاران', 11, 10)"_s));
         registerTradeWindows();
         Windows().add(u"TPrintPayForm"_s, [](QWidget *parent) { return new SlipDouble(parent); });

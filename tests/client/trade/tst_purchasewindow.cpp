@@ -223,6 +223,8 @@ private slots:
             "(312, 'لامپ', 'LED', 'عدد', 'جعبه', 12, 1, 90, 150, 140, 1502, 8, 1), "
             "(313, 'سيم', 'افشان', 'متر', 'حلقه', 0, 1, 10, 20, 15, 1502, 9, 1)"_s);
         sql(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (310, 1, 4), (311, 1, 2)"_s);
+        // The items' groups.
+        sql(u"INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) VALUES (6, 'رنگ سفيد'), (7, 'رنگ مشكي'), (8, 'لامپ'), (9, 'سيم')"_s);
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         QCOMPARE(m_client.login(u"OP6"_s, u"PW6"_s), 6);
         QVariantList cash{QString(), 0};

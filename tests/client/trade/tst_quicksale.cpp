@@ -149,6 +149,8 @@ private slots:
         sql(u"INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) VALUES "
             "('111', 501, 1, 1), ('112', 501, 0, 12), ('222', 502, 1, 1), ('504', 504, 1, 1)"_s);
         sql(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (501, 1, 5)"_s);
+        // The items' groups.
+        sql(u"INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) VALUES (4, 'شامپو'), (5, 'نمونه'), (6, 'بهداشتي'), (9, 'خدمات')"_s);
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, {}), 1);
         State.WorkingDate = 14030512;

@@ -259,6 +259,8 @@ private slots:
             "(40, 1, 207, 1, 1, 10900)"_s);
         sql(u"INSERT INTO StorageMojudi (ItemID, StorageNo, Num) VALUES (205, 1, 12), (206, 1, 6.5), "
             "(207, 1, 30), (209, 1, 100)"_s);
+        // The items' groups.
+        sql(u"INSERT OR IGNORE INTO StGroups (TafziliNo, GroupName) VALUES (4, 'پيچ'), (5, 'مهره'), (6, 'لامپ'), (7, 'سيم'), (9, 'خدمات')"_s);
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         QCOMPARE(m_client.login(u"OP3"_s, u"PW3"_s), 3);
         QVariantList cash{QString(), 0};

@@ -1,0 +1,130 @@
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include "server/db/bookwrites.h"
+
+#include "server/db/perioddb.h"
+#include "server/db/tablecolumns.h"
+
+#include <sqlite3.h>
+
+namespace korvalis {
+
+std::vector<BookWrites::Watched> BookWrites::watchedTables()
+{
+    return {
+        {"Account", Voucher, "SanadNum", nullptr},
+        {"AccDetail", Voucher, "SanadNum", nullptr},
+        {"SelFactor", Sale, "FactNum", nullptr},
+        {"SelDet", Sale, "FactNum", nullptr},
+        {"BuyFactor", Purchase, "FactNum", nullptr},
+        {"BuyDet", Purchase, "FactNum", nullptr},
+        {"SelRej", SaleReturn, "FactNum", nullptr},
+        {"SelRejDet", SaleReturn, "FactNum", nullptr},
+        {"BuyRej", PurchaseReturn, "FactNum", nullptr},
+        {"StoDet", StockRows, "SanadNum", nullptr},
+        {"StorageMojudi", StockFigure, "ItemID", "StorageNo"},
+        {"STGMaster", Count, "STGID", nullptr},
+        {"STGardani", Count, "STGID", nullptr},
+        {"ConvertItem", Conversion, "SanadNum", nullptr},
+        {"Aghsat", Plan, "AghsatID", nullptr},
+        {"AghsatDetail", Plan, "AghsatID", nullptr},
+        {"LoanGhestDet", LoanPlan, "LoanID", "AghsatID"},
+        {"LoanGhest", LoanInstalment, "LoanID", "AghsatID"},
+        {"Zemanat", Guarantee, "ZemanatNo", nullptr},
+        {"Havaleh", Transfer, "HNO", nullptr},
+        {"CheckIn", ChequeIn, "CheckID", nullptr},
+        {"CheckOut", ChequeOut, "CheckID", nullptr},
+    };
+}
+
+bool BookWrites::readColumns(PeriodDb &db, QString *error)
+{
+    m_tables.clear();
+    for (Watched w : watchedTables()) {
+        QString reason;
+        const QList<TableColumn> columns = tableColumns(db.handle(), QString::fromLatin1(w.table), &reason);
+        if (!reason.isEmpty()) {
+            if (error)
+                *error =
+                    QStringLiteral("Cannot read the columns of %1: %2").arg(QLatin1String(w.table), reason);
+            return false;
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            if (columns.at(i).name.compare(QLatin1String(w.first), Qt::CaseInsensitive) == 0)
+                w.firstColumn = i;
+            if (w.second && columns.at(i).name.compare(QLatin1String(w.second), Qt::CaseInsensitive) == 0)
+                w.secondColumn = i;
+        }
+        if (w.firstColumn >= 0 && (!w.second || w.secondColumn >= 0))
+            m_tables.push_back(w);
+    }
+    return true;
+}
+
+namespace {
+
+// The value of column `column` of the row being written: its old value or
+// its new one; 0 when it cannot be read.
+qint64 columnValue(sqlite3 *db, bool old, int column)
+{
+    sqlite3_value *v = nullptr;
+    const int rc = old ? sqlite3_preupdate_old(db, column, &v) : sqlite3_preupdate_new(db, column, &v);
+    return rc == SQLITE_OK && v ? sqlite3_value_int64(v) : 0;
+}
+
+} // namespace
+
+void BookWrites::written(sqlite3 *db, int op, const char *table) noexcept
+{
+    for (const Watched &w : m_tables) {
+        if (qstrcmp(table, w.table) != 0)
+            continue;
+        const auto note = [&](bool old) {
+            const Key key{columnValue(db, old, w.firstColumn),
+                          w.secondColumn >= 0 ? columnValue(db, old, w.secondColumn) : 0};
+            try {
+                m_written.keys[w.kind].insert(key);
+            } catch (...) {
+                // No memory for the key: the check cannot see everything
+                // written, and refuses the posting.
+                m_written.incomplete = true;
+            }
+        };
+        if (op != SQLITE_INSERT)
+            note(true);
+        if (op != SQLITE_DELETE)
+            note(false);
+        if (!m_firstTable)
+            m_firstTable = w.table;
+        return;
+    }
+}
+
+bool BookWrites::isEmpty() const
+{
+    if (m_written.incomplete || !m_written.stock.empty() || !m_written.payments.empty())
+        return false;
+    for (const std::set<Key> &k : m_written.keys) {
+        if (!k.empty())
+            return false;
+    }
+    return true;
+}
+
+BookWrites::Written BookWrites::take()
+{
+    Written out = std::move(m_written);
+    clear();
+    return out;
+}
+
+void BookWrites::clear() noexcept
+{
+    for (std::set<Key> &k : m_written.keys)
+        k.clear();
+    m_written.stock.clear();
+    m_written.payments.clear();
+    m_written.incomplete = false;
+    m_firstTable = nullptr;
+}
+
+} // namespace korvalis

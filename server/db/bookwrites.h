@@ -1,0 +1,154 @@
+#pragma once
+
+#include "server/db/rowwatch.h"
+
+#include <QString>
+#include <QtGlobal>
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace korvalis {
+
+class PeriodDb;
+
+// What one transaction wrote into the books, for the books' check
+// (server/posting/bookrules.h), which reads only that. Gathered as the rows
+// are written (a RowWatch on the connection, PeriodDb::guardBooks): the key
+// of every row inserted, changed (its old key and its new one) or deleted in
+// the books' tables, by the document it belongs to.
+//
+//     table                          what is noted
+//     Account, AccDetail             the voucher (SanadNum)
+//     SelFactor, SelDet              the sale or pre-invoice (FactNum)
+//     BuyFactor, BuyDet              the purchase (FactNum)
+//     SelRej, SelRejDet              the sales return (FactNum: the sale)
+//     BuyRej                         the purchase return (FactNum: the purchase)
+//     StoDet                         the stock rows of a voucher (SanadNum)
+//     StorageMojudi                  the stock figure (ItemID, StorageNo)
+//     STGMaster, STGardani           the stock-taking (STGID)
+//     ConvertItem                    the conversion (SanadNum)
+//     Aghsat, AghsatDetail           the instalment plan (AghsatID)
+//     LoanGhestDet                   the loan plan's row (LoanID, AghsatID)
+//     LoanGhest                      the loan's instalment (LoanID, AghsatID)
+//     Zemanat                        the guarantee (ZemanatNo)
+//     Havaleh                        the money transfer (HNO)
+//     CheckIn, CheckOut              the cheque (CheckID)
+//
+// Besides, the writers of documents that have no table of their own note
+// them here (noteStockDocument, notePayment): a transfer between storages,
+// a stock increase, the production unit's documents, a payment between two
+// accounts.
+//
+// A rollback forgets everything (clear()); the check takes it (take()) just
+// before the commit, and the connection refuses a commit while anything is
+// left (PeriodDb::guardBooks).
+class BookWrites final : public RowWatch
+{
+public:
+    // The documents the keys belong to, in the order the check goes through
+    // them.
+    enum Kind
+    {
+        Sale,
+        Purchase,
+        SaleReturn,
+        PurchaseReturn,
+        StockRows,
+        StockFigure,
+        Count,
+        Conversion,
+        Plan,
+        LoanPlan,
+        LoanInstalment,
+        Guarantee,
+        Transfer,
+        ChequeIn,
+        ChequeOut,
+        Voucher,
+        KindCount
+    };
+    using Key = std::pair<qint64, qint64>; // the second part 0 for a key of one column
+
+    // What the stock documents without a table of their own move: an item
+    // of a storage, a quantity in the item's main unit.
+    struct StockLine
+    {
+        int itemId = 0;
+        int storageNo = 0;
+        double quantity = 0;
+    };
+    enum class StockDocument
+    {
+        Transfer,          // between two storages (SendItemTo)
+        Increase,          // a stock increase (AddFreeItem)
+        ToProduction,      // into the production unit (SendToProduce)
+        FromProduction,    // the products out of the production unit (GetFromProduce)
+        BackFromProduction // goods returned from the production unit (RejectFromProduce)
+    };
+    struct StockNote
+    {
+        StockDocument document = StockDocument::Transfer;
+        int sanadNum = 0;
+        int toStorage = 0; // the transfer's destination
+        std::vector<StockLine> lines;
+    };
+    // A payment from one account to another (PayPool), with the discount
+    // the payment carries (above 0 granted, below 0 received).
+    struct PaymentNote
+    {
+        int sanadNum = 0;
+        int senderMoien = 0;
+        int senderTafzili = 0;
+        int receiverMoien = 0;
+        int receiverTafzili = 0;
+        qint64 cost = 0;
+        qint64 discount = 0;
+    };
+
+    // Everything noted since the last take() or clear().
+    struct Written
+    {
+        std::array<std::set<Key>, KindCount> keys;
+        std::vector<StockNote> stock;
+        std::vector<PaymentNote> payments;
+        bool incomplete = false; // a key could not be kept (no memory)
+    };
+
+    // Reads where each table's key columns stand on the connection; false
+    // with the reason when a table of the books cannot be read. A table the
+    // file lacks is not watched.
+    bool readColumns(PeriodDb &db, QString *error);
+
+    void written(sqlite3 *db, int op, const char *table) noexcept override;
+
+    void noteStockDocument(StockNote note) { m_written.stock.push_back(std::move(note)); }
+    void notePayment(const PaymentNote &note) { m_written.payments.push_back(note); }
+
+    bool isEmpty() const;
+    // The first table written since the last take() or clear() (for the
+    // log of a commit refused without the check); empty for none.
+    QString firstTable() const { return QString::fromLatin1(m_firstTable); }
+    // Answers what was noted and starts anew.
+    Written take();
+    void clear() noexcept;
+
+private:
+    struct Watched
+    {
+        const char *table;
+        Kind kind;
+        const char *first;  // the key's column
+        const char *second; // its second column, or null
+        int firstColumn = -1;
+        int secondColumn = -1;
+    };
+    static std::vector<Watched> watchedTables();
+
+    std::vector<Watched> m_tables;
+    Written m_written;
+    const char *m_firstTable = nullptr;
+};
+
+} // namespace korvalis
