@@ -300,8 +300,15 @@ void BookFuzz::end()
 void BookFuzz::begin()
 {
     end();
+    // A long run replays thousands of periods: the last one goes.
+    const QString last = m_f.dbPath();
     if (!m_f.freshDb())
         qFatal("fresh period: copy failed");
+    if (m_started && last != m_f.dbPath()) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(last + QLatin1String(suffix));
+    }
+    m_started = true;
     for (int i = 0; i < 3; ++i) {
         m_c[i] = m_f.login(i + 1);
         m_c[i]->setTimeout(120000);
@@ -674,6 +681,25 @@ QString BookFuzz::tally() const
            refusals.join(u'\n');
 }
 
+qint64 BookFuzz::trashTotal(const char *table, int conn, qint64 fact)
+{
+    qint64 total = 0;
+    for (const QVariantList &r :
+         book(QStringLiteral("SELECT ItemNum, UnitPrice FROM %1 WHERE UserID = ? AND FactNum = ?")
+                  .arg(QLatin1String(table)),
+              {conn + 1, fact}))
+        total += qint64(std::nearbyint(r.at(0).toDouble() * r.at(1).toDouble()));
+    return total;
+}
+
+int BookFuzz::nextTrashRow(const char *table, int conn, qint64 fact)
+{
+    return int(
+        one(QStringLiteral("SELECT COALESCE(MAX(RowNum), 0) + 1 FROM %1 WHERE UserID = ? AND FactNum = ?")
+                .arg(QLatin1String(table)),
+            {conn + 1, fact}));
+}
+
 // ---------------------------------------------------------------------------
 // Draws
 
@@ -983,16 +1009,15 @@ void BookFuzz::saleFlow(int conn)
     auto st = std::make_shared<State>();
     if (chance(0.7))
         push(conn, [=] { return callStep(conn, "CancelCheckInUpdates", {}); });
-    push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {-1, false}); });
+    // The window keeps an unsaved invoice's rows; mostly they are dropped.
+    const bool keep = chance(0.15);
+    push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {-1, !keep}); });
     const int rows = 1 + below(4);
     for (int i = 0; i < rows; ++i)
         push(conn, [=, this] {
-            const double q = quantity();
-            const QString price = amount();
-            st->rows += qint64(std::nearbyint(q * double(money(price))));
-            return callStep(
-                conn, "NewSelDetTrash",
-                {-1, int(item()), int(storage()), ++st->n, q, price, QStringLiteral("0"), text()});
+            return callStep(conn, "NewSelDetTrash",
+                            {-1, int(item()), int(storage()), nextTrashRow("SelTrash", conn, -1), quantity(),
+                             amount(), QStringLiteral("0"), text()});
         });
     const int cheques = chance(0.3) ? 1 + below(2) : 0;
     for (int i = 0; i < cheques; ++i)
@@ -1004,7 +1029,7 @@ void BookFuzz::saleFlow(int conn)
                              QStringLiteral("مركزي"), QStringLiteral("77"), cost, day(), day(), text()});
         });
     push(conn, [=, this] {
-        const Header h = header(st->rows, st->cheques);
+        const Header h = header(trashTotal("SelTrash", conn, -1), st->cheques);
         const qint64 taken = one(QStringLiteral("SELECT COALESCE(MAX(FactNum), 0) FROM SelFactor"));
         const int requested = chance(0.2) ? int(taken) : chance(0.1) ? 0 : int(taken + 1);
         const bool reseller = chance(0.1);
@@ -1026,15 +1051,14 @@ void BookFuzz::purchaseFlow(int conn)
     auto st = std::make_shared<State>();
     if (chance(0.7))
         push(conn, [=] { return callStep(conn, "CancelCheckOutUpdates", {}); });
-    push(conn, [=] { return callStep(conn, "ClearBuytrashFactor", {-1, false}); });
+    const bool keep = chance(0.15);
+    push(conn, [=] { return callStep(conn, "ClearBuytrashFactor", {-1, !keep}); });
     const int rows = 1 + below(4);
     for (int i = 0; i < rows; ++i)
         push(conn, [=, this] {
-            const double q = quantity();
-            const QString price = amount();
-            st->rows += qint64(std::nearbyint(q * double(money(price))));
             return callStep(conn, "NewBuyDetTrash",
-                            {-1, int(item()), int(storage()), ++st->n, q, price, text()});
+                            {-1, int(item()), int(storage()), nextTrashRow("BuyTrash", conn, -1), quantity(),
+                             amount(), text()});
         });
     const int cheques = chance(0.3) ? 1 + below(2) : 0;
     for (int i = 0; i < cheques; ++i)
@@ -1048,7 +1072,7 @@ void BookFuzz::purchaseFlow(int conn)
                              int(moien ? moien : 1101), 0, -1});
         });
     push(conn, [=, this] {
-        const Header h = header(st->rows, st->cheques);
+        const Header h = header(trashTotal("BuyTrash", conn, -1), st->cheques);
         return callStep(conn, "NewBuyFactor",
                         {int(party()), kParty, day(), QStringLiteral("-1"), h.total, h.other, h.cash,
                          h.cheque, h.credit, h.discount, chance(0.1), QStringLiteral("F-%1").arg(++m_serial),
@@ -1060,21 +1084,27 @@ void BookFuzz::preInvoiceFlow(int conn)
 {
     struct State
     {
-        qint64 rows = 0;
+        qint64 rows = 0, pending = 0;
         int n = 0;
     };
     auto st = std::make_shared<State>();
     push(conn, [=] { return callStep(conn, "ClearSelFactor", {-1}); });
     const int rows = 1 + below(3);
     for (int i = 0; i < rows; ++i)
-        push(conn, [=, this] {
-            const double q = quantity();
-            const QString price = amount();
-            st->rows += qint64(std::nearbyint(q * double(money(price))));
-            return callStep(
-                conn, "NewSelDet",
-                {-1, int(item()), int(storage()), ++st->n, q, price, QStringLiteral("0"), text()});
-        });
+        push(
+            conn,
+            [=, this] {
+                const double q = quantity();
+                const QString price = amount();
+                st->pending = qint64(std::nearbyint(q * double(money(price))));
+                return callStep(
+                    conn, "NewSelDet",
+                    {-1, int(item()), int(storage()), ++st->n, q, price, QStringLiteral("0"), text()});
+            },
+            [=](const Outcome &o) {
+                if (!o.refused)
+                    st->rows += st->pending;
+            });
     push(conn, [=, this] {
         const Header h = header(st->rows, 0);
         const qint64 taken = one(QStringLiteral("SELECT COALESCE(MAX(FactNum), 0) FROM SelFactor"));
@@ -1091,24 +1121,30 @@ void BookFuzz::registerPreInvoiceFlow(int conn)
         return preInvoiceFlow(conn);
     struct State
     {
-        qint64 fact = 0, added = 0, cheques = 0;
+        qint64 fact = 0, added = 0, pending = 0, cheques = 0;
     };
     auto st = std::make_shared<State>();
     st->fact = pick(pre);
     push(conn, [=] { return callStep(conn, "CancelCheckInUpdates", {}); });
     push(conn, [=] { return callStep(conn, "SetSelSaveTables", {int(st->fact)}); });
     if (chance(0.4))
-        push(conn, [=, this] {
-            const double q = quantity();
-            const QString price = amount();
-            st->added += qint64(std::nearbyint(q * double(money(price))));
-            const int row =
-                int(one(QStringLiteral("SELECT COALESCE(MAX(RowNum), 0) + 1 FROM SelDet WHERE FactNum = ?"),
+        push(
+            conn,
+            [=, this] {
+                const double q = quantity();
+                const QString price = amount();
+                st->pending = qint64(std::nearbyint(q * double(money(price))));
+                const int row = int(
+                    one(QStringLiteral("SELECT COALESCE(MAX(RowNum), 0) + 1 FROM SelDet WHERE FactNum = ?"),
                         {st->fact}));
-            return callStep(
-                conn, "NewSelDet",
-                {int(st->fact), int(item()), int(storage()), row, q, price, QStringLiteral("0"), text()});
-        });
+                return callStep(
+                    conn, "NewSelDet",
+                    {int(st->fact), int(item()), int(storage()), row, q, price, QStringLiteral("0"), text()});
+            },
+            [=](const Outcome &o) {
+                if (!o.refused)
+                    st->added += st->pending;
+            });
     if (chance(0.3))
         push(conn, [=, this] {
             const QString cost = amount();
@@ -1146,11 +1182,9 @@ void BookFuzz::saleCorrectionFlow(int conn)
     push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {int(st->fact), false}); });
     if (chance(0.4))
         push(conn, [=, this] {
-            const int row = int(one(QStringLiteral("SELECT COALESCE(MAX(RowNum), 0) + 1 FROM SelTrash WHERE "
-                                                   "UserID = ? AND FactNum = ?"),
-                                    {conn + 1, st->fact}));
             return callStep(conn, "NewSelDetTrash",
-                            {int(st->fact), int(item()), int(storage()), row, quantity(), amount(),
+                            {int(st->fact), int(item()), int(storage()),
+                             nextTrashRow("SelTrash", conn, st->fact), quantity(), amount(),
                              QStringLiteral("0"), text()});
         });
     if (chance(0.3))
@@ -1162,13 +1196,7 @@ void BookFuzz::saleCorrectionFlow(int conn)
                              QStringLiteral("مركزي"), QStringLiteral("77"), cost, day(), day(), text()});
         });
     push(conn, [=, this] {
-        qint64 rows = 0;
-        for (const QVariantList &r :
-             book(QStringLiteral("SELECT ItemNum, UnitPrice FROM SelTrash WHERE UserID = ? "
-                                 "AND FactNum = ?"),
-                  {conn + 1, st->fact}))
-            rows += qint64(std::nearbyint(r.at(0).toDouble() * r.at(1).toDouble()));
-        const Header h = header(rows, st->cheques);
+        const Header h = header(trashTotal("SelTrash", conn, st->fact), st->cheques);
         return callStep(conn, "UpdateSelFactor1",
                         {int(st->fact), int(party()), kParty, day(), h.total, h.other, h.cash, h.cheque,
                          h.credit, h.discount, 0, QStringLiteral("0"), 0, text()});
@@ -1186,13 +1214,7 @@ void BookFuzz::purchaseCorrectionFlow(int conn)
     push(conn, [=] { return callStep(conn, "CancelCheckOutUpdates", {}); });
     push(conn, [=] { return callStep(conn, "ClearBuytrashFactor", {int(fact), false}); });
     push(conn, [=, this] {
-        qint64 rows = 0;
-        for (const QVariantList &r :
-             book(QStringLiteral("SELECT ItemNum, UnitPrice FROM BuyTrash WHERE UserID = ? "
-                                 "AND FactNum = ?"),
-                  {conn + 1, fact}))
-            rows += qint64(std::nearbyint(r.at(0).toDouble() * r.at(1).toDouble()));
-        const Header h = header(rows, 0);
+        const Header h = header(trashTotal("BuyTrash", conn, fact), 0);
         return callStep(conn, "UpdateBuyFactor",
                         {int(fact), int(party()), kParty, day(), QString::number(fact), h.total, h.other,
                          h.cash, h.cheque, h.credit, h.discount, 0});
@@ -1486,22 +1508,20 @@ void BookFuzz::instalmentSaleFlow(int conn)
     };
     auto st = std::make_shared<State>();
     push(conn, [=] { return callStep(conn, "CancelCheckInUpdates", {}); });
-    push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {-1, false}); });
+    push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {-1, true}); });
     push(conn, [=] { return callStep(conn, "ClearAghsat", {}); });
     const int rows = 1 + below(2);
     for (int i = 0; i < rows; ++i)
         push(conn, [=, this] {
-            const double q = quantity();
-            const QString price = amount();
-            st->rows += qint64(std::nearbyint(q * double(money(price))));
-            return callStep(
-                conn, "NewSelDetTrash",
-                {-1, int(item()), int(storage()), ++st->n, q, price, QStringLiteral("0"), text()});
+            return callStep(conn, "NewSelDetTrash",
+                            {-1, int(item()), int(storage()), nextTrashRow("SelTrash", conn, -1), quantity(),
+                             amount(), QStringLiteral("0"), text()});
         });
     st->count = 2 + below(2);
     for (int i = 1; i <= st->count; ++i)
         push(conn, [=, this] {
             if (i == 1) {
+                st->rows = trashTotal("SelTrash", conn, -1);
                 st->cash = st->rows / 5 / 100 * 100;
                 st->financed = st->rows - st->cash;
                 st->final = st->financed + st->financed / 10;

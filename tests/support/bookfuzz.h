@@ -117,6 +117,10 @@ private:
     QList<QVariantList> book(const QString &sql, const QVariantList &binds = {});
     QList<qint64> ids(const QString &sql, const QVariantList &binds = {});
     qint64 one(const QString &sql, const QVariantList &binds = {});
+    // The connection's temporary invoice rows in `table` (SelTrash,
+    // BuyTrash) for invoice `fact`: their total, and the next row number.
+    qint64 trashTotal(const char *table, int conn, qint64 fact);
+    int nextTrashRow(const char *table, int conn, qint64 fact);
 
     // Draws.
     bool chance(double p);
@@ -193,6 +197,7 @@ private:
     QHash<QString, QHash<QString, int>> m_refusals; // per operation, each message and how often
     Outcome m_lastOutcome;
     std::mt19937_64 m_rng;
+    bool m_started = false; // a period of this generator's own is open
 
     // The generator's state.
     struct Pending
