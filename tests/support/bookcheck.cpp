@@ -1,5 +1,7 @@
 #include "tests/support/bookcheck.h"
 
+#include "tests/support/serverfixture.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 #include <QMap>
@@ -121,17 +123,7 @@ bool BookCheck::isRealDay(qint64 date)
 
 QList<QVariantList> BookCheck::rows(const QString &sql)
 {
-    QSqlQuery q(m_db);
-    if (!q.exec(sql))
-        throw std::runtime_error(QStringLiteral("%1: %2").arg(sql, q.lastError().text()).toStdString());
-    QList<QVariantList> result;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row.append(q.value(i));
-        result.append(row);
-    }
-    return result;
+    return queryRows(m_db, sql);
 }
 
 QStringList BookCheck::lines(const QString &sql, int limit)

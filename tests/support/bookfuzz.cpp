@@ -372,20 +372,7 @@ BookFuzz::Outcome BookFuzz::execute(FuzzStep step)
 
 QList<QVariantList> BookFuzz::book(const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q(m_db->database());
-    q.prepare(sql);
-    for (const QVariant &b : binds)
-        q.addBindValue(b);
-    if (!q.exec())
-        qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row.append(q.value(i));
-        rows.append(row);
-    }
-    return rows;
+    return queryRows(m_db->database(), sql, binds);
 }
 
 QList<qint64> BookFuzz::ids(const QString &sql, const QVariantList &binds)
