@@ -705,38 +705,37 @@ bool BookFuzz::bad()
     return m_badFlow[m_conn] && chance(0.25);
 }
 
-qint64 BookFuzz::item(bool goodsOnly)
+qint64 BookFuzz::drawn(const QString &sql, const QList<qint64> &badOnes)
 {
     if (bad())
-        return pick(QList<qint64>{9999, 0, -1} + m_deletedItems);
-    const QList<qint64> list =
-        ids(goodsOnly ? QStringLiteral("SELECT ItemID FROM Storage WHERE Kind > 0 ORDER BY 1")
-                      : QStringLiteral("SELECT ItemID FROM Storage ORDER BY 1"));
-    return list.isEmpty() ? 9999 : pick(list);
+        return pick(badOnes);
+    const QList<qint64> list = ids(sql);
+    return list.isEmpty() ? badOnes.first() : pick(list);
+}
+
+qint64 BookFuzz::item(bool goodsOnly)
+{
+    return drawn(goodsOnly ? QStringLiteral("SELECT ItemID FROM Storage WHERE Kind > 0 ORDER BY 1")
+                           : QStringLiteral("SELECT ItemID FROM Storage ORDER BY 1"),
+                 QList<qint64>{9999, 0, -1} + m_deletedItems);
 }
 
 qint64 BookFuzz::storage()
 {
-    if (bad())
-        return pick(QList<qint64>{7, 9, 0} + m_deletedStorages);
-    const QList<qint64> list = ids(QStringLiteral("SELECT StorageNo FROM StName ORDER BY 1"));
-    return list.isEmpty() ? 7 : pick(list);
+    return drawn(QStringLiteral("SELECT StorageNo FROM StName ORDER BY 1"),
+                 QList<qint64>{7, 9, 0} + m_deletedStorages);
 }
 
 qint64 BookFuzz::party()
 {
-    if (bad())
-        return pick(QList<qint64>{9999, 0} + m_deletedParties);
-    const QList<qint64> list = ids(QStringLiteral("SELECT CID FROM Customers ORDER BY 1"));
-    return list.isEmpty() ? 9999 : pick(list);
+    return drawn(QStringLiteral("SELECT CID FROM Customers ORDER BY 1"),
+                 QList<qint64>{9999, 0} + m_deletedParties);
 }
 
 qint64 BookFuzz::ledger()
 {
-    if (bad())
-        return pick(QList<qint64>{9999, 0, 1145} + m_deletedLedgers);
-    const QList<qint64> list = ids(QStringLiteral("SELECT Moien FROM Moien ORDER BY 1"));
-    return list.isEmpty() ? 9999 : pick(list);
+    return drawn(QStringLiteral("SELECT Moien FROM Moien ORDER BY 1"),
+                 QList<qint64>{9999, 0, 1145} + m_deletedLedgers);
 }
 
 qint64 BookFuzz::detailOf(qint64 ledger)
@@ -750,10 +749,7 @@ qint64 BookFuzz::detailOf(qint64 ledger)
 
 qint64 BookFuzz::bank()
 {
-    if (bad())
-        return pick(QList<qint64>{99, 0});
-    const QList<qint64> list = ids(QStringLiteral("SELECT BankNo FROM Bank ORDER BY 1"));
-    return list.isEmpty() ? 99 : pick(list);
+    return drawn(QStringLiteral("SELECT BankNo FROM Bank ORDER BY 1"), {99, 0});
 }
 
 QString BookFuzz::amountText(qint64 v)
@@ -986,37 +982,55 @@ void BookFuzz::startFlow(int conn)
     }
 }
 
-void BookFuzz::saleFlow(int conn)
+std::shared_ptr<qint64> BookFuzz::newInvoice(int conn, bool sale, int maxRows, bool cheques)
 {
-    struct State
-    {
-        qint64 rows = 0, cheques = 0;
-        int n = 0;
-    };
-    auto st = std::make_shared<State>();
-    if (chance(0.7))
-        push(conn, [=] { return callStep(conn, "CancelCheckInUpdates", {}); });
+    auto registered = std::make_shared<qint64>(0);
+    push(conn, [=] { return callStep(conn, sale ? "CancelCheckInUpdates" : "CancelCheckOutUpdates", {}); });
     // The window keeps an unsaved invoice's rows; mostly they are dropped.
-    const bool keep = chance(0.15);
-    push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {-1, !keep}); });
-    const int rows = 1 + below(4);
+    const bool keep = cheques && chance(0.15);
+    push(conn, [=] {
+        return callStep(conn, sale ? "ClearSeltrashFactor" : "ClearBuytrashFactor", {-1, !keep});
+    });
+    const char *trash = sale ? "SelTrash" : "BuyTrash";
+    const int rows = 1 + below(maxRows);
     for (int i = 0; i < rows; ++i)
         push(conn, [=, this] {
-            return callStep(conn, "NewSelDetTrash",
-                            {-1, int(item()), int(storage()), nextTrashRow("SelTrash", conn, -1), quantity(),
-                             amount(), QStringLiteral("0"), text()});
+            const QVariantList head{-1,         int(item()), int(storage()), nextTrashRow(trash, conn, -1),
+                                    quantity(), amount()};
+            return sale ? callStep(conn, "NewSelDetTrash", head + QVariantList{QStringLiteral("0"), text()})
+                        : callStep(conn, "NewBuyDetTrash", head + QVariantList{text()});
         });
-    const int cheques = chance(0.3) ? 1 + below(2) : 0;
-    for (int i = 0; i < cheques; ++i)
-        push(conn, [=, this] {
-            const QString cost = amount();
-            st->cheques += money(cost);
-            return callStep(conn, "AddDependentCheckIn",
-                            {int(party()), QStringLiteral("ملت"), QStringLiteral("S%1").arg(++m_serial),
-                             QStringLiteral("مركزي"), QStringLiteral("77"), cost, day(), day(), text()});
-        });
+    const int count = cheques && chance(0.3) ? 1 + below(2) : 0;
+    auto pending = std::make_shared<qint64>(0);
+    for (int i = 0; i < count; ++i)
+        push(
+            conn,
+            [=, this] {
+                const QString cost = amount();
+                *pending = money(cost);
+                if (sale)
+                    return callStep(conn, "AddDependentCheckIn",
+                                    {int(party()), QStringLiteral("ملت"),
+                                     QStringLiteral("S%1").arg(++m_serial), QStringLiteral("مركزي"),
+                                     QStringLiteral("77"), cost, day(), day(), text()});
+                const qint64 moien =
+                    one(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {party()});
+                return callStep(conn, "AddDependentCheckOut",
+                                {int(bank()), cost, QStringLiteral("P%1").arg(++m_serial), day(), day(),
+                                 text(), int(moien ? moien : 1101), 0, -1});
+            },
+            [=](const Outcome &o) {
+                if (!o.refused)
+                    *registered += *pending;
+            });
+    return registered;
+}
+
+void BookFuzz::saleFlow(int conn)
+{
+    const std::shared_ptr<qint64> cheques = newInvoice(conn, true, 4, true);
     push(conn, [=, this] {
-        const Header h = header(trashTotal("SelTrash", conn, -1), st->cheques);
+        const Header h = header(trashTotal("SelTrash", conn, -1), *cheques);
         const qint64 taken = one(QStringLiteral("SELECT COALESCE(MAX(FactNum), 0) FROM SelFactor"));
         const int requested = chance(0.2) ? int(taken) : chance(0.1) ? 0 : int(taken + 1);
         const bool reseller = chance(0.1);
@@ -1030,36 +1044,9 @@ void BookFuzz::saleFlow(int conn)
 
 void BookFuzz::purchaseFlow(int conn)
 {
-    struct State
-    {
-        qint64 rows = 0, cheques = 0;
-        int n = 0;
-    };
-    auto st = std::make_shared<State>();
-    if (chance(0.7))
-        push(conn, [=] { return callStep(conn, "CancelCheckOutUpdates", {}); });
-    const bool keep = chance(0.15);
-    push(conn, [=] { return callStep(conn, "ClearBuytrashFactor", {-1, !keep}); });
-    const int rows = 1 + below(4);
-    for (int i = 0; i < rows; ++i)
-        push(conn, [=, this] {
-            return callStep(conn, "NewBuyDetTrash",
-                            {-1, int(item()), int(storage()), nextTrashRow("BuyTrash", conn, -1), quantity(),
-                             amount(), text()});
-        });
-    const int cheques = chance(0.3) ? 1 + below(2) : 0;
-    for (int i = 0; i < cheques; ++i)
-        push(conn, [=, this] {
-            const QString cost = amount();
-            st->cheques += money(cost);
-            const qint64 moien =
-                one(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = ?"), {party()});
-            return callStep(conn, "AddDependentCheckOut",
-                            {int(bank()), cost, QStringLiteral("P%1").arg(++m_serial), day(), day(), text(),
-                             int(moien ? moien : 1101), 0, -1});
-        });
+    const std::shared_ptr<qint64> cheques = newInvoice(conn, false, 4, true);
     push(conn, [=, this] {
-        const Header h = header(trashTotal("BuyTrash", conn, -1), st->cheques);
+        const Header h = header(trashTotal("BuyTrash", conn, -1), *cheques);
         return callStep(conn, "NewBuyFactor",
                         {int(party()), kParty, day(), QStringLiteral("-1"), h.total, h.other, h.cash,
                          h.cheque, h.credit, h.discount, chance(0.1), QStringLiteral("F-%1").arg(++m_serial),
@@ -1208,80 +1195,69 @@ void BookFuzz::purchaseCorrectionFlow(int conn)
     });
 }
 
-void BookFuzz::salesReturnFlow(int conn)
+std::optional<QVariantList> BookFuzz::newReturn(int conn, bool sale, int maxRows)
 {
-    const QList<QVariantList> sales =
-        book(QStringLiteral("SELECT FactNum, SanadNum, CID FROM SelFactor F WHERE Pre1 = 0 AND EXISTS "
-                            "(SELECT 1 FROM SelDet D WHERE "
-                            "D.FactNum = F.FactNum) ORDER BY 1"));
-    if (sales.isEmpty())
-        return saleFlow(conn);
-    const QVariantList sale = pick(sales);
-    const qint64 fact = sale.at(0).toLongLong();
+    const QList<QVariantList> invoices = book(
+        QStringLiteral("SELECT FactNum, SanadNum, CID FROM %1 F WHERE %2 EXISTS (SELECT 1 FROM %3 D WHERE "
+                       "D.FactNum = F.FactNum) ORDER BY 1")
+            .arg(sale ? QStringLiteral("SelFactor") : QStringLiteral("BuyFactor"),
+                 sale ? QStringLiteral("Pre1 = 0 AND") : QString(),
+                 sale ? QStringLiteral("SelDet") : QStringLiteral("BuyDet")));
+    if (invoices.isEmpty())
+        return std::nullopt;
+    const QVariantList invoice = pick(invoices);
+    const int fact = invoice.at(0).toInt();
+    const QString rows = sale ? QStringLiteral("SelDet") : QStringLiteral("BuyDet");
     auto returned = std::make_shared<QHash<int, double>>();
-    push(conn, [=] { return callStep(conn, "CancelCheckOutUpdates", {}); });
-    push(conn, [=] { return callStep(conn, "SetSelRejTables", {int(fact), sale.at(1).toInt()}); });
-    const int rows = 1 + below(2);
-    for (int i = 0; i < rows; ++i)
+    push(conn, [=] { return callStep(conn, sale ? "CancelCheckOutUpdates" : "CancelCheckInUpdates", {}); });
+    push(conn, [=] {
+        return callStep(conn, sale ? "SetSelRejTables" : "SetBuyRejTables", {fact, invoice.at(1).toInt()});
+    });
+    const int count = 1 + below(maxRows);
+    for (int i = 0; i < count; ++i)
         push(conn, [=, this]() -> std::optional<FuzzStep> {
-            const QList<QVariantList> lines =
-                book(QStringLiteral("SELECT RowNum, ItemNum FROM SelDet WHERE FactNum = ? ORDER BY RowNum"),
-                     {fact});
+            const QList<QVariantList> lines = book(
+                QStringLiteral("SELECT RowNum, ItemNum FROM %1 WHERE FactNum = ? ORDER BY RowNum").arg(rows),
+                {fact});
             if (lines.isEmpty())
                 return std::nullopt;
             const QVariantList line = pick(lines);
+            const double sold = line.at(1).toDouble();
             const double n =
-                bad() ? line.at(1).toDouble() + 3 : std::min(line.at(1).toDouble(), double(1 + below(2)));
+                bad() ? pick(QList<double>{sold + 3, -1.0, 0.0}) : std::min(sold, double(1 + below(2)));
             returned->insert(line.at(0).toInt(), n);
-            return callStep(conn, "RejectSelDet", {int(fact), line.at(0).toInt(), n});
+            return callStep(conn, sale ? "RejectSelDet" : "RejectBuyDet", {fact, line.at(0).toInt(), n});
         });
+    // The goods given back at the invoice's prices, for the header.
     push(conn, [=, this] {
         qint64 goods = 0;
         for (const QVariantList &r :
-             book(QStringLiteral("SELECT RowNum, RejNum, UnitPrice FROM SelDet WHERE FactNum = ?"), {fact}))
+             book(QStringLiteral("SELECT RowNum, RejNum, UnitPrice FROM %1 WHERE FactNum = ?").arg(rows),
+                  {fact}))
             goods += qint64(
                 std::nearbyint(returned->value(r.at(0).toInt(), r.at(1).toDouble()) * r.at(2).toDouble()));
         const Header h = header(goods, 0);
-        return callStep(conn, "NewSelRejFactor",
-                        {sale.at(2).toInt(), kParty, QStringLiteral("S-%1").arg(fact), day(), h.total, h.cash,
-                         h.cheque, h.credit, h.discount, h.other, QStringLiteral("0")});
+        if (sale)
+            return callStep(conn, "NewSelRejFactor",
+                            {invoice.at(2).toInt(), kParty, QStringLiteral("S-%1").arg(fact), day(), h.total,
+                             h.cash, h.cheque, h.credit, h.discount, h.other, QStringLiteral("0")});
+        return callStep(conn, "NewBuyRejFactor",
+                        {invoice.at(2).toInt(), fact, day(), h.total, h.cash, h.cheque, h.credit, h.discount,
+                         h.other, QString::number(fact)});
     });
+    return invoice;
+}
+
+void BookFuzz::salesReturnFlow(int conn)
+{
+    if (!newReturn(conn, true, 2))
+        saleFlow(conn);
 }
 
 void BookFuzz::purchaseReturnFlow(int conn)
 {
-    const QList<QVariantList> buys =
-        book(QStringLiteral("SELECT FactNum, SanadNum, CID FROM BuyFactor F WHERE EXISTS (SELECT 1 FROM "
-                            "BuyDet D WHERE D.FactNum = "
-                            "F.FactNum) ORDER BY 1"));
-    if (buys.isEmpty())
-        return purchaseFlow(conn);
-    const QVariantList buy = pick(buys);
-    const qint64 fact = buy.at(0).toLongLong();
-    auto returned = std::make_shared<QHash<int, double>>();
-    push(conn, [=] { return callStep(conn, "CancelCheckInUpdates", {}); });
-    push(conn, [=] { return callStep(conn, "SetBuyRejTables", {int(fact), buy.at(1).toInt()}); });
-    push(conn, [=, this]() -> std::optional<FuzzStep> {
-        const QList<QVariantList> lines = book(
-            QStringLiteral("SELECT RowNum, ItemNum FROM BuyDet WHERE FactNum = ? ORDER BY RowNum"), {fact});
-        if (lines.isEmpty())
-            return std::nullopt;
-        const QVariantList line = pick(lines);
-        const double n = bad() ? -1.0 : std::min(line.at(1).toDouble(), 1.0);
-        returned->insert(line.at(0).toInt(), n);
-        return callStep(conn, "RejectBuyDet", {int(fact), line.at(0).toInt(), n});
-    });
-    push(conn, [=, this] {
-        qint64 goods = 0;
-        for (const QVariantList &r :
-             book(QStringLiteral("SELECT RowNum, RejNum, UnitPrice FROM BuyDet WHERE FactNum = ?"), {fact}))
-            goods += qint64(
-                std::nearbyint(returned->value(r.at(0).toInt(), r.at(1).toDouble()) * r.at(2).toDouble()));
-        const Header h = header(goods, 0);
-        return callStep(conn, "NewBuyRejFactor",
-                        {buy.at(2).toInt(), int(fact), day(), h.total, h.cash, h.cheque, h.credit, h.discount,
-                         h.other, QString::number(fact)});
-    });
+    if (!newReturn(conn, false, 1))
+        purchaseFlow(conn);
 }
 
 void BookFuzz::stockDocumentFlow(int conn)
@@ -1489,21 +1465,12 @@ void BookFuzz::instalmentSaleFlow(int conn)
     struct State
     {
         qint64 rows = 0;
-        int n = 0;
         qint64 cash = 0, financed = 0, final = 0;
         int count = 2;
     };
     auto st = std::make_shared<State>();
-    push(conn, [=] { return callStep(conn, "CancelCheckInUpdates", {}); });
-    push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {-1, true}); });
+    newInvoice(conn, true, 2, false);
     push(conn, [=] { return callStep(conn, "ClearAghsat", {}); });
-    const int rows = 1 + below(2);
-    for (int i = 0; i < rows; ++i)
-        push(conn, [=, this] {
-            return callStep(conn, "NewSelDetTrash",
-                            {-1, int(item()), int(storage()), nextTrashRow("SelTrash", conn, -1), quantity(),
-                             amount(), QStringLiteral("0"), text()});
-        });
     st->count = 2 + below(2);
     for (int i = 1; i <= st->count; ++i)
         push(conn, [=, this] {

@@ -128,6 +128,9 @@ private:
     bool bad();
     int below(int n);
     template <typename T> T pick(const QList<T> &list) { return list.at(below(int(list.size()))); }
+    // One of the ids `sql` lists; in a bad draw (or when it lists none) one
+    // of `badOnes`, ids the books do not hold or no longer hold.
+    qint64 drawn(const QString &sql, const QList<qint64> &badOnes);
     qint64 item(bool goodsOnly = false);
     qint64 storage();
     qint64 party();
@@ -147,6 +150,15 @@ private:
     void push(int conn, Maker make, After after = {});
 
     // Documents.
+    // A new invoice's first steps as the sales or purchase window sends
+    // them: its cheque buffer reset, the rows kept from before mostly
+    // dropped, 1 to maxRows rows, and with `cheques` now and then a cheque
+    // or two registered with it. Answers the total of the cheques accepted.
+    std::shared_ptr<qint64> newInvoice(int conn, bool sale, int maxRows, bool cheques);
+    // A return of a sale or purchase drawn from the books, as the returns
+    // window sends it: 1 to maxRows rows given back, then its header. None
+    // when there is no invoice to return.
+    std::optional<QVariantList> newReturn(int conn, bool sale, int maxRows);
     void saleFlow(int conn);
     void purchaseFlow(int conn);
     void preInvoiceFlow(int conn);
