@@ -205,6 +205,30 @@ FuzzStep callStep(int conn, const char *op, const QVariantList &args)
     s.conn = conn;
     s.op = QString::fromLatin1(op);
     s.args = args;
+    // Parameters the index lists after those given (a build may add some at
+    // the end) take their kind's empty value, as a window that leaves them
+    // blank sends them.
+    if (const OperationInfo *info = findOperation(s.op)) {
+        qsizetype given = 0;
+        for (const ParamInfo &p : info->params) {
+            if (p.dir == ParamDir::Out || given++ < args.size())
+                continue;
+            switch (p.type) {
+            case ArgType::Text:
+                s.args.append(QString());
+                break;
+            case ArgType::Bool:
+                s.args.append(false);
+                break;
+            case ArgType::Float:
+                s.args.append(0.0);
+                break;
+            default:
+                s.args.append(0);
+                break;
+            }
+        }
+    }
     return s;
 }
 
@@ -505,6 +529,14 @@ std::optional<BookFuzz::Failure> BookFuzz::runStep(const FuzzStep &step, qsizety
     Claim claim;
     if (!step.op.isEmpty())
         claimBefore(step, &claim);
+    // What the file holds just before the call: a write that showed only
+    // after the last step's check is not this call's.
+    const qint64 before = one(QStringLiteral("PRAGMA data_version"));
+    if (before != m_dataVersion) {
+        m_dataVersion = before;
+        m_tables = m_check->tableDigests();
+        ++m_lateWrites;
+    }
     const Outcome out = execute(step);
     m_lastOutcome = out;
     auto &t = m_tally[step.op.isEmpty() ? step.request.value(QLatin1String("t")).toString() + u' ' +
@@ -564,6 +596,7 @@ std::optional<BookFuzz::Failure> BookFuzz::generate(quint64 seed, int calls, QDe
     m_steps.clear();
     m_failures.clear();
     m_tally.clear();
+    m_lateWrites = 0;
     m_refusals.clear();
     begin();
     QSet<QString> known;
@@ -664,7 +697,8 @@ QString BookFuzz::tally() const
                 QStringLiteral("  %1 x%2: %3").arg(it.key()).arg(m.value()).arg(m.key().left(160)));
     }
     refusals.sort();
-    return QStringLiteral("accepted/sent: ") + parts.join(u", ") + QStringLiteral("\nrefusals:\n") +
+    return QStringLiteral("writes seen only after their step's check: %1\n").arg(m_lateWrites) +
+           QStringLiteral("accepted/sent: ") + parts.join(u", ") + QStringLiteral("\nrefusals:\n") +
            refusals.join(u'\n');
 }
 
@@ -1668,6 +1702,9 @@ void BookFuzz::deletionFlow(int conn)
         if (sales.isEmpty())
             return saleFlow(conn);
         const QVariantList s = pick(sales);
+        // The sales window opens the invoice before it deletes it.
+        if (chance(0.85))
+            push(conn, [=] { return callStep(conn, "ClearSeltrashFactor", {s.at(0).toInt(), true}); });
         push(conn, [=, this] {
             return callStep(conn, "DeleteFactor",
                             {s.at(0).toInt(), bad() ? s.at(1).toInt() + 1 : s.at(1).toInt()});
@@ -1677,6 +1714,8 @@ void BookFuzz::deletionFlow(int conn)
         if (buys.isEmpty())
             return purchaseFlow(conn);
         const int fact = int(pick(buys));
+        if (chance(0.85))
+            push(conn, [=] { return callStep(conn, "ClearBuytrashFactor", {fact, true}); });
         push(conn, [=, this] {
             return callStep(conn, chance(0.5) ? "DeleteBuyFactor" : "DelBuyFactor", {fact, false});
         });

@@ -203,6 +203,7 @@ private:
     std::unique_ptr<BookCheck> m_check;
     QStringList m_tables; // the table digests after the last step
     qint64 m_dataVersion = -1;
+    int m_lateWrites = 0; // writes that showed only after their step was checked
     QList<FuzzStep> m_steps;
     QList<Failure> m_failures;
     QHash<QString, std::pair<int, int>> m_tally;    // sent, refused
