@@ -2,8 +2,8 @@
 // connections of operators with all rights send the write operations, the
 // provider applies and the catalogue statements that write the books,
 // interleaved, with arguments drawn from the books and bad ones; after every
-// call the books are checked from outside. A fixed seed runs here; the
-// longer run with a random seed is scripts/fuzz-books. A failure prints the
+// call the books are checked from outside. A few fixed seeds run here; the
+// longer run with random seeds is scripts/fuzz-books. A failure prints the
 // shortest list of calls found that still shows it.
 
 #include "server/session/tkorvalis.h"
@@ -16,9 +16,16 @@ using namespace korvalis::test;
 
 namespace {
 
-// The fixed run: its seed and how many calls it sends.
-constexpr quint64 kSeed = 20260515;
-constexpr int kCalls = 2500;
+// The fixed runs: their seeds and how many calls each sends, each from an
+// empty period.
+struct FixedRun
+{
+    quint64 seed;
+    int calls;
+};
+constexpr FixedRun kFixedRuns[] = {{20260515, 1000}, {7, 700}, {140503, 700}};
+// A random seed's run.
+constexpr int kRandomCalls = 3000;
 // How long a failure of the fixed run is shrunk before it is reported.
 constexpr qint64 kShrinkMs = 4 * 60 * 1000;
 
@@ -59,11 +66,10 @@ class TstBookFuzz : public QObject
     // list of faults a build still has.
     void collectEveryRule()
     {
-        const quint64 seed =
-            qEnvironmentVariable("KORVALIS_BOOKFUZZ_SEED", QString::number(kSeed)).toULongLong();
+        const quint64 seed = qEnvironmentVariable("KORVALIS_BOOKFUZZ_SEED").toULongLong();
         const int calls = qEnvironmentVariableIntValue("KORVALIS_BOOKFUZZ_CALLS");
         BookFuzz fuzz(m_f);
-        fuzz.generate(seed, calls > 0 ? calls : kCalls, QDeadlineTimer::Forever, true);
+        fuzz.generate(seed, calls > 0 ? calls : kRandomCalls, QDeadlineTimer::Forever, true);
         qInfo().noquote() << fuzz.tally();
         const QList<FuzzStep> all = fuzz.steps();
         const QList<BookFuzz::Failure> failures = fuzz.failures();
@@ -88,20 +94,35 @@ private slots:
     }
     void cleanupTestCase() { m_f.stop(); }
 
-    // Every call of the fixed run keeps the books' rules; with
-    // KORVALIS_BOOKFUZZ_MINUTES set, seeds drawn at random run one after
-    // another for that long instead (KORVALIS_BOOKFUZZ_SEED fixes the first).
+    void operationIndexKeepsTheBooks_data()
+    {
+        QTest::addColumn<quint64>("seed");
+        QTest::addColumn<int>("calls");
+        for (const FixedRun &r : kFixedRuns)
+            QTest::addRow("seed %llu", r.seed) << r.seed << r.calls;
+    }
+
+    // Every call of the fixed runs keeps the books' rules.
     void operationIndexKeepsTheBooks()
     {
-        const int minutes = qEnvironmentVariableIntValue("KORVALIS_BOOKFUZZ_MINUTES");
+        QFETCH(quint64, seed);
+        QFETCH(int, calls);
+        QVERIFY(runSeed(seed, calls, QDeadlineTimer::Forever, QDeadlineTimer(kShrinkMs)));
+    }
+
+    // With KORVALIS_BOOKFUZZ_MINUTES set (scripts/fuzz-books), seeds drawn at
+    // random run one after another for that long (KORVALIS_BOOKFUZZ_SEED
+    // fixes the first); with KORVALIS_BOOKFUZZ_COLLECT, one seed runs past
+    // its failures and the first of every rule is reported.
+    void randomSeedsKeepTheBooks()
+    {
         if (qEnvironmentVariableIsSet("KORVALIS_BOOKFUZZ_COLLECT")) {
             collectEveryRule();
             return;
         }
-        if (minutes <= 0) {
-            QVERIFY(runSeed(kSeed, kCalls, QDeadlineTimer::Forever, QDeadlineTimer(kShrinkMs)));
-            return;
-        }
+        const int minutes = qEnvironmentVariableIntValue("KORVALIS_BOOKFUZZ_MINUTES");
+        if (minutes <= 0)
+            QSKIP("a long run: scripts/fuzz-books");
         const QDeadlineTimer deadline(qint64(minutes) * 60 * 1000);
         bool ok = false;
         quint64 seed = qEnvironmentVariable("KORVALIS_BOOKFUZZ_SEED").toULongLong(&ok);
@@ -110,7 +131,7 @@ private slots:
         int runs = 0;
         while (!deadline.hasExpired()) {
             qInfo().noquote() << QStringLiteral("seed %1").arg(seed);
-            QVERIFY(runSeed(seed, 3000, deadline, QDeadlineTimer(15 * 60 * 1000)));
+            QVERIFY(runSeed(seed, kRandomCalls, deadline, QDeadlineTimer(15 * 60 * 1000)));
             ++runs;
             seed = QRandomGenerator::system()->generate64();
         }
