@@ -1856,10 +1856,15 @@ void BookFuzz::applyFlow(int conn)
                     return std::nullopt;
                 return requestStep(conn, apply(QStringLiteral("CollDSP1"), "del", *r, {}));
             }
-            case 10: { // a stock figure changed by hand
+            case 10: { // a stock figure written by hand
                 const QList<QCborMap> figures = served(conn, QStringLiteral("StorageMojudiDSP1"));
-                if (figures.isEmpty())
-                    return std::nullopt;
+                if (figures.isEmpty() || chance(0.3)) {
+                    QCborMap row;
+                    row.insert(QLatin1String("ItemID"), item(true));
+                    row.insert(QLatin1String("StorageNo"), storage());
+                    row.insert(QLatin1String("Num"), 5.0);
+                    return requestStep(conn, apply(QStringLiteral("StorageMojudiDSP1"), "ins", {}, row));
+                }
                 const QCborMap r = pick(figures);
                 QCborMap changed = r;
                 changed.insert(QLatin1String("Num"), r.value(QLatin1String("Num")).toDouble() + 5);
