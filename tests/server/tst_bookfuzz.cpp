@@ -23,7 +23,7 @@ struct FixedRun
     quint64 seed;
     int calls;
 };
-constexpr FixedRun kFixedRuns[] = {{20260515, 1000}, {7, 700}, {140503, 700}};
+constexpr FixedRun kFixedRuns[] = {{20260515, 2000}, {7, 1500}, {140503, 1500}};
 // A random seed's run.
 constexpr int kRandomCalls = 3000;
 // How long a failure of the fixed run is shrunk before it is reported.
