@@ -1134,9 +1134,10 @@ private slots:
         figure.insert(QLatin1String("ItemID"), 1);
         figure.insert(QLatin1String("StorageNo"), 1);
         figure.insert(QLatin1String("Num"), 5.0);
+        const int figures = sql("SELECT count(*) FROM StorageMojudi").toInt();
         QCOMPARE(failure([&] { apply(*c, "StorageMojudiDSP1", 0, {deltaRow("ins", {}, figure)}); }),
                  QStringLiteral("Unable to resolve updates"));
-        QCOMPARE(sql("SELECT count(*) FROM StorageMojudi").toInt(), 0);
+        QCOMPARE(sql("SELECT count(*) FROM StorageMojudi").toInt(), figures);
         QCborMap password;
         password.insert(QLatin1String("NicName"), QLatin1String("NEWONE"));
         password.insert(QLatin1String("Password"), QLatin1String("x"));
