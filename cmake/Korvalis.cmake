@@ -39,15 +39,18 @@ function(korvalis_library name dir)
   korvalis_strict_strings(${name})
 endfunction()
 
-# korvalis_test(tst_name [SERVER] [TIMEOUT s] LIBS lib... [SOURCES file...]):
+# korvalis_test(tst_name [SERVER] [X11] [TIMEOUT s] LIBS lib... [SOURCES file...]):
 # one test executable from tst_name.cpp in the current folder, registered
 # with ctest. Widget tests run on the offscreen platform; every test gets a
 # private home folder, TEST_OUTPUT (the build tree's test-output folder, where
 # printed pages go) and SCREENSHOT_DIR (KORVALIS_SCREENSHOT_DIR). SERVER: the
 # test starts the application server as its own program (OSTRAVEL_BIN, built
-# first) and prepares its period with korvalis_server.
+# first) and prepares its period with korvalis_server. X11: the test runs on
+# a private X display (tests/support/on-x-display, the xcb platform), where
+# keys come from the X server as a desktop sends them; skipped, saying why,
+# where no X server can be started.
 function(korvalis_test name)
-  cmake_parse_arguments(ARG "SERVER" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "SERVER;X11" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${name}.cpp ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test korvalis_test_support ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output"
@@ -58,10 +61,19 @@ function(korvalis_test name)
     add_dependencies(${name} ostravel)
   endif()
   korvalis_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  if(ARG_X11)
+    # On a private X display (Xvfb), skipped where none can be started.
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on-x-display $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES
+      TIMEOUT ${ARG_TIMEOUT}
+      SKIP_RETURN_CODE 77
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")

@@ -598,7 +598,12 @@ void TDBLookupFrame1::Edit1KeyUp(QObject *Sender, int Key)
     if (!text.isEmpty() && ds && ds->Active() && !ds->IsEmpty()) {
         const Field *f = ds->FindField(DBLookupComboBox1->ListField);
         const QString full = f ? f->AsString() : QString();
-        if (f && full.left(text.size()) == text.left(caret) && full != text) {
+        // The proposal (the current row, the first the text before the caret
+        // lets through) only adds to what was typed, selected: it is made
+        // with the caret at the end and a name that begins with the whole
+        // text, so a key typed inside the text, or keys come before their
+        // completion, never lose a character typed.
+        if (f && caret == text.size() && full.startsWith(text) && full != text) {
             {
                 const QSignalBlocker quiet(Edit1);
                 Edit1->setText(full);

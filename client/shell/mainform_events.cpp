@@ -1,14 +1,13 @@
 // The main window's filter of every event of the application: a click on
 // a warning label, the hint of the control under the mouse into the status
-// bar, the function keys seen once at the window (F12 the keyboard's
-// language, F11 the calculator, F1 the active window's help page, F8 the
-// phone book, F9 the active storage) and the mouse wheel turned into the
-// arrow keys.
+// bar, the function keys seen once at the window (F11 the calculator, F1 the
+// active window's help page, F8 the phone book, F9 the active storage) and
+// the mouse wheel turned into the arrow keys. F12, the keyboard's language,
+// is the key map's own (PersianKeyMap): one switch a press.
 
 #include "client/shell/helppages.h"
 #include "client/shell/mainform.h"
 #include "common/core/errorlog.h"
-#include "common/ui/tmb.h"
 #include "ui_mainform.h"
 
 #include <QApplication>
@@ -61,12 +60,6 @@ bool TMainForm::Msg1(QObject *receiver, QEvent *event)
             return false;
         const bool mainActive = QApplication::activeWindow() == this;
         switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_F12:
-            if (TMB::IsEnglish())
-                TMB::SetPersian();
-            else
-                TMB::SetEnglish();
-            break;
         case Qt::Key_F11:
             if (!mainActive)
                 N114Click();

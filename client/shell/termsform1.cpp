@@ -46,8 +46,15 @@ void TTermsForm1::BitBtn1Click()
 
 void TTermsForm1::BitBtn2Click()
 {
-    TerminateApplication();
     reject();
+}
+
+// Escape and the window's close button are "انصراف": terms not accepted end
+// the program.
+void TTermsForm1::reject()
+{
+    TerminateApplication();
+    TBaseForm::reject();
 }
 
 } // namespace korvalis

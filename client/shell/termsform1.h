@@ -11,8 +11,8 @@ class TermsForm1;
 namespace korvalis {
 
 // The terms of use: shown at start while the period is young and from the
-// help menu. "تاييد" closes it once the terms are accepted; "انصراف" ends the
-// program.
+// help menu. "تاييد" closes it once the terms are accepted; "انصراف", Escape
+// and the window's close button end the program.
 class TTermsForm1 : public TBaseForm
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ public:
     ~TTermsForm1() override;
 
     std::unique_ptr<Ui::TermsForm1> ui;
+
+    void reject() override;
 
 public slots:
     void BitBtn1Click();

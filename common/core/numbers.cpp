@@ -301,6 +301,76 @@ QString DeCodeNum(const QString &text)
     return digits.isEmpty() ? QStringLiteral("0") : u'-' + digits;
 }
 
+QChar figureChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return QChar(u'0' + (u - 0x06F0));
+    if (u >= 0x0660 && u <= 0x0669)
+        return QChar(u'0' + (u - 0x0660));
+    if (u == u'/' || u == 0x066B)
+        return QLatin1Char('.');
+    return c;
+}
+
+QString figureText(const QString &typed)
+{
+    QString out = typed;
+    for (QChar &c : out)
+        c = figureChar(c);
+    return out;
+}
+
+std::optional<Percent> readPercent(const QString &typed)
+{
+    const QString text = figureText(typed.trimmed());
+    bool negative = false, point = false;
+    int whole = 0, decimals = 0;
+    qint64 millionths = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('-') && i == 0) {
+            negative = true;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            const int digit = c.unicode() - u'0';
+            if (!point) {
+                if (++whole > 9)
+                    return std::nullopt;
+                millionths = millionths * 10 + qint64(digit) * Percent::kScale;
+            } else if (decimals < 6) {
+                static constexpr qint64 kPlaces[] = {100000, 10000, 1000, 100, 10, 1};
+                millionths += digit * kPlaces[decimals++];
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (whole == 0 && decimals == 0)
+        return std::nullopt;
+    return Percent{negative ? -millionths : millionths};
+}
+
+qint64 percentChanged(qint64 amount, Percent percent, bool raise)
+{
+    // A*(100*S +- p) / (100*S), S the scale, rounded half to even, in
+    // 128-bit integers.
+    const __int128 hundred = __int128(100) * Percent::kScale;
+    const __int128 scaled =
+        static_cast<__int128>(amount) * (raise ? hundred + percent.millionths : hundred - percent.millionths);
+    __int128 whole = scaled / hundred;
+    const __int128 rest = scaled % hundred;
+    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
+    if (twice > hundred || (twice == hundred && whole % 2 != 0))
+        whole += scaled < 0 ? -1 : 1;
+    if (whole > std::numeric_limits<qint64>::max())
+        return std::numeric_limits<qint64>::max();
+    if (whole < std::numeric_limits<qint64>::min())
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(whole);
+}
+
 QString IntToStr1(qint64 value)
 {
     return groupedDigits(magnitude(value), value < 0);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // Numbers, amounts and amounts in words.
 //
@@ -58,6 +59,41 @@ QString IntToStr2(double value);
 // counts as 0) as an amount text. Any other text, or one beyond the int64
 // range, comes back unchanged with *ok false.
 QString EnCodeNum(const QString &text, bool *ok = nullptr);
+
+// ---- typed figures ---------------------------------------------------------------
+
+// The character a typed figure is read with: the Persian digits (U+06F0 to
+// U+06F9) and the Arabic-Indic ones (U+0660 to U+0669) as "0" to "9", and
+// the decimal marks a Persian keyboard gives, "/" and the Persian decimal
+// separator "٫" (U+066B), as the point "."; any other character unchanged.
+QChar figureChar(QChar c);
+// Every character of `typed` as figureChar reads it: "۲٫۵" and "2/5" are
+// "2.5". For figures only: a date keeps its slashes.
+QString figureText(const QString &typed);
+
+// ---- percentages ----------------------------------------------------------------
+
+// A percentage as typed: digits (Persian ones too) with one decimal mark,
+// ".", "/" or "٫", held exactly in millionths of a percent ("2.5" and "2/5"
+// are 2,500,000; "10" is 10,000,000). Digits past the sixth decimal are
+// dropped.
+struct Percent
+{
+    static constexpr qint64 kScale = 1000000;
+    qint64 millionths = 0;
+
+    static constexpr Percent whole(qint64 percent) { return Percent{percent * kScale}; }
+};
+// The percentage a text holds, as the percentage boxes give it ("2.5",
+// "-3", "۱۲"); none when the text holds no digit or more than nine before
+// the point.
+std::optional<Percent> readPercent(const QString &typed);
+
+// The amount raised (raise) or lowered by a percentage:
+// Round(A + A*p/100) or Round(A - A*p/100) in exact integers, a half going
+// to the even neighbour (1,015 +10 % is 1,116; 1,005 +10 % is 1,106;
+// 100,000 -2.5 % is 97,500).
+qint64 percentChanged(qint64 amount, Percent percent, bool raise);
 
 // ---- decimals -----------------------------------------------------------------
 

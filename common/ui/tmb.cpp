@@ -497,6 +497,10 @@ bool TMB::Edit1KeyPress(QKeyEvent *event)
             stepInput(-1);
             return true;
         }
+        if (kind == QLatin1String("FLOAT") && c.isPrint() && !floatKeyFits(c)) {
+            refuseFloatKey();
+            return true;
+        }
         return false;
     }
     if (kind == QLatin1String("DATE")) {

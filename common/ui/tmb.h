@@ -189,6 +189,13 @@ private:
     void setReadingOrder(Qt::LayoutDirection direction);
     bool Edit1KeyPress(QKeyEvent *event);
     void stepInput(int delta);
+    // A decimal figure ("FLOAT", the percentages): whether the key `c`, typed
+    // at the caret, leaves a figure the edit reads as typed (digits, one
+    // decimal mark in any of the keyboard's forms); a key it would drop (a
+    // comma, a letter, a second mark) is refused where the user sees it, so
+    // that "2,5" never becomes 25 unseen.
+    bool floatKeyFits(QChar c) const;
+    void refuseFloatKey();
     void limitToBounds();
 
     std::unique_ptr<Ui::MB> ui;

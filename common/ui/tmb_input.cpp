@@ -7,9 +7,11 @@
 #include "ui_tmb.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStringEncoder>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -73,13 +75,15 @@ void TMB::CheckFloat(QLineEdit *edit)
     if (text.startsWith(QLatin1Char('-')))
         result += QLatin1Char('-');
     // The slash and the Persian decimal separator that a Persian keyboard
-    // gives for the point are the point: "2/5" is 2.5, never 25.
+    // gives for the point are the point, its digits digits: "2/5" and "۲٫۵"
+    // are 2.5, never 25.
     bool point = false;
-    for (const QChar c : text) {
+    for (const QChar typed : text) {
+        const QChar c = figureChar(typed);
         if (isDigit(c)) {
             result += c;
-        } else if ((c == QLatin1Char('.') || c == QLatin1Char('/') || c == QChar(0x066B)) && !point) {
-            result += QLatin1Char('.');
+        } else if (c == QLatin1Char('.') && !point) {
+            result += c;
             point = true;
         }
     }
@@ -266,6 +270,29 @@ void TMB::SetEnglish()
 bool TMB::IsEnglish()
 {
     return PersianKeyMap::instance()->isEnglish();
+}
+
+bool TMB::floatKeyFits(QChar c) const
+{
+    const QChar figure = figureChar(c);
+    if (isDigit(figure))
+        return true;
+    if (figure != QLatin1Char('.'))
+        return false;
+    // One mark: a second is refused, unless it replaces the first.
+    const QLineEdit *edit = ui->Edit1;
+    QString rest = figureText(edit->text());
+    if (edit->hasSelectedText())
+        rest.remove(edit->selectionStart(), edit->selectedText().size());
+    return !rest.contains(QLatin1Char('.'));
+}
+
+void TMB::refuseFloatKey()
+{
+    QApplication::beep();
+    QToolTip::showText(ui->Edit1->mapToGlobal(QPoint(0, ui->Edit1->height())),
+                       QStringLiteral("عدد با رقم و مميز (. يا /) نوشته مي شود؛ اين کليد پذيرفته نيست"),
+                       ui->Edit1, QRect(), 4000);
 }
 
 void TMB::stepInput(int delta)

@@ -153,13 +153,33 @@ bool PersianKeyMap::isEnglishOnly(const QWidget *widget)
         if (edit->echoMode() == QLineEdit::Password || edit->echoMode() == QLineEdit::PasswordEchoOnEdit)
             return true;
     }
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+    for (const QWidget *w = widget; w;) {
         if (w->property(kEnglishOnlyProperty).toBool())
             return true;
-        if (w->isWindow())
-            return isPathDialog(w);
+        if (w->isWindow() && isPathDialog(w))
+            return true;
+        w = servedBy(w);
     }
     return false;
+}
+
+// The widget a key typed into `w` is meant for after `w` itself: its parent,
+// also past a window's edge, so that a window opened by a path dialog (its
+// page setup, its printer's properties, a combo box's list) counts as that
+// dialog. A popup without a parent (a completer's list: QCompleter keeps its
+// popup parentless) serves the field it stands for, its focus proxy (the
+// field a completer completes), else the field that keeps the focus while
+// it shows.
+const QWidget *PersianKeyMap::servedBy(const QWidget *w)
+{
+    if (const QWidget *parent = w->parentWidget())
+        return parent;
+    if (w->windowType() != Qt::Popup)
+        return nullptr;
+    if (const QWidget *proxy = w->focusProxy())
+        return proxy;
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus != w && !w->isAncestorOf(focus) ? focus : nullptr;
 }
 
 // Qt's file, print and page dialogs: their fields are paths and file names

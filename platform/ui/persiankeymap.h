@@ -18,7 +18,13 @@ namespace korvalis {
 // widget (or any of its parents) with the property kEnglishOnlyProperty set
 // to true, every password line edit, and every field of Qt's file, print and
 // page setup dialogs receive the keys unchanged (a Persian file name is typed
-// there with the machine's own Persian layout).
+// there with the machine's own Persian layout). So do the windows such a
+// field or dialog opens: a completer's list popping up under a path (the keys
+// typed while it shows reach it first), a combo box's list, the page setup
+// and printer properties of the print dialog.
+//
+// F12 switches the map, once a press, in every window: the map is the one
+// owner of the key, which goes no further.
 class PersianKeyMap : public QObject
 {
     Q_OBJECT
@@ -54,6 +60,7 @@ protected:
 private:
     explicit PersianKeyMap(QObject *parent);
     bool forward(QWidget *target, QKeyEvent *event);
+    static const QWidget *servedBy(const QWidget *widget);
 
     bool m_persian = false;
     bool m_forwarding = false;

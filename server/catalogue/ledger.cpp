@@ -6,6 +6,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/cheques.h"
+#include "server/posting/masteruse.h"
 
 namespace korvalis {
 
@@ -34,42 +35,36 @@ void registerLedgerStatements(StatementCatalogue &c)
                {sessionUser("UserID")}));
 
     // The chart window's guards: a group with ledger accounts is not
-    // deleted; a ledger account that a party, loan, employee, fixed asset,
-    // bank account or detail account names is not deleted; a detail account
-    // that a voucher row, a kept row, an issued cheque or an item names is
-    // not deleted. A row found means "in use".
-    // (A group's ledger accounts: CollHasMoien of the trade statements.)
-    c.add(
-        read("MoienInUse",
-             "SELECT 1 FROM Customers WHERE MoienNo=:Moien UNION ALL SELECT 1 FROM Loan WHERE MoienNo=:Moien "
-             "UNION ALL SELECT 1 FROM Personel WHERE MoienNo=:Moien "
-             "UNION ALL SELECT 1 FROM ConstProperty WHERE MoienNO=:Moien "
-             "UNION ALL SELECT 1 FROM Bank WHERE Moien=:Moien UNION ALL SELECT 1 FROM Tafzili WHERE "
-             "MoienNo=:Moien "
-             "LIMIT 1",
-             {integer("Moien")}));
+    // deleted (CollHasMoien of the trade statements); a ledger or detail
+    // account is deleted only while no row names it, by the rule the
+    // server's delete asks again inside its transaction (whatNames,
+    // server/posting/masteruse.h). A row found means "in use".
+    c.add(read("MoienInUse", whatNamesProbeSql(Named::LedgerAccount, "Moien").toUtf8().constData(),
+               {integer("Moien")}));
     c.add(read("TafziliInUse",
-               "SELECT 1 FROM AccDetail WHERE TafziliNo=:TafziliNo AND MoienNo=:MoienNo "
-               "UNION ALL SELECT 1 FROM AccDetailTrash WHERE TafziliNo=:TafziliNo AND MoienNo=:MoienNo "
-               "UNION ALL SELECT 1 FROM CheckOut WHERE CTafzili=:TafziliNo AND CMoien=:MoienNo "
-               "UNION ALL SELECT 1 FROM Storage WHERE TafziliNo=:TafziliNo AND MoienNo=:MoienNo LIMIT 1",
+               whatNamesProbeSql(Named::DetailAccount, "TafziliNo", "MoienNo").toUtf8().constData(),
                {integer("TafziliNo"), integer("MoienNo")}));
 
     // The new detail account window: the ledger account's detail accounts,
-    // and a new one numbered one above its highest (1 for the first), its
-    // code that number as text, visible; number and row in one statement.
+    // and a new one numbered one above its highest (1 for the first) and
+    // above every number rows still name under the ledger account (a detail
+    // account deleted from an older book keeps its postings, which a new
+    // one of its number would take over), its code that number as text,
+    // visible; number and row in one statement.
     c.add(read(
         "TafziliOfMoien",
         "SELECT MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible FROM Tafzili WHERE MoienNo=:MoienNo "
         "ORDER BY TafziliNo",
         {integer("MoienNo")}));
     // Only under a ledger account of the chart.
+    const QString newTafziliSql =
+        QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+                       "SELECT :MoienNo, N, :TafziliName, CAST(N AS TEXT), 1 FROM "
+                       "(SELECT COALESCE(Max(N), 0) + 1 AS N FROM (SELECT TafziliNo AS N FROM Tafzili WHERE "
+                       "MoienNo=:MoienNo UNION ALL %1))")
+            .arg(namedNumbersSql(Named::DetailAccount, "MoienNo"));
     CatalogueStatement newTafzili =
-        write("NewTafzili",
-              "INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
-              "SELECT :MoienNo, N, :TafziliName, CAST(N AS TEXT), 1 FROM "
-              "(SELECT COALESCE(Max(TafziliNo), 0) + 1 AS N FROM Tafzili WHERE MoienNo=:MoienNo)",
-              {integer("MoienNo"), text("TafziliName")});
+        write("NewTafzili", newTafziliSql.toUtf8().constData(), {integer("MoienNo"), text("TafziliName")});
     newTafzili.check = [](PeriodDb &db, const QVariantMap &v) {
         const QVariant moien = v.value(QStringLiteral("MoienNo"));
         if (!queryValue(db, QStringLiteral(R"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"), {moien}).isValid())

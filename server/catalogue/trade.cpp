@@ -3,6 +3,7 @@
 // and a bank account's hide mark).
 
 #include "server/catalogue/statementdefs.h"
+#include "server/posting/masteruse.h"
 
 namespace korvalis {
 
@@ -15,12 +16,13 @@ void registerTradeStatements(StatementCatalogue &c)
     // and 1601 at once, so it must be free under each of them and under the
     // ledger accounts whose detail accounts the reports read beside them;
     // StGroups counts too, for a group whose detail accounts were removed by
-    // hand. 1 for none.
+    // hand, and Storage for the group of an item whose group row is gone.
+    // 1 for none.
     c.add(
         read("NextStGroupNo",
              "SELECT COALESCE(MAX(N), 0) + 1 AS NextNo FROM ("
              "SELECT MAX(TafziliNo) AS N FROM Tafzili WHERE MoienNo IN (5201, 5101, 1502, 1601, 5302, 1603) "
-             "UNION ALL SELECT MAX(TafziliNo) FROM StGroups)"));
+             "UNION ALL SELECT MAX(TafziliNo) FROM StGroups UNION ALL SELECT MAX(TafziliNo) FROM Storage)"));
     c.add(read("StGroupList", "SELECT TafziliNo, GroupName FROM StGroups ORDER BY TafziliNo"));
     // What keeps an item group from deletion, as the server's delete asks
     // it: an item of the group or a voucher row on one of its detail
@@ -33,7 +35,12 @@ void registerTradeStatements(StatementCatalogue &c)
 
     // Party groups with their group account's kind code (11 debtor, 21
     // creditor); the next number is the highest plus one, gaps left alone.
-    c.add(read("NextCustGroupNo", "SELECT COALESCE(MAX(CGID), 0) + 1 AS NextNo FROM CustGroup"));
+    // A number a party still carries is no new group's (a group deleted from
+    // an older book): the server numbers an add the same way.
+    c.add(read("NextCustGroupNo", QStringLiteral("SELECT N AS NextNo FROM (%1)")
+                                      .arg(nextNumberSql(Named::PartyGroup, "CustGroup", "CGID"))
+                                      .toUtf8()
+                                      .constData()));
     c.add(read("CustGroupList",
                "SELECT G.CGID, G.CGName, G.DarsadTakhfif, G.Coll, C.Code FROM CustGroup G, Coll C "
                "WHERE G.Coll=C.Coll ORDER BY G.CGID"));
@@ -43,27 +50,11 @@ void registerTradeStatements(StatementCatalogue &c)
     // The voucher rows on a party's ledger account.
     c.add(read("MoienVoucherRows", "SELECT COUNT(SanadNum) AS Rows1 FROM AccDetail WHERE MoienNo=:MoienNo",
                {integer("MoienNo")}));
-    // What keeps a party from deletion, as the server's delete asks it: a
-    // voucher row or an issued cheque on its ledger account, a received
-    // cheque, an invoice, pre-invoice or return, an instalment plan or a
-    // transfer of the party. A row or none.
-    c.add(read("PartyInUse",
-               "SELECT SanadNum FROM AccDetail WHERE MoienNo=:MoienNo "
-               "UNION ALL SELECT CheckID FROM CheckOut WHERE CMoien=:MoienNo "
-               "UNION ALL SELECT CheckID FROM CheckIn WHERE CID=:CID OR SelCID=:CID "
-               "UNION ALL SELECT FactNum FROM SelFactor WHERE CID=:CID "
-               "UNION ALL SELECT FactNum FROM BuyFactor WHERE CID=:CID "
-               "UNION ALL SELECT FactNum FROM SelRej WHERE CID=:CID "
-               "UNION ALL SELECT AghsatID FROM Aghsat WHERE CID=:CID "
-               "UNION ALL SELECT HNO FROM Havaleh WHERE CID=:CID LIMIT 1",
+    // What keeps a party or a bank account from deletion, as the server's
+    // delete asks it (whatNames, server/posting/masteruse.h). A row or none.
+    c.add(read("PartyInUse", whatNamesProbeSql(Named::Party, "CID", "MoienNo").toUtf8().constData(),
                {integer("MoienNo"), integer("CID")}));
-    // What keeps a bank account from deletion: a voucher row on its ledger
-    // account, an issued cheque of the bank or a received cheque deposited to
-    // its account. A row or none.
-    c.add(read("BankInUse",
-               "SELECT SanadNum FROM AccDetail WHERE MoienNo=:Moien "
-               "UNION ALL SELECT CheckID FROM CheckOut WHERE BankNo=:BankNo "
-               "UNION ALL SELECT CheckID FROM CheckIn WHERE BHesabNo=:Moien LIMIT 1",
+    c.add(read("BankInUse", whatNamesProbeSql(Named::BankAccount, "BankNo", "Moien").toUtf8().constData(),
                {integer("Moien"), integer("BankNo")}));
     // Hides (Visible false) or shows a bank account at once; hiding changes
     // nothing while its ledger account holds a balance on detail account 0.

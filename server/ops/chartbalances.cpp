@@ -5,7 +5,6 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/chartaccounts.h"
-#include "server/posting/manualvouchers.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
@@ -49,10 +48,12 @@ void NewMoien(TKorvalis &s, CallArgs &c)
     c.setResult(number);
 }
 
-// The client checks that an account is unused before it asks; a deletion
-// the database refuses fails the call with the database's message. Only a
-// level that may open the chart window deletes: the menu rights, checked
-// before every call (menurights.h).
+// The chart window enables "حذف" by what names the row when its menu
+// opens; another operator may post to the account before the delete
+// arrives, so the writer asks again inside the delete's transaction and
+// refuses, naming the row (masteruse.h). Only a level that may open the
+// chart window deletes: the menu rights, checked before every call
+// (menurights.h).
 void CollDel(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
@@ -60,11 +61,9 @@ void CollDel(TKorvalis &s, CallArgs &c)
     p.commit();
 }
 
-// Refused while a voucher row, kept or scratch row uses the account.
 void MoienDel(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
-    checkMoienUnused(p.db(), c.integer(u"MNO"));
     ChartWriter(p).DeleteMoien(c.integer(u"MNO"));
     p.commit();
 }

@@ -4,6 +4,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/db/statementcache.h"
+#include "server/posting/masteruse.h"
 #include "server/posting/posting.h"
 
 #include <limits>
@@ -33,9 +34,17 @@ ChartWriter::ChartWriter(Posting &posting) : m_posting(posting) {}
 
 int ChartWriter::GetNextColl()
 {
-    return queryValue(m_posting.db(), uR"(SELECT COALESCE(MIN("Coll"), 0) + 1 FROM "Coll"
+    PeriodDb &db = m_posting.db();
+    int number = queryValue(db, uR"(SELECT COALESCE(MIN("Coll"), 0) + 1 FROM "Coll"
         WHERE NOT ("Coll" + 1 IN (SELECT "Coll" FROM "Coll")))"_s)
-        .toInt();
+                     .toInt();
+    // Past a number that rows still name (ledger accounts or a party group
+    // of a group deleted from an older book): a new group of that number
+    // would take them in.
+    while (queryValue(db, uR"(SELECT 1 FROM "Coll" WHERE "Coll" = ?)"_s, {number}).isValid() ||
+           !whatNames(db, Named::AccountGroup, number).isEmpty())
+        ++number;
+    return number;
 }
 
 int ChartWriter::NewCollRecord(const QString &title, int kind, int code)
@@ -50,13 +59,17 @@ int ChartWriter::NewCollRecord(const QString &title, int kind, int code)
 int ChartWriter::NewMoien(int coll, const QString &title)
 {
     PeriodDb &db = m_posting.db();
+    requireNamedRow(db, u"Moien", u"Coll", coll);
     int number = 0;
     for (int serial = 1;; ++serial) {
         number = ComposeMoienNo(serial, coll);
         if (number <= 0)
             refuse(ServerMessage::NoFreeAccountNumber, {QString::number(coll)},
                    QStringLiteral("No free ledger account number in group %1").arg(coll));
-        if (!queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"_s, {number}).isValid())
+        // Free, and named by no row (a ledger account deleted from an older
+        // book keeps its postings; a new one of its number would take them).
+        if (!queryValue(db, uR"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"_s, {number}).isValid() &&
+            whatNames(db, Named::LedgerAccount, number).isEmpty())
             break;
     }
     runSql(db, uR"(INSERT INTO "Moien" ("Moien", "Coll", "MoienName", "MoienCode", "mvisible")
@@ -94,18 +107,24 @@ void ChartWriter::UpdateTafzili(int moienNo, int tafziliNo, const QString &title
 
 void ChartWriter::DeleteTafzili(int moienNo, int tafziliNo)
 {
-    runSql(m_posting.db(), uR"(DELETE FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
-           {moienNo, tafziliNo});
+    PeriodDb &db = m_posting.db();
+    requireUnnamed(db, Named::DetailAccount, tafziliNo, moienNo,
+                   QStringLiteral("Detail account %1/%2").arg(moienNo).arg(tafziliNo));
+    runSql(db, uR"(DELETE FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s, {moienNo, tafziliNo});
 }
 
 void ChartWriter::DeleteColl(int coll)
 {
-    runSql(m_posting.db(), uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
+    PeriodDb &db = m_posting.db();
+    requireUnnamed(db, Named::AccountGroup, coll, 0, QStringLiteral("Account group %1").arg(coll));
+    runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
 }
 
 void ChartWriter::DeleteMoien(int moien)
 {
-    runSql(m_posting.db(), uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
+    PeriodDb &db = m_posting.db();
+    requireUnnamed(db, Named::LedgerAccount, moien, 0, QStringLiteral("Ledger account %1").arg(moien));
+    runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
 }
 
 // ---- balances ------------------------------------------------------------------------

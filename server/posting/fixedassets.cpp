@@ -26,7 +26,10 @@ FixedAssetWriter::FixedAssetWriter(Posting &posting) : m_posting(posting) {}
 
 int FixedAssetWriter::GetNextPropNo()
 {
-    return queryValue(m_posting.db(), uR"(SELECT COALESCE(MAX("PropNO"), 0) + 1 FROM "ConstProperty")"_s)
+    // Past the changes of value of a deleted asset, which stay: a new asset
+    // of that number would take them over.
+    return queryValue(m_posting.db(), uR"(SELECT COALESCE(MAX(N), 0) + 1 FROM (
+            SELECT MAX("PropNO") AS N FROM "ConstProperty" UNION ALL SELECT MAX("PropNo") FROM "Destroy"))"_s)
         .toInt();
 }
 

@@ -205,15 +205,4 @@ void RestoreKeptTrash(Posting &p)
     runSql(p.db(), uR"(UPDATE "AccTrash" SET "UserID" = ? WHERE "UserID" = ?)"_s, {user, -user});
 }
 
-void checkMoienUnused(PeriodDb &db, int moien)
-{
-    const QVariant used = queryValue(db, uR"(
-        SELECT 1 WHERE EXISTS (SELECT 1 FROM "AccDetail" WHERE "MoienNo" = ?)
-                    OR EXISTS (SELECT 1 FROM "AccDetailTrash" WHERE "MoienNo" = ?)
-                    OR EXISTS (SELECT 1 FROM "AccTrash" WHERE "MoienNo" = ?))"_s,
-                                     {moien, moien, moien});
-    if (used.isValid())
-        refuse(ServerMessage::ChangesNotApplied, {}, u"Account %1 is used by vouchers"_s.arg(moien));
-}
-
 } // namespace korvalis

@@ -83,12 +83,4 @@ void checkShownVoucher(Posting &posting, int sanadNum, const QString &action);
 // who had no rows before the load has none afterwards.
 void RestoreKeptTrash(Posting &posting);
 
-// The check before a ledger account is deleted (MoienDel): throws
-// std::runtime_error with the text of shared message 81 when a voucher row
-// (AccDetail), a kept row of a changed voucher (AccDetailTrash) or a
-// scratch row of the voucher editor (AccTrash) uses it. An account whose
-// postings net to zero still carries its rows, and every report would drop
-// them with the account.
-void checkMoienUnused(PeriodDb &db, int moien);
-
 } // namespace korvalis

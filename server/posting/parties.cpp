@@ -25,14 +25,17 @@ int intValue(PeriodDb &db, const QString &sql, const QVariantList &binds)
 
 } // namespace
 
+// Past every number rows still name (a party or bank account deleted from
+// an older book keeps its invoices and cheques, which a new one of its
+// number would take over).
 int GetNextCId(PeriodDb &db)
 {
-    return intValue(db, uR"(SELECT COALESCE(MAX("CID"), 0) + 1 FROM "Customers")"_s, {});
+    return intValue(db, nextNumberSql(Named::Party, "Customers", "CID"), {});
 }
 
 int GetNextBankNo(PeriodDb &db)
 {
-    return intValue(db, uR"(SELECT COALESCE(MAX("BankNo"), 0) + 1 FROM "Bank")"_s, {});
+    return intValue(db, nextNumberSql(Named::BankAccount, "Bank", "BankNo"), {});
 }
 
 int GetCustGroupColl(PeriodDb &db, int cgid)
@@ -120,6 +123,10 @@ int PartyWriter::NewCustomer(const NewParty &party)
     if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "CName" = ? LIMIT 1)"_s, {party.name}).isValid())
         refuseAsWindow(WindowMessage::PartyExists,
                        QStringLiteral("A party named \"%1\" exists: no new party").arg(party.name));
+    // The group as the window listed it may be gone: another operator
+    // deleted it meanwhile. The party would stand under no group, its
+    // account under no account group.
+    requireNamedRow(db, u"Customers", u"CGID", party.group);
     const int moien = ChartWriter(m_posting).NewMoien(GetCustGroupColl(db, party.group), party.name);
     const int cid = GetNextCId(db);
     runNamedSql(
@@ -165,10 +172,20 @@ bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)
     PartyChange read = loaded;
     read.cid = cid;
     requirePartyAsRead(db, read);
-    if (const QString use = partyUse(db, cid, moien); !use.isEmpty())
-        refuseDeleteInUse(use, QStringLiteral("Party %1 is not deleted: a document names it").arg(cid));
+    requireUnnamed(db, Named::Party, cid, moien, QStringLiteral("Party %1").arg(cid));
+    // Its detail accounts (the deposit sub-account) and its ledger account
+    // go with it, each asked what names it (kept rows of a deleted invoice's
+    // voucher, the voucher editor's rows), so that no row is left on an
+    // account that is gone.
+    ChartWriter chart(m_posting);
+    QSqlQuery details = runSql(db, uR"(SELECT "TafziliNo" FROM "Tafzili" WHERE "MoienNo" = ?)"_s, {moien});
+    QList<int> numbers;
+    while (details.next())
+        numbers << details.value(0).toInt();
+    for (const int tafzili : numbers)
+        chart.DeleteTafzili(moien, tafzili);
     runSql(db, uR"(DELETE FROM "Customers" WHERE "CID" = ?)"_s, {cid});
-    runSql(db, uR"(DELETE FROM "Moien" WHERE "Moien" = ?)"_s, {moien});
+    chart.DeleteMoien(moien);
     return true;
 }
 
@@ -222,15 +239,21 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
                 u"طرف حسابهاي اين گروه در دفتر حساب دارند و گروه حذف نمي شود،"_s,
                 QStringLiteral("The party group %1 cannot be deleted: ledger accounts stand under it")
                     .arg(cgid));
+        requireUnnamed(db, Named::PartyGroup, cgid, 0, QStringLiteral("Party group %1").arg(cgid));
         runSql(db, uR"(DELETE FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid});
-        runSql(db, uR"(DELETE FROM "Coll" WHERE "Coll" = ?)"_s, {coll});
+        if (coll != 0)
+            ChartWriter(m_posting).DeleteColl(coll);
         return;
     }
-    if (cgid < 0) {
+    const bool exists =
+        cgid >= 0 && queryValue(db, uR"(SELECT 1 FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid();
+    if (cgid < 0 || (!exists && !whatNames(db, Named::PartyGroup, cgid).isEmpty())) {
         // An add: the number is chosen here, under the write lock, so that
-        // two windows adding at once each get their own group.
-        cgid = queryValue(db, uR"(SELECT COALESCE(MAX("CGID"), 0) + 1 FROM "CustGroup")"_s).toInt();
-    } else if (queryValue(db, uR"(SELECT "CGID" FROM "CustGroup" WHERE "CGID" = ?)"_s, {cgid}).isValid()) {
+        // two windows adding at once each get their own group; above every
+        // number a party still carries, so that a new group never takes in
+        // the parties of one deleted from an older book.
+        cgid = queryValue(db, nextNumberSql(Named::PartyGroup, "CustGroup", "CGID")).toInt();
+    } else if (exists) {
         const int coll = GetCustGroupColl(db, cgid);
         runSql(db, uR"(UPDATE "CustGroup" SET "CGName" = ?, "DarsadTakhfif" = ? WHERE "CGID" = ?)"_s,
                {name, discountPercent, cgid});
@@ -362,9 +385,8 @@ void PartyWriter::DeleteBank(int bankNo, const QString &asRead)
     PeriodDb &db = m_posting.db();
     requireBankAsRead(db, bankNo, asRead, u"deleted"_s);
     const QVariant moien = queryValue(db, uR"(SELECT "Moien" FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
-    if (const QString use = bankUse(db, bankNo, moien.toInt()); !use.isEmpty())
-        refuseDeleteInUse(use,
-                          QStringLiteral("Bank account %1 is not deleted: a document names it").arg(bankNo));
+    requireUnnamed(db, Named::BankAccount, bankNo, moien.toInt(),
+                   QStringLiteral("Bank account %1").arg(bankNo));
     runSql(db, uR"(DELETE FROM "Bank" WHERE "BankNo" = ?)"_s, {bankNo});
 }
 

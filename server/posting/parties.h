@@ -102,8 +102,9 @@ public:
     //     A saves its name as "Reza" with tel "021": refused, tel stays "026".
     void SaveCustomer(const PartyChange &party, const PartyChange &loaded);
 
-    // Deletes the party and its ledger account; refused, in the words of
-    // partyUse (masteruse.h), while a document names either of them, and,
+    // Deletes the party, its ledger account and the detail accounts under
+    // it; refused, in the words of whatNames (masteruse.h), while a row
+    // names any of them, and,
     // as SaveCustomer, when another operator changed the party since the
     // window read it (`loaded`). An unknown party (deleted meanwhile) is no
     // change: answers whether a party was deleted.
@@ -148,7 +149,7 @@ public:
                     const QString &accNum, const QString &address, const BankLayout &layout, int moienNo,
                     const QString &asRead);
 
-    // Deletes the bank account row while no document names it (bankUse,
+    // Deletes the bank account row while no document names it (whatNames,
     // masteruse.h: voucher rows on its ledger account, its issued cheques,
     // received cheques deposited to it); the ledger account stays in the
     // chart. Refused otherwise with the document named, deleting nothing:

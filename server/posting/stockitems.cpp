@@ -23,9 +23,12 @@ constexpr int kGroupAccounts[] = {FixedMoien::Purchases, FixedMoien::Sales, Fixe
 
 } // namespace
 
+// Past every number rows still name: an item deleted from an older book
+// keeps its invoice and stock rows, which a new item of its number would
+// take over.
 int GetNextItemID(PeriodDb &db)
 {
-    return queryValue(db, uR"(SELECT COALESCE(MAX("ItemID"), 0) + 1 FROM "Storage")"_s).toInt();
+    return queryValue(db, nextNumberSql(Named::Item, "Storage", "ItemID")).toInt();
 }
 
 ItemWriter::ItemWriter(Posting &posting) : m_posting(posting) {}
@@ -41,6 +44,9 @@ int ItemWriter::NewItem(const NewItemData &item)
         refuseAsWindow(WindowMessage::ItemExists,
                        QStringLiteral("An item \"%1\" of model \"%2\" exists: no new item")
                            .arg(item.ItemName, item.Model));
+    // The group as the window listed it may be gone: another operator
+    // deleted it meanwhile, and its detail accounts with it.
+    requireNamedRow(db, u"Storage", u"TafziliNo", item.TafziliNo);
     requireUnitRatio(item.Div1, QStringLiteral("Item \"%1\" of model \"%2\": unit ratio %3 is not above zero")
                                     .arg(item.ItemName, item.Model)
                                     .arg(item.Div1));
@@ -121,10 +127,11 @@ void ItemWriter::InsertUpdateStGroup(int tafziliNo, const QString &groupName, bo
     if (tafziliNo < 0) {
         // An add: the number is chosen here, under the write lock, as the
         // windows' NextStGroupNo reads it (free under every ledger account
-        // whose detail accounts carry group numbers, and in StGroups).
+        // whose detail accounts carry group numbers, in StGroups, and above
+        // every group an item still names).
         tafziliNo = queryValue(db, uR"(SELECT COALESCE(MAX(N), 0) + 1 FROM (
 SELECT MAX("TafziliNo") AS N FROM "Tafzili" WHERE "MoienNo" IN (5201, 5101, 1502, 1601, 5302, 1603)
-UNION ALL SELECT MAX("TafziliNo") FROM "StGroups"))"_s)
+UNION ALL SELECT MAX("TafziliNo") FROM "StGroups" UNION ALL SELECT MAX("TafziliNo") FROM "Storage"))"_s)
                         .toInt();
     } else if (queryValue(db, uR"(SELECT 1 FROM "StGroups" WHERE "TafziliNo" = ?)"_s, {tafziliNo})
                    .isValid()) {

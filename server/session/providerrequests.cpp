@@ -66,47 +66,70 @@ QVariant oldValue(const DeltaRow &row, QLatin1StringView column)
     return QVariant();
 }
 
+// The tables whose rows a provider deletes only while nothing names them:
+// the row's kind, the columns of its number and second number, and whether
+// the second is part of its key (a detail account is its ledger account's:
+// the same number under another ledger account is another account).
+struct DeletedRow
+{
+    const char *table;
+    Named kind;
+    const char *number;
+    const char *second;
+    bool keyedBySecond;
+};
+
+constexpr DeletedRow kDeletedRows[] = {
+    {"Customers", Named::Party, "CID", "MoienNo", false},
+    {"Bank", Named::BankAccount, "BankNo", "Moien", false},
+    {"Storage", Named::Item, "ItemID", nullptr, false},
+    {"StName", Named::Storage, "StorageNo", nullptr, false},
+    {"Coll", Named::AccountGroup, "Coll", nullptr, false},
+    {"Moien", Named::LedgerAccount, "Moien", nullptr, false},
+    {"Tafzili", Named::DetailAccount, "TafziliNo", "MoienNo", true},
+    {"Operators", Named::Operator, "UserID", nullptr, false},
+};
+
 // The master tables' rules for rows written through their providers, as
 // the master windows' own operations keep them: a row deleted goes only
-// while no document names it, an item keeps a unit ratio above zero. Asked
-// inside the apply's transaction, after the rows: a deleted row's key is
-// read from its values as the client read them, and a delete that did not
-// happen (its row changed meanwhile, told as that row's error) is no use
-// to look at.
+// while nothing names it (whatNames), a row written names only what is in
+// the books (requireNamedRow), an item keeps a unit ratio above zero.
+// Asked inside the apply's transaction, after the rows: a deleted row's key
+// is read from its values as the client read them, and a delete that did
+// not happen (its row changed meanwhile, told as that row's error) is no
+// use to look at.
 void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<DeltaRow> &delta)
 {
     const auto is = [&table](const char *name) {
         return table.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
-    const auto gone = [&db, &table](const char *key, const QVariant &value) {
-        return !queryValue(db, u"SELECT 1 FROM \"%1\" WHERE \"%2\" = ?"_s.arg(table, QLatin1String(key)),
-                           {value})
-                    .isValid();
-    };
     for (const DeltaRow &row : delta) {
-        if (row.op != DeltaRow::Op::Delete && is("Storage")) {
-            for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it)
-                if (it.key().compare("Div1"_L1, Qt::CaseInsensitive) == 0)
+        if (row.op != DeltaRow::Op::Delete) {
+            for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
+                if (is("Storage") && it.key().compare("Div1"_L1, Qt::CaseInsensitive) == 0)
                     requireUnitRatio(it.value().toDouble(),
                                      QStringLiteral("Item %1: unit ratio %2 is not above zero")
                                          .arg(oldValue(row, "ItemID"_L1).toString(), it.value().toString()));
-        }
-        if (row.op != DeltaRow::Op::Delete)
+                requireNamedRow(db, table, it.key(), it.value());
+            }
             continue;
-        QString use;
-        if (is("Customers") && gone("CID", oldValue(row, "CID"_L1)))
-            use = partyUse(db, oldValue(row, "CID"_L1).toInt(), oldValue(row, "MoienNo"_L1).toInt());
-        else if (is("Bank") && gone("BankNo", oldValue(row, "BankNo"_L1)))
-            use = bankUse(db, oldValue(row, "BankNo"_L1).toInt(), oldValue(row, "Moien"_L1).toInt());
-        else if (is("Storage") && gone("ItemID", oldValue(row, "ItemID"_L1)))
-            use = itemUse(db, oldValue(row, "ItemID"_L1).toInt());
-        else if (is("StName") && gone("StorageNo", oldValue(row, "StorageNo"_L1)))
-            use = storageUse(db, oldValue(row, "StorageNo"_L1).toInt());
-        if (!use.isEmpty())
-            refuseDeleteInUse(use,
-                              QStringLiteral("A row of %1 deleted through its provider is still named by a "
-                                             "document: nothing is applied")
-                                  .arg(table));
+        }
+        for (const DeletedRow &d : kDeletedRows) {
+            if (!is(d.table))
+                continue;
+            const QVariant number = oldValue(row, QLatin1StringView(d.number));
+            const QVariant second = d.second ? oldValue(row, QLatin1StringView(d.second)) : QVariant(0);
+            QString stillThere = u"SELECT 1 FROM \"%1\" WHERE \"%2\" = ?"_s.arg(QLatin1String(d.table),
+                                                                                QLatin1String(d.number));
+            QVariantList key{number};
+            if (d.keyedBySecond) {
+                stillThere += u" AND \"%1\" = ?"_s.arg(QLatin1String(d.second));
+                key << second;
+            }
+            if (!queryValue(db, stillThere, key).isValid())
+                requireUnnamed(db, d.kind, number.toLongLong(), second.toLongLong(),
+                               QStringLiteral("A row of %1 deleted through its provider").arg(table));
+        }
     }
 }
 
@@ -155,7 +178,10 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     QStringList operatorNames;
     if (def.table.compare(QLatin1String("Operators"), Qt::CaseInsensitive) == 0) {
         delta = checkedOperatorDelta(std::move(delta), &operatorNames);
-        options.check = [&db, &operatorNames] { return operatorNamesTaken(db, operatorNames); };
+        options.check = [&db, &operatorNames, &delta] {
+            checkMasterRows(db, QStringLiteral("Operators"), delta);
+            return operatorNamesTaken(db, operatorNames);
+        };
     } else {
         options.check = [&db, &def, &delta] {
             checkMasterRows(db, def.table, delta);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using korvalis::TMB;
 using namespace testing;
@@ -218,6 +219,52 @@ private slots:
         });
         owner.ReadInfo("0", "n", "STRING", result);
         QVERIFY(!marks);
+    }
+
+    // A decimal figure (the percentage prompts) takes the marks a Persian
+    // keyboard gives and its digits; a key it would otherwise drop, joining
+    // the digits around it (a comma, a second mark, a letter), is refused
+    // where the user sees it.
+    void floatBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("point") << "2.5"
+                               << "2.5" << false;
+        QTest::newRow("slash") << "2/5"
+                               << "2.5" << false;
+        QTest::newRow("Persian digits and separator")
+            << QString::fromUtf16(u"\u06F2\u066B\u06F5") << "2.5" << false;
+        QTest::newRow("comma") << "2,"
+                               << "2" << true;
+        QTest::newRow("second mark") << "2.5/"
+                                     << "2.5" << true;
+        QTest::newRow("letter") << "2x"
+                                << "2" << true;
+    }
+    void floatBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, refused);
+        QToolTip::hideText();
+        TMB owner;
+        QString value;
+        QString text;
+        bool notice = false;
+        onDialog([&](TMB *d) {
+            for (const QChar c : typed)
+                QTest::sendKeyEvent(QTest::Click, edit(d), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            text = edit(d)->text();
+            notice = QTest::qWaitFor([] { return QToolTip::isVisible(); }, refused ? 5000 : 200);
+            QToolTip::hideText();
+            button(d, "Yes")->click();
+        });
+        QVERIFY(owner.ReadCompleteInfo(value, "p", "c", "FLOAT"));
+        QCOMPARE(text, shown);
+        QCOMPARE(value, shown);
+        QCOMPARE(notice, refused);
     }
 
     void dateBox()

@@ -113,12 +113,17 @@ private slots:
             QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName) VALUES (1101, 5, 't')"));
         auto c = m_f.login(1);
 
-        // A detail account still used in vouchers goes; the rows stay.
-        call(*c, QStringLiteral("TafziliDel"), {5, 1101});
+        // A detail account still used in vouchers stays, and its rows: the
+        // call is refused naming the voucher.
+        QCOMPARE(
+            serverMessage([&] {
+                call(*c, QStringLiteral("TafziliDel"), {5, 1101});
+            }),
+            QStringLiteral("اين حساب تفصيلي در سند شماره 1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد."));
         QCOMPARE(
             m_f.value(QStringLiteral("SELECT COUNT(*) FROM Tafzili WHERE MoienNo = 1101 AND TafziliNo = 5"))
                 .toInt(),
-            0);
+            1);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 1")).toInt(), 2);
 
         // A ledger account a scratch row still uses: the call fails and the
@@ -130,6 +135,8 @@ private slots:
 
         call(*c, QStringLiteral("MoienDel"), {1604});
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1604")).toInt(), 0);
+        // A group goes once no ledger account stands under it.
+        call(*c, QStringLiteral("MoienDel"), {6101});
         call(*c, QStringLiteral("CollDel"), {61});
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Coll WHERE Coll = 61")).toInt(), 0);
     }

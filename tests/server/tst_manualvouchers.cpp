@@ -252,35 +252,40 @@ private slots:
     }
 
     // A ledger account is deleted only while no row of a voucher, of the
-    // kept rows of changed vouchers or of the scratch rows names it.
+    // kept rows of changed vouchers or of the scratch rows names it; the
+    // refusal names the row.
     void usedLedgerKept_data()
     {
         QTest::addColumn<QString>("use");
-        QTest::addColumn<bool>("deleted");
-        QTest::newRow("unused") << QString() << true;
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unused") << QString() << QString();
         QTest::newRow("postings netting to zero")
             << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 1604, 50), "
                "(1, 2, 1604, -50)"
-            << false;
+            << "سند شماره 1";
         QTest::newRow("kept row") << "INSERT INTO AccDetailTrash (SanadNum, RowNum, MoienNo, Cost) "
                                      "VALUES (1, 1, 1604, 50)"
-                                  << false;
+                                  << "سابقه سند شماره 1";
         QTest::newRow("scratch row")
-            << "INSERT INTO AccTrash (UserID, RowNum, MoienNo, Cost) VALUES (3, 1, 1604, 5)" << false;
+            << "INSERT INTO AccTrash (UserID, RowNum, MoienNo, Cost) VALUES (3, 1, 1604, 5)"
+            << "سند در دست ثبت كاربر OP3";
     }
     void usedLedgerKept()
     {
         QFETCH(QString, use);
-        QFETCH(bool, deleted);
+        QFETCH(QString, named);
         if (!use.isEmpty())
             m_f.rows(use);
         auto c = m_f.login(1);
         const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
-        QCOMPARE(message.isEmpty(), deleted);
-        if (!deleted)
-            QCOMPARE(message, QStringLiteral("امكان اعمال تغييرات وجود ندارد."));
+        if (named.isEmpty())
+            QCOMPARE(message, QString());
+        else
+            QCOMPARE(message,
+                     QStringLiteral("اين حساب معين در %1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد.")
+                         .arg(named));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1604")).toInt(),
-                 deleted ? 0 : 1);
+                 named.isEmpty() ? 0 : 1);
     }
 
     // A level whose access codes forbid the voucher editor, the new ledger

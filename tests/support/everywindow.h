@@ -8,6 +8,7 @@
 #include "client/admin/windows.h"
 #include "client/ledger/windows.h"
 #include "client/parts/windows.h"
+#include "client/shell/application.h"
 #include "client/shell/windowregistry.h"
 #include "client/shell/windows.h"
 #include "client/trade/windows.h"
@@ -23,8 +24,12 @@
 
 namespace testing {
 
+// Also keeps the program a walk runs in going: a window that ends the
+// program (the terms' "انصراف", Escape on them) ends no event loop of the
+// test and leaves no mark for the windows walked after it.
 inline void registerEveryWindow()
 {
+    korvalis::setTerminateAction([] { korvalis::resetTermination(); });
     korvalis::registerShellWindows();
     korvalis::registerPartsWindows();
     korvalis::registerAdminWindows();

@@ -5,8 +5,8 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
-#include "common/ui/tmb.h"
 #include "platform/core/wire/client.h"
+#include "platform/ui/persiankeymap.h"
 #include "ui_modifyuserform1.h"
 
 #include <QComboBox>
@@ -54,9 +54,11 @@ TModifyUserForm1::TModifyUserForm1(QWidget *parent)
     setEnterMovesFocus(true);
     upperCaseAsTyped(ui->Edit5);
     upperCaseAsTyped(ui->Edit6);
-    for (QWidget *w : {static_cast<QWidget *>(ui->DBEdit3), static_cast<QWidget *>(ui->Edit5),
-                       static_cast<QWidget *>(ui->Edit6), static_cast<QWidget *>(ui->DBLookupComboBox1)})
-        w->installEventFilter(this);
+    // The operator name and the passwords take the keys in English while
+    // they have the focus, whatever the key map; the map the user had is
+    // untouched, so the names beside them and the next window type as before.
+    PersianKeyMap::setEnglishOnly(ui->DBEdit3);
+    ui->DBLookupComboBox1->installEventFilter(this);
     ui->DBGrid1->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TModifyUserForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -81,14 +83,10 @@ bool TModifyUserForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        if (watched == ui->DBLookupComboBox1) {
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason)
-                ui->DBLookupComboBox1->showPopup();
-        } else if (watched != ui->DBGrid1) {
-            // User names and passwords are typed in English.
-            TMB::SetEnglish();
-        }
+        if (watched == ui->DBLookupComboBox1 &&
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+             reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason))
+            ui->DBLookupComboBox1->showPopup();
     } else if (event->type() == QEvent::KeyPress && watched == ui->DBGrid1) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool atEnd = m_list->RecNo() == m_list->RecordCount();

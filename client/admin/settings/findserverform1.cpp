@@ -1,11 +1,9 @@
 #include "client/admin/settings/findserverform1.h"
 
 #include "common/core/errorlog.h"
-#include "common/ui/tmb.h"
 #include "platform/core/registry.h"
+#include "platform/ui/persiankeymap.h"
 #include "ui_findserverform1.h"
-
-#include <QEvent>
 
 namespace korvalis {
 
@@ -20,7 +18,9 @@ TFindServerForm1::TFindServerForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::FindServerForm1>())
 {
     ui->setupUi(this);
-    ui->Edit1->installEventFilter(this);
+    // The server's name takes the keys in English while it has the focus;
+    // the key map the user had is untouched.
+    PersianKeyMap::setEnglishOnly(ui->Edit1);
     connect(ui->Edit1, &QLineEdit::textEdited, ui->Edit1, [this](const QString &text) {
         const int cursor = ui->Edit1->cursorPosition();
         ui->Edit1->setText(text.toUpper());
@@ -39,16 +39,6 @@ void TFindServerForm1::showEvent(QShowEvent *event)
     if (!ok)
         AddException(QStringLiteral("Cannot read %1 of %2").arg(kServerName, kInfoKey));
     ui->Edit1->setText(name);
-}
-
-// The field is typed in English; leaving it gives the keyboard back.
-bool TFindServerForm1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ui->Edit1 && event->type() == QEvent::FocusIn)
-        TMB::SetEnglish();
-    else if (watched == ui->Edit1 && event->type() == QEvent::FocusOut)
-        TMB::SetPersian();
-    return TBaseForm::eventFilter(watched, event);
 }
 
 void TFindServerForm1::BitBtn1Click()

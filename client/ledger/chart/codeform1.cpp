@@ -96,7 +96,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
     connect(action(PopupMenu1, "Delete"), &QAction::triggered, this, [this] {
         if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
-        DM1->call(u"CollDel", {{u"CollNo", currentColl()}});
+        saveGuarded([this] { DM1->call(u"CollDel", {{u"CollNo", currentColl()}}); });
         DM1->Coll->Close();
         DM1->Coll->Open();
     });
@@ -135,7 +135,7 @@ TCodeForm1::TCodeForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique
         const int moien = details->FieldByName(QStringLiteral("MoienNo")).AsInteger();
         if (!ClientCreateError(ClientMessage::DeleteRowQuestion))
             return;
-        DM1->call(u"TafziliDel", {{u"TNO", tafzili}, {u"MNO", moien}});
+        saveGuarded([&] { DM1->call(u"TafziliDel", {{u"TNO", tafzili}, {u"MNO", moien}}); });
         details->Close();
         details->Open();
         followLedger();

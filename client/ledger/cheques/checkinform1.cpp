@@ -3,6 +3,7 @@
 #include "client/ledger/cheques/chequecalls.h"
 #include "client/ledger/cheques/chequeparty.h"
 #include "client/ledger/cheques/printpayform.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -187,6 +188,9 @@ ChequeEntry TCheckInForm1::entry() const
 
 bool TCheckInForm1::confirm()
 {
+    // The receipt and due dates are days that exist, or nothing is sent.
+    if (!datesReal(this))
+        return false;
     const ChequeField failed = firstFailingCheck(entry());
     if (failed == ChequeField::DueDate) {
         ui->Edit5->commit();

@@ -3,6 +3,7 @@
 #include "client/ledger/cheques/chequecalls.h"
 #include "client/ledger/cheques/chequeparty.h"
 #include "client/ledger/cheques/printpayform.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
@@ -214,6 +215,9 @@ ChequeEntry TCheckOutForm1::entry() const
 
 bool TCheckOutForm1::confirm()
 {
+    // The payment and due dates are days that exist, or nothing is sent.
+    if (!datesReal(this))
+        return false;
     const ChequeField failed = firstFailingCheck(entry());
     if (failed == ChequeField::DueDate) {
         ui->Edit4->commit();

@@ -1,6 +1,7 @@
 #include "client/ledger/cheques/checkoutmodifyform1.h"
 
 #include "client/ledger/cheques/chequecalls.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
@@ -174,6 +175,8 @@ void TCheckOutModifyForm1::DBLookupFrame11Exit()
 
 void TCheckOutModifyForm1::BitBtn1Click()
 {
+    if (!datesReal(this))
+        return;
     QWidget *missing = nullptr;
     if (bankNo() <= 0)
         missing = ui->DBLookupComboBox1;

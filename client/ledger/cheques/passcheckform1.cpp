@@ -2,6 +2,7 @@
 
 #include "client/ledger/cheques/chequecalls.h"
 #include "client/ledger/cheques/chequeentry.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/parts/menubuttoncolumn.h"
 #include "client/print/generalprintform1.h"
@@ -241,6 +242,8 @@ void TPassCheckForm1::done(int result)
 
 void TPassCheckForm1::BitBtn1Click()
 {
+    if (!datesReal(this))
+        return;
     BitBtn7Click();
     ClientDataSet *list = DM1->PassCheck;
     list->Close();

@@ -1,6 +1,7 @@
 #include "client/ledger/payments/havalehform.h"
 
 #include "client/ledger/cheques/chequecalls.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -206,6 +207,8 @@ payments::HavalehEntry THavalehForm::entry() const
 
 void THavalehForm::BitBtn1Click()
 {
+    if (!datesReal(this))
+        return;
     using payments::HavalehField;
     const payments::HavalehEntry e = entry();
     const HavalehField failed = payments::firstFailingCheck(e);

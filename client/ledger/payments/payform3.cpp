@@ -1,6 +1,7 @@
 #include "client/ledger/payments/payform3.h"
 
 #include "client/ledger/payments/payside.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
@@ -124,6 +125,8 @@ payments::ForecastSide TPayForm3::forecastSide(const PaySide &side, int sign) co
 
 void TPayForm3::BitBtn1Click()
 {
+    if (!datesReal(this))
+        return;
     const qint64 amount = ui->Edit1->value();
     if (amount == 0) {
         ClientCreateError(ClientMessage::FillEverything);

@@ -1,6 +1,7 @@
 #include "client/ledger/payments/payreceiptform.h"
 
 #include "client/ledger/reports/accountlookups.h"
+#include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
@@ -268,6 +269,8 @@ payments::PayEntry TPayReceiptForm::entry() const
 
 void TPayReceiptForm::BitBtn1Click()
 {
+    if (!datesReal(this))
+        return;
     using payments::PayField;
     const payments::PayEntry e = entry();
     switch (payments::firstFailingCheck(e)) {

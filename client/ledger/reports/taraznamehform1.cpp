@@ -196,6 +196,8 @@ void TTaraznamehForm1::BitBtn3Click()
 
 void TTaraznamehForm1::run(QWidget *starter)
 {
+    if (!datesReal({Edit1, Edit2}))
+        return;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Disabled, the control loses the focus to nothing: it takes it back
     // once enabled, so that the keyboard goes on from where the run started.

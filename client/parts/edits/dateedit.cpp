@@ -68,4 +68,35 @@ bool DateEdit::leftBackwardFreely(const QFocusEvent *event) const
     return m_backwardFree && event->reason() == Qt::BacktabFocusReason;
 }
 
+bool datesReal(QWidget *scope)
+{
+    QList<DateEdit *> boxes = scope->findChildren<DateEdit *>();
+    // In the order the focus walks them.
+    QList<DateEdit *> ordered;
+    for (QWidget *w = scope->nextInFocusChain(); w && w != scope && !boxes.isEmpty();
+         w = w->nextInFocusChain()) {
+        if (auto *box = qobject_cast<DateEdit *>(w); box && boxes.removeOne(box))
+            ordered << box;
+    }
+    return datesReal(ordered << boxes);
+}
+
+bool datesReal(const QList<DateEdit *> &boxes)
+{
+    for (DateEdit *box : boxes) {
+        // Left a moment ago (the click on the confirming button): its own
+        // refusal is on its way.
+        if (box->refusing())
+            return false;
+        if (!box->isVisibleTo(box->window()) || !box->isEnabled() || box->isReadOnly())
+            continue;
+        if (!box->commit()) {
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace korvalis

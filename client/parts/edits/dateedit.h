@@ -29,6 +29,9 @@ public:
     // Leaving backward (Shift+Tab) with an impossible date lets the focus
     // go; only leaving forward keeps it (the cheque windows).
     void setBackwardFree(bool on) { m_backwardFree = on; }
+    // Left with an impossible date: the refusal (message 102, the focus
+    // back) is under way.
+    bool refusing() const { return m_refusing; }
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
@@ -39,5 +42,17 @@ private:
     bool m_refusing = false;
     bool m_backwardFree = false;
 };
+
+// A window's confirmation checks every date box of `scope` (shown and
+// enabled, in the window's Tab order) as leaving it does, before anything is
+// asked or sent: the first that holds a day that does not exist shows shared
+// message 102 and takes the focus with its text selected, and false is
+// answered. True when every box holds a real day or nothing. So a date set
+// through the accessibility interface, or a box left backward or never
+// left, is checked as a typed one.
+bool datesReal(QWidget *scope);
+// The same for the boxes named, in their order (a window whose date boxes
+// serve different commands: a list's range, a search, the document's date).
+bool datesReal(const QList<DateEdit *> &boxes);
 
 } // namespace korvalis

@@ -4,61 +4,119 @@
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpressionValidator>
-#include <limits>
+#include <QToolTip>
 
 namespace korvalis {
 
 namespace {
 
-// The decimal marks a keyboard gives: the point, the slash that Persian
-// writing uses for it, and the Persian decimal separator.
-bool isDecimalMark(QChar c)
+// A pattern's validator reading a figure as a Persian keyboard gives it: the
+// text is first rewritten by figureText (one character for one, so the
+// caret stays), whatever wrote it: a key, a paste, an input method, or the
+// accessibility interface through QLineEdit::setText.
+class FigureValidator : public QRegularExpressionValidator
 {
-    return c == QLatin1Char('.') || c == QLatin1Char('/') || c == QChar(0x066B);
-}
+public:
+    FigureValidator(const QString &pattern, QObject *parent)
+        : QRegularExpressionValidator(QRegularExpression(pattern), parent)
+    {
+    }
+    State validate(QString &input, int &pos) const override
+    {
+        input = figureText(input);
+        return QRegularExpressionValidator::validate(input, pos);
+    }
+};
 
 } // namespace
 
-MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
+// ---- what both edits share ------------------------------------------------------------------
+
+NumberEdit::NumberEdit(const QString &pattern, const QString &notice, QWidget *parent)
+    : QLineEdit(parent), m_notice(notice)
 {
-    // A decimal mark is taken (as the point, keyPressEvent) and ends the
-    // amount: the digits after it are shown while typing but never join the
-    // whole rials before it, and leaving the edit shows the amount without
-    // them.
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("-?[0-9,]{0,24}(\\.[0-9]{0,6})?")), this));
+    setValidator(new FigureValidator(pattern, this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
-    AmountWords::attach(this);
-    // Every change of the text that is not the program's own write is the
-    // user's: typed (textEdited comes first), or set from outside.
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (m_programWrites > 0)
-            m_value = value();
-        else
-            userChanged(m_value);
-    });
 }
 
-void MoneyEdit::write(const QString &text)
+void NumberEdit::setText(const QString &text)
 {
     ++m_programWrites;
     QLineEdit::setText(text);
     --m_programWrites;
 }
 
-void MoneyEdit::setText(const QString &text)
+void NumberEdit::clear()
 {
-    write(text);
+    setText(QString());
 }
 
-void MoneyEdit::clear()
+void NumberEdit::keyPressEvent(QKeyEvent *event)
 {
-    write(QString());
+    const QString typed = event->text();
+    if (typed.size() != 1 || !typed.front().isPrint() || isReadOnly() ||
+        (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // The text the key would leave, as the validator reads it: a key that
+    // would be dropped is refused where the user sees it.
+    const QChar figure = figureChar(typed.front());
+    QString after = text();
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+        at = selectionStart();
+        after.remove(at, selectedText().size());
+    }
+    after.insert(at, figure);
+    int caret = at + 1;
+    if (validator()->validate(after, caret) == QValidator::Invalid) {
+        refuseKey();
+        event->accept();
+        return;
+    }
+    if (figure == typed.front()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // A Persian digit or decimal mark is typed as what it reads as, so that
+    // the edit's undo keeps it as one key.
+    QKeyEvent mapped(event->type(), figure == QLatin1Char('.') ? int(Qt::Key_Period) : event->key(),
+                     event->modifiers(), QString(figure), event->isAutoRepeat(), ushort(event->count()));
+    QLineEdit::keyPressEvent(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+void NumberEdit::refuseKey()
+{
+    QApplication::beep();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), m_notice, this, QRect(), 4000);
+}
+
+// ---- money ------------------------------------------------------------------------------
+
+// A decimal mark is taken (as the point) and ends the amount: the digits
+// after it are shown while typing but never join the whole rials before it,
+// and leaving the edit shows the amount without them.
+MoneyEdit::MoneyEdit(QWidget *parent)
+    : NumberEdit(QStringLiteral("-?[0-9,]{0,24}(\\.[0-9]{0,6})?"),
+                 QStringLiteral("مبلغ با رقم نوشته مي شود؛ اين کليد در مبلغ پذيرفته نيست"), parent)
+{
+    AmountWords::attach(this);
+    // Every change of the text that is not the program's own write is the
+    // user's: typed (textEdited comes first), or set from outside.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (programWriting())
+            m_value = value();
+        else
+            userChanged(m_value);
+    });
 }
 
 void MoneyEdit::userChanged(qint64 before)
@@ -80,14 +138,14 @@ qint64 MoneyEdit::value() const
 
 void MoneyEdit::setValue(qint64 value)
 {
-    write(hasFocus() ? QString::number(value) : IntToStr1(value));
+    setText(hasFocus() ? QString::number(value) : IntToStr1(value));
 }
 
 // Typed without separators; shown with them.
 void MoneyEdit::focusInEvent(QFocusEvent *event)
 {
     QString digits = text();
-    write(digits.remove(QLatin1Char(',')));
+    setText(digits.remove(QLatin1Char(',')));
     QLineEdit::focusInEvent(event);
 }
 
@@ -95,26 +153,10 @@ void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     if (!text().isEmpty())
-        write(IntToStr1(value()));
+        setText(IntToStr1(value()));
 }
 
 // ---- words, ceiling and percentage keys ------------------------------------------------
-
-qint64 percentChanged(qint64 amount, qint64 percent, bool raise)
-{
-    // A*(100 +- p) / 100, rounded half to even, in 128-bit integers.
-    const __int128 scaled = static_cast<__int128>(amount) * (raise ? 100 + percent : 100 - percent);
-    __int128 whole = scaled / 100;
-    const __int128 rest = scaled % 100;
-    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
-    if (twice > 100 || (twice == 100 && whole % 2 != 0))
-        whole += scaled < 0 ? -1 : 1;
-    if (whole > std::numeric_limits<qint64>::max())
-        return std::numeric_limits<qint64>::max();
-    if (whole < std::numeric_limits<qint64>::min())
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(whole);
-}
 
 void MoneyEdit::setWordsLabel(QLabel *words)
 {
@@ -172,16 +214,7 @@ void MoneyEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (event->text().size() != 1 || !isDecimalMark(event->text().front())) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    // Every mark is typed as the point, the one StrToInt1 and the
-    // validator read as the end of the amount.
-    QKeyEvent point(event->type(), Qt::Key_Period, event->modifiers(), QStringLiteral("."),
-                    event->isAutoRepeat(), ushort(event->count()));
-    QLineEdit::keyPressEvent(&point);
-    event->setAccepted(point.isAccepted());
+    NumberEdit::keyPressEvent(event);
 }
 
 void MoneyEdit::askPercent(bool raise)
@@ -190,25 +223,29 @@ void MoneyEdit::askPercent(bool raise)
         return;
     QString typed;
     if (!MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
-                              QStringLiteral("اعمال درصد "), QStringLiteral("INTEGER")))
+                              QStringLiteral("اعمال درصد "), QStringLiteral("FLOAT")))
+        return;
+    const std::optional<Percent> percent = readPercent(typed);
+    if (!percent)
         return;
     const qint64 before = m_value;
-    setValue(percentChanged(value(), StrToInt1(typed), raise));
+    setValue(percentChanged(value(), *percent, raise));
     userChanged(before);
 }
 
-QuantityEdit::QuantityEdit(QWidget *parent) : QLineEdit(parent)
+// ---- quantities ---------------------------------------------------------------------------
+
+QuantityEdit::QuantityEdit(QWidget *parent)
+    : NumberEdit(QStringLiteral("[0-9]{0,12}(\\.[0-9]{0,6})?"),
+                 QStringLiteral("مقدار با رقم و مميز (. يا /) نوشته مي شود؛ اين کليد در مقدار پذيرفته نيست"),
+                 parent)
 {
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,12}(\\.[0-9]{0,6})?")), this));
-    setLayoutDirection(Qt::LeftToRight);
-    setAlignment(Qt::AlignLeft);
     // Every change of the text that is not the program's own write is the
     // user's, typed or set from outside.
     connect(this, &QLineEdit::textChanged, this, [this] {
         const double before = m_value;
         m_value = value();
-        if (m_programWrites == 0 && m_value != before)
+        if (!programWriting() && m_value != before)
             emit valueEdited(m_value);
     });
 }
@@ -221,18 +258,6 @@ double QuantityEdit::value() const
 void QuantityEdit::setValue(double value)
 {
     setText(QLocale::c().toString(value, 'g', 15));
-}
-
-void QuantityEdit::setText(const QString &text)
-{
-    ++m_programWrites;
-    QLineEdit::setText(text);
-    --m_programWrites;
-}
-
-void QuantityEdit::clear()
-{
-    setText(QString());
 }
 
 } // namespace korvalis

@@ -6,10 +6,36 @@ class QLabel;
 
 namespace korvalis {
 
-// The amount raised (raise) or lowered by a whole percentage:
-// Round(A + A*p/100) or Round(A - A*p/100) in exact integers, a half going
-// to the even neighbour (1,015 +10 % is 1,116; 1,005 +10 % is 1,106).
-qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
+// What the money and quantity edits share. A figure is taken as a Persian
+// keyboard gives it, typed, pasted or set from outside: its digits as
+// digits, "/" and "٫" as the decimal point (figureChar). A key the edit
+// does not take is refused visibly, never dropped unseen: a notice under the
+// field says what the field takes (refusalNotice) and the bell rings, so
+// that "3,5" never becomes 35 without a word. The program's own writes
+// (setText and clear called on the edit) are told apart from the user's
+// changes (programWriting).
+class NumberEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    // The program's own writes of the text (a display, a proposal).
+    void setText(const QString &text);
+    void clear();
+    // What the notice of a refused key says.
+    QString refusalNotice() const { return m_notice; }
+
+protected:
+    // `pattern`: the figures the field takes, "." for the point.
+    NumberEdit(const QString &pattern, const QString &notice, QWidget *parent);
+    bool programWriting() const { return m_programWrites > 0; }
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void refuseKey();
+
+    QString m_notice;
+    int m_programWrites = 0;
+};
 
 // An edit for a whole amount of money: digits only while typing; leaving it
 // groups the thousands ("1250000" shows as "1,250,000"). The value is the
@@ -27,7 +53,7 @@ qint64 percentChanged(qint64 amount, qint64 percent, bool raise);
 // text is the user's, whatever its route: typed, pasted, or set from outside
 // through the accessibility interface (voice control, an on-screen
 // keyboard: Qt writes it through QLineEdit::setText).
-class MoneyEdit : public QLineEdit
+class MoneyEdit : public NumberEdit
 {
     Q_OBJECT
 public:
@@ -35,9 +61,6 @@ public:
 
     qint64 value() const;
     void setValue(qint64 value);
-    // The program's own writes of the text (a display, a proposal).
-    void setText(const QString &text);
-    void clear();
 
     // The amount in words (GetNum) shown in `words` while the edit has the
     // focus, hidden while it has not.
@@ -45,8 +68,9 @@ public:
     // An amount typed above the ceiling becomes the ceiling; 0: none.
     void setCeiling(qint64 ceiling);
     qint64 ceiling() const { return m_ceiling; }
-    // The keys "+" and "-" ask a whole percentage (utility form, "INTEGER")
-    // and raise or lower the amount by it; the key itself is not typed.
+    // The keys "+" and "-" ask a percentage (utility form, "FLOAT": "2.5"
+    // is two and a half percent) and raise or lower the amount by it; the
+    // key itself is not typed.
     void setPercentKeys(bool on) { m_percentKeys = on; }
     // What the "+" or "-" key does, without the key.
     void askPercent(bool raise);
@@ -69,8 +93,6 @@ private:
     void showWords();
 
     void userChanged(qint64 before);
-    // Writes the text as the program's own write.
-    void write(const QString &text);
 
     QLabel *m_words = nullptr;
     qint64 m_ceiling = 0;
@@ -78,15 +100,15 @@ private:
     qint64 m_value = 0;
     bool m_percentKeys = false;
     bool m_watchingChanges = false;
-    // Above 0 while the program writes the text.
-    int m_programWrites = 0;
 };
 
-// An edit for a quantity: a number with an optional fraction ("2.5"); a
-// negative quantity is not typed. The value is 0 when empty. As with
-// MoneyEdit, a window's rules follow valueEdited, and the program's own
-// writes (setValue, setText, clear) are told apart from the user's changes.
-class QuantityEdit : public QLineEdit
+// An edit for a quantity: a number with an optional fraction ("2.5", typed
+// also "2/5", "2٫5" or "۲٫۵"); a negative quantity is not typed, and a comma
+// is refused visibly (never read as a point or a separator). The value is 0
+// when empty. As with MoneyEdit, a window's rules follow valueEdited, and
+// the program's own writes (setValue, setText, clear) are told apart from the
+// user's changes.
+class QuantityEdit : public NumberEdit
 {
     Q_OBJECT
 public:
@@ -94,8 +116,6 @@ public:
 
     double value() const;
     void setValue(double value);
-    void setText(const QString &text);
-    void clear();
 
 signals:
     // The user changed the quantity (typed, deleted, pasted, undone, or set
@@ -105,7 +125,6 @@ signals:
 
 private:
     double m_value = 0;
-    int m_programWrites = 0;
 };
 
 } // namespace korvalis

@@ -271,6 +271,13 @@ std::function<void()> TReportForm::stepper()
 
 bool TReportForm::readRange(QLineEdit *fromEdit, QLineEdit *toEdit, int &from, int &to)
 {
+    // A day that does not exist is refused as leaving its box refuses it.
+    QList<DateEdit *> boxes;
+    for (QLineEdit *edit : {fromEdit, toEdit})
+        if (auto *box = qobject_cast<DateEdit *>(edit))
+            boxes << box;
+    if (!datesReal(boxes))
+        return false;
     from = MB->StrToDate(fromEdit);
     if (from == 0) {
         fromEdit->setFocus();

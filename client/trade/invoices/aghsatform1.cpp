@@ -298,6 +298,8 @@ void TAghsatForm1::SetSum()
 
 void TAghsatForm1::BitBtn1Click()
 {
+    if (!datesReal(this))
+        return;
     if (entered() >= count()) {
         ClientCreateError(ClientMessage::AllInstalmentsIn);
         ui->BitBtn2->setFocus();

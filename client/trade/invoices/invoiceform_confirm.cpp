@@ -91,6 +91,9 @@ void TInvoiceForm::confirmInvoice()
 {
     if (!readyToConfirm())
         return;
+    // The invoice's date is a day that exists, or nothing is asked or sent.
+    if (m_confirm.date && !datesReal({m_confirm.date}))
+        return;
     if (m_confirm.receivedCheques)
         restartChequesDue();
     QPushButton *button = m_confirm.button;

@@ -191,11 +191,14 @@ void TInvoiceForm::askPricePercent(bool raise)
     QString typed;
     const bool yes =
         MB->ReadCompleteInfo(typed, raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
-                             m_priceRules.percentCaption, QStringLiteral("INTEGER"));
+                             m_priceRules.percentCaption, QStringLiteral("FLOAT"));
     if (m_priceRules.percentNeedsYes ? !yes : typed.trimmed().isEmpty())
         return;
+    const std::optional<Percent> percent = readPercent(typed);
+    if (!percent)
+        return;
     MoneyEdit *price = L.price;
-    price->setValue(percentChanged(price->value(), StrToInt1(typed), raise));
+    price->setValue(percentChanged(price->value(), *percent, raise));
     priceTypedFor();
 }
 

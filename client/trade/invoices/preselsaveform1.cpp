@@ -364,6 +364,8 @@ void TPreSelSaveForm1::ShowSearch()
 
 void TPreSelSaveForm1::BitBtn1Click()
 {
+    if (!datesReal({ui->Edit1, ui->Edit2}))
+        return;
     ui->CheckBox1->setFocus();
     try {
         openPreInvoices(-1, -1, ui->Edit1->date(), ui->Edit2->date());
@@ -377,7 +379,7 @@ void TPreSelSaveForm1::BitBtn2Click()
     ClientDataSet *q = header();
     const bool byName = ui->CheckBox1->isChecked();
     const bool byDate = ui->CheckBox2->isChecked();
-    if (!q->Active() || (!byName && !byDate))
+    if (!q->Active() || (!byName && !byDate) || (byDate && !datesReal({ui->Edit4})))
         return;
     const QString name = ui->Edit3->text();
     const int date = ui->Edit4->date();

@@ -63,9 +63,10 @@ bool writeQuickSaleSetting(Registry &r, const QuickSaleSetting &s, bool on)
     return false;
 }
 
-qint64 percentPrice(qint64 price, qint64 percent, bool raise)
+qint64 percentPrice(qint64 price, Percent percent, bool raise)
 {
-    const qint64 change = price * percent / 100;
+    const auto change =
+        static_cast<qint64>(static_cast<__int128>(price) * percent.millionths / (100 * Percent::kScale));
     return raise ? price + change : price - change;
 }
 

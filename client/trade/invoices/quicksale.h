@@ -4,6 +4,8 @@
 // table kept under "Korvalis\Info", the command code that saves a sale
 // from the scanner, and the order of the checks that register a row.
 
+#include "common/core/numbers.h"
+
 #include <QList>
 #include <QString>
 
@@ -41,9 +43,9 @@ bool readQuickSaleSetting(const Registry &r, const QuickSaleSetting &s, bool cur
 // Writes the state; false (logged) on a write error.
 bool writeQuickSaleSetting(Registry &r, const QuickSaleSetting &s, bool on);
 
-// The price raised or lowered by a whole percentage, the change divided
-// truncating: 1,005 + 10 % is 1,105, - 10 % is 905.
-qint64 percentPrice(qint64 price, qint64 percent, bool raise);
+// The price raised or lowered by a percentage, the change divided
+// truncating: 1,005 + 10 % is 1,105, - 10 % is 905; 1,005 + 2.5 % is 1,030.
+qint64 percentPrice(qint64 price, Percent percent, bool raise);
 
 // What Enter does in the code field.
 enum class CodeEnter

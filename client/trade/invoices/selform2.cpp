@@ -352,6 +352,10 @@ bool TSelForm2::Edit3Exit()
         QString name, model;
         int id = 0;
         DM1->GetCodeOrBarCodeInfo(code, name, model, id);
+        // A figure the line holds for its item is kept: the price and the
+        // quantity are proposed only for another item (or, the quantity,
+        // another count of the code: a box of twelve) or an empty field.
+        const bool sameItem = id > 0 && id == EntryItemID;
         EntryItemID = id;
         if (EntryItemID <= 0) {
             if (CheckBox5->isChecked())
@@ -365,12 +369,17 @@ bool TSelForm2::Edit3Exit()
             DM1->call(u"GetItemInfo1", {{u"ItemID", EntryItemID}, {u"StorageNo", State.ActiveStorageNo}});
         EntryMidPrice = roundAmount(info.out<double>(u"MidP"));
         Label8->setText(info.out<QString>(u"Unit1"));
-        Edit5->setValue(roundAmount(info.out<double>(u"UnitPrice")));
+        if (!sameItem || Edit5->text().isEmpty())
+            Edit5->setValue(roundAmount(info.out<double>(u"UnitPrice")));
         StaticText1->setText(QStringLiteral("موجودي:") + QLatin1Char(' ') +
                              QString::number(info.out<double>(u"Num1")));
         StaticText1->show();
-        const double perScan = DM1->call(u"NumForBarCode", {{u"BarCode", code}}).toDouble();
-        Edit4->setValue(perScan != 0 ? perScan : 1.0);
+        double perScan = DM1->call(u"NumForBarCode", {{u"BarCode", code}}).toDouble();
+        if (perScan == 0)
+            perScan = 1.0;
+        if (!sameItem || perScan != m_codeCount || Edit4->text().isEmpty())
+            Edit4->setValue(perScan);
+        m_codeCount = perScan;
         // The item by its name and model, as the stock message names it.
         Edit13->setText(
             statementValue(QStringLiteral("QuickSaleItemName"), {{QStringLiteral("ItemID"), EntryItemID}})
@@ -667,13 +676,11 @@ bool TSelForm2::eventFilter(QObject *watched, QEvent *event)
             if (MB)
                 MB->ReadCompleteInfo(typed,
                                      raise ? QStringLiteral("افزايش درصد") : QStringLiteral("كاهش درصد"),
-                                     QStringLiteral("اعمال درصد فروش"), QStringLiteral("INTEGER"));
-            bool ok = false;
-            const qint64 p = typed.trimmed().toLongLong(&ok);
-            if (!ok)
-                ClientCreateError(ClientMessage::FillEverything);
+                                     QStringLiteral("اعمال درصد فروش"), QStringLiteral("FLOAT"));
+            if (const std::optional<Percent> p = readPercent(typed))
+                Edit5->setValue(percentPrice(Edit5->value(), *p, raise));
             else
-                Edit5->setValue(percentPrice(Edit5->value(), p, raise));
+                ClientCreateError(ClientMessage::FillEverything);
             return true;
         }
     }

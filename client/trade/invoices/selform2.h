@@ -102,6 +102,10 @@ protected:
     void saveFailed() override;
 
 private:
+    // The count the last code resolved stands for (NumForBarCode, 1 for an
+    // item number).
+    double m_codeCount = 0;
+
     void buildWidgets();
     void openRows();
     void NewRow();

@@ -1,5 +1,6 @@
 #include "client/trade/stock/stgardaniform1.h"
 
+#include "client/parts/edits/dateedit.h"
 #include "client/parts/grid/gridbinding.h"
 #include "client/shell/application.h"
 #include "client/shell/clientstate.h"
@@ -148,9 +149,9 @@ void TSTGardaniForm1::DBGrid1CellClick(const QModelIndex &index)
 
 void TSTGardaniForm1::BitBtn2Click()
 {
-    const int date = ui->Edit1->date();
-    if (m_stgId == 0)
+    if (m_stgId == 0 || !datesReal(this))
         return;
+    const int date = ui->Edit1->date();
     if (date == 0) {
         ui->Edit1->setFocus();
         return;

@@ -182,6 +182,44 @@ private slots:
         }
     }
 
+    // The operator name and the passwords take the keys in English while
+    // they have the focus; the Persian map the user had holds again in the
+    // name beside them and, once the window is closed by Escape, in the next
+    // window.
+    void namesEnglishOnlyWhileFocused()
+    {
+        TMB::SetPersian();
+        State.UserIsAdministrator = true;                                      // the names can be edited
+        const QString persianName = QString::fromUtf16(u"\u0639\u0644\u06CC"); // "ugd" on the Persian map
+        {
+            TModifyUserForm1 operators;
+            operators.show();
+            operators.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&operators));
+            auto *password = child<QLineEdit>(&operators, "Edit5");
+            auto *operatorName = child<QLineEdit>(&operators, "DBEdit3");
+            auto *firstName = child<QLineEdit>(&operators, "DBEdit2");
+            typeOver(password, u"ugd"_s);
+            QCOMPARE(password->text(), u"UGD"_s);
+            typeOver(operatorName, u"ugd"_s);
+            QCOMPARE(operatorName->text().toUpper(), u"UGD"_s);
+            typeOver(firstName, u"ugd"_s);
+            QCOMPARE(firstName->text(), persianName);
+            QTest::mouseClick(password, Qt::LeftButton);
+            QTest::keyClick(operators.windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!operators.isVisible());
+        }
+        QDialog next;
+        auto *name = new QLineEdit(&next);
+        next.show();
+        next.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&next));
+        name->setFocus();
+        for (const char key : {'u', 'g', 'd'})
+            QTest::keyClick(next.windowHandle(), key);
+        QCOMPARE(name->text(), persianName);
+    }
+
     // Only an administrator reads and writes hidden accounts and storage
     // rights, whatever level the request names.
     void levelTwoIsRefused_data()

@@ -1,6 +1,7 @@
 // The chart's windows against the real server program: a new ledger
 // account numbered by the server, a title the group has already refused,
-// the ledger picker's group kinds and the detail-account picker.
+// the ledger picker's group kinds, the detail-account picker, and the chart
+// window's delete of a detail account another operator has just posted to.
 
 #include "client/ledger/chart/codeform1.h"
 #include "client/ledger/chart/newmoienform1.h"
@@ -10,13 +11,18 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/windowregistry.h"
+#include "common/core/password.h"
 #include "common/ui/tmb.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/modalscript.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,7 +41,34 @@ class TstChartWindows : public QObject
 
     ClientFixture m_client;
 
-    void sql(const QString &statement) { QVERIFY(m_client.sql(statement)); }
+    void sql(const QString &statement, const QVariantList &binds = {})
+    {
+        QVERIFY(m_client.sql(statement, binds));
+    }
+
+    // The row of a grid whose cell in the "کد" column shows `code`; -1 for none.
+    static int rowOfCode(QTableView *grid, const QString &code)
+    {
+        QAbstractItemModel *m = grid->model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            if (m->headerData(c, Qt::Horizontal).toString() != u"کد"_s)
+                continue;
+            for (int r = 0; r < m->rowCount(); ++r)
+                if (m->index(r, c).data().toString() == code)
+                    return r;
+        }
+        return -1;
+    }
+    // Clicks the row of a grid that shows `code`; the point clicked.
+    static QPoint clickRow(QTableView *grid, const QString &code)
+    {
+        const int row = rowOfCode(grid, code);
+        if (row < 0)
+            return QPoint();
+        const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        return at;
+    }
     QStringList rows(const QString &statement) { return m_client.rows(statement); }
 
 private slots:
@@ -43,6 +76,10 @@ private slots:
     {
         QString error;
         QVERIFY2(m_client.preparePeriod(u"سال مالي 1405"_s, 14050101, 14051229, &error), qPrintable(error));
+        // Operator 7 posts from a connection of its own.
+        sql(u"INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel) "
+            "VALUES (7, 'OP7', ?, 'O', 'P', 1)"_s,
+            {GetPassword1(u"OP7"_s, u"PW"_s)});
         QVERIFY2(m_client.startServer(&error), qPrintable(error));
         QCOMPARE(m_client.login(u"ADMIN"_s, QString()), 1);
         State.UserAccessLevel = 1;
@@ -252,6 +289,68 @@ private slots:
         QVERIFY(!form.isVisible());
         QCOMPARE(DM1->Moien->Active(), false);
         QCOMPARE(rows(u"SELECT MoienName FROM Moien WHERE Moien = 1605"_s), QStringList{u"ديگري"_s});
+    }
+
+    // The chart window offers "حذف" on detail account 1604/1, which nothing
+    // names when its menu opens; operator 7, at another computer, posts a
+    // voucher to it before the item is chosen. The delete is refused with
+    // the reason, naming the voucher, and the account stays listed.
+    void deleteOfADetailAccountPostedToMeanwhile()
+    {
+        sql(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+            "VALUES (1604, 1, 'باربري', '1', 1)"_s);
+        TCodeForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto *groups = child<QTableView>(form, "DBGrid1");
+        auto *ledgers = child<QTableView>(form, "DBGrid2");
+        auto *details = child<QTableView>(form, "DBGrid3");
+        QVERIFY(!clickRow(groups, u"16"_s).isNull());
+        QTRY_VERIFY(rowOfCode(ledgers, u"1604"_s) >= 0);
+        clickRow(ledgers, u"1604"_s);
+        QTRY_COMPARE(details->model()->rowCount(), 1);
+        const QPoint at = clickRow(details, u"1"_s);
+        QCOMPARE(DM1->Tafzili->FieldByName(u"MoienNo"_s).AsInteger(), 1604);
+
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, details->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(details->viewport(), &menuKey);
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *remove = menu->findChild<QAction *>(u"Delete"_s);
+        QVERIFY(remove->isEnabled());
+
+        WireClient other;
+        QString error;
+        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
+                                       &error),
+                 qPrintable(error));
+        QVariantList login{u"OP7"_s, u"PW"_s};
+        QCOMPARE(other.call(u"Login"_s, login).toInt(), 7);
+        QVariantList none;
+        other.call(u"InitNewSanad"_s, none);
+        for (QVariantList row : {QVariantList{1, -1, u"700000"_s, 1604, 1, u"باربري"_s},
+                                 QVariantList{2, -1, u"-700000"_s, 1001, 0, u"باربري"_s}})
+            other.call(u"AccDetailCatchAddRecord"_s, row);
+        const int sanad = other.call(u"SaveCatchSanad"_s, none).toInt();
+        QVERIFY(sanad > 0);
+
+        {
+            BoxAnswers answers{{"Yes"}, {"OK"}};
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+            QTRY_VERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
+            QCOMPARE(
+                answers.shown,
+                (QStringList{
+                    u"آيا رديف انتخاب شده حذف شود؟"_s,
+                    u"اين حساب تفصيلي در سند شماره %1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد."_s.arg(
+                        sanad)}));
+        }
+        QCOMPARE(rows(u"SELECT TafziliName FROM Tafzili WHERE MoienNo = 1604 AND TafziliNo = 1"_s),
+                 QStringList{u"باربري"_s});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum = %1"_s.arg(sanad)),
+                 QStringList{u"2"_s});
+        QTRY_COMPARE(details->model()->rowCount(), 1);
+        form.close();
     }
 };
 

@@ -4,8 +4,8 @@
 
 #include "client/ledger/cheques/chequeentry.h"
 #include "client/ledger/cheques/chequeregister.h"
-#include "client/parts/edits/numberedits.h"
 #include "client/print/payslipreport.h"
+#include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
 
 #include <QApplication>
@@ -108,29 +108,44 @@ private slots:
     }
 
     // Round(A +- A*p/100), halves to the even neighbour, exact for large
-    // amounts.
+    // amounts; the percentage as typed, its decimal mark in any of the
+    // keyboard's forms.
     void percentKeys_data()
     {
         QTest::addColumn<qint64>("amount");
-        QTest::addColumn<qint64>("percent");
+        QTest::addColumn<QString>("percent");
         QTest::addColumn<bool>("raise");
         QTest::addColumn<qint64>("result");
-        QTest::newRow("-10% of 1,000,000") << qint64(1000000) << qint64(10) << false << qint64(900000);
-        QTest::newRow("+10% of 1,015: 1116.5 to even") << qint64(1015) << qint64(10) << true << qint64(1116);
-        QTest::newRow("+10% of 1,005: 1105.5 to even") << qint64(1005) << qint64(10) << true << qint64(1106);
-        QTest::newRow("-10% of 1,005: 904.5 to even") << qint64(1005) << qint64(10) << false << qint64(904);
+        QTest::newRow("-10% of 1,000,000") << qint64(1000000) << "10" << false << qint64(900000);
+        QTest::newRow("+10% of 1,015: 1116.5 to even") << qint64(1015) << "10" << true << qint64(1116);
+        QTest::newRow("+10% of 1,005: 1105.5 to even") << qint64(1005) << "10" << true << qint64(1106);
+        QTest::newRow("-10% of 1,005: 904.5 to even") << qint64(1005) << "10" << false << qint64(904);
+        QTest::newRow("-2.5% of 100,000") << qint64(100000) << "2.5" << false << qint64(97500);
+        QTest::newRow("-2/5% of 100,000") << qint64(100000) << "2/5" << false << qint64(97500);
+        QTest::newRow("-2٫5% in Persian digits")
+            << qint64(100000) << QString::fromUtf8("۲٫۵") << false << qint64(97500);
+        QTest::newRow("+0.125% of 1,004: 1005.255") << qint64(1004) << "0.125" << true << qint64(1005);
         QTest::newRow("+1% of 10^17, no double rounding")
-            << qint64(100000000000000001) << qint64(1) << true << qint64(101000000000000001);
+            << qint64(100000000000000001) << "1" << true << qint64(101000000000000001);
         QTest::newRow("ceiling of int64")
-            << std::numeric_limits<qint64>::max() << qint64(50) << true << std::numeric_limits<qint64>::max();
+            << std::numeric_limits<qint64>::max() << "50" << true << std::numeric_limits<qint64>::max();
     }
     void percentKeys()
     {
         QFETCH(qint64, amount);
-        QFETCH(qint64, percent);
+        QFETCH(QString, percent);
         QFETCH(bool, raise);
         QFETCH(qint64, result);
-        QCOMPARE(percentChanged(amount, percent, raise), result);
+        const std::optional<Percent> read = readPercent(percent);
+        QVERIFY(read);
+        QCOMPARE(percentChanged(amount, *read, raise), result);
+    }
+
+    // What is not a percentage reads as none, never as a figure.
+    void notPercentages()
+    {
+        for (const QString &typed : {QString(), u"."_s, u"2,5"_s, u"1234567890"_s, u"abc"_s})
+            QVERIFY2(!readPercent(typed), qPrintable(typed));
     }
 
     // The modes' table: only the free mode clears at entry, only the free

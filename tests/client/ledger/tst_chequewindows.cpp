@@ -449,6 +449,64 @@ private slots:
         QCOMPARE(amount->value(), 1116);
     }
 
+    // A receipt or payment date that does not exist (1402 is no leap year),
+    // typed and left for "تاييد" by a click, or set through the
+    // accessibility interface, is refused at the confirmation with message
+    // 102 alone and the focus on its box: nothing is asked or saved.
+    void impossibleDateRefused_data()
+    {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("receipt, typed") << true << true << u"1402/12/30"_s;
+        QTest::newRow("receipt, accessibility") << true << false << u"1402/12/30"_s;
+        QTest::newRow("payment, typed") << false << true << u"1402/07/31"_s;
+        QTest::newRow("payment, accessibility") << false << false << u"1402/07/31"_s;
+    }
+    void impossibleDateRefused()
+    {
+        QFETCH(bool, received);
+        QFETCH(bool, typed);
+        QFETCH(QString, date);
+        std::unique_ptr<QDialog> form;
+        DateEdit *box = nullptr;
+        if (received) {
+            auto in = std::make_unique<TCheckInForm1>();
+            in->enterFreeMode(0);
+            showAndWait(*in);
+            typeReceived(*in, u"105"_s, u"7701"_s, 1000);
+            box = child<DateEdit>(in.get(), "Edit8");
+            form = std::move(in);
+        } else {
+            auto out = std::make_unique<TCheckOutForm1>();
+            out->enterFreeMode(0);
+            showAndWait(*out);
+            typeIssued(*out, m_bank1, u"R"_s, u"7701"_s, 1000);
+            box = child<DateEdit>(out.get(), "Edit7");
+            form = std::move(out);
+        }
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(box->accessibleName(), received ? u"تاريخ دريافت:"_s : u"تاريخ پرداخت:"_s);
+        if (typed) {
+            typeOver(box, date);
+        } else {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+            QVERIFY(a);
+            a->setText(QAccessible::Value, date);
+        }
+        BoxAnswers answers{{"No"}, {"No"}, {"No"}};
+        QTest::mouseClick(child<QPushButton>(form.get(), "BitBtn1"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.shown.isEmpty() && !QApplication::activeModalWidget(), 20000);
+        QCOMPARE(answers.shown, QStringList{u"تاريخ را صحيح وارد نمايد"_s});
+        // The window's focus is on the box (the offscreen platform gives no
+        // window the activation back once the message closes).
+        QTRY_COMPARE(form->focusWidget(), box);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM %1 WHERE CheckNum='7701'"_s.arg(received ? u"CheckIn"_s
+                                                                                       : u"CheckOut"_s)),
+                 0);
+    }
+
     // The free issued cheque: its voucher, the leaf on bank 1's layout with
     // the amount in its place, the duplicate question per bank account.
     void issuedFree()

@@ -332,6 +332,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
     }
 
+    // A percentage typed with a decimal mark lowers the paid part by what
+    // was typed, never by ten times as much: 2.5 % of 100,000 is 97,500
+    // paid and 2,500 discount, whichever mark the keyboard gives.
+    void percentWithDecimalMark_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("point") << u"2.5"_s;
+        QTest::newRow("slash") << u"2/5"_s;
+        QTest::newRow("Persian separator") << QString::fromUtf16(u"2\u066B5");
+    }
+    void percentWithDecimalMark()
+    {
+        QFETCH(QString, typed);
+        TPayForm1 form;
+        showAndWait(form);
+        typePayment(form, u"هزينه ها"_s, u"T2"_s, u"T1"_s, 100000, 100000);
+        auto *paid = child<MoneyEdit>(form, "Edit6");
+        QString prompt;
+        onDialog([&](TMB *d) {
+            prompt = label(d);
+            typeKeys(edit(d), typed);
+            QTest::keyClick(edit(d), Qt::Key_Return);
+        });
+        paid->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(paid, '-');
+        QTRY_VERIFY_WITH_TIMEOUT(!prompt.isEmpty() && !QApplication::activeModalWidget(), 20000);
+        QCOMPARE(prompt, u"كاهش درصد:"_s);
+        QCOMPARE(paid->value(), 97500);
+        QCOMPARE(child<QLineEdit>(form, "Edit7")->text(), u"2,500"_s);
+        child<QLineEdit>(form, "Edit2")->setFocus();
+        const qsizetype posted = m_client.proxy().calls(u"PayPool"_s).size();
+        answer({u"Yes"_s, u"No"_s});
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_client.proxy().calls(u"PayPool"_s).size(), posted + 1, 20000);
+        QCOMPARE(m_client.proxy().calls(u"PayPool"_s).last().args.mid(4, 2),
+                 (QVariantList{u"97500"_s, u"-2500"_s}));
+        QCOMPARE(voucherRows(lastSanad()),
+                 (QStringList{u"1001 -97500 D از T1 به T2"_s, u"1205 97500 D از T1 به T2"_s,
+                              u"5302 -2500 D*تخفيف "_s, u"1205 2500 D*تخفيف "_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+    }
+
     // A cash box holding less than the amount: message 12, nothing posted.
     void paymentAboveCash()
     {

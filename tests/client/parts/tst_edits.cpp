@@ -8,13 +8,16 @@
 #include "common/ui/tmb.h"
 #include "tests/support/dialogdriver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 using namespace korvalis;
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 class TstEdits : public QObject
 {
@@ -131,6 +134,74 @@ private slots:
         other->setFocus();
         QCOMPARE(money->text(), IntToStr1(amount));
         QCOMPARE(money->value(), amount);
+    }
+
+    // A quantity takes its figure as a Persian keyboard gives it, typed or
+    // set through the accessibility interface: the point, the slash and the
+    // Persian decimal separator as the point, Persian digits as digits.
+    void quantityAsTheKeyboardGivesIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accessible");
+        const QString persian = QString::fromUtf16(u"\u06F2\u066B\u06F5");
+        for (const bool accessible : {false, true}) {
+            const char *how = accessible ? "set" : "typed";
+            QTest::addRow("%s, point", how) << u"2.5"_s << accessible;
+            QTest::addRow("%s, slash", how) << u"2/5"_s << accessible;
+            QTest::addRow("%s, Persian separator", how) << QString::fromUtf16(u"2\u066B5") << accessible;
+            QTest::addRow("%s, Persian digits", how) << persian << accessible;
+        }
+    }
+    void quantityAsTheKeyboardGivesIt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accessible);
+        QWidget window;
+        auto *quantity = new QuantityEdit(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QList<double> edited;
+        connect(quantity, &QuantityEdit::valueEdited, this, [&](double v) { edited << v; });
+        quantity->setFocus();
+        if (accessible) {
+            QAccessible::queryAccessibleInterface(quantity)->setText(QAccessible::Value, typed);
+        } else {
+            for (const QChar c : typed)
+                QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(quantity->text(), u"2.5"_s);
+        QCOMPARE(quantity->value(), 2.5);
+        QCOMPARE(edited.value(edited.size() - 1), 2.5);
+        QVERIFY(!QToolTip::isVisible());
+    }
+
+    // A key a number field does not take (a comma in a quantity, a letter in
+    // an amount) is refused where the user sees it, never dropped unseen:
+    // the notice of what the field takes shows under it.
+    void refusedKeysShown()
+    {
+        QWidget window;
+        auto *quantity = new QuantityEdit(&window);
+        auto *money = new MoneyEdit(&window);
+        money->move(0, 40);
+        window.resize(300, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        quantity->setFocus();
+        QTest::keyClicks(quantity, u"3"_s);
+        QTest::keyClick(quantity, ',');
+        QCOMPARE(quantity->text(), u"3"_s);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), quantity->refusalNotice());
+        QVERIFY(quantity->refusalNotice().contains(u"مميز"_s));
+        QToolTip::hideText();
+        money->setFocus();
+        QTest::keyClicks(money, u"12"_s);
+        QTest::keyClick(money, 'x');
+        QCOMPARE(money->text(), u"12"_s);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), money->refusalNotice());
+        QToolTip::hideText();
     }
 
     // While a money field has the focus its amount shows in words under it,

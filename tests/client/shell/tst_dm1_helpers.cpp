@@ -662,6 +662,20 @@ private slots:
         QCOMPARE(h->frame->DBLookupComboBox1->KeyValue().toLongLong(), 602);
     }
 
+    // A key typed inside the text proposes nothing and drops nothing after
+    // it, even where the text before the caret is a whole name ("axb").
+    void typingInsideKeepsTheRest()
+    {
+        auto h = host();
+        QLineEdit *edit = h->frame->Edit1;
+        edit->setFocus();
+        edit->setText(QStringLiteral("axq"));
+        edit->setCursorPosition(2);
+        QTest::keyClick(edit, Qt::Key_B);
+        QCOMPARE(edit->text(), QStringLiteral("axbq"));
+        QCOMPARE(edit->cursorPosition(), 3);
+    }
+
     void noCompletionOn_data()
     {
         QTest::addColumn<int>("key");

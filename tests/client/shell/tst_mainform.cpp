@@ -207,11 +207,24 @@ private slots:
             QCOMPARE(reminder, QStringLiteral("لطفا ابتدا پذيرش مفاد فوق را تاييد نمائيد"));
     }
 
+    // "انصراف", and Escape typed at the window with the box unticked, end
+    // the program: the terms are never skipped.
+    void termsCancelEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("cancel button") << false;
+        QTest::newRow("Escape") << true;
+    }
     void termsCancelEndsTheProgram()
     {
+        QFETCH(bool, escape);
         ModalScript script;
-        script.then("korvalis::TTermsForm1",
-                    [](QWidget *w) { w->findChild<QPushButton *>(QStringLiteral("BitBtn2"))->click(); });
+        script.then("korvalis::TTermsForm1", [escape](QWidget *w) {
+            if (escape)
+                QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+        });
         m_main->N258Click();
         QVERIFY(script.finished());
         QVERIFY(ApplicationTerminated());
@@ -506,6 +519,33 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(storages, 2);
         QCOMPARE(phoneBooks, 2);
+    }
+
+    // F12 typed at a window switches the key map once a press, both ways:
+    // keys typed into a Persian field between the presses come out in the
+    // map in force.
+    void f12SwitchesOncePerPress()
+    {
+        TBaseForm window(m_main.get());
+        auto *name = new QLineEdit(&window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        name->setFocus();
+        TMB::SetPersian();
+        const auto type = [&](Qt::Key key) { QTest::keyClick(window.windowHandle(), key); };
+        type(Qt::Key_A);
+        type(Qt::Key_F12);
+        QVERIFY(TMB::IsEnglish());
+        type(Qt::Key_A);
+        type(Qt::Key_F12);
+        QVERIFY(!TMB::IsEnglish());
+        type(Qt::Key_A);
+        type(Qt::Key_F12);
+        type(Qt::Key_F12);
+        type(Qt::Key_A);
+        QCOMPARE(name->text(), QString::fromUtf16(u"\u0634a\u0634\u0634"));
+        TMB::SetPersian();
     }
 
     // The wheel moves the focused grid's current row, up away from the user.

@@ -228,6 +228,42 @@ private slots:
         QVERIFY(listed);
     }
 
+    // A quantity typed into "مقدار:" with any decimal mark a keyboard gives
+    // is registered as typed: 2.5, never 25.
+    void quantityDecimalMarks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("point") << u"2.5"_s;
+        QTest::newRow("slash") << u"2/5"_s;
+        QTest::newRow("Persian separator") << QString::fromUtf16(u"2\u066B5");
+    }
+    void quantityDecimalMarks()
+    {
+        QFETCH(QString, typed);
+        openWindow(Window::Sale);
+        auto *party = w<TDBLookupFrame1>("DBLookupFrame11");
+        auto *item = lineChild<TDBLookupFrame1>("DBLookupFrame12");
+        auto *models = lineChild<TDBLookupFrame1>("DBLookupFrame13");
+        auto *quantity = lineChild<QLineEdit>("Edit4");
+        auto *unitPrice = lineChild<QLineEdit>("Edit5");
+        BoxAnswers boxes;
+        QCOMPARE(quantity->accessibleName(), u"مقدار:"_s);
+        typeAndTab(party->Edit1, u"رضايي"_s);
+        QTRY_VERIFY(!party->Edit1->hasFocus());
+        typeAndTab(item->Edit1, u"205"_s);
+        QTRY_VERIFY(models->Edit1->hasFocus());
+        QTest::keyClick(models->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(quantity->hasFocus());
+        typeKeys(quantity, typed);
+        QCOMPARE(quantity->text(), u"2.5"_s);
+        QTest::keyClick(quantity, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(unitPrice->hasFocus());
+        QTest::mouseClick(lineChild<QPushButton>("BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_f.m_client.value(u"SELECT COUNT(*) FROM SelTrash"_s).toInt(), 1, 20000);
+        QCOMPARE(m_f.m_client.value(u"SELECT ItemNum FROM SelTrash"_s).toDouble(), 2.5);
+    }
+
     void typedPriceKept_data()
     {
         QTest::addColumn<int>("window");

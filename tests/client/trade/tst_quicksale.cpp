@@ -299,6 +299,47 @@ private slots:
         QCOMPARE(form().Edit5->text(), price);
     }
 
+    // A quantity and a price typed for the line survive Enter on the code
+    // box again (the same item): they are proposed only for another item,
+    // or another count of its code (the box of twelve), or an empty field.
+    void typedFiguresSurviveTheCode()
+    {
+        setSetting("ItemNum", true);
+        setSetting("CostPrice", true);
+        openWindow();
+        QVERIFY(form().Edit4->isEnabled() && form().Edit5->isEnabled());
+        const auto enterCode = [this](const QString &code) {
+            typeOver(form().Edit3, code);
+            QTest::keyClick(form().Edit3, Qt::Key_Return);
+        };
+        enterCode(u"111"_s);
+        QTRY_VERIFY(form().Edit4->hasFocus());
+        QCOMPARE(form().Edit5->value(), 10000);
+        typeOver(form().Edit4, u"3"_s);
+        typeOver(form().Edit5, u"8500"_s);
+        QTest::mouseClick(form().Edit3, Qt::LeftButton);
+        QTest::keyClick(form().Edit3, Qt::Key_Return);
+        QTRY_VERIFY(form().Edit4->hasFocus());
+        QCOMPARE(form().Edit4->value(), 3.0);
+        QCOMPARE(form().Edit5->value(), 8500);
+        // The box of twelve of the same item: its count, the price kept.
+        enterCode(u"112"_s);
+        QCOMPARE(form().Edit4->value(), 12.0);
+        QCOMPARE(form().Edit5->value(), 8500);
+        // Another item: its own price and count.
+        enterCode(u"222"_s);
+        QCOMPARE(form().Edit4->value(), 1.0);
+        QCOMPARE(form().Edit5->value(), 3000);
+        enterCode(u"111"_s);
+        typeOver(form().Edit5, u"8500"_s);
+        QTest::mouseClick(form().Edit3, Qt::LeftButton);
+        QTest::keyClick(form().Edit3, Qt::Key_Return);
+        QTest::mouseClick(form().BitBtn1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(quickRows(), 1, 20000);
+        QCOMPARE(m_client.records(u"SELECT ItemID, ItemNum, UnitPrice FROM SelTrash WHERE FactNum = -100"_s),
+                 (QList<QVariantList>{{501, 1.0, 8500}}));
+    }
+
     // Cash and cheques never above the final amount; a final equal to the
     // total is a surcharge of 0.
     void totals()

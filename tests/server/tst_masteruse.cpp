@@ -1,0 +1,420 @@
+// What the books name stays, over the socket, with a second connection
+// that names the record between the first one's read and its delete: a
+// group, ledger or detail account, an operator, an item or a party group is
+// deleted (by its operation or through its provider) only while no row
+// names it, refused otherwise in Persian naming the row, nothing deleted;
+// an add into a group another operator deleted is refused; a new number
+// passes over the numbers rows still name.
+
+#include "tests/support/serverfixture.h"
+#include "tests/support/servermessage.h"
+
+#include <QCborArray>
+#include <QCborMap>
+
+using namespace korvalis;
+using namespace korvalis::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One step: an operation and its arguments; {"sql", text} a statement on
+// the period file (a row an older book holds, or another program wrote);
+// {"stmt", name, param, value, ...} a statement of the catalogue (what it
+// answers: the rows written); {"fetch", name} a statement of the catalogue
+// read (what it answers: its first value);
+// {"apply", provider, column, value, ...} the provider's row of those
+// values sent back deleted; {"change", provider, column, value, changed,
+// new value} the row of that value sent back with one column changed.
+using Steps = QList<QVariantList>;
+
+const QString kCannotSave = QStringLiteral(" امکان ثبت وجود ندارد.");
+
+QCborMap request(WireClient &c, const QString &type, const QString &provider, const QCborArray &params = {},
+                 const QString &statement = QString())
+{
+    QCborMap r{{u"t"_s, type}, {u"prov"_s, provider}, {u"params"_s, params}};
+    if (!statement.isEmpty())
+        r.insert(u"stmt"_s, statement);
+    return c.request(r);
+}
+
+// A step's result as text (the last value an operation answers).
+QString run(VoucherFixture &f, WireClient &c, const QVariantList &step)
+{
+    const QString what = step.first().toString();
+    if (what == u"sql"_s) {
+        f.rows(step.at(1).toString());
+        return QString();
+    }
+    if (what == u"stmt"_s) {
+        QCborArray params;
+        for (qsizetype i = 2; i + 1 < step.size(); i += 2)
+            params.append(
+                QCborMap{{u"n"_s, step.at(i).toString()}, {u"v"_s, QCborValue::fromVariant(step.at(i + 1))}});
+        return QString::number(
+            request(c, u"exec"_s, u"DSP1"_s, params, step.at(1).toString()).value(u"rows"_s).toInteger());
+    }
+    if (what == u"fetch"_s)
+        return QString::number(request(c, u"fetch"_s, u"DSP1"_s, {}, step.at(1).toString())
+                                   .value(u"rows"_s)
+                                   .toArray()
+                                   .at(0)
+                                   .toArray()
+                                   .at(0)
+                                   .toInteger());
+    if (what == u"apply"_s || what == u"change"_s) {
+        const QString provider = step.at(1).toString();
+        // A change names its row by the first column and value alone.
+        const qsizetype keys = what == u"change"_s ? 4 : step.size();
+        const QCborMap packet = request(c, u"fetch"_s, provider);
+        const QCborArray cols = packet.value(u"cols"_s).toArray();
+        QCborMap old;
+        for (const QCborValue &row : packet.value(u"rows"_s).toArray()) {
+            QCborMap values;
+            for (qsizetype i = 0; i < cols.size(); ++i)
+                values.insert(cols.at(i).toMap().value(u"n"_s), row.toArray().at(i));
+            bool match = true;
+            for (qsizetype i = 2; i + 1 < keys; i += 2)
+                match = match && values.value(step.at(i).toString()).toVariant().toString() ==
+                                     step.at(i + 1).toString();
+            if (match)
+                old = values;
+        }
+        if (old.isEmpty())
+            qFatal("no row of %s to send back", qPrintable(provider));
+        QCborMap row{{u"op"_s, u"del"_s}, {u"old"_s, old}};
+        if (what == u"change"_s) {
+            row.insert(u"op"_s, u"upd"_s);
+            row.insert(u"new"_s, QCborMap{{step.at(4).toString(), QCborValue::fromVariant(step.at(5))}});
+        }
+        c.request(QCborMap{
+            {u"t"_s, u"apply"_s}, {u"prov"_s, provider}, {u"maxErrors"_s, 0}, {u"delta"_s, QCborArray{row}}});
+        return QString();
+    }
+    return call(c, what, step.mid(1)).toString();
+}
+
+} // namespace
+
+class TstMasterUse : public QObject
+{
+    Q_OBJECT
+
+    VoucherFixture m_f;
+
+    // Every case starts from these records, none of them named: detail
+    // account 1605/3, ledger account 1206 of group 12, account group 19,
+    // party group 2 (its account group 20), item 1 in storage 1.
+    void records()
+    {
+        m_f.rows(u"INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName, TafziliCode, Tvisible) "
+                 "VALUES (1605, 3, 'حمل', '3', 1)"_s);
+        m_f.rows(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
+                 "VALUES (1206, 12, 'اجاره', '1206', 1)"_s);
+        m_f.rows(u"INSERT INTO Coll (Coll, CollName, CollCode, cvisible) VALUES (19, 'ساير', '19', 1), "
+                 "(20, 'عمده', '20', 1)"_s);
+        m_f.rows(u"INSERT INTO CustGroup (CGID, CGName, Coll, DarsadTakhfif) VALUES (2, 'عمده', 20, 0)"_s);
+        m_f.rows(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Div1, TafziliNo, SVisible) "
+                 "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 0, 1)"_s);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_f.start(2, &error), qPrintable(error));
+    }
+    void cleanupTestCase() { m_f.stop(); }
+    void init()
+    {
+        QVERIFY(m_f.freshDb());
+        records();
+    }
+    void cleanup()
+    {
+        QVERIFY(m_f.waitForSessions());
+        QVERIFY(voucherLockFree());
+    }
+
+    // The administrator (A) deletes a record operator 3 (B) has just named:
+    // refused with the row named ("{last}": what B's last step answered),
+    // nothing deleted; the same delete of a record nothing names goes.
+    void deleteOfWhatIsNamed_data()
+    {
+        QTest::addColumn<Steps>("named");         // B's steps
+        QTest::addColumn<QVariantList>("remove"); // A's delete
+        QTest::addColumn<QString>("reason");      // empty: deleted
+        QTest::addColumn<QString>("count");       // the record's rows left
+
+        const QString detail = u"SELECT COUNT(*) FROM Tafzili WHERE MoienNo = 1605 AND TafziliNo = 3"_s;
+        const QVariantList tafziliDel{u"TafziliDel"_s, 3, 1605};
+        const Steps postToDetail{{u"InitNewSanad"_s},
+                                 {u"AccDetailCatchAddRecord"_s, 1, -1, u"700000"_s, 1605, 3, u"d"_s},
+                                 {u"AccDetailCatchAddRecord"_s, 2, -1, u"-700000"_s, 1001, 0, u"d"_s},
+                                 {u"SaveCatchSanad"_s}};
+        QTest::newRow("detail account, unnamed") << Steps{} << tafziliDel << QString() << detail;
+        QTest::newRow("detail account posted to")
+            << postToDetail << tafziliDel << u"اين حساب تفصيلي در سند شماره {last}"_s << detail;
+        QTest::newRow("detail account posted to, by provider")
+            << postToDetail
+            << QVariantList{u"apply"_s, u"TafziliDSP1"_s, u"MoienNo"_s, 1605, u"TafziliNo"_s, 3}
+            << u"اين حساب تفصيلي در سند شماره {last}"_s << detail;
+        QTest::newRow("detail account in a kept row")
+            << Steps{{u"sql"_s, u"INSERT INTO AccDetailTrash (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
+                                "VALUES (8, 1, 1605, 3, 50)"_s}}
+            << tafziliDel << u"اين حساب تفصيلي در سابقه سند شماره 8"_s << detail;
+        QTest::newRow("detail account in the voucher editor")
+            << Steps{{u"stmt"_s, u"AccDetailCatchInsert"_s, u"RowNum"_s, 1, u"MoienNo"_s, 1605,
+                      u"TafziliNo"_s, 3, u"Cost"_s, u"50"_s, u"Descr"_s, u"d"_s, u"sanadNum"_s, 0}}
+            << tafziliDel << u"اين حساب تفصيلي در سند در دست ثبت كاربر OP3"_s << detail;
+        QTest::newRow("detail account of an issued cheque")
+            << Steps{{u"sql"_s,
+                      u"INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, CMoien, CTafzili, State) "
+                      "VALUES (9, 1, '44', 100, 1605, 3, 0)"_s}}
+            << tafziliDel << u"اين حساب تفصيلي در چك پرداختي شماره 44"_s << detail;
+        QTest::newRow("detail account of an operator's cash box")
+            << Steps{{u"SetHesabNo"_s, 1605, 3}} << tafziliDel << u"اين حساب تفصيلي در صندوق كاربر OP3"_s
+            << detail;
+        QTest::newRow("detail account of an item group")
+            << Steps{{u"InsertUpdateStGroup"_s, -1, u"لوازم"_s, false, QString()}}
+            << QVariantList{u"TafziliDel"_s, 1, 5101} << u"اين حساب تفصيلي در گروه كالاي شماره 1"_s
+            << u"SELECT COUNT(*) FROM Tafzili WHERE MoienNo = 5101 AND TafziliNo = 1"_s;
+
+        const QString ledger = u"SELECT COUNT(*) FROM Moien WHERE Moien = 1206"_s;
+        const QVariantList moienDel{u"MoienDel"_s, 1206};
+        const Steps postToLedger{{u"InitNewSanad"_s},
+                                 {u"AccDetailCatchAddRecord"_s, 1, -1, u"500"_s, 1206, 0, u"d"_s},
+                                 {u"AccDetailCatchAddRecord"_s, 2, -1, u"-500"_s, 1001, 0, u"d"_s},
+                                 {u"SaveCatchSanad"_s}};
+        QTest::newRow("ledger account, unnamed") << Steps{} << moienDel << QString() << ledger;
+        QTest::newRow("ledger account posted to")
+            << postToLedger << moienDel << u"اين حساب معين در سند شماره {last}"_s << ledger;
+        QTest::newRow("ledger account posted to, by provider")
+            << postToLedger << QVariantList{u"apply"_s, u"MoienDSP1"_s, u"Moien"_s, 1206}
+            << u"اين حساب معين در سند شماره {last}"_s << ledger;
+        QTest::newRow("ledger account of a party")
+            << Steps{{u"sql"_s,
+                      u"INSERT INTO Customers (CID, CName, MoienNo, CGID) VALUES (5, 'p', 1206, 1)"_s}}
+            << moienDel << u"اين حساب معين در طرف حساب شماره 5"_s << ledger;
+        QTest::newRow("ledger account of a party, by provider")
+            << Steps{{u"sql"_s,
+                      u"INSERT INTO Customers (CID, CName, MoienNo, CGID) VALUES (5, 'p', 1206, 1)"_s}}
+            << QVariantList{u"apply"_s, u"MoienDSP1"_s, u"Moien"_s, 1206}
+            << u"اين حساب معين در طرف حساب شماره 5"_s << ledger;
+        QTest::newRow("ledger account of a bank account")
+            << Steps{{u"sql"_s, u"INSERT INTO Bank (BankNo, BankName, Moien) VALUES (6, 'b', 1206)"_s}}
+            << moienDel << u"اين حساب معين در حساب بانكي شماره 6"_s << ledger;
+        QTest::newRow("ledger account of a loan")
+            << Steps{{u"sql"_s, u"INSERT INTO Loan (LoanID, LoanName, MoienNo) VALUES (3, 'l', 1206)"_s}}
+            << moienDel << u"اين حساب معين در وام شماره 3"_s << ledger;
+        QTest::newRow("ledger account of a fixed asset")
+            << Steps{{u"sql"_s,
+                      u"INSERT INTO ConstProperty (PropNO, PropName, MoienNO) VALUES (4, 'a', 1206)"_s}}
+            << moienDel << u"اين حساب معين در دارايي ثابت شماره 4"_s << ledger;
+        QTest::newRow("ledger account with a detail account under it")
+            << Steps{{u"stmt"_s, u"NewTafzili"_s, u"MoienNo"_s, 1206, u"TafziliName"_s, u"t"_s}} << moienDel
+            << u"اين حساب معين در حساب تفصيلي شماره 1 زير آن"_s << ledger;
+        QTest::newRow("ledger account of an operator's cash box")
+            << Steps{{u"SetHesabNo"_s, 1206, 0}} << moienDel << u"اين حساب معين در صندوق كاربر OP3"_s
+            << ledger;
+
+        const QString group = u"SELECT COUNT(*) FROM Coll WHERE Coll = 19"_s;
+        QTest::newRow("account group, unnamed")
+            << Steps{} << QVariantList{u"CollDel"_s, 19} << QString() << group;
+        QTest::newRow("account group with a ledger account under it")
+            << Steps{{u"NewMoien"_s, 19, u"اجاره"_s}} << QVariantList{u"CollDel"_s, 19}
+            << u"اين حساب كل در حساب معين شماره {last} زير آن"_s << group;
+        QTest::newRow("account group with a ledger account under it, by provider")
+            << Steps{{u"NewMoien"_s, 19, u"اجاره"_s}}
+            << QVariantList{u"apply"_s, u"CollDSP1"_s, u"Coll"_s, 19}
+            << u"اين حساب كل در حساب معين شماره {last} زير آن"_s << group;
+        QTest::newRow("account group of a party group")
+            << Steps{} << QVariantList{u"CollDel"_s, 20} << u"اين حساب كل در گروه طرف حساب شماره 2"_s
+            << u"SELECT COUNT(*) FROM Coll WHERE Coll = 20"_s;
+
+        const QString operator3 = u"SELECT COUNT(*) FROM Operators WHERE UserID = 3"_s;
+        const QVariantList deleteOperator3{u"apply"_s, u"OperatorsDSP1"_s, u"UserID"_s, 3};
+        QTest::newRow("operator, unnamed") << Steps{} << deleteOperator3 << QString() << operator3;
+        QTest::newRow("operator who wrote a voucher")
+            << postToLedger << deleteOperator3 << u"اين كاربر در سند شماره {last}"_s << operator3;
+        QTest::newRow("operator entering a sale")
+            << Steps{{u"ClearSeltrashFactor"_s, -1, false},
+                     {u"NewSelDetTrash"_s, -1, 1, 1, 1, 2.0, u"1000"_s, u"0"_s, QString()}}
+            << deleteOperator3 << u"اين كاربر در رديف 1 فاكتور فروش در دست ثبت"_s << operator3;
+
+        const QString item = u"SELECT COUNT(*) FROM Storage WHERE ItemID = 1"_s;
+        const QVariantList deleteItem{u"apply"_s, u"StorageDSP1"_s, u"ItemID"_s, 1};
+        QTest::newRow("item, unnamed") << Steps{} << deleteItem << QString() << item;
+        QTest::newRow("item in another operator's sale being entered")
+            << Steps{{u"ClearSeltrashFactor"_s, -1, false},
+                     {u"NewSelDetTrash"_s, -1, 1, 1, 1, 2.0, u"1000"_s, u"0"_s, QString()}}
+            << deleteItem << u"اين كالا در فاكتور فروش در دست ثبت كاربر OP3"_s << item;
+
+        // A party goes with its ledger account: what names the account
+        // keeps the party.
+        QTest::newRow("party whose account a deleted voucher's kept row names")
+            << Steps{{u"NewCustomer"_s, u"رضا"_s, 1, QString(), QString(), QString(), u"0"_s, u"C9"_s, 1},
+                     {u"sql"_s, u"INSERT INTO AccDetailTrash (SanadNum, RowNum, MoienNo, TafziliNo, Cost) "
+                                "VALUES (8, 1, 1102, 0, 50)"_s}}
+            << QVariantList{u"DeleteCustomer"_s, 2,         u"C9"_s,   u"رضا"_s, 1,
+                            QString(),           QString(), QString(), u"0"_s}
+            << u"اين حساب معين در سابقه سند شماره 8"_s << u"SELECT COUNT(*) FROM Customers WHERE CID = 2"_s;
+
+        const QString partyGroup = u"SELECT COUNT(*) FROM CustGroup WHERE CGID = 2"_s;
+        const QVariantList deleteGroup2{
+            u"InsertUpdateCustGroup"_s, 2, QString(), 0, true, 0, u"عمده"_s, 0, 0};
+        QTest::newRow("party group, unnamed") << Steps{} << deleteGroup2 << QString() << partyGroup;
+        QTest::newRow("party group of a party")
+            << Steps{{u"sql"_s,
+                      u"INSERT INTO Customers (CID, CName, MoienNo, CGID) VALUES (5, 'p', 1101, 2)"_s}}
+            << deleteGroup2 << u"اين گروه طرف حساب در طرف حساب شماره 5"_s << partyGroup;
+    }
+    void deleteOfWhatIsNamed()
+    {
+        QFETCH(Steps, named);
+        QFETCH(QVariantList, remove);
+        QFETCH(QString, reason);
+        QFETCH(QString, count);
+        auto a = m_f.login(1);
+        auto b = m_f.login(3);
+        QString last;
+        for (const QVariantList &step : named)
+            last = run(m_f, *b, step);
+        const QString told = serverMessage([&] { run(m_f, *a, remove); });
+        QCOMPARE(told, reason.isEmpty() ? QString()
+                                        : QString(reason).replace(u"{last}"_s, last) +
+                                              u" آمده است و حذف نمي شود،"_s + kCannotSave);
+        QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
+    }
+
+    // Operator 3 lists the groups and opens a new party or item (or moves a
+    // party to another group); the administrator deletes the group
+    // meanwhile; the write is refused naming the group, nothing written.
+    void addIntoADeletedGroup_data()
+    {
+        QTest::addColumn<QVariantList>("deleteGroup");
+        QTest::addColumn<QVariantList>("add");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("party into a deleted party group")
+            << QVariantList{u"InsertUpdateCustGroup"_s, 2, QString(), 0, true, 0, u"عمده"_s, 0, 0}
+            << QVariantList{u"NewCustomer"_s, u"رضا"_s, 1,       QString(), QString(),
+                            QString(),        u"0"_s,   u"C9"_s, 2}
+            << u"گروه طرف حساب شماره 2 در دفتر نيست،"_s;
+        QTest::newRow("item into a deleted item group")
+            << QVariantList{u"InsertUpdateStGroup"_s, 4, QString(), true, u"لوازم"_s}
+            << QVariantList{u"NewItem"_s, u"مهره"_s, u"M8"_s, u"عدد"_s,  QString(), 1.0,  0.0, 0.0,
+                            u"0"_s,       u"0"_s,    0.0,     QString(), 1,         5101, 4,   0.0}
+            << u"گروه كالاي شماره 4 در دفتر نيست،"_s;
+        QTest::newRow("party moved into a deleted party group, by provider")
+            << QVariantList{u"InsertUpdateCustGroup"_s, 2, QString(), 0, true, 0, u"عمده"_s, 0, 0}
+            << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 1, u"CGID"_s, 2}
+            << u"گروه طرف حساب شماره 2 در دفتر نيست،"_s;
+        QTest::newRow("ledger account into a deleted account group")
+            << QVariantList{u"CollDel"_s, 19} << QVariantList{u"NewMoien"_s, 19, u"اجاره"_s}
+            << u"حساب كل شماره 19 در دفتر نيست،"_s;
+    }
+    void addIntoADeletedGroup()
+    {
+        QFETCH(QVariantList, deleteGroup);
+        QFETCH(QVariantList, add);
+        QFETCH(QString, reason);
+        auto a = m_f.login(1);
+        auto b = m_f.login(3);
+        run(m_f, *a, {u"InsertUpdateStGroup"_s, 4, u"لوازم"_s, false, QString()});
+        const auto books = [&] {
+            return m_f.rows(u"SELECT (SELECT COUNT(*) FROM Customers), (SELECT COUNT(*) FROM Moien), "
+                            "(SELECT COUNT(*) FROM Storage), (SELECT COUNT(*) FROM Coll), "
+                            "(SELECT GROUP_CONCAT(CGID) FROM Customers)"_s);
+        };
+        QCOMPARE(request(*b, u"fetch"_s, u"DSP1"_s, {}, u"CustGroupList"_s).value(u"rows"_s).toArray().size(),
+                 2);
+        run(m_f, *a, deleteGroup);
+        const QList<QVariantList> before = books();
+        QCOMPARE(serverMessage([&] { run(m_f, *b, add); }), reason + kCannotSave);
+        QCOMPARE(books(), before);
+    }
+
+    // A new number is never one that rows still name, here those of an older
+    // book whose record was deleted before deletes were guarded, or of a
+    // deleted asset whose changes of value stay: the next detail account,
+    // ledger account, account group, party or item group, party, bank
+    // account, item and fixed asset pass over them, and the number a
+    // window shows before the add ("next") is the one given.
+    void newNumbersPassOverNamedOnes_data()
+    {
+        QTest::addColumn<QString>("older");
+        QTest::addColumn<QVariantList>("next");
+        QTest::addColumn<QVariantList>("add");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("detail account")
+            << u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) VALUES (1, 1, 1605, 7, 700000)"_s
+            << QVariantList{}
+            << QVariantList{u"stmt"_s, u"NewTafzili"_s, u"MoienNo"_s, 1605, u"TafziliName"_s, u"تازه"_s}
+            << u"SELECT TafziliNo FROM Tafzili WHERE MoienNo = 1605 AND TafziliName = 'تازه'"_s << 8;
+        QTest::newRow("ledger account")
+            << u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost) VALUES (1, 1, 1201, 0, 500)"_s
+            << QVariantList{} << QVariantList{u"NewMoien"_s, 12, u"تازه"_s}
+            << u"SELECT Moien FROM Moien WHERE MoienName = 'تازه'"_s << 1202;
+        QTest::newRow("account group")
+            << u"INSERT INTO Moien (Moien, Coll, MoienName) VALUES (2101, 21, 'x')"_s << QVariantList{}
+            << QVariantList{u"NewColl"_s, u"تازه"_s, 0, 0}
+            << u"SELECT Coll FROM Coll WHERE CollName = 'تازه'"_s << 22;
+        QTest::newRow("party group")
+            << u"INSERT INTO Customers (CID, CName, MoienNo, CGID) VALUES (5, 'p', 1101, 6)"_s
+            << QVariantList{u"fetch"_s, u"NextCustGroupNo"_s}
+            << QVariantList{u"InsertUpdateCustGroup"_s, -1, u"تازه"_s, 11, false, 0, QString(), 0, 0}
+            << u"SELECT CGID FROM CustGroup WHERE CGName = 'تازه'"_s << 7;
+        QTest::newRow("item group")
+            << u"INSERT INTO Storage (ItemID, ItemName, Model, Div1, TafziliNo) VALUES (2, 'x', 'y', 1, 5)"_s
+            << QVariantList{u"fetch"_s, u"NextStGroupNo"_s}
+            << QVariantList{u"InsertUpdateStGroup"_s, -1, u"تازه"_s, false, QString()}
+            << u"SELECT TafziliNo FROM StGroups WHERE GroupName = 'تازه'"_s << 6;
+        QTest::newRow("party named by a pre-invoice")
+            << u"INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (4, 7, 1)"_s << QVariantList{u"NextCID"_s}
+            << QVariantList{u"NewCustomer"_s, u"تازه"_s, 1,       QString(), QString(),
+                            QString(),        u"0"_s,    u"C9"_s, 1}
+            << u"SELECT CID FROM Customers WHERE CName = 'تازه'"_s << 8;
+        QTest::newRow("party named by a received cheque it was passed to")
+            << u"INSERT INTO CheckIn (CheckID, CID, SelCID, CheckNum, Cost, State) VALUES (9, 1, 7, '44', 100, 0)"_s
+            << QVariantList{u"NextCID"_s}
+            << QVariantList{u"NewCustomer"_s, u"تازه"_s, 1,       QString(), QString(),
+                            QString(),        u"0"_s,    u"C9"_s, 1}
+            << u"SELECT CID FROM Customers WHERE CName = 'تازه'"_s << 8;
+        QTest::newRow("bank account")
+            << u"INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, CMoien, CTafzili, State) "
+               "VALUES (9, 4, '44', 100, 1605, 3, 0)"_s
+            << QVariantList{} << QVariantList{u"NewBank"_s, u"تازه"_s, u"مركزي"_s, 12, u"123-4"_s, QString()}
+            << u"SELECT BankNo FROM Bank WHERE BankName = 'تازه'"_s << 5;
+        QTest::newRow("item")
+            << u"INSERT INTO SelDet (FactNum, RowNum, ItemID, StorageNo, ItemNum, UnitPrice) "
+               "VALUES (4, 1, 9, 1, 1, 1000)"_s
+            << QVariantList{u"GetNextItemID"_s}
+            << QVariantList{u"NewItem"_s, u"تازه"_s, u"M8"_s, u"عدد"_s,  QString(), 1.0,  0.0, 0.0,
+                            u"0"_s,       u"0"_s,    0.0,     QString(), 1,         5101, 0,   0.0}
+            << u"SELECT ItemID FROM Storage WHERE ItemName = 'تازه'"_s << 10;
+        QTest::newRow("fixed asset")
+            << u"INSERT INTO Destroy (PropNo, DestNo, SanadNum, DestCost) VALUES (3, 1, 0, 100)"_s
+            << QVariantList{} << QVariantList{u"AddProperty"_s, 2001, 1001, 1000.0, 1405,  u"تازه"_s,
+                                              QString(),        0,    0,    0,      false, QString()}
+            << u"SELECT PropNO FROM ConstProperty WHERE PropName = 'تازه'"_s << 4;
+    }
+    void newNumbersPassOverNamedOnes()
+    {
+        QFETCH(QString, older);
+        QFETCH(QVariantList, next);
+        QFETCH(QVariantList, add);
+        QFETCH(QString, number);
+        QFETCH(int, expected);
+        m_f.rows(older);
+        auto a = m_f.login(1);
+        if (!next.isEmpty())
+            QCOMPARE(run(m_f, *a, next).toInt(), expected);
+        run(m_f, *a, add);
+        QCOMPARE(m_f.value(number).toInt(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstMasterUse)
+#include "tst_masteruse.moc"
