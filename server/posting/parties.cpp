@@ -193,7 +193,11 @@ bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)
 int PartyWriter::DepositAccount(int cid)
 {
     PeriodDb &db = m_posting.db();
+    // The sub-account goes under the party's ledger account, which must be
+    // in the chart.
+    requireParty(db, cid);
     const int moien = GetCustomerMoien(db, cid);
+    requireLedgerAccount(db, moien);
     if (!queryValue(db, uR"(SELECT 1 FROM "Tafzili" WHERE "TafziliNo" = 1 AND "MoienNo" = ?)"_s, {moien})
              .isValid())
         runSql(db, uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode")

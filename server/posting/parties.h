@@ -113,7 +113,8 @@ public:
     bool DeleteCustomer(int cid, const PartyChange &loaded);
 
     // Detail account 1 of the party, the deposit sub-account, created on
-    // first use ("اماني", code "1"); answers 1.
+    // first use ("اماني", code "1"); answers 1. Refused for a party not in
+    // the books or on a ledger account not in the chart.
     int DepositAccount(int cid);
 
     // A party group: deleted (refused while ledger accounts stand under its

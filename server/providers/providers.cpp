@@ -409,7 +409,9 @@ A.Date1>=:D1 AND A.Date1<=:D2
 ORDER BY A.Date1, A.SanadNum)",
                {integer("ItemID"), integer("StorageNo"), integer("D1"), integer("D2")});
     t << table("StNameDSP1", "StName");
-    t << table("StorageMojudiDSP1", "StorageMojudi");
+    // Read only: a stock figure is written by the documents that move the
+    // goods, each with its journal row, never by hand.
+    t << query("StorageMojudiDSP1", "SELECT * FROM StorageMojudi ORDER BY ItemID, StorageNo");
     t << table("StorageAccessDSP1", "StorageAccess");
     t << query("UserStorageDSP1", R"(SELECT StorageNo, StName
 FROM StName

@@ -392,7 +392,6 @@ const QList<MenuRight> &menuRights()
         {u"DeleteStoDetailAndUndo", {}},
         {u"OkConvert", {}},
         {u"apply:StNameDSP1", {}},
-        {u"apply:StorageMojudiDSP1", {}},
         {u"NewMessage", {}},
     };
     return table;

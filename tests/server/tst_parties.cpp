@@ -793,6 +793,20 @@ private slots:
         QVariantList cash{2, true, 1};
         c->call(QStringLiteral("NaghdiOrAmaniCustomer"), cash);
         QCOMPARE(cash.at(2).toInt(), 0);
+        // No sub-account for a party not in the books, nor under a ledger
+        // account gone from the chart.
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("NaghdiOrAmaniCustomer"), {9, false, 0});
+                 }),
+                 u"طرف حساب شماره 9 در دفتر نيست، امکان ثبت وجود ندارد."_s);
+        newCustomer(*c, QStringLiteral("ب"));
+        const int moien = m_f.value(QStringLiteral("SELECT MoienNo FROM Customers WHERE CID = 3")).toInt();
+        m_f.rows(QStringLiteral("DELETE FROM Moien WHERE Moien = ?"), {moien});
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("NaghdiOrAmaniCustomer"), {3, false, 0});
+                 }),
+                 u"حساب معين %1 در دفتر نيست، امکان ثبت وجود ندارد."_s.arg(moien));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Tafzili")).toInt(), 1);
     }
 
     void banks()

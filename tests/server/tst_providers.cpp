@@ -1185,6 +1185,15 @@ private slots:
                  QStringLiteral("Unable to resolve updates"));
         QCOMPARE(failure([&] { apply(*c, "CollQueryDSP1", 0, {}); }),
                  QStringLiteral("Unable to resolve updates"));
+        // Nor stock figures: only the documents that move goods write them.
+        QCborMap figure;
+        figure.insert(QLatin1String("ItemID"), 1);
+        figure.insert(QLatin1String("StorageNo"), 1);
+        figure.insert(QLatin1String("Num"), 5.0);
+        const int figures = sql("SELECT count(*) FROM StorageMojudi").toInt();
+        QCOMPARE(failure([&] { apply(*c, "StorageMojudiDSP1", 0, {deltaRow("ins", {}, figure)}); }),
+                 QStringLiteral("Unable to resolve updates"));
+        QCOMPARE(sql("SELECT count(*) FROM StorageMojudi").toInt(), figures);
         QCborMap password;
         password.insert(QLatin1String("NicName"), QLatin1String("NEWONE"));
         password.insert(QLatin1String("AccessLevel"), 1);

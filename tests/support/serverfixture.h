@@ -46,6 +46,27 @@ inline bool voucherLockFree()
 }
 inline constexpr int kWorkingDate = 14050315;
 
+// Every row of a statement on `db`, each a list of its columns; a statement
+// that fails stops the test.
+inline QList<QVariantList> queryRows(const QSqlDatabase &db, const QString &statement,
+                                     const QVariantList &binds = {})
+{
+    QSqlQuery q(db);
+    q.prepare(statement);
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+    QList<QVariantList> result;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < q.record().count(); ++i)
+            row.append(q.value(i));
+        result.append(row);
+    }
+    return result;
+}
+
 class VoucherFixture
 {
 public:
@@ -153,20 +174,7 @@ public:
         QString error;
         if (!db.open(m_dbPath, &error))
             qFatal("open: %s", qPrintable(error));
-        QSqlQuery q(db.database());
-        q.prepare(statement);
-        for (const QVariant &b : binds)
-            q.addBindValue(b);
-        if (!q.exec())
-            qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
-        QList<QVariantList> result;
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row.append(q.value(i));
-            result.append(row);
-        }
-        return result;
+        return queryRows(db.database(), statement, binds);
     }
 
     // The first column of the first row (invalid when there is none).
