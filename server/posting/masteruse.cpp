@@ -230,9 +230,9 @@ const std::vector<Lookup> &lookups()
 static const QList<int> *fixedNumbers(Named kind)
 {
     if (kind == Named::AccountGroup)
-        return &fixedGroupNumbers();
+        return &schema::fixedGroupNumbers();
     if (kind == Named::LedgerAccount)
-        return &fixedLedgerNumbers();
+        return &schema::fixedLedgerNumbers();
     return nullptr;
 }
 
