@@ -230,9 +230,9 @@ const std::vector<Lookup> &lookups()
 static const QList<int> *fixedNumbers(Named kind)
 {
     if (kind == Named::AccountGroup)
-        return &schema::fixedGroupNumbers();
+        return &fixedGroupNumbers();
     if (kind == Named::LedgerAccount)
-        return &schema::fixedLedgerNumbers();
+        return &fixedLedgerNumbers();
     return nullptr;
 }
 
