@@ -1032,28 +1032,6 @@ COMMIT;)";
     return false;
 }
 
-const QList<int> &fixedGroupNumbers()
-{
-    static const QList<int> numbers = [] {
-        QList<int> n;
-        for (const FixedGroup &g : kGroups)
-            n << g.number;
-        return n;
-    }();
-    return numbers;
-}
-
-const QList<int> &fixedLedgerNumbers()
-{
-    static const QList<int> numbers = [] {
-        QList<int> n;
-        for (const FixedLedger &m : kLedgers)
-            n << m.number;
-        return n;
-    }();
-    return numbers;
-}
-
 bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error)
 {
     QSqlQuery group(db.database());

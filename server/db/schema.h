@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 namespace korvalis {
@@ -59,12 +58,6 @@ QString newPeriodIdentity();
 // looked at, not written. False with the database's message when it cannot
 // be written (a read-only or busy file); nothing changes then.
 bool addPeriodIdentity(PeriodDb &db, QString *error = nullptr);
-
-// The account groups and ledger accounts every period holds from its
-// template on and the server posts to by number (fixedaccounts.h): none of
-// them is ever deleted.
-const QList<int> &fixedGroupNumbers();
-const QList<int> &fixedLedgerNumbers();
 
 // Writes the template's rows: the fixed groups and ledger accounts, the rows
 // of seedSql() and the first administrator (user 1, level 1) whose password

@@ -3,7 +3,6 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/namedsql.h"
 #include "server/db/refusal.h"
-#include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 
 #include <QVariantList>
@@ -226,22 +225,8 @@ const std::vector<Lookup> &lookups()
 
 } // namespace
 
-// The fixed groups or ledger accounts of `kind`, or none.
-static const QList<int> *fixedNumbers(Named kind)
-{
-    if (kind == Named::AccountGroup)
-        return &fixedGroupNumbers();
-    if (kind == Named::LedgerAccount)
-        return &fixedLedgerNumbers();
-    return nullptr;
-}
-
 QString whatNames(PeriodDb &db, Named kind, qint64 number, qint64 second)
 {
-    // The server's own postings name the fixed accounts by number, used yet
-    // or not.
-    if (const QList<int> *fixed = fixedNumbers(kind); fixed && fixed->contains(int(number)))
-        return u"%1 در حسابهاي ثابت برنامه آمده است و حذف نمي شود،"_s.arg(subject(kind));
     for (const Lookup &l : lookups()) {
         if (l.reference->kind != kind)
             continue;
@@ -264,12 +249,6 @@ QString whatNamesProbeSql(Named kind, const char *numberParam, const char *secon
     for (const Reference &r : references())
         if (r.kind == kind)
             exists << u"EXISTS (%1)"_s.arg(lookupSql(r, numberName, secondName));
-    if (const QList<int> *fixed = fixedNumbers(kind)) {
-        QStringList numbers;
-        for (const int n : *fixed)
-            numbers << QString::number(n);
-        exists << u":%1 IN (%2)"_s.arg(numberName, numbers.join(u", "_s));
-    }
     return u"SELECT 1 AS InUse WHERE %1"_s.arg(exists.join(u" OR "_s));
 }
 

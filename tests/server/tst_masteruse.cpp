@@ -219,19 +219,6 @@ private slots:
             << Steps{{u"SetHesabNo"_s, 1206, 0}} << moienDel << u"اين حساب معين در صندوق كاربر OP3"_s
             << ledger;
 
-        // The server posts to the fixed accounts by number, whether or not
-        // anything names them yet.
-        QTest::newRow("fixed ledger account, by provider")
-            << Steps{} << QVariantList{u"apply"_s, u"MoienDSP1"_s, u"Moien"_s, 1601}
-            << u"اين حساب معين در حسابهاي ثابت برنامه"_s
-            << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1601"_s;
-        QTest::newRow("fixed ledger account")
-            << Steps{} << QVariantList{u"MoienDel"_s, 1607} << u"اين حساب معين در حسابهاي ثابت برنامه"_s
-            << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1607"_s;
-        QTest::newRow("fixed account group")
-            << Steps{} << QVariantList{u"CollDel"_s, 61} << u"اين حساب كل در حسابهاي ثابت برنامه"_s
-            << u"SELECT COUNT(*) FROM Coll WHERE Coll = 61"_s;
-
         const QString group = u"SELECT COUNT(*) FROM Coll WHERE Coll = 19"_s;
         QTest::newRow("account group, unnamed")
             << Steps{} << QVariantList{u"CollDel"_s, 19} << QString() << group;
