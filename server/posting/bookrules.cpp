@@ -611,14 +611,18 @@ void checkCheque(PeriodDb &db, bool received, qint64 checkId)
     if (checkId == kPlaceholderCheque)
         return;
     CachedStatement q(
-        db, received
-                ? R"(SELECT "CheckNum", "PassDate", "PDate", "Date1" FROM "CheckIn" WHERE "CheckID" = ?)"
-                : R"(SELECT "CheckNum", "PassDate", "PDate", "Date1" FROM "CheckOut" WHERE "CheckID" = ?)");
+        db,
+        received
+            ? R"(SELECT "CheckNum", "PassDate", "PDate", "Date1", "Cost" FROM "CheckIn" WHERE "CheckID" = ?)"
+            : R"(SELECT "CheckNum", "PassDate", "PDate", "Date1", "Cost" FROM "CheckOut" WHERE "CheckID" = ?)");
     q.bind(1, checkId);
     if (!q.next())
         return;
     const QString document = (received ? u"چك دريافتي شماره %1"_s : u"چك پرداختي شماره %1"_s).arg(q.text(0));
     const QString which = received ? u"received"_s : u"issued"_s;
+    if (q.int64(4) <= 0)
+        broken(u"مبلغ %1 (%2) بايد بيشتر از صفر باشد،"_s.arg(document, amountText(q.int64(4))),
+               u"The %1 cheque %2 is of %3"_s.arg(which).arg(checkId).arg(q.int64(4)));
     if (!realDay(q.int64(1)))
         broken(
             u"تاريخ سررسيد %1 (%2) روزي از تقويم نيست،"_s.arg(document, dayText(q.int64(1))),

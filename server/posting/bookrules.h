@@ -113,7 +113,8 @@ class PeriodDb;
 // Money transfers (Havaleh; by HNO): Cost > 0; Date1 a real day; rows 1 and 2
 //   of its voucher on two different accounts (ledger and detail).
 // Cheques (CheckIn, CheckOut; by CheckID; not the placeholder cheque 1 of an
-//   empty period): PassDate (due) a real day; PDate and Date1 0 or a real day.
+//   empty period): Cost > 0; PassDate (due) a real day; PDate and Date1 0 or a
+//   real day.
 // Vouchers (Account, AccDetail; by SanadNum):
 //   - each row's ledger account in Moien; its detail account, when not 0,
 //     in Tafzili under that ledger account, or, on the ledger accounts

@@ -151,7 +151,9 @@ void twoRows(VoucherWriter &v, int sanad, const QString &descr, int moien1, int 
 void requirePositive(qint64 cost)
 {
     if (cost <= 0)
-        refuse(u"A cheque of %1 cannot be registered: its amount must be above 0"_s.arg(cost));
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"مبلغ چك (%1) بايد بيشتر از صفر باشد،"_s.arg(cost),
+                           u"A cheque of %1 cannot be registered: its amount must be above 0"_s.arg(cost));
 }
 
 // The ledger account of a party; refuses an unknown party.

@@ -172,8 +172,8 @@ QVariantList purchaseReturn(const QString &total, const Paid &paid, int date = 1
 }
 QVariantList guarantee(int date, int returnDate)
 {
-    return {u"AddNewZemanat"_s, 0, u"ضمانت"_s, 2, true, u"Z1"_s, 100.0, date,
-            returnDate,         0, QString(),  1, 3,    kParty};
+    return {u"AddNewZemanat"_s, 0, u"ضمانت"_s, 2, true, u"Z1"_s, 100.0,    date,
+            returnDate,         0, QString(),  1, 3,    kParty,  QString()};
 }
 // A voucher of the given rows (ledger account, detail account, amount).
 Calls voucher(const QList<std::tuple<int, int, QString>> &rows)
@@ -453,6 +453,10 @@ private slots:
             << Calls{} << transferIn(u"1000"_s, 1101) << u"حواله شماره 1 از يك حساب به همان حساب است،"_s;
         QTest::newRow("transfer dated 0") << Calls{} << transferIn(u"1000"_s, 1001, 0)
                                           << u"تاريخ حواله شماره 1 (1300/00/00) روزي از تقويم نيست،"_s;
+        QTest::newRow("cheque of 0") << Calls{} << QVariantList{u"AddCheckIn"_s, 1,       u"ملت"_s, u"C5"_s,
+                                                                u"مركزي"_s,      u"77"_s, u"0"_s,   14050301,
+                                                                14050601,        u"x"_s,  0}
+                                     << u"مبلغ چك (0) بايد بيشتر از صفر باشد،"_s;
         QTest::newRow("cheque due 0")
             << Calls{} << QVariantList{u"AddCheckIn"_s, 1,        u"ملت"_s, u"C5"_s, u"مركزي"_s, u"77"_s,
                                        u"500"_s,        14050301, 0,        u"x"_s,  0}

@@ -397,7 +397,8 @@ private slots:
         QTest::newRow("fixed asset")
             << u"INSERT INTO Destroy (PropNo, DestNo, SanadNum, DestCost) VALUES (3, 1, 0, 100)"_s
             << QVariantList{} << QVariantList{u"AddProperty"_s, 1206, 1001, 1000.0, 1405,  u"تازه"_s,
-                                              QString(),        0,    0,    0,      false, QString()}
+                                              QString(),        0,    0,    0,      false, QString(),
+                                              QString()}
             << u"SELECT PropNO FROM ConstProperty WHERE PropName = 'تازه'"_s << 4;
     }
     void newNumbersPassOverNamedOnes()
