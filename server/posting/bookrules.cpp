@@ -805,7 +805,9 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
     } spent{timer};
 
     if (written.incomplete)
-        refuse(u"Not everything the transaction wrote could be noted for the books' check"_s);
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"حافظه سرويس دهنده براي بررسي اين سند كافي نبود،"_s,
+                           u"Not everything the transaction wrote could be noted for the books' check"_s);
     Places places(db);
     // The documents noted by their writers first: their rows (stock rows, a
     // voucher) follow from them.
