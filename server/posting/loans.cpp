@@ -228,7 +228,11 @@ int LoanWriter::UpdateLoanGhest(const LoanPayment &pay, const QString &asRead)
     if (!queryValue(db, uR"(SELECT 1 FROM "LoanGhest" WHERE "LoanID" = ? AND "AghsatID" = ?)"_s,
                     {pay.LoanID, pay.AghsatID})
              .isValid())
-        refuse(QStringLiteral("Loan %1 has no instalment %2").arg(pay.LoanID).arg(pay.AghsatID));
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"قسط %1 وام شماره %2 در دفتر نيست؛ ممكن است كاربر ديگري آن را حذف كرده باشد،"_s.arg(pay.AghsatID)
+                .arg(pay.LoanID),
+            QStringLiteral("Loan %1 has no instalment %2").arg(pay.LoanID).arg(pay.AghsatID));
     requireRowsAsRead(
         db, {"LoanGhest", {{"LoanID", pay.LoanID}, {"AghsatID", pay.AghsatID}}, kLoanInstalmentAsRead},
         asRead, u"قسط %1 وام %2"_s.arg(pay.AghsatID).arg(pay.LoanID),
