@@ -33,6 +33,9 @@ std::vector<BookWrites::Watched> BookWrites::watchedTables()
         {"Havaleh", Transfer, "HNO", nullptr},
         {"CheckIn", ChequeIn, "CheckID", nullptr},
         {"CheckOut", ChequeOut, "CheckID", nullptr},
+        {"Coll", AccountGroup, "Coll", nullptr},
+        {"Moien", LedgerAccount, "Moien", nullptr},
+        {"Tafzili", DetailAccount, "MoienNo", "TafziliNo"},
     };
 }
 

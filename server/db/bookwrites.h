@@ -35,6 +35,9 @@ class PeriodDb;
 //     Zemanat                        the guarantee (ZemanatNo)
 //     Havaleh                        the money transfer (HNO)
 //     CheckIn, CheckOut              the cheque (CheckID)
+//     Coll                           the account group (Coll)
+//     Moien                          the ledger account (Moien)
+//     Tafzili                        the detail account (MoienNo, TafziliNo)
 //
 // Besides, the writers of documents that have no table of their own note
 // them here (noteStockDocument, notePayment): a transfer between storages,
@@ -66,6 +69,9 @@ public:
         Transfer,
         ChequeIn,
         ChequeOut,
+        AccountGroup,
+        LedgerAccount,
+        DetailAccount,
         Voucher,
         KindCount
     };

@@ -635,6 +635,60 @@ void checkCheque(PeriodDb &db, bool received, qint64 checkId)
     }
 }
 
+// ---- the chart ------------------------------------------------------------------------
+
+// A group gone leaves no ledger account under it.
+void checkAccountGroup(PeriodDb &db, qint64 coll)
+{
+    CachedStatement here(db, R"(SELECT 1 FROM "Coll" WHERE "Coll" = ?)");
+    here.bind(1, coll);
+    if (here.next())
+        return;
+    CachedStatement under(db, R"(SELECT MIN("Moien") FROM "Moien" WHERE "Coll" = ? HAVING COUNT(*) > 0)");
+    under.bind(1, coll);
+    if (under.next())
+        broken(
+            u"حساب كل %1 حذف شده و حساب معين %2 هنوز زير آن است،"_s.arg(coll).arg(under.int64(0)),
+            u"Account group %1 is deleted with ledger account %2 under it"_s.arg(coll).arg(under.int64(0)));
+}
+
+// A ledger account that stands is under a group of the chart; one gone
+// leaves no detail account under it.
+void checkLedgerAccount(PeriodDb &db, qint64 moien)
+{
+    CachedStatement here(db, R"(SELECT "Coll", EXISTS (SELECT 1 FROM "Coll" C WHERE C."Coll" = M."Coll")
+                                FROM "Moien" M WHERE M."Moien" = ?)");
+    here.bind(1, moien);
+    if (here.next()) {
+        if (here.int64(1) == 0)
+            broken(u"حساب معين %1 زير حساب كل %2 است كه در دفتر حسابها نيست،"_s.arg(moien).arg(here.int64(0)),
+                   u"Ledger account %1 stands under account group %2, which is not in the chart"_s.arg(moien)
+                       .arg(here.int64(0)));
+        return;
+    }
+    CachedStatement under(
+        db, R"(SELECT MIN("TafziliNo") FROM "Tafzili" WHERE "MoienNo" = ? HAVING COUNT(*) > 0)");
+    under.bind(1, moien);
+    if (under.next())
+        broken(
+            u"حساب معين %1 حذف شده و حساب تفصيلي %2 هنوز زير آن است،"_s.arg(moien).arg(under.int64(0)),
+            u"Ledger account %1 is deleted with detail account %2 under it"_s.arg(moien).arg(under.int64(0)));
+}
+
+// A detail account that stands is under a ledger account of the chart.
+void checkDetailAccount(PeriodDb &db, Places &places, const BookWrites::Key &key)
+{
+    const auto [moien, tafzili] = key;
+    CachedStatement here(db, R"(SELECT 1 FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)");
+    here.bind(1, moien);
+    here.bind(2, tafzili);
+    if (here.next() && !places.ledger(moien))
+        broken(
+            u"حساب تفصيلي %1 زير حساب معين %2 است كه در دفتر حسابها نيست،"_s.arg(tafzili).arg(moien),
+            u"Detail account %1 stands under ledger account %2, which is not in the chart"_s.arg(tafzili).arg(
+                moien));
+}
+
 // ---- documents noted by their writers ------------------------------------------------
 
 QString stockDocumentName(const BookWrites::StockNote &n)
@@ -865,6 +919,15 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
                 break;
             case BookWrites::ChequeOut:
                 checkCheque(db, false, key.first);
+                break;
+            case BookWrites::AccountGroup:
+                checkAccountGroup(db, key.first);
+                break;
+            case BookWrites::LedgerAccount:
+                checkLedgerAccount(db, key.first);
+                break;
+            case BookWrites::DetailAccount:
+                checkDetailAccount(db, places, key);
                 break;
             case BookWrites::Voucher:
             case BookWrites::KindCount:

@@ -115,6 +115,11 @@ class PeriodDb;
 // Cheques (CheckIn, CheckOut; by CheckID; not the placeholder cheque 1 of an
 //   empty period): Cost > 0; PassDate (due) a real day; PDate and Date1 0 or a
 //   real day.
+// The chart (Coll, Moien, Tafzili):
+//   - an account group gone leaves no ledger account under it;
+//   - a ledger account that stands is under a group in Coll; one gone
+//     leaves no detail account under it;
+//   - a detail account that stands is under a ledger account in Moien.
 // Vouchers (Account, AccDetail; by SanadNum):
 //   - each row's ledger account in Moien; its detail account, when not 0,
 //     in Tafzili under that ledger account, or, on the ledger accounts

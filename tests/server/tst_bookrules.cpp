@@ -211,7 +211,8 @@ class TstBookRules : public QObject
              {"Account",      "AccDetail",   "SelFactor", "SelDet",       "BuyFactor",     "BuyDet",
               "SelRej",       "SelRejDet",   "BuyRej",    "StoDet",       "StorageMojudi", "STGMaster",
               "STGardani",    "ConvertItem", "CheckIn",   "CheckOut",     "Havaleh",       "Aghsat",
-              "AghsatDetail", "Loan",        "LoanGhest", "LoanGhestDet", "Zemanat",       "Storage"})
+              "AghsatDetail", "Loan",        "LoanGhest", "LoanGhestDet", "Zemanat",       "Storage",
+              "Coll",         "Moien",       "Tafzili",   "StGroups"})
             all += m_f.rows(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2").arg(QLatin1String(table)));
         return all;
     }
@@ -296,6 +297,13 @@ private slots:
                      saleRow(1, 1, u"26000"_s)}
             << sale(u"26000"_s, {u"0"_s, u"0"_s, u"26000"_s}, 14050310, 7)
             << u"رديف 3 سند شماره 1 بر حساب معين 1145 است كه در دفتر حسابها نيست،"_s;
+
+        // The chart: an item group writes its detail accounts under 1601,
+        // 5101 and 5201; one of them gone, the group is not added.
+        QTest::newRow("item group under a ledger account not in the chart")
+            << Calls{{u"sql:DELETE FROM Moien WHERE Moien = 1601"_s}}
+            << QVariantList{u"InsertUpdateStGroup"_s, -1, u"لوازم"_s, false, QString()}
+            << u"حساب تفصيلي 1 زير حساب معين 1601 است كه در دفتر حسابها نيست،"_s;
 
         // Invoice rows.
         QTest::newRow("sale of an item not in the books")
@@ -601,6 +609,9 @@ private slots:
         QTest::newRow("loan plan") << Calls{}
                                    << QVariantList{u"AddNewLoanGhestDet"_s, 2, 14050131, 1000.0, 0};
         QTest::newRow("guarantee") << Calls{} << guarantee(14050101, 14050601);
+        QTest::newRow("item group") << Calls{}
+                                    << QVariantList{u"InsertUpdateStGroup"_s, -1, u"لوازم"_s, false,
+                                                    QString()};
     }
     void acceptedWhenThePartsAgree()
     {
