@@ -36,6 +36,11 @@ std::vector<BookWrites::Watched> BookWrites::watchedTables()
         {"Coll", AccountGroup, "Coll", nullptr},
         {"Moien", LedgerAccount, "Moien", nullptr},
         {"Tafzili", DetailAccount, "MoienNo", "TafziliNo"},
+        {"CustGroup", PartyGroup, "CGID", nullptr},
+        {"Customers", Party, "CID", nullptr},
+        {"Bank", BankAccount, "BankNo", nullptr},
+        {"StGroups", ItemGroup, "TafziliNo", nullptr},
+        {"Storage", Item, "ItemID", nullptr},
     };
 }
 

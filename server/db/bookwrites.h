@@ -38,6 +38,11 @@ class PeriodDb;
 //     Coll                           the account group (Coll)
 //     Moien                          the ledger account (Moien)
 //     Tafzili                        the detail account (MoienNo, TafziliNo)
+//     CustGroup                      the party group (CGID)
+//     Customers                      the party (CID)
+//     Bank                           the bank account (BankNo)
+//     StGroups                       the item group (TafziliNo)
+//     Storage                        the item (ItemID)
 //
 // Besides, the writers of documents that have no table of their own note
 // them here (noteStockDocument, notePayment): a transfer between storages,
@@ -72,6 +77,11 @@ public:
         AccountGroup,
         LedgerAccount,
         DetailAccount,
+        PartyGroup,
+        Party,
+        BankAccount,
+        ItemGroup,
+        Item,
         Voucher,
         KindCount
     };

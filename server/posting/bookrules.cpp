@@ -8,9 +8,12 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace korvalis {
 
@@ -635,58 +638,160 @@ void checkCheque(PeriodDb &db, bool received, qint64 checkId)
     }
 }
 
-// ---- the chart ------------------------------------------------------------------------
+// ---- the chart and the master rows -----------------------------------------------------
 
-// A group gone leaves no ledger account under it.
-void checkAccountGroup(PeriodDb &db, qint64 coll)
+// A master row of the books: its table, the columns of its key (the second
+// null for a key of one column) and how it is told ("%1" the key's last
+// part).
+struct Master
 {
-    CachedStatement here(db, R"(SELECT 1 FROM "Coll" WHERE "Coll" = ?)");
-    here.bind(1, coll);
-    if (here.next())
-        return;
-    CachedStatement under(db, R"(SELECT MIN("Moien") FROM "Moien" WHERE "Coll" = ? HAVING COUNT(*) > 0)");
-    under.bind(1, coll);
-    if (under.next())
-        broken(
-            u"حساب كل %1 حذف شده و حساب معين %2 هنوز زير آن است،"_s.arg(coll).arg(under.int64(0)),
-            u"Account group %1 is deleted with ledger account %2 under it"_s.arg(coll).arg(under.int64(0)));
-}
+    BookWrites::Kind kind;
+    const char *table;
+    const char *key;
+    const char *second;
+    const char *told;
+};
 
-// A ledger account that stands is under a group of the chart; one gone
-// leaves no detail account under it.
-void checkLedgerAccount(PeriodDb &db, qint64 moien)
+constexpr Master kMasters[] = {
+    {BookWrites::AccountGroup, "Coll", "Coll", nullptr, "حساب كل %1"},
+    {BookWrites::LedgerAccount, "Moien", "Moien", nullptr, "حساب معين %1"},
+    {BookWrites::DetailAccount, "Tafzili", "MoienNo", "TafziliNo", "حساب تفصيلي %1"},
+    {BookWrites::PartyGroup, "CustGroup", "CGID", nullptr, "گروه طرف حساب شماره %1"},
+    {BookWrites::Party, "Customers", "CID", nullptr, "طرف حساب شماره %1"},
+    {BookWrites::BankAccount, "Bank", "BankNo", nullptr, "حساب بانكي شماره %1"},
+    {BookWrites::ItemGroup, "StGroups", "TafziliNo", nullptr, "گروه كالاي شماره %1"},
+    {BookWrites::Item, "Storage", "ItemID", nullptr, "كالاي شماره %1"},
+};
+
+// A column of a master row that names another master row by its key.
+struct MasterLink
 {
-    CachedStatement here(db, R"(SELECT "Coll", EXISTS (SELECT 1 FROM "Coll" C WHERE C."Coll" = M."Coll")
-                                FROM "Moien" M WHERE M."Moien" = ?)");
-    here.bind(1, moien);
-    if (here.next()) {
-        if (here.int64(1) == 0)
-            broken(u"حساب معين %1 زير حساب كل %2 است كه در دفتر حسابها نيست،"_s.arg(moien).arg(here.int64(0)),
-                   u"Ledger account %1 stands under account group %2, which is not in the chart"_s.arg(moien)
-                       .arg(here.int64(0)));
-        return;
+    BookWrites::Kind child;
+    const char *column;
+    BookWrites::Kind parent;
+};
+
+constexpr MasterLink kMasterLinks[] = {
+    {BookWrites::LedgerAccount, "Coll", BookWrites::AccountGroup},
+    {BookWrites::DetailAccount, "MoienNo", BookWrites::LedgerAccount},
+    {BookWrites::PartyGroup, "Coll", BookWrites::AccountGroup},
+    {BookWrites::Party, "MoienNo", BookWrites::LedgerAccount},
+    {BookWrites::Party, "CGID", BookWrites::PartyGroup},
+    {BookWrites::BankAccount, "Moien", BookWrites::LedgerAccount},
+    {BookWrites::Item, "TafziliNo", BookWrites::ItemGroup},
+};
+
+const Master &master(BookWrites::Kind kind)
+{
+    for (const Master &m : kMasters) {
+        if (m.kind == kind)
+            return m;
     }
-    CachedStatement under(
-        db, R"(SELECT MIN("TafziliNo") FROM "Tafzili" WHERE "MoienNo" = ? HAVING COUNT(*) > 0)");
-    under.bind(1, moien);
-    if (under.next())
-        broken(
-            u"حساب معين %1 حذف شده و حساب تفصيلي %2 هنوز زير آن است،"_s.arg(moien).arg(under.int64(0)),
-            u"Ledger account %1 is deleted with detail account %2 under it"_s.arg(moien).arg(under.int64(0)));
+    throw std::logic_error("no master row of this kind");
 }
 
-// A detail account that stands is under a ledger account of the chart.
-void checkDetailAccount(PeriodDb &db, Places &places, const BookWrites::Key &key)
+QString masterText(const Master &m, const BookWrites::Key &key)
 {
-    const auto [moien, tafzili] = key;
-    CachedStatement here(db, R"(SELECT 1 FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)");
-    here.bind(1, moien);
-    here.bind(2, tafzili);
-    if (here.next() && !places.ledger(moien))
-        broken(
-            u"حساب تفصيلي %1 زير حساب معين %2 است كه در دفتر حسابها نيست،"_s.arg(tafzili).arg(moien),
-            u"Detail account %1 stands under ledger account %2, which is not in the chart"_s.arg(tafzili).arg(
-                moien));
+    // A detail account is told by its own number; its ledger account is
+    // told beside it.
+    return QString::fromUtf8(m.told).arg(m.second ? key.second : key.first);
+}
+
+QString keyCondition(const Master &m)
+{
+    QString where = u"\"%1\" = ?1"_s.arg(QLatin1String(m.key));
+    if (m.second)
+        where += u" AND \"%1\" = ?2"_s.arg(QLatin1String(m.second));
+    return where;
+}
+
+// The statements of the check, written once: whether a master row stands;
+// by each link, the value a row names and whether that row stands (a null
+// names nothing: the column left empty); the first row that names a master
+// row.
+struct MasterStatements
+{
+    std::vector<QByteArray> stands; // by kMasters
+    std::vector<QByteArray> named;  // by kMasterLinks
+    std::vector<QByteArray> naming; // by kMasterLinks
+};
+
+const MasterStatements &masterStatements()
+{
+    static const MasterStatements statements = [] {
+        MasterStatements out;
+        for (const Master &m : kMasters)
+            out.stands.push_back(
+                u"SELECT 1 FROM \"%1\" WHERE %2"_s.arg(QLatin1String(m.table), keyCondition(m)).toUtf8());
+        for (const MasterLink &l : kMasterLinks) {
+            const Master &child = master(l.child);
+            const Master &parent = master(l.parent);
+            out.named.push_back(u"SELECT \"%1\", C.\"%1\" IS NULL OR EXISTS (SELECT 1 FROM \"%2\" P WHERE "
+                                u"P.\"%3\" = C.\"%1\") "
+                                "FROM \"%4\" C WHERE %5"_s
+                                    .arg(QLatin1String(l.column), QLatin1String(parent.table),
+                                         QLatin1String(parent.key), QLatin1String(child.table),
+                                         keyCondition(child))
+                                    .toUtf8());
+            out.naming.push_back(
+                u"SELECT \"%1\", %2 FROM \"%3\" WHERE \"%4\" = ?1 LIMIT 1"_s
+                    .arg(QLatin1String(child.key),
+                         child.second ? u"\"%1\""_s.arg(QLatin1String(child.second)) : u"0"_s,
+                         QLatin1String(child.table), QLatin1String(l.column))
+                    .toUtf8());
+        }
+        return out;
+    }();
+    return statements;
+}
+
+// A master row that stands names, by each of its links, a row that stands;
+// one gone is named by no row that stands.
+void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key)
+{
+    const MasterStatements &sql = masterStatements();
+    const auto index = std::find_if(std::begin(kMasters), std::end(kMasters),
+                                    [kind](const Master &m) { return m.kind == kind; }) -
+                       std::begin(kMasters);
+    const Master &m = kMasters[index];
+    CachedStatement here(db, sql.stands.at(index).constData());
+    here.bind(1, key.first);
+    if (m.second)
+        here.bind(2, key.second);
+    const bool stands = here.next();
+    for (std::size_t i = 0; i < std::size(kMasterLinks); ++i) {
+        const MasterLink &l = kMasterLinks[i];
+        if (stands && l.child == kind) {
+            const Master &parent = master(l.parent);
+            CachedStatement named(db, sql.named.at(i).constData());
+            named.bind(1, key.first);
+            if (m.second)
+                named.bind(2, key.second);
+            if (named.next() && named.int64(1) == 0) {
+                const qint64 value = named.int64(0);
+                broken(u"%1 بر %2 است كه در دفتر نيست،"_s.arg(masterText(m, key),
+                                                              masterText(parent, {value, 0})),
+                       u"%1 %2 names %3 %4, which is not in the books"_s.arg(QLatin1String(m.table))
+                           .arg(key.first)
+                           .arg(QLatin1String(parent.table))
+                           .arg(value));
+            }
+        }
+        if (!stands && l.parent == kind) {
+            const Master &child = master(l.child);
+            CachedStatement naming(db, sql.naming.at(i).constData());
+            naming.bind(1, key.first);
+            if (naming.next()) {
+                const BookWrites::Key childKey{naming.int64(0), naming.int64(1)};
+                broken(
+                    u"%1 حذف شده و %2 هنوز بر آن است،"_s.arg(masterText(m, key), masterText(child, childKey)),
+                    u"%1 %2 is deleted while %3 %4 names it"_s.arg(QLatin1String(m.table))
+                        .arg(key.first)
+                        .arg(QLatin1String(child.table))
+                        .arg(childKey.first));
+            }
+        }
+    }
 }
 
 // ---- documents noted by their writers ------------------------------------------------
@@ -921,13 +1026,14 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
                 checkCheque(db, false, key.first);
                 break;
             case BookWrites::AccountGroup:
-                checkAccountGroup(db, key.first);
-                break;
             case BookWrites::LedgerAccount:
-                checkLedgerAccount(db, key.first);
-                break;
             case BookWrites::DetailAccount:
-                checkDetailAccount(db, places, key);
+            case BookWrites::PartyGroup:
+            case BookWrites::Party:
+            case BookWrites::BankAccount:
+            case BookWrites::ItemGroup:
+            case BookWrites::Item:
+                checkMaster(db, BookWrites::Kind(kind), key);
                 break;
             case BookWrites::Voucher:
             case BookWrites::KindCount:

@@ -115,11 +115,14 @@ class PeriodDb;
 // Cheques (CheckIn, CheckOut; by CheckID; not the placeholder cheque 1 of an
 //   empty period): Cost > 0; PassDate (due) a real day; PDate and Date1 0 or a
 //   real day.
-// The chart (Coll, Moien, Tafzili):
-//   - an account group gone leaves no ledger account under it;
-//   - a ledger account that stands is under a group in Coll; one gone
-//     leaves no detail account under it;
-//   - a detail account that stands is under a ledger account in Moien.
+// The chart and the master rows (Coll, Moien, Tafzili, CustGroup, Customers,
+// Bank, StGroups, Storage; by their keys): a row that stands names rows that
+// stand, and a row gone is named by none that stands, by these columns:
+//   - Moien.Coll and CustGroup.Coll: a group in Coll;
+//   - Tafzili.MoienNo, Customers.MoienNo, Bank.Moien: a ledger account in
+//     Moien;
+//   - Customers.CGID: a party group in CustGroup;
+//   - Storage.TafziliNo: an item group in StGroups.
 // Vouchers (Account, AccDetail; by SanadNum):
 //   - each row's ledger account in Moien; its detail account, when not 0,
 //     in Tafzili under that ledger account, or, on the ledger accounts

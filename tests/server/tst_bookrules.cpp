@@ -303,7 +303,7 @@ private slots:
         QTest::newRow("item group under a ledger account not in the chart")
             << Calls{{u"sql:DELETE FROM Moien WHERE Moien = 1601"_s}}
             << QVariantList{u"InsertUpdateStGroup"_s, -1, u"لوازم"_s, false, QString()}
-            << u"حساب تفصيلي 1 زير حساب معين 1601 است كه در دفتر حسابها نيست،"_s;
+            << u"حساب تفصيلي 1 بر حساب معين 1601 است كه در دفتر نيست،"_s;
 
         // Invoice rows.
         QTest::newRow("sale of an item not in the books")

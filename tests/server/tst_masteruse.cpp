@@ -313,6 +313,16 @@ private slots:
         QTest::newRow("ledger account into a deleted account group")
             << QVariantList{u"CollDel"_s, 19} << QVariantList{u"NewMoien"_s, 19, u"اجاره"_s}
             << u"حساب كل شماره 19 در دفتر نيست،"_s;
+        QTest::newRow("party moved onto a deleted ledger account, by provider")
+            << QVariantList{u"MoienDel"_s, 1607}
+            << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 1, u"MoienNo"_s, 1607}
+            << u"طرف حساب شماره 1 بر حساب معين 1607 است كه در دفتر نيست،"_s;
+        // An older book lost a ledger account the item groups' detail
+        // accounts stand under: a new group is not added there.
+        QTest::newRow("item group under a deleted ledger account")
+            << QVariantList{u"sql"_s, u"DELETE FROM Moien WHERE Moien = 1601"_s}
+            << QVariantList{u"InsertUpdateStGroup"_s, -1, u"ابزار"_s, false, QString()}
+            << u"حساب تفصيلي 5 بر حساب معين 1601 است كه در دفتر نيست،"_s;
     }
     void addIntoADeletedGroup()
     {
@@ -325,7 +335,8 @@ private slots:
         const auto books = [&] {
             return m_f.rows(u"SELECT (SELECT COUNT(*) FROM Customers), (SELECT COUNT(*) FROM Moien), "
                             "(SELECT COUNT(*) FROM Storage), (SELECT COUNT(*) FROM Coll), "
-                            "(SELECT GROUP_CONCAT(CGID) FROM Customers)"_s);
+                            "(SELECT GROUP_CONCAT(CGID) FROM Customers), (SELECT GROUP_CONCAT(MoienNo) FROM "
+                            "Customers), (SELECT COUNT(*) FROM StGroups), (SELECT COUNT(*) FROM Tafzili)"_s);
         };
         QCOMPARE(request(*b, u"fetch"_s, u"DSP1"_s, {}, u"CustGroupList"_s).value(u"rows"_s).toArray().size(),
                  2);

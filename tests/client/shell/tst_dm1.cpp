@@ -805,6 +805,9 @@ private slots:
             c.Append();
             c.FieldByName(QStringLiteral("CName")).setAsString(QString::fromLatin1(name));
             c.FieldByName(QStringLiteral("Mojudi")).setAsInt64(-9000000000LL);
+            // A party stands on a ledger account and in a group of the books.
+            c.FieldByName(QStringLiteral("MoienNo")).setAsInt64(1101);
+            c.FieldByName(QStringLiteral("CGID")).setAsInt64(1);
             c.Post();
         }
         QCOMPARE(c.ApplyUpdates(0), 0);
