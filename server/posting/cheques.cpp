@@ -576,7 +576,9 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum, 
     runSql(db,
            received ? uR"(DELETE FROM "CheckIn" WHERE "CheckID" = ?)"_s
                     : uR"(DELETE FROM "CheckOut" WHERE "CheckID" = ?)"_s,
-           {checkId});
+           {checkId}); // The cheque's control log goes with it: a later cheque may be given
+    // its number and must not show this one's history.
+    runSql(db, uR"(DELETE FROM "CheckCtrl" WHERE "CheckID" = ? AND "CheckIO" = ?)"_s, {checkId, received});
 }
 
 const char *const kChequeOwnVoucherSql =
@@ -621,6 +623,16 @@ bool chequeOwnsVoucher(PeriodDb &db, int sanadNum, bool issued)
 void ChequeWriter::InsertToCheckCtrl(int checkId, int sanadNum, const QString &descr, bool checkIO, int date)
 {
     PeriodDb &db = m_posting.db();
+    if (!queryValue(db,
+                    checkIO ? uR"(SELECT 1 FROM "CheckIn" WHERE "CheckID" = ?)"_s
+                            : uR"(SELECT 1 FROM "CheckOut" WHERE "CheckID" = ?)"_s,
+                    {checkId})
+             .isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            (checkIO ? u"چك دريافتي شماره %1 در دفتر نيست،"_s : u"چك پرداختي شماره %1 در دفتر نيست،"_s)
+                .arg(checkId),
+            u"No log row for cheque %1: it is not in the books"_s.arg(checkId));
     runSql(db, uR"(INSERT INTO "CheckCtrl" ("CheckID", "row", "descr", "SanadNum", "CheckIO", "dateflow")
         VALUES (?, ?, ?, ?, ?, ?))"_s,
            {checkId, GetRowCCtrl(db), descr, sanadNum, checkIO, date});

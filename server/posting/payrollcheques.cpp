@@ -55,6 +55,11 @@ bool PaymentCheques::CheckOutPassed(int sanadNum)
 
 void PaymentCheques::DeleteOpenCheckOuts(int sanadNum)
 {
+    // Their control log goes with them (a later cheque may be given their
+    // numbers).
+    runSql(m_posting.db(), uR"(DELETE FROM "CheckCtrl" WHERE "CheckIO" = 0 AND "CheckID" IN
+        (SELECT "CheckID" FROM "CheckOut" WHERE "SanadNum" = ? AND "State" = 0))"_s,
+           {sanadNum});
     runSql(m_posting.db(), uR"(DELETE FROM "CheckOut" WHERE "SanadNum" = ? AND "State" = 0)"_s, {sanadNum});
     if (queryValue(m_posting.db(), uR"(SELECT "CheckID" FROM "CheckOut" WHERE "SanadNum" = ? LIMIT 1)"_s,
                    {sanadNum})

@@ -464,6 +464,23 @@ private slots:
                                  {2, id, texts[1], reg, 1, 14050316},
                                  {3, out, texts[2], 7, 0, 14050317}}));
         QCOMPARE(call(*m_c, QStringLiteral("GetRowCCtrl")).toInt(), 4);
+
+        // No log row for a cheque not in the books.
+        QCOMPARE(serverMessage([&] {
+                     call(*m_c, QStringLiteral("InsertToCheckCtrl"), {999, reg, texts[0], false, 14050317});
+                 }),
+                 S("چك پرداختي شماره 999 در دفتر نيست، امکان ثبت وجود ندارد."));
+        // The newest issued cheque deleted, the next one takes its number
+        // with no history of the one deleted.
+        const int outSanad =
+            m_f.value(QStringLiteral("SELECT SanadNum FROM CheckOut WHERE CheckID = ?"), {out}).toInt();
+        deleteListed(*m_c, true, out, outSanad);
+        QCOMPARE(addCheckOut(*m_c, QStringLiteral("89")), out);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckCtrl WHERE CheckIO = 0 AND CheckID = ?"),
+                           {out})
+                     .toInt(),
+                 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM CheckCtrl WHERE CheckIO = 1")).toInt(), 2);
     }
 
     void registrationLeavesPendingChequesAlone()
