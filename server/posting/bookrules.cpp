@@ -381,8 +381,19 @@ void checkStockRows(PeriodDb &db, Places &places, qint64 sanad, std::set<BookWri
     CachedStatement q(db, R"(SELECT "RowNum", "ItemID", "StorageNo" FROM "StoDet" WHERE "SanadNum" = ?
         ORDER BY "RowNum")");
     q.bind(1, sanad);
+    bool voucherSeen = false;
     while (q.next()) {
         const qint64 row = q.int64(0), item = q.int64(1), storage = q.int64(2);
+        if (!voucherSeen) {
+            // Stock rows belong to a voucher of the books: rows of a number
+            // no voucher has would pass to the voucher that later takes it.
+            CachedStatement voucher(db, R"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)");
+            voucher.bind(1, sanad);
+            if (!voucher.next())
+                broken(u"رديف %1 گردش انبار بر سند شماره %2 است كه در دفتر نيست،"_s.arg(row).arg(sanad),
+                       u"Stock row %1 names voucher %2, which is not in the books"_s.arg(row).arg(sanad));
+            voucherSeen = true;
+        }
         if (!places.item(item))
             broken(u"كالاي شماره %1 در رديف %2 گردش انبار سند شماره %3 در دفتر كالاها نيست،"_s.arg(item)
                        .arg(row)

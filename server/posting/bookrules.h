@@ -88,8 +88,8 @@ class PeriodDb;
 //   - CheckPrice = the received cheques of its voucher in hand (CheckIn of its
 //     SanadNum with State <= 0) plus the business's cheques given back
 //     (CheckOut of the purchase's voucher with State 3).
-// Stock rows (StoDet; by SanadNum): each row's item in Storage, its storage in
-//   StName.
+// Stock rows (StoDet; by SanadNum): their voucher in Account; each row's item
+//   in Storage, its storage in StName.
 // Stock figures (StorageMojudi; by ItemID and StorageNo): a figure that
 //   stands names an item in Storage and a storage in StName. A figure may be
 //   below 0 (a sale may take stock below 0 once the window has asked).

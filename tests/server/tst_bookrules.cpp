@@ -420,6 +420,9 @@ private slots:
         QTest::newRow("sent into production -5")
             << Calls{kOpenBuffer, bufferRow(1, 1, -5)} << QVariantList{u"SendToProduce"_s}
             << u"مقدار كالاي شماره 1 در ارسال به واحد توليد (سند شماره 1) (-5) منفي است،"_s;
+        QTest::newRow("stock rows on voucher 9999, not in the books")
+            << Calls{} << QVariantList{u"AddSubMojudi"_s, 1, 1, 5.0, 9999, u"x"_s}
+            << u"رديف 1 گردش انبار بر سند شماره 9999 است كه در دفتر نيست،"_s;
         QTest::newRow("count of -10") << Calls{} << QVariantList{u"NewSTG"_s, 1, 1, 1, 1, -10.0, QString()}
                                       << u"مقدار شمارش شده كالاي شماره 1 در رديف 1 انبارگرداني شماره 1 (-10) "
                                          u"منفي است،"_s;

@@ -151,13 +151,16 @@ private slots:
     {
         auto c = m_f.login(2);
         const int sanad = call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("l6")}).toInt();
+        // A sale's voucher takes 3 out of storage 1.
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (?, 14050110, 2)"),
+                 {sanad + 50});
         call(*c, QStringLiteral("AddSubMojudi"), {kGoods, 1, -3.0, sanad + 50, QStringLiteral("ف فروش 1")});
         QCOMPARE(stock(kGoods, 1), QVariant(7.0));
         m_f.rows(QStringLiteral("UPDATE Storage SET Num = 12 WHERE ItemID = 1"));
         m_f.rows(QStringLiteral("UPDATE Storage SET Num = 4.5 WHERE ItemID = 3"));
 
         QCOMPARE(call(*c, QStringLiteral("SaveItemSanad"), {QStringLiteral("L6")}).toInt(), sanad);
-        QCOMPARE(count(QStringLiteral("Account")), 1);
+        QCOMPARE(count(QStringLiteral("Account")), 2); // the opening voucher and the sale's
         QCOMPARE(m_f.value(QStringLiteral("SELECT L6 FROM Init")).toInt(), sanad + 1);
         QCOMPARE(journal(sanad),
                  (QList<QVariantList>{{1, kGoods, 1, 12.0, kOpening}, {2, kOther, 1, 4.5, kOpening}}));
@@ -362,11 +365,13 @@ private slots:
         auto c = m_f.login(2);
         call(*c, QStringLiteral("NewSTG"), {3, kGoods, 1, 1, 7.0, QString()});
         call(*c, QStringLiteral("NewMasterSTG"), {1, 3, 14050320, QString(), 8101});
-        call(*c, QStringLiteral("AddSubMojudi"), {kGoods, 1, -1.0, 90, QStringLiteral("ف فروش 1")});
+        // A sale's voucher 2 takes 1 out of storage 1.
+        m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (2, 14050321, 2)"));
+        call(*c, QStringLiteral("AddSubMojudi"), {kGoods, 1, -1.0, 2, QStringLiteral("ف فروش 1")});
         call(*c, QStringLiteral("NewMasterSTG"), {1, 3, 14050322, QString(), 8101});
-        QCOMPARE(count(QStringLiteral("Account")), 2);
+        QCOMPARE(count(QStringLiteral("Account")), 3);
         QCOMPARE(stock(kGoods, 1), QVariant(7.0));
-        QCOMPARE(journal(2), (QList<QVariantList>{{1, kGoods, 1, 1.0, QStringLiteral("انبارگرداني")}}));
+        QCOMPARE(journal(3), (QList<QVariantList>{{1, kGoods, 1, 1.0, QStringLiteral("انبارگرداني")}}));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Date1, SanadNum, Open1 FROM STGMaster")),
                  (QList<QVariantList>{{14050320, 1, 1}}));
     }
