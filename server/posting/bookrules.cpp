@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
-#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <set>
@@ -692,13 +691,18 @@ constexpr MasterLink kMasterLinks[] = {
     {BookWrites::Item, "TafziliNo", BookWrites::ItemGroup},
 };
 
-const Master &master(BookWrites::Kind kind)
+std::size_t masterIndex(BookWrites::Kind kind)
 {
-    for (const Master &m : kMasters) {
-        if (m.kind == kind)
-            return m;
+    for (std::size_t i = 0; i < std::size(kMasters); ++i) {
+        if (kMasters[i].kind == kind)
+            return i;
     }
     throw std::logic_error("no master row of this kind");
+}
+
+const Master &master(BookWrites::Kind kind)
+{
+    return kMasters[masterIndex(kind)];
 }
 
 QString masterText(const Master &m, const BookWrites::Key &key)
@@ -761,9 +765,7 @@ const MasterStatements &masterStatements()
 void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key)
 {
     const MasterStatements &sql = masterStatements();
-    const auto index = std::find_if(std::begin(kMasters), std::end(kMasters),
-                                    [kind](const Master &m) { return m.kind == kind; }) -
-                       std::begin(kMasters);
+    const std::size_t index = masterIndex(kind);
     const Master &m = kMasters[index];
     CachedStatement here(db, sql.stands.at(index).constData());
     here.bind(1, key.first);
