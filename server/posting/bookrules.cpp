@@ -805,6 +805,17 @@ void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key
             }
         }
     }
+    // A service is never stocked: goods with stock rows or stock on hand stay
+    // goods, or undoing their rows later would leave the figures behind.
+    if (stands && kind == BookWrites::Item) {
+        CachedStatement service(db, R"(SELECT 1 FROM "Storage" WHERE "ItemID" = ?1 AND "Kind" <= 0
+            AND (EXISTS (SELECT 1 FROM "StoDet" WHERE "ItemID" = ?1)
+                 OR EXISTS (SELECT 1 FROM "StorageMojudi" WHERE "ItemID" = ?1 AND "Num" <> 0)))");
+        service.bind(1, key.first);
+        if (service.next())
+            broken(u"%1 در انبارها گردش دارد و خدمت نمي شود،"_s.arg(masterText(m, key)),
+                   u"Item %1 has stock rows or stock on hand and is made a service"_s.arg(key.first));
+    }
 }
 
 // ---- documents noted by their writers ------------------------------------------------

@@ -123,6 +123,8 @@ class PeriodDb;
 //     Moien;
 //   - Customers.CGID: a party group in CustGroup;
 //   - Storage.TafziliNo: an item group in StGroups.
+//   An item that stands as a service (Storage.Kind <= 0) has no stock rows in
+//   StoDet and no stock on hand other than 0 in StorageMojudi.
 // Vouchers (Account, AccDetail; by SanadNum):
 //   - each row's ledger account in Moien; its detail account, when not 0,
 //     in Tafzili under that ledger account, or, on the ledger accounts

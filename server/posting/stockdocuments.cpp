@@ -274,6 +274,13 @@ int StockDocumentWriter::OkConvert(int sanadNum, int userId)
         if (!queryValue(db, uR"(SELECT 1 FROM "Account" WHERE "SanadNum" = ?)"_s, {sanad}).isValid())
             refuse(ServerMessage::VoucherMissing, {QString::number(sanad)},
                    QStringLiteral("Voucher %1 does not exist").arg(sanad));
+        // Only a conversion is replaced: another document's voucher (a
+        // purchase's, a transfer's) would lose its rows and its stock.
+        if (!queryValue(db, uR"(SELECT 1 FROM "ConvertItem" WHERE "SanadNum" = ? LIMIT 1)"_s, {sanad})
+                 .isValid())
+            refuseAsWindowWith(
+                WindowMessage::CannotSaveBecause, u"سند شماره %1 سند تبديل كالا نيست،"_s.arg(sanad),
+                QStringLiteral("Voucher %1 is not a conversion's; it is not replaced").arg(sanad));
         voucher.DeleteSanadDetail(sanad);
         runSql(db, uR"(DELETE FROM "ConvertItem" WHERE "SanadNum" = ?)"_s, {sanad});
         stock.DeleteStoDetailAndUndo(sanad);

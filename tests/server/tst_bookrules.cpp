@@ -225,9 +225,10 @@ class TstBookRules : public QObject
             .toDouble();
     }
 
-    // Operator 1 deletes the item through the item list (StorageDSP1), as
-    // the items window sends it.
-    void deleteItem(int item)
+    // Operator 1 sends the item back through the item list (StorageDSP1), as
+    // the items window sends it: deleted, or with the given columns changed.
+    // The reply's refusal, told as the client tells it; empty when applied.
+    QString applyItem(int item, const QCborMap &changed = {})
     {
         auto c = m_f.login(1);
         const QCborMap packet = c->request(
@@ -241,13 +242,17 @@ class TstBookRules : public QObject
             if (values.value(u"ItemID"_s).toInteger() == item)
                 old = values;
         }
-        QVERIFY(!old.isEmpty());
-        const QCborMap reply =
+        if (old.isEmpty())
+            qFatal("no item %d to send back", item);
+        QCborMap row{{u"op"_s, changed.isEmpty() ? u"del"_s : u"upd"_s}, {u"old"_s, old}};
+        if (!changed.isEmpty())
+            row.insert(u"new"_s, changed);
+        return serverMessage([&] {
             c->request(QCborMap{{u"t"_s, u"apply"_s},
                                 {u"prov"_s, u"StorageDSP1"_s},
                                 {u"maxErrors"_s, 0},
-                                {u"delta"_s, QCborArray{QCborMap{{u"op"_s, u"del"_s}, {u"old"_s, old}}}}});
-        QCOMPARE(reply.value(u"count"_s).toInteger(), 0);
+                                {u"delta"_s, QCborArray{row}}});
+        });
     }
 
 private slots:
@@ -431,6 +436,11 @@ private slots:
                       "VALUES (-2, 9999, 1, 1, 3000, 'x')"_s}}
             << QVariantList{u"OkConvert"_s, -1}
             << u"كالاي شماره 9999 در تبديل كالاي سند شماره 1 در دفتر كالاها نيست،"_s;
+        // A conversion replaces only a conversion: a purchase's voucher
+        // would lose its rows and its stock.
+        QTest::newRow("conversion over a purchase's voucher")
+            << Calls{kOpenPurchase, purchaseRow(1, 2, u"300"_s), purchase(u"600"_s, {u"600"_s})}
+            << QVariantList{u"OkConvert"_s, 1} << u"سند شماره 1 سند تبديل كالا نيست،"_s;
 
         // Payments and money transfers.
         QTest::newRow("payment to ledger account 9999")
@@ -683,12 +693,34 @@ private slots:
             run(*a, one);
         run(*a, kOpenPreInvoice);
         run(*a, bufferRow(3, 1, 1, u"60000"_s, 2, 1));
-        deleteItem(3);
+        QCOMPARE(applyItem(3), QString());
         const QList<QVariantList> before = books();
         QCOMPARE(serverMessage([&] { run(*a, registerPreInvoice(u"158000"_s, {u"158000"_s})); }),
                  u"كالاي شماره 3 در رديف 2 فاكتور فروش شماره 1 در دفتر كالاها نيست،"_s + kCannotSave);
         QCOMPARE(books(), before);
         QCOMPARE(stock(1, 1), 20.0);
+    }
+
+    // Goods that have moved through the storages stay goods: made a service,
+    // the undoing of their rows (a deleted or replaced document) would skip
+    // the figures and leave stock no movement explains. Goods that never
+    // moved may become a service.
+    void goodsThatMovedStayGoods()
+    {
+        auto c = m_f.login(2);
+        for (const QVariantList &one :
+             Calls{kOpenPurchase, purchaseRow(1, 2, u"300"_s), purchase(u"600"_s, {u"600"_s})})
+            run(*c, one);
+        const QList<QVariantList> before = books();
+        QCOMPARE(applyItem(1, QCborMap{{u"Kind"_s, 0}}),
+                 u"كالاي شماره 1 در انبارها گردش دارد و خدمت نمي شود،"_s + kCannotSave);
+        QCOMPARE(applyItem(2, QCborMap{{u"Kind"_s, 0}}),
+                 u"كالاي شماره 2 در انبارها گردش دارد و خدمت نمي شود،"_s + kCannotSave);
+        QCOMPARE(books(), before);
+        // Service 3 made goods and a service again: nothing of it was stocked.
+        QCOMPARE(applyItem(3, QCborMap{{u"Kind"_s, 1}}), QString());
+        QCOMPARE(applyItem(3, QCborMap{{u"Kind"_s, 0}}), QString());
+        QCOMPARE(m_f.value(u"SELECT Kind FROM Storage WHERE ItemID = 3"_s).toInt(), 0);
     }
 };
 
