@@ -100,6 +100,13 @@ QString joined(const QVariantList &row)
 
 } // namespace
 
+QString BookCheck::detailInChart(const QString &moien, const QString &tafzili)
+{
+    return QStringLiteral("%2 = 0 OR EXISTS (SELECT 1 FROM Tafzili T WHERE T.MoienNo = %1 AND T.TafziliNo "
+                          "= %2) OR (%1 IN %3 AND %2 IN (SELECT TafziliNo FROM StGroups))")
+        .arg(moien, tafzili, QLatin1String(kItemGroupLedgers));
+}
+
 QStringList BookCheck::ruleNames()
 {
     QStringList names;
@@ -181,12 +188,9 @@ QList<BookCheck::Broken> BookCheck::run(int rule)
             QStringLiteral("voucher, row, ledger, amount"));
         break;
     case DetailInChart:
-        sql(QStringLiteral(
-                "SELECT D.SanadNum, D.RowNum, D.MoienNo, D.TafziliNo, D.Cost FROM AccDetail D "
-                "WHERE D.TafziliNo <> 0 AND NOT EXISTS (SELECT 1 FROM Tafzili T WHERE T.MoienNo = "
-                "D.MoienNo AND T.TafziliNo = D.TafziliNo) AND NOT (D.MoienNo IN %1 AND D.TafziliNo "
-                "IN (SELECT TafziliNo FROM StGroups)) ORDER BY D.SanadNum, D.RowNum")
-                .arg(QLatin1String(kItemGroupLedgers)),
+        sql(QStringLiteral("SELECT D.SanadNum, D.RowNum, D.MoienNo, D.TafziliNo, D.Cost FROM AccDetail D "
+                           "WHERE NOT (%1) ORDER BY D.SanadNum, D.RowNum")
+                .arg(detailInChart(QStringLiteral("D.MoienNo"), QStringLiteral("D.TafziliNo"))),
             QStringLiteral("voucher, row, ledger, detail, amount"));
         break;
     case ChartGroups:

@@ -47,6 +47,12 @@ public:
     // the 33-year arithmetic rule).
     static bool isRealDay(qint64 date);
 
+    // The condition (SQL over the columns named moien and tafzili) under
+    // which a detail account is in the chart: 0, a row of Tafzili under its
+    // ledger account, or an item group on the ledger accounts whose detail
+    // accounts are the item groups.
+    static QString detailInChart(const QString &moien, const QString &tafzili);
+
 private:
     QList<Broken> run(int rule);
     // The rows of a statement, each as one line of its columns.

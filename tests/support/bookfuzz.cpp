@@ -423,9 +423,9 @@ void BookFuzz::claimBefore(const FuzzStep &step, Claim *after)
     const auto inChart = [&](qint64 moien, qint64 tafzili) {
         if (one(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = ?"), {moien}) == 0)
             return false;
-        return tafzili == 0 ||
-               one(QStringLiteral("SELECT COUNT(*) FROM Tafzili WHERE MoienNo = ? AND TafziliNo = ?"),
-                   {moien, tafzili}) > 0;
+        return one(QStringLiteral("SELECT %1 FROM (SELECT ? AS M, ? AS T) P")
+                       .arg(BookCheck::detailInChart(QStringLiteral("P.M"), QStringLiteral("P.T"))),
+                   {moien, tafzili}) != 0;
     };
     const auto promise = [after](const QString &rule, const QStringList &broken) {
         if (broken.isEmpty())
