@@ -150,7 +150,8 @@ public:
     Written take();
     void clear() noexcept;
 
-private:
+    // A table whose writes are gathered: the kind of its rows and the
+    // columns of their key (the books' check reads master rows by them too).
     struct Watched
     {
         const char *table;
@@ -162,6 +163,7 @@ private:
     };
     static std::vector<Watched> watchedTables();
 
+private:
     std::vector<Watched> m_tables;
     Written m_written;
     const char *m_firstTable = nullptr;

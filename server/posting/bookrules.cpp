@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <set>
@@ -650,28 +651,45 @@ void checkCheque(PeriodDb &db, bool received, qint64 checkId)
 
 // ---- the chart and the master rows -----------------------------------------------------
 
-// A master row of the books: its table, the columns of its key (the second
-// null for a key of one column) and how it is told ("%1" the key's last
-// part).
+// A master row of the books: its table and the columns of its key (the
+// second null for a key of one column), as its writes are gathered, and how
+// it is told ("%1" the key's last part).
 struct Master
 {
     BookWrites::Kind kind;
+    const char *told;
     const char *table;
     const char *key;
     const char *second;
-    const char *told;
 };
 
-constexpr Master kMasters[] = {
-    {BookWrites::AccountGroup, "Coll", "Coll", nullptr, "حساب كل %1"},
-    {BookWrites::LedgerAccount, "Moien", "Moien", nullptr, "حساب معين %1"},
-    {BookWrites::DetailAccount, "Tafzili", "MoienNo", "TafziliNo", "حساب تفصيلي %1"},
-    {BookWrites::PartyGroup, "CustGroup", "CGID", nullptr, "گروه طرف حساب شماره %1"},
-    {BookWrites::Party, "Customers", "CID", nullptr, "طرف حساب شماره %1"},
-    {BookWrites::BankAccount, "Bank", "BankNo", nullptr, "حساب بانكي شماره %1"},
-    {BookWrites::ItemGroup, "StGroups", "TafziliNo", nullptr, "گروه كالاي شماره %1"},
-    {BookWrites::Item, "Storage", "ItemID", nullptr, "كالاي شماره %1"},
-};
+const std::vector<Master> &masters()
+{
+    static const std::vector<Master> all = [] {
+        constexpr std::pair<BookWrites::Kind, const char *> told[] = {
+            {BookWrites::AccountGroup, "حساب كل %1"},
+            {BookWrites::LedgerAccount, "حساب معين %1"},
+            {BookWrites::DetailAccount, "حساب تفصيلي %1"},
+            {BookWrites::PartyGroup, "گروه طرف حساب شماره %1"},
+            {BookWrites::Party, "طرف حساب شماره %1"},
+            {BookWrites::BankAccount, "حساب بانكي شماره %1"},
+            {BookWrites::ItemGroup, "گروه كالاي شماره %1"},
+            {BookWrites::Item, "كالاي شماره %1"},
+        };
+        const std::vector<BookWrites::Watched> watched = BookWrites::watchedTables();
+        std::vector<Master> out;
+        for (const auto &[kind, text] : told) {
+            const auto w =
+                std::find_if(watched.begin(), watched.end(),
+                             [kind = kind](const BookWrites::Watched &t) { return t.kind == kind; });
+            if (w == watched.end())
+                throw std::logic_error("a master row whose writes are not gathered");
+            out.push_back({kind, text, w->table, w->first, w->second});
+        }
+        return out;
+    }();
+    return all;
+}
 
 // A column of a master row that names another master row by its key.
 struct MasterLink
@@ -693,8 +711,8 @@ constexpr MasterLink kMasterLinks[] = {
 
 std::size_t masterIndex(BookWrites::Kind kind)
 {
-    for (std::size_t i = 0; i < std::size(kMasters); ++i) {
-        if (kMasters[i].kind == kind)
+    for (std::size_t i = 0; i < masters().size(); ++i) {
+        if (masters()[i].kind == kind)
             return i;
     }
     throw std::logic_error("no master row of this kind");
@@ -702,7 +720,7 @@ std::size_t masterIndex(BookWrites::Kind kind)
 
 const Master &master(BookWrites::Kind kind)
 {
-    return kMasters[masterIndex(kind)];
+    return masters()[masterIndex(kind)];
 }
 
 QString masterText(const Master &m, const BookWrites::Key &key)
@@ -726,7 +744,7 @@ QString keyCondition(const Master &m)
 // row.
 struct MasterStatements
 {
-    std::vector<QByteArray> stands; // by kMasters
+    std::vector<QByteArray> stands; // by masters()
     std::vector<QByteArray> named;  // by kMasterLinks
     std::vector<QByteArray> naming; // by kMasterLinks
 };
@@ -735,7 +753,7 @@ const MasterStatements &masterStatements()
 {
     static const MasterStatements statements = [] {
         MasterStatements out;
-        for (const Master &m : kMasters)
+        for (const Master &m : masters())
             out.stands.push_back(
                 u"SELECT 1 FROM \"%1\" WHERE %2"_s.arg(QLatin1String(m.table), keyCondition(m)).toUtf8());
         for (const MasterLink &l : kMasterLinks) {
@@ -766,7 +784,7 @@ void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key
 {
     const MasterStatements &sql = masterStatements();
     const std::size_t index = masterIndex(kind);
-    const Master &m = kMasters[index];
+    const Master &m = masters()[index];
     CachedStatement here(db, sql.stands.at(index).constData());
     here.bind(1, key.first);
     if (m.second)
