@@ -29,13 +29,16 @@ inline korvalis::TMB *answerableBox()
     return focus && d->isAncestorOf(focus) ? d : nullptr;
 }
 
+// `previous`, a box still closing, is passed over. It is held by a guarded
+// pointer: a box is deleted once answered, and the next one is often made at
+// the same address, which a plain pointer would take for the old box.
 inline void onDialog(std::function<void(korvalis::TMB *)> action, QWidget *previous = nullptr)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action, previous] {
+    QObject::connect(timer, &QTimer::timeout, [timer, action, previous = QPointer<QWidget>(previous)] {
         korvalis::TMB *d = answerableBox();
-        if (!d || d == previous)
+        if (!d || (previous && d == previous))
             return;
         timer->stop();
         timer->deleteLater();
