@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -155,7 +156,14 @@ bool PeriodDb::fitsMode(const QFileInfo &info, OpenMode mode, QString *reason)
     }
     if (mode == OpenMode::Existing) {
         if (!info.exists()) {
-            *reason = QStringLiteral("the file does not exist");
+            // A file whose folder cannot be searched (its permissions taken
+            // away for a while) is out of reach, not gone.
+            struct stat st = {};
+            const bool gone = ::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 ||
+                              errno == ENOENT || errno == ENOTDIR;
+            *reason = gone ? QStringLiteral("the file does not exist")
+                           : QStringLiteral("the file cannot be looked at (%1)")
+                                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         // SQLite takes an empty file for an empty database and would start

@@ -452,6 +452,7 @@ private slots:
             QVERIFY2(a.refusal.isEmpty() || (a.phase == 1 && toldUnreachable(a.refusal)),
                      qPrintable(a.refusal));
         QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+        QCOMPARE(logEntries(QStringLiteral("does not exist")), 0);
         checkBooksHoldAcknowledged(posters);
         auto admin = m_f.login(1);
         QVERIFY(saveCatch(*admin, kVoucher).toInt() > 0);
@@ -516,6 +517,7 @@ private slots:
         if (working)
             QCOMPARE(saveCatch(*working, kVoucher).toInt(), 3);
         QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
+        QCOMPARE(logEntries(QStringLiteral("does not exist")), 0);
     }
 
     // The file the server opened cut or written over while four operators
