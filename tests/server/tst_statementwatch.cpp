@@ -110,6 +110,23 @@ QCborMap runReport(int id)
     return fetch;
 }
 
+// How report `id` run on `c` ended: 0 with its rows, else the number of the
+// server message it was refused with (-N: window message N), and the
+// message.
+std::pair<int, QString> reportAnswer(WireClient &c, int id)
+{
+    int number = 0;
+    const QString message = korvalis::test::serverMessage([&] {
+        try {
+            c.request(runReport(id));
+        } catch (const ServerError &e) {
+            number = e.window() ? -e.window() : e.server();
+            throw;
+        }
+    });
+    return {number, message};
+}
+
 // A line of /proc/PID/status in KiB ("VmHWM": the peak of the resident set).
 qint64 statusKiB(qint64 pid, const char *field)
 {
@@ -193,24 +210,14 @@ class TstStatementWatch : public QObject
     QString periodFile() const { return m_home.path() + QStringLiteral("/DB/KORVALIS1.db"); }
 
     // How a report run by the maintenance login on a connection of its own
-    // ended: 0 with its rows, else the number of the server message it was
-    // refused with (-N: window message N; -1000: no login), and the message.
+    // ended (reportAnswer(); -1000: no login).
     std::pair<int, QString> reportOutcome(quint16 port, int report)
     {
         WireClient c;
         if (!loginMaintenance(c, port))
             return {-1000, QString()};
         c.setTimeout(180000);
-        int number = 0;
-        const QString message = korvalis::test::serverMessage([&] {
-            try {
-                c.request(runReport(report));
-            } catch (const ServerError &e) {
-                number = e.window() ? -e.window() : e.server();
-                throw;
-            }
-        });
-        return {number, message};
+        return reportAnswer(c, report);
     }
 
     // Runs `report` on `count` connections at once while the administrator
@@ -348,15 +355,7 @@ private slots:
         c.setTimeout((kLimitSeconds + 6) * 1000);
         QElapsedTimer took;
         took.start();
-        int number = 0;
-        const QString message = korvalis::test::serverMessage([&] {
-            try {
-                c.request(runReport(report));
-            } catch (const ServerError &e) {
-                number = e.window() ? -e.window() : e.server();
-                throw;
-            }
-        });
+        const auto [number, message] = reportAnswer(c, report);
         QVERIFY2(told.contains(number), qPrintable(QStringLiteral("%1: %2").arg(number).arg(message)));
         QVERIFY2(took.elapsed() < (kLimitSeconds + 6) * 1000, qPrintable(QString::number(took.elapsed())));
         QVERIFY2(isPersianText(message), qPrintable(message));
