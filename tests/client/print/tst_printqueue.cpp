@@ -1064,8 +1064,9 @@ private slots:
         QCOMPARE(pages.at(1).text, all.at(2).text);
     }
 
-    // "2 to 3" of a one-page invoice, from the print dialog or the preview:
-    // nothing is printed, and the operator is told the report has one page.
+    // "2 to 3" of a one-page invoice, from the print dialog or the preview
+    // (drawn for another printer: laid out again and told first): nothing
+    // is printed, and the operator is told the report has one page.
     void rangePastTheEndPrintsNothing_data()
     {
         QTest::addColumn<bool>("preview");
@@ -1088,10 +1089,14 @@ private slots:
         };
         const int jobs = int(m_cups.jobFiles().size());
         QVERIFY(print(report, kMargins, true, choices).isEmpty());
-        QCOMPARE(m_told.size(), 1);
-        QVERIFY2(m_told.first().startsWith(u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد."_s),
-                 qPrintable(m_told.first()));
-        QVERIFY2(m_told.first().contains(u"گزارش 1 صفحه دارد."_s), qPrintable(m_told.first()));
+        // From the preview, drawn for another printer, the report is first
+        // laid out again for this one and shown.
+        QCOMPARE(m_told.size(), preview ? 2 : 1);
+        if (preview)
+            QVERIFY2(m_told.first().contains(u"دوباره صفحه بندي شد"_s), qPrintable(m_told.first()));
+        QVERIFY2(m_told.last().startsWith(u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد."_s),
+                 qPrintable(m_told.last()));
+        QVERIFY2(m_told.last().contains(u"گزارش 1 صفحه دارد."_s), qPrintable(m_told.last()));
         QTest::qWait(200);
         QCOMPARE(int(m_cups.jobFiles().size()), jobs);
     }
