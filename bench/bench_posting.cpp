@@ -19,27 +19,27 @@
 //
 //     bench_posting [postings per run, default 200] [rounds, default 7] [folder, default the temporary
 //     folder] [voucher rows of the book, default 1000000]
+//
+// The server program is the one built beside the benchmark, or the program
+// named by BENCH_OSTRAVEL (a script that runs it under a profiler, say),
+// which is given ostravel's arguments.
 
 #include "bench/book.h"
+#include "bench/postingclients.h"
 #include "bench/rounds.h"
 #include "bench/salebook.h"
 #include "bench/servedperiod.h"
 #include "bench/voucherbook.h"
 #include "platform/core/datasources.h"
-#include "platform/core/handshake.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "tests/support/ostravelprocess.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <atomic>
 #include <cstdio>
 #include <functional>
-#include <latch>
-#include <memory>
 #include <stdexcept>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -49,70 +49,19 @@ namespace {
 
 constexpr int kClients = 8;
 
-// A client of the server program logged in as operator `userId`.
-std::unique_ptr<WireClient> loggedIn(quint16 port, const QByteArray &key, int userId)
+// Seconds for `total` postings by `clients` clients at once (postingclients.h),
+// the postings numbered from `first`.
+double serverSeconds(quint16 port, const QByteArray &key, int clients, int first, int total,
+                     const std::function<void(WireClient &, int)> &post)
 {
-    auto c = std::make_unique<WireClient>();
-    QString error;
-    if (!c->connectToServer(QStringLiteral("127.0.0.1"), port, key, &error))
-        throw std::runtime_error(error.toStdString());
-    QVariantList hello{kHandshakeValue};
-    c->call(QStringLiteral("ExportAll"), hello);
-    QVariantList login{QStringLiteral("OP%1").arg(userId), QStringLiteral("PW")};
-    if (c->call(QStringLiteral("Login"), login).toInt() != userId)
-        throw std::runtime_error(QStringLiteral("login of operator %1 failed").arg(userId).toStdString());
-    return c;
+    try {
+        return double(bench::concurrentPostingNs(port, key, clients, total,
+                                                 [&](WireClient &c, int k) { post(c, first + k); })) /
+               1e9;
+    } catch (const std::exception &e) {
+        bench::die(QString::fromUtf8(e.what()));
+    }
 }
-
-// The clients of one side, logged in once and kept across its rounds, as a
-// window keeps its connection: client s is operator s + 2.
-class Clients
-{
-public:
-    Clients(quint16 port, const QByteArray &key, int count)
-    {
-        try {
-            for (int s = 0; s < count; ++s)
-                m_clients.push_back(loggedIn(port, key, s + 2));
-        } catch (const std::exception &e) {
-            bench::die(QString::fromUtf8(e.what()));
-        }
-    }
-
-    // Seconds for `total` postings by every client at once: client s posts
-    // numbers first + s, first + s + count, ...
-    double seconds(int first, int total, const std::function<void(WireClient &, int)> &post)
-    {
-        const int count = int(m_clients.size());
-        std::vector<std::thread> threads;
-        std::atomic<bool> failed{false};
-        std::latch go(1);
-        for (int s = 0; s < count; ++s) {
-            threads.emplace_back([&, s] {
-                go.wait();
-                try {
-                    for (int k = s; k < total; k += count)
-                        post(*m_clients[size_t(s)], first + k);
-                } catch (const std::exception &e) {
-                    std::fprintf(stderr, "%s\n", e.what());
-                    failed = true;
-                }
-            });
-        }
-        QElapsedTimer t;
-        t.start();
-        go.count_down();
-        for (std::thread &th : threads)
-            th.join();
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        if (failed)
-            bench::die(QStringLiteral("a posting failed"));
-        return s;
-    }
-
-private:
-    std::vector<std::unique_ptr<WireClient>> m_clients;
-};
 
 // Processor seconds (user and system) the process `pid` has used.
 double processorSeconds(qint64 pid)
@@ -160,7 +109,10 @@ int main(int argc, char *argv[])
 
     testing::OstravelProcess server;
     QString error;
-    if (!server.start(QStringLiteral(OSTRAVEL_PATH), period.path(), &error))
+    const QString program = qEnvironmentVariableIsEmpty("BENCH_OSTRAVEL")
+                                ? QStringLiteral(OSTRAVEL_PATH)
+                                : qEnvironmentVariable("BENCH_OSTRAVEL");
+    if (!server.start(program, period.path(), &error))
         bench::die(QStringLiteral("the server program did not start: ") + error);
     const QByteArray key = loadServerKey(serverKeyPath(), &error);
     if (key.isEmpty())
@@ -185,15 +137,14 @@ int main(int argc, char *argv[])
         std::printf("  %s\n", m.name);
         std::printf("  %-40s %13s %13s\n", "per posting (median of rounds)", "server", "bare SQLite");
         for (const int clients : {1, kClients}) {
-            Clients side(server.port(), key, clients);
             // Warm up both sides (file growth, statement caches).
-            side.seconds(next, 4 * clients, m.post);
+            serverSeconds(server.port(), key, clients, next, 4 * clients, m.post);
             next += 4 * clients;
             m.bare(4 * clients);
             std::vector<double> cpu;
             const auto serverSide = [&] {
                 const double before = processorSeconds(pid);
-                const double s = side.seconds(next, args.size, m.post);
+                const double s = serverSeconds(server.port(), key, clients, next, args.size, m.post);
                 next += args.size;
                 cpu.push_back((processorSeconds(pid) - before) / args.size);
                 return s;
