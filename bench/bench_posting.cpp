@@ -22,7 +22,10 @@
 //
 // The server program is the one built beside the benchmark, or the program
 // named by BENCH_OSTRAVEL (a script that runs it under a profiler, say),
-// which is given ostravel's arguments.
+// which is given ostravel's arguments. BENCH_PROFILE_CONTROL names a file
+// (the control FIFO of `perf record --control fifo:FILE -D -1`) into which
+// "enable" is written as a timed run's clock starts and "disable" as it
+// stops, so a profile holds the postings and not the logins.
 
 #include "bench/book.h"
 #include "bench/postingclients.h"
@@ -51,16 +54,30 @@ constexpr int kClients = 8;
 
 // Seconds for `total` postings by `clients` clients at once (postingclients.h),
 // the postings numbered from `first`.
+// With `clock`, called as the clock starts (true) and stops (false).
 double serverSeconds(quint16 port, const QByteArray &key, int clients, int first, int total,
-                     const std::function<void(WireClient &, int)> &post)
+                     const std::function<void(WireClient &, int)> &post,
+                     const std::function<void(bool)> &clock = {})
 {
     try {
-        return double(bench::concurrentPostingNs(port, key, clients, total,
-                                                 [&](WireClient &c, int k) { post(c, first + k); })) /
+        return double(bench::concurrentPostingNs(
+                   port, key, clients, total, [&](WireClient &c, int k) { post(c, first + k); }, clock)) /
                1e9;
     } catch (const std::exception &e) {
         bench::die(QString::fromUtf8(e.what()));
     }
+}
+
+// Writes `command` into the profiler's control file when one is named.
+void tellProfiler(const char *command)
+{
+    const QString control = qEnvironmentVariable("BENCH_PROFILE_CONTROL");
+    if (control.isEmpty())
+        return;
+    QFile f(control);
+    if (!f.open(QIODevice::WriteOnly))
+        bench::die(QStringLiteral("cannot write %1").arg(control));
+    f.write(QByteArray(command) + '\n');
 }
 
 // Processor seconds (user and system) the process `pid` has used.
@@ -143,10 +160,20 @@ int main(int argc, char *argv[])
             m.bare(4 * clients);
             std::vector<double> cpu;
             const auto serverSide = [&] {
-                const double before = processorSeconds(pid);
-                const double s = serverSeconds(server.port(), key, clients, next, args.size, m.post);
+                // Counted while the clock runs: a login's password check
+                // is not the posting's.
+                double before = 0;
+                const double s =
+                    serverSeconds(server.port(), key, clients, next, args.size, m.post, [&](bool starts) {
+                        if (starts) {
+                            tellProfiler("enable");
+                            before = processorSeconds(pid);
+                        } else {
+                            cpu.push_back((processorSeconds(pid) - before) / args.size);
+                            tellProfiler("disable");
+                        }
+                    });
                 next += args.size;
-                cpu.push_back((processorSeconds(pid) - before) / args.size);
                 return s;
             };
             const bench::Comparison c =
