@@ -6,6 +6,7 @@
 // transaction on a connection set up like the server's, with the server's
 // durability. Every failure ends the program with the reason.
 
+#include "bench/salebook.h"
 #include "platform/core/wire/client.h"
 #include "server/db/perioddb.h"
 
@@ -117,13 +118,7 @@ public:
     }
 
 private:
-    QSqlQuery prepare(const QString &sql)
-    {
-        QSqlQuery q(m_db.database());
-        if (!q.prepare(sql))
-            die(q.lastError().text());
-        return q;
-    }
+    QSqlQuery prepare(const QString &sql) { return sales::preparedQuery(m_db, sql); }
 
     PeriodDb m_db;
     QSqlQuery m_next, m_header, m_row;
