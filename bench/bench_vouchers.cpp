@@ -16,6 +16,7 @@
 
 #include "bench/postingclients.h"
 #include "bench/rounds.h"
+#include "bench/voucherbook.h"
 #include "common/core/home.h"
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
@@ -59,28 +60,9 @@ constexpr int kSessions = 8;
 
 bool g_pipelined = true;
 
-// One voucher of 4 balanced rows through the protocol: the new voucher and
-// its rows in one batch, then, when they all went through, the save.
 void postVoucher(WireClient &c, int k)
 {
-    QList<WireClient::Call> calls{{QStringLiteral("InitNewSanad"), {}, {}}};
-    const qint64 a = 1000 + k;
-    const qint64 costs[4] = {a, -a, 2 * a, -2 * a};
-    const int moiens[4] = {1001, 1101, 1401, 1701};
-    for (int r = 0; r < 4; ++r) {
-        calls.append(
-            {QStringLiteral("AccDetailCatchAddRecord"),
-             {r + 1, -1, QString::number(costs[r]), moiens[r], 0, QStringLiteral("سند آزمايشي %1").arg(k)},
-             {}});
-    }
-    if (g_pipelined) {
-        c.callBatch(calls);
-    } else {
-        for (WireClient::Call &call : calls)
-            c.call(call.op, call.args);
-    }
-    QVariantList none;
-    c.call(QStringLiteral("SaveCatchSanad"), none);
+    bench::vouchers::postVoucher(c, k, g_pipelined);
 }
 
 // Vouchers per second through the server with `sessions` clients posting at
@@ -99,51 +81,7 @@ double serverRate(quint16 port, int sessions, int total)
 // the server's: the same number drawn, the same header and rows.
 double bareRate(const QString &path, int total)
 {
-    PeriodDb db;
-    QString error;
-    if (!db.open(path, &error))
-        die(error);
-    QSqlQuery next(db.database());
-    QSqlQuery header(db.database());
-    QSqlQuery row(db.database());
-    next.prepare(QStringLiteral("SELECT COALESCE(MAX(\"SanadNum\"), 0) + 1 FROM \"Account\""));
-    header.prepare(
-        QStringLiteral("INSERT INTO \"Account\" (\"SanadNum\", \"Date1\", \"UserID\") VALUES (?, ?, ?)"));
-    row.prepare(
-        QStringLiteral("INSERT INTO \"AccDetail\" (\"SanadNum\", \"RowNum\", \"MoienNo\", \"TafziliNo\", "
-                       "\"Cost\", \"Descr\") VALUES (?, ?, ?, ?, ?, ?)"));
-    const int moiens[4] = {1001, 1101, 1401, 1701};
-    QElapsedTimer t;
-    t.start();
-    for (int k = 0; k < total; ++k) {
-        WriteTransaction tx(db);
-        if (!tx.isActive())
-            die(tx.error());
-        if (!next.exec() || !next.next())
-            die(next.lastError().text());
-        const int sanad = next.value(0).toInt();
-        next.finish();
-        header.bindValue(0, sanad);
-        header.bindValue(1, 14050315);
-        header.bindValue(2, 2);
-        if (!header.exec())
-            die(header.lastError().text());
-        const qint64 a = 1000 + k;
-        const qint64 costs[4] = {a, -a, 2 * a, -2 * a};
-        for (int r = 0; r < 4; ++r) {
-            row.bindValue(0, sanad);
-            row.bindValue(1, r + 1);
-            row.bindValue(2, moiens[r]);
-            row.bindValue(3, 0);
-            row.bindValue(4, costs[r]);
-            row.bindValue(5, QStringLiteral("سند آزمايشي %1").arg(k));
-            if (!row.exec())
-                die(row.lastError().text());
-        }
-        if (!tx.commit(&error))
-            die(error);
-    }
-    return total * 1000.0 / double(t.elapsed());
+    return total / bench::vouchers::BareVouchers(path).seconds(total);
 }
 
 // Balance reads (GetMandeh of ledger 1001, which every voucher posted here

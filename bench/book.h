@@ -71,7 +71,7 @@ inline void stepDone(sqlite3 *db, sqlite3_stmt *s)
 
 // Writes the chart, `rows` voucher rows, and the same book as a ledger
 // journal (Jalali days stand in as days of a Gregorian year: ledger only
-// orders by them).
+// orders by them); no journal when `journalPath` is empty.
 inline void generate(const QString &path, int rows, const QString &journalPath, double busyShare = 0)
 {
     korvalis::PeriodDb period;
@@ -80,8 +80,9 @@ inline void generate(const QString &path, int rows, const QString &journalPath, 
         fail(error);
     sqlite3 *db = period.handle();
     const std::vector<Account> accounts = chart();
+    const bool withJournal = !journalPath.isEmpty();
     QFile journal(journalPath);
-    if (!journal.open(QIODevice::WriteOnly))
+    if (withJournal && !journal.open(QIODevice::WriteOnly))
         fail(QStringLiteral("cannot write %1").arg(journalPath));
     exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt *coll =
@@ -148,11 +149,13 @@ inline void generate(const QString &path, int rows, const QString &journalPath, 
         }
         text += '\n';
         if (text.size() > (1 << 20)) {
-            journal.write(text);
+            if (withJournal)
+                journal.write(text);
             text.clear();
         }
     }
-    journal.write(text);
+    if (withJournal)
+        journal.write(text);
     for (sqlite3_stmt *s : {coll, moien, tafzili, header, row})
         sqlite3_finalize(s);
     exec(db, "COMMIT");

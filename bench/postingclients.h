@@ -37,11 +37,13 @@ inline std::unique_ptr<korvalis::WireClient> loggedInClient(quint16 port, const 
 
 // Nanoseconds for `total` postings by `clients` clients at once (operators
 // 2, 3, ...): client s posts numbers s, s + clients, s + 2 * clients, ...
-// The clients connect and log in before the clock starts. Throws
+// The clients connect and log in before the clock starts; `clock`, when
+// given, is called as it starts (true) and as it stops (false). Throws
 // std::runtime_error, once every client has stopped, when any of them failed
 // (each failure is printed).
 inline qint64 concurrentPostingNs(quint16 port, const QByteArray &key, int clients, int total,
-                                  const std::function<void(korvalis::WireClient &, int)> &post)
+                                  const std::function<void(korvalis::WireClient &, int)> &post,
+                                  const std::function<void(bool)> &clock = {})
 {
     std::vector<std::thread> threads;
     std::atomic<bool> failed{false};
@@ -68,12 +70,16 @@ inline qint64 concurrentPostingNs(quint16 port, const QByteArray &key, int clien
         });
     }
     ready.arrive_and_wait();
+    if (clock)
+        clock(true);
     QElapsedTimer t;
     t.start();
     go.count_down();
     for (auto &th : threads)
         th.join();
     const qint64 ns = t.nsecsElapsed();
+    if (clock)
+        clock(false);
     if (failed)
         throw std::runtime_error("a posting failed");
     return ns;

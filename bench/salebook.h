@@ -37,6 +37,15 @@ inline const QString kParty = QStringLiteral("متفرقه");
     std::exit(1);
 }
 
+// `sql` prepared on the connection of `db`.
+inline QSqlQuery preparedQuery(PeriodDb &db, const QString &sql)
+{
+    QSqlQuery q(db.database());
+    if (!q.prepare(sql))
+        die(q.lastError().text());
+    return q;
+}
+
 // Row r of sale k: item r + 1 (goods, stock in storage 1), one or two units.
 inline int itemOf(int r)
 {
@@ -260,13 +269,7 @@ public:
     }
 
 private:
-    QSqlQuery prepare(const QString &sql)
-    {
-        QSqlQuery q(m_db.database());
-        if (!q.prepare(sql))
-            die(q.lastError().text());
-        return q;
-    }
+    QSqlQuery prepare(const QString &sql) { return preparedQuery(m_db, sql); }
     static void run(QSqlQuery &q, const QVariantList &binds)
     {
         for (int i = 0; i < binds.size(); ++i)

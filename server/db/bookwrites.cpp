@@ -4,6 +4,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/tablecolumns.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 namespace korvalis {
@@ -47,6 +48,7 @@ std::vector<BookWrites::Watched> BookWrites::watchedTables()
 bool BookWrites::readColumns(PeriodDb &db, QString *error)
 {
     m_tables.clear();
+    m_lastTable = nullptr;
     for (Watched w : watchedTables()) {
         QString reason;
         const QList<TableColumn> columns = tableColumns(db.handle(), QString::fromLatin1(w.table), &reason);
@@ -81,30 +83,54 @@ qint64 columnValue(sqlite3 *db, bool old, int column)
 
 } // namespace
 
+int BookWrites::watchedIndex(const char *table) noexcept
+{
+    // A run of rows goes into one table: the table of the row before is
+    // looked at first, by its name's address and then by its name (the
+    // address of a name SQLite freed may come back with another).
+    if (table == m_lastTable && qstrcmp(table, m_lastName.data()) == 0)
+        return m_lastIndex;
+    int index = -1;
+    for (int i = 0; i < int(m_tables.size()); ++i) {
+        if (qstrcmp(table, m_tables[size_t(i)].table) == 0) {
+            index = i;
+            break;
+        }
+    }
+    const std::size_t length = qstrlen(table);
+    if (length < m_lastName.size()) {
+        std::memcpy(m_lastName.data(), table, length + 1);
+        m_lastTable = table;
+        m_lastIndex = index;
+    } else {
+        m_lastTable = nullptr; // a name too long to keep: not remembered
+    }
+    return index;
+}
+
 void BookWrites::written(sqlite3 *db, int op, const char *table) noexcept
 {
-    for (const Watched &w : m_tables) {
-        if (qstrcmp(table, w.table) != 0)
-            continue;
-        const auto note = [&](bool old) {
-            const Key key{columnValue(db, old, w.firstColumn),
-                          w.secondColumn >= 0 ? columnValue(db, old, w.secondColumn) : 0};
-            try {
-                m_written.keys[w.kind].insert(key);
-            } catch (...) {
-                // No memory for the key: the check cannot see everything
-                // written, and refuses the posting.
-                m_written.incomplete = true;
-            }
-        };
-        if (op != SQLITE_INSERT)
-            note(true);
-        if (op != SQLITE_DELETE)
-            note(false);
-        if (!m_firstTable)
-            m_firstTable = w.table;
-        return;
-    }
+    const int index = watchedIndex(table);
+    if (index < 0)
+        return; // a table no rule reads: the temporary invoices, the scratch rows
+    const Watched &w = m_tables[size_t(index)];
+    const auto note = [&](bool old) {
+        const Key key{columnValue(db, old, w.firstColumn),
+                      w.secondColumn >= 0 ? columnValue(db, old, w.secondColumn) : 0};
+        try {
+            m_written.keys[w.kind].insert(key);
+        } catch (...) {
+            // No memory for the key: the check cannot see everything
+            // written, and refuses the posting.
+            m_written.incomplete = true;
+        }
+    };
+    if (op != SQLITE_INSERT)
+        note(true);
+    if (op != SQLITE_DELETE)
+        note(false);
+    if (!m_firstTable)
+        m_firstTable = w.table;
 }
 
 bool BookWrites::isEmpty() const

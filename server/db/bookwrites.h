@@ -164,7 +164,15 @@ public:
     static std::vector<Watched> watchedTables();
 
 private:
+    // The index in m_tables of the table named `table`; -1 for one not
+    // watched.
+    int watchedIndex(const char *table) noexcept;
+
     std::vector<Watched> m_tables;
+    // The table of the last row written and its index (-1: not watched).
+    const char *m_lastTable = nullptr;
+    std::array<char, 64> m_lastName{};
+    int m_lastIndex = -1;
     Written m_written;
     const char *m_firstTable = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace korvalis {
@@ -38,7 +39,24 @@ public:
     bool prepared() const { return m_lease && m_lease->stmt(); }
     QString error() const { return m_lease ? m_lease->error() : QString(); }
 
+    // The values the next exec() binds in order, in place of those bound
+    // through the query (QSqlQuery::addBindValue names each placeholder as
+    // it goes, a text built per value).
+    void setValues(QVariantList values) { m_values = std::move(values); }
+
 protected:
+    // A value bound through the query later: the values set before become
+    // the query's own first, as if they had been bound through it.
+    void bindValue(int pos, const QVariant &value, QSql::ParamType type) override
+    {
+        spill();
+        QSqlResult::bindValue(pos, value, type);
+    }
+    void bindValue(const QString &placeholder, const QVariant &value, QSql::ParamType type) override
+    {
+        spill();
+        QSqlResult::bindValue(placeholder, value, type);
+    }
     QVariant data(int i) override
     {
         sqlite3_stmt *stmt = statement();
@@ -102,7 +120,7 @@ protected:
         // it is reset all the same.
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        const QList<QVariant> values = boundValues();
+        const QList<QVariant> values = m_values ? *m_values : boundValues();
         if (sqlite3_bind_parameter_count(stmt) != values.size()) {
             setLastError(
                 QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError));
@@ -186,9 +204,19 @@ protected:
 private:
     sqlite3_stmt *statement() const { return m_lease ? m_lease->stmt() : nullptr; }
 
+    void spill()
+    {
+        if (!m_values)
+            return;
+        const QVariantList values = *std::exchange(m_values, std::nullopt);
+        for (int i = 0; i < values.size(); ++i)
+            QSqlResult::bindValue(i, values.at(i), QSql::In);
+    }
+
     void take(const QString &sql)
     {
         m_onRow = false;
+        m_values.reset();
         m_lease.reset(); // the statement of an earlier text goes back first
         m_lease.emplace(m_db.statements(), sql);
         setQuery(sql);
@@ -276,6 +304,7 @@ private:
 
     PeriodDb &m_db;
     std::optional<StatementLease> m_lease;
+    std::optional<QVariantList> m_values;
     bool m_onRow = false; // the statement stands on a row
 };
 
@@ -306,9 +335,12 @@ void execOrThrow(QSqlQuery &query)
         throwSqlError(query);
 }
 
-QSqlQuery prepareOrThrow(PeriodDb &db, const QString &sql)
+namespace {
+
+// The kept statement of `sql` as a query; throws when it cannot be prepared.
+QSqlQuery keptQuery(PeriodDb &db, const QString &sql, KeptResult *&result)
 {
-    auto *result = new KeptResult(db, sql);
+    result = new KeptResult(db, sql);
     QSqlQuery q(result);
     if (!result->prepared())
         throw std::runtime_error(QSqlError(QStringLiteral("Unable to execute statement"), result->error(),
@@ -318,11 +350,23 @@ QSqlQuery prepareOrThrow(PeriodDb &db, const QString &sql)
     return q;
 }
 
+} // namespace
+
+QSqlQuery prepareOrThrow(PeriodDb &db, const QString &sql)
+{
+    KeptResult *result = nullptr;
+    return keptQuery(db, sql, result);
+}
+
 QSqlQuery runSql(PeriodDb &db, const QString &sql, const QVariantList &binds)
 {
-    QSqlQuery q = prepareOrThrow(db, sql);
+    KeptResult *result = nullptr;
+    QSqlQuery q = keptQuery(db, sql, result);
+    QVariantList values;
+    values.reserve(binds.size());
     for (const QVariant &b : binds)
-        q.addBindValue(boundValue(b));
+        values.append(boundValue(b));
+    result->setValues(std::move(values));
     execOrThrow(q);
     return q;
 }

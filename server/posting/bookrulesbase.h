@@ -30,12 +30,14 @@ constexpr int kPurchaseCostsMoien = 1604;
 
 // The SQL test of a detail account D."TafziliNo" under ledger account
 // D."MoienNo": none (0), one of the chart, or an item group on the ledger
-// accounts whose detail accounts are item groups.
+// accounts whose detail accounts are item groups. Those accounts are
+// compared one by one: SQLite builds a temporary table for an IN list of
+// more than two constants each time the statement runs.
 #define KORVALIS_DETAIL_IN_CHART(m, t)                                                                       \
     "(" t " = 0 OR EXISTS (SELECT 1 FROM \"Tafzili\" T WHERE T.\"MoienNo\" = " m " AND T.\"TafziliNo\" = " t \
-    ") OR (" m                                                                                               \
-    " IN (1502, 1601, 1603, 5101, 5201, 5301, 5302, 5401) AND EXISTS (SELECT 1 FROM \"StGroups\" "           \
-    "G WHERE G.\"TafziliNo\" = " t ")))"
+    ") OR ((" m " = 1502 OR " m " = 1601 OR " m " = 1603 OR " m " = 5101 OR " m " = 5201 OR " m              \
+    " = 5301 OR " m " = 5302 OR " m                                                                          \
+    " = 5401) AND EXISTS (SELECT 1 FROM \"StGroups\" G WHERE G.\"TafziliNo\" = " t ")))"
 
 // Refuses the transaction: `reason` in Persian for the operator, `detail`
 // for the error log.

@@ -128,12 +128,20 @@ void StockWriter::move(int itemId, int storageNo, double quantity, int sanadNum,
                        bool journal)
 {
     requireFinite(quantity);
-    if (quantity == 0 || ItemKind(m_posting.db(), itemId) <= 0)
+    if (quantity == 0)
+        return;
+    moveOfKind(ItemKind(m_posting.db(), itemId), itemId, storageNo, quantity, sanadNum, descr, journal);
+}
+
+void StockWriter::moveOfKind(int kind, int itemId, int storageNo, double quantity, int sanadNum,
+                             const QString &descr, bool journal)
+{
+    if (quantity == 0 || kind <= 0)
         return;
     const double old = ensurePair(itemId, storageNo);
     writeFigure(itemId, storageNo, old + quantity);
     if (journal)
-        StoDetailAddRecord(sanadNum, itemId, descr, quantity, storageNo);
+        journalRow(sanadNum, itemId, descr, quantity, storageNo);
 }
 
 void StockWriter::SetMidPriceAndAddMojudi(int itemId, int storageNo, const QString &descr, int sanadNum,
@@ -147,9 +155,10 @@ qint64 StockWriter::GetMidPriceAndSubMojudi(int itemId, int storageNo, const QSt
                                             double quantity)
 {
     requireFinite(quantity);
-    const qint64 unit = GetMidBuy(m_posting.db(), itemId);
-    move(itemId, storageNo, -quantity, sanadNum, descr, true);
-    return unit;
+    // One read of the item gives its cost and its kind.
+    const CostRow item = costRow(m_posting.db(), itemId);
+    moveOfKind(item.kind, itemId, storageNo, -quantity, sanadNum, descr, true);
+    return item.kind > 0 ? wholePart(item.midBuy) : 0;
 }
 
 void StockWriter::ReSetMidPriceAndSubMojudi(int itemId, int storageNo, const QString &descr, int sanadNum,
@@ -183,9 +192,14 @@ void StockWriter::StoDetailAddRecord(int sanadNum, int itemId, const QString &de
                                      int storageNo)
 {
     requireFinite(quantity);
-    PeriodDb &db = m_posting.db();
-    if (quantity == 0 || ItemKind(db, itemId) <= 0)
+    if (quantity == 0 || ItemKind(m_posting.db(), itemId) <= 0)
         return;
+    journalRow(sanadNum, itemId, descr, quantity, storageNo);
+}
+
+void StockWriter::journalRow(int sanadNum, int itemId, const QString &descr, double quantity, int storageNo)
+{
+    PeriodDb &db = m_posting.db();
     const int row =
         queryValue(db, uR"(SELECT COALESCE(MAX("RowNum"), 0) + 1 FROM "StoDet" WHERE "SanadNum" = ?)"_s,
                    {sanadNum})

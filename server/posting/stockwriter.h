@@ -178,6 +178,12 @@ private:
     // Moves a stocked item: the figure plus `quantity`, and the journal row
     // when `journal` is set.
     void move(int itemId, int storageNo, double quantity, int sanadNum, const QString &descr, bool journal);
+    // The same for an item whose Kind the caller has read (`kind`).
+    void moveOfKind(int kind, int itemId, int storageNo, double quantity, int sanadNum, const QString &descr,
+                    bool journal);
+    // The journal row of a movement of a stocked item, numbered after the
+    // voucher's last.
+    void journalRow(int sanadNum, int itemId, const QString &descr, double quantity, int storageNo);
 
     Posting &m_posting;
 };

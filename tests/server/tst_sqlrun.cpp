@@ -1,5 +1,7 @@
 // Statements with ":Name" parameters (runNamedSql): values bound by name,
-// and a name that does not match the text refused before anything runs.
+// and a name that does not match the text refused before anything runs. A
+// statement run with its values (runSql) binds them as given, and a value
+// bound through its query afterwards replaces only its own place.
 
 #include "common/core/home.h"
 #include "server/db/perioddb.h"
@@ -48,6 +50,26 @@ private slots:
         QCOMPARE(q.value(4).toString(), QStringLiteral("2"));
         QCOMPARE(queryNamedValue(db, "SELECT :X * 3", {{u"X", 14}}).toInt(), 42);
         QVERIFY(!queryNamedValue(db, "SELECT 1 WHERE :X = 0", {{u"X", 14}}).isValid());
+    }
+
+    // A null text binds as '', an absent value as NULL; run again with one
+    // value bound anew, the others stay as runSql bound them.
+    void valuesBoundInOrder()
+    {
+        PeriodDb db;
+        QVERIFY(db.open(m_period));
+        QSqlQuery q = runSql(db, "SELECT ?, typeof(?), typeof(?), ?", {7, QString(), QVariant(), u"x"_s});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 7);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("text"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("null"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("x"));
+        q.bindValue(0, 8);
+        QVERIFY(q.exec());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 8);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("text"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("x"));
     }
 
     void mismatchRefused_data()

@@ -1,0 +1,193 @@
+// The whole posting path timed from outside: the server program (ostravel)
+// running on a home of its own whose period holds a book of 1,000,000
+// voucher rows (book.h) besides the goods and operators of the sales
+// benchmarks, and clients over the wire sending
+//   - a cash sale of 10 rows as the sales window sends it: 12 calls,
+//     ClearSeltrashFactor and ten NewSelDetTrash in one batch, then
+//     NewSelFactor (salebook.h);
+//   - a voucher of 4 rows as a voucher window sends it: InitNewSanad and four
+//     AccDetailCatchAddRecord in one batch, then SaveCatchSanad
+//     (voucherbook.h);
+// with 1 client and with 8 at once, against one bare SQLite transaction
+// writing the same rows on a copy of the same book, in the same run, on the
+// same disk, with the server's durability (WAL, BEGIN IMMEDIATE,
+// synchronous=FULL). Server and bare rounds alternate (which goes first
+// alternates too); each ratio is printed as its median and minimum over the
+// rounds with its goal, and the machine's load. Besides, the processor time
+// the server program spent per sale and per voucher (from /proc), the
+// measure a busy machine disturbs least.
+//
+//     bench_posting [postings per run, default 200] [rounds, default 7] [folder, default the temporary
+//     folder] [voucher rows of the book, default 1000000]
+//
+// The server program is the one built beside the benchmark, or the program
+// named by BENCH_OSTRAVEL (a script that runs it under a profiler, say),
+// which is given ostravel's arguments. BENCH_PROFILE_CONTROL names a file
+// (the control FIFO of `perf record --control fifo:FILE -D -1`) into which
+// "enable" is written as a timed run's clock starts and "disable" as it
+// stops, so a profile holds the postings and not the logins.
+
+#include "bench/book.h"
+#include "bench/postingclients.h"
+#include "bench/rounds.h"
+#include "bench/salebook.h"
+#include "bench/servedperiod.h"
+#include "bench/voucherbook.h"
+#include "platform/core/datasources.h"
+#include "platform/core/serverkey.h"
+#include "platform/core/wire/client.h"
+#include "tests/support/ostravelprocess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+using namespace korvalis;
+
+namespace {
+
+constexpr int kClients = 8;
+
+// Seconds for `total` postings by `clients` clients at once (postingclients.h),
+// the postings numbered from `first`.
+// With `clock`, called as the clock starts (true) and stops (false).
+double serverSeconds(quint16 port, const QByteArray &key, int clients, int first, int total,
+                     const std::function<void(WireClient &, int)> &post,
+                     const std::function<void(bool)> &clock = {})
+{
+    try {
+        return double(bench::concurrentPostingNs(
+                   port, key, clients, total, [&](WireClient &c, int k) { post(c, first + k); }, clock)) /
+               1e9;
+    } catch (const std::exception &e) {
+        bench::die(QString::fromUtf8(e.what()));
+    }
+}
+
+// Writes `command` into the profiler's control file when one is named.
+void tellProfiler(const char *command)
+{
+    const QString control = qEnvironmentVariable("BENCH_PROFILE_CONTROL");
+    if (control.isEmpty())
+        return;
+    QFile f(control);
+    if (!f.open(QIODevice::WriteOnly))
+        bench::die(QStringLiteral("cannot write %1").arg(control));
+    f.write(QByteArray(command) + '\n');
+}
+
+// Processor seconds (user and system) the process `pid` has used.
+double processorSeconds(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // The fields after the command's name, which is in parentheses: state is
+    // the first, utime the 12th and stime the 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// One kind of posting: the server side (clients over the wire) against the
+// bare side, with 1 client and with 8.
+struct Measure
+{
+    const char *name;
+    std::function<void(WireClient &, int)> post;
+    std::function<double(int)> bare; // seconds for n bare postings
+    double goalOne;
+    double goalEight;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const bench::Arguments args = bench::arguments(argc, argv, 200, kClients);
+    const int rounds = argc > 2 ? args.rounds : 7;
+    const int bookRows = argc > 4 ? qMax(QString::fromLocal8Bit(argv[4]).toInt(), 4) : 1000000;
+    const bench::BenchPeriod period(args.folder, 14050101, 14051229);
+
+    // The book, the goods and the operators; then a copy for the bare side.
+    const double made = bench::seconds([&] { bench::generate(period.db(), bookRows, QString()); });
+    bench::sales::setUpBook(period.db(), kClients);
+    const QString bareDb = period.filePath(QStringLiteral("bare.db"));
+    if (!QFile::copy(period.db(), bareDb) || !DataSources().setDbq(DataSources::Main, period.db()) ||
+        !DataSources().setDbq(DataSources::BackUp, period.db()))
+        bench::die(QStringLiteral("cannot set up the period files"));
+
+    testing::OstravelProcess server;
+    QString error;
+    const QString program = qEnvironmentVariableIsEmpty("BENCH_OSTRAVEL")
+                                ? QStringLiteral(OSTRAVEL_PATH)
+                                : qEnvironmentVariable("BENCH_OSTRAVEL");
+    if (!server.start(program, period.path(), &error))
+        bench::die(QStringLiteral("the server program did not start: ") + error);
+    const QByteArray key = loadServerKey(serverKeyPath(), &error);
+    if (key.isEmpty())
+        bench::die(error);
+    const qint64 pid = server.process().processId();
+
+    bench::sales::BareSales bareSales(bareDb, false);
+    bench::vouchers::BareVouchers bareVouchers(bareDb);
+    const Measure measures[] = {
+        {"cash sale of 10 rows, 12 calls", [](WireClient &c, int k) { bench::sales::postSale(c, k); },
+         [&](int n) { return bareSales.seconds(n, false); }, 3.0, 4.5},
+        {"voucher of 4 rows", [](WireClient &c, int k) { bench::vouchers::postVoucher(c, k); },
+         [&](int n) { return bareVouchers.seconds(n); }, 2.0, 1.5},
+    };
+
+    std::printf("The whole posting path through the server program against one bare transaction\n"
+                "(%d postings a run, %d rounds, a book of %d voucher rows made in %.1f s, files in %s)\n",
+                args.size, rounds, bookRows, made, qPrintable(period.path()));
+    bench::printLoad("before");
+    int next = 0; // the number of the next posting, never used twice
+    for (const Measure &m : measures) {
+        std::printf("  %s\n", m.name);
+        std::printf("  %-40s %13s %13s\n", "per posting (median of rounds)", "server", "bare SQLite");
+        for (const int clients : {1, kClients}) {
+            // Warm up both sides (file growth, statement caches).
+            serverSeconds(server.port(), key, clients, next, 4 * clients, m.post);
+            next += 4 * clients;
+            m.bare(4 * clients);
+            std::vector<double> cpu;
+            const auto serverSide = [&] {
+                // Counted while the clock runs: a login's password check
+                // is not the posting's.
+                double before = 0;
+                const double s =
+                    serverSeconds(server.port(), key, clients, next, args.size, m.post, [&](bool starts) {
+                        if (starts) {
+                            tellProfiler("enable");
+                            before = processorSeconds(pid);
+                        } else {
+                            cpu.push_back((processorSeconds(pid) - before) / args.size);
+                            tellProfiler("disable");
+                        }
+                    });
+                next += args.size;
+                return s;
+            };
+            const bench::Comparison c =
+                bench::alternateTimed(rounds, serverSide, [&] { return m.bare(args.size); });
+            const QByteArray label = QStringLiteral("%1 %2 / one bare transaction")
+                                         .arg(clients)
+                                         .arg(clients == 1 ? u"client" : u"clients")
+                                         .toUtf8();
+            bench::printComparison(label.constData(), c, args.size, clients == 1 ? m.goalOne : m.goalEight);
+            std::printf("    the server program's processor time per posting: %.2f ms (median of rounds)\n",
+                        bench::median(cpu) * 1e3);
+        }
+    }
+    bench::printLoad("after");
+    server.stop();
+    return 0;
+}
