@@ -67,10 +67,20 @@ void LoadInfo(TKorvalis &s, CallArgs &)
 // session's period in place of the template's (carryOperators, Replace): the
 // next period opens to the same people with the same passwords, never to an
 // administrator without one. A failure is logged and answered with false;
-// the file name then names the file that could not be made.
+// the file name then names the file that could not be made. Refused in
+// Persian while the period in use names a next period the home holds (its
+// NextAcc): one period follows another, whatever the menu offered at login.
 void NewAcc(TKorvalis &s, CallArgs &c)
 {
     requireAdministrator(s, c.operation().name);
+    const QString named = queryValue(s.db(), uR"(SELECT "NextAcc" FROM "info")"_s).toString().trimmed();
+    QString unused;
+    if (const QString next = named.isEmpty() ? QString() : resolvePeriodFile(named, &unused); !next.isEmpty())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"دوره مالي بعد اين دوره («%1») ساخته شده است؛ دوره مالي بعد ديگري"_s.arg(
+                ServerState::GetInfo(next).trimmed()),
+            QStringLiteral("NewAcc: %1 has its next period %2 already").arg(s.db().path(), next));
     // A period runs from a day that exists to a day that exists, never
     // backwards: one that could not be logged into is never made.
     const int startDate = c.day(u"StartDate");
@@ -387,6 +397,7 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
     // The administrator's password before and after: the operator logs in
     // again at once, and is told when it changed.
     QString adminBefore;
+    QString nextBefore; // the next period the period names now
     std::optional<QString> adminAfter;
     {
         PeriodDb db;
@@ -418,6 +429,7 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
                 queryValue(db, uR"(SELECT COALESCE("Password", '') FROM "Operators" WHERE "UserID" = ?)"_s,
                            {AdministratorUserId})
                     .toString();
+            nextBefore = queryValue(db, uR"(SELECT "NextAcc" FROM "info")"_s).toString();
         }
         if (!db.isOpen() || !writeCheckedCopy(db, safety, &error))
             refuse(ServerMessage::SafetyCopyNotWritten, {QFileInfo(safety).fileName()},
@@ -466,6 +478,7 @@ void RestoreAcc(TKorvalis &s, CallArgs &c)
         refuse(journalLeft ? ServerMessage::RestoreWhileProgramHolds : ServerMessage::RestoreNotWritten,
                {QFileInfo(source).fileName()}, detail);
     }
+    keepNextPeriodLink(target, nextBefore);
     if (adminAfter && *adminAfter != adminBefore) {
         c.setOut(u"AdminPasswordChanged", true);
         c.setOut(u"AdminPasswordEmpty", VerifyPassword1(QString(), QString(), *adminAfter));
