@@ -52,12 +52,6 @@ double stockQuantity(double value)
 
 } // namespace
 
-void requireAdministrator(TKorvalis &s, const QString &operation)
-{
-    if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
-        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(operation));
-}
-
 void clearPeriodTransactions(Posting &p)
 {
     // Voucher 1 keeps its header, so the next voucher of the emptied period
