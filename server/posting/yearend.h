@@ -179,7 +179,7 @@ private:
     // period's row as it is now, or goes when it is open there no more; one
     // that moved stays as the next period has it, and is refused in Persian,
     // naming it, when the closing period no longer has it open as carried;
-    // the cheques open since are added (yearendcheques.cpp).
+    // the cheques open since are added (yearendcarry.cpp).
     void carryCheques();
     // The detail accounts (Tafzili) of the closing period that the pairs of
     // ledger and detail account name, into the next period with their

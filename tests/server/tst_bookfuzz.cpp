@@ -9,7 +9,6 @@
 #include "server/session/tkorvalis.h"
 #include "tests/support/bookfuzz.h"
 
-#include <QCborArray>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -87,19 +86,6 @@ class TstBookFuzz : public QObject
         QVERIFY(failures.isEmpty());
     }
 
-    // The independent checker's broken rules of a whole period file, one
-    // line each.
-    static QStringList broken(const QString &file)
-    {
-        PeriodDb db;
-        QString error;
-        if (!db.open(file, &error))
-            qFatal("open: %s", qPrintable(error));
-        QStringList found;
-        for (const BookCheck::Broken &b : BookCheck(db.database()).broken())
-            found.append(b.rule + QStringLiteral(": ") + b.detail);
-        return found;
-    }
     static QByteArray digest(const QString &file)
     {
         PeriodDb db;
@@ -146,7 +132,7 @@ class TstBookFuzz : public QObject
                 break;
             }
         }
-        found += broken(old) + broken(next);
+        found += BookCheck::brokenIn(old) + BookCheck::brokenIn(next);
         return found.join(u'\n');
     }
 
@@ -215,29 +201,19 @@ private slots:
         QVERIFY2(!f, qPrintable(failureText(f)));
         const QString old = m_f.dbPath();
         WireClient *admin = &fuzz.administrator();
-        QVariantList made{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
-        QVERIFY(admin->call(QStringLiteral("NewAcc"), made).toBool());
-        const QString next = made.at(1).toString();
+        const QString next = makeNextPeriod(*admin);
+        QVERIFY(!next.isEmpty());
         const auto removeNext = qScopeGuard([&] {
             for (const char *suffix : {"", "-wal", "-shm"})
                 QFile::remove(next + QLatin1String(suffix));
         });
-        QCborMap r;
-        r.insert(QLatin1String("t"), QLatin1String("exec"));
-        r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
-        r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
-        QCborMap p;
-        p.insert(QLatin1String("n"), QLatin1String("Name"));
-        p.insert(QLatin1String("v"), next);
-        r.insert(QLatin1String("params"), QCborArray{p});
-        admin->request(r);
         QString wrong = carryOver(*admin, old, next);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(rowsIn(next, QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 1")) > 2);
 
         f = fuzz.generateIn(next, 600, unbounded);
         QVERIFY2(!f, qPrintable(failureText(f)));
-        QVERIFY2(broken(old).isEmpty(), qPrintable(broken(old).join(u'\n')));
+        QVERIFY2(BookCheck::brokenIn(old).isEmpty(), qPrintable(BookCheck::brokenIn(old).join(u'\n')));
         f = fuzz.generateIn(old, 200, unbounded);
         QVERIFY2(!f, qPrintable(failureText(f)));
         admin = &fuzz.administrator();

@@ -157,19 +157,9 @@ class TstYearEnd : public QObject
     // names it.
     QString nextPeriod(WireClient &c)
     {
-        QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
-        if (!c.call(QStringLiteral("NewAcc"), a).toBool())
+        const QString path = makeNextPeriod(c);
+        if (path.isEmpty())
             qFatal("NewAcc failed");
-        const QString path = a.at(1).toString();
-        QCborMap r;
-        r.insert(QLatin1String("t"), QLatin1String("exec"));
-        r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
-        r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
-        QCborMap p;
-        p.insert(QLatin1String("n"), QLatin1String("Name"));
-        p.insert(QLatin1String("v"), path);
-        r.insert(QLatin1String("params"), QCborArray{p});
-        c.request(r);
         return path;
     }
 
@@ -199,13 +189,7 @@ class TstYearEnd : public QObject
     // every cheque's state agrees with its vouchers.
     static QStringList broken(const QString &file)
     {
-        PeriodDb db;
-        QString error;
-        if (!db.open(file, &error))
-            qFatal("open: %s", qPrintable(error));
-        QStringList found;
-        for (const BookCheck::Broken &b : BookCheck(db.database()).broken())
-            found.append(b.rule + QStringLiteral(": ") + b.detail);
+        QStringList found = BookCheck::brokenIn(file);
         // The cheques' accounts hold what the cheques in those states add up to.
         const QList<std::pair<int, QString>> ledgers = {
             {1401, QStringLiteral("SELECT SUM(Cost) FROM CheckIn WHERE CheckID > 1 AND State = 0")},
