@@ -14,6 +14,7 @@
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/yearend.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
@@ -235,6 +236,7 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     // The administrator's password before and after: the operator logs in
     // again at once, and is told when it changed.
     QString adminBefore;
+    QString nextBefore; // the next period the period names now
     std::optional<QString> adminAfter;
     {
         PeriodDb db;
@@ -265,6 +267,7 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
                 queryValue(db, uR"(SELECT COALESCE("Password", '') FROM "Operators" WHERE "UserID" = ?)"_s,
                            {AdministratorUserId})
                     .toString();
+            nextBefore = queryValue(db, uR"(SELECT "NextAcc" FROM "info")"_s).toString();
         }
         if (!db.isOpen() || !writeCheckedCopy(db, safety, &error))
             refuse(ServerMessage::SafetyCopyNotWritten, {QFileInfo(safety).fileName()},
@@ -313,6 +316,7 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         refuse(journalLeft ? ServerMessage::RestoreWhileProgramHolds : ServerMessage::RestoreNotWritten,
                {QFileInfo(source).fileName()}, detail);
     }
+    keepNextPeriodLink(target, nextBefore);
     if (adminAfter && *adminAfter != adminBefore) {
         answer.adminPasswordChanged = true;
         answer.adminPasswordEmpty = VerifyPassword1(QString(), QString(), *adminAfter);

@@ -7,6 +7,7 @@
 #include "server/backup/backuprestore.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
+#include "server/db/sqlrun.h"
 #include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -52,10 +53,20 @@ void LoadInfo(TKorvalis &s, CallArgs &)
 // session's period in place of the template's (carryOperators, Replace): the
 // next period opens to the same people with the same passwords, never to an
 // administrator without one. A failure is logged and answered with false;
-// the file name then names the file that could not be made.
+// the file name then names the file that could not be made. Refused in
+// Persian while the period in use names a next period the home holds (its
+// NextAcc): one period follows another, whatever the menu offered at login.
 void NewAcc(TKorvalis &s, CallArgs &c)
 {
     requireAdministrator(s, c.operation().name);
+    const QString named = queryValue(s.db(), uR"(SELECT "NextAcc" FROM "info")"_s).toString().trimmed();
+    QString unused;
+    if (const QString next = named.isEmpty() ? QString() : resolvePeriodFile(named, &unused); !next.isEmpty())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"دوره مالي بعد اين دوره («%1») ساخته شده است؛ دوره مالي بعد ديگري"_s.arg(
+                ServerState::GetInfo(next).trimmed()),
+            QStringLiteral("NewAcc: %1 has its next period %2 already").arg(s.db().path(), next));
     // A period runs from a day that exists to a day that exists, never
     // backwards: one that could not be logged into is never made.
     const int startDate = c.day(u"StartDate");

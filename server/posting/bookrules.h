@@ -13,10 +13,9 @@ class PeriodDb;
 // it commits (Posting::commit), by every catalogue statement that writes
 // (execStatement) and by every provider apply (applyDelta's check). A
 // session's connection whose transaction wrote into the books without it
-// cannot commit (PeriodDb::guardBooks). The year end's carry-over into the
-// next period (its own connection) is not checked: it copies the closing
-// period's balances, stock and cheques as they stand, and the next period's
-// chart carries no detail accounts.
+// cannot commit (PeriodDb::guardBooks). The year end's steps into the next
+// period run it on their own connection to that file before they commit
+// (YearEndTransfer::commit), judged on the next period's own chart.
 //
 //     Posting p(s, c.operation());
 //     ... writers ...

@@ -172,6 +172,14 @@ bool voucherHasMoien(PeriodDb &db, int sanadNum, int moien)
         .isValid();
 }
 
+// A received cheque carried into this period in collection: its deposit
+// voucher is in the closing period, and this period holds its amount on 1402
+// in the opening voucher (1), which the cheque names as its movement.
+bool carriedInCollection(const StoredCheckIn &c)
+{
+    return c.State == ChequeState::InCollection && c.SanadNum == 1 && c.PSanadNum == 1;
+}
+
 QString depositDescr(PeriodDb &db, const QString &checkNum, int bhesabNo)
 {
     return u"بابت  گذاشتن چك شماره "_s + checkNum + u" "_s + u"به حساب "_s + GetMoienName(db, bhesabNo);
@@ -336,10 +344,21 @@ void ChequeWriter::unbhesabcheck(int checkId)
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
     requireState(u"taken back from collection"_s, checkId, c.CheckNum, c.State, {ChequeState::InCollection});
+    const QString descr = u"انصراف از گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s +
+                          GetMoienName(db, c.BHesabNo) + u" در"_s + DateToStr1(workingDate());
+    if (carriedInCollection(c)) {
+        // Deposited in the closing period: a voucher of its own here takes
+        // it back, and the opening voucher stays as it is.
+        VoucherWriter v(m_posting);
+        const int sanad = v.NewSanadRecord();
+        twoRows(v, sanad, descr, kChequesInHand, 0, c.Cost, kChequesInCollection, -c.Cost);
+        runSql(db, uR"(UPDATE "CheckIn" SET "State" = 0, "Date1" = ?, "BHesabNo" = 0, "PSanadNum" = ?
+            WHERE "CheckID" = ?)"_s,
+               {workingDate(), sanad, checkId});
+        return;
+    }
     requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyDepositor);
-    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از گذاشتن چك شماره "_s + c.CheckNum + u" "_s +
-                                                        u"به حساب "_s + GetMoienName(db, c.BHesabNo) +
-                                                        u" در"_s + DateToStr1(workingDate()));
+    VoucherWriter(m_posting).UndoSanad(c.PSanadNum, descr);
     runSql(db, uR"(UPDATE "CheckIn" SET "State" = 0, "Date1" = ?, "BHesabNo" = 0 WHERE "CheckID" = ?)"_s,
            {workingDate(), checkId});
 }
@@ -374,7 +393,11 @@ void ChequeWriter::UnpassCheckIn(int checkId)
         // The deposit voucher, so that cancelling the deposit afterwards
         // undoes it: the latest voucher before the clearing that moved this
         // amount from 1401 to 1402 and is not undone yet, first among those
-        // whose description names this cheque's number.
+        // whose description names this cheque's number. A cheque carried
+        // from the closing period (registered under the opening voucher 1)
+        // takes only one that names it, and without one was deposited there:
+        // the opening voucher holds it in collection again.
+        const bool carried = c.SanadNum == 1;
         const QString prefix = u"بابت  گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s;
         deposit = queryNamedValue(db, uR"(SELECT d."SanadNum" FROM "AccDetail" d
             WHERE d."SanadNum" < :Clearing AND d."MoienNo" = :InCollection AND d."Cost" = :Cost
@@ -382,14 +405,18 @@ void ChequeWriter::UnpassCheckIn(int checkId)
                           AND e."MoienNo" = :InHand AND e."Cost" = :Back)
               AND NOT EXISTS (SELECT 1 FROM "AccDetail" u WHERE u."SanadNum" = d."SanadNum"
                               AND u."MoienNo" = :InCollection AND u."Cost" = :Back)
+              AND (:Carried = 0 OR substr(d."Descr", 1, length(:Prefix)) = :Prefix)
             ORDER BY substr(d."Descr", 1, length(:Prefix)) = :Prefix DESC, d."SanadNum" DESC LIMIT 1)"_s,
                                   {{u"Clearing", c.PSanadNum},
                                    {u"InCollection", kChequesInCollection},
                                    {u"InHand", kChequesInHand},
                                    {u"Cost", c.Cost},
                                    {u"Back", -c.Cost},
-                                   {u"Prefix", prefix}})
+                                   {u"Prefix", prefix},
+                                   {u"Carried", carried ? 1 : 0}})
                       .toInt();
+        if (deposit <= 0 && carried)
+            deposit = 1;
         if (deposit <= 0)
             refuse(u"The clearing of cheque %1 cannot be cancelled: its deposit voucher is not found"_s.arg(
                 checkId));

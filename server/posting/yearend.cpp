@@ -9,11 +9,14 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/bookrules.h"
 #include "server/posting/posting.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
+#include <QCryptographicHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,6 +24,7 @@
 #include <limits>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <tuple>
 
 namespace korvalis {
 
@@ -46,86 +50,7 @@ double stockQuantity(double value)
     return roundHalfEven(value, 3);
 }
 
-QList<QVariantList> allRows(PeriodDb &db, const QString &sql, const QVariantList &binds = {})
-{
-    QSqlQuery q = runSql(db, sql, binds);
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row.append(q.value(i));
-        rows.append(row);
-    }
-    return rows;
-}
-
-// Whether a stored password is the empty one (operator 1 of a template
-// without FirstAdminPassword): a login with no password passes. A row
-// without a stored form at all never logs in, and is no empty password.
-bool isEmptyPassword(const QVariant &stored)
-{
-    return VerifyPassword1(QString(), QString(), stored.toString());
-}
-
 } // namespace
-
-void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how)
-{
-    const bool replace = how == OperatorCarry::Replace;
-    const auto held = [&to](const QString &sql, const QVariantList &binds) {
-        return queryValue(to, sql, binds).isValid();
-    };
-    for (const QVariantList &level :
-         allRows(from, uR"(SELECT "AccessLevel", "AccessName", "Access1", "Access2" FROM "AccessLevel")"_s)) {
-        const QVariant id = level.at(0);
-        if (!replace && held(uR"(SELECT 1 FROM "AccessLevel" WHERE "AccessLevel" = ?)"_s, {id}))
-            continue;
-        runSql(to,
-               uR"(INSERT OR REPLACE INTO "AccessLevel" ("AccessLevel", "AccessName", "Access1", "Access2")
-                       VALUES (?, ?, ?, ?))"_s,
-               {id, boundValue(level.at(1)), boundValue(level.at(2)), boundValue(level.at(3))});
-        // The level's rights come with it, and only with it.
-        for (const auto &[table, column] :
-             {std::pair{u"StorageAccess"_s, u"StorageNo"_s}, std::pair{u"MoienAccess"_s, u"Moien"_s}}) {
-            runSql(to, uR"(DELETE FROM "%1" WHERE "AccessLevel" = ?)"_s.arg(table), {id});
-            for (const QVariantList &right : allRows(
-                     from, uR"(SELECT "%2" FROM "%1" WHERE "AccessLevel" = ?)"_s.arg(table, column), {id}))
-                runSql(
-                    to,
-                    uR"(INSERT OR IGNORE INTO "%1" ("AccessLevel", "%2") VALUES (?, ?))"_s.arg(table, column),
-                    {id, right.at(0)});
-        }
-    }
-    for (const QVariantList &op : allRows(from, uR"(SELECT "UserID", "NicName", "Password", "FirstName",
-            "LastName", "Gender", "AccessLevel" FROM "Operators" ORDER BY "UserID")"_s)) {
-        const QVariant id = op.at(0);
-        const bool administrator = id.toInt() == AdministratorUserId;
-        QSqlQuery there = runSql(to, uR"(SELECT "Password" FROM "Operators" WHERE "UserID" = ?)"_s, {id});
-        const bool exists = there.next();
-        const QVariant heldPassword = exists ? there.value(0) : QVariant();
-        there.finish();
-        QVariant password = op.at(2);
-        if (exists && !replace) {
-            if (administrator && isEmptyPassword(heldPassword) && !isEmptyPassword(password))
-                runSql(to, uR"(UPDATE "Operators" SET "Password" = ? WHERE "UserID" = ?)"_s, {password, id});
-            continue;
-        }
-        if (held(uR"(SELECT 1 FROM "Operators" WHERE "NicName" = ? COLLATE NOCASE AND "UserID" <> ?)"_s,
-                 {boundValue(op.at(1)), id})) {
-            AddException(
-                QStringLiteral("Operator %1 (\"%2\") not carried: another operator of %3 has that name")
-                    .arg(id.toString(), op.at(1).toString(), to.path()));
-            continue;
-        }
-        if (exists && administrator && isEmptyPassword(password) && !isEmptyPassword(heldPassword))
-            password = heldPassword;
-        runSql(to, uR"(INSERT OR REPLACE INTO "Operators" ("UserID", "NicName", "Password", "FirstName",
-                       "LastName", "Gender", "AccessLevel", "LastStorage", "LastHesab", "LastTafzili",
-                       "Connected", "ConnectTime", "UseMessage") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, NULL, ''))"_s,
-               {id, boundValue(op.at(1)), password, boundValue(op.at(3)), boundValue(op.at(4)),
-                op.at(5).isNull() ? QVariant(0) : op.at(5), op.at(6), MainStorage, FixedMoien::CashBox});
-    }
-}
 
 void clearPeriodTransactions(Posting &p)
 {
@@ -278,6 +203,32 @@ QList<qint64> findSpreadItems(const QList<SpreadCandidate> &candidates, qint64 d
     return {};
 }
 
+void keepNextPeriodLink(const QString &restored, const QString &nextBefore)
+{
+    QString error;
+    if (nextBefore.trimmed().isEmpty() || resolvePeriodFile(nextBefore, &error).isEmpty())
+        return;
+    PeriodDb db;
+    if (!db.open(restored, &error)) {
+        AddException(QStringLiteral("The next period of %1 is not named again: %2").arg(restored, error));
+        return;
+    }
+    try {
+        const QString named = queryValue(db, uR"(SELECT "NextAcc" FROM "info")"_s).toString();
+        if (!named.trimmed().isEmpty() && !resolvePeriodFile(named, &error).isEmpty())
+            return;
+        WriteTransaction tx(db);
+        if (!tx.isActive())
+            throw std::runtime_error(tx.error().toStdString());
+        runSql(db, uR"(UPDATE "info" SET "NextAcc" = ?)"_s, {nextBefore});
+        if (!tx.commit(&error))
+            throw std::runtime_error(error.toStdString());
+    } catch (const std::exception &e) {
+        AddException(QStringLiteral("The next period of %1 is not named again: %2")
+                         .arg(restored, QString::fromUtf8(e.what())));
+    }
+}
+
 QString YearEndTransfer::nextPeriodOf(TKorvalis &s)
 {
     const QString named = queryValue(s.db(), uR"(SELECT "NextAcc" FROM "info")"_s).toString();
@@ -313,6 +264,9 @@ void YearEndTransfer::begin(const QString &nextPeriod)
         refuseAsWindow(WindowMessage::NoNextPeriod,
                        QStringLiteral("The next period %1 is the period being closed").arg(path));
     if (!m_next.open(path, &error))
+        refuse(error);
+    // What the step writes is judged by the books' rules before it commits.
+    if (!m_next.guardBooks(&error))
         refuse(error);
     // While the step runs, no session that lets the file go compacts it.
     m_registered = path;
@@ -350,6 +304,9 @@ void YearEndTransfer::finish()
 
 void YearEndTransfer::commit()
 {
+    // The books' rules on the next period's own chart; a broken one refuses
+    // the step and the transaction rolls back.
+    checkWrittenBooks(m_next);
     QString error;
     // Nothing is carried into the next period before every commit of the
     // closing one that the step could read is on disk.
@@ -465,11 +422,29 @@ void YearEndTransfer::copyPrimaryData()
                                    WHERE "BarCode" IS :BarCode AND "ItemID" IS :ItemID))"_s);
 
     carryOperators(m_active, m_next, OperatorCarry::AddMissing);
+    // The operators' cash boxes, with their detail accounts.
+    QList<std::pair<int, int>> boxes;
+    for (const QVariantList &box : yearEndRows(m_active, uR"(SELECT DISTINCT "LastHesab", "LastTafzili"
+            FROM "Operators" WHERE "LastHesab" > 0 AND "LastTafzili" <> 0)"_s))
+        boxes.append({box.at(0).toInt(), box.at(1).toInt()});
+    carryDetailAccounts(boxes);
 
     // Every item of the opening checklist counts as done.
     runSql(m_next, uR"(UPDATE "Init" SET "Completed" = 1)"_s);
     ensureOpeningVoucher();
 }
+
+namespace {
+
+// The sum of the opening voucher's rows past the largest amount: refused
+// rather than written wrapped.
+[[noreturn]] void refuseOpeningPastBounds(const QString &detail)
+{
+    refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                       u"جمع مانده هاي سند افتتاحيه دوره بعد از بزرگترين مبلغ مجاز بيشتر مي شود،"_s, detail);
+}
+
+} // namespace
 
 void YearEndTransfer::carryBalances(double stockValue)
 {
@@ -481,15 +456,54 @@ void YearEndTransfer::carryBalances(double stockValue)
     runSql(m_next, uR"(DELETE FROM "AccDetail" WHERE "SanadNum" = ?)"_s, {kOpeningVoucher});
     runSql(m_next, uR"(DELETE FROM "StoDet" WHERE "SanadNum" = ?)"_s, {kOpeningVoucher});
     runSql(m_next, uR"(DELETE FROM "StorageMojudi")"_s);
-    runSql(m_next, uR"(DELETE FROM "CheckIn" WHERE "SanadNum" = ? AND "CheckID" > 1)"_s, {kOpeningVoucher});
-    runSql(m_next, uR"(DELETE FROM "CheckOut" WHERE "SanadNum" = ? AND "CheckID" > 1)"_s, {kOpeningVoucher});
 
     // The balance of every ledger and detail account of the permanent groups
-    // over all vouchers of the closing period.
-    QSqlQuery balances = runSql(m_active, uR"(SELECT D."MoienNo", SUM(D."Cost"), D."TafziliNo"
-        FROM "AccDetail" D JOIN "Moien" M ON D."MoienNo" = M."Moien" JOIN "Coll" C ON M."Coll" = C."Coll"
-        WHERE C."Kind" = ? GROUP BY D."MoienNo", D."TafziliNo" ORDER BY D."MoienNo", D."TafziliNo")"_s,
-                                {CollKind::Permanent});
+    // over all vouchers of the closing period, summed exactly: a balance no
+    // amount holds is refused, never wrapped.
+    QList<std::tuple<int, int, qint64>> balances;
+    {
+        QSqlQuery rows(m_active.database());
+        rows.setForwardOnly(true);
+        if (!rows.prepare(uR"(SELECT D."MoienNo", D."TafziliNo", SUM(D."Cost")
+            FROM "AccDetail" D JOIN "Moien" M ON D."MoienNo" = M."Moien" JOIN "Coll" C ON M."Coll" = C."Coll"
+            WHERE C."Kind" = ? GROUP BY D."MoienNo", D."TafziliNo" ORDER BY D."MoienNo", D."TafziliNo")"_s))
+            throwSqlError(rows);
+        rows.addBindValue(CollKind::Permanent);
+        const auto overflowed = [&rows] {
+            return rows.lastError().isValid() &&
+                   rows.lastError().text().contains(QLatin1String("integer overflow"), Qt::CaseInsensitive);
+        };
+        if (!rows.exec()) {
+            if (overflowed())
+                refuseOpeningPastBounds(QStringLiteral("A balance of %1 overflows").arg(m_active.path()));
+            throwSqlError(rows);
+        }
+        while (rows.next())
+            balances.append({rows.value(0).toInt(), rows.value(1).toInt(), rows.value(2).toLongLong()});
+        if (overflowed())
+            refuseOpeningPastBounds(QStringLiteral("A balance of %1 overflows").arg(m_active.path()));
+        if (rows.lastError().isValid())
+            throwSqlError(rows);
+    }
+    qint64 total = stock;
+    QList<std::pair<int, int>> details;
+    for (const auto &[moien, tafzili, balance] : balances) {
+        if (__builtin_add_overflow(total, balance, &total) || total == std::numeric_limits<qint64>::min())
+            refuseOpeningPastBounds(
+                QStringLiteral("The opening voucher's rows of %1 sum past the largest amount (at %2/%3)")
+                    .arg(m_active.path())
+                    .arg(moien)
+                    .arg(tafzili));
+        if (balance != 0 && tafzili != 0)
+            details.append({moien, tafzili});
+    }
+    // The issued cheques carried keep the payee's detail account.
+    for (const QVariantList &row :
+         yearEndRows(m_active, uR"(SELECT DISTINCT "CMoien", "CTafzili" FROM "CheckOut"
+            WHERE ("State" = 0 OR "State" = -1) AND "CTafzili" <> 0)"_s))
+        details.append({row.at(0).toInt(), row.at(1).toInt()});
+    carryDetailAccounts(details);
+
     QSqlQuery row = prepareOrThrow(m_next, uR"(INSERT INTO "AccDetail"
         ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);
     int rowNum = 1;
@@ -502,21 +516,16 @@ void YearEndTransfer::carryBalances(double stockValue)
         row.bindValue(5, descr);
         execOrThrow(row);
     };
-    qint64 total = stock;
-    while (balances.next()) {
-        const qint64 balance = balances.value(1).toLongLong();
-        total += balance;
+    for (const auto &[moien, tafzili, balance] : balances) {
         if (balance != 0)
-            addRow(balances.value(0).toInt(), balances.value(2).toInt(), balance);
+            addRow(moien, tafzili, balance);
     }
-    if (balances.lastError().isValid())
-        throwSqlError(balances);
     // The stock row and the balancing row are written also for 0.
     addRow(FixedMoien::Stock, 0, stock);
     addRow(FixedMoien::OpeningBalance, 0, -total);
 
     moveStockRows(descr.left(30));
-    moveOpenCheques();
+    carryCheques();
 }
 
 void YearEndTransfer::moveStockRows(const QString &descr)
@@ -543,26 +552,10 @@ void YearEndTransfer::moveStockRows(const QString &descr)
         SELECT "ItemID", "StorageNo", Round(SUM("ItemNum"), 3) FROM "StoDet" GROUP BY "ItemID", "StorageNo")"_s);
 }
 
-void YearEndTransfer::moveOpenCheques()
-{
-    // Cheques in hand or outstanding (0) and received ones deposited for
-    // collection (-1), with the bank account that holds them.
-    copyRows(uR"(SELECT * FROM "CheckOut" WHERE "State" = 0 OR "State" = -1 ORDER BY "CheckID")"_s,
-             uR"(INSERT INTO "CheckOut" ("BankNo", "Cost", "PDate", "CheckNum", "PassDate", "Date1", "CMoien",
-                 "CTafzili", "Descr", "State", "SanadNum", "PSanadNum")
-                 VALUES (:BankNo, :Cost, :PDate, :CheckNum, :PassDate, :Date1, :CMoien, :CTafzili, :Descr,
-                         :State, 1, :PSanadNum))"_s);
-    copyRows(
-        uR"(SELECT * FROM "CheckIn" WHERE "State" = 0 OR "State" = -1 ORDER BY "CheckID")"_s,
-        uR"(INSERT INTO "CheckIn" ("CID", "BankName", "ShobehName", "CheckNum", "AccNum", "Cost", "PDate",
-                 "PassDate", "Date1", "State", "Descr", "SelCID", "SelSanadNum", "SanadNum", "PSanadNum",
-                 "BHesabNo")
-                 VALUES (:CID, :BankName, :ShobehName, :CheckNum, :AccNum, :Cost, :PDate, :PassDate, :Date1,
-                         :State, :Descr, :SelCID, :SelSanadNum, 1, :PSanadNum, :BHesabNo))"_s);
-}
-
 void YearEndTransfer::carryStockCosts()
 {
+    carryOperators(m_active, m_next, OperatorCarry::Refresh);
+
     // Every item starts the next period at the closing period's mean cost.
     QSqlQuery items = runSql(m_active, uR"(SELECT "ItemID", "MidP" FROM "Storage" ORDER BY "ItemID")"_s);
     QSqlQuery price =

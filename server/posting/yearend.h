@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QtGlobal>
 #include <optional>
+#include <utility>
 
 namespace korvalis {
 
@@ -56,16 +58,41 @@ QList<qint64> findSpreadItems(const QList<SpreadCandidate> &candidates, qint64 d
 //   left out (logged). What `to` holds stays, so that a next period already
 //   in use keeps its own changes.
 //
-// In both, operator 1 (the administrator) never ends with an empty password
+// - Refresh (the year end's final steps, MoveStoToNext): as AddMissing, and
+//   besides every operator and level carried before takes the password
+//   hash, level and rights `from` has now, unless `to` changed them since
+//   they were carried (its own change is kept).
+//
+// In all, operator 1 (the administrator) never ends with an empty password
 // where one side has a set one: with AddMissing an empty password of `to` takes
 // the set one of `from`; with Replace a set password of the template stays
-// when `from` has an empty one.
+// when `from` has an empty one. An operator carried keeps the cash box
+// (ledger and detail account) `from` gives it. What was carried is noted in
+// `to` (carriedNote) so that a later Refresh can tell `to`'s own changes.
 enum class OperatorCarry
 {
     Replace,
-    AddMissing
+    AddMissing,
+    Refresh
 };
 void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how);
+
+// Every row of a statement on `db`, each the list of its columns.
+QList<QVariantList> yearEndRows(PeriodDb &db, const QString &sql, const QVariantList &binds = {});
+
+// The table of a next period where the year end notes what it carried: a
+// cheque's number in the closing period with its state and amount as
+// carried ("CheckIn", "CheckOut"), an operator's password and level and a
+// level's rights as carried (a digest: "Operator", "AccessLevel"). Made on
+// first use; runs inside the caller's write transaction.
+void ensureCarriedNotes(PeriodDb &to);
+
+// After a restore put a backup over period file `restored`: when the backup
+// names no next period the home holds (its info.NextAcc empty or gone) and
+// `nextBefore` (NextAcc of the period the restore replaced) names one, the
+// period names that one again, so that the carry-over still finds it and no
+// second next period is made. Failures are logged; the restore stands.
+void keepNextPeriodLink(const QString &restored, const QString &nextBefore);
 
 // One step of the year-end transfer into the next period's file. The period
 // being closed (the file of the session's connection) is read inside one
@@ -107,27 +134,32 @@ public:
     // the day before StartDate).
     void copyPrimaryData();
 
-    // The opening voucher: first voucher 1's rows, its stock rows, every
-    // stock figure and the cheques carried under it are removed; then one row
-    // per ledger and detail account of the permanent groups with a balance,
-    // the stock row (1501) of `stockValue` rounded to a whole unit, and the
-    // balancing row (1702) of minus the sum of the others, so that the
-    // voucher nets to zero. Every stock figure of the closing period becomes
-    // a stock row of voucher 1 with its quantity rounded to thousandths, the
-    // stock figures are rebuilt from the stock rows, and the received and
-    // issued cheques still in hand or in collection (State 0 or -1) are
-    // copied under voucher 1.
+    // The opening voucher: first voucher 1's rows, its stock rows and every
+    // stock figure are removed; then one row per ledger and detail account
+    // of the permanent groups with a balance, the stock row (1501) of
+    // `stockValue` rounded to a whole unit, and the balancing row (1702) of
+    // minus the sum of the others, so that the voucher nets to zero; a sum
+    // past the largest amount is refused in Persian. The detail accounts
+    // those rows and the carried issued cheques name come over with their
+    // numbers and names (carryDetailAccounts). Every stock figure of the
+    // closing period becomes a stock row of voucher 1 with its quantity
+    // rounded to thousandths, the stock figures are rebuilt from the stock
+    // rows, and the cheques are carried (carryCheques).
     void carryBalances(double stockValue);
 
     // Every item's cost price and mean cost in the next period become the
     // closing period's mean cost (MidP); then the cost prices of a few items
     // move by one unit each (findSpreadItems) so that the opening stock
     // valued at the rounded new prices matches the stock row of voucher 1.
+    // The operators and levels carried before take the closing period's
+    // passwords, levels and rights as they are now (OperatorCarry::Refresh).
     void carryStockCosts();
 
-    // Commits the step once every commit of the closing period it could
-    // read is on disk (PeriodDb::answerDurable); throws when that or the
-    // commit fails, and all of it is rolled back.
+    // Commits the step once the books' rules (checkWrittenBooks, judged on
+    // the next period's own chart) passed over what it wrote and every
+    // commit of the closing period it could read is on disk
+    // (PeriodDb::answerDurable); throws when either or the commit fails, and
+    // all of it is rolled back.
     void commit();
 
 private:
@@ -139,7 +171,21 @@ private:
     // that name; a row the next period refuses is logged and left out.
     void copyRows(const QString &select, const QString &insert);
     void moveStockRows(const QString &descr);
-    void moveOpenCheques();
+    // The received and issued cheques still in hand or in collection (State
+    // 0 or -1) under voucher 1, which holds their balances: their movement
+    // vouchers are voucher 1 (PSanadNum; a received one's SelSanadNum 0), so
+    // none names a voucher of the closing period. Run again, a carried
+    // cheque that has not moved in the next period takes the closing
+    // period's row as it is now, or goes when it is open there no more; one
+    // that moved stays as the next period has it, and is refused in Persian,
+    // naming it, when the closing period no longer has it open as carried;
+    // the cheques open since are added (yearendcarry.cpp).
+    void carryCheques();
+    // The detail accounts (Tafzili) of the closing period that the pairs of
+    // ledger and detail account name, into the next period with their
+    // numbers and names; a pair the next period gave another name is refused
+    // in Persian, naming both.
+    void carryDetailAccounts(const QList<std::pair<int, int>> &pairs);
 
     PeriodDb &m_active;
     PeriodDb m_next;

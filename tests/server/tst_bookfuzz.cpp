@@ -10,6 +10,7 @@
 #include "tests/support/bookfuzz.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -85,6 +86,56 @@ class TstBookFuzz : public QObject
         QVERIFY(failures.isEmpty());
     }
 
+    static QByteArray digest(const QString &file)
+    {
+        PeriodDb db;
+        QString error;
+        if (!db.open(file, &error))
+            qFatal("open: %s", qPrintable(error));
+        return BookCheck(db.database()).digest();
+    }
+    static qint64 rowsIn(const QString &file, const QString &sql)
+    {
+        PeriodDb db;
+        QString error;
+        if (!db.open(file, &error))
+            qFatal("open: %s", qPrintable(error));
+        const QList<QVariantList> r = queryRows(db.database(), sql);
+        return r.isEmpty() ? 0 : r.first().value(0).toLongLong();
+    }
+    static QString failureText(const std::optional<BookFuzz::Failure> &f)
+    {
+        return f ? QStringLiteral("step %1 broke \"%2\": %3").arg(f->step + 1).arg(f->rule, f->detail)
+                 : QString();
+    }
+
+    // The carry-over steps as the period menu sends them. A refusal is told
+    // in Persian and leaves the next period as it was; both files keep every
+    // rule either way. Empty when all is well, else what went wrong.
+    static QString carryOver(WireClient &admin, const QString &old, const QString &next)
+    {
+        const QList<std::pair<QString, QVariantList>> steps = {{QStringLiteral("MovePrimaryData"), {}},
+                                                               {QStringLiteral("MoveAccToNext"), {0.0, next}},
+                                                               {QStringLiteral("MoveStoToNext"), {}}};
+        QStringList found;
+        for (const auto &[op, args] : steps) {
+            const QByteArray before = digest(next);
+            try {
+                call(admin, op, args);
+            } catch (const ServerError &e) {
+                if (!e.message().endsWith(QStringLiteral(" امکان ثبت وجود ندارد.")))
+                    found.append(op + QStringLiteral(" refused without a reason in Persian: ") + e.message());
+                if (digest(next) != before)
+                    found.append(op + QStringLiteral(" refused, yet the next period changed: ") +
+                                 e.message());
+                qInfo().noquote() << op << QStringLiteral("refused:") << e.message();
+                break;
+            }
+        }
+        found += BookCheck::brokenIn(old) + BookCheck::brokenIn(next);
+        return found.join(u'\n');
+    }
+
 private slots:
     void initTestCase()
     {
@@ -137,6 +188,39 @@ private slots:
         }
         qInfo().noquote()
             << QStringLiteral("%1 seeds ran for %2 minutes; nothing found").arg(runs).arg(minutes);
+    }
+
+    // Random postings reach over a year end: the closing period's, the year
+    // end, the next period's, late ones of the closing period and the
+    // carry-over again, both files judged after each step.
+    void randomPostingsOverAYearEnd()
+    {
+        BookFuzz fuzz(m_f);
+        const QDeadlineTimer unbounded(QDeadlineTimer::Forever);
+        std::optional<BookFuzz::Failure> f = fuzz.generate(140512, 800, unbounded);
+        QVERIFY2(!f, qPrintable(failureText(f)));
+        const QString old = m_f.dbPath();
+        WireClient *admin = &fuzz.administrator();
+        const QString next = makeNextPeriod(*admin);
+        QVERIFY(!next.isEmpty());
+        const auto removeNext = qScopeGuard([&] {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(next + QLatin1String(suffix));
+        });
+        QString wrong = carryOver(*admin, old, next);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(rowsIn(next, QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 1")) > 2);
+
+        f = fuzz.generateIn(next, 600, unbounded);
+        QVERIFY2(!f, qPrintable(failureText(f)));
+        QVERIFY2(BookCheck::brokenIn(old).isEmpty(), qPrintable(BookCheck::brokenIn(old).join(u'\n')));
+        f = fuzz.generateIn(old, 200, unbounded);
+        QVERIFY2(!f, qPrintable(failureText(f)));
+        admin = &fuzz.administrator();
+        wrong = carryOver(*admin, old, next);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        qInfo().noquote()
+            << QStringLiteral("%1 steps over the year end; %2").arg(fuzz.steps().size()).arg(fuzz.tally());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/core/wire/client.h"
 #include "server/session/serverstate.h"
 #include "tests/support/ostravelprocess.h"
+#include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/smalldisk.h"
 
@@ -115,26 +116,6 @@ class TstServerStart : public QObject
         QVariantList row2{2, -1, QStringLiteral("-500"), 1101, 0, QStringLiteral("b")};
         c.call(QStringLiteral("AccDetailCatchAddRecord"), row2);
         return c.call(QStringLiteral("SaveCatchSanad"), none).toInt();
-    }
-
-    // A next period made and named as the period's NextAcc, as the client
-    // does; its path as the server answered it.
-    static QString makeNextPeriod(WireClient &c)
-    {
-        QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
-        if (!c.call(QStringLiteral("NewAcc"), a).toBool())
-            return QString();
-        const QString path = a.at(1).toString();
-        QCborMap r;
-        r.insert(QLatin1String("t"), QLatin1String("exec"));
-        r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
-        r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
-        QCborMap p;
-        p.insert(QLatin1String("n"), QLatin1String("Name"));
-        p.insert(QLatin1String("v"), path);
-        r.insert(QLatin1String("params"), QCborArray{p});
-        c.request(r);
-        return path;
     }
 
     // The home and every folder and file in it that other accounts have
@@ -319,7 +300,7 @@ private slots:
             QVERIFY(port != 0);
             WireClient c;
             QCOMPARE(loginAdministrator(c, port), 1);
-            next = makeNextPeriod(c);
+            next = test::makeNextPeriod(c);
             server.stop();
         }
         QVERIFY2(next.startsWith(original.path() + QStringLiteral("/DB/")), qPrintable(next));

@@ -5,28 +5,34 @@
 // the disk, emptying a period, and the cost spread's search.
 
 #include "common/core/password.h"
+#include "platform/core/datasources.h"
 #include "server/db/writequeue.h"
 #include "server/posting/yearend.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
+#include "tests/support/bookcheck.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/syncdouble.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <optional>
 #include <thread>
 
 using namespace korvalis;
 using namespace korvalis::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kOpening = QStringLiteral("انتقال از دوره قبل در تاريخ");
+const QString kCannotSave = QStringLiteral(" امکان ثبت وجود ندارد.");
 
 // The tables the transfer writes in the next period.
 const QStringList kCarried = {
@@ -94,7 +100,8 @@ class TstYearEnd : public QObject
             QStringLiteral("UPDATE Coll SET CollName = 'صندوقها' WHERE Coll = 10"),
             QStringLiteral("INSERT INTO Coll VALUES (20, 'وامهاي بلندمدت', 0, 0, '20', 1)"),
             QStringLiteral(
-                "INSERT INTO Moien VALUES (1005, 10, 'صندوق دوم', '1005', 1), (2001, 20, 'وام', '2001', 1)"),
+                "INSERT INTO Moien VALUES (1005, 10, 'صندوق دوم', '1005', 1), (2001, 20, 'وام', '2001', 1), "
+                "(4001, 40, 'بانك ملت', '4001', 1)"),
             QStringLiteral("INSERT INTO Tafzili VALUES (1101, 5, 'احمد', '5', 1)"),
             QStringLiteral("INSERT INTO StName VALUES (2, 'انبار دوم')"),
             QStringLiteral(
@@ -127,17 +134,17 @@ class TstYearEnd : public QObject
             QStringLiteral("INSERT INTO StoDet VALUES (2, 1, 1, 1, 2.6, 'x')"),
             // In hand, cleared, in collection at bank account 4001.
             QStringLiteral(
-                "INSERT INTO CheckIn (CheckID, CID, BankName, CheckNum, Cost, PDate, Date1, State, "
+                "INSERT INTO CheckIn (CheckID, CID, BankName, CheckNum, Cost, PDate, PassDate, Date1, State, "
                 "Descr, SanadNum, BHesabNo) VALUES "
-                "(2, 5, 'ملت', 'C1', 300, 14051010, 14050202, 0, 'چك', 3, 0), "
-                "(3, 5, 'ملت', 'C2', 70, 14050301, 14050202, 1, 'چك', 3, 0), "
-                "(4, 5, 'صادرات', 'C3', 90, 14051020, 14050202, -1, 'چك', 3, 4001)"),
+                "(2, 5, 'ملت', 'C1', 300, 14051010, 14051010, 14050202, 0, 'چك', 3, 0), "
+                "(3, 5, 'ملت', 'C2', 70, 14050301, 14050301, 14050202, 1, 'چك', 3, 0), "
+                "(4, 5, 'صادرات', 'C3', 90, 14051020, 14051020, 14050202, -1, 'چك', 3, 4001)"),
             // Outstanding, bounced.
             QStringLiteral(
-                "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PDate, Date1, CMoien, CTafzili, "
-                "Descr, State, SanadNum) VALUES "
-                "(2, 1, 'D1', 250, 14051120, 14050203, 1101, 5, 'پرداخت', 0, 4), "
-                "(3, 1, 'D2', 40, 14050310, 14050203, 1101, 5, 'پرداخت', 4, 4)"),
+                "INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PDate, PassDate, Date1, CMoien, "
+                "CTafzili, Descr, State, SanadNum) VALUES "
+                "(2, 1, 'D1', 250, 14051120, 14051120, 14050203, 1101, 5, 'پرداخت', 0, 4), "
+                "(3, 1, 'D2', 40, 14050310, 14050310, 14050203, 1101, 5, 'پرداخت', 4, 4)"),
             QStringLiteral(
                 "INSERT INTO SelFactor (FactNum, CID, Date1, SanadNum) VALUES (1, 5, 14050201, 2)"),
             QStringLiteral("INSERT INTO Messages VALUES (2, 1, 14050201, 1, 'سلام')"),
@@ -150,19 +157,9 @@ class TstYearEnd : public QObject
     // names it.
     QString nextPeriod(WireClient &c)
     {
-        QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
-        if (!c.call(QStringLiteral("NewAcc"), a).toBool())
+        const QString path = makeNextPeriod(c);
+        if (path.isEmpty())
             qFatal("NewAcc failed");
-        const QString path = a.at(1).toString();
-        QCborMap r;
-        r.insert(QLatin1String("t"), QLatin1String("exec"));
-        r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
-        r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
-        QCborMap p;
-        p.insert(QLatin1String("n"), QLatin1String("Name"));
-        p.insert(QLatin1String("v"), path);
-        r.insert(QLatin1String("params"), QCborArray{p});
-        c.request(r);
         return path;
     }
 
@@ -171,6 +168,77 @@ class TstYearEnd : public QObject
         call(c, QStringLiteral("MovePrimaryData"));
         call(c, QStringLiteral("MoveAccToNext"), {stockValue, next});
         call(c, QStringLiteral("MoveStoToNext"));
+    }
+
+    // A session logged in as `user` (password `typed`) in period `file`, as
+    // the switch to the next period leaves it; sessions that start later
+    // work in the closing period again.
+    std::unique_ptr<WireClient> loginIn(const QString &file, const QString &user = QStringLiteral("ADMIN"),
+                                        const QString &typed = QStringLiteral("secret"))
+    {
+        DataSources().setDbq(DataSources::Main, file);
+        auto n = m_f.connect();
+        QVariantList a{user, typed};
+        const int id = n->call(QStringLiteral("Login"), a).toInt();
+        DataSources().setDbq(DataSources::Main, m_f.dbPath());
+        return id > 0 ? std::move(n) : nullptr;
+    }
+
+    // The independent checker's verdict on a whole period file: empty when
+    // every voucher sums to 0, every row is on the file's own chart and
+    // every cheque's state agrees with its vouchers.
+    static QStringList broken(const QString &file)
+    {
+        QStringList found = BookCheck::brokenIn(file);
+        // The cheques' accounts hold what the cheques in those states add up to.
+        const QList<std::pair<int, QString>> ledgers = {
+            {1401, QStringLiteral("SELECT SUM(Cost) FROM CheckIn WHERE CheckID > 1 AND State = 0")},
+            {1402, QStringLiteral("SELECT SUM(Cost) FROM CheckIn WHERE CheckID > 1 AND State = -1")},
+            {1801, QStringLiteral("SELECT -SUM(Cost) FROM CheckOut WHERE CheckID > 1 AND State = 0")}};
+        for (const auto &[moien, cheques] : ledgers) {
+            const qint64 held =
+                rowsOf(file, QStringLiteral("SELECT SUM(Cost) FROM AccDetail WHERE MoienNo = ?"), {moien})
+                    .value(0)
+                    .value(0)
+                    .toLongLong();
+            const qint64 named = rowsOf(file, cheques).value(0).value(0).toLongLong();
+            if (held != named)
+                found.append(QStringLiteral("cheques agree with %1: %2 on the account, %3 in the cheques")
+                                 .arg(moien)
+                                 .arg(held)
+                                 .arg(named));
+        }
+        return found;
+    }
+
+    // A cheque's number in a period file, by its cheque number.
+    static int chequeId(const QString &file, const QString &table, const QString &number)
+    {
+        return rowsOf(file, QStringLiteral("SELECT CheckID FROM %1 WHERE CheckNum = ?").arg(table), {number})
+            .value(0)
+            .value(0)
+            .toInt();
+    }
+
+    // The masters the cheques and the till of the next tests name: party 5
+    // on 1101/5, bank account 1 on ledger 4001, the till 1001/1 and
+    // operator 2 keeping it as cash box.
+    void treasury()
+    {
+        m_f.inTheBooks({}, {{1101, 5}, {1001, 1}}, {}, {{4001, 40}});
+        m_f.rows(QStringLiteral("UPDATE Tafzili SET TafziliName = 'صندوق فروشگاه' WHERE MoienNo = 1001"));
+        m_f.rows(QStringLiteral("INSERT INTO Customers (CID, CName, MoienNo, Code, CGID, Cvisible) "
+                                "VALUES (5, 'احمد', 1101, '5', 1, 1)"));
+        m_f.rows(QStringLiteral(
+            "INSERT INTO Bank (BankNo, BankName, Moien, Bvisible) VALUES (1, 'ملت', 4001, 1)"));
+        m_f.rows(QStringLiteral("UPDATE Operators SET LastHesab = 1001, LastTafzili = 1 WHERE UserID = 2"));
+    }
+
+    static void receive(WireClient &c, const QString &number, qint64 cost)
+    {
+        call(c, QStringLiteral("AddCheckIn"),
+             {5, QStringLiteral("ملت"), number, QStringLiteral("مركزي"), QStringLiteral("77"), cost, 14051001,
+              14060115, QStringLiteral("چك"), 5});
     }
 
 private slots:
@@ -267,7 +335,9 @@ private slots:
         for (const char *table : {"StName", "Personel", "Bank", "CustGroup", "StGroups"})
             QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))),
                      m_f.rows(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))));
-        QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM Tafzili")), (QList<QVariantList>{{0}}));
+        // The detail accounts the carried rows and cheques name, and only those.
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT MoienNo, TafziliNo, TafziliName FROM Tafzili")),
+                 (QList<QVariantList>{{1101, 5, QStringLiteral("احمد")}}));
         QCOMPARE(rowsOf(next, QStringLiteral("SELECT Completed FROM Init")), (QList<QVariantList>{{1}}));
 
         // Cost prices: the closing mean cost; the opening stock at the
@@ -542,6 +612,237 @@ private slots:
             QCOMPARE(message, QString());
             QCOMPARE(cash, (QList<QVariantList>{{1500}}));
         }
+    }
+
+    // Cheques in every open state and a till on a detail account carried;
+    // in the next period cheques are cleared, paid, taken back from
+    // collection and bounced; then a late entry of the closing period (a
+    // voucher on the till, a cheque cleared late, a cheque received late)
+    // and the carry-over again. What moved in the next period stays as it
+    // is there, the rest follows the closing period, and both files keep
+    // the books' rules throughout.
+    void rerunKeepsWhatMovedInTheNextPeriod()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        saveCatch(*a, {{1, 1001, 1, QStringLiteral("225000"), QStringLiteral("تنخواه")},
+                       {2, 1101, 5, QStringLiteral("-225000"), QStringLiteral("تنخواه")}});
+        receive(*a, QStringLiteral("RF-100"), 120000);
+        call(*a, QStringLiteral("AddCheckOut"),
+             {1, 80000, QStringLiteral("PO-200"), 14051001, 14060120, QStringLiteral("چك"), 5, 5});
+        for (const char *number : {"RF-300", "RF-600"}) {
+            receive(*a, QString::fromLatin1(number), 300000);
+            call(*a, QStringLiteral("bhesabcheck"),
+                 {chequeId(m_f.dbPath(), u"CheckIn"_s, QString::fromLatin1(number)), 4001});
+        }
+        receive(*a, QStringLiteral("RF-400"), 50000);
+        const QString old = m_f.dbPath();
+        QCOMPARE(broken(old), QStringList());
+
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        QCOMPARE(broken(next), QStringList());
+        // The till comes over with its number and name, and operator 2 keeps it.
+        QCOMPARE(rowsOf(next, QStringLiteral(
+                                  "SELECT TafziliName FROM Tafzili WHERE MoienNo = 1001 AND TafziliNo = 1")),
+                 (QList<QVariantList>{{QStringLiteral("صندوق فروشگاه")}}));
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT LastHesab, LastTafzili FROM Operators WHERE UserID = 2")),
+            (QList<QVariantList>{{1001, 1}}));
+        // The carried cheques name the opening voucher, none of the closing period.
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT CheckNum, State, SanadNum, PSanadNum, SelSanadNum, BHesabNo "
+                                        "FROM CheckIn WHERE CheckID > 1 ORDER BY CheckNum")),
+            (QList<QVariantList>{{QStringLiteral("RF-100"), 0, 1, 1, 0, 0},
+                                 {QStringLiteral("RF-300"), -1, 1, 1, 0, 4001},
+                                 {QStringLiteral("RF-400"), 0, 1, 1, 0, 0},
+                                 {QStringLiteral("RF-600"), -1, 1, 1, 0, 4001}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT CheckNum, State, SanadNum, PSanadNum FROM CheckOut "
+                                             "WHERE CheckID > 1")),
+                 (QList<QVariantList>{{QStringLiteral("PO-200"), 0, 1, 1}}));
+
+        // The next period's business: a sale voucher or two, RF-100 cleared,
+        // PO-200 paid, RF-300 taken back from collection, RF-600 cleared from
+        // collection and bounced.
+        auto n = loginIn(next);
+        QVERIFY(n);
+        for (int i = 0; i < 3; ++i)
+            saveCatch(*n, {{1, 1001, 0, QStringLiteral("380000"), QStringLiteral("فروش")},
+                           {2, 5101, 0, QStringLiteral("-380000"), QStringLiteral("فروش")}});
+        const auto inNext = [&](const QString &number) { return chequeId(next, u"CheckIn"_s, number); };
+        const QString others =
+            QStringLiteral("SELECT SanadNum, RowNum, MoienNo, TafziliNo, Cost FROM AccDetail "
+                           "ORDER BY 1, 2");
+        const QList<QVariantList> before = rowsOf(next, others);
+        call(*n, QStringLiteral("unbhesabcheck"), {inNext(u"RF-300"_s)});
+        const int takenBack =
+            rowsOf(next, QStringLiteral("SELECT PSanadNum FROM CheckIn WHERE CheckNum = 'RF-300'"))
+                .value(0)
+                .value(0)
+                .toInt();
+        QVERIFY(takenBack > 4);
+        QCOMPARE(
+            rowsOf(next,
+                   QStringLiteral("SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum = ? ORDER BY RowNum"),
+                   {takenBack}),
+            (QList<QVariantList>{{1401, 300000}, {1402, -300000}}));
+        QCOMPARE(
+            rowsOf(next, QString(others).replace(u"ORDER"_s, u"WHERE SanadNum <> %1 ORDER"_s.arg(takenBack))),
+            before);
+        call(*n, QStringLiteral("PassCheckIn"), {inNext(u"RF-100"_s), 4001, QStringLiteral("وصول")});
+        call(*n, QStringLiteral("PassCheckOut"),
+             {chequeId(next, u"CheckOut"_s, u"PO-200"_s), QStringLiteral("پرداخت")});
+        call(*n, QStringLiteral("PassCheckIn"), {inNext(u"RF-600"_s), 4001, QStringLiteral("وصول")});
+        call(*n, QStringLiteral("UnpassCheckIn"), {inNext(u"RF-600"_s)});
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT State, PSanadNum FROM CheckIn WHERE CheckNum = 'RF-600'")),
+            (QList<QVariantList>{{-1, 1}}));
+        QCOMPARE(broken(next), QStringList());
+        const QString moved =
+            QStringLiteral("SELECT CheckNum, State, PSanadNum FROM CheckIn WHERE CheckNum IN "
+                           "('RF-100', 'RF-300') UNION ALL SELECT CheckNum, State, PSanadNum "
+                           "FROM CheckOut WHERE CheckID > 1 ORDER BY 1");
+        const QList<QVariantList> movedBefore = rowsOf(next, moved);
+
+        // The late entry of the closing period, and the carry-over again.
+        saveCatch(*a, {{1, 1001, 1, QStringLiteral("10000"), QStringLiteral("دير")},
+                       {2, 1101, 5, QStringLiteral("-10000"), QStringLiteral("دير")}});
+        call(*a, QStringLiteral("PassCheckIn"),
+             {chequeId(old, u"CheckIn"_s, u"RF-400"_s), 4001, QStringLiteral("وصول")});
+        receive(*a, QStringLiteral("RF-500"), 70000);
+        carry(*a, 0, next);
+
+        QCOMPARE(rowsOf(next, moved), movedBefore);
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT CheckNum, State, PSanadNum FROM CheckIn WHERE CheckID > 1 "
+                                        "AND CheckNum NOT IN ('RF-100', 'RF-300') ORDER BY CheckNum")),
+            (QList<QVariantList>{{QStringLiteral("RF-500"), 0, 1}, {QStringLiteral("RF-600"), -1, 1}}));
+        QCOMPARE(
+            rowsOf(next, QStringLiteral("SELECT Cost FROM AccDetail WHERE SanadNum = 1 AND MoienNo = 1001 "
+                                        "AND TafziliNo = 1")),
+            (QList<QVariantList>{{235000}}));
+        // A cheque cleared in the next period is not cleared again.
+        QVERIFY(
+            serverMessage([&] {
+                call(*n, QStringLiteral("PassCheckIn"), {inNext(u"RF-100"_s), 4001, QStringLiteral("وصول")});
+            }).contains(QStringLiteral("RF-100")));
+        QCOMPARE(broken(old), QStringList());
+        QCOMPARE(broken(next), QStringList());
+    }
+
+    // A cheque that moved in the next period and, late, in the closing one
+    // too cannot be carried either way: the carry-over is refused naming it,
+    // and the next period stays as it was.
+    void rerunRefusesAChequeMovedInBoth()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        receive(*a, QStringLiteral("RF-100"), 120000);
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        call(*n, QStringLiteral("PassCheckIn"),
+             {chequeId(next, u"CheckIn"_s, u"RF-100"_s), 4001, QStringLiteral("وصول")});
+        call(*a, QStringLiteral("PassCheckIn"),
+             {chequeId(m_f.dbPath(), u"CheckIn"_s, u"RF-100"_s), 4001, QStringLiteral("وصول")});
+        const QStringList before = dump(next);
+        const QString said = serverMessage([&] { call(*a, QStringLiteral("MoveAccToNext"), {0.0, next}); });
+        QVERIFY2(said.contains(QStringLiteral("RF-100")) && said.endsWith(kCannotSave), qPrintable(said));
+        QCOMPARE(dump(next), before);
+    }
+
+    // The opening voucher is refused, not written, when its rows would sum
+    // past the largest amount; and when a carried row breaks the books'
+    // rules of the next period (its ledger account is not in that chart).
+    void carryOverRefusedOutsideTheRules_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // ledger account, amount of voucher 2's rows
+        QTest::addColumn<QString>("said");     // a part of what the operator reads
+        QTest::newRow("balances past the largest amount")
+            << QStringList{u"1001:5000000000000000000"_s, u"1401:5000000000000000000"_s,
+                           u"5201:-5000000000000000000"_s, u"5201:-5000000000000000000"_s}
+            << u"بزرگترين مبلغ مجاز"_s;
+        QTest::newRow("one balance past the largest amount")
+            << QStringList{u"1001:5000000000000000000"_s, u"5201:-5000000000000000000"_s,
+                           u"1001:5000000000000000000"_s, u"5201:-5000000000000000000"_s}
+            << u"بزرگترين مبلغ مجاز"_s;
+        QTest::newRow("ledger account missing in the next chart")
+            << QStringList{u"1005:700"_s, u"5201:-700"_s} << u"1005"_s;
+    }
+    void carryOverRefusedOutsideTheRules()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, said);
+        m_f.rows(QStringLiteral("INSERT INTO Moien VALUES (1005, 10, 'صندوق دوم', '1005', 1)"));
+        m_f.rows(QStringLiteral("INSERT INTO Account VALUES (2, 14050201, 1)"));
+        for (int i = 0; i < rows.size(); ++i)
+            m_f.rows(
+                QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
+                               "VALUES (2, ?, ?, 0, ?, 'x')"),
+                {i + 1, rows.at(i).section(u':', 0, 0).toInt(), rows.at(i).section(u':', 1).toLongLong()});
+        auto a = m_f.login(1);
+        const QString next = nextPeriod(*a);
+        call(*a, QStringLiteral("MovePrimaryData"));
+        rowsOf(next, QStringLiteral("DELETE FROM Moien WHERE Moien = 1005"));
+        const QStringList before = dump(next);
+        const QString got = serverMessage([&] { call(*a, QStringLiteral("MoveAccToNext"), {0.0, next}); });
+        QVERIFY2(got.contains(said) && got.endsWith(kCannotSave), qPrintable(got));
+        QCOMPARE(dump(next), before);
+    }
+
+    // The final steps bring the passwords and levels the closing period has
+    // now to the operators carried, except where the next period changed
+    // them itself.
+    void finalStepsBringThePasswordsInForce()
+    {
+        auto a = m_f.login(1);
+        const QString next = nextPeriod(*a);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        // Operator 2's password is changed in the next period, operator 3's
+        // (and 2's) in the closing one.
+        call(*n, QStringLiteral("SetPassword"), {2, QStringLiteral("MINE")});
+        call(*a, QStringLiteral("SetPassword"), {3, QStringLiteral("PASS2")});
+        call(*a, QStringLiteral("SetPassword"), {2, QStringLiteral("OLD2")});
+        m_f.rows(QStringLiteral("UPDATE Operators SET AccessLevel = 1 WHERE UserID = 4"));
+        carry(*a, 0, next);
+        QVERIFY(!loginIn(next, QStringLiteral("OP3"), QStringLiteral("PW3")));
+        QVERIFY(loginIn(next, QStringLiteral("OP3"), QStringLiteral("PASS2")));
+        QVERIFY(loginIn(next, QStringLiteral("OP2"), QStringLiteral("MINE")));
+        QVERIFY(!loginIn(next, QStringLiteral("OP2"), QStringLiteral("OLD2")));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID = 4")),
+                 (QList<QVariantList>{{1}}));
+    }
+
+    // One next period: while the period names one the home holds, no other
+    // is made.
+    void oneNextPeriod()
+    {
+        auto a = m_f.login(1);
+        nextPeriod(*a);
+        const QStringList files = QDir(Home::dir(QStringLiteral("DB"))).entryList({u"*.db"_s});
+        QVariantList args{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
+        const QString said = serverMessage([&] { a->call(QStringLiteral("NewAcc"), args); });
+        QVERIFY2(said.contains(QStringLiteral("سال 1406")) && said.endsWith(kCannotSave), qPrintable(said));
+        QCOMPARE(QDir(Home::dir(QStringLiteral("DB"))).entryList({u"*.db"_s}), files);
+    }
+
+    // A backup of the closing period from before the year end, restored
+    // after it, still names the next period the home holds: the carry-over
+    // finds it and no second next period is made.
+    void restoreKeepsTheNextPeriod()
+    {
+        QTemporaryDir folder;
+        auto a = m_f.login(1);
+        const QString backup = call(*a, QStringLiteral("BackUpAcc"), {folder.path()}).toString();
+        const QString next = nextPeriod(*a);
+        QVariantList args{backup, QString(), QString(), false, false};
+        QVERIFY(!a->call(QStringLiteral("RestoreAcc"), args).toString().isEmpty());
+        QCOMPARE(m_f.value(QStringLiteral("SELECT NextAcc FROM info")).toString(), next);
+        call(*a, QStringLiteral("MovePrimaryData"));
+        QVariantList again{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
+        QVERIFY(serverMessage([&] { a->call(QStringLiteral("NewAcc"), again); }).endsWith(kCannotSave));
     }
 };
 

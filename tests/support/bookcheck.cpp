@@ -144,6 +144,18 @@ QStringList BookCheck::lines(const QString &sql, int limit)
     return result;
 }
 
+QStringList BookCheck::brokenIn(const QString &path)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        qFatal("open: %s", qPrintable(error));
+    QStringList found;
+    for (const Broken &b : BookCheck(db.database()).broken())
+        found.append(b.rule + QStringLiteral(": ") + b.detail);
+    return found;
+}
+
 QList<BookCheck::Broken> BookCheck::broken()
 {
     QList<Broken> all;

@@ -30,6 +30,10 @@ public:
 
     explicit BookCheck(QSqlDatabase db) : m_db(db) {}
 
+    // Every broken rule of period file `path`, read on a connection of its
+    // own, one line each: "rule: detail".
+    static QStringList brokenIn(const QString &path);
+
     // Every rule over the whole book, in a fixed order.
     QList<Broken> broken();
     // The named rule alone (a name of ruleNames()).

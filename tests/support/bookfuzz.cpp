@@ -2,6 +2,7 @@
 
 #include "common/core/errorlog.h"
 #include "common/ui/sharedmessages.h"
+#include "platform/core/datasources.h"
 #include "platform/core/operationindex.h"
 
 #include <QCborArray>
@@ -333,15 +334,26 @@ void BookFuzz::begin()
             QFile::remove(last + QLatin1String(suffix));
     }
     m_started = true;
+    openIn(m_f.dbPath());
+}
+
+void BookFuzz::openIn(const QString &period)
+{
+    for (auto &c : m_c)
+        c.reset();
+    // The sessions start in `period`; later ones in the fixture's own again.
+    DataSources().setDbq(DataSources::Main, period);
     for (int i = 0; i < 3; ++i) {
         m_c[i] = m_f.login(i + 1);
         m_c[i]->setTimeout(120000);
         m_queue[i].clear();
         m_badFlow[i] = false;
     }
+    DataSources().setDbq(DataSources::Main, m_f.dbPath());
+    m_check.reset();
     m_db = std::make_unique<PeriodDb>();
     QString error;
-    if (!m_db->open(m_f.dbPath(), &error))
+    if (!m_db->open(period, &error))
         qFatal("open: %s", qPrintable(error));
     m_check = std::make_unique<BookCheck>(m_db->database());
     m_tables = m_check->tableDigests();
@@ -599,9 +611,23 @@ std::optional<BookFuzz::Failure> BookFuzz::generate(quint64 seed, int calls, QDe
     m_lateWrites = 0;
     m_refusals.clear();
     begin();
-    QSet<QString> known;
     for (const BookCheck::Broken &b : m_check->broken()) // the empty period keeps every rule
         return Failure{-1, b.rule, b.detail};
+    return run(calls, deadline, collect);
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::generateIn(const QString &period, int calls,
+                                                      QDeadlineTimer deadline)
+{
+    openIn(period);
+    for (const BookCheck::Broken &b : m_check->broken())
+        return Failure{m_steps.size() - 1, b.rule, b.detail};
+    return run(calls, deadline, false);
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::run(int calls, QDeadlineTimer deadline, bool collect)
+{
+    QSet<QString> known;
     for (int i = 0; i < calls && !deadline.hasExpired(); ++i) {
         const int conn = below(3);
         std::optional<FuzzStep> step;

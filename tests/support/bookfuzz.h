@@ -71,6 +71,14 @@ public:
     // the run goes on past a failure and records the first failure of every
     // other rule as well (failures()).
     std::optional<Failure> generate(quint64 seed, int calls, QDeadlineTimer deadline, bool collect = false);
+    // Goes on after generate() in period file `period` of the home (such as
+    // the next period a year end made, or the closing one again): the three
+    // connections log in there and `calls` further steps run, each checked
+    // as generate() checks them. The steps are added to steps(); a failure
+    // among them is reported, not shrunk (replay starts from an empty period).
+    std::optional<Failure> generateIn(const QString &period, int calls, QDeadlineTimer deadline);
+    // The administrator's connection, in the period the last run worked in.
+    WireClient &administrator() { return *m_c[0]; }
     // The steps the last generate() sent, in order.
     const QList<FuzzStep> &steps() const { return m_steps; }
     // The first failure of each rule the last collecting run met.
@@ -106,6 +114,9 @@ private:
     using After = std::function<void(const Outcome &)>;
 
     void begin();
+    // The connections and the checker on `period`.
+    void openIn(const QString &period);
+    std::optional<Failure> run(int calls, QDeadlineTimer deadline, bool collect);
     void end();
     Outcome execute(FuzzStep step);
     // Runs one step with every check; the failure it shows.

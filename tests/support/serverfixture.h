@@ -287,6 +287,27 @@ struct Row
     QString cost;
     QString descr;
 };
+// The administrator's next period «سال 1406» (1406/01/01 to 1406/12/29),
+// made and named as the period's NextAcc as the period menu does; its path
+// as the server answered it, empty when NewAcc answered false.
+inline QString makeNextPeriod(WireClient &c)
+{
+    QVariantList a{QStringLiteral("سال 1406"), QString(), 14060101, 14061229};
+    if (!c.call(QStringLiteral("NewAcc"), a).toBool())
+        return QString();
+    const QString path = a.at(1).toString();
+    QCborMap r;
+    r.insert(QLatin1String("t"), QLatin1String("exec"));
+    r.insert(QLatin1String("prov"), QLatin1String("DSP1"));
+    r.insert(QLatin1String("stmt"), QLatin1String("SetNextAcc"));
+    QCborMap p;
+    p.insert(QLatin1String("n"), QLatin1String("Name"));
+    p.insert(QLatin1String("v"), path);
+    r.insert(QLatin1String("params"), QCborArray{p});
+    c.request(r);
+    return path;
+}
+
 inline QVariant saveCatch(WireClient &c, const QList<Row> &rows)
 {
     call(c, QStringLiteral("InitNewSanad"));
