@@ -105,6 +105,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::BackupOfCorrectedPeriod,
     ServerMessage::RestoreOfPeriodNotHeld,
     ServerMessage::OperatorNeedsLevel,
+    ServerMessage::BackupOfAnotherAccount,
+    ServerMessage::BackupWithoutIdentity,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -254,6 +256,12 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::OperatorNeedsLevel:
         return u"براي اپراتور «%1» سطح دسترسي انتخاب كنيد؛ اپراتوري كه سطح دسترسي موجودي ندارد از هيچ "
                u"بخشي از برنامه استفاده نمي تواند كرد. اطلاعات ثبت نشد."_s;
+    case ServerMessage::BackupOfAnotherAccount:
+        return u"پرونده نسخه پشتيبان %1 متعلق به حساب «%2» اين رايانه است، نه حساب سرويس دهنده؛ ممكن است "
+               u"آن حساب اين پرونده را ساخته يا تغيير داده باشد."_s;
+    case ServerMessage::BackupWithoutIdentity:
+        return u"نسخه پشتيبان %1 شناسه دوره مالي ندارد: تنها عنوان و تاريخهاي آن با دوره در حال استفاده %2 "
+               u"يكي است و معلوم نيست از همين دوره باشد."_s;
     case ServerMessage::SettingChanged:
         return u"«%1» پس از باز شدن پنجره «ساير تنظيمات» توسط كاربر ديگري به «%2» تغيير كرده است؛ تغيير شما "
                u"ثبت نشد. مقادير ثبت شده را ببينيد و در صورت نياز دوباره ثبت كنيد."_s;

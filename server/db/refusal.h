@@ -110,6 +110,10 @@ enum class ServerMessage : int
     RestoreOfPeriodNotHeld = 74,     // %1 the backup, %2 the period it holds, %3 the period in use: no
                                      // period of the home is the backup's
     OperatorNeedsLevel = 75,         // %1 the operator's user name: no level, or one not defined
+    BackupOfAnotherAccount = 76,     // %1 the backup, %2 the account of the machine that owns the file
+                                     // (asked before a restore, not refused)
+    BackupWithoutIdentity = 77,      // %1 the backup, %2 the period in use: the file has no period
+                                     // identity (asked before a restore, not refused)
 };
 
 // The text of server message `message` with its arguments in place.
