@@ -61,6 +61,19 @@ class TstBackup : public QObject
                              {2, 1701, 0, QString::number(-amount), QStringLiteral("b")}});
     }
 
+    // RestoreAcc of `backup` carrying the agreement `agreed`: the safety
+    // copy's path (empty when nothing was written), the question asked and
+    // the agreement to carry.
+    static QString restoreAgreeing(WireClient &c, const QString &backup, const QString &agreed,
+                                   QString *question, QString *asRead)
+    {
+        QVariantList a{backup, agreed, QString(), false, false};
+        const QString safety = c.call(QStringLiteral("RestoreAcc"), a).toString();
+        *asRead = a.at(1).toString();
+        *question = a.at(2).toString();
+        return safety;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -482,11 +495,7 @@ private slots:
         m_f.rows(correction);
 
         const auto restore = [&](const QString &agreed, QString *question, QString *asRead) {
-            QVariantList a{backup, agreed, QString(), false, false};
-            const QString safety = c->call(QStringLiteral("RestoreAcc"), a).toString();
-            *asRead = a.at(1).toString();
-            *question = a.at(2).toString();
-            return safety;
+            return restoreAgreeing(*c, backup, agreed, question, asRead);
         };
         QString question, asRead;
         QCOMPARE(restore(QString(), &question, &asRead), QString());
@@ -548,11 +557,7 @@ private slots:
         if (foreign)
             QVERIFY(::chown(QFile::encodeName(backup).constData(), stranger, stranger) == 0);
         const auto restore = [&](const QString &agreed, QString *question, QString *asRead) {
-            QVariantList a{backup, agreed, QString(), false, false};
-            const QString safety = c->call(QStringLiteral("RestoreAcc"), a).toString();
-            *asRead = a.at(1).toString();
-            *question = a.at(2).toString();
-            return safety;
+            return restoreAgreeing(*c, backup, agreed, question, asRead);
         };
         QString question, asRead;
         QCOMPARE(restore(QString(), &question, &asRead), QString());
