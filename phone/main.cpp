@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace korvalis;
 using namespace teldrum;
@@ -56,6 +57,9 @@ bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
+    // Every file and folder the program makes (recordings, logs, the books'
+    // journals) is its owner's alone from the moment it exists.
+    ::umask(077);
     const bool help = std::any_of(argv + 1, argv + argc, [](const char *a) {
         return qstrcmp(a, "--help") == 0 || qstrcmp(a, "-h") == 0 || qstrcmp(a, "--help-all") == 0;
     });
@@ -107,8 +111,13 @@ int main(int argc, char *argv[])
     };
 
     // The books, the key and the settings are closed to other accounts
-    // before any of them is read, as the server's start closes them.
-    if (const QString failure = closeHomeToOthers(QStringLiteral("teldrum")); !failure.isEmpty()) {
+    // before any of them is read, as the server's start closes them; so are
+    // the folders of the recordings and prompts, never reached through a
+    // link to another account's folder.
+    if (const QString failure =
+            closeHomeToOthers(QStringLiteral("teldrum"),
+                              {QStringLiteral("Messages"), QStringLiteral("Sound"), QStringLiteral("help")});
+        !failure.isEmpty()) {
         AddException(failure);
         return failAtStart(failure);
     }

@@ -179,6 +179,10 @@ QIcon trayIcon()
 
 int main(int argc, char *argv[])
 {
+    // Every file and folder the server makes (periods, backups and their
+    // temporary files and journals, safety copies, logs, folders) is its
+    // owner's alone from the moment it exists.
+    ::umask(077);
     QStringList rawArgs;
     for (int i = 0; i < argc; ++i)
         rawArgs << QString::fromLocal8Bit(argv[i]);

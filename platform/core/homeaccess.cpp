@@ -51,8 +51,9 @@ template <size_t N> bool namedIn(const QString &name, const char *const (&names)
 class HomeCloser
 {
 public:
-    explicit HomeCloser(const QString &home)
-        : m_home(home), m_homeCommand(QStringLiteral("chmod -R go-rwx %1").arg(shellQuoted(home)))
+    HomeCloser(const QString &home, const QStringList &ownFolders)
+        : m_home(home), m_homeCommand(QStringLiteral("chmod -R go-rwx %1").arg(shellQuoted(home))),
+          m_ownFolders(ownFolders)
     {
         struct stat st = {};
         if (::stat(QFile::encodeName(home).constData(), &st) == 0)
@@ -100,7 +101,9 @@ private:
                 if (top && namedIn(name, kOwnFiles))
                     refuseOwnFileLink(path);
                 else if (bookFolder)
-                    follow(path);
+                    follow(path, Led::Books);
+                else if (top && m_ownFolders.contains(name, Qt::CaseInsensitive))
+                    follow(path, Led::ProgramFolder);
                 continue;
             }
             if (!tighten(path, command))
@@ -110,9 +113,17 @@ private:
         }
     }
 
-    // What a link of the books leads to, closed as the home is when it is
-    // the home owner's.
-    void follow(const QString &link)
+    // What a link leads to: the books (DB/, BK/ and the links within them),
+    // or a folder the program writes in (ownFolders).
+    enum class Led
+    {
+        Books,
+        ProgramFolder,
+    };
+
+    // What a link of the books, or of a folder the program writes in, leads
+    // to, closed as the home is when it is the home owner's.
+    void follow(const QString &link, Led led)
     {
         // A link another account made (it could write in the home while the
         // home was open) may lead to any file of the owner's: not followed.
@@ -136,11 +147,20 @@ private:
             return;
         if (st.st_uid != m_owner) {
             m_access.failure =
-                QStringLiteral(
-                    "%1 is a symbolic link to %2, which belongs to another account of this machine "
-                    "than the home %3: the books are not kept there. Move them into the home, or "
-                    "give %2 to the home's owner, then start again")
-                    .arg(link, target, m_home);
+                led == Led::Books
+                    ? QStringLiteral(
+                          "%1 is a symbolic link to %2, which belongs to another account of this machine "
+                          "than the home %3: the books are not kept there. Move them into the home, or "
+                          "give %2 to the home's owner, then start again")
+                          .arg(link, target, m_home)
+                    : QStringLiteral(
+                          "%1 is a symbolic link to %2, which belongs to another account of this machine "
+                          "(user id %4) than the home %3: the program writes nothing through it. Remove "
+                          "the link (rm %5) and put the folder itself there, or give %2 to the home's "
+                          "owner, then start again")
+                          .arg(link, target, m_home)
+                          .arg(st.st_uid)
+                          .arg(shellQuoted(link));
             return;
         }
         const QString command =
@@ -192,6 +212,7 @@ private:
 
     const QString m_home;
     const QString m_homeCommand;
+    const QStringList m_ownFolders;
     uid_t m_owner = 0;
     QSet<QString> m_visited; // folders and files of the books closed (canonical paths)
     HomeAccess m_access;
@@ -199,14 +220,14 @@ private:
 
 } // namespace
 
-HomeAccess tightenHomeAccess()
+HomeAccess tightenHomeAccess(const QStringList &ownFolders)
 {
-    return HomeCloser(Home::path()).run();
+    return HomeCloser(Home::path(), ownFolders).run();
 }
 
-QString closeHomeToOthers(const QString &program)
+QString closeHomeToOthers(const QString &program, const QStringList &ownFolders)
 {
-    const HomeAccess access = tightenHomeAccess();
+    const HomeAccess access = tightenHomeAccess(ownFolders);
     for (const QString &line : access.tightened)
         AddException(QStringLiteral("Closed to other accounts: %1").arg(line));
     if (!access.tightened.isEmpty()) {

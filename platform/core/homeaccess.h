@@ -34,15 +34,21 @@ struct HomeAccess
 //   otherwise `failure` names the link and where it leads. A link made by
 //   another account (not the owner, not root) is not followed: `failure`
 //   names it;
-// - other links (Sound/, help/) are neither followed nor changed.
+// - the folders at the top of the home that the program itself writes in or
+//   reads its prompts from (`ownFolders`: the telephone program's Messages/,
+//   Sound/ and help/) are followed as DB/ and BK/ are: one made by another
+//   account, or leading to a folder of another account, leaves `failure`
+//   naming it, and the program writes nothing through it;
+// - other links are neither followed nor changed.
 // A file whose mode cannot be changed (another owner, a file system without
 // modes) leaves `failure` naming it and the command that closes it.
-HomeAccess tightenHomeAccess();
+HomeAccess tightenHomeAccess(const QStringList &ownFolders = {});
 
 // The start of a program on the home: tightenHomeAccess(), each change in
 // the error log, a sentence on the error output (after "<program>: ")
 // when anything was open. Answers why the program must not start; empty
-// when it may. The server and the telephone program both start so.
-QString closeHomeToOthers(const QString &program);
+// when it may. The server and the telephone program both start so; the
+// telephone program names its own folders (tightenHomeAccess).
+QString closeHomeToOthers(const QString &program, const QStringList &ownFolders = {});
 
 } // namespace korvalis

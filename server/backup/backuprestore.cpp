@@ -25,6 +25,10 @@
 #include <QTime>
 #include <cstdio>
 #include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace korvalis {
 
@@ -61,7 +65,8 @@ QString backUpPeriod(const QString &source, const QString &folderGiven)
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         refuse(ServerMessage::BackupFolderNotFullPath, {folderGiven.trimmed()},
                QStringLiteral("The backup folder must be a full path: \"%1\"").arg(folderGiven));
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+    // A folder made here is its owner's alone from the moment it exists.
+    if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
         refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
                QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString target = folder + QLatin1Char('/') +
@@ -203,12 +208,96 @@ QString correctionAsRead(const PeriodTitle &held, const PeriodTitle &inUse)
                        QString::number(inUse.endDate)});
 }
 
+// A file as a look at it found it: which file, its owner, and its size and
+// times (the change time moves with every write and cannot be set back).
+struct FileState
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    uint owner = 0;
+    qint64 size = -1;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    bool operator==(const FileState &) const = default;
+};
+
+FileState fileState(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev),
+            quint64(st.st_ino),
+            uint(st.st_uid),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// The owner of the server's home: the account whose books these are.
+uint homeOwner()
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(Home::path()).constData(), &st) == 0 ? uint(st.st_uid)
+                                                                         : uint(::geteuid());
+}
+
+// An account of the machine by its name ("7001" when it has none).
+QString accountName(uint uid)
+{
+    std::vector<char> buffer(16384);
+    struct passwd entry = {};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid_t(uid), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(uid);
+}
+
+// What the operator is asked before a backup is restored, in the server's
+// words, and what an agreement to it carries (both empty: nothing to ask):
+// a backup of the period from before its title or dates were corrected; a
+// file another account of the machine owns (that account may have made or
+// changed it); a file without the period's identity (its title and dates
+// alone tie it to the period in use). An agreement is to the file as it
+// was when asked: changed since, it is asked again.
+struct Doubts
+{
+    QString question;
+    QString asRead;
+};
+
+Doubts doubtsOf(const QString &backup, const FileState &file, const PeriodTitle &held,
+                const PeriodTitle &inUse, BackupMatch match)
+{
+    const QString name = QFileInfo(backup).fileName();
+    QStringList questions;
+    QStringList agreedTo;
+    if (match == BackupMatch::CorrectedPeriod) {
+        questions << serverMessageText(ServerMessage::BackupOfCorrectedPeriod,
+                                       {name, periodShown(held), periodShown(inUse)});
+        agreedTo << correctionAsRead(held, inUse);
+    }
+    const bool foreign = file.owner != homeOwner();
+    if (foreign)
+        questions << serverMessageText(ServerMessage::BackupOfAnotherAccount,
+                                       {name, accountName(file.owner)});
+    if (held.identity.isEmpty())
+        questions << serverMessageText(ServerMessage::BackupWithoutIdentity, {name, periodShown(inUse)});
+    if (foreign || held.identity.isEmpty())
+        agreedTo << QString::number(file.owner) << QString::number(file.device) << QString::number(file.inode)
+                 << QString::number(file.size) << QString::number(file.changed);
+    if (questions.isEmpty())
+        return {};
+    return {questions.join(QLatin1Char('\n')), joinAsRead(agreedTo)};
+}
+
 } // namespace
 
 RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &agreed)
 {
     RestoreAnswer answer;
     const QString source = restoreSource(backup);
+    const FileState sourceFile = fileState(source);
     QString error;
     const QString target = resolvePeriodFile(s.ActiveAccPath, &error);
     if (target.isEmpty())
@@ -243,20 +332,14 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         if (db.open(target, &error)) {
             const PeriodTitle inUse = periodInUse(db);
             const PeriodTitle held = backupPeriod(source);
-            switch (matchBackup(held, inUse)) {
-            case BackupMatch::OtherPeriod:
+            const BackupMatch match = matchBackup(held, inUse);
+            if (match == BackupMatch::OtherPeriod)
                 refuseOtherPeriod(source, held, inUse, target);
-            case BackupMatch::CorrectedPeriod:
-                if (agreed != correctionAsRead(held, inUse)) {
-                    answer.asRead = correctionAsRead(held, inUse);
-                    answer.question = serverMessageText(
-                        ServerMessage::BackupOfCorrectedPeriod,
-                        {QFileInfo(source).fileName(), periodShown(held), periodShown(inUse)});
-                    return answer;
-                }
-                break;
-            case BackupMatch::SamePeriod:
-                break;
+            const Doubts doubts = doubtsOf(source, sourceFile, held, inUse, match);
+            if (!doubts.asRead.isEmpty() && agreed != doubts.asRead) {
+                answer.asRead = doubts.asRead;
+                answer.question = doubts.question;
+                return answer;
             }
             QString stored;
             if (readAdministratorPassword(source, &stored, &error))
@@ -285,6 +368,15 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         dropSafety();
         refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
                          QStringLiteral("RestoreAcc: cannot read the backup: %1").arg(error));
+    }
+    // What was looked at (its owner, its identity, what was agreed to) is
+    // what was copied: a file changed or put in its place meanwhile is not
+    // restored.
+    if (fileState(source) != sourceFile) {
+        QFile::remove(incoming);
+        dropSafety();
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
+                         QStringLiteral("RestoreAcc: %1 changed while it was being restored").arg(source));
     }
 
     if (own) {

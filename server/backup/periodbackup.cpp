@@ -14,7 +14,9 @@
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -180,6 +182,17 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, Per
         *error = QStringLiteral("Cannot write %1: %2").arg(target, reason);
         return false;
     };
+    // The copy is its owner's alone from the moment it exists, and so is the
+    // journal SQLite makes beside it (it takes the file's mode): made empty
+    // here with that mode, then written (VACUUM INTO takes an empty file).
+    const int fd = ::open(QFile::encodeName(temp).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QStringLiteral("Cannot write %1: cannot create %2: %3")
+                     .arg(target, temp, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
     if (live)
         live->startAnswer();
     QString reason;

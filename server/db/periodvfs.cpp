@@ -161,9 +161,10 @@ int layerClose(sqlite3_file *file)
 // looked at: a write would hide a cut or another copy written into the file
 // meanwhile (a checkpoint writes the last pages again), so a file written
 // over is found here and nothing more goes into it; nor into a file that
-// is no longer the one at the period's path. A file of no period is
-// changed with the queues' registry held: the change ends before a queue of
-// its file can be made and its record begin.
+// is no longer the one at the period's path. A file that has no queue is
+// changed as an UnqueuedWrite: the change ends before a queue of its file
+// can be made and its record begin, and no lock is held across it (a full
+// disk's report, reportNoSpace, looks the queue up).
 template <typename Change, typename Record>
 int recordedChange(sqlite3_file *file, int refused, Change change, Record record) noexcept
 {
@@ -171,9 +172,9 @@ int recordedChange(sqlite3_file *file, int refused, Change change, Record record
     if (!f->period || f->wal)
         return change();
     try {
-        std::unique_lock<std::mutex> registry;
         if (!f->queue) {
-            std::shared_ptr<WriteQueue> queue = WriteQueue::findOrHold(*f->period, registry);
+            WriteQueue::UnqueuedWrite unqueued;
+            std::shared_ptr<WriteQueue> queue = WriteQueue::findOrBeginUnqueued(*f->period, unqueued);
             if (!queue)
                 return change();
             f->queue = new std::shared_ptr<WriteQueue>(std::move(queue));

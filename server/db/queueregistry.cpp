@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -13,11 +14,15 @@ namespace korvalis {
 
 namespace {
 
-// The queues of the files some connection has open, by path.
+// The queues of the files some connection has open, by path, and the
+// writes in flight to files that have none (UnqueuedWrite). The mutex is
+// held only to look up, add or count; never across a write.
 struct QueueRegistry
 {
     std::mutex mutex;
     QHash<QString, std::weak_ptr<WriteQueue>> queues;
+    QHash<QString, int> unqueuedWrites;
+    std::condition_variable unqueuedWriteEnded;
 
     // Never destroyed: the WAL timer may report a failure while the
     // program's statics go.
@@ -33,8 +38,15 @@ struct QueueRegistry
 std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
 {
     QueueRegistry &r = QueueRegistry::instance();
-    const std::lock_guard lock(r.mutex);
+    std::unique_lock lock(r.mutex);
     std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
+    if (queue)
+        return queue;
+    // A write to the file by a connection without a queue ends first: the
+    // new queue's record of the file begins after it (the wait lets the
+    // mutex go).
+    r.unqueuedWriteEnded.wait(lock, [&] { return !r.unqueuedWrites.contains(path); });
+    queue = r.queues.value(path).lock();
     if (queue)
         return queue;
     r.queues.removeIf([](const auto &entry) { return entry.value().expired(); });
@@ -63,15 +75,31 @@ std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
     return r.queues.value(path).lock();
 }
 
-std::shared_ptr<WriteQueue> WriteQueue::findOrHold(const QString &path,
-                                                   std::unique_lock<std::mutex> &registry)
+std::shared_ptr<WriteQueue> WriteQueue::findOrBeginUnqueued(const QString &path, UnqueuedWrite &write)
 {
     QueueRegistry &r = QueueRegistry::instance();
-    registry = std::unique_lock(r.mutex);
+    const std::lock_guard lock(r.mutex);
     std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
     if (queue)
-        registry.unlock();
-    return queue;
+        return queue;
+    ++r.unqueuedWrites[path];
+    write.m_path = path;
+    write.m_counted = true;
+    return nullptr;
+}
+
+WriteQueue::UnqueuedWrite::~UnqueuedWrite()
+{
+    if (!m_counted)
+        return;
+    QueueRegistry &r = QueueRegistry::instance();
+    {
+        const std::lock_guard lock(r.mutex);
+        const auto it = r.unqueuedWrites.find(m_path);
+        if (it != r.unqueuedWrites.end() && --it.value() == 0)
+            r.unqueuedWrites.erase(it);
+    }
+    r.unqueuedWriteEnded.notify_all();
 }
 
 } // namespace korvalis

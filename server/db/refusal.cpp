@@ -108,6 +108,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::LoginPaused,
     ServerMessage::ReportsBusy,
     ServerMessage::ReportTemporaryRoom,
+    ServerMessage::BackupOfAnotherAccount,
+    ServerMessage::BackupWithoutIdentity,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -269,6 +271,12 @@ QString serverTemplate(ServerMessage message)
         return u"اجراي گزارش متوقف شد: فايلهاي موقت گزارشها به حد مجاز سرويس دهنده رسيد و جاي خالي ديسك براي "
                u"ثبت "
                u"اسناد نگه داشته شد. چند لحظه بعد دوباره سعي كنيد يا شرط هاي گزارش را محدودتر كنيد."_s;
+    case ServerMessage::BackupOfAnotherAccount:
+        return u"پرونده نسخه پشتيبان %1 متعلق به حساب «%2» اين رايانه است، نه حساب سرويس دهنده؛ ممكن است "
+               u"آن حساب اين پرونده را ساخته يا تغيير داده باشد."_s;
+    case ServerMessage::BackupWithoutIdentity:
+        return u"نسخه پشتيبان %1 شناسه دوره مالي ندارد: تنها عنوان و تاريخهاي آن با دوره در حال استفاده %2 "
+               u"يكي است و معلوم نيست از همين دوره باشد."_s;
     case ServerMessage::SettingChanged:
         return u"«%1» پس از باز شدن پنجره «ساير تنظيمات» توسط كاربر ديگري به «%2» تغيير كرده است؛ تغيير شما "
                u"ثبت نشد. مقادير ثبت شده را ببينيد و در صورت نياز دوباره ثبت كنيد."_s;

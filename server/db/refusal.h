@@ -110,10 +110,14 @@ enum class ServerMessage : int
     RestoreOfPeriodNotHeld = 74,     // %1 the backup, %2 the period it holds, %3 the period in use: no
                                      // period of the home is the backup's
     OperatorNeedsLevel = 75,         // %1 the operator's user name: no level, or one not defined
-    LoginPaused = 76,         // %1 seconds: wrong passwords in a row for the name, tries refused meanwhile
-    ReportsBusy = 77,         // the reports running together had no turn or memory left for it
-    ReportTemporaryRoom = 78, // a report stopped: reports' temporary files together at their
-                              // bound, or their disk down to the room kept for the books
+    LoginPaused = 76,            // %1 seconds: wrong passwords in a row for the name, tries refused meanwhile
+    ReportsBusy = 77,            // the reports running together had no turn or memory left for it
+    ReportTemporaryRoom = 78,    // a report stopped: reports' temporary files together at their
+                                 // bound, or their disk down to the room kept for the books
+    BackupOfAnotherAccount = 79, // %1 the backup, %2 the account of the machine that owns the file
+                                 // (asked before a restore, not refused)
+    BackupWithoutIdentity = 80,  // %1 the backup, %2 the period in use: the file has no period
+                                 // identity (asked before a restore, not refused)
 };
 
 // The text of server message `message` with its arguments in place.

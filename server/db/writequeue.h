@@ -13,6 +13,31 @@ struct sqlite3;
 
 namespace korvalis {
 
+// ---- The lock order of the period files' locks -------------------------------------
+// The one place where the locks of the write queues' registry, the queues
+// and the file records are ordered. A thread holding one of them takes only
+// those listed below it, and none again:
+//
+//  1. FileRecord::mutex (one period file's record, filewatch.cpp and the
+//     layer, periodvfs.cpp): the look at the file and the layer's own write
+//     or cut of it (or removal of its WAL) under one hold, so that no other
+//     look sees the write before it is recorded. Under it: the registry's
+//     mutex (find(), reportNoSpace), DiskSpace's, the error log's, the test
+//     faults' (FaultHook, let go before the fault is asked). Never a queue's
+//     mutex: markFileChanged() and markWalRemoved() come after it is let go.
+//  2. The queue's own mutexes (State: `mutex` the writers' queue,
+//     `syncMutex` the group commit, `visibleMutex`, `titleMutex`,
+//     `keptCopyMutex`): each taken alone, and let go before a sync, a write
+//     or the error log. A writer holds its place in the queue (not a mutex)
+//     across its transaction.
+//  3. QueueRegistry's mutex (queueregistry.cpp): last, taken alone, held
+//     only to look a queue up, make one or count an UnqueuedWrite; never
+//     across a write or a report. of() waits on its condition, the mutex let
+//     go, for the unqueued writes of a file to end.
+//
+// The write of a file that has no queue (a backup, a restore's copies, a
+// new period) holds none of them: it is an UnqueuedWrite.
+
 // The in-process queue of the writers of one period file, shared by every
 // connection of the server to that file: first come, first served, a wait
 // bounded by its deadline. A release wakes the next writer alone and hands
@@ -24,7 +49,8 @@ namespace korvalis {
 class WriteQueue
 {
 public:
-    // The queue of the file `path` (an absolute path), created on first use.
+    // The queue of the file `path` (an absolute path), created on first use
+    // (once no UnqueuedWrite of that file is in flight).
     static std::shared_ptr<WriteQueue> of(const QString &path);
 
     // Waits for the head of the queue for at most `timeoutMs`; false when the
@@ -177,12 +203,27 @@ public:
     // period's refusals name it before and after it is made).
     QString keptCopy(const std::function<QString()> &choose);
 
+    // A write of the layer to a database file that has no queue (a backup
+    // being written, a new period, a restore's copies), counted while it
+    // lasts: of() makes no queue of that file (and its record does not
+    // begin) before the write has ended. No lock is held across the write.
+    class UnqueuedWrite
+    {
+    public:
+        UnqueuedWrite() = default;
+        ~UnqueuedWrite();
+        UnqueuedWrite(const UnqueuedWrite &) = delete;
+        UnqueuedWrite &operator=(const UnqueuedWrite &) = delete;
+
+    private:
+        friend class WriteQueue;
+        QString m_path;
+        bool m_counted = false;
+    };
     // For the layer's writes to a database file whose connection has no
     // queue: the queue of `path` when one exists; otherwise null, and
-    // `registry` keeps the queues' registry locked, so that no queue of that
-    // file is made (and no record begins) before the caller's write is done.
-    static std::shared_ptr<WriteQueue> findOrHold(const QString &path,
-                                                  std::unique_lock<std::mutex> &registry);
+    // `write` counts the caller's write until it goes.
+    static std::shared_ptr<WriteQueue> findOrBeginUnqueued(const QString &path, UnqueuedWrite &write);
 
     // Tests: `fault` is asked before every sync of a period's database file
     // or WAL that the server or SQLite makes (the group commit, the WAL

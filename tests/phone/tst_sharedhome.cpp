@@ -18,8 +18,10 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace korvalis;
 
@@ -36,6 +38,7 @@ class TstSharedHome : public QObject
         QString out;
         QString errors;
         int exitCode = -1;
+        QString umask; // the program's umask while it ran ("0077"), empty when not seen
     };
     TeldrumRun runTeldrum(const QByteArray &until)
     {
@@ -45,7 +48,7 @@ class TstSharedHome : public QObject
         teldrum.setProcessEnvironment(env);
         teldrum.start(QStringLiteral(TELDRUM_PATH), {QStringLiteral("--home"), m_home.path()});
         if (!teldrum.waitForStarted())
-            return {QString(), teldrum.errorString()};
+            return {QString(), teldrum.errorString(), -1, QString()};
         QByteArray out, err;
         QDeadlineTimer deadline(60000);
         while (!out.contains(until) && !err.contains(until) && !deadline.hasExpired() &&
@@ -54,11 +57,18 @@ class TstSharedHome : public QObject
             out += teldrum.readAllStandardOutput();
             err += teldrum.readAllStandardError();
         }
+        QString umask;
+        QFile status(QStringLiteral("/proc/%1/status").arg(teldrum.processId()));
+        if (teldrum.state() == QProcess::Running && status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    umask = QString::fromLatin1(line.mid(6).trimmed());
+        }
         teldrum.terminate();
         if (!teldrum.waitForFinished(15000))
             teldrum.kill();
         return {QString::fromUtf8(out + teldrum.readAllStandardOutput()),
-                QString::fromUtf8(err + teldrum.readAllStandardError()), teldrum.exitCode()};
+                QString::fromUtf8(err + teldrum.readAllStandardError()), teldrum.exitCode(), umask};
     }
 
     // The "Accounting:" line the telephone program prints when it starts on
@@ -250,7 +260,10 @@ private slots:
                                    {QStringLiteral("-R"), QStringLiteral("go+rwX"), m_home.path()}),
                  0);
         QVERIFY(openToOthers().size() > 5);
-        const QString said = runTeldrum("\nSettings:").errors;
+        const TeldrumRun closing = runTeldrum("\nSettings:");
+        const QString said = closing.errors;
+        // What it makes from then on is its owner's alone.
+        QCOMPARE(closing.umask, QStringLiteral("0077"));
         QVERIFY2(said.contains(QStringLiteral("teldrum: ")) &&
                      said.contains(QStringLiteral("open to other accounts")),
                  qPrintable(said));
@@ -267,6 +280,63 @@ private slots:
         QVERIFY2(refused.errors.contains(QStringLiteral("%1 is a symbolic link").arg(key)),
                  qPrintable(refused.errors));
         QCOMPARE(refused.exitCode, 1);
+    }
+
+    // The folders the telephone program writes recordings in and reads its
+    // prompts from are never reached through a link to another account's
+    // folder, nor through a link another account made: the program does
+    // not start, naming the link; through a link to a folder of the home's
+    // owner it starts.
+    void telephoneProgramRefusesForeignFolderLinks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("made"); // "target": the folder is another's; "link": the link is
+        QTest::newRow("Messages to another account's folder") << "Messages"
+                                                              << "target";
+        QTest::newRow("Sound to another account's folder") << "Sound"
+                                                           << "target";
+        QTest::newRow("help to another account's folder") << "help"
+                                                          << "target";
+        QTest::newRow("Messages made by another account") << "Messages"
+                                                          << "link";
+        QTest::newRow("Messages to the owner's folder") << "Messages"
+                                                        << "";
+    }
+    void telephoneProgramRefusesForeignFolderLinks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, made);
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        QVERIFY(Home::setPath(m_home.path()));
+        const uid_t stranger = 65534;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.path() + QStringLiteral("/") + name;
+        QVERIFY(QDir().mkpath(target));
+        if (made == QLatin1String("target"))
+            QVERIFY(::chown(QFile::encodeName(target).constData(), stranger, stranger) == 0);
+        const QString link = m_home.path() + QLatin1Char('/') + name;
+        const QString kept = link + QStringLiteral(".kept");
+        if (QFileInfo::exists(link))
+            QVERIFY(QFile::rename(link, kept));
+        QVERIFY(QFile::link(target, link));
+        if (made == QLatin1String("link"))
+            QVERIFY(::lchown(QFile::encodeName(link).constData(), stranger, stranger) == 0);
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(link);
+            if (QFileInfo::exists(kept))
+                QFile::rename(kept, link);
+        });
+        const TeldrumRun run = runTeldrum(made.isEmpty() ? "\nSettings:" : "symbolic link");
+        if (made.isEmpty()) {
+            QVERIFY2(!run.errors.contains(QStringLiteral("symbolic link")), qPrintable(run.errors));
+            QVERIFY2(run.out.contains(QStringLiteral("\nSettings:")), qPrintable(run.out + run.errors));
+            return;
+        }
+        QVERIFY2(run.errors.contains(QStringLiteral("%1 is a symbolic link").arg(link)),
+                 qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(QStringLiteral("another account")), qPrintable(run.errors));
+        QCOMPARE(run.exitCode, 1);
     }
 };
 

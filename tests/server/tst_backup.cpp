@@ -7,6 +7,8 @@
 #include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
+#include "tests/support/smalldisk.h"
+#include "tests/support/syncdouble.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,7 +17,10 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -54,6 +59,19 @@ class TstBackup : public QObject
     {
         return saveCatch(c, {{1, 1001, 0, QString::number(amount), QStringLiteral("a")},
                              {2, 1701, 0, QString::number(-amount), QStringLiteral("b")}});
+    }
+
+    // RestoreAcc of `backup` carrying the agreement `agreed`: the safety
+    // copy's path (empty when nothing was written), the question asked and
+    // the agreement to carry.
+    static QString restoreAgreeing(WireClient &c, const QString &backup, const QString &agreed,
+                                   QString *question, QString *asRead)
+    {
+        QVariantList a{backup, agreed, QString(), false, false};
+        const QString safety = c.call(QStringLiteral("RestoreAcc"), a).toString();
+        *asRead = a.at(1).toString();
+        *question = a.at(2).toString();
+        return safety;
     }
 
 private slots:
@@ -183,6 +201,89 @@ private slots:
         const QString given = folder.isEmpty() ? QStringLiteral("Bk") : this->folder(folder);
         QVERIFY(serverMessage([&] { call(*c, QStringLiteral("BackUpAcc"), {given}); }).startsWith(message));
         QCOMPARE(QDir(m_outside.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // A backup onto a disk too small for it (a nearly full stick) is refused
+    // within seconds, naming the folder, and leaves nothing on the stick;
+    // another operator logs in and is served meanwhile.
+    void backupOntoATooSmallDisk()
+    {
+        const QString stickPath = folder(QStringLiteral("فلش"));
+        const qint64 periodBytes = QFileInfo(m_f.dbPath()).size();
+        testing::SmallDisk stick(stickPath, std::max<qint64>(periodBytes / 4, 64 * 1024) / 4096 * 4096);
+        if (!stick.mounted())
+            QSKIP(testing::SmallDisk::skipReason());
+        std::atomic<bool> done{false};
+        QString shown;
+        std::thread backup([&] {
+            try {
+                auto admin = m_f.login(1);
+                shown = serverMessage([&] { call(*admin, QStringLiteral("BackUpAcc"), {stickPath}); });
+            } catch (const std::exception &e) {
+                shown = QString::fromUtf8(e.what());
+            }
+            done = true;
+        });
+        const auto joined = qScopeGuard([&] {
+            if (!QTest::qWaitFor([&] { return done.load(); }, 30000))
+                qFatal("the backup onto a too small disk never answered");
+            backup.join();
+        });
+        auto other = m_f.login(2);
+        QCOMPARE(call(*other, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 0.0);
+        QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 20000));
+        QCOMPARE(shown, serverMessageText(ServerMessage::BackupDiskFull, {QStringLiteral("فلش")}));
+        QCOMPARE(QDir(stickPath).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        // The disk had room for some of it: the refusal came from a write.
+        QVERIFY(periodBytes > std::max<qint64>(periodBytes / 4, 64 * 1024));
+    }
+
+    // A backup is its owner's alone from the moment it exists, in a folder
+    // open to every account (a shared stick, /tmp): its temporary file and
+    // the journal beside it, as each write finds them, and a folder the
+    // backup makes.
+    void backupIsItsOwnersAloneFromTheStart()
+    {
+        const QString shared = folder(QStringLiteral("مشترك"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        std::mutex mutex;
+        QStringList seen; // "name mode" of each file of the folder, as a write found it
+        const auto look = [&](const QString &file) {
+            if (!file.startsWith(shared))
+                return 0;
+            for (const QString &f : {file, file + QStringLiteral("-journal")}) {
+                struct stat st = {};
+                if (::stat(QFile::encodeName(f).constData(), &st) == 0) {
+                    const std::lock_guard lock(mutex);
+                    seen << QStringLiteral("%1 %2").arg(QFileInfo(f).fileName()).arg(st.st_mode & 0777, 0, 8);
+                }
+            }
+            return 0;
+        };
+        const QString made = shared + QStringLiteral("/بك");
+        QString backup;
+        {
+            WriteFault watch(look);
+            auto c = m_f.login(1);
+            QCOMPARE(post(*c, 5).toInt(), 1);
+            backup = call(*c, QStringLiteral("BackUpAcc"), {shared}).toString();
+            call(*c, QStringLiteral("BackUpAcc"), {made});
+        }
+        const std::lock_guard lock(mutex);
+        QVERIFY2(
+            std::any_of(seen.cbegin(), seen.cend(), [](const QString &l) { return l.contains(u".tmp-"); }),
+            qPrintable(seen.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            std::any_of(seen.cbegin(), seen.cend(), [](const QString &l) { return l.contains(u"-journal"); }),
+            qPrintable(seen.join(QLatin1Char('\n'))));
+        for (const QString &line : std::as_const(seen))
+            QVERIFY2(line.endsWith(QLatin1String(" 600")), qPrintable(line));
+        struct stat st = {};
+        QVERIFY(::stat(QFile::encodeName(backup).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        QVERIFY(::stat(QFile::encodeName(made).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
 
     // Backup mode opens the copy the backup data source names only inside
@@ -394,11 +495,7 @@ private slots:
         m_f.rows(correction);
 
         const auto restore = [&](const QString &agreed, QString *question, QString *asRead) {
-            QVariantList a{backup, agreed, QString(), false, false};
-            const QString safety = c->call(QStringLiteral("RestoreAcc"), a).toString();
-            *asRead = a.at(1).toString();
-            *question = a.at(2).toString();
-            return safety;
+            return restoreAgreeing(*c, backup, agreed, question, asRead);
         };
         QString question, asRead;
         QCOMPARE(restore(QString(), &question, &asRead), QString());
@@ -424,6 +521,78 @@ private slots:
         QCOMPARE(none, QString());
         QCOMPARE(m_f.rows(QStringLiteral("SELECT info, StartDate, EndDate FROM info")),
                  (QList<QVariantList>{{QStringLiteral("test"), 14050101, 14051229}}));
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 5.0);
+    }
+
+    // A backup file another account of the machine owns (it may have made
+    // or changed it), or one without the period's identity, is restored only
+    // once agreed: the first call writes nothing and asks, naming the owner
+    // and what the file lacks; an agreement to the file as it was is asked
+    // again once it changed; the call that carries the agreement restores.
+    void restoreOfAForeignOrIdentitylessBackup_data()
+    {
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<bool>("identityless");
+        QTest::newRow("another account's file") << true << false;
+        QTest::newRow("no period identity") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void restoreOfAForeignOrIdentitylessBackup()
+    {
+        QFETCH(bool, foreign);
+        QFETCH(bool, identityless);
+        const uid_t stranger = 65534;
+        if (foreign && ::geteuid() != 0)
+            QSKIP("giving a file to another account needs root");
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        QCOMPARE(post(*c, 7).toInt(), 2);
+        if (identityless) {
+            PeriodDb db;
+            QVERIFY(db.open(backup));
+            QVERIFY(db.exec("UPDATE info SET PeriodID = NULL"));
+        }
+        if (foreign)
+            QVERIFY(::chown(QFile::encodeName(backup).constData(), stranger, stranger) == 0);
+        const auto restore = [&](const QString &agreed, QString *question, QString *asRead) {
+            return restoreAgreeing(*c, backup, agreed, question, asRead);
+        };
+        QString question, asRead;
+        QCOMPARE(restore(QString(), &question, &asRead), QString());
+        const QString name = QFileInfo(backup).fileName();
+        QStringList expected;
+        if (foreign) {
+            const struct passwd *account = ::getpwuid(stranger);
+            expected << serverMessageText(
+                ServerMessage::BackupOfAnotherAccount,
+                {name, account ? QString::fromLocal8Bit(account->pw_name) : QString::number(stranger)});
+        }
+        if (identityless)
+            expected << serverMessageText(ServerMessage::BackupWithoutIdentity,
+                                          {name, QStringLiteral("«test» (1405/01/01 تا 1405/12/29)")});
+        QCOMPARE(question, expected.join(QLatin1Char('\n')));
+        QVERIFY(!asRead.isEmpty());
+        QVERIFY(QDir(folder(QStringLiteral("Bk"))).entryList({QStringLiteral("AccRestored*")}).isEmpty());
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 12.0);
+
+        // Written again since the question: asked again.
+        {
+            PeriodDb db;
+            QVERIFY(db.open(backup));
+            QVERIFY(db.exec("CREATE TABLE Planted (x)"));
+            QVERIFY(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        QString again, asReadAgain;
+        QCOMPARE(restore(asRead, &again, &asReadAgain), QString());
+        QCOMPARE(again, question);
+        QVERIFY(asReadAgain != asRead);
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 12.0);
+
+        QString none, noneAsRead;
+        const QString safety = restore(asReadAgain, &none, &noneAsRead);
+        QVERIFY2(QFileInfo(safety).isFile(), qPrintable(safety));
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 5.0);
     }
 

@@ -201,6 +201,36 @@ private slots:
         QVERIFY(server.process().waitForFinished(10000));
     }
 
+    // Whatever the server makes is its owner's alone from the moment it
+    // exists: it runs with a umask of 077, and a backup into a folder it
+    // makes leaves the folder and the copy to the owner alone.
+    void serverMakesItsFilesItsOwnersAlone()
+    {
+        QTemporaryDir home;
+        QTemporaryDir outside;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY2(port != 0, "the server did not start");
+        QFile status(QStringLiteral("/proc/%1/status").arg(server.process().processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const QByteArray lines = status.readAll();
+        QVERIFY2(lines.contains("\nUmask:\t0077\n"), lines.constData());
+        WireClient c;
+        QCOMPARE(loginAdministrator(c, port), 1);
+        const QString folder = outside.path() + QStringLiteral("/پشتيبان");
+        QVariantList args{folder};
+        const QString backup = c.call(QStringLiteral("BackUpAcc"), args).toString();
+        for (const auto &[path, mode] : {std::pair{folder, 0700}, std::pair{backup, 0600}}) {
+            struct stat st = {};
+            QVERIFY2(::stat(QFile::encodeName(path).constData(), &st) == 0, qPrintable(path));
+            QCOMPARE(int(st.st_mode & 0777), mode);
+        }
+        server.process().terminate();
+        QVERIFY(server.process().waitForFinished(10000));
+    }
+
     // The copies a killed backup, restore or new period left go when the
     // server starts; files that only look alike stay.
     void leftoversRemovedAtStart()
