@@ -60,7 +60,9 @@ QString textBefore(QLineEdit *edit)
         });
         return QString();
     }
-    return edit->property(kBefore).toString();
+    // Called from textEdited, before or after textChanged has followed it.
+    const QString now = edit->property(kNow).toString();
+    return now == edit->text() ? edit->property(kBefore).toString() : now;
 }
 
 // Writes the figure read as the field shows it, the caret keeping its

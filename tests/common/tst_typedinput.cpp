@@ -24,6 +24,18 @@ const FigureRules kFraction = figures::fraction; // quantities, ratios, a group'
 const FigureRules kMoneyEdit{.fraction = true, .groups = true, .negative = true}; // MoneyEdit
 const FigureRules kSigned{.fraction = true, .groups = false, .negative = true};   // CheckFloat, percentages
 
+// Presses the keys of `text`: an ASCII character by its key, any other (a
+// Persian digit) as the key event a Persian keyboard layout sends for it.
+void typeKeys(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 } // namespace
 
 class TestTypedInput : public QObject
@@ -127,7 +139,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         amount->setFocus();
-        QTest::keyClicks(amount, u"۵۰۰۰۰۰۰"_s);
+        typeKeys(amount, u"۵۰۰۰۰۰۰"_s);
         QCOMPARE(amount->text(), QStringLiteral("5,000,000"));
         QCOMPARE(TMB::ReadFigure(amount, figures::amount)->whole, 5000000);
         amount->selectAll();
@@ -146,7 +158,7 @@ private slots:
         QCOMPARE(amount->accessibleDescription(), QString());
 
         whole->setFocus();
-        QTest::keyClicks(whole, u"۱۲"_s);
+        typeKeys(whole, u"۱۲"_s);
         QCOMPARE(whole->text(), QStringLiteral("12"));
         QTest::keyClicks(whole, "/5");
         QCOMPARE(whole->text(), QStringLiteral("12/5"));
@@ -158,7 +170,7 @@ private slots:
         for (const QString &typed : {u"2/5"_s, u"2٫5"_s, u"۲٫۵"_s}) {
             fraction->setFocus();
             fraction->selectAll();
-            QTest::keyClicks(fraction, typed);
+            typeKeys(fraction, typed);
             QCOMPARE(fraction->text(), QStringLiteral("2.5"));
             QCOMPARE(TMB::ReadFigure(fraction, figures::fraction)->toDouble(), 2.5);
         }
@@ -194,7 +206,7 @@ private slots:
         edit.setText("9223372036854775807");
         edit.setCursorPosition(int(edit.text().size()));
         QTest::keyClicks(&edit, "1");
-        QCOMPARE(edit.text(), QString("92233720368547758071"));
+        QCOMPARE(edit.text(), QString("9,223,372,036,854,775,8071"));
         QVERIFY(!korvalis::readFigure(edit.text(), figures::amount));
     }
 

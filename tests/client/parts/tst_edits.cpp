@@ -203,7 +203,8 @@ private slots:
         QVERIFY(!quantity->figureRead());
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(quantity->selectedText(), u"3,5"_s);
-        QTest::keyClicks(quantity, u"۳٫۵"_s);
+        for (const QChar c : u"۳٫۵"_s)
+            QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QCOMPARE(quantity->value(), 3.5);
         QToolTip::hideText();
         money->setFocus();
