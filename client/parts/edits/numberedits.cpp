@@ -21,6 +21,12 @@ NumberEdit::NumberEdit(FigureRules rules, const QString &notice, QWidget *parent
     setValidator(new FigureValidator(rules, this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
+    // The refusal stays the edit's accessible description while its text
+    // can no longer become a figure.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (accessibleDescription() == m_notice && figureBegun(text(), m_rules))
+            setAccessibleDescription(QString());
+    });
 }
 
 std::optional<Figure> NumberEdit::figure() const
@@ -112,6 +118,10 @@ MoneyEdit::MoneyEdit(QWidget *parent)
 
 void MoneyEdit::userChanged(qint64 before)
 {
+    // A text that is no figure changes no amount: the window's rules wait
+    // for the figure (its readers refuse the text meanwhile).
+    if (!figure())
+        return;
     applyCeiling();
     m_value = value();
     if (m_value != before)
@@ -239,6 +249,8 @@ QuantityEdit::QuantityEdit(QWidget *parent)
     // Every change of the text that is not the program's own write is the
     // user's, typed or set from outside.
     connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!figure())
+            return;
         const double before = m_value;
         m_value = value();
         if (!programWriting() && m_value != before)

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(credit->text(), u"3,5"_s);
         auto *add = child<QPushButton>(form, "BitBtn1");
         QTest::mouseClick(add, Qt::LeftButton);
-        QVERIFY(credit->hasFocus());
+        QCOMPARE(form.focusWidget(), credit);
         QCOMPARE(QAccessible::queryAccessibleInterface(credit)->text(QAccessible::Description),
                  TMB::FigureNotice(figures::amount));
         QCOMPARE(credit->text(), u"3,5"_s);

@@ -278,7 +278,7 @@ private slots:
         QTest::keyClicks(money, QStringLiteral(","));
         QCOMPARE(money->text(), QStringLiteral("1250005,"));
         QTest::keyClick(money, Qt::Key_Backspace);
-        QCOMPARE(amounts, (QList<qint64>{125000, 1250005, 0, 1250005}));
+        QCOMPARE(amounts, (QList<qint64>{125000, 1250005}));
 
         amounts.clear();
         money->setCeiling(2000);

@@ -146,7 +146,7 @@ private slots:
         sql(QStringLiteral(
                 "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel, "
                 "Connected) VALUES (3, 'KEEPER', ?, 'Keeper', 'Three', 1, 0)"),
-            {GetPassword1(QStringLiteral("KEEPER"), QStringLiteral("sesame"))});
+            {GetPassword1(QStringLiteral("KEEPER"), QStringLiteral("SESAME"))});
 
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         registerShellWindows();
@@ -325,7 +325,7 @@ private slots:
         QString shown, left, read = QStringLiteral("?");
         bool focused = false;
         ModalScript script;
-        script.login(QStringLiteral("keeper"), QStringLiteral("sesam"))
+        script.login(QStringLiteral("keeper"), QStringLiteral("SESAM"))
             .then("korvalis::TMB",
                   [&](QWidget *w) {
                       shown = label(static_cast<TMB *>(w));
@@ -336,9 +336,9 @@ private slots:
                 [&](QWidget *w) {
                     auto *box = w->findChild<QLineEdit *>(QStringLiteral("Edit2"));
                     left = box->text();
-                    focused = box->hasFocus();
+                    focused = w->focusWidget() == box;
                     read = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Value);
-                    QTest::keyClicks(box, QStringLiteral("sesame"));
+                    QTest::keyClicks(box, QStringLiteral("SESAME"));
                     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
                 },
                 [](QWidget *w) {

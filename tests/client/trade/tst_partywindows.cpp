@@ -402,7 +402,7 @@ private slots:
         QTest::keyClick(limit, Qt::Key_Tab);
         QCOMPARE(limit->text(), QStringLiteral("7,000,000"));
         QTest::mouseClick(child<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
-        QVERIFY(limit->hasFocus());
+        QCOMPARE(form.focusWidget(), limit);
         QCOMPARE(QAccessible::queryAccessibleInterface(limit)->text(QAccessible::Description),
                  TMB::FigureNotice(figures::whole));
         QCOMPARE(
@@ -513,7 +513,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, taken);
-        const QString title = QStringLiteral("Discount %1").arg(QTest::currentDataTag());
+        const QString title = QStringLiteral("Discount %1").arg(QString::fromLatin1(QTest::currentDataTag()));
         TCustomerGroupForm1 form;
         QStringList shown;
         QString shownAgain, notice;
@@ -536,7 +536,7 @@ private slots:
                 shownAgain = discount->text();
             } else {
                 notice = QAccessible::queryAccessibleInterface(discount)->text(QAccessible::Description);
-                focused = discount->hasFocus();
+                focused = form.focusWidget() == discount;
                 shownAgain = discount->text();
             }
             form.reject();

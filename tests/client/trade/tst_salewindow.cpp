@@ -831,7 +831,7 @@ private slots:
         typeOver(lineChild<MoneyEdit>("Edit5"), u"1200000"_s);
         QTest::mouseClick(add, Qt::LeftButton);
         QCOMPARE(quantity->text(), u"3,5"_s);
-        QVERIFY(quantity->hasFocus());
+        QCOMPARE(quantity->window()->focusWidget(), quantity);
         QCOMPARE(quantity->selectedText(), u"3,5"_s);
         QCOMPARE(QAccessible::queryAccessibleInterface(quantity)->text(QAccessible::Description),
                  quantity->refusalNotice());
