@@ -840,6 +840,7 @@ private slots:
 
         typeOver(quantity, u"2/5"_s);
         QCOMPARE(quantity->value(), 2.5);
+        answer({u"Yes"_s});
         QTest::mouseClick(add, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(form().rows()->RecordCount(), 1, 20000);
         QCOMPARE(form().RowsTotal, 3000000);
