@@ -145,6 +145,9 @@ void TLogin::login()
     if (State.CurrentUserID == kNoSuchOperator || State.CurrentUserID == kOperatorActive) {
         ClientCreateError(State.CurrentUserID == kNoSuchOperator ? ClientMessage::PasswordNotFound
                                                                  : ClientMessage::UserAlreadyActive);
+        // The refused password goes: the next one is typed into an empty
+        // box, never appended to the one refused.
+        ui->Edit2->clear();
         ui->Edit2->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -160,6 +160,8 @@ void TGroupForm::N2Click()
 
 void TGroupForm::BitBtn1Click()
 {
+    if (m_setup.figuresRead && !m_setup.figuresRead())
+        return;
     if (const std::optional<SharedMessage> message = m_setup.entryCheck()) {
         MB->CreateError(*message, QStringLiteral("عنوان گروه"));
         m_title->setFocus();

@@ -70,6 +70,9 @@ protected:
         std::function<void()> loadEntry;
         std::function<std::optional<SharedMessage>()> entryCheck;
         std::function<void()> storeEntry;
+        // The figures of the entry panel read before anything else: false
+        // when one is refused (the field shows why), and nothing is saved.
+        std::function<bool()> figuresRead;
         // Whether the current group may go, and its deletion.
         std::function<bool()> currentDeletable;
         std::function<void()> deleteCurrent;

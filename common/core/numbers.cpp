@@ -251,8 +251,10 @@ qint64 StrToInt1(const QString &text, bool *ok)
     bool reading = true;
     bool overflow = false;
     quint64 mag = 0;
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
+    for (const QChar typed : text) {
+        // Persian digits are digits, the Persian decimal separator a point;
+        // a "/" stays skipped, as in a date.
+        const char16_t c = typed == QChar(0x066B) ? u'.' : typed == u'/' ? u'/' : figureChar(typed).unicode();
         if (c == u'-') {
             ++minus;
         } else if (reading) {
@@ -321,35 +323,115 @@ QString figureText(const QString &typed)
     return out;
 }
 
-std::optional<Percent> readPercent(const QString &typed)
+namespace {
+
+// The parts of a typed figure, checked against its rules as far as it goes.
+// `complete`: whether the text must be a whole figure, not a beginning.
+struct FigureParts
 {
+    Figure figure;
+    int digits = 0;   // before the point
+    int decimals = 0; // after it
+    bool ok = false;
+};
+
+FigureParts figureParts(const QString &typed, FigureRules rules, bool complete)
+{
+    FigureParts p;
     const QString text = figureText(typed.trimmed());
-    bool negative = false, point = false;
-    int whole = 0, decimals = 0;
-    qint64 millionths = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+    if (rules.negative && text.startsWith(QLatin1Char('-'))) {
+        p.figure.negative = true;
+        ++i;
+    }
+    bool point = false;
+    int group = 0;        // digits since the last comma (or the start)
+    bool grouped = false; // a comma was met
+    static constexpr qint64 kPlaces[] = {100000, 10000, 1000, 100, 10, 1};
+    for (; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('-') && i == 0) {
-            negative = true;
-        } else if (c == QLatin1Char('.') && !point) {
-            point = true;
-        } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             const int digit = c.unicode() - u'0';
-            if (!point) {
-                if (++whole > 9)
-                    return std::nullopt;
-                millionths = millionths * 10 + qint64(digit) * Percent::kScale;
-            } else if (decimals < 6) {
-                static constexpr qint64 kPlaces[] = {100000, 10000, 1000, 100, 10, 1};
-                millionths += digit * kPlaces[decimals++];
+            if (point) {
+                if (p.decimals == 6)
+                    return p;
+                p.figure.millionths += digit * kPlaces[p.decimals++];
+            } else {
+                if (p.figure.whole > (std::numeric_limits<qint64>::max() - digit) / 10 ||
+                    (grouped && group == 3))
+                    return p;
+                p.figure.whole = p.figure.whole * 10 + digit;
+                ++p.digits;
+                ++group;
             }
+        } else if (c == QLatin1Char('.') && rules.fraction && !point) {
+            if (grouped && group != 3)
+                return p;
+            point = true;
+        } else if (c == QLatin1Char(',') && rules.groups && !point) {
+            // The first group holds one to three digits, every later one three.
+            if (group == 0 || group > 3 || (grouped && group != 3))
+                return p;
+            grouped = true;
+            group = 0;
         } else {
-            return std::nullopt;
+            return p;
         }
     }
-    if (whole == 0 && decimals == 0)
+    if (complete) {
+        if (grouped && group != 3)
+            return p;
+        // A sign or a point alone is no figure; an empty text is 0.
+        if (!text.isEmpty() && p.digits == 0 && p.decimals == 0)
+            return p;
+    }
+    p.ok = true;
+    return p;
+}
+
+} // namespace
+
+double Figure::toDouble() const
+{
+    const double value = double(whole) + double(millionths) / 1e6;
+    return negative ? -value : value;
+}
+
+std::optional<Figure> readFigure(const QString &typed, FigureRules rules)
+{
+    const FigureParts p = figureParts(typed, rules, true);
+    if (!p.ok)
         return std::nullopt;
-    return Percent{negative ? -millionths : millionths};
+    return p.figure;
+}
+
+bool figureBegun(const QString &typed, FigureRules rules)
+{
+    return figureParts(typed, rules, false).ok;
+}
+
+QString figureShown(const Figure &figure, FigureRules rules)
+{
+    QString text = rules.groups ? IntToStr1(figure.whole) : QString::number(figure.whole);
+    if (figure.millionths > 0) {
+        QString decimals = QStringLiteral("%1").arg(figure.millionths, 6, 10, QLatin1Char('0'));
+        while (decimals.endsWith(QLatin1Char('0')))
+            decimals.chop(1);
+        text += QLatin1Char('.') + decimals;
+    }
+    if (figure.negative && (figure.whole != 0 || figure.millionths != 0))
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+std::optional<Percent> readPercent(const QString &typed)
+{
+    const FigureParts p =
+        figureParts(typed, FigureRules{.fraction = true, .groups = false, .negative = true}, true);
+    if (!p.ok || p.digits > 9 || (p.digits == 0 && p.decimals == 0))
+        return std::nullopt;
+    const qint64 millionths = p.figure.whole * Percent::kScale + p.figure.millionths;
+    return Percent{p.figure.negative ? -millionths : millionths};
 }
 
 qint64 percentChanged(qint64 amount, Percent percent, bool raise)

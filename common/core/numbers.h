@@ -22,9 +22,10 @@ qint64 roundAmount(double value);
 
 // ---- reading and writing integers ---------------------------------------------
 
-// Tolerant integer reader. The text is negative when it holds an odd number
-// of "-" anywhere; its digits "0".."9" are read in order up to the first "."
-// (decimals are dropped); every other character is skipped. A text without
+// Tolerant integer reader of texts the program wrote (a typed figure is read
+// with readFigure). The text is negative when it holds an odd number of "-"
+// anywhere; its digits (Persian ones too) are read in order up to the first
+// "." or "٫" (decimals are dropped); every other character is skipped. A text without
 // digits gives 0. A digit run beyond the int64 range gives 0 and sets *ok to
 // false (callers that must refuse such a text check it); otherwise *ok is true.
 qint64 StrToInt1(const QString &text, bool *ok = nullptr);
@@ -71,12 +72,64 @@ QChar figureChar(QChar c);
 // "2.5". For figures only: a date keeps its slashes.
 QString figureText(const QString &typed);
 
+// The one reading of a typed figure, for every field of the client that takes
+// one. Digits are read as figureChar reads them (Persian and Arabic-Indic
+// digits are digits); what else the text may hold depends on the field:
+// - a decimal point (".", "/" or "٫") and at most six decimals where the
+//   field takes fractions (percentages, quantities, ratios);
+// - "," only where the field shows its figure in groups of three, and then
+//   only between such groups ("1,250,000"; "3,5" and "12,50" are refused);
+// - a "-" only first, and only where the field takes negative figures.
+// Blanks around the figure are ignored. Anything else is refused: the
+// reading is none, never a figure made of the digits that happen to be there.
+struct FigureRules
+{
+    bool fraction = false;
+    bool groups = false;
+    bool negative = false;
+};
+
+// The kinds of field the client has.
+namespace figures {
+// Codes, numbers of documents, counts of days or rows.
+inline constexpr FigureRules whole{};
+// Whole amounts of money, shown in groups (a "-" for a negative one).
+inline constexpr FigureRules amount{.fraction = false, .groups = true, .negative = true};
+// Quantities, ratios and percentages.
+inline constexpr FigureRules fraction{.fraction = true, .groups = false, .negative = false};
+} // namespace figures
+
+// A figure as read: its sign, its whole part and its decimals in millionths.
+struct Figure
+{
+    bool negative = false;
+    qint64 whole = 0;
+    qint64 millionths = 0; // 0..999,999
+
+    // The whole part with its sign (the decimals dropped).
+    qint64 wholeValue() const { return negative ? -whole : whole; }
+    double toDouble() const;
+};
+
+// The figure `typed` holds under `rules`; an empty text (or blanks) is 0.
+// None for anything else the rules refuse, or for a whole part beyond the
+// int64 range.
+std::optional<Figure> readFigure(const QString &typed, FigureRules rules);
+
+// Whether `typed` is a figure under `rules` or could become one by typing
+// on at its end ("-", "2.", "1,25"): what a field shows while the user types.
+bool figureBegun(const QString &typed, FigureRules rules);
+
+// The text of a figure as a field under `rules` shows it: digits with "."
+// for the point, in groups where the rules show groups ("1,250,000",
+// "2.5", "-3").
+QString figureShown(const Figure &figure, FigureRules rules);
+
 // ---- percentages ----------------------------------------------------------------
 
-// A percentage as typed: digits (Persian ones too) with one decimal mark,
-// ".", "/" or "٫", held exactly in millionths of a percent ("2.5" and "2/5"
-// are 2,500,000; "10" is 10,000,000). Digits past the sixth decimal are
-// dropped.
+// A percentage as typed, read by readFigure as a fraction that may be
+// negative, held exactly in millionths of a percent ("2.5" and "2/5" are
+// 2,500,000; "10" is 10,000,000).
 struct Percent
 {
     static constexpr qint64 kScale = 1000000;
@@ -85,8 +138,8 @@ struct Percent
     static constexpr Percent whole(qint64 percent) { return Percent{percent * kScale}; }
 };
 // The percentage a text holds, as the percentage boxes give it ("2.5",
-// "-3", "۱۲"); none when the text holds no digit or more than nine before
-// the point.
+// "-3", "۱۲"); none when readFigure refuses it, when it holds no digit, or
+// more than nine digits before the point.
 std::optional<Percent> readPercent(const QString &typed);
 
 // The amount raised (raise) or lowered by a percentage:

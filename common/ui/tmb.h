@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/core/numbers.h"
 #include "common/ui/sharedmessages.h"
 #include "platform/core/dataset/fieldroles.h"
 
@@ -89,9 +90,33 @@ public:
                                  const QString &caption, int width);
 
     // ---- typed input (tmb_input.cpp) -------------------------------------------
+    // The change events of plain edits that hold a figure, each reading it
+    // with readFigure: SetNum an amount shown in groups (an optional "%"
+    // after it), CheckNum a whole number, CheckFloat a fraction (a leading
+    // "-" allowed). A figure is rewritten as the field shows it (Persian
+    // digits as Latin ones, "2/5" as "2.5"); a text that is no figure and
+    // cannot become one by typing on stays as typed, and the refusal is shown
+    // at once (RefuseFigure), so that "3,5" never becomes 35 unseen.
     static void SetNum(QLineEdit *edit);
     static void CheckNum(QLineEdit *edit);
     static void CheckFloat(QLineEdit *edit);
+    // The change event of a plain edit holding a figure of any rules, as
+    // CheckFloat: the figure or its beginning rewritten as figureText reads
+    // it ("0" selected when empty), anything else kept and refused at once.
+    static void CheckFigure(QLineEdit *edit, FigureRules rules);
+    // The figure an edit holds, read by the field's rules; when it holds
+    // none, the refusal is shown (RefuseFigure), the edit takes the focus
+    // with its text selected, and the result is none: the caller saves
+    // nothing.
+    static std::optional<Figure> ReadFigure(QLineEdit *edit, FigureRules rules);
+    // Shows under the edit, with the bell, what a field of these rules takes
+    // (FigureNotice); the notice is also the edit's accessible description
+    // until the edit holds a figure again.
+    static void RefuseFigure(QLineEdit *edit, FigureRules rules);
+    // Ends the refusal's accessible description once the edit's text is
+    // a figure, or could become one, again.
+    static void ClearFigureRefusal(QLineEdit *edit);
+    static QString FigureNotice(FigureRules rules);
     static void CheckFloatPlus(QLineEdit *edit);
     // Evaluates the calculation in the edit strictly from left to right and
     // writes the result into it. False (text unchanged) for a text that holds

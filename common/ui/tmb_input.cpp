@@ -37,63 +37,173 @@ void setTextKeepingUndo(QLineEdit *edit, const QString &text)
 
 } // namespace
 
-void TMB::SetNum(QLineEdit *edit)
+namespace {
+
+// Set on an edit while it holds a comma the user typed: its text is then read
+// as typed, never regrouped, until it reads as a figure again.
+constexpr char kTypedComma[] = "korvalisTypedComma";
+// Set on an edit while its refusal is shown.
+constexpr char kRefused[] = "korvalisFigureRefused";
+// The edit's text before the last change and now, whoever wrote it.
+constexpr char kBefore[] = "korvalisTextBefore";
+constexpr char kNow[] = "korvalisTextNow";
+
+// The text the edit held before the change being handled (null when not
+// known yet): followed from the first call on, program writes included.
+QString textBefore(QLineEdit *edit)
 {
-    const QString text = edit->text();
-    const int position = edit->cursorPosition();
-    const bool percent = text.endsWith(QLatin1Char('%'));
-    bool ok = true;
-    const qint64 value = StrToInt1(percent ? text.chopped(1) : text, &ok);
-    if (!ok) {
-        // More digits than an amount holds: take the keystroke back rather
-        // than turn the amount into 0.
-        if (edit->isUndoAvailable())
-            edit->undo();
-        return;
+    if (!edit->property(kNow).isValid()) {
+        edit->setProperty(kNow, edit->text());
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+            edit->setProperty(kBefore, edit->property(kNow));
+            edit->setProperty(kNow, text);
+        });
+        return QString();
     }
-    QString formatted = IntToStr1(value);
-    if (percent)
-        formatted += QLatin1Char('%');
+    // Called from textEdited, before or after textChanged has followed it.
+    const QString now = edit->property(kNow).toString();
+    return now == edit->text() ? edit->property(kBefore).toString() : now;
+}
+
+// Writes the figure read as the field shows it, the caret keeping its
+// distance from the end; a "0" is selected so that the next digit replaces it.
+void showFigure(QLineEdit *edit, const QString &formatted, const QString &before, int position)
+{
+    TMB::ClearFigureRefusal(edit);
     setTextKeepingUndo(edit, formatted);
     edit->deselect();
     edit->setCursorPosition(
-        std::clamp(position + int(formatted.size() - text.size()), 0, int(formatted.size())));
+        std::clamp(position + int(formatted.size() - before.size()), 0, int(formatted.size())));
     if (formatted == QLatin1String("0"))
         edit->selectAll();
 }
 
+// A text that is no figure stays as typed; unless it could still become one
+// by typing on, the refusal is shown at once.
+void keepTyped(QLineEdit *edit, FigureRules rules, bool begun)
+{
+    if (begun)
+        TMB::ClearFigureRefusal(edit);
+    else if (!edit->property(kRefused).toBool())
+        TMB::RefuseFigure(edit, rules);
+}
+
+} // namespace
+
+void TMB::ClearFigureRefusal(QLineEdit *edit)
+{
+    if (!edit->property(kRefused).toBool())
+        return;
+    edit->setProperty(kRefused, false);
+    edit->setAccessibleDescription(QString());
+}
+
+QString TMB::FigureNotice(FigureRules rules)
+{
+    if (rules.groups)
+        return QStringLiteral("مبلغ با رقم نوشته مي شود و «,» فقط ميان گروههاي سه رقمي مي آيد؛ "
+                              "اين نوشته مبلغ نيست و ثبت نمي شود");
+    if (rules.fraction)
+        return QStringLiteral("عدد با رقم و مميز (. يا /) نوشته مي شود؛ اين نوشته عدد نيست و ثبت نمي شود");
+    return QStringLiteral("عدد با رقم نوشته مي شود؛ اين نوشته عدد نيست و ثبت نمي شود");
+}
+
+void TMB::RefuseFigure(QLineEdit *edit, FigureRules rules)
+{
+    const QString notice = FigureNotice(rules);
+    edit->setProperty(kRefused, true);
+    edit->setAccessibleDescription(notice);
+    QApplication::beep();
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), notice, edit, QRect(), 4000);
+}
+
+std::optional<Figure> TMB::ReadFigure(QLineEdit *edit, FigureRules rules)
+{
+    QString text = edit->text();
+    if (rules.groups && text.endsWith(QLatin1Char('%')))
+        text.chop(1);
+    std::optional<Figure> figure = readFigure(text, rules);
+    if (!figure) {
+        RefuseFigure(edit, rules);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
+    return figure;
+}
+
+void TMB::SetNum(QLineEdit *edit)
+{
+    constexpr FigureRules rules = figures::amount;
+    const QString text = edit->text();
+    const int position = edit->cursorPosition();
+    const bool percent = text.endsWith(QLatin1Char('%'));
+    QString body = percent ? text.chopped(1) : text;
+    // The field places its own groups: its commas are read past. A comma the
+    // user types is read where it stands, and must stand between groups.
+    // A comma before the caret is the user's only when the change added
+    // characters (a deletion beside a group leaves the field's comma there).
+    const QString before = textBefore(edit);
+    const bool commaTyped = position > 0 && position <= text.size() &&
+                            text.at(position - 1) == QLatin1Char(',') &&
+                            (before.isNull() || text.size() > before.size());
+    if (commaTyped)
+        edit->setProperty(kTypedComma, true);
+    if (!body.contains(QLatin1Char(',')))
+        edit->setProperty(kTypedComma, false);
+    const bool asTyped = edit->property(kTypedComma).toBool();
+    if (!asTyped)
+        body.remove(QLatin1Char(','));
+    const std::optional<Figure> figure = readFigure(body, rules);
+    if (!figure) {
+        // A comma typed refuses the text until it stands between groups; a
+        // sign being typed waits for its digits.
+        keepTyped(edit, rules, !asTyped && figureBegun(body, rules));
+        return;
+    }
+    edit->setProperty(kTypedComma, false);
+    QString formatted = figureShown(*figure, rules);
+    if (percent)
+        formatted += QLatin1Char('%');
+    showFigure(edit, formatted, text, position);
+}
+
 void TMB::CheckNum(QLineEdit *edit)
 {
-    setTextKeepingUndo(edit, QString::number(StrToInt1(edit->text())));
+    const QString text = edit->text();
+    const std::optional<Figure> figure = readFigure(text, figures::whole);
+    if (!figure) {
+        keepTyped(edit, figures::whole, false);
+        return;
+    }
+    TMB::ClearFigureRefusal(edit);
+    setTextKeepingUndo(edit, QString::number(figure->whole));
     edit->setCursorPosition(int(edit->text().size()));
 }
 
 void TMB::CheckFloat(QLineEdit *edit)
 {
+    CheckFigure(edit, FigureRules{.fraction = true, .groups = false, .negative = true});
+}
+
+void TMB::CheckFigure(QLineEdit *edit, FigureRules rules)
+{
     const QString text = edit->text();
-    QString result;
-    if (text.startsWith(QLatin1Char('-')))
-        result += QLatin1Char('-');
     // The slash and the Persian decimal separator that a Persian keyboard
     // gives for the point are the point, its digits digits: "2/5" and "۲٫۵"
-    // are 2.5, never 25.
-    bool point = false;
-    for (const QChar typed : text) {
-        const QChar c = figureChar(typed);
-        if (isDigit(c)) {
-            result += c;
-        } else if (c == QLatin1Char('.') && !point) {
-            result += c;
-            point = true;
-        }
+    // are 2.5, never 25. A point or a sign being typed stays.
+    const QString typed = figureText(text.trimmed());
+    if (!readFigure(typed, rules) && !figureBegun(typed, rules)) {
+        keepTyped(edit, rules, false);
+        return;
     }
-    if (result.isEmpty() || result == QLatin1String("-")) {
+    TMB::ClearFigureRefusal(edit);
+    if (typed.isEmpty() || typed == QLatin1String("-")) {
         setTextKeepingUndo(edit, QStringLiteral("0"));
         edit->selectAll();
         return;
     }
-    setTextKeepingUndo(edit, result);
-    edit->setCursorPosition(int(result.size()));
+    setTextKeepingUndo(edit, typed);
+    edit->setCursorPosition(int(typed.size()));
 }
 
 void TMB::CheckFloatPlus(QLineEdit *edit)

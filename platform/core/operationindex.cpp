@@ -180,7 +180,7 @@ constexpr Row kRows[] = {
     {319, "UpdateBuyFactor", Area::InvoiceCorrections, "FactNum1 i, CID i, CName t, Date1 i, FactNum t, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, CTafziliNO i", "Rv i", Client | Lock},
     {316, "SaveFactMessage", Area::InvoicePrint, "Msg t", "", Client},
     {318, "GetFactMessage", Area::InvoicePrint, "", "Msg t", Client},
-    {320, "InsertUpdateCustGroup", Area::PartiesBanks, "CGID i, CGName t, Code i, Delete b, DTakhfif i, LoadedCGName t, LoadedCode i, LoadedDTakhfif i", "", Client},
+    {320, "InsertUpdateCustGroup", Area::PartiesBanks, "CGID i, CGName t, Code i, Delete b, DTakhfif f, LoadedCGName t, LoadedCode i, LoadedDTakhfif f", "", Client},
     {321, "DeleteCustomer", Area::PartiesBanks, "CID i, LoadedCode t, LoadedCName t, LoadedGender c, LoadedTel t, LoadedAddr t, LoadedMoarref t, LoadedCost t", "", Client},
     {322, "GetItemNameAndUnit", Area::Barcodes, "ItemID i, Name1 out t, Unit1 out t", "", Client},
     {323, "InsertUpdateStGroup", Area::Items, "TafziliNo i, GroupName t, Delete b, LoadedGroupName t", "", Client},

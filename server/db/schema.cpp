@@ -232,7 +232,7 @@ CREATE TABLE "CustGroup" (
   "CGID" INTEGER PRIMARY KEY,
   "CGName" TEXT COLLATE NOCASE,
   "Coll" INTEGER DEFAULT 0,
-  "DarsadTakhfif" INTEGER DEFAULT 0
+  "DarsadTakhfif" REAL DEFAULT 0
 );
 
 CREATE TABLE "Bank" (
@@ -1001,8 +1001,47 @@ COMMIT;)";
     return false;
 }
 
+namespace {
+
+// An older file's party groups kept whole discount percents: the column is
+// rebuilt to take a fraction (2.5 %), its rows kept.
+bool widenGroupDiscount(PeriodDb &db, QString *error)
+{
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral(
+            R"(SELECT "type" FROM pragma_table_info('CustGroup') WHERE "name" = 'DarsadTakhfif')"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const bool whole = q.next() && q.value(0).toString().compare(u"INTEGER", Qt::CaseInsensitive) == 0;
+    q.finish();
+    if (!whole)
+        return true;
+    const char *const rebuild = R"(BEGIN IMMEDIATE;
+CREATE TABLE "CustGroup_wide" (
+  "CGID" INTEGER PRIMARY KEY,
+  "CGName" TEXT COLLATE NOCASE,
+  "Coll" INTEGER DEFAULT 0,
+  "DarsadTakhfif" REAL DEFAULT 0
+);
+INSERT INTO "CustGroup_wide" ("CGID", "CGName", "Coll", "DarsadTakhfif")
+  SELECT "CGID", "CGName", "Coll", "DarsadTakhfif" FROM "CustGroup";
+DROP TABLE "CustGroup";
+ALTER TABLE "CustGroup_wide" RENAME TO "CustGroup";
+COMMIT;)";
+    if (db.exec(rebuild, error))
+        return true;
+    db.exec("ROLLBACK");
+    return false;
+}
+
+} // namespace
+
 bool widenOlderColumns(PeriodDb &db, QString *error)
 {
+    if (!widenGroupDiscount(db, error))
+        return false;
     QSqlQuery q(db.database());
     if (!q.exec(
             QStringLiteral(R"(SELECT "type" FROM pragma_table_info('AccTrash') WHERE "name" = 'Descr')"))) {

@@ -44,7 +44,9 @@ bool addMissingIndexes(PeriodDb &db, QString *error = nullptr);
 
 // Widens the columns that older templates made narrower than the template
 // does now: the voucher editor's scratch description (AccTrash.Descr, 50
-// then, 255 as AccDetail.Descr now), its rows kept. A file that has them is
+// then, 255 as AccDetail.Descr now) and the party groups' whole discount
+// percent (CustGroup.DarsadTakhfif, a fraction now: 2.5 %), their rows
+// kept. A file that has them is
 // only looked at, not written. False with the database's message when the
 // change cannot be made (a read-only or busy file); nothing changes then.
 bool widenOlderColumns(PeriodDb &db, QString *error = nullptr);

@@ -146,10 +146,10 @@ void InsertUpdateCustGroup(TKorvalis &s, CallArgs &c)
 {
     Posting p(s, c.operation());
     PartyWriter(p).InsertUpdateCustGroup(c.integer(u"CGID"), c.text(u"CGName"), c.integer(u"Code"),
-                                         c.flag(u"Delete"), c.integer(u"DTakhfif"),
+                                         c.flag(u"Delete"), c.real(u"DTakhfif"),
                                          {.name = c.text(u"LoadedCGName"),
                                           .code = c.integer(u"LoadedCode"),
-                                          .discountPercent = c.integer(u"LoadedDTakhfif")});
+                                          .discountPercent = c.real(u"LoadedDTakhfif")});
     p.commit();
 }
 

@@ -207,7 +207,7 @@ int PartyWriter::DepositAccount(int cid)
 }
 
 void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove,
-                                        int discountPercent, const CustGroupRead &loaded)
+                                        double discountPercent, const CustGroupRead &loaded)
 {
     PeriodDb &db = m_posting.db();
     if (!loaded.name.isEmpty()) {
@@ -221,7 +221,7 @@ void PartyWriter::InsertUpdateCustGroup(int cgid, const QString &name, int code,
                 u"بخوانيد،"_s.arg(cgid),
                 QStringLiteral("Party group %1 was deleted after it was read: nothing is saved").arg(cgid));
         if (q.value(0).toString() != loaded.name || q.value(1).toInt() != loaded.code ||
-            q.value(2).toInt() != loaded.discountPercent)
+            q.value(2).toDouble() != loaded.discountPercent)
             refuseAsWindowWith(
                 WindowMessage::CannotSaveBecause,
                 u"گروه طرف حساب %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده است؛ فهرست را "

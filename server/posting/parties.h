@@ -47,7 +47,7 @@ struct CustGroupRead
 {
     QString name;
     int code = 0;
-    int discountPercent = 0;
+    double discountPercent = 0; // 2.5 for 2.5 %
 };
 
 struct BankLayout
@@ -130,7 +130,7 @@ public:
     // window read it (`loaded`, a title that is not empty); another
     // operator's change or deletion since is refused with window message
     // 121 and a Persian reason (read the list again), writing nothing.
-    void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, int discountPercent,
+    void InsertUpdateCustGroup(int cgid, const QString &name, int code, bool remove, double discountPercent,
                                const CustGroupRead &loaded = {});
 
     // Writes the bank account with its ledger account under group 40, named

@@ -1,16 +1,181 @@
+#include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QToolTip>
 
+using korvalis::FigureRules;
 using korvalis::TMB;
+namespace figures = korvalis::figures;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FigureRules)
+
+namespace {
+
+// The kinds of field that take a figure, as the client has them.
+const FigureRules kWhole = figures::whole;       // codes, numbers, counts of days, a credit limit shown whole
+const FigureRules kAmount = figures::amount;     // amounts shown in groups (SetNum fields)
+const FigureRules kFraction = figures::fraction; // quantities, ratios, a group's discount percent
+const FigureRules kMoneyEdit{.fraction = true, .groups = true, .negative = true}; // MoneyEdit
+const FigureRules kSigned{.fraction = true, .groups = false, .negative = true};   // CheckFloat, percentages
+
+// Presses the keys of `text`: an ASCII character by its key, any other (a
+// Persian digit) as the key event a Persian keyboard layout sends for it.
+void typeKeys(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
 
 class TestTypedInput : public QObject
 {
     Q_OBJECT
 private slots:
+    // The one reading of a typed figure, for every kind of field that takes
+    // one: what it reads as (shown as the field shows it), "refused" where
+    // the field's rules refuse it, and whether the text could still become
+    // a figure by typing on.
+    void figureReading_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<FigureRules>("rules");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<bool>("begun");
+        const QString refused = QStringLiteral("refused");
+        // whole numbers
+        QTest::newRow("whole: digits") << "12" << kWhole << "12" << true;
+        QTest::newRow("whole: Persian digits") << u"۱۲"_s << kWhole << "12" << true;
+        QTest::newRow("whole: Arabic-Indic digits") << u"٠١٢"_s << kWhole << "12" << true;
+        QTest::newRow("whole: blanks around") << " 7 " << kWhole << "7" << true;
+        QTest::newRow("whole: empty is 0") << "" << kWhole << "0" << true;
+        QTest::newRow("whole: a comma") << "1,200" << kWhole << refused << false;
+        QTest::newRow("whole: a slash") << "2/5" << kWhole << refused << false;
+        QTest::newRow("whole: a point") << "2.5" << kWhole << refused << false;
+        QTest::newRow("whole: a sign") << "-3" << kWhole << refused << false;
+        QTest::newRow("whole: a letter") << "12a" << kWhole << refused << false;
+        // amounts shown in groups
+        QTest::newRow("amount: Persian digits") << u"۵۰۰۰۰۰۰"_s << kAmount << "5,000,000" << true;
+        QTest::newRow("amount: voucher debit") << u"۲۵۰۰۰۰"_s << kAmount << "250,000" << true;
+        QTest::newRow("amount: groups in place") << "5,000,000" << kAmount << "5,000,000" << true;
+        QTest::newRow("amount: negative") << "-1,500" << kAmount << "-1,500" << true;
+        QTest::newRow("amount: 3,5") << "3,5" << kAmount << refused << true;
+        QTest::newRow("amount: 12,50") << "12,50" << kAmount << refused << true;
+        QTest::newRow("amount: group of four") << "1234,567" << kAmount << refused << false;
+        QTest::newRow("amount: group of four after") << "1,2345" << kAmount << refused << false;
+        QTest::newRow("amount: leading comma") << ",123" << kAmount << refused << false;
+        QTest::newRow("amount: trailing comma") << "1,234," << kAmount << refused << true;
+        QTest::newRow("amount: a point") << "2.5" << kAmount << refused << false;
+        QTest::newRow("amount: beyond int64") << "9223372036854775808" << kAmount << refused << false;
+        QTest::newRow("amount: int64 ceiling")
+            << "9223372036854775807" << kAmount << "9,223,372,036,854,775,807" << true;
+        // fractions: quantities, ratios, a group's discount
+        QTest::newRow("fraction: 2/5") << "2/5" << kFraction << "2.5" << true;
+        QTest::newRow("fraction: Persian separator") << u"2٫5"_s << kFraction << "2.5" << true;
+        QTest::newRow("fraction: Persian digits") << u"۲٫۵"_s << kFraction << "2.5" << true;
+        QTest::newRow("fraction: point") << "12.5" << kFraction << "12.5" << true;
+        QTest::newRow("fraction: leading point") << ".5" << kFraction << "0.5" << true;
+        QTest::newRow("fraction: point being typed") << "2." << kFraction << "2" << true;
+        QTest::newRow("fraction: six decimals") << "0.000001" << kFraction << "0.000001" << true;
+        QTest::newRow("fraction: seven decimals") << "0.0000001" << kFraction << refused << false;
+        QTest::newRow("fraction: 3,5") << "3,5" << kFraction << refused << false;
+        QTest::newRow("fraction: two points") << "1.2.3" << kFraction << refused << false;
+        QTest::newRow("fraction: point alone") << "." << kFraction << refused << true;
+        QTest::newRow("fraction: negative") << "-2" << kFraction << refused << false;
+        // signed fractions: CheckFloat boxes, percentages
+        QTest::newRow("signed: -2/5") << "-2/5" << kSigned << "-2.5" << true;
+        QTest::newRow("signed: sign alone") << "-" << kSigned << refused << true;
+        QTest::newRow("signed: inner sign") << "1-2" << kSigned << refused << false;
+        // money edits: groups and a point that ends the amount
+        QTest::newRow("money: decimals") << "1,500.75" << kMoneyEdit << "1,500.75" << true;
+        QTest::newRow("money: 3,5") << "3,5" << kMoneyEdit << refused << true;
+        QTest::newRow("money: comma after the point") << "1.5,0" << kMoneyEdit << refused << false;
+    }
+    void figureReading()
+    {
+        QFETCH(QString, typed);
+        QFETCH(FigureRules, rules);
+        QFETCH(QString, read);
+        QFETCH(bool, begun);
+        const std::optional<korvalis::Figure> figure = korvalis::readFigure(typed, rules);
+        QCOMPARE(figure ? korvalis::figureShown(*figure, rules) : QStringLiteral("refused"), read);
+        QCOMPARE(korvalis::figureBegun(typed, rules), begun);
+        // The field's validator keeps every text as typed, its figures
+        // rewritten, and accepts only a figure.
+        korvalis::FigureValidator validator(rules, nullptr);
+        QString input = typed;
+        int caret = 0;
+        QCOMPARE(validator.validate(input, caret) == QValidator::Acceptable, bool(figure));
+        QCOMPARE(input, korvalis::figureText(typed));
+    }
+
+    // Typed by keys into the plain edits of the windows: Persian digits
+    // read, "2/5" a fraction where the field takes one; what is no figure
+    // stays as typed, refused at once where the user sees it, and its
+    // reader saves nothing.
+    void typedByKeys()
+    {
+        QWidget window;
+        auto *amount = new QLineEdit(&window);
+        auto *whole = new QLineEdit(&window);
+        auto *fraction = new QLineEdit(&window);
+        whole->move(0, 30);
+        fraction->move(0, 60);
+        connect(amount, &QLineEdit::textEdited, [amount] { TMB::SetNum(amount); });
+        connect(whole, &QLineEdit::textEdited, [whole] { TMB::CheckNum(whole); });
+        connect(fraction, &QLineEdit::textEdited,
+                [fraction] { TMB::CheckFigure(fraction, figures::fraction); });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        amount->setFocus();
+        typeKeys(amount, u"۵۰۰۰۰۰۰"_s);
+        QCOMPARE(amount->text(), QStringLiteral("5,000,000"));
+        QCOMPARE(TMB::ReadFigure(amount, figures::amount)->whole, 5000000);
+        amount->selectAll();
+        QTest::keyClicks(amount, "3,5");
+        QCOMPARE(amount->text(), QStringLiteral("3,5"));
+        QVERIFY(!TMB::ReadFigure(amount, figures::amount));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), TMB::FigureNotice(figures::amount));
+        QCOMPARE(amount->accessibleDescription(), TMB::FigureNotice(figures::amount));
+        QVERIFY(amount->hasFocus());
+        QCOMPARE(amount->selectedText(), QStringLiteral("3,5"));
+        QToolTip::hideText();
+        // Typed over, the amount reads again and the refusal is gone.
+        QTest::keyClicks(amount, "3500");
+        QCOMPARE(amount->text(), QStringLiteral("3,500"));
+        QCOMPARE(amount->accessibleDescription(), QString());
+
+        whole->setFocus();
+        typeKeys(whole, u"۱۲"_s);
+        QCOMPARE(whole->text(), QStringLiteral("12"));
+        QTest::keyClicks(whole, "/5");
+        QCOMPARE(whole->text(), QStringLiteral("12/5"));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), TMB::FigureNotice(figures::whole));
+        QVERIFY(!TMB::ReadFigure(whole, figures::whole));
+        QToolTip::hideText();
+
+        for (const QString &typed : {u"2/5"_s, u"2٫5"_s, u"۲٫۵"_s}) {
+            fraction->setFocus();
+            fraction->selectAll();
+            typeKeys(fraction, typed);
+            QCOMPARE(fraction->text(), QStringLiteral("2.5"));
+            QCOMPARE(TMB::ReadFigure(fraction, figures::fraction)->toDouble(), 2.5);
+        }
+    }
+
     // An amount edit with SetNum as its change event.
     void amountTyping()
     {
@@ -37,27 +202,31 @@ private slots:
         QTest::keyClicks(&edit, "7");
         QCOMPARE(edit.text(), QString("7"));
 
-        // A digit beyond what an amount holds is taken back, not turned into 0.
+        // A digit beyond what an amount holds is refused, never turned into 0.
         edit.setText("9223372036854775807");
         edit.setCursorPosition(int(edit.text().size()));
         QTest::keyClicks(&edit, "1");
-        QCOMPARE(edit.text(), QString("9,223,372,036,854,775,807"));
+        QCOMPARE(edit.text(), QString("9,223,372,036,854,775,8071"));
+        QVERIFY(!korvalis::readFigure(edit.text(), figures::amount));
     }
 
     void checkFloat_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("second point dropped") << "1.2.3"
-                                              << "1.23";
+        QTest::newRow("second point kept, refused") << "1.2.3"
+                                                    << "1.2.3";
+        QTest::newRow("Persian fraction") << u"۲٫۵"_s << "2.5";
+        QTest::newRow("slash as the point") << "2/5"
+                                            << "2.5";
         QTest::newRow("lone minus") << "-"
                                     << "0";
         QTest::newRow("empty") << ""
                                << "0";
-        QTest::newRow("letters dropped") << "-1a2,5"
-                                         << "-125";
-        QTest::newRow("inner minus dropped") << "1-2"
-                                             << "12";
+        QTest::newRow("letters kept, refused") << "-1a2,5"
+                                               << "-1a2,5";
+        QTest::newRow("inner minus kept, refused") << "1-2"
+                                                   << "1-2";
         QTest::newRow("leading point") << ".5"
                                        << ".5";
     }

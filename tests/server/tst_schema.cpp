@@ -124,7 +124,7 @@ private slots:
         row("Customers", "CID auto, CName text(100), Gender small, Address text(100), TelNo text(50), "
                          "MName text(100), ValidateNo money, MoienNo int, Mojudi money, Code text(10), "
                          "CGID int, Cvisible bool");
-        row("CustGroup", "CGID int, CGName text, Coll int, DarsadTakhfif int");
+        row("CustGroup", "CGID int, CGName text, Coll int, DarsadTakhfif float");
         row("Bank",
             "BankNo auto, BankName text(100), ShobehName text(100), ShobehNo text(50), "
             "BankAddress text(100), AccNum text(100), Moien int, Length int, Width int, Date1Top int, "

@@ -429,6 +429,14 @@ void TDynamicReportForm::showModel(QAbstractItemModel *model)
 
 void TDynamicReportForm::BitBtn1Click()
 {
+    // A figure that is not one is refused where it stands: no report runs.
+    for (const ParamField &f : std::as_const(m_fields)) {
+        if (!f.edit)
+            continue;
+        if ((f.type == ReportParamType::Integer && !TMB::ReadFigure(f.edit, figures::whole)) ||
+            (f.type == ReportParamType::Price && !TMB::ReadFigure(f.edit, figures::amount)))
+            return;
+    }
     showModel(m_result.get());
     m_result->Close();
     m_result->Params().clear();

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <algorithm>
 
 namespace korvalis {
 
@@ -179,10 +180,15 @@ void TBedBesForm1::Edit1Exit()
 {
     if (m_balances || m_closing)
         return;
+    // A count of days that is no figure is refused where it stands.
+    const std::optional<Figure> days = TMB::ReadFigure(Edit1, figures::whole);
+    if (!days)
+        return;
     Busy busy(this);
     ClientDataSet *ds = DM1->BedBesQuery1;
     ds->Close();
-    ds->ParamByName(QStringLiteral("D1")).setValue(SubDate(State.WorkingDate, int(StrToInt1(Edit1->text()))));
+    ds->ParamByName(QStringLiteral("D1"))
+        .setValue(SubDate(State.WorkingDate, int(std::min<qint64>(days->whole, 1000000))));
     ds->Open();
     RadioButton1Click();
 }

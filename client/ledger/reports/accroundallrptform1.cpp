@@ -8,6 +8,8 @@
 #include "client/shell/dm1.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
+#include "common/ui/tmb.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -16,7 +18,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QTableView>
 
@@ -53,7 +54,7 @@ TAccRoundAllRptForm1::TAccRoundAllRptForm1(QWidget *parent)
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(10);
         e->setFixedWidth(110);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        takeFigure(e, figures::whole);
         e->installEventFilter(this);
         addLabelled(e, caption, 1, column);
         setEnterMovesFocus(e);
@@ -173,8 +174,13 @@ void TAccRoundAllRptForm1::BitBtn3Click()
         for (QLineEdit *e : {Edit3, Edit4})
             if (e->text().isEmpty())
                 e->setText(QStringLiteral("0"));
-        m_s1 = int(StrToInt1(Edit3->text()));
-        m_s2 = int(StrToInt1(Edit4->text()));
+        // A voucher number that is no figure is refused where it stands.
+        const std::optional<Figure> first = TMB::ReadFigure(Edit3, figures::whole);
+        const std::optional<Figure> last = first ? TMB::ReadFigure(Edit4, figures::whole) : std::nullopt;
+        if (!last)
+            return;
+        m_s1 = int(std::min<qint64>(first->whole, std::numeric_limits<int>::max()));
+        m_s2 = int(std::min<qint64>(last->whole, std::numeric_limits<int>::max()));
         m_d1 = 0;
         m_d2 = 15000101;
     }

@@ -148,7 +148,12 @@ void TAccForm1::DBLookupFrame11Enter()
 
 void TAccForm1::BitBtn1Enter()
 {
-    const RowAmounts a = normaliseAmounts(StrToInt1(ui->Edit3->text()), StrToInt1(ui->Edit4->text()));
+    // An amount that is no figure stays as typed, for "ثبت" to refuse.
+    const std::optional<Figure> debit = readFigure(ui->Edit3->text(), figures::amount);
+    const std::optional<Figure> credit = readFigure(ui->Edit4->text(), figures::amount);
+    if (!debit || !credit)
+        return;
+    const RowAmounts a = normaliseAmounts(debit->wholeValue(), credit->wholeValue());
     ui->Edit3->setText(IntToStr1(a.debit));
     ui->Edit4->setText(IntToStr1(a.credit));
 }
@@ -156,7 +161,10 @@ void TAccForm1::BitBtn1Enter()
 void TAccForm1::BitBtn1Click()
 {
     // The row carries one side: netted when it is entered, so that passing
-    // through "ثبت" leaves the amounts as typed.
+    // through "ثبت" leaves the amounts as typed. An amount that is no figure
+    // is refused where it stands, and no row is added.
+    if (!TMB::ReadFigure(ui->Edit3, figures::amount) || !TMB::ReadFigure(ui->Edit4, figures::amount))
+        return;
     BitBtn1Enter();
     ClientDataSet *ledgers = DM1->MoienQuery2;
     VoucherRowEntry entry;

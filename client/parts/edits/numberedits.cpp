@@ -2,47 +2,46 @@
 
 #include "client/parts/edits/amountwords.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QRegularExpressionValidator>
 #include <QToolTip>
 
 namespace korvalis {
 
-namespace {
-
-// A pattern's validator reading a figure as a Persian keyboard gives it: the
-// text is first rewritten by figureText (one character for one, so the
-// caret stays), whatever wrote it: a key, a paste, an input method, or the
-// accessibility interface through QLineEdit::setText.
-class FigureValidator : public QRegularExpressionValidator
-{
-public:
-    FigureValidator(const QString &pattern, QObject *parent)
-        : QRegularExpressionValidator(QRegularExpression(pattern), parent)
-    {
-    }
-    State validate(QString &input, int &pos) const override
-    {
-        input = figureText(input);
-        return QRegularExpressionValidator::validate(input, pos);
-    }
-};
-
-} // namespace
-
 // ---- what both edits share ------------------------------------------------------------------
 
-NumberEdit::NumberEdit(const QString &pattern, const QString &notice, QWidget *parent)
-    : QLineEdit(parent), m_notice(notice)
+NumberEdit::NumberEdit(FigureRules rules, const QString &notice, QWidget *parent)
+    : QLineEdit(parent), m_rules(rules), m_notice(notice)
 {
-    setValidator(new FigureValidator(pattern, this));
+    setValidator(new FigureValidator(rules, this));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
+    // The refusal stays the edit's accessible description while its text
+    // can no longer become a figure.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (accessibleDescription() == m_notice && figureBegun(text(), m_rules))
+            setAccessibleDescription(QString());
+    });
+}
+
+std::optional<Figure> NumberEdit::figure() const
+{
+    return readFigure(text(), m_rules);
+}
+
+bool NumberEdit::figureRead()
+{
+    if (figure())
+        return true;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    refuseKey();
+    return false;
 }
 
 void NumberEdit::setText(const QString &text)
@@ -65,8 +64,9 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
         QLineEdit::keyPressEvent(event);
         return;
     }
-    // The text the key would leave, as the validator reads it: a key that
-    // would be dropped is refused where the user sees it.
+    // The text the key leaves, as the field reads it: a key after which the
+    // text can no longer become a figure is refused where the user sees it,
+    // and stays in the text, so that "3,5" is never taken for 35.
     const QChar figure = figureChar(typed.front());
     QString after = text();
     int at = cursorPosition();
@@ -75,12 +75,8 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
         after.remove(at, selectedText().size());
     }
     after.insert(at, figure);
-    int caret = at + 1;
-    if (validator()->validate(after, caret) == QValidator::Invalid) {
+    if (!figureBegun(after, m_rules))
         refuseKey();
-        event->accept();
-        return;
-    }
     if (figure == typed.front()) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -95,6 +91,7 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
 
 void NumberEdit::refuseKey()
 {
+    setAccessibleDescription(m_notice);
     QApplication::beep();
     QToolTip::showText(mapToGlobal(QPoint(0, height())), m_notice, this, QRect(), 4000);
 }
@@ -105,7 +102,7 @@ void NumberEdit::refuseKey()
 // after it are shown while typing but never join the whole rials before it,
 // and leaving the edit shows the amount without them.
 MoneyEdit::MoneyEdit(QWidget *parent)
-    : NumberEdit(QStringLiteral("-?[0-9,]{0,24}(\\.[0-9]{0,6})?"),
+    : NumberEdit(FigureRules{.fraction = true, .groups = true, .negative = true},
                  QStringLiteral("مبلغ با رقم نوشته مي شود؛ اين کليد در مبلغ پذيرفته نيست"), parent)
 {
     AmountWords::attach(this);
@@ -121,6 +118,10 @@ MoneyEdit::MoneyEdit(QWidget *parent)
 
 void MoneyEdit::userChanged(qint64 before)
 {
+    // A text that is no figure changes no amount: the window's rules wait
+    // for the figure (its readers refuse the text meanwhile).
+    if (!figure())
+        return;
     applyCeiling();
     m_value = value();
     if (m_value != before)
@@ -129,11 +130,8 @@ void MoneyEdit::userChanged(qint64 before)
 
 qint64 MoneyEdit::value() const
 {
-    QString digits = text();
-    if (const qsizetype mark = digits.indexOf(QLatin1Char('.')); mark >= 0)
-        digits.truncate(mark);
-    digits.remove(QLatin1Char(','));
-    return digits.toLongLong();
+    const std::optional<Figure> read = figure();
+    return read ? read->wholeValue() : 0;
 }
 
 void MoneyEdit::setValue(qint64 value)
@@ -142,18 +140,26 @@ void MoneyEdit::setValue(qint64 value)
 }
 
 // Typed without separators; shown with them.
+// A text that is no amount stays as typed, and leaving it shows the
+// refusal again.
 void MoneyEdit::focusInEvent(QFocusEvent *event)
 {
-    QString digits = text();
-    setText(digits.remove(QLatin1Char(',')));
+    if (figure()) {
+        QString digits = text();
+        setText(digits.remove(QLatin1Char(',')));
+    }
     QLineEdit::focusInEvent(event);
 }
 
 void MoneyEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (!text().isEmpty())
+    if (text().isEmpty())
+        return;
+    if (figure())
         setText(IntToStr1(value()));
+    else
+        refuseKey();
 }
 
 // ---- words, ceiling and percentage keys ------------------------------------------------
@@ -236,13 +242,15 @@ void MoneyEdit::askPercent(bool raise)
 // ---- quantities ---------------------------------------------------------------------------
 
 QuantityEdit::QuantityEdit(QWidget *parent)
-    : NumberEdit(QStringLiteral("[0-9]{0,12}(\\.[0-9]{0,6})?"),
+    : NumberEdit(figures::fraction,
                  QStringLiteral("مقدار با رقم و مميز (. يا /) نوشته مي شود؛ اين کليد در مقدار پذيرفته نيست"),
                  parent)
 {
     // Every change of the text that is not the program's own write is the
     // user's, typed or set from outside.
     connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!figure())
+            return;
         const double before = m_value;
         m_value = value();
         if (!programWriting() && m_value != before)
@@ -252,7 +260,8 @@ QuantityEdit::QuantityEdit(QWidget *parent)
 
 double QuantityEdit::value() const
 {
-    return text().toDouble();
+    const std::optional<Figure> read = figure();
+    return read ? read->toDouble() : 0;
 }
 
 void QuantityEdit::setValue(double value)

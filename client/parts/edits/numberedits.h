@@ -1,17 +1,21 @@
 #pragma once
 
+#include "common/core/numbers.h"
+
 #include <QLineEdit>
 
 class QLabel;
 
 namespace korvalis {
 
-// What the money and quantity edits share. A figure is taken as a Persian
-// keyboard gives it, typed, pasted or set from outside: its digits as
-// digits, "/" and "٫" as the decimal point (figureChar). A key the edit
-// does not take is refused visibly, never dropped unseen: a notice under the
-// field says what the field takes (refusalNotice) and the bell rings, so
-// that "3,5" never becomes 35 without a word. The program's own writes
+// What the money and quantity edits share. A figure is read as readFigure
+// reads it under the field's rules, typed, pasted or set from outside: its
+// digits (Persian ones too) as digits, "/" and "٫" as the decimal point. A
+// key after which the text can no longer become a figure is refused visibly:
+// a notice under the field says what the field takes (refusalNotice, also
+// the edit's accessible description) and the bell rings. The key stays in
+// the text, so that "3,5" is shown as typed and read as no figure (value 0,
+// figure() none), never as 35. The program's own writes
 // (setText and clear called on the edit) are told apart from the user's
 // changes (programWriting).
 class NumberEdit : public QLineEdit
@@ -23,16 +27,21 @@ public:
     void clear();
     // What the notice of a refused key says.
     QString refusalNotice() const { return m_notice; }
+    // The figure the text holds; none when the field's rules refuse it.
+    std::optional<Figure> figure() const;
+    // Whether the text holds a figure; when it does not, the refusal is
+    // shown again and the edit takes the focus with its text selected: the
+    // caller saves nothing.
+    bool figureRead();
 
 protected:
-    // `pattern`: the figures the field takes, "." for the point.
-    NumberEdit(const QString &pattern, const QString &notice, QWidget *parent);
+    NumberEdit(FigureRules rules, const QString &notice, QWidget *parent);
     bool programWriting() const { return m_programWrites > 0; }
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
     void refuseKey();
 
+private:
+    FigureRules m_rules;
     QString m_notice;
     int m_programWrites = 0;
 };

@@ -213,6 +213,10 @@ void TSelectItem::Edit4Exit()
 
 void TSelectItem::BitBtn1Click()
 {
+    // A quantity or price that is no figure ("3,5") is refused where it
+    // stands: no row is added.
+    if (!ui->Edit4->figureRead() || !ui->Edit5->figureRead())
+        return;
     ClientDataSet *models = DM1->ItemQuery2;
     if (!models->Active())
         return;
@@ -230,7 +234,7 @@ void TSelectItem::BitBtn1Click()
         });
         return;
     }
-    if (StrToFloat1(ui->Edit4->text()) == 0) {
+    if (ui->Edit4->value() == 0) {
         ClientCreateError(ClientMessage::FillEverything);
         ui->Edit4->setFocus();
         return;

@@ -11,6 +11,7 @@
 #include "client/trade/invoices/invoiceform.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -21,7 +22,6 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <cmath>
 
@@ -49,8 +49,7 @@ TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
 {
     ui->setupUi(this);
     ui->ComboBox1->addItems({kCash, kCheque});
-    ui->Edit3->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+    takeFigure(ui->Edit3, figures::whole);
     ui->Edit3->setLayoutDirection(Qt::LeftToRight);
 
     m_binding = new GridBinding(ui->DBGrid1, DM1->GhestDet, {std::begin(kColumns), std::end(kColumns)}, this);

@@ -17,6 +17,7 @@
 #include "client/trade/tradedata.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -30,7 +31,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -103,8 +103,7 @@ TBuyForm1::TBuyForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     });
 
     upperCaseInput(ui->Edit14);
-    ui->Edit2->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->Edit2));
+    takeFigure(ui->Edit2, figures::whole);
     connect(ui->BitBtn6, &QPushButton::clicked, this, &TBuyForm1::BitBtn6Click);
     connect(ui->BitBtn7, &QPushButton::clicked, this, &TBuyForm1::BitBtn7Click);
     connect(ui->SpeedButton6, &QToolButton::clicked, this, &TBuyForm1::SpeedButton6Click);

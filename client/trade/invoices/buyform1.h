@@ -62,7 +62,7 @@ public slots:
     void SpeedButton7Click() override; // the temporary invoice printed as pre-invoice
 
 protected:
-    int groupDiscount() const override { return 0; }
+    double groupDiscount() const override { return 0; }
     bool creditByDefault() const override { return options().BuyIsNesie; }
     void closeInvoice() override;
     void storeRow(int itemId, const StoredRow &row) override;

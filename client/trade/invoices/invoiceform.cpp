@@ -220,7 +220,7 @@ void TInvoiceForm::DBLookupFrame11Exit()
     // The final amount is proposed again only where this party's group
     // proposes another one: passing through the party, or choosing one of
     // the same group, leaves the figures as they stand.
-    int percent = m_totalsOptions.discountPercent;
+    double percent = m_totalsOptions.discountPercent;
     try {
         percent = groupDiscount();
     } catch (const std::exception &e) {
@@ -242,10 +242,10 @@ void TInvoiceForm::BitBtn5Click()
 
 // ---- totals ------------------------------------------------------------------
 
-int TInvoiceForm::DarsadTakhfif() const
+double TInvoiceForm::DarsadTakhfif() const
 {
     const QVariant p = statementValue(QStringLiteral("DarsadTakhfif"), {{QStringLiteral("CID"), partyCid()}});
-    return p.isValid() ? p.toInt() : 0;
+    return p.isValid() ? p.toDouble() : 0;
 }
 
 void TInvoiceForm::bindTotals(const QHash<TotalsField, MoneyEdit *> &edits, QLabel *adjustmentLabel)

@@ -155,7 +155,7 @@ public:
 
     // ---- totals ---------------------------------------------------------
     // The discount percent of the current party's group (0 without one).
-    int DarsadTakhfif() const;
+    double DarsadTakhfif() const;
     // Sets a field of the totals and shows what its rules changed.
     void setTotals(TotalsField field, qint64 value);
 
@@ -387,7 +387,7 @@ protected:
     // 5. The totals rules (setTotals) read beside the fields: the sales
     // window proposes the party group's discount and goes on credit by the
     // option SelIsNesie; another window answers its own.
-    virtual int groupDiscount() const { return DarsadTakhfif(); }
+    virtual double groupDiscount() const { return DarsadTakhfif(); }
     virtual bool creditByDefault() const { return options().SelIsNesie; }
 
     // 6. The confirmation (confirmInvoice), in its order.

@@ -224,7 +224,7 @@ void TInvoiceForm::stopAt(ConfirmStop stop)
 TInvoiceForm::NewPartyOutcome TInvoiceForm::askNewParty()
 {
     const InvoiceTotals typed = Totals;
-    const int percentBefore = m_totalsOptions.discountPercent;
+    const double percentBefore = m_totalsOptions.discountPercent;
     BitBtn5Click();
     choosePartyAsTyped();
     // The amounts typed stand unless the party's group discount proposes

@@ -269,6 +269,13 @@ void TInvoiceListForm::BitBtn1Click()
             (edit == ui->Edit1 ? entry.fromDate : entry.toDate) = date;
         }
     }
+    // A bound that is no figure is refused where it stands: nothing is searched.
+    for (QLineEdit *amount : {ui->Edit3, ui->Edit4})
+        if (!TMB::ReadFigure(amount, figures::amount))
+            return;
+    for (QLineEdit *number : {ui->Edit5, ui->Edit6})
+        if (!TMB::ReadFigure(number, figures::whole))
+            return;
     entry.fromAmount = ui->Edit3->text();
     entry.toAmount = ui->Edit4->text();
     entry.fromNumber = ui->Edit5->text();

@@ -29,10 +29,9 @@ QString InvoiceTotals::adjustmentLabel() const
     return Surcharge ? QStringLiteral("اضافه وجه:") : QStringLiteral("تخفيف:");
 }
 
-qint64 proposedFinal(qint64 total, int discountPercent)
+qint64 proposedFinal(qint64 total, double discountPercent)
 {
-    const qint64 product = total * discountPercent;
-    return roundAmount(double(total) - double(product) / 100.0);
+    return percentChanged(total, Percent{roundAmount(discountPercent * Percent::kScale)}, false);
 }
 
 qint64 chequeStillDue(qint64 chequeAmount, double pendingCheques)
@@ -136,7 +135,7 @@ void follow(InvoiceTotals &t, TotalsField changed, const TotalsOptions &o, const
 
 } // namespace
 
-InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, int percentBefore, int percentAfter)
+InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, double percentBefore, double percentAfter)
 {
     const qint64 proposal = proposedFinal(typed.Total, percentAfter);
     if (proposal == proposedFinal(typed.Total, percentBefore))

@@ -70,7 +70,7 @@ enum class TotalsField
 // and whether a sale goes on credit unless cash is typed (option SelIsNesie).
 struct TotalsOptions
 {
-    int discountPercent = 0;
+    double discountPercent = 0; // 2.5 for 2.5 %
     bool creditByDefault = false;
 };
 
@@ -88,8 +88,7 @@ struct TotalsRule
 // way: the purchase window credits by BuyIsNesie, a pre-invoice proposes no
 // discount):
 // - rows or other amounts: total = rows + other;
-// - total: final = round(total - total x percent / 100) (the product whole,
-//   divided as floating point, a half to the even neighbour);
+// - total: final = total - total x percent / 100 (proposedFinal);
 // - final: discount (total - final) or surcharge, and cash = final (0 with
 //   creditByDefault);
 // - cash or cheque: credit = final - cash - cheque, and when that is not
@@ -102,9 +101,10 @@ void setTotalsField(InvoiceTotals &t, TotalsField field, qint64 value, const Tot
                     const QList<TotalsRule> &rules = invoiceTotalsRules());
 qint64 totalsField(const InvoiceTotals &t, TotalsField field);
 
-// The party group's discount proposed as the final amount (1,000,005 at 10 %
-// is 900,004).
-qint64 proposedFinal(qint64 total, int discountPercent);
+// The party group's discount proposed as the final amount, exact to the
+// millionth of a percent, a half to the even neighbour (1,000,005 at 10 %
+// is 900,004; 3,000,000 at 2.5 % is 2,925,000).
+qint64 proposedFinal(qint64 total, double discountPercent);
 
 // The totals once a party is added at confirmation, the party's group
 // discount being `percentAfter` where the figures on screen were proposed
@@ -112,7 +112,7 @@ qint64 proposedFinal(qint64 total, int discountPercent);
 // percent proposes the same final amount; otherwise the final amount is the
 // new proposal, the cheques and then the cash typed stay as far as it
 // covers them, and the rest goes on credit.
-InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, int percentBefore, int percentAfter);
+InvoiceTotals totalsForAddedParty(const InvoiceTotals &typed, double percentBefore, double percentAfter);
 
 // What a saved invoice holds of its money, as its correction reads it.
 struct SavedSettlement

@@ -11,6 +11,7 @@
 #include "client/shell/dm1.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_preselform1.h"
@@ -22,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <algorithm>
 
@@ -74,8 +74,7 @@ TPreSelForm1::TPreSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make
     m_binding = new GridBinding(ui->DBGrid1, rows(), {std::begin(kColumns), std::end(kColumns)}, this);
     ui->DBGrid1->verticalHeader()->hide();
 
-    ui->Edit2->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->Edit2));
+    takeFigure(ui->Edit2, figures::whole);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TPreSelForm1::BitBtn2Click);
     connect(ui->BitBtn7, &QPushButton::clicked, this, &TPreSelForm1::BitBtn7Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TPreSelForm1::BitBtn3Click);
@@ -283,7 +282,9 @@ void TPreSelForm1::BitBtn2Click()
     // pre-invoice that was not saved, and the rows stay for another try.
     saveGuarded([this] {
         printPreInvoice();
-        const int requested = int(StrToInt1(ui->Edit2->text()));
+        const int requested =
+            int(std::min<qint64>(readFigure(ui->Edit2->text(), figures::whole).value_or(Figure{}).whole,
+                                 std::numeric_limits<int>::max()));
         const int number =
             DM1->call(u"NewPreSelFactor", {{u"FactNum", requested},
                                            {u"CID", partyCid()},

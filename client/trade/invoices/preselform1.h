@@ -64,7 +64,7 @@ public slots:
 
 protected:
     // A pre-invoice has no discount and no settlement.
-    int groupDiscount() const override { return 0; }
+    double groupDiscount() const override { return 0; }
     bool creditByDefault() const override { return false; }
     void showEvent(QShowEvent *event) override;
     void done(int result) override;

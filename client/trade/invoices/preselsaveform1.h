@@ -69,7 +69,7 @@ public slots:
     void BitBtn8Click(); // prints the rows
 
 protected:
-    int groupDiscount() const override { return 0; }
+    double groupDiscount() const override { return 0; }
     bool creditByDefault() const override { return false; }
     void showEvent(QShowEvent *event) override;
     void done(int result) override;

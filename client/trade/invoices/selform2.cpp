@@ -425,6 +425,10 @@ void TSelForm2::AddItem(const QString &code)
 
 void TSelForm2::BitBtn1Click()
 {
+    // A quantity or price that is no figure ("3,5") is refused where it
+    // stands: no row is added.
+    if (!Edit4->figureRead() || !Edit5->figureRead())
+        return;
     try {
         QuickSaleLine line;
         line.ItemID = EntryItemID;

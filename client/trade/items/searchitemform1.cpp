@@ -75,6 +75,9 @@ bool TSearchItemForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TSearchItemForm1::BitBtn1Click()
 {
+    // A stock bound that is no figure is refused where it stands.
+    if (!TMB::ReadFigure(ui->Edit3, figures::amount))
+        return;
     ClientDataSet *result = DM1->SearchItem;
     result->Close();
     result->ParamByName(QStringLiteral("X")).setValue(itemNamePattern(ui->Edit1->text()));

@@ -51,6 +51,7 @@ TStGroupForm1::TStGroupForm1(QWidget *parent) : TGroupForm(parent), ui(std::make
                          const StGroupEntry e = entry();
                          storeGroup(e.TafziliNo, e.GroupName, false, m_loadedName);
                      },
+                 .figuresRead = {}, // a title only
                  .currentDeletable =
                      [this] {
                          const int number = current(kNumber).toInt();

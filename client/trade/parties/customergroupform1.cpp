@@ -8,6 +8,8 @@
 #include "common/ui/tmb.h"
 #include "ui_customergroupform1.h"
 
+#include <QLocale>
+
 namespace korvalis {
 
 namespace {
@@ -18,13 +20,13 @@ const QString kColl = QStringLiteral("Coll");
 // The group as the list read it goes with a change or a deletion (an
 // empty title with an add).
 void storeGroup(const CustGroupEntry &e, bool remove, const QString &loadedName, int loadedCode,
-                int loadedDiscount)
+                double loadedDiscount)
 {
     DM1->call(u"InsertUpdateCustGroup", {{u"CGID", e.CGID},
                                          {u"CGName", e.CGName},
                                          {u"Code", remove ? 0 : custGroupCode(e.debtor)},
                                          {u"Delete", remove},
-                                         {u"DTakhfif", discountPercent(e.DarsadTakhfif)},
+                                         {u"DTakhfif", discountPercent(e.DarsadTakhfif).value_or(0)},
                                          {u"LoadedCGName", loadedName},
                                          {u"LoadedCode", loadedCode},
                                          {u"LoadedDTakhfif", loadedDiscount}});
@@ -56,15 +58,16 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
              [this] {
                  m_loadedName = current(QStringLiteral("CGName")).toString();
                  m_loadedCode = current(QStringLiteral("Code")).toInt();
-                 m_loadedDiscount = current(QStringLiteral("DarsadTakhfif")).toInt();
+                 m_loadedDiscount = current(QStringLiteral("DarsadTakhfif")).toDouble();
                  ui->Edit1->setText(current(QStringLiteral("CGName")).toString());
                  (current(QStringLiteral("Code")).toInt() == custGroupCode(true) ? ui->RadioButton1
                                                                                  : ui->RadioButton2)
                      ->setChecked(true);
-                 ui->Edit3->setText(current(QStringLiteral("DarsadTakhfif")).toString());
+                 ui->Edit3->setText(QLocale::c().toString(m_loadedDiscount, 'g', 15));
              },
          .entryCheck = [this] { return firstFailingCustGroupCheck(entry()); },
          .storeEntry = [this] { storeGroup(entry(), false, m_loadedName, m_loadedCode, m_loadedDiscount); },
+         .figuresRead = [this] { return TMB::ReadFigure(ui->Edit3, figures::fraction).has_value(); },
          .currentDeletable =
              [this] {
                  return !statementValue(QStringLiteral("CollHasMoien"), {{kColl, current(kColl).toInt()}})
@@ -76,9 +79,11 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
                  group.CGID = current(kNumber).toInt();
                  storeGroup(group, true, current(QStringLiteral("CGName")).toString(),
                             current(QStringLiteral("Code")).toInt(),
-                            current(QStringLiteral("DarsadTakhfif")).toInt());
+                            current(QStringLiteral("DarsadTakhfif")).toDouble());
              }});
-    connect(ui->Edit3, &QLineEdit::editingFinished, this, [this] { TMB::CheckNum(ui->Edit3); });
+    // A percentage with a fraction: "2/5", "2٫5" and "۲٫۵" are 2.5 %.
+    connect(ui->Edit3, &QLineEdit::textEdited, this,
+            [this] { TMB::CheckFigure(ui->Edit3, figures::fraction); });
 }
 
 TCustomerGroupForm1::~TCustomerGroupForm1() = default;

@@ -37,7 +37,7 @@ private:
     // title for a new group): the server saves only over that.
     QString m_loadedName;
     int m_loadedCode = 0;
-    int m_loadedDiscount = 0;
+    double m_loadedDiscount = 0;
 };
 
 } // namespace korvalis

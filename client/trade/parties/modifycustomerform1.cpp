@@ -186,6 +186,10 @@ void TModifyCustomerForm1::BitBtn1Click()
 
 void TModifyCustomerForm1::BitBtn3Click()
 {
+    // A credit limit that is no figure is refused where it stands, before
+    // the question: nothing is saved.
+    if (!TMB::ReadFigure(ui->DBEdit6, figures::whole))
+        return;
     if (!ClientCreateError(ClientMessage::SaveChangesQuestion))
         return;
     const int cid = currentCid();

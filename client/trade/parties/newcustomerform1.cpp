@@ -122,6 +122,8 @@ void Tnewcustomerform1::focus(PartyField field)
 
 void Tnewcustomerform1::BitBtn1Click()
 {
+    if (!TMB::ReadFigure(ui->Edit6, figures::amount))
+        return;
     const PartyEntry e = entry();
     const PartyCheck failed = firstFailingNewPartyCheck(
         e, [](const QString &code) { return DM1->CustomerCodeExist(code); },

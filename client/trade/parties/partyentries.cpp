@@ -54,11 +54,12 @@ std::optional<SharedMessage> firstFailingCustGroupCheck(const CustGroupEntry &e)
     return std::nullopt;
 }
 
-int discountPercent(const QString &typed)
+std::optional<double> discountPercent(const QString &typed)
 {
-    bool ok = false;
-    const qint64 v = StrToInt1(typed, &ok);
-    return ok && v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+    const std::optional<Figure> figure = readFigure(typed, figures::fraction);
+    if (!figure)
+        return std::nullopt;
+    return figure->toDouble();
 }
 
 int branchNumber(const QString &typed)

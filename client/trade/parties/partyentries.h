@@ -72,7 +72,7 @@ struct CustGroupEntry
     int CGID = 0;
     QString CGName;
     bool debtor = false;   // "بدهكار"; else "بستانكار"
-    QString DarsadTakhfif; // discount percent as typed (digits only)
+    QString DarsadTakhfif; // discount percent as typed ("2/5" is 2.5)
 };
 
 // The group account's kind code: 11 for a debtor group, 21 for a creditor.
@@ -80,8 +80,9 @@ int custGroupCode(bool debtor);
 // Shared message 2 (with the field "عنوان گروه") for an empty title, else
 // none.
 std::optional<SharedMessage> firstFailingCustGroupCheck(const CustGroupEntry &e);
-// The discount percent as the server takes it (digits as typed; none is 0).
-int discountPercent(const QString &typed);
+// The discount percent as the server takes it (2.5 for "2/5", "2٫5" or
+// "۲٫۵"; 0 for an empty text); none for a text that is no figure.
+std::optional<double> discountPercent(const QString &typed);
 
 enum class BankField
 {

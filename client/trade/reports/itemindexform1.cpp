@@ -7,6 +7,7 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/tradedata.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "platform/core/dataset/clientdataset.h"
 
 #include <QGridLayout>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -33,7 +33,7 @@ QLineEdit *digits(QWidget *parent, const char *name, const QString &text = QStri
 {
     auto *e = new QLineEdit(text, parent);
     e->setObjectName(QLatin1String(name));
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    takeFigure(e, figures::whole);
     return e;
 }
 

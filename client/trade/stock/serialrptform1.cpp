@@ -66,6 +66,10 @@ void TSerialRptForm1::RadioButton1Click()
 // the serial is: whatever is typed stays a value.
 void TSerialRptForm1::BitBtn2Click()
 {
+    // An invoice number that is no figure is refused where it stands.
+    if (!ui->RadioButton3->isChecked() &&
+        !TMB::ReadFigure(ui->RadioButton1->isChecked() ? ui->Edit1 : ui->Edit2, figures::whole))
+        return;
     MB->WaitMessage1(1);
     struct CloseWait
     {

@@ -17,6 +17,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
@@ -215,6 +216,38 @@ private slots:
         QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
         QVERIFY(form.isVisible());
         QCOMPARE(text(form, "Label5"), QString::number(next.toInt() + 1));
+        form.close();
+    }
+
+    // The amounts as a Persian keyboard types them: "۲۵۰۰۰۰" in "بدهكار:"
+    // is 250,000; a credit "3,5" is refused where it stands (its notice read
+    // through the accessibility interface) and adds no row.
+    void amountsAsTyped()
+    {
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        enterRow(form, 10, 1001, QString(), QString(), u"d"_s);
+        auto *debit = child<QLineEdit>(form, "Edit3");
+        auto *credit = child<QLineEdit>(form, "Edit4");
+        typeOver(debit, u"۲۵۰۰۰۰"_s);
+        QCOMPARE(debit->text(), u"250,000"_s);
+        typeOver(credit, u"3,5"_s);
+        QCOMPARE(credit->text(), u"3,5"_s);
+        auto *add = child<QPushButton>(form, "BitBtn1");
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(form.focusWidget(), credit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(credit)->text(QAccessible::Description),
+                 TMB::FigureNotice(figures::amount));
+        QCOMPARE(credit->text(), u"3,5"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
+
+        typeOver(credit, u"0"_s);
+        QString shown;
+        answerNext(&shown);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, u"آيا اطلاعات ثبت شود؟"_s, 20000);
+        QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccTrash"_s), QStringList{u"1001 250000"_s});
         form.close();
     }
 

@@ -177,7 +177,8 @@ private slots:
 
     // A key a number field does not take (a comma in a quantity, a letter in
     // an amount) is refused where the user sees it, never dropped unseen:
-    // the notice of what the field takes shows under it.
+    // the notice of what the field takes shows under it, the key stays in
+    // the text, and the field holds no figure ("3,5" is never 35).
     void refusedKeysShown()
     {
         QWidget window;
@@ -190,15 +191,27 @@ private slots:
         quantity->setFocus();
         QTest::keyClicks(quantity, u"3"_s);
         QTest::keyClick(quantity, ',');
-        QCOMPARE(quantity->text(), u"3"_s);
+        QTest::keyClick(quantity, '5');
+        QCOMPARE(quantity->text(), u"3,5"_s);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), quantity->refusalNotice());
         QVERIFY(quantity->refusalNotice().contains(u"مميز"_s));
+        QCOMPARE(quantity->accessibleDescription(), quantity->refusalNotice());
+        QVERIFY(!quantity->figure());
+        QCOMPARE(quantity->value(), 0.0);
+        QToolTip::hideText();
+        QVERIFY(!quantity->figureRead());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(quantity->selectedText(), u"3,5"_s);
+        for (const QChar c : u"۳٫۵"_s)
+            QTest::sendKeyEvent(QTest::Click, quantity, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(quantity->value(), 3.5);
         QToolTip::hideText();
         money->setFocus();
         QTest::keyClicks(money, u"12"_s);
         QTest::keyClick(money, 'x');
-        QCOMPARE(money->text(), u"12"_s);
+        QCOMPARE(money->text(), u"12x"_s);
+        QCOMPARE(money->value(), 0);
         QTRY_VERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), money->refusalNotice());
         QToolTip::hideText();
@@ -263,6 +276,8 @@ private slots:
         QTest::keyClick(money, Qt::Key_Backspace);
         QTest::keyClicks(money, QStringLiteral("5"));
         QTest::keyClicks(money, QStringLiteral(","));
+        QCOMPARE(money->text(), QStringLiteral("1250005,"));
+        QTest::keyClick(money, Qt::Key_Backspace);
         QCOMPARE(amounts, (QList<qint64>{125000, 1250005}));
 
         amounts.clear();

@@ -142,6 +142,11 @@ private slots:
                 "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel, "
                 "Connected) VALUES (2, 'CLERK', ?, 'Clerk', 'Two', 1, 0)"),
             {GetPassword1(QStringLiteral("CLERK"), QString())});
+        // An operator with a password, for a refused one typed before it.
+        sql(QStringLiteral(
+                "INSERT INTO Operators (UserID, NicName, Password, FirstName, LastName, AccessLevel, "
+                "Connected) VALUES (3, 'KEEPER', ?, 'Keeper', 'Three', 1, 0)"),
+            {GetPassword1(QStringLiteral("KEEPER"), QStringLiteral("SESAME"))});
 
         QVERIFY2(m_client.startServer(&error, ClientFixture::Recorded), qPrintable(error));
         registerShellWindows();
@@ -309,6 +314,43 @@ private slots:
         QCOMPARE(focusAfter, QStringLiteral("Edit2"));
         QCOMPARE(m_client.proxy().calls(QStringLiteral("Login")).size(), 1);
         QVERIFY(m_client.proxy().calls(QStringLiteral("SetDate")).isEmpty());
+    }
+
+    // After "كلمه عبور يافت نشد" the password box is empty (as the
+    // accessibility interface reads it) and has the focus; the right password
+    // typed next logs in, never appended to the refused one.
+    void refusedPasswordLeavesAnEmptyBox()
+    {
+        State.WorkingDate = 14030615;
+        QString shown, left, read = QStringLiteral("?");
+        bool focused = false;
+        ModalScript script;
+        script.login(QStringLiteral("keeper"), QStringLiteral("SESAM"))
+            .then("korvalis::TMB",
+                  [&](QWidget *w) {
+                      shown = label(static_cast<TMB *>(w));
+                      button(static_cast<TMB *>(w), "OK")->click();
+                  })
+            .then(
+                "korvalis::TLogin",
+                [&](QWidget *w) {
+                    auto *box = w->findChild<QLineEdit *>(QStringLiteral("Edit2"));
+                    left = box->text();
+                    focused = w->focusWidget() == box;
+                    read = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Value);
+                    QTest::keyClicks(box, QStringLiteral("SESAME"));
+                    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+                },
+                [](QWidget *w) {
+                    return w->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->isEnabled();
+                });
+        runLogin1(script);
+        QCOMPARE(shown, QStringLiteral("كلمه عبور يافت نشد"));
+        QCOMPARE(left, QString());
+        QVERIFY(focused);
+        QCOMPARE(read, QString());
+        QCOMPARE(State.CurrentUserID, 3);
+        QCOMPARE(m_client.proxy().calls(QStringLiteral("Login")).size(), 2);
     }
 
     void doubleClickSendsOneLogin()

@@ -91,7 +91,7 @@ private slots:
         QFETCH(bool, credit);
         QFETCH(Steps, steps);
         QFETCH(QList<qint64>, expected);
-        const TotalsOptions o{percent, credit};
+        const TotalsOptions o{double(percent), credit};
         InvoiceTotals t;
         for (const auto &[field, value] : steps)
             setTotalsField(t, TotalsField(field), value, o);

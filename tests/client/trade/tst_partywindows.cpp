@@ -11,8 +11,10 @@
 #include "client/trade/parties/newbankform1.h"
 #include "client/trade/parties/newcustomerform1.h"
 #include "client/trade/parties/partyentries.h"
+#include "common/ui/tmb.h"
 #include "tests/client/trade/tradefixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -168,8 +170,10 @@ private slots:
         QVERIFY(firstFailingCustGroupCheck(group) == SharedMessage{2});
         group.CGName = QStringLiteral("عمده");
         QVERIFY(!firstFailingCustGroupCheck(group));
-        QCOMPARE(discountPercent(QStringLiteral("12")), 12);
-        QCOMPARE(discountPercent(QString()), 0);
+        QCOMPARE(discountPercent(QStringLiteral("12")), 12.0);
+        QCOMPARE(discountPercent(QString()), 0.0);
+        QCOMPARE(discountPercent(QStringLiteral("2/5")), 2.5);
+        QVERIFY(!discountPercent(QStringLiteral("2,5")));
     }
 
     void newBankChecks_data()
@@ -358,6 +362,68 @@ private slots:
         form.close();
     }
 
+    // The credit limit as a Persian keyboard types it: "۵۰۰۰۰۰۰" in a new
+    // party is 5,000,000; typed over a stored 800,000,000 in the change
+    // window, "۷۰۰۰۰۰۰" is 7,000,000. A limit that is no figure is refused
+    // where it stands and the stored one stays.
+    void creditLimitAsTyped()
+    {
+        {
+            Tnewcustomerform1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            typeOver(child<QLineEdit>(form, "Edit1"), QStringLiteral("18"));
+            typeOver(child<QLineEdit>(form, "Edit2"), QStringLiteral("Naser"));
+            child<QComboBox>(form, "ComboBox1")->setCurrentIndex(0);
+            typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("X"));
+            typeOver(child<QLineEdit>(form, "Edit6"), QStringLiteral("۵۰۰۰۰۰۰"));
+            QCOMPARE(child<QLineEdit>(form, "Edit6")->text(), QStringLiteral("5,000,000"));
+            answer({"Yes"});
+            QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CName = 'Naser'")).toInt() ==
+                    1,
+                20000);
+            form.close();
+        }
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT ValidateNo FROM Customers WHERE CName = 'Naser'")).toLongLong(),
+            5000000);
+
+        m_f.rows(QStringLiteral("UPDATE Customers SET ValidateNo = 800000000 WHERE CName = 'Naser'"));
+        const int cid = m_f.value(QStringLiteral("SELECT CID FROM Customers WHERE CName = 'Naser'")).toInt();
+        TModifyCustomerForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(goTo(form, "CID", cid));
+        auto *limit = child<QLineEdit>(form, "DBEdit6");
+        QCOMPARE(limit->text(), QStringLiteral("800000000"));
+        typeOver(limit, QStringLiteral("7,000,000"));
+        QTest::keyClick(limit, Qt::Key_Tab);
+        QCOMPARE(limit->text(), QStringLiteral("7,000,000"));
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
+        QCOMPARE(form.focusWidget(), limit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(limit)->text(QAccessible::Description),
+                 TMB::FigureNotice(figures::whole));
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT ValidateNo FROM Customers WHERE CID = ?"), {cid}).toLongLong(),
+            800000000);
+
+        typeOver(limit, QStringLiteral("۷۰۰۰۰۰۰"));
+        QTest::keyClick(limit, Qt::Key_Tab);
+        QCOMPARE(limit->text(), QStringLiteral("7000000"));
+        saveShot(&form, "modifycustomerform1-creditlimit");
+        QStringList shown;
+        answer({"Yes", "OK"}, &shown);
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
+        QCOMPARE(shown.value(1), QStringLiteral("تغييرات مورد نظر ثبت شد"));
+        QCOMPARE(
+            m_f.value(QStringLiteral("SELECT ValidateNo FROM Customers WHERE CID = ?"), {cid}).toLongLong(),
+            7000000);
+        form.close();
+    }
+
     // "حذف" follows the server's rule: disabled while only an opening cheque
     // names the party (no voucher row stands on its account), enabled once
     // nothing does.
@@ -428,6 +494,65 @@ private slots:
         QVERIFY(form.SelectColl(filter, &colls));
         QCOMPARE(colls, (QList<int>{91, coll2.toInt(), 92}));
         QCOMPARE(filter, QStringLiteral("Coll=91 OR Coll=%1 OR Coll=92").arg(coll2.toInt()));
+    }
+
+    // The group's discount as a Persian keyboard types it: "2/5", "2٫5" and
+    // "۲٫۵" are 2.5 %, stored so and shown so when the group is read again;
+    // "2,5" is refused where it stands (its notice read through the
+    // accessibility interface) and no group is stored.
+    void groupDiscountAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("slash") << QStringLiteral("2/5") << true;
+        QTest::newRow("Persian separator") << QStringLiteral("2٫5") << true;
+        QTest::newRow("Persian digits") << QStringLiteral("۲٫۵") << true;
+        QTest::newRow("comma") << QStringLiteral("2,5") << false;
+    }
+    void groupDiscountAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        const QString title = QStringLiteral("Discount %1").arg(QString::fromLatin1(QTest::currentDataTag()));
+        TCustomerGroupForm1 form;
+        QStringList shown;
+        QString shownAgain, notice;
+        bool focused = false;
+        whenShown(form, [&] {
+            typeOver(child<QLineEdit>(form, "Edit1"), title);
+            auto *discount = child<QLineEdit>(form, "Edit3");
+            typeOver(discount, typed);
+            if (taken) {
+                QCOMPARE(discount->text(), QStringLiteral("2.5"));
+                answer({"Yes"}, &shown);
+            }
+            QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+            if (taken) {
+                QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 20000);
+                const int cgid =
+                    m_f.value(QStringLiteral("SELECT CGID FROM CustGroup WHERE CGName = ?"), {title}).toInt();
+                QVERIFY(goTo(form, "CGID", cgid));
+                form.N1Click();
+                shownAgain = discount->text();
+            } else {
+                notice = QAccessible::queryAccessibleInterface(discount)->text(QAccessible::Description);
+                focused = form.focusWidget() == discount;
+                shownAgain = discount->text();
+            }
+            form.reject();
+        });
+        form.AddRemove();
+        const QList<QVariantList> stored =
+            m_f.rows(QStringLiteral("SELECT DarsadTakhfif FROM CustGroup WHERE CGName = ?"), {title});
+        if (taken) {
+            QCOMPARE(stored, (QList<QVariantList>{{2.5}}));
+            QCOMPARE(shownAgain, QStringLiteral("2.5"));
+        } else {
+            QVERIFY(stored.isEmpty());
+            QCOMPARE(notice, TMB::FigureNotice(figures::fraction));
+            QVERIFY(focused);
+            QCOMPARE(shownAgain, QStringLiteral("2,5"));
+        }
     }
 
     // A group title another operator saved while this window was open: the

@@ -26,6 +26,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -234,6 +235,12 @@ private slots:
         sql(u"INSERT INTO Customers (CID, CName, MoienNo, ValidateNo, Code, CGID, Cvisible, Address, TelNo) "
             "VALUES (31, 'رضايي', 1108, 0, '310', 0, 1, 'خيابان يك', '021'), "
             "(32, 'بدهكار', 1109, 1000, '320', 0, 1, '', ''), (33, 'صفر', 1110, 0, '330', 0, 1, '', '')"_s);
+        // Party 34 of group 9, whose discount is 2.5 %.
+        sql(u"INSERT INTO CustGroup (CGID, CGName, Coll, DarsadTakhfif) VALUES (9, 'همكاران', 11, 2.5)"_s);
+        sql(u"INSERT OR REPLACE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
+            "VALUES (1111, 11, 'همكار', '11', 1)"_s);
+        sql(u"INSERT INTO Customers (CID, CName, MoienNo, ValidateNo, Code, CGID, Cvisible, Address, TelNo) "
+            "VALUES (34, 'همكار', 1111, 0, '340', 9, 1, '', '')"_s);
         // Vouchers up to 73 (72 puts 1,500 on party 32), invoices up to 40.
         sql(u"INSERT INTO Account (SanadNum, Date1, UserID) VALUES (72, 14030801, 1), (73, 14030802, 1)"_s);
         sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
@@ -808,6 +815,50 @@ private slots:
         QVERIFY(QFile::exists(dir + u"/preinvoice.pdf"_s));
         QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"70"_s, u"-singlefile"_s,
                                           dir + u"/preinvoice.pdf"_s, dir + u"/preinvoice"_s});
+    }
+
+    // Typed by keys: a quantity "3,5" is refused where it stands and adds no
+    // row; "2/5" is 2.5. A sale to a party of a 2.5 % group proposes and
+    // posts 2.5 %: 2.5 x 1,200,000 less 75,000.
+    void typedQuantityAndGroupDiscount()
+    {
+        openWindow();
+        chooseParty(u"همكار"_s);
+        chooseItem(u"لامپ"_s, u"LED"_s);
+        auto *quantity = lineChild<QuantityEdit>("Edit4");
+        auto *add = lineChild<QPushButton>("BitBtn1");
+        typeOver(quantity, u"3,5"_s);
+        typeOver(lineChild<MoneyEdit>("Edit5"), u"1200000"_s);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(quantity->text(), u"3,5"_s);
+        QCOMPARE(quantity->window()->focusWidget(), quantity);
+        QCOMPARE(quantity->selectedText(), u"3,5"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(quantity)->text(QAccessible::Description),
+                 quantity->refusalNotice());
+        QCOMPARE(form().rows()->RecordCount(), 0);
+        QVERIFY(callsOf(u"NewSelDetTrash"_s).isEmpty());
+
+        typeOver(quantity, u"2/5"_s);
+        QCOMPARE(quantity->value(), 2.5);
+        answer({u"Yes"_s});
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(form().rows()->RecordCount(), 1, 20000);
+        QCOMPARE(form().RowsTotal, 3000000);
+        QCOMPARE(w<MoneyEdit>("Edit7")->text(), u"2,925,000"_s);
+        QCOMPARE(w<MoneyEdit>("Edit8")->text(), u"75,000"_s);
+        ClientFixture::screenshot(m_form.get(), "selform1_groupdiscount");
+        QCOMPARE(confirm({u"Yes"_s, u"No"_s}).size(), 2);
+        const QList<QVariantList> sale =
+            rows(u"SELECT TotalPrice, Takhfif, SanadNum FROM SelFactor WHERE CID = 34"_s);
+        QCOMPARE(sale.size(), 1);
+        QCOMPARE(sale.first().mid(0, 2), (QVariantList{2925000, 75000}));
+        QCOMPARE(
+            rows(u"SELECT Cost FROM AccDetail WHERE SanadNum = ? AND MoienNo = 5402"_s, {sale.first().at(2)}),
+            (QList<QVariantList>{{75000}}));
+        QCOMPARE(
+            rows(
+                u"SELECT ItemNum FROM SelDet WHERE FactNum = (SELECT FactNum FROM SelFactor WHERE CID = 34)"_s),
+            (QList<QVariantList>{{2.5}}));
     }
 };
 
