@@ -110,6 +110,10 @@ enum class ServerMessage : int
     RestoreOfPeriodNotHeld = 74,     // %1 the backup, %2 the period it holds, %3 the period in use: no
                                      // period of the home is the backup's
     OperatorNeedsLevel = 75,         // %1 the operator's user name: no level, or one not defined
+    IndexRemoved = 76,               // %1 the period: its WAL index was removed, its postings written into
+                                     // the file
+    IndexRemovedNotSaved = 77,       // %1 the period: its WAL index was removed, its postings not yet in
+                                     // the file
 };
 
 // The text of server message `message` with its arguments in place.
