@@ -14,6 +14,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
+#include "server/db/refusal.h"
 #include "server/session/serverstate.h"
 #include "tests/support/ostravelprocess.h"
 #include "tests/support/otherprogram.h"
@@ -36,6 +37,7 @@
 #include <sys/stat.h>
 
 using namespace korvalis;
+using korvalis::test::serverMessage;
 
 namespace {
 
