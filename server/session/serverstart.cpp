@@ -2,8 +2,8 @@
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
+#include "server/backup/periodbackup.h"
 #include "server/db/leftoverwal.h"
-#include "server/db/periodbackup.h"
 #include "server/db/periodfiles.h"
 
 #include <QFileInfo>
