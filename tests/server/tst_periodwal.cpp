@@ -258,7 +258,7 @@ private slots:
         const QString told = serverMessageText(wal ? ServerMessage::WalRemoved : ServerMessage::IndexRemoved,
                                                {QStringLiteral("«test» (شماره 1)")});
         for (const QString &refusal : posters.refusals())
-            QCOMPARE(refusal, told);
+            QVERIFY2(refusal == told, qPrintable(refusal + QLatin1Char('\n') + serverLog()));
         WireClient late;
         QVERIFY(late.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
         QVariantList login{QStringLiteral("ADMIN"), kPassword};
@@ -356,9 +356,10 @@ private slots:
         QVariantList hello{kHandshakeValue};
         late.call(QStringLiteral("ExportAll"), hello);
         QVariantList other{QStringLiteral("OP2"), QStringLiteral("PW2")};
-        QCOMPARE(
-            serverMessage([&] { late.call(QStringLiteral("Login"), other); }),
-            serverMessageText(ServerMessage::PostingNotTakenReadOnly, {QStringLiteral("«test» (شماره 1)")}));
+        const QString told = serverMessage([&] { late.call(QStringLiteral("Login"), other); });
+        QVERIFY2(told == serverMessageText(ServerMessage::PostingNotTakenReadOnly,
+                                           {QStringLiteral("«test» (شماره 1)")}),
+                 qPrintable(told + QLatin1Char('\n') + serverLog()));
     }
 };
 
