@@ -496,15 +496,22 @@ QString PeriodDb::keptCopyPath()
 QString PeriodDb::failedText()
 {
     if (m_writeQueue && m_writeQueue->fileChanged()) {
+        // A folder of the periods gone from its path (moved, renamed) took
+        // the file with it: no other file was put there.
+        const QFileInfo file(m_path);
+        if (m_writeQueue->booksIntact() && !QFileInfo::exists(file.absolutePath()))
+            return serverMessageText(ServerMessage::PeriodFolderMoved, {periodName()});
         // The copy of the books, or (the file itself was cut or written
-        // over) their WAL under the copy's name: by its file name alone.
-        const QString kept = QFileInfo(keptCopyPath()).fileName();
-        if (kept.isEmpty())
+        // over) their WAL under the copy's name, by its file name alone: only
+        // once it is written.
+        const QFileInfo copy(keptCopyPath());
+        const QString kept =
+            m_writeQueue->booksIntact() ? copy.fileName() : copy.completeBaseName() + QStringLiteral(".wal");
+        if (copy.fileName().isEmpty() || !QFileInfo::exists(copy.dir().filePath(kept)))
             return serverMessageText(ServerMessage::PeriodFileChanged, {periodName()});
-        if (m_writeQueue->booksIntact())
-            return serverMessageText(ServerMessage::PeriodFileChangedBooksKept, {periodName(), kept});
-        return serverMessageText(ServerMessage::PeriodFileChangedWalKept,
-                                 {periodName(), kept.left(kept.size() - 3) + QStringLiteral(".wal")});
+        return serverMessageText(m_writeQueue->booksIntact() ? ServerMessage::PeriodFileChangedBooksKept
+                                                             : ServerMessage::PeriodFileChangedWalKept,
+                                 {periodName(), kept});
     }
     if (m_writeQueue && m_writeQueue->walRemoved()) {
         const bool saved = m_writeQueue->walSaved();

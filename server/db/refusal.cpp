@@ -110,6 +110,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::ReportTemporaryRoom,
     ServerMessage::IndexRemoved,
     ServerMessage::IndexRemovedNotSaved,
+    ServerMessage::PeriodFolderMoved,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -312,6 +313,13 @@ QString serverTemplate(ServerMessage message)
                u"بود از دست نرفت. از اين پس تا همه كاربران از اين دوره خارج شوند و دوباره وارد شوند هيچ ثبتي "
                u"در آن پذيرفته نمي شود و گزارشي از آن داده نمي شود. فايلهاي كنار فايل دوره را در حين كار "
                u"سرويس دهنده پاك نكنيد."_s;
+    case ServerMessage::PeriodFolderMoved:
+        return u"پوشه فايل دوره مالي %1 در حين كار سرويس دهنده از جاي خود برداشته شد (جابجا شد يا نام آن "
+               u"تغيير كرد) و فايل دوره با آن رفت. از اين پس هيچ ثبتي در اين دوره پذيرفته نمي شود و گزارشي "
+               u"از آن "
+               u"داده نمي شود. سرويس دهنده را متوقف كنيد، پوشه را با همه فايلهاي آن به جاي قبلي اش "
+               u"برگردانيد، "
+               u"سرويس دهنده را دوباره اجرا كنيد و دوباره وارد شويد."_s;
     case ServerMessage::IndexRemovedNotSaved:
         return u"فايل فهرست ثبت هاي تازه دوره مالي %1، كه كنار فايل دوره است، در حين كار سرويس دهنده پاك "
                u"شد و سرويس دهنده هنوز نتوانسته است ثبت هاي تازه را در فايل دوره بنويسد (شرح آن در گزارش "

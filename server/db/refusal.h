@@ -118,6 +118,7 @@ enum class ServerMessage : int
                                // the file
     IndexRemovedNotSaved = 80, // %1 the period: its WAL index was removed, its postings not yet in
                                // the file
+    PeriodFolderMoved = 81,    // %1 the period: the folder of its file was moved or renamed
 };
 
 // The text of server message `message` with its arguments in place.
