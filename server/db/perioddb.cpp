@@ -10,6 +10,7 @@
 #include "server/db/sqlfunctions.h"
 #include "server/db/statementwatch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>

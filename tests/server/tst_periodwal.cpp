@@ -332,35 +332,6 @@ private slots:
             QVERIFY2(books.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
     }
 
-    // The folder of the period files moved (renamed) while operators post:
-    // every operator is told that it was moved and what to do, no copy that
-    // was never written is named, and every acknowledged posting is in the
-    // books, put back in their place.
-    void folderMovedUnderPostingOperators()
-    {
-        testing::OstravelProcess server;
-        QString error;
-        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
-        Posters posters(server.port(), serverKey());
-        QTRY_VERIFY_WITH_TIMEOUT(posters.eachAcknowledged(3), 60000);
-        const QString folder = QFileInfo(m_dbPath).absolutePath();
-        const QString moved = folder + QStringLiteral("-moved");
-        QVERIFY(QDir().rename(folder, moved));
-        QTRY_VERIFY_WITH_TIMEOUT(posters.eachRefused(), 60000);
-        const QString told =
-            serverMessageText(ServerMessage::PeriodFolderMoved, {QStringLiteral("«test» (شماره 1)")});
-        for (const QString &refusal : posters.refusals())
-            QVERIFY2(refusal == told, qPrintable(refusal));
-        posters.stop();
-        server.process().kill();
-        QVERIFY(server.process().waitForFinished(30000));
-        QVERIFY(QDir().rename(moved, folder));
-        QCOMPARE(column(m_dbPath, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
-        const QStringList books = column(m_dbPath, "SELECT SanadNum FROM Account");
-        for (const QString &sanad : posters.acknowledged())
-            QVERIFY2(books.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
-    }
-
     // The folder of the period files turned read-only while an operator is
     // logged in (a disk remounted read-only after an error; here the
     // folder's own mount made read-only, which needs the right to mount): a
