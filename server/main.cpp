@@ -150,11 +150,13 @@ bool ensureDatabase(QString *error)
     return true;
 }
 
-// One server to a home: a second one started on a served home stops here,
-// before it reads or changes anything of it.
+// One server to a home, and to the period files it serves (its DB folder,
+// wherever a link leads): a second one started on a served home, or on
+// another home whose DB is the same folder, stops here, before it reads or
+// changes anything of it.
 bool lockHome(HomeLock &lock, QString *error)
 {
-    return lock.take(Home::path(), error);
+    return lock.take(Home::path(), error) && lock.takeBooks(Home::dir(QStringLiteral("DB")), error);
 }
 
 QIcon trayIcon()

@@ -300,7 +300,7 @@ namespace {
 // file there, or another one; `what` says which) or Unknown (the path
 // cannot be looked at: no access for a while). With the record's mutex
 // held.
-PeriodVfs::Look walAtItsPath(const QString &wal, const WriteQueue::FileRecord &record, QString *what)
+PeriodVfs::Look atItsPath(const QString &wal, quint64 device, quint64 inode, QString *what)
 {
     struct stat st = {};
     if (::stat(QFile::encodeName(wal).constData(), &st) != 0) {
@@ -308,7 +308,7 @@ PeriodVfs::Look walAtItsPath(const QString &wal, const WriteQueue::FileRecord &r
         *what = QStringLiteral("%1 is gone (%2)").arg(wal, QString::fromLocal8Bit(std::strerror(error)));
         return nothingThere(error) ? PeriodVfs::Look::Changed : PeriodVfs::Look::Unknown;
     }
-    if (quint64(st.st_dev) == record.walDevice && quint64(st.st_ino) == record.walInode)
+    if (quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
         return PeriodVfs::Look::Same;
     *what =
         QStringLiteral("another file was put at %1 (device %2, inode %3; the server has device %4, inode %5 "
@@ -316,16 +316,22 @@ PeriodVfs::Look walAtItsPath(const QString &wal, const WriteQueue::FileRecord &r
             .arg(wal)
             .arg(quint64(st.st_dev))
             .arg(quint64(st.st_ino))
-            .arg(record.walDevice)
-            .arg(record.walInode);
+            .arg(device)
+            .arg(inode);
     return PeriodVfs::Look::Changed;
+}
+
+PeriodVfs::Look walAtItsPath(const QString &wal, const WriteQueue::FileRecord &record, QString *what)
+{
+    return atItsPath(wal, record.walDevice, record.walInode, what);
 }
 
 } // namespace
 
-// Looks at the WAL beside the period file of `f` (a main database file):
-// Changed once it is no longer the one the connections have open, which
-// fails the period (WriteQueue::markWalRemoved). Nothing to look at while
+// Looks at the WAL beside the period file of `f` (a main database file), and
+// at its index: Changed once either is no longer the one the connections
+// have open or mapped, which fails the period (WriteQueue::markWalRemoved).
+// Nothing to look at while
 // no connection has a WAL open, or once the file itself changed (the
 // server's saving of its books moves the WAL away).
 PeriodVfs::Look walLook(LayerFile *f)
@@ -340,14 +346,20 @@ PeriodVfs::Look walLook(LayerFile *f)
             return PeriodVfs::Look::Changed;
         QString what;
         PeriodVfs::Look look = PeriodVfs::Look::Same;
+        bool index = false;
         {
             WriteQueue::FileRecord &record = queue->fileRecord();
             const std::lock_guard lock(record.mutex);
             if (record.walKnown)
                 look = walAtItsPath(*f->period + QStringLiteral("-wal"), record, &what);
+            if (look == PeriodVfs::Look::Same && record.indexKnown) {
+                look = atItsPath(*f->period + QStringLiteral("-shm"), record.indexDevice, record.indexInode,
+                                 &what);
+                index = true;
+            }
         }
         if (look == PeriodVfs::Look::Changed)
-            queue->markWalRemoved(what);
+            queue->markWalRemoved(what, index);
         return look;
     } catch (...) {
     }
@@ -380,6 +392,36 @@ bool walMayOpen(const char *name, const QString &period) noexcept
     } catch (...) {
     }
     return false;
+}
+
+// The WAL index of `f` (a main database file) mapped by its connection
+// (`mapped`) or let go: the first of the period's connections to map it
+// records the file at its path, the last to let it go forgets it.
+void noteIndexMapped(LayerFile *f, bool mapped) noexcept
+{
+    if (!f->period || f->wal || mapped == f->indexCounted)
+        return;
+    try {
+        const std::shared_ptr<WriteQueue> queue = queueOf(f);
+        if (!queue)
+            return;
+        WriteQueue::FileRecord &record = queue->fileRecord();
+        const std::lock_guard lock(record.mutex);
+        f->indexCounted = mapped;
+        if (!mapped) {
+            if (--record.indexMaps == 0)
+                record.indexKnown = false;
+            return;
+        }
+        if (record.indexMaps++ > 0)
+            return;
+        struct stat st = {};
+        record.indexKnown =
+            ::stat(QFile::encodeName(*f->period + QStringLiteral("-shm")).constData(), &st) == 0;
+        record.indexDevice = quint64(st.st_dev);
+        record.indexInode = quint64(st.st_ino);
+    } catch (...) {
+    }
 }
 
 // Records the WAL a connection of the period has just opened, when none is
@@ -434,28 +476,45 @@ void WriteQueue::markFileChanged(const QString &what, bool booksIntact)
             .arg(s.path, what));
 }
 
-void WriteQueue::markWalRemoved(const QString &what)
+void WriteQueue::markWalRemoved(const QString &what, bool index)
 {
     State &s = *m_state;
+    const QString removed =
+        index ? QStringLiteral("The WAL index of the period file %1 was removed under the "
+                               "running server")
+              : QStringLiteral("The WAL of the period file %1 was removed under the running "
+                               "server");
     {
         const std::lock_guard lock(s.syncMutex);
         if (s.walRemoved || s.fileChanged)
             return;
+        s.indexRemoved = index;
         s.walRemoved = true;
         if (!s.failed) {
-            s.failure = QStringLiteral("The WAL of the period file %1 was removed under the running server")
-                            .arg(s.path);
+            s.failure = removed.arg(s.path);
             s.noSpace = false;
             s.readOnly = false;
             s.failed = true;
         }
         s.syncDone.notify_all();
     }
-    AddException(QStringLiteral("The WAL of the period file %1 was removed under the running server: %2. "
-                                "Its commits since the last checkpoint are in the file the server still has "
-                                "open; they are written into the period file, and the period takes no more "
-                                "writes until every connection has closed it (or the server restarts).")
-                     .arg(s.path, what));
+    AddException(
+        removed.arg(s.path) +
+        (index ? QStringLiteral(": %1. Another program that opens the books now makes an index of "
+                                "its own; the commits since the last checkpoint are written into the "
+                                "period file through the server's, and the period takes no more "
+                                "writes until every connection has closed it (or the server "
+                                "restarts).")
+               : QStringLiteral(": %1. Its commits since the last checkpoint are in the file the server "
+                                "still has open; they are written into the period file, and the period "
+                                "takes no more writes until every connection has closed it (or the "
+                                "server restarts)."))
+            .arg(what));
+}
+
+bool WriteQueue::indexRemoved() const
+{
+    return m_state->indexRemoved.load();
 }
 
 bool WriteQueue::walRemoved() const

@@ -30,9 +30,10 @@ constexpr int kCheckpointerLock = 1;
 struct LayerFile
 {
     sqlite3_file base;
-    QString *period;  // the canonical path of the database the file belongs to; null for others
-    bool wal;         // the file is the period's WAL
-    ReadMarks *marks; // of the connection (main database files only)
+    QString *period;   // the canonical path of the database the file belongs to; null for others
+    bool wal;          // the file is the period's WAL
+    bool indexCounted; // its WAL index is counted as mapped (FileRecord::indexMaps)
+    ReadMarks *marks;  // of the connection (main database files only)
     // The first region of the WAL index while it is mapped (main database
     // files only).
     void volatile *index;
@@ -88,6 +89,8 @@ PeriodVfs::Look look(LayerFile *f, bool checkpointerHeld);
 PeriodVfs::Look walLook(LayerFile *f);
 // Whether a WAL of the period may open (`name` its path); false when refused.
 bool walMayOpen(const char *name, const QString &period) noexcept;
+// Counts the WAL index of `f` mapped or let go (filewatch.cpp).
+void noteIndexMapped(LayerFile *f, bool mapped) noexcept;
 // Records the WAL a connection of the period has just opened, when none is
 // recorded.
 void recordWal(const QString &period, quint64 device, quint64 inode) noexcept;

@@ -6,11 +6,14 @@
 #include "server/backup/periodbackup.h"
 #include "server/db/bookwrites.h"
 #include "server/db/diskspace.h"
+#include "server/db/periodwatch.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/statementwatch.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -222,6 +225,13 @@ bool PeriodDb::lookAtOpenedFile(QString *error)
     switch (PeriodVfs::checkFile(m_mainFile)) {
     case PeriodVfs::Look::Same:
         m_onBooks = true;
+        // The period's files are looked at when they change, and the books
+        // saved then, whether or not the connection serves a call.
+        m_watchContext = std::make_unique<QObject>();
+        m_watchId = PeriodWatch::join(m_path, m_watchContext.get(), [this] {
+            if (m_onBooks && m_handle && fileChanged())
+                keepBooksIfChanged();
+        });
         return true;
     case PeriodVfs::Look::Unknown:
         if (error)
@@ -306,6 +316,8 @@ void PeriodDb::giveBackPlace()
 
 void PeriodDb::close()
 {
+    PeriodWatch::leave(std::exchange(m_watchId, 0));
+    m_watchContext.reset();
     giveBackPlace();
     // One more look at the file before the connection lets it go: the last
     // connection of a file checkpoints into the file at its path and
@@ -313,8 +325,11 @@ void PeriodDb::close()
     if (m_onBooks && m_handle && fileChanged()) {
         keepBooksIfChanged();
         // Into a file that changed nothing is checkpointed; a removed WAL's
-        // commits belong in the file, which is still the books'.
-        if (m_writeQueue->fileChanged())
+        // commits belong in the file, which is still the books'. Nor through
+        // an index that was removed: another program may have written the
+        // WAL through an index of its own since, and a checkpoint through
+        // this one would remove the WAL with those commits.
+        if (m_writeQueue->fileChanged() || m_writeQueue->indexRemoved())
             sqlite3_db_config(m_handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
     m_onBooks = false;
@@ -482,20 +497,31 @@ QString PeriodDb::keptCopyPath()
 QString PeriodDb::failedText()
 {
     if (m_writeQueue && m_writeQueue->fileChanged()) {
+        // A folder of the periods gone from its path (moved, renamed) took
+        // the file with it: no other file was put there.
+        const QFileInfo file(m_path);
+        if (m_writeQueue->booksIntact() && !QFileInfo::exists(file.absolutePath()))
+            return serverMessageText(ServerMessage::PeriodFolderMoved, {periodName()});
         // The copy of the books, or (the file itself was cut or written
-        // over) their WAL under the copy's name: by its file name alone.
-        const QString kept = QFileInfo(keptCopyPath()).fileName();
-        if (kept.isEmpty())
+        // over) their WAL under the copy's name, by its file name alone: only
+        // once it is written.
+        const QFileInfo copy(keptCopyPath());
+        const QString kept =
+            m_writeQueue->booksIntact() ? copy.fileName() : copy.completeBaseName() + QStringLiteral(".wal");
+        if (copy.fileName().isEmpty() || !QFileInfo::exists(copy.dir().filePath(kept)))
             return serverMessageText(ServerMessage::PeriodFileChanged, {periodName()});
-        if (m_writeQueue->booksIntact())
-            return serverMessageText(ServerMessage::PeriodFileChangedBooksKept, {periodName(), kept});
-        return serverMessageText(ServerMessage::PeriodFileChangedWalKept,
-                                 {periodName(), kept.left(kept.size() - 3) + QStringLiteral(".wal")});
+        return serverMessageText(m_writeQueue->booksIntact() ? ServerMessage::PeriodFileChangedBooksKept
+                                                             : ServerMessage::PeriodFileChangedWalKept,
+                                 {periodName(), kept});
     }
-    if (m_writeQueue && m_writeQueue->walRemoved())
-        return serverMessageText(m_writeQueue->walSaved() ? ServerMessage::WalRemoved
-                                                          : ServerMessage::WalRemovedNotSaved,
+    if (m_writeQueue && m_writeQueue->walRemoved()) {
+        const bool saved = m_writeQueue->walSaved();
+        if (m_writeQueue->indexRemoved())
+            return serverMessageText(
+                saved ? ServerMessage::IndexRemoved : ServerMessage::IndexRemovedNotSaved, {periodName()});
+        return serverMessageText(saved ? ServerMessage::WalRemoved : ServerMessage::WalRemovedNotSaved,
                                  {periodName()});
+    }
     return serverMessageText(diskMessage(ServerMessage::PeriodNotWritten), {periodName()});
 }
 
@@ -545,6 +571,12 @@ void PeriodDb::keepBooksIfChanged()
     AddException(report);
 }
 
+QString PeriodDb::removedWhat() const
+{
+    return m_writeQueue->indexRemoved() ? QStringLiteral("WAL, whose index was removed")
+                                        : QStringLiteral("removed WAL");
+}
+
 bool PeriodDb::saveRemovedWal()
 {
     if (m_writeQueue->walSaved())
@@ -575,17 +607,16 @@ bool PeriodDb::saveRemovedWal()
         m_writeQueue->markWalSaved();
     m_writeQueue->release();
     if (whole) {
-        AddException(QStringLiteral("The commits of %1 in its removed WAL (%2 frames) are written into the "
+        AddException(QStringLiteral("The commits of %1 in its %2 (%3 frames) are written into the "
                                     "period file and synced; every posting acknowledged is in it")
-                         .arg(m_path)
+                         .arg(m_path, removedWhat())
                          .arg(frames));
     } else if (m_writeQueue->claimWalSaveFailureLog()) {
-        AddException(
-            QStringLiteral("The commits of %1 in its removed WAL could not be written into the period "
-                           "file yet (checkpoint: %2, %3 of %4 frames); tried again at each call")
-                .arg(m_path, QString::fromUtf8(sqlite3_errstr(rc)))
-                .arg(copied)
-                .arg(frames));
+        AddException(QStringLiteral("The commits of %1 in its %2 could not be written into the period "
+                                    "file yet (checkpoint: %3, %4 of %5 frames); tried again at each call")
+                         .arg(m_path, removedWhat(), QString::fromUtf8(sqlite3_errstr(rc)))
+                         .arg(copied)
+                         .arg(frames));
     }
     return whole;
 }

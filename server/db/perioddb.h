@@ -14,6 +14,7 @@
 #include <vector>
 
 class QFileInfo;
+class QObject;
 
 struct sqlite3;
 class QThread;
@@ -345,6 +346,8 @@ private:
     // Saves the commits of a WAL removed under the server into the period
     // file (keepBooksIfChanged); true once they are there.
     bool saveRemovedWal();
+    // What was removed, for the log: the WAL, or its index.
+    QString removedWhat() const;
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
     QString sqliteMessage() const;
@@ -369,6 +372,10 @@ private:
     // (checked when it opened).
     bool m_onBooks = false;
     sqlite3_file *m_mainFile = nullptr; // PeriodVfs::mainFile
+    // The watch over the period's files (PeriodWatch): its wakes run in the
+    // connection's thread, on this context.
+    std::unique_ptr<QObject> m_watchContext;
+    quint64 m_watchId = 0;
     QString m_periodName;
     // Why the last open() failed: SQLite's extended result code of the step
     // that failed (0: none), and whether the file was found no database

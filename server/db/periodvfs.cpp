@@ -93,6 +93,7 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
     f->base.pMethods = nullptr;
     f->period = nullptr;
     f->wal = false;
+    f->indexCounted = false;
     f->marks = nullptr;
     f->index = nullptr;
     f->queue = nullptr;
@@ -147,6 +148,7 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
 int layerClose(sqlite3_file *file)
 {
     LayerFile *f = layer(file);
+    noteIndexMapped(f, false);
     const int rc = realMethods(file)->xClose(f->real());
     delete f->period;
     f->period = nullptr;
@@ -360,8 +362,10 @@ int layerShmMap(sqlite3_file *file, int region, int size, int extend, void volat
     const int rc = realMethods(file)->xShmMap(layer(file)->real(), region, size, extend, p);
     // The index is no file of its own below: its errno is the call's.
     const int error = errno;
-    if (rc == SQLITE_OK && region == 0 && *p)
+    if (rc == SQLITE_OK && region == 0 && *p) {
         layer(file)->index = *p;
+        noteIndexMapped(layer(file), true);
+    }
     reportNoSpace(layer(file), rc, error, "-shm");
     return rc;
 }
@@ -445,6 +449,7 @@ void installMethods()
     m.xShmBarrier = [](sqlite3_file *f) { realMethods(f)->xShmBarrier(layer(f)->real()); };
     m.xShmUnmap = [](sqlite3_file *f, int del) {
         layer(f)->index = nullptr;
+        noteIndexMapped(layer(f), false);
         return realMethods(f)->xShmUnmap(layer(f)->real(), del);
     };
     m.xFetch = [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {

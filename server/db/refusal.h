@@ -118,6 +118,11 @@ enum class ServerMessage : int
                                  // (asked before a restore, not refused)
     BackupWithoutIdentity = 80,  // %1 the backup, %2 the period in use: the file has no period
                                  // identity (asked before a restore, not refused)
+    IndexRemoved = 81,           // %1 the period: its WAL index was removed, its postings written into
+                                 // the file
+    IndexRemovedNotSaved = 82,   // %1 the period: its WAL index was removed, its postings not yet in
+                                 // the file
+    PeriodFolderMoved = 83,      // %1 the period: the folder of its file was moved or renamed
 };
 
 // The text of server message `message` with its arguments in place.

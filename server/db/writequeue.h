@@ -163,6 +163,13 @@ public:
         bool walKnown = false;
         quint64 walDevice = 0;
         quint64 walInode = 0;
+        // The WAL index ("-shm") the connections have mapped (device and
+        // inode), from the first connection that maps it until the last
+        // unmaps it; `indexMaps` counts them.
+        int indexMaps = 0;
+        bool indexKnown = false;
+        quint64 indexDevice = 0;
+        quint64 indexInode = 0;
     };
     FileRecord &fileRecord();
 
@@ -186,8 +193,15 @@ public:
     // the database file itself is the books' and still takes checkpoints,
     // which write the WAL's commits into it (PeriodDb::keepBooksIfChanged).
     // `what` says what was found, for the error log (once).
-    void markWalRemoved(const QString &what);
+    // The same for the WAL index ("-shm", `index`): another program that
+    // opens the books now makes an index of its own, and its writes and
+    // checkpoints no longer see the commits the server's index holds; the
+    // server writes them into the period file at once (through its own
+    // index) and takes no more writes.
+    void markWalRemoved(const QString &what, bool index = false);
     bool walRemoved() const;
+    // The removal markWalRemoved() was told of was the WAL index's.
+    bool indexRemoved() const;
     // Every commit made into the removed WAL is in the database file and on
     // disk: from then on they count as synced (no answer resting on them is
     // refused), and the period still takes no write.

@@ -55,6 +55,7 @@ struct WriteQueue::State
     std::atomic<bool> booksIntact{true};
     std::atomic<bool> booksClaimed{false};
     std::atomic<bool> walRemoved{false};
+    std::atomic<bool> indexRemoved{false};
     std::atomic<bool> walSaved{false};
     std::atomic<bool> walSaveFailureLogged{false};
     std::mutex keptCopyMutex;

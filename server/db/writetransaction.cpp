@@ -74,6 +74,17 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         end();
         return;
     }
+    // A write lock refused because the period file or its WAL could be
+    // opened for reading alone (the disk or the folder of the periods turned
+    // read-only before this connection opened them) is told as a posting on
+    // such a disk is, a login's included.
+    if (!begun && (sqlite3_extended_errcode(db.handle()) & 0xff) == SQLITE_READONLY) {
+        logFailureText(failureLogLine(
+            QStringLiteral("Cannot begin a write transaction on %1: %2").arg(db.path(), reason)));
+        m_error = serverMessageText(ServerMessage::PostingNotTakenReadOnly, {db.periodName()});
+        end();
+        return;
+    }
     if (!begun) {
         fail(reason);
         return;

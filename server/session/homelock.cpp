@@ -110,6 +110,8 @@ HomeLock::~HomeLock()
         ::close(m_fd);
     if (m_folder >= 0)
         ::close(m_folder);
+    if (m_books >= 0)
+        ::close(m_books);
 }
 
 QString HomeLock::fileOf(const QString &home)
@@ -175,6 +177,47 @@ bool HomeLock::take(const QString &home, QString *error)
                            "home is refused all the same")
                 .arg(file, errnoText(errno)));
     write(QByteArray("pid=") + QByteArray::number(qint64(::getpid())) + '\n');
+    return true;
+}
+
+bool HomeLock::takeBooks(const QString &books, QString *error)
+{
+    const QString folder = QDir(books).absolutePath();
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    // Opened through every link on the way: the lock is on the folder the
+    // files are in.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        *error = QStringLiteral("The folder of the period files %1 cannot be opened to lock it (%2): check "
+                                "its owner and permissions")
+                     .arg(folder, errnoText(errno));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        const qint64 holder = lockError == EWOULDBLOCK ? lockHolder(fd) : 0;
+        ::close(fd);
+        const QString through = real.isEmpty() || real == folder
+                                    ? QString()
+                                    : QStringLiteral(" (reached through %1)").arg(folder);
+        if (lockError != EWOULDBLOCK) {
+            *error = QStringLiteral("The folder of the period files %1%2 cannot be locked (%3): one server "
+                                    "to a period's files is ensured by that lock; move the home to a local "
+                                    "Linux file system")
+                         .arg(real.isEmpty() ? folder : real, through, errnoText(lockError));
+            return false;
+        }
+        *error = QStringLiteral("Another ostravel%1 serves the period files in %2%3 (it holds the lock of "
+                                "that folder). Two servers on the same books would damage them: stop it "
+                                "before starting another, or give this home a folder of period files of its "
+                                "own (not a link to another home's)")
+                     .arg(holder == 0 ? QString() : QStringLiteral(" (process %1)").arg(holder),
+                          real.isEmpty() ? folder : real, through);
+        return false;
+    }
+    m_books = fd;
     return true;
 }
 

@@ -35,6 +35,13 @@ public:
     // holds it (*error names its process and port, and what to do) or the
     // folder cannot be locked (*error says why).
     bool take(const QString &home, QString *error);
+    // Takes the same lock on the folder of the period files `books` leads
+    // to (a link to another home's folder followed): one server to a
+    // period's files, whatever home names them. Nothing to lock when the
+    // folder is missing (the start tells that of the period file). False
+    // when another server holds it (*error names its process, the folder
+    // and what to do) or it cannot be locked.
+    bool takeBooks(const QString &books, QString *error);
     // Notes the port the server listens on in the lock file, for the
     // message of a second server.
     void setPort(quint16 port);
@@ -43,6 +50,7 @@ private:
     void write(const QByteArray &text);
 
     int m_folder = -1; // the home folder, locked
+    int m_books = -1;  // the folder of the period files, locked
     int m_fd = -1;     // the lock file, written
 };
 

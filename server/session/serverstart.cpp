@@ -3,6 +3,7 @@
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "server/backup/periodbackup.h"
+#include "server/db/leftoverwal.h"
 #include "server/db/periodfiles.h"
 
 #include <QFileInfo>
@@ -13,6 +14,11 @@ QStringList prepareFilesForStart()
 {
     QStringList failures;
     for (const QString &file : periodFiles()) {
+        // Before anything opens it (and applies a WAL left beside it).
+        if (const QString told = LeftoverWal::checkAtStart(file); !told.isEmpty())
+            failures.append(told);
+        if (LeftoverWal::damaged(file))
+            continue;
         QString error;
         if (!clearPresenceMarks(file, &error))
             failures.append(QStringLiteral("Cannot clear the presence marks of %1: %2").arg(file, error));

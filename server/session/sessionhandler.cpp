@@ -11,6 +11,8 @@
 #include "server/session/providerrequests.h"
 #include "server/session/tkorvalis.h"
 
+#include <sqlite3.h>
+
 namespace korvalis {
 
 namespace {
@@ -225,8 +227,23 @@ private:
         // it was found: SQLite's own text of the request is not logged again.
         if (failed && db.hasFailed()) {
             held.drop();
-            return namesPeriod() ? reply : errorReply(request, clientFailure(db.failedText()));
+            // Told while the commits of a removed WAL (or of a WAL whose
+            // index was removed) were not yet in the period file, and they
+            // are now: told as it stands.
+            const QString told = reply.value(QStringLiteral("msg")).toString();
+            const bool savedSince = db.writeQueue()->walSaved() &&
+                                    (isServerMessageText(told, ServerMessage::WalRemovedNotSaved) ||
+                                     isServerMessageText(told, ServerMessage::IndexRemovedNotSaved));
+            return namesPeriod() && !savedSince ? reply : errorReply(request, clientFailure(db.failedText()));
         }
+        // A write refused because the connection could open the period
+        // file for reading alone (its disk or folder turned read-only before
+        // it opened: a login, a session opened since) is told as a posting
+        // on that disk is.
+        if (failed && !namesPeriod() && db.handle() && sqlite3_db_readonly(db.handle(), "main") == 1 &&
+            !isServerMessageText(reply.value(QStringLiteral("msg")).toString()))
+            return errorReply(request, clientFailure(serverMessageText(ServerMessage::PostingNotTakenReadOnly,
+                                                                       {db.periodName()})));
         if (failed && DiskSpace::refusalsOnThisThread() != m_spaceRefusals && !namesPeriod()) {
             held.drop();
             return errorReply(request, clientFailure(DiskSpace::writeRefusedText()));

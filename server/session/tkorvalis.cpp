@@ -5,6 +5,7 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "server/db/diskspace.h"
+#include "server/db/leftoverwal.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/schema.h"
@@ -207,6 +208,11 @@ bool TKorvalis::connectDb()
             AddException(m_connectError);
             return false;
         }
+    }
+    // A period file found damaged at the start (LeftoverWal) is not served.
+    if (LeftoverWal::damaged(path)) {
+        m_connectError = serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
+        return false;
     }
     // Counted before it is opened: a compaction of the file stops first. A
     // file being restored is not opened until the restore is over.

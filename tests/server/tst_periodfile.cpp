@@ -261,13 +261,15 @@ class TstPeriodFile : public QObject
     }
 
     // Every attempt begun after the change was refused, and told why and
-    // which file keeps the books (`kept`, by its name).
+    // which file keeps the books (`kept`, by its name), or, when refused
+    // before that file was written, no file at all.
     void checkRefusals(Posters &posters, const QString &kept)
     {
         for (const Posters::Attempt &a : posters.all()) {
             if (a.afterChange)
                 QVERIFY2(toldChanged(a.refusal, m_f.dbPath()) &&
-                             a.refusal.contains(QFileInfo(kept).fileName()),
+                             (a.refusal.contains(QFileInfo(kept).fileName()) ||
+                              !a.refusal.contains(QStringLiteral("_Saved"))),
                          qPrintable(a.refusal));
         }
     }

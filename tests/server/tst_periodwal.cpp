@@ -1,12 +1,14 @@
-// The WAL of a period removed under the running server while operators post
-// (a clean-up of "temporary" files), then the server killed: nothing
-// acknowledged is lost. The server notices that the WAL is no longer at its
-// path as it notices a replaced period file, writes the commits of the WAL
-// it still has open into the period file, acknowledges nothing that rests
-// on that WAL alone, and tells every operator what happened; a login
-// meanwhile is told the same, never that the file is damaged. After a
-// restart the period takes postings again. Removing the WAL index ("-shm")
-// instead is harmless: the operators post on.
+// The WAL of a period, or its WAL index ("-shm"), removed under the running
+// server while operators post (a clean-up of "temporary" files), then
+// another program on the file and the server killed: nothing acknowledged
+// is lost. The server notices that the file is no longer at its path as it
+// notices a replaced period file, at once and without waiting for a call
+// (idle operators), writes the commits of the WAL it still has open into
+// the period file, acknowledges nothing that rests on that WAL alone, and
+// tells every operator what happened; a login meanwhile is told the same,
+// never that the file is damaged. After a restart the period takes
+// postings again. A folder of the period files turned read-only is told to
+// a new login in the same words as to a posting.
 
 #include "common/core/home.h"
 #include "common/core/password.h"
@@ -24,8 +26,10 @@
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -34,6 +38,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
@@ -199,39 +204,75 @@ private slots:
         }
     }
 
+    // Another program's statement on the period file `statement` times,
+    // 0.2 s apart (a shop's own script, a report tool); how many it ran.
+    static int outsideProgram(const QString &file, const char *statement, int times)
+    {
+        int done = 0;
+        for (int i = 0; i < times; ++i) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5000);
+                if (sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK)
+                    ++done;
+            }
+            sqlite3_close_v2(db);
+            QTest::qWait(200);
+        }
+        return done;
+    }
+
+    // The server's error log (begun anew at its start).
+    static QString serverLog()
+    {
+        QFile log(Home::file(QStringLiteral("ostravelErr.Txt")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
     void removedUnderPostingOperators_data()
     {
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("WAL removed") << "-wal";
-        QTest::newRow("WAL index removed") << "-shm";
+        QTest::addColumn<QString>("outside");
+        QTest::newRow("WAL removed") << "-wal"
+                                     << "";
+        QTest::newRow("WAL index removed") << "-shm"
+                                           << "";
+        QTest::newRow("WAL index removed, then outside writes") << "-shm"
+                                                                << "writes";
+        QTest::newRow("WAL index removed, then outside checkpoints") << "-shm"
+                                                                     << "checkpoints";
     }
     void removedUnderPostingOperators()
     {
         QFETCH(QString, suffix);
+        QFETCH(QString, outside);
         const bool wal = suffix == QLatin1String("-wal");
         testing::OstravelProcess server;
         QString error;
         QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
         Posters posters(server.port(), serverKey());
         QTRY_VERIFY_WITH_TIMEOUT(posters.eachAcknowledged(3), 60000);
-        const int before = int(posters.acknowledged().size());
         QVERIFY(QFile::remove(m_dbPath + suffix));
-        if (wal) {
-            // Every operator is told, and so is a login meanwhile.
-            QTRY_VERIFY_WITH_TIMEOUT(posters.eachRefused(), 60000);
-            const QString told =
-                serverMessageText(ServerMessage::WalRemoved, {QStringLiteral("«test» (شماره 1)")});
-            for (const QString &refusal : posters.refusals())
-                QCOMPARE(refusal, told);
-            WireClient late;
-            QVERIFY(late.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
-            QVariantList login{QStringLiteral("ADMIN"), kPassword};
-            QCOMPARE(serverMessage([&] { late.call(QStringLiteral("Login"), login); }), told);
-        } else {
-            // Nothing to tell: every operator posts on.
-            QTRY_VERIFY_WITH_TIMEOUT(posters.acknowledged().size() >= before + 3 * kOperators, 60000);
-            QVERIFY2(posters.refusals().isEmpty(), qPrintable(posters.refusals().join(QLatin1Char('\n'))));
-        }
+        // Every operator is told, and so is a login meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(posters.eachRefused(), 60000);
+        const QString told = serverMessageText(wal ? ServerMessage::WalRemoved : ServerMessage::IndexRemoved,
+                                               {QStringLiteral("«test» (شماره 1)")});
+        for (const QString &refusal : posters.refusals())
+            QVERIFY2(refusal == told, qPrintable(refusal + QLatin1Char('\n') + serverLog()));
+        WireClient late;
+        QVERIFY(late.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        QCOMPARE(serverMessage([&] { late.call(QStringLiteral("Login"), login); }), told);
+        // Another program on the file meanwhile, with an index of its own.
+        if (outside == u"writes")
+            QCOMPARE(outsideProgram(m_dbPath,
+                                    "CREATE TABLE IF NOT EXISTS ShopNotes (Note TEXT); "
+                                    "INSERT INTO ShopNotes VALUES ('x')",
+                                    10),
+                     10);
+        else if (outside == u"checkpoints")
+            outsideProgram(m_dbPath, "PRAGMA wal_checkpoint(TRUNCATE)", 10);
         posters.stop();
         server.process().kill();
         QVERIFY(server.process().waitForFinished(30000));
@@ -243,20 +284,83 @@ private slots:
         QVERIFY(acknowledged.size() >= 3 * kOperators);
         for (const QString &sanad : acknowledged)
             QVERIFY2(books.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
-        // The server's error log (begun anew at its start).
-        QFile log(Home::file(QStringLiteral("ostravelErr.Txt")));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QString logged = QString::fromUtf8(log.readAll());
-        QCOMPARE(int(logged.count(QStringLiteral("was removed under the running server"))), wal ? 1 : 0);
-        if (wal)
-            QVERIFY2(logged.contains(QStringLiteral("are written into the period file and synced")),
-                     qPrintable(logged));
+        const QString logged = serverLog();
+        QCOMPARE(int(logged.count(QStringLiteral("was removed under the running server"))), 1);
+        QVERIFY2(logged.contains(QStringLiteral("are written into the period file and synced")),
+                 qPrintable(logged));
 
         // The next server serves the period, numbering on.
         const int last = column(m_dbPath, "SELECT MAX(SanadNum) FROM Account").value(0).toInt();
         testing::OstravelProcess next;
         QVERIFY2(next.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
         QCOMPARE(adminPosts(next.port()), last + 1);
+    }
+    // The WAL or its index removed while the operators are logged in but
+    // idle, then the server killed a moment later: the removal was noticed
+    // without any call, and every acknowledged posting is in the books.
+    void removedUnderIdleOperators_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("WAL removed") << "-wal";
+        QTest::newRow("WAL index removed") << "-shm";
+    }
+    void removedUnderIdleOperators()
+    {
+        QFETCH(QString, suffix);
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
+        WireClient c;
+        QVERIFY(c.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
+        QVariantList hello{kHandshakeValue};
+        c.call(QStringLiteral("ExportAll"), hello);
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        QCOMPARE(c.call(QStringLiteral("Login"), login).toInt(), 1);
+        QStringList acknowledged;
+        for (int i = 0; i < 5; ++i)
+            acknowledged.append(saveCatch(c, kVoucher).toString());
+        QVERIFY(QFile::remove(m_dbPath + suffix));
+        // Nobody calls: the server writes the commits into the period file
+        // by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            serverLog().contains(QStringLiteral("are written into the period file and synced")), 30000);
+        server.process().kill();
+        QVERIFY(server.process().waitForFinished(30000));
+        QCOMPARE(column(m_dbPath, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        const QStringList books = column(m_dbPath, "SELECT SanadNum FROM Account");
+        for (const QString &sanad : acknowledged)
+            QVERIFY2(books.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
+    }
+
+    // The folder of the period files turned read-only while an operator is
+    // logged in (a disk remounted read-only after an error; here the
+    // folder's own mount made read-only, which needs the right to mount): a
+    // new login is told why in Persian, as a posting is, not SQLite's text.
+    void readOnlyFolderToldAtLogin()
+    {
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
+        QVERIFY(adminPosts(server.port()) > 0);
+        WireClient first;
+        QVERIFY(first.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        QCOMPARE(first.call(QStringLiteral("Login"), login).toInt(), 1);
+        const QByteArray folder = QFile::encodeName(QFileInfo(m_dbPath).absolutePath());
+        if (::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("the folder cannot be mounted here (needs the right to mount)");
+        const auto unmount = qScopeGuard([&] { ::umount2(folder.constData(), MNT_DETACH); });
+        QVERIFY(::mount(nullptr, folder.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) ==
+                0);
+        WireClient late;
+        QVERIFY(late.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
+        QVariantList hello{kHandshakeValue};
+        late.call(QStringLiteral("ExportAll"), hello);
+        QVariantList other{QStringLiteral("OP2"), QStringLiteral("PW2")};
+        const QString told = serverMessage([&] { late.call(QStringLiteral("Login"), other); });
+        QVERIFY2(told == serverMessageText(ServerMessage::PostingNotTakenReadOnly,
+                                           {QStringLiteral("«test» (شماره 1)")}),
+                 qPrintable(told + QLatin1Char('\n') + serverLog()));
     }
 };
 

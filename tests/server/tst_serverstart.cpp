@@ -14,8 +14,10 @@
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
+#include "server/db/refusal.h"
 #include "server/session/serverstate.h"
 #include "tests/support/ostravelprocess.h"
+#include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/smalldisk.h"
@@ -32,9 +34,11 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace korvalis;
+using korvalis::test::serverMessage;
 
 namespace {
 
@@ -428,6 +432,125 @@ private slots:
         // Once the first has stopped the home takes a server again.
         testing::OstravelProcess third;
         QVERIFY(startServer(third, home.path()) != 0);
+    }
+
+    // A second home whose DB folder is a link to a served home's DB folder
+    // (or to a link to it) reaches the same period files: its server does
+    // not start, naming the one that serves them and the real folder, and
+    // the operator posting on the first posts on.
+    void secondHomeLinkingTheBooksRefused()
+    {
+        QTemporaryDir home, second, links;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        testing::OstravelProcess first;
+        const quint16 port = startServer(first, home.path());
+        QVERIFY(port != 0);
+        QVERIFY(postVoucher(port) > 0);
+        const QString books = QFileInfo(home.filePath(QStringLiteral("DB"))).canonicalFilePath();
+        // Through two links: the lock is on the folder they lead to.
+        QVERIFY(QFile::link(books, links.filePath(QStringLiteral("DB"))));
+        QVERIFY(QFile::link(links.filePath(QStringLiteral("DB")), second.filePath(QStringLiteral("DB"))));
+
+        QString errors;
+        QVERIFY2(refusedStart(second.path(), &errors), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("Another ostravel (process %1) serves the period files in %2")
+                                     .arg(first.process().processId())
+                                     .arg(books)),
+                 qPrintable(errors));
+        QVERIFY(postVoucher(port) > 0);
+        first.stop();
+        // Once the first has stopped the second home may serve them.
+        testing::OstravelProcess other;
+        QVERIFY(startServer(other, second.path()) != 0);
+    }
+
+    // A period file put back by hand from an older copy after a crash, the
+    // WAL of the newer books still beside it: the server does not apply that
+    // WAL (it keeps it aside and says so in its log) and serves the file as
+    // it is. A file damaged in itself as well is not served: a login is told
+    // that it is damaged.
+    void olderCopyPutBackAfterACrash_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("older copy") << false;
+        QTest::newRow("older copy, damaged in itself") << true;
+    }
+    void olderCopyPutBackAfterACrash()
+    {
+        QFETCH(bool, damaged);
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            const quint16 port = startServer(server, home.path());
+            QVERIFY(port != 0);
+            QVERIFY(postVoucher(port) > 0);
+            server.stop();
+        }
+        const QString file = home.filePath(QStringLiteral("DB/KORVALIS1.db"));
+        const QString older = file + QStringLiteral(".older");
+        QVERIFY(QFile::copy(file, older));
+        // The newer books: written, copied into the file by a checkpoint,
+        // written again and left in the WAL, as a killed server leaves it.
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(
+                sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                SQLITE_OK);
+            QCOMPARE(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+            const int rc = sqlite3_exec(db,
+                                        "CREATE TABLE Bulk (Text TEXT); "
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                        "WHERE i < 500) INSERT INTO Bulk SELECT hex(randomblob(250)) FROM n; "
+                                        "PRAGMA wal_checkpoint(TRUNCATE); "
+                                        "INSERT INTO Bulk SELECT Text FROM Bulk;",
+                                        nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(older, file));
+        if (damaged) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const QByteArray header = f.read(100);
+            const int pageSize = (uchar(header.at(16)) << 8) | uchar(header.at(17));
+            QVERIFY(f.seek(pageSize) && f.write(QByteArray(4 * pageSize, '\xff')) == 4 * pageSize);
+        }
+
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY(port != 0);
+        const QStringList aside =
+            QDir(home.filePath(QStringLiteral("DB")))
+                .entryList({QStringLiteral("KORVALIS1.db-wal.notapplied-*")}, QDir::Files);
+        if (damaged) {
+            WireClient c;
+            QString error;
+            QVERIFY(c.connectToServer(QStringLiteral("127.0.0.1"), port,
+                                      loadServerKey(serverKeyPath(), &error), &error));
+            QVariantList login{QStringLiteral("ADMIN"), kPassword};
+            QCOMPARE(serverMessage([&] { c.call(QStringLiteral("Login"), login); }),
+                     serverMessageText(ServerMessage::PeriodDamaged, {QStringLiteral("KORVALIS1.db")}));
+            // The files stay as they were found, for whoever mends them.
+            QVERIFY(QFileInfo::exists(file + QStringLiteral("-wal")));
+            QVERIFY(aside.isEmpty());
+            return;
+        }
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(postVoucher(port) > 0);
+        server.stop();
+        QCOMPARE(testing::column(file, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        QCOMPARE(testing::column(file, "SELECT count(*) FROM sqlite_master WHERE name = 'Bulk'"),
+                 QStringList{QStringLiteral("0")});
+        QFile log(home.filePath(QStringLiteral("ostravelErr.Txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(QStringLiteral("does not belong to it")) && logged.contains(aside.first()),
+                 qPrintable(logged));
     }
 
     // A home whose period file was deleted while the server was stopped: the
