@@ -105,6 +105,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::BackupOfCorrectedPeriod,
     ServerMessage::RestoreOfPeriodNotHeld,
     ServerMessage::OperatorNeedsLevel,
+    ServerMessage::VoucherChequeMoved,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -126,6 +127,8 @@ QString serverTemplate(ServerMessage message)
         return u"از فاكتور اقساطي %1 قسطي وصول شده است؛ امكان اصلاح آن وجود ندارد."_s;
     case ServerMessage::InvoiceChequeMoved:
         return u"چك %2 فاكتور %1 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين فاكتور وجود ندارد."_s;
+    case ServerMessage::VoucherChequeMoved:
+        return u"چك %2 سند %1 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:

@@ -2,7 +2,9 @@
 
 #include "server/db/bookwrites.h"
 
+#include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace korvalis {
 
@@ -144,6 +146,14 @@ void checkWrittenBooks(PeriodDb &db);
 
 // Runs the rules over `written`.
 void checkBooks(PeriodDb &db, const BookWrites::Written &written);
+
+// Runs the rules over every document and master row the books of `db` hold
+// (a file about to be restored over a period, opened on its own): the first
+// broken rule as the operator is told it (the document and the rule, in
+// Persian), or none when the books keep every rule. A stock-taking already
+// applied is read as it stands (the rule on its rows is about changing
+// them). A failure of the database throws std::runtime_error.
+std::optional<QString> checkWholeBooks(PeriodDb &db);
 
 // The time this process has spent in the check, in nanoseconds (the
 // benchmark compares it with the postings it served).

@@ -1,8 +1,11 @@
 #include "server/posting/bookrulesbase.h"
+#include "server/posting/masteruse.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace korvalis::bookrules {
@@ -35,6 +38,7 @@ const std::vector<Master> &masters()
             {BookWrites::BankAccount, "حساب بانكي شماره %1"},
             {BookWrites::ItemGroup, "گروه كالاي شماره %1"},
             {BookWrites::Item, "كالاي شماره %1"},
+            {BookWrites::Storage, "انبار شماره %1"},
         };
         const std::vector<BookWrites::Watched> watched = BookWrites::watchedTables();
         std::vector<Master> out;
@@ -138,6 +142,32 @@ const MasterStatements &masterStatements()
     return statements;
 }
 
+// What a master row is named by in the books (masteruse.h): the kind, its
+// number and second number; no kind for a party group's account group.
+std::tuple<std::optional<Named>, qint64, qint64> namedAs(BookWrites::Kind kind, const BookWrites::Key &key)
+{
+    switch (kind) {
+    case BookWrites::AccountGroup:
+        return {Named::AccountGroup, key.first, 0};
+    case BookWrites::LedgerAccount:
+        return {Named::LedgerAccount, key.first, 0};
+    case BookWrites::DetailAccount:
+        return {Named::DetailAccount, key.second, key.first};
+    case BookWrites::PartyGroup:
+        return {Named::PartyGroup, key.first, 0};
+    case BookWrites::Party:
+        return {Named::Party, key.first, 0};
+    case BookWrites::BankAccount:
+        return {Named::BankAccount, key.first, 0};
+    case BookWrites::Item:
+        return {Named::Item, key.first, 0};
+    case BookWrites::Storage:
+        return {Named::Storage, key.first, 0};
+    default:
+        return {std::nullopt, 0, 0};
+    }
+}
+
 } // namespace
 
 // A master row that stands names, by each of its links, a row that stands;
@@ -183,6 +213,18 @@ void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key
                         .arg(QLatin1String(child.table))
                         .arg(childKey.first));
             }
+        }
+    }
+    // A row gone, deleted or renumbered (a change of its key is the delete
+    // of the old one), is named by nothing of the books: no document, stock
+    // figure or voucher row is left naming a row that is not there.
+    if (!stands) {
+        const auto [named, number, second] = namedAs(kind, key);
+        if (named) {
+            if (const QString use = whatNames(db, *named, number, second); !use.isEmpty())
+                broken(use, u"%1 %2 is deleted or renumbered while a row of the books names it"_s
+                                .arg(QLatin1String(m.table))
+                                .arg(key.first));
         }
     }
     // A service is never stocked: goods with stock rows or stock on hand stay

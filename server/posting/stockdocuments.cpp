@@ -186,12 +186,20 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
                    .arg(date1));
     if (!queryValue(db, uR"(SELECT 1 FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo}).isValid())
         refuse(QStringLiteral("NewMasterSTG refused: storage %1 does not exist").arg(storageNo));
+    // A count is applied once: a second window of the storage confirming
+    // the same count would move the stock back to what was counted before
+    // the documents posted since.
+    if (queryValue(db, uR"(SELECT 1 FROM "STGMaster" WHERE "STGID" = ? AND "Open1" <> 0)"_s, {stgId})
+            .isValid())
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد،"_s,
+            QStringLiteral("NewMasterSTG refused: stock-taking %1 was confirmed already").arg(stgId));
     VoucherWriter voucher(m_posting);
     StockWriter stock(m_posting);
     const int sanad = voucher.NewSanadRecord();
-    // The stock-taking's row keeps the date and voucher it was first applied
-    // with; applying it again only leaves it marked. The row StartSTG wrote
-    // when the count began takes them now.
+    // The stock-taking's row takes the date and voucher it is applied with
+    // (the row StartSTG wrote when the count began, or a new one).
     runSql(db, uR"(INSERT INTO "STGMaster" ("STGID", "Date1", "SanadNum", "Open1") VALUES (?, ?, ?, 0)
         ON CONFLICT ("STGID") DO UPDATE SET "Open1" = 1,
           "Date1" = CASE WHEN "SanadNum" = 0 THEN "excluded"."Date1" ELSE "Date1" END,
