@@ -110,7 +110,7 @@ void BookWrites::written(sqlite3 *db, int op, const char *table) noexcept
             note(true);
         if (op != SQLITE_DELETE) {
             note(false);
-            if (!m_written.typeFault)
+            if (!m_written.typeFault || m_written.typeFault->fraction)
                 noteTypeFault(db, op, w);
         }
         if (!m_firstTable)
@@ -128,7 +128,8 @@ void BookWrites::noteTypeFault(sqlite3 *db, int op, const Watched &w) noexcept
         const int type = sqlite3_value_type(v);
         const bool fault = type == SQLITE_TEXT || type == SQLITE_BLOB ||
                            (type == SQLITE_FLOAT && (n.whole || !std::isfinite(sqlite3_value_double(v))));
-        if (!fault)
+        const bool fraction = type == SQLITE_FLOAT && n.whole && std::isfinite(sqlite3_value_double(v));
+        if (!fault || (fraction && m_written.typeFault))
             continue;
         // A value the row held already (an older book) is no write of this
         // transaction's.
@@ -145,8 +146,8 @@ void BookWrites::noteTypeFault(sqlite3 *db, int op, const Watched &w) noexcept
                     ? QString::number(sqlite3_value_double(v), 'g', 15)
                     : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
                                         sqlite3_value_bytes(v));
-            m_written.typeFault =
-                TypeFault{QString::fromLatin1(w.table), QString::fromUtf8(n.name), text.left(40), n.whole};
+            m_written.typeFault = TypeFault{QString::fromLatin1(w.table), QString::fromUtf8(n.name),
+                                            text.left(40), n.whole, fraction};
         } catch (...) {
             m_written.incomplete = true;
         }

@@ -51,8 +51,8 @@ class PeriodDb;
 //
 // Besides, every number written into a numeric column of these tables is
 // looked at: a text, or a fraction in a column of whole numbers, is noted
-// (Written::typeFault, the first one) for the check to refuse, so that the
-// rules and the writers read the same value.
+// (Written::typeFault: the first text, else the first fraction) for the
+// check to refuse, so that the rules and the writers read the same value.
 //
 // Besides, the writers of documents that have no table of their own note
 // them here (noteStockDocument, notePayment): a transfer between storages,
@@ -144,6 +144,7 @@ public:
         QString column;
         QString value; // as written, cut to 40 characters
         bool whole = false;
+        bool fraction = false; // a fraction in a column of whole numbers, not a text
     };
 
     // Everything noted since the last take() or clear().

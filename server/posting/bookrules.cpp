@@ -24,7 +24,7 @@ std::atomic<qint64> g_spentNs{0};
 
 using namespace bookrules;
 
-void checkBooks(PeriodDb &db, const BookWrites::Written &written)
+void checkBooks(PeriodDb &db, const BookWrites::Written &written, bool fromPeer)
 {
     QElapsedTimer timer;
     timer.start();
@@ -38,7 +38,7 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
         refuseAsWindowWith(WindowMessage::CannotSaveBecause,
                            u"حافظه سرويس دهنده براي بررسي اين سند كافي نبود،"_s,
                            u"Not everything the transaction wrote could be noted for the books' check"_s);
-    if (written.typeFault)
+    if (written.typeFault && (fromPeer || !written.typeFault->fraction))
         checkTypeFault(*written.typeFault);
     Places places(db);
     // The documents noted by their writers first: their rows (stock rows, a
@@ -127,12 +127,12 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
         checkVoucher(db, key.first);
 }
 
-void checkWrittenBooks(PeriodDb &db)
+void checkWrittenBooks(PeriodDb &db, bool fromPeer)
 {
     BookWrites *books = db.bookWrites();
     if (!books || books->isEmpty())
         return;
-    checkBooks(db, books->take());
+    checkBooks(db, books->take(), fromPeer);
 }
 
 std::optional<QString> checkWholeBooks(PeriodDb &db)

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
 #include <vector>
 
 namespace korvalis::bookrules {
@@ -142,29 +141,23 @@ const MasterStatements &masterStatements()
     return statements;
 }
 
-// What a master row is named by in the books (masteruse.h): the kind, its
-// number and second number; no kind for a party group's account group.
-std::tuple<std::optional<Named>, qint64, qint64> namedAs(BookWrites::Kind kind, const BookWrites::Key &key)
+// What a master row that documents name is named by in the books
+// (masteruse.h): the kind and its number; none for the chart's rows and
+// the groups, whose own writers and providers keep what names them (a
+// loan's ledger account goes with the loan, its kept rows staying).
+std::optional<Named> namedAs(BookWrites::Kind kind)
 {
     switch (kind) {
-    case BookWrites::AccountGroup:
-        return {Named::AccountGroup, key.first, 0};
-    case BookWrites::LedgerAccount:
-        return {Named::LedgerAccount, key.first, 0};
-    case BookWrites::DetailAccount:
-        return {Named::DetailAccount, key.second, key.first};
-    case BookWrites::PartyGroup:
-        return {Named::PartyGroup, key.first, 0};
     case BookWrites::Party:
-        return {Named::Party, key.first, 0};
+        return Named::Party;
     case BookWrites::BankAccount:
-        return {Named::BankAccount, key.first, 0};
+        return Named::BankAccount;
     case BookWrites::Item:
-        return {Named::Item, key.first, 0};
+        return Named::Item;
     case BookWrites::Storage:
-        return {Named::Storage, key.first, 0};
+        return Named::Storage;
     default:
-        return {std::nullopt, 0, 0};
+        return std::nullopt;
     }
 }
 
@@ -219,9 +212,8 @@ void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key
     // of the old one), is named by nothing of the books: no document, stock
     // figure or voucher row is left naming a row that is not there.
     if (!stands) {
-        const auto [named, number, second] = namedAs(kind, key);
-        if (named) {
-            if (const QString use = whatNames(db, *named, number, second); !use.isEmpty())
+        if (const std::optional<Named> named = namedAs(kind)) {
+            if (const QString use = whatNames(db, *named, key.first); !use.isEmpty())
                 broken(use, u"%1 %2 is deleted or renumbered while a row of the books names it"_s
                                 .arg(QLatin1String(m.table))
                                 .arg(key.first));

@@ -220,13 +220,13 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         delta = checkedOperatorDelta(std::move(delta), &operatorWrites);
         options.check = [&db, &operatorWrites, &delta] {
             checkMasterRows(db, QStringLiteral("Operators"), delta);
-            checkWrittenBooks(db);
+            checkWrittenBooks(db, true);
             return checkOperatorWrites(db, operatorWrites);
         };
     } else {
         options.check = [&db, &def, &delta] {
             checkMasterRows(db, def.table, delta);
-            checkWrittenBooks(db);
+            checkWrittenBooks(db, true);
             return QString();
         };
     }
@@ -334,7 +334,7 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     q.finalize();
     if (const QString fault = sizes.fault(); !fault.isEmpty())
         refuse(fault);
-    checkWrittenBooks(db);
+    checkWrittenBooks(db, true);
     if (!tx.commit(&error))
         refuse(error);
     return changes;
