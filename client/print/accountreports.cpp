@@ -62,6 +62,7 @@ int AccountListReport::render(PageCanvas &canvas)
     const QFont plain = reportFont(9), bold = reportFont(9, true);
     const double line = lineHeight(plain);
     int page = 1;
+    const int pages = pageCountOn(*this, canvas);
     double top = area.top();
 
     const auto cell = [&](int column, double y, const QString &text, const QFont &font, bool fit) {
@@ -71,7 +72,7 @@ int AccountListReport::render(PageCanvas &canvas)
                     columns.at(column).alignment | Qt::AlignVCenter, Qt::RightToLeft, false);
     };
     const auto footer = [&] {
-        canvas.text(QRectF(left, bottom + 6, right - left, line), QString::number(page), reportFont(8),
+        canvas.text(QRectF(left, bottom + 6, right - left, line), pageOfText(page, pages), reportFont(8),
                     Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
     };
     const auto columnHeader = [&] {

@@ -3,7 +3,7 @@
 // The printed layouts of the account reports over plain data: a title band
 // on the first page, the column titles on every page (a rule above them),
 // one line per row, the summary after the last row (a rule above it) and
-// the page number at the foot of every page. A4 portrait, right to left;
+// "page n of m" at the foot of every page. A4 portrait, right to left;
 // on the paper the printer has, inside what it prints, when that differs.
 // Amount columns are wide enough for the largest amounts; only descriptions
 // and titles are shortened to their column.

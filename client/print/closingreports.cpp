@@ -38,16 +38,23 @@ PageSetup TarazNamehReport::pageSetup() const
 
 int TarazNamehReport::render(PageCanvas &canvas)
 {
-    m_shaded = 0;
     // Laid out on the paper the printer has, inside what it prints.
     const double margin = mmToReport(kMarginMm);
     const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
-    const double left = area.left(), right = area.right(), bottom = area.bottom();
-    const double width = right - left;
-    const QFont plain = lotus(10), bold = lotus(10, true);
+    const QFont plain = lotus(10), bold = lotus(10, true), small = lotus(8);
     const double line = heightOf(plain);
+    // "page n of m" stands below the last line room of every page.
+    const double footer = heightOf(small);
+    const double left = area.left(), right = area.right(), bottom = area.bottom() - footer;
+    const double width = right - left;
+    const int count = pageCountOn(*this, canvas);
+    m_shaded = 0;
     int pages = 1;
     double top = area.top();
+    const auto pageNumber = [&] {
+        canvas.text(QRectF(left, bottom, width, footer), pageOfText(pages, count), small,
+                    Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
+    };
 
     const auto centred = [&](const QString &text, const QFont &font) {
         const double h = heightOf(font);
@@ -75,6 +82,7 @@ int TarazNamehReport::render(PageCanvas &canvas)
     const auto take = [&](double h) {
         if (top + h <= bottom)
             return;
+        pageNumber();
         canvas.newPage();
         ++pages;
         top = area.top();
@@ -138,6 +146,7 @@ int TarazNamehReport::render(PageCanvas &canvas)
     canvas.text(QRectF(left, top, width, line),
                 m_print.workingDate + QStringLiteral("   ") + m_print.printTime, lotus(8),
                 Qt::AlignLeft | Qt::AlignVCenter, Qt::RightToLeft, false);
+    pageNumber();
     return pages;
 }
 

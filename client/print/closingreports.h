@@ -5,8 +5,8 @@
 // title "ترازنامه", or the two bands of the profit-and-loss statement (the
 // cost of goods sold, then the operating account) with their empty amount
 // cells shaded silver. The summary names the working date and the time of
-// printing. A4 portrait (the paper the printer has, inside what it prints,
-// when that differs), right to left.
+// printing; "page n of m" at the foot of every page. A4 portrait (the paper the printer has, inside what it
+// prints, when that differs), right to left.
 
 #include "platform/ui/reportpage.h"
 

@@ -28,6 +28,18 @@ constexpr double kFrameInset = 6;
 // the smallest size a title is printed at to fit it.
 constexpr double kTitlePad = 3;
 constexpr double kSmallestTitleSize = 6;
+// Room between a cell's or a total's text and its column's sides (1.5
+// points): with the gap between columns, two figures side by side never
+// run together.
+constexpr double kCellPad = 2;
+// The steps by which the cells' font is made smaller for the figures to fit
+// their columns, and the smallest it gets (a figure is printed whole, if
+// need be very small, never cut).
+constexpr double kSizeStep = 0.5;
+constexpr double kSmallestCellSize = 2;
+// A column of text gives up room for the figures down to this part of its
+// share (its text then takes more lines).
+constexpr double kTextColumnFloor = 0.35;
 
 QFont reportFont(const char *name, int size, bool bold = false)
 {
@@ -39,6 +51,21 @@ QFont reportFont(const char *name, int size, bool bold = false)
 double textHeight(const QFont &font)
 {
     return reportTextSize(font, kProbeText).height();
+}
+
+// A figure (an amount, a code, a date): digits with their separators and
+// signs. It is printed whole on one line: a figure that loses a digit, or is
+// broken over two lines, is a wrong figure.
+bool isFigure(const QString &text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!c.isSpace() && !QStringView(u",.-+/()%\u066B\u066C").contains(c))
+            return false;
+    }
+    return digit;
 }
 
 Qt::Alignment absoluteAlignment(const QVariant &value, Qt::LayoutDirection direction, Qt::Alignment fallback)
@@ -111,8 +138,114 @@ GridReport::GridReport(GridPicture picture, GridPrintOptions options)
     for (int i = 0; i < 3; ++i)
         if (!titles[i]->isEmpty())
             m_titleHeight += textHeight(m_titleFonts[i]) + 1;
+    findWidestFigures();
+    // Figures too wide for an upright page at the size asked for turn it,
+    // when they are printed larger across.
     const QSizeF paper = m_setup.paperSize();
-    layOut(QRectF(QPointF(0, 0), paper).marginsRemoved(margins()));
+    const auto contentOf = [](const QSizeF &sheet) {
+        return QRectF(QPointF(0, 0), sheet).marginsRemoved(margins());
+    };
+    if (!m_setup.landscape) {
+        const double upright = fittingSize(contentOf(paper).width());
+        if (upright < size && fittingSize(contentOf(paper.transposed()).width()) > upright)
+            m_setup.landscape = true;
+    }
+    layOut(contentOf(m_setup.paperSize()));
+}
+
+void GridReport::findWidestFigures()
+{
+    const QStringList sumTexts = m_options.sumTexts.split(QLatin1Char(';'));
+    const int count = int(m_picture.columns.size());
+    m_widestFigure = QStringList(count, QString());
+    m_sumText = QStringList(count, QString());
+    // Figures differ little in width but by their length: only the longest
+    // of a column are measured.
+    QList<qsizetype> longest(count, 0);
+    for (const QStringList &row : std::as_const(m_picture.rows))
+        for (int c = 0; c < count; ++c)
+            if (const QString text = row.value(c).trimmed(); text.size() > longest[c] && isFigure(text))
+                longest[c] = text.size();
+    QList<double> widest(count, 0.0);
+    for (const QStringList &row : std::as_const(m_picture.rows)) {
+        for (int c = 0; c < count; ++c) {
+            const QString text = row.value(c).trimmed();
+            if (text.isEmpty() || text.size() + 2 < longest[c] || !isFigure(text))
+                continue;
+            const double width = reportTextSize(m_cellFont, text).width();
+            if (width > widest[c]) {
+                widest[c] = width;
+                m_widestFigure[c] = text;
+            }
+        }
+    }
+    for (int c = 0; c < count; ++c) {
+        const int position = m_options.sumColumns.indexOf(QChar(u'0' + m_picture.columns[c].index));
+        if (position >= 0)
+            m_sumText[c] = sumTexts.value(position);
+    }
+}
+
+void GridReport::setCellSize(double size)
+{
+    m_cellFont.setPointSizeF(size);
+    m_sumFont.setPointSizeF(size);
+    m_titleFont.setPointSizeF(size + 1);
+    m_cellHeight = textHeight(m_cellFont);
+    m_headerHeight = m_cellHeight + 1;
+}
+
+QList<double> GridReport::shareOut(double width, double size) const
+{
+    // In the printed order: the grid's last column first.
+    const int count = int(m_picture.columns.size());
+    QFont cellFont = m_cellFont, sumFont = m_sumFont;
+    cellFont.setPointSizeF(size);
+    sumFont.setPointSizeF(size);
+    double screenWidth = 0;
+    for (const PrintColumn &c : std::as_const(m_picture.columns))
+        screenWidth += c.width;
+    QList<double> share, need, floor;
+    double deficit = 0, slack = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = count - 1 - i;
+        const double s = screenWidth > 0 ? m_picture.columns[c].width * width / screenWidth : width / count;
+        // A column's room holds its cell, the gap after it and the
+        // truncation of its share: the figure and its pads fit the cell.
+        double figure = 0;
+        if (!m_widestFigure[c].isEmpty())
+            figure = reportTextSize(cellFont, m_widestFigure[c]).width();
+        if (!m_sumText[c].isEmpty())
+            figure = std::max(figure, reportTextSize(sumFont, m_sumText[c]).width());
+        const double n = figure > 0 ? std::ceil(figure) + 2 * kCellPad + 3 + 1 : 0;
+        const double f = std::max(n, s * kTextColumnFloor);
+        share << s;
+        need << n;
+        floor << f;
+        deficit += std::max(0.0, n - s);
+        slack += std::max(0.0, s - f);
+    }
+    if (deficit > slack + 1e-9)
+        return {};
+    // The columns short of room for their figures take it from the others'
+    // room beyond their floor, in proportion to it.
+    QList<double> room;
+    for (int i = 0; i < count; ++i) {
+        if (need[i] >= share[i])
+            room << need[i];
+        else
+            room << share[i] - (slack > 0 ? (share[i] - std::min(share[i], floor[i])) * deficit / slack : 0);
+    }
+    return room;
+}
+
+double GridReport::fittingSize(double contentWidth) const
+{
+    const double width = contentWidth - 2 * (kFrameInset - 1);
+    double size = m_options.fontSize;
+    while (size > kSmallestCellSize && shareOut(width, size).isEmpty())
+        size -= kSizeStep;
+    return size;
 }
 
 QMarginsF GridReport::margins()
@@ -127,28 +260,37 @@ void GridReport::layOut(const QRectF &content)
     m_cells.clear();
     // The columns share the band's width within the frame's inset in
     // proportion to their screen widths, from the grid's last column at the
-    // left to its first. Each takes its share less a unit on either side.
-    double screenWidth = 0;
-    for (const PrintColumn &c : std::as_const(m_picture.columns))
-        screenWidth += c.width;
+    // left to its first; a column too narrow for its widest figure or its
+    // total takes room from the columns of text (which then wrap), and
+    // when that is not enough every cell prints smaller. Each takes its
+    // room less a unit on either side.
     const double shared = m_content.width() - 2 * (kFrameInset - 1);
-    const double scale = screenWidth > 0 ? shared / screenWidth : 0;
-    const QStringList sumTexts = m_options.sumTexts.split(QLatin1Char(';'));
+    const double size = fittingSize(m_content.width());
+    setCellSize(size);
+    QList<double> room = shareOut(shared, size);
+    const int count = int(m_picture.columns.size());
+    if (room.size() != count) {
+        // Not even the smallest print fits: the figures still print whole,
+        // past their share.
+        room.clear();
+        for (int i = 0; i < count; ++i)
+            room << shared / std::max(1, count);
+    }
     double x = kFrameInset;
-    for (auto it = m_picture.columns.crbegin(); it != m_picture.columns.crend(); ++it) {
+    for (int i = 0; i < count; ++i) {
+        const PrintColumn &column = m_picture.columns[count - 1 - i];
         Cell cell;
-        cell.column = it->index;
+        cell.column = column.index;
         cell.left = x;
-        cell.width = std::trunc(it->width * scale) - 2;
+        cell.width = std::trunc(room[i]) - 2;
         x += cell.width + 2;
-        cell.alignment = it->alignment;
-        cell.titleAlignment = it->titleAlignment;
-        cell.title = it->title;
-        const int position = m_options.sumColumns.indexOf(QChar(u'0' + it->index));
-        if (position >= 0) {
+        cell.alignment = column.alignment;
+        cell.titleAlignment = column.titleAlignment;
+        cell.title = column.title;
+        if (m_options.sumColumns.contains(QChar(u'0' + column.index))) {
             cell.sum = true;
-            cell.sumText = sumTexts.value(position);
-            cell.sumWidth = std::trunc(it->width * scale) + 1;
+            cell.sumText = m_sumText[count - 1 - i];
+            cell.sumWidth = std::trunc(room[i]) + 1;
         }
         m_cells.append(cell);
     }
@@ -178,8 +320,9 @@ double GridReport::rowHeight(const QStringList &row) const
     if (!m_options.columnLines) {
         for (int i = 0; i < m_cells.size(); ++i) {
             const QString &text = row.value(m_picture.columns.size() - 1 - i);
-            if (!text.isEmpty() && m_cells[i].width > 0)
-                tallest = std::max(tallest, reportTextSize(m_cellFont, text, m_cells[i].width).height());
+            const double width = m_cells[i].width - 2 * kCellPad;
+            if (!text.isEmpty() && width > 0 && !isFigure(text))
+                tallest = std::max(tallest, reportTextSize(m_cellFont, text, width).height());
         }
     }
     return tallest + 1;
@@ -188,14 +331,15 @@ double GridReport::rowHeight(const QStringList &row) const
 void GridReport::drawTitleBand(PageCanvas &canvas, double top) const
 {
     const QString *titles[3] = {&m_options.title1, &m_options.title2, &m_options.title3};
-    const double left = m_content.left() + (m_content.width() - kTitleWidth) / 2;
+    const double width = std::min(kTitleWidth, m_content.width());
+    const double left = m_content.left() + (m_content.width() - width) / 2;
     double y = top;
     for (int i = 0; i < 3; ++i) {
         if (titles[i]->isEmpty())
             continue;
         const double h = textHeight(m_titleFonts[i]);
-        canvas.text(QRectF(left, y, kTitleWidth, h), *titles[i], m_titleFonts[i],
-                    Qt::AlignHCenter | Qt::AlignTop, m_picture.direction, false);
+        canvas.text(QRectF(left, y, width, h), *titles[i], m_titleFonts[i], Qt::AlignHCenter | Qt::AlignTop,
+                    m_picture.direction, false);
         y += h + 1;
     }
 }
@@ -241,8 +385,12 @@ void GridReport::drawRow(PageCanvas &canvas, const QStringList &row, double top,
     for (int i = 0; i < m_cells.size(); ++i) {
         const Cell &cell = m_cells[i];
         const QRectF box(left + cell.left, top, cell.width, height - 1);
-        canvas.text(box, row.value(m_picture.columns.size() - 1 - i), m_cellFont,
-                    cell.alignment | Qt::AlignTop, m_picture.direction, true);
+        // A figure on one line, whole (its column was sized for it); text
+        // wraps within the column.
+        const QString text = row.value(m_picture.columns.size() - 1 - i);
+        const bool figure = isFigure(text);
+        canvas.text(box.adjusted(kCellPad, 0, -kCellPad, 0), figure ? text.trimmed() : text, m_cellFont,
+                    cell.alignment | Qt::AlignTop, m_picture.direction, !figure);
         if (ruleOnLeft(cell))
             canvas.line({box.left(), top}, {box.left(), bottom});
         if (ruleOnRight(cell))
@@ -272,7 +420,7 @@ QRectF GridReport::signatureBox(double top) const
     // leftmost totals leave it room, else on its own line below them: it
     // never covers a figure.
     const QSizeF size = reportTextSize(m_signatureFont, kSignature);
-    QRectF box(m_content.left() + kFrameInset, top + 1, size.width() + 2, size.height());
+    QRectF box(m_content.left() + kFrameInset + kCellPad, top + 1, size.width() + 2, size.height());
     const QRectF clear = box.adjusted(0, 0, kCaptionGap, 0);
     for (const Cell &cell : m_cells) {
         if (cell.sum && sumBox(cell, top).intersects(clear)) {
@@ -297,7 +445,8 @@ void GridReport::drawSummary(PageCanvas &canvas, double top) const
         if (!cell.sum)
             continue;
         const QRectF box = sumBox(cell, top);
-        canvas.text(box, cell.sumText, m_sumFont, cell.alignment | Qt::AlignTop, m_picture.direction, false);
+        canvas.text(box.adjusted(kCellPad, 0, -kCellPad, 0), cell.sumText, m_sumFont,
+                    cell.alignment | Qt::AlignTop, m_picture.direction, false);
         if (framed) {
             canvas.line(box.topLeft(), box.bottomLeft());
             canvas.line(box.topRight(), box.bottomRight());
@@ -308,17 +457,18 @@ void GridReport::drawSummary(PageCanvas &canvas, double top) const
                 m_picture.direction, false);
 }
 
-void GridReport::drawFooter(PageCanvas &canvas, int page) const
+void GridReport::drawFooter(PageCanvas &canvas, int page, int pages) const
 {
     const QRectF box(m_content.left(), m_content.bottom() - m_footerHeight, m_content.width(),
                      m_footerHeight);
     canvas.frame(box);
-    canvas.text(box, QString::number(page), m_footerFont, Qt::AlignHCenter | Qt::AlignVCenter,
+    canvas.text(box, pageOfText(page, pages), m_footerFont, Qt::AlignHCenter | Qt::AlignVCenter,
                 m_picture.direction, false);
 }
 
 int GridReport::render(PageCanvas &canvas)
 {
+    const int pages = pageCountOn(*this, canvas);
     // The frame stands on the paper the printer has, inside what it prints.
     layOut(canvas.layoutArea(margins()));
     int page = 1;
@@ -331,7 +481,7 @@ int GridReport::render(PageCanvas &canvas)
         y = m_content.top() + m_titleHeight + m_headerHeight;
     };
     auto nextPage = [&] {
-        drawFooter(canvas, page);
+        drawFooter(canvas, page, pages);
         canvas.newPage();
         ++page;
         startPage();
@@ -351,7 +501,7 @@ int GridReport::render(PageCanvas &canvas)
     if (y + summaryHeight() > footerTop)
         nextPage();
     drawSummary(canvas, y);
-    drawFooter(canvas, page);
+    drawFooter(canvas, page, pages);
     return page;
 }
 

@@ -51,11 +51,14 @@ struct GridPrintOptions
 // the printer has, inside the area it prints, when that differs); on every page
 // the titles and the column titles, then the rows, each as tall as its
 // tallest cell; after the last row the totals and the signature caption (at
-// the left, below the totals when a total stands there); the page
-// number in a framed footer. The columns share the band's width in
-// proportion to their screen widths, the grid's last column at the left;
-// the outer columns, their totals and the signature caption keep 4.5 points
-// inside the frame.
+// the left, below the totals when a total stands there); "page n of m" in
+// a framed footer. The columns share the band's width in proportion to
+// their screen widths, the grid's last column at the left; every figure
+// (amount, code, date) and every total prints whole on one line in its
+// column: a column too narrow for its widest takes room from the columns
+// of text, which wrap, then the page turns (when that prints larger) or the
+// cells print smaller. The outer columns, their totals and the signature
+// caption keep 4.5 points inside the frame.
 class GridReport : public ReportDocument
 {
 public:
@@ -92,7 +95,18 @@ private:
     QRectF signatureBox(double top) const;
     double summaryHeight() const;
     void drawSummary(PageCanvas &canvas, double top) const;
-    void drawFooter(PageCanvas &canvas, int page) const;
+    void drawFooter(PageCanvas &canvas, int page, int pages) const;
+    // The widest figure of each column (isFigure) and its total's text, by
+    // the picture's column.
+    void findWidestFigures();
+    void setCellSize(double size);
+    // The room of each column (printed order) in `width` at cell size
+    // `size`, every figure and total whole in its column; empty when they
+    // do not fit.
+    QList<double> shareOut(double width, double size) const;
+    // The largest cell size, at most the one asked for, at which the
+    // figures fit a band `contentWidth` wide.
+    double fittingSize(double contentWidth) const;
     bool ruleOnLeft(const Cell &cell) const;
     bool ruleOnRight(const Cell &cell) const;
 
@@ -103,6 +117,7 @@ private:
     QList<Cell> m_cells;
     QFont m_cellFont, m_titleFont, m_sumFont, m_footerFont, m_signatureFont;
     QFont m_titleFonts[3];
+    QStringList m_widestFigure, m_sumText;
     double m_cellHeight = 0;
     double m_titleHeight = 0;
     double m_headerHeight = 0;

@@ -27,14 +27,14 @@ QRectF pageArea(const PageCanvas &canvas)
     return canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
 }
 
-// The pages of one report: a running top, a header drawn on each page, a
-// page number at each page's foot, and a new page when a band would pass
-// the foot.
+// The pages of one report: a running top, a header drawn on each page,
+// "page n of m" at each page's foot (`pages` of them, pageCountOn), and a
+// new page when a band would pass the foot.
 class Pages
 {
 public:
-    Pages(PageCanvas &canvas, std::function<double(double)> header)
-        : m_canvas(canvas), m_header(std::move(header))
+    Pages(PageCanvas &canvas, int pages, std::function<double(double)> header)
+        : m_canvas(canvas), m_header(std::move(header)), m_pages(pages)
     {
         const QRectF area = pageArea(canvas);
         m_left = area.left();
@@ -76,7 +76,7 @@ public:
 private:
     void footer()
     {
-        m_canvas.text(QRectF(m_left, m_bottom + 6, width(), kLine), QString::number(m_page), font(8),
+        m_canvas.text(QRectF(m_left, m_bottom + 6, width(), kLine), pageOfText(m_page, m_pages), font(8),
                       Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
     }
 
@@ -84,6 +84,7 @@ private:
     std::function<double(double)> m_header;
     double m_left = 0, m_right = 0, m_bottom = 0, m_pageTop = 0, m_top = 0;
     int m_page = 1;
+    int m_pages;
 };
 
 } // namespace
@@ -103,19 +104,37 @@ PageSetup VoucherReport::pageSetup() const
 int VoucherReport::render(PageCanvas &canvas)
 {
     const QRectF area = pageArea(canvas);
-    Pages pages(canvas, [&](double top) {
-        canvas.text(QRectF(area.left(), top, area.width(), kLine), m_header, font(10, true),
-                    Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-        canvas.text(QRectF(area.left(), top + kLine, area.width(), kLine), QStringLiteral("سند حسابداري"),
-                    font(12, true), Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-        return top + 2 * kLine + 8;
-    });
     // Columns from the right: title, description, debit, credit.
-    const double w = pages.width();
+    const double w = area.width();
     const double titleW = w * 0.32, descrW = w * 0.36, amountW = w * 0.16;
-    const QFont plain = font(9), bold = font(9, true);
-    for (const VoucherPrint &v : m_vouchers) {
-        double top = pages.take(2 * kLine + 4);
+    // Amounts, numbers and dates print whole: on narrow paper every text
+    // prints smaller until the widest fits its column.
+    qreal size = 9;
+    const auto fits = [&](qreal at) {
+        const QFont b = font(at, true);
+        const auto within = [&](const QString &text, double width) {
+            return reportTextSize(b, text).width() <= width - 4;
+        };
+        for (const VoucherPrint &v : m_vouchers) {
+            if (!within(QStringLiteral("شماره سند ") + QString::number(v.sanadNum), w / 3) ||
+                !within(QStringLiteral("تاريخ ") + v.date, w / 3) || !within(v.debitTotal, amountW) ||
+                !within(v.creditTotal, amountW) || !within(QStringLiteral("بستانكار"), amountW))
+                return false;
+            for (const VoucherPrintRow &r : v.rows)
+                if (!within(r.bed, amountW) || !within(r.bes, amountW))
+                    return false;
+        }
+        return true;
+    };
+    while (size > 4 && !fits(size))
+        size -= 0.5;
+    const QFont plain = font(size), bold = font(size, true);
+    // The voucher whose rows run on: a page it goes on to starts with its
+    // number, date and column titles again.
+    const VoucherPrint *current = nullptr;
+    Pages *pagesOf = nullptr;
+    const auto voucherHead = [&](const VoucherPrint &v, double top) {
+        Pages &pages = *pagesOf;
         pages.text(0, w / 3, top, QStringLiteral("شماره سند ") + QString::number(v.sanadNum), bold);
         pages.text(w / 3, w / 3, top, QStringLiteral("تاريخ ") + v.date, bold, Qt::AlignHCenter);
         pages.text(2 * w / 3, w / 3, top, QStringLiteral("نام اپراتور ") + v.userName, bold, Qt::AlignLeft);
@@ -126,6 +145,25 @@ int VoucherReport::render(PageCanvas &canvas)
         pages.text(titleW + descrW + amountW, amountW, top, QStringLiteral("بستانكار"), bold,
                    Qt::AlignHCenter);
         pages.rule(top + kLine + 2);
+    };
+    constexpr double kVoucherHead = 2 * kLine + 4;
+    Pages pages(canvas, pageCountOn(*this, canvas), [&](double top) {
+        canvas.text(QRectF(area.left(), top, area.width(), kLine), m_header, font(10, true),
+                    Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
+        canvas.text(QRectF(area.left(), top + kLine, area.width(), kLine), QStringLiteral("سند حسابداري"),
+                    font(12, true), Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
+        top += 2 * kLine + 8;
+        if (current) {
+            voucherHead(*current, top);
+            top += kVoucherHead;
+        }
+        return top;
+    });
+    pagesOf = &pages;
+    for (const VoucherPrint &v : m_vouchers) {
+        current = nullptr;
+        voucherHead(v, pages.take(kVoucherHead));
+        current = &v;
         for (const VoucherPrintRow &r : v.rows) {
             const double y = pages.take(kLine);
             pages.text(0, titleW, y, reportTextFitting(plain, r.moienName, titleW), plain);
@@ -140,6 +178,7 @@ int VoucherReport::render(PageCanvas &canvas)
         pages.text(titleW + descrW + amountW, amountW, foot + 4, v.creditTotal, bold, Qt::AlignHCenter);
         pages.text(0, w / 2, foot + 4 + kLine, QStringLiteral("محل امضاء مديران:"), plain);
     }
+    current = nullptr;
     return pages.finish();
 }
 
@@ -162,7 +201,7 @@ int ChartReport::render(PageCanvas &canvas)
     const double left = area.left();
     const double right = area.right();
     const double codeW = w * 0.25;
-    Pages pages(canvas, [&](double top) {
+    Pages pages(canvas, pageCountOn(*this, canvas), [&](double top) {
         canvas.text(QRectF(left, top, w, kLine), m_name, font(11, true), Qt::AlignHCenter | Qt::AlignVCenter,
                     Qt::RightToLeft, false);
         canvas.text(QRectF(right - w + codeW, top + kLine, w - codeW, kLine), QStringLiteral("عنوان حساب "),

@@ -4,7 +4,7 @@
 // voucher with its rows and totals) and the chart of accounts (a band per
 // group, its ledger accounts under it, their detail accounts under them).
 // A4 portrait (the paper the printer has, inside what it prints, when that
-// differs); the page number at the foot of every page.
+// differs); "page n of m" at the foot of every page.
 
 #include "platform/ui/reportpage.h"
 
@@ -29,6 +29,8 @@ struct VoucherPrint
 // The vouchers' report: "سند حسابداري" under the business's header line, then
 // per voucher its number, date and operator, the column titles, its rows
 // and "مبلغ کل:" with its debit and credit totals and "محل امضاء مديران:".
+// A voucher that runs onto a further page has its number, date, operator
+// and column titles again at that page's top.
 class VoucherReport : public ReportDocument
 {
 public:

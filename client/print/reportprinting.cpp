@@ -18,6 +18,7 @@ const CatalogueEntry kPrintCatalogue[] = {
      u".\r\r\nآيا كادر چاپ باز شود تا چاپگر ديگري يا چاپ در پرونده PDF را انتخاب كنيد؟", u"چاپ", true},
     {2, MessageKind::Message, u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد.\r\r\nگزارش ", true,
      u" صفحه دارد.", u"", false},
+    {3, MessageKind::Message, u"چاپ انجام نشد و چيزي چاپ نشد: ", true, u"", u"", false},
 };
 
 // Shows a print message; true only for a Yes.
@@ -40,6 +41,14 @@ QString refusedText(const PrintJobRefused &e)
     return QStringLiteral("چاپگر «%1» كار چاپ را نپذيرفت: %2").arg(e.printerName(), e.reason());
 }
 
+// What does not fit, and on which printer, for the operator.
+QString doesNotFitText(const ReportDoesNotFit &e)
+{
+    if (e.printerName().isEmpty())
+        return e.text();
+    return QStringLiteral("روي كاغذ چاپگر «%1» جا نمي شود.\n%2").arg(e.printerName(), e.text());
+}
+
 // Prints on `output`; a printer that did not start, or a job the print
 // system refused, is logged and its reason, for the operator, returned in
 // *failure (nothing printed). A range of pages that holds none of the
@@ -56,6 +65,8 @@ bool printOn(PrinterOutput &output, ReportDocument &document, std::optional<QStr
         *failure = refusedText(e);
     } catch (const NoPageChosen &e) {
         tell(PrintMessage::NoPageChosen, QString::number(e.pages()));
+    } catch (const ReportDoesNotFit &e) {
+        tell(PrintMessage::DoesNotFit, doesNotFitText(e));
     }
     return false;
 }
@@ -69,8 +80,14 @@ const CatalogueEntry *printCatalogueEntry(PrintMessage message)
 
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent)
 {
-    if (g_output)
-        return g_output->print(document);
+    if (g_output) {
+        try {
+            return g_output->print(document);
+        } catch (const ReportDoesNotFit &e) {
+            tell(PrintMessage::DoesNotFit, doesNotFitText(e));
+            return false;
+        }
+    }
     PrinterOutput printer(preview, askPrinter, parent);
     std::optional<QString> failure;
     bool printed = printOn(printer, document, &failure);

@@ -21,6 +21,7 @@ enum class PrintMessage : int
 {
     FailedQuestion = 1, // question: "چاپ انجام نشد: " + Text: open the print dialog?
     NoPageChosen = 2,   // none of the pages chosen is in the report, of Text pages
+    DoesNotFit = 3,     // the report does not fit the printer's paper: Text says what and where
 };
 
 // The entry of a print message, or null for a number without a row.
@@ -32,7 +33,8 @@ const CatalogueEntry *printCatalogueEntry(PrintMessage message);
 // is told to the operator in Persian, the printer named, with the print
 // dialog offered (another printer, or a PDF file), again after each
 // failure; pages chosen that the report has not are told and nothing
-// prints. Other printer errors reach the caller as std::runtime_error.
+// prints, as is a report that does not fit the printer's paper (what does
+// not fit, and on which printer). Other printer errors reach the caller as std::runtime_error.
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent = nullptr);
 
 // True while a test has switched the output (nothing asks the operator).

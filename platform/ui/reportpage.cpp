@@ -86,11 +86,12 @@ QSizeF paperOf(const QPageLayout &layout)
     return mmRectToReport(layout.fullRect(QPageLayout::Millimeter)).size();
 }
 
-void checkFits(const ReportDocument &document, const QSizeF &paper, const QRectF &printable)
+void checkFits(const ReportDocument &document, const QSizeF &paper, const QRectF &printable,
+               const QString &printerName = QString())
 {
     const QString why = document.doesNotFit(paper, printable);
     if (!why.isEmpty())
-        throw ReportDoesNotFit(why);
+        throw ReportDoesNotFit(why, printerName);
 }
 
 class PainterCanvas : public PageCanvas
@@ -325,6 +326,31 @@ private:
     QList<PdfPageText> m_pages;
 };
 
+// Counts the pages of a report laid out on a paper, drawing nothing.
+class CountingCanvas : public PageCanvas
+{
+public:
+    CountingCanvas(const QSizeF &paper, const QRectF &printable) : m_paper(paper), m_printable(printable) {}
+    void newPage() override { ++pages; }
+    QSizeF pageSize() const override { return m_paper; }
+    QRectF printableArea() const override { return m_printable; }
+    void text(const QRectF &, const QString &, const QFont &, Qt::Alignment, Qt::LayoutDirection,
+              bool) override
+    {
+    }
+    void line(const QPointF &, const QPointF &) override {}
+    void fillRect(const QRectF &) override {}
+
+    int pages = 1;
+
+private:
+    QSizeF m_paper;
+    QRectF m_printable;
+};
+
+// The reports whose pages are being counted (pageCountOn) on this thread.
+thread_local QList<const ReportDocument *> t_counting;
+
 } // namespace
 
 double mmToReport(double mm)
@@ -386,6 +412,22 @@ QRectF PageCanvas::layoutArea(const QMarginsF &margins) const
     constexpr double kLineRoom = 1;
     const QRectF printable = printableArea().adjusted(kLineRoom, kLineRoom, -kLineRoom, -kLineRoom);
     return QRectF(QPointF(0, 0), pageSize()).marginsRemoved(margins).intersected(printable);
+}
+
+int pageCountOn(ReportDocument &document, const PageCanvas &canvas)
+{
+    if (t_counting.contains(&document))
+        return 0;
+    t_counting.append(&document);
+    const auto done = qScopeGuard([&] { t_counting.removeOne(&document); });
+    CountingCanvas counted(canvas.pageSize(), canvas.printableArea());
+    return document.render(counted);
+}
+
+QString pageOfText(int page, int pages)
+{
+    return pages > 0 ? QStringLiteral("صفحه %1 از %2").arg(page).arg(pages)
+                     : QStringLiteral("صفحه %1").arg(page);
 }
 
 QString ReportDocument::doesNotFit(const QSizeF &, const QRectF &) const
@@ -461,6 +503,12 @@ QRectF printableAreaOf(const QPageLayout &layout)
     QMarginsF margins = layout.minimumMargins();
     if (layout.orientation() == QPageLayout::Landscape)
         margins = QMarginsF(margins.bottom(), margins.left(), margins.top(), margins.right());
+    // Margins the operator chose (in the print dialog's properties) are
+    // kept empty; the printer's own are the least.
+    const QMarginsF chosen = layout.margins();
+    margins =
+        QMarginsF(std::max(margins.left(), chosen.left()), std::max(margins.top(), chosen.top()),
+                  std::max(margins.right(), chosen.right()), std::max(margins.bottom(), chosen.bottom()));
     // The same paper with the printer's least margins as its margins.
     QPageLayout least(layout.pageSize(), layout.orientation(), margins, layout.units());
     least.setMode(QPageLayout::StandardMode);
@@ -529,6 +577,16 @@ double stripWidthMm(const QPrinter &printer, const PageSetup &setup)
     return width;
 }
 
+// Draws from the paper's corner with no margins of the program's own: the
+// printer's least margins are the only ones until the operator chooses
+// others in the print dialog (a printer of the print system, or a PDF
+// file, otherwise keeps margins of its own choosing).
+void dropMargins(QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 // Gives the printer the paper of `paper`: its size and orientation, not a
 // whole layout (a printer with margins refuses a layout whose margins are
 // narrower than its own and would keep its own paper). The printer keeps
@@ -538,7 +596,7 @@ void setPaper(QPrinter &printer, const PageSetup &paper)
     const QPageLayout layout = pageLayoutOf(paper);
     printer.setPageOrientation(layout.orientation());
     printer.setPageSize(layout.pageSize());
-    printer.setFullPage(true);
+    dropMargins(printer);
 }
 
 } // namespace
@@ -557,7 +615,7 @@ void givePaper(QPrinter &printer, const ReportDocument &document, const PageSetu
                 // The printer's own sheets.
                 printer.setPageOrientation(QPageLayout::Portrait);
                 printer.setPageSize(info.defaultPageSize());
-                printer.setFullPage(true);
+                dropMargins(printer);
                 return;
             }
         } else if (setup.anyWidth) {
@@ -598,35 +656,11 @@ std::function<bool(int)> pagesChosen(const QPrinter &printer)
     return [from, to](int page) { return page >= std::max(1, from) && (to <= 0 || page <= to); };
 }
 
-// Counts the pages of a report laid out on a paper, drawing nothing.
-class CountingCanvas : public PageCanvas
-{
-public:
-    explicit CountingCanvas(const QPageLayout &layout)
-        : m_paper(paperOf(layout)), m_printable(printableAreaOf(layout))
-    {
-    }
-    void newPage() override { ++pages; }
-    QSizeF pageSize() const override { return m_paper; }
-    QRectF printableArea() const override { return m_printable; }
-    void text(const QRectF &, const QString &, const QFont &, Qt::Alignment, Qt::LayoutDirection,
-              bool) override
-    {
-    }
-    void line(const QPointF &, const QPointF &) override {}
-    void fillRect(const QRectF &) override {}
-
-    int pages = 1;
-
-private:
-    QSizeF m_paper;
-    QRectF m_printable;
-};
-
 // The pages of the report laid out on the paper the printer has now.
 int pagesOn(ReportDocument &document, const QPrinter &printer)
 {
-    CountingCanvas counted(printer.pageLayout());
+    const QPageLayout layout = printer.pageLayout();
+    CountingCanvas counted(paperOf(layout), printableAreaOf(layout));
     if (doesNotFitOn(document, printer).isEmpty())
         document.render(counted);
     return counted.pages;
@@ -770,7 +804,8 @@ bool samePage(const QPageLayout &a, const QPageLayout &b)
 // is compared with what they hold when they are accepted; choosing another
 // printer drops the properties, and the choice with them. Once the dialog
 // is accepted, settle() gives the printer the paper the operator chose
-// there, else the report's.
+// there, else the report's; margins chosen there stay on the printer's
+// page and are left empty (printableAreaOf), the printer's own the least.
 class DialogChoices : public QObject
 {
 public:
@@ -936,13 +971,14 @@ bool PrinterOutput::print(ReportDocument &document)
         // paper (asking first where it has not the paper) and the preview is
         // laid out again on it before the pages are chosen; on the printer
         // the preview was drawn for, what prints is what it shows, page for
-        // page, unless the operator chose another paper in the printer's
-        // properties. Pages chosen on a layout other than the one shown are
-        // not printed: the preview shows the new layout, the operator is
-        // told, and chooses again. What fails is thrown once the preview
-        // has closed.
+        // page, unless the operator chose another paper or margins in the
+        // printer's properties. Pages chosen on a layout other than the one
+        // the operator saw when choosing to print (another printer's, other
+        // margins) are not printed: the preview shows the new layout, the
+        // operator is told, and chooses again. What fails is thrown once
+        // the preview has closed.
         if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
-            throw ReportDoesNotFit(why);
+            throw ReportDoesNotFit(why, printer.printerName());
         std::exception_ptr failure;
         bool printed = false;
         QPrintPreviewDialog preview(&printer, m_parent);
@@ -967,6 +1003,10 @@ bool PrinterOutput::print(ReportDocument &document)
         if (printAction) {
             QObject::disconnect(printAction, &QAction::triggered, &preview, nullptr);
             QObject::connect(printAction, &QAction::triggered, &preview, [&] {
+                // The layout the operator saw when choosing to print: a
+                // printer chosen in the dialog lays the preview out again
+                // behind it, where it is not looked at.
+                const QPageLayout seen = shown;
                 QPrintDialog dialog(&printer, &preview);
                 setUpDialog(dialog);
                 DialogChoices choices(dialog, printer, document, setup, true, [&] {
@@ -976,7 +1016,7 @@ bool PrinterOutput::print(ReportDocument &document)
                 if (dialog.exec() != QDialog::Accepted || !choices.settle())
                     return;
                 try {
-                    if (!samePage(printer.pageLayout(), shown)) {
+                    if (!samePage(printer.pageLayout(), seen)) {
                         if (widget)
                             widget->updatePreview();
                         if (printer.printRange() != QPrinter::AllPages) {
@@ -993,7 +1033,7 @@ bool PrinterOutput::print(ReportDocument &document)
                         }
                     }
                     if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
-                        throw ReportDoesNotFit(why);
+                        throw ReportDoesNotFit(why, printer.printerName());
                     drawOnPrinter(document, printer, true);
                     printed = true;
                 } catch (...) {
@@ -1015,7 +1055,7 @@ bool PrinterOutput::print(ReportDocument &document)
             return false;
     }
     if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
-        throw ReportDoesNotFit(why);
+        throw ReportDoesNotFit(why, printer.printerName());
     drawOnPrinter(document, printer, true);
     return true;
 }
@@ -1024,7 +1064,7 @@ bool RecordingOutput::print(ReportDocument &document)
 {
     setup = document.pageSetup();
     pages.clear();
-    checkFits(document, pageSize(), printableArea());
+    checkFits(document, pageSize(), printableArea(), printerName.isEmpty() ? setup.printerName : printerName);
     pages.append(QList<Item>());
     document.render(*this);
     return true;

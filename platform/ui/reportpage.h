@@ -141,13 +141,31 @@ public:
     virtual double stripLengthMm(const QSizeF &paper, const QRectF &printable) const;
 };
 
+// How many pages `document` takes on the paper `canvas` draws on (its
+// paper and printable area), drawing nothing: a report calls it from its
+// render() to number its pages "page n of m". Within that count it returns
+// 0 (the count itself draws nowhere).
+int pageCountOn(ReportDocument &document, const PageCanvas &canvas);
+// The footer of page `page` of `pages`: "صفحه 2 از 5" ("صفحه 2" while the
+// pages are being counted, `pages` 0).
+QString pageOfText(int page, int pages);
+
 // A report that cannot be laid out on the paper it was to be printed on;
-// what() is the report's text for the operator (UTF-8). Nothing was printed.
+// what() is the report's text for the operator (UTF-8), printerName() the
+// printer it was to be printed on (empty: none named, a file). Nothing was
+// printed.
 class ReportDoesNotFit : public std::runtime_error
 {
 public:
-    explicit ReportDoesNotFit(const QString &text) : std::runtime_error(text.toStdString()) {}
+    explicit ReportDoesNotFit(const QString &text, const QString &printerName = QString())
+        : std::runtime_error(text.toStdString()), m_printerName(printerName)
+    {
+    }
     QString text() const { return QString::fromStdString(what()); }
+    QString printerName() const { return m_printerName; }
+
+private:
+    QString m_printerName;
 };
 
 // A printer that would not start the document: no usable default printer
@@ -310,6 +328,8 @@ public:
     // The paper of the printer it stands for, whose least margins are what
     // that printer cannot print (invalid: none).
     QPageLayout printerPage;
+    // The name of that printer (empty: the one the report names).
+    QString printerName;
 
     // Throws ReportDoesNotFit as a printer's output does.
     bool print(ReportDocument &document) override;

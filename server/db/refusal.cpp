@@ -105,6 +105,9 @@ constexpr std::array kServerMessages = {
     ServerMessage::BackupOfCorrectedPeriod,
     ServerMessage::RestoreOfPeriodNotHeld,
     ServerMessage::OperatorNeedsLevel,
+    ServerMessage::LoginPaused,
+    ServerMessage::ReportsBusy,
+    ServerMessage::ReportTemporaryRoom,
     ServerMessage::VoucherChequeMoved,
 };
 
@@ -257,6 +260,18 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::OperatorNeedsLevel:
         return u"براي اپراتور «%1» سطح دسترسي انتخاب كنيد؛ اپراتوري كه سطح دسترسي موجودي ندارد از هيچ "
                u"بخشي از برنامه استفاده نمي تواند كرد. اطلاعات ثبت نشد."_s;
+    case ServerMessage::LoginPaused:
+        return u"براي اين نام كاربري چند بار پشت سر هم كلمه عبور نادرست وارد شده است؛ تا %1 ثانيه ديگر ورود "
+               u"با "
+               u"اين نام پذيرفته نمي شود. پس از آن كلمه عبور را با دقت دوباره وارد كنيد."_s;
+    case ServerMessage::ReportsBusy:
+        return u"اكنون گزارشهاي ديگري در سرويس دهنده اجرا مي شوند و جايي براي اجراي اين گزارش نماند؛ گزارش "
+               u"اجرا "
+               u"نشد. چند لحظه بعد دوباره سعي كنيد."_s;
+    case ServerMessage::ReportTemporaryRoom:
+        return u"اجراي گزارش متوقف شد: فايلهاي موقت گزارشها به حد مجاز سرويس دهنده رسيد و جاي خالي ديسك براي "
+               u"ثبت "
+               u"اسناد نگه داشته شد. چند لحظه بعد دوباره سعي كنيد يا شرط هاي گزارش را محدودتر كنيد."_s;
     case ServerMessage::SettingChanged:
         return u"«%1» پس از باز شدن پنجره «ساير تنظيمات» توسط كاربر ديگري به «%2» تغيير كرده است؛ تغيير شما "
                u"ثبت نشد. مقادير ثبت شده را ببينيد و در صورت نياز دوباره ثبت كنيد."_s;

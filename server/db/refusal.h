@@ -110,8 +110,12 @@ enum class ServerMessage : int
     RestoreOfPeriodNotHeld = 74,     // %1 the backup, %2 the period it holds, %3 the period in use: no
                                      // period of the home is the backup's
     OperatorNeedsLevel = 75,         // %1 the operator's user name: no level, or one not defined
-    VoucherChequeMoved = 90,         // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
-                                     // bounced): the document cannot be changed or deleted
+    LoginPaused = 76,         // %1 seconds: wrong passwords in a row for the name, tries refused meanwhile
+    ReportsBusy = 77,         // the reports running together had no turn or memory left for it
+    ReportTemporaryRoom = 78, // a report stopped: reports' temporary files together at their
+                              // bound, or their disk down to the room kept for the books
+    VoucherChequeMoved = 90,  // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
+                              // bounced): the document cannot be changed or deleted
 };
 
 // The text of server message `message` with its arguments in place.

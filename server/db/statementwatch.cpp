@@ -1,6 +1,14 @@
 #include "server/db/statementwatch.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <sqlite3.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -13,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kStepsBetweenLooks = 1000;
 // The client's socket is looked at no more often than this.
 constexpr std::chrono::milliseconds kClientLookInterval{50};
+// The room on the disk of the temporary files is looked at again after a
+// query has written this much more to them.
+constexpr long long kRoomLookBytes = 1024 * 1024;
 
 // Trivially destructible: SQLite's allocator reads it on any thread, also
 // while the thread ends.
@@ -26,9 +37,67 @@ struct ThreadWatch
     StatementWatch::Stop stop = StatementWatch::Stop::None;
     long long heapUsed = 0;       // allocated less freed on this thread during the stored query
     long long temporaryBytes = 0; // written to temporary files during the stored query
+    long long sinceRoomLook = 0;  // of them, written since the disk's room was last looked at
 };
 
 thread_local ThreadWatch t_watch;
+
+// What the stored queries running now hold together: allocated less freed
+// (their heapUsed summed), written to temporary files. Trivially
+// destructible, as SQLite's allocator reads them on any thread.
+std::atomic<long long> g_heapTogether{0};
+std::atomic<long long> g_temporaryTogether{0};
+
+// The turns of the stored queries: how many run now, and the waiting ones
+// woken when one ends. Never destroyed: a thread left running at exit may
+// still wait on it.
+struct Turns
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+Turns &turns()
+{
+    static Turns *const t = new Turns;
+    return *t;
+}
+
+// The folder SQLite makes its temporary files in, found as SQLite finds it
+// (the first of these that is a folder it may write in).
+const std::string &temporaryFolder()
+{
+    static const std::string folder = [] {
+        const char *const candidates[] = {std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp",
+                                          "/usr/tmp", "/tmp"};
+        for (const char *c : candidates) {
+            struct stat st
+            {
+            };
+            if (c && ::stat(c, &st) == 0 && S_ISDIR(st.st_mode) && ::access(c, W_OK | X_OK) == 0)
+                return std::string(c);
+        }
+        return std::string(".");
+    }();
+    return folder;
+}
+
+// The room an unprivileged writer has on the disk of the temporary files,
+// in bytes; -1 when it cannot be read.
+long long temporaryRoom() noexcept
+{
+    try {
+        struct statvfs fs
+        {
+        };
+        if (::statvfs(temporaryFolder().c_str(), &fs) != 0)
+            return -1;
+        return static_cast<long long>(fs.f_bavail) * static_cast<long long>(fs.f_frsize);
+    } catch (...) {
+        return -1;
+    }
+}
 
 // Whether the statement running on this thread must stop now; sets why.
 bool mustStop(ThreadWatch &w) noexcept
@@ -63,26 +132,44 @@ bool mustStop(ThreadWatch &w) noexcept
 // SQLite's own allocator, which the one below wraps.
 sqlite3_mem_methods g_base = {};
 
-// Whether a stored query may have `more` bytes more.
+// Whether a stored query may have `more` bytes more (more > 0): within its
+// own bound and that of all together, where they are then reserved (given
+// back by counted() once the allocation is made or has failed).
 bool mayGrow(ThreadWatch &w, long long more) noexcept
 {
     if (mustStop(w))
         return false;
-    if (more > 0 && w.heapUsed + more > StatementWatch::kHeapBytes) {
+    if (w.heapUsed + more > StatementWatch::kHeapBytes) {
         w.stop = StatementWatch::Stop::Memory;
+        return false;
+    }
+    if (g_heapTogether.fetch_add(more, std::memory_order_relaxed) + more >
+        StatementWatch::kHeapBytesTogether) {
+        g_heapTogether.fetch_sub(more, std::memory_order_relaxed);
+        w.stop = StatementWatch::Stop::MemoryTogether;
         return false;
     }
     return true;
 }
 
+// Counts a change of `grown` bytes of the query's memory, `reserved` of
+// which mayGrow() reserved.
+void counted(ThreadWatch &w, long long grown, long long reserved) noexcept
+{
+    w.heapUsed += grown;
+    g_heapTogether.fetch_add(grown - reserved, std::memory_order_relaxed);
+}
+
 void *countedMalloc(int bytes)
 {
     ThreadWatch &w = t_watch;
-    if (w.storedQuery && !mayGrow(w, bytes))
+    if (!w.storedQuery)
+        return g_base.xMalloc(bytes);
+    const long long reserved = bytes > 0 ? bytes : 0;
+    if (reserved > 0 && !mayGrow(w, reserved))
         return nullptr;
     void *p = g_base.xMalloc(bytes);
-    if (p && w.storedQuery)
-        w.heapUsed += g_base.xSize(p);
+    counted(w, p ? g_base.xSize(p) : 0, reserved);
     return p;
 }
 
@@ -90,7 +177,7 @@ void countedFree(void *p)
 {
     ThreadWatch &w = t_watch;
     if (p && w.storedQuery)
-        w.heapUsed -= g_base.xSize(p);
+        counted(w, -g_base.xSize(p), 0);
     g_base.xFree(p);
 }
 
@@ -100,11 +187,11 @@ void *countedRealloc(void *p, int bytes)
     if (!w.storedQuery)
         return g_base.xRealloc(p, bytes);
     const int before = p ? g_base.xSize(p) : 0;
-    if (bytes > before && !mayGrow(w, bytes - before))
+    const long long reserved = bytes > before ? bytes - before : 0;
+    if (reserved > 0 && !mayGrow(w, reserved))
         return nullptr;
     void *q = g_base.xRealloc(p, bytes);
-    if (q)
-        w.heapUsed += g_base.xSize(q) - before;
+    counted(w, q ? g_base.xSize(q) - before : 0, reserved);
     return q;
 }
 
@@ -169,9 +256,61 @@ StatementWatch::Request::~Request()
     t_watch.clientGone = m_outerClientGone;
 }
 
+namespace {
+
+// Waits until fewer than kQueriesAtOnce stored queries run and takes a
+// turn; false (w.stop says why) when the server stops, the client leaves
+// or `until` passes first. The probes are asked without the turns' lock.
+bool takeTurn(ThreadWatch &w, Clock::time_point until)
+{
+    Turns &t = turns();
+    while (true) {
+        {
+            std::unique_lock lock(t.mutex);
+            if (t.running < StatementWatch::kQueriesAtOnce) {
+                ++t.running;
+                return true;
+            }
+            t.ended.wait_until(lock, std::min(until, Clock::now() + kClientLookInterval));
+            if (t.running < StatementWatch::kQueriesAtOnce) {
+                ++t.running;
+                return true;
+            }
+        }
+        try {
+            if (w.serverStopping && (*w.serverStopping)()) {
+                w.stop = StatementWatch::Stop::ServerStopping;
+                return false;
+            }
+            if (w.clientGone && (*w.clientGone)()) {
+                w.stop = StatementWatch::Stop::ClientGone;
+                return false;
+            }
+        } catch (...) {
+        }
+        if (Clock::now() >= until) {
+            w.stop = StatementWatch::Stop::Busy;
+            return false;
+        }
+    }
+}
+
+void giveTurnBack()
+{
+    Turns &t = turns();
+    {
+        std::lock_guard lock(t.mutex);
+        --t.running;
+    }
+    t.ended.notify_one();
+}
+
+} // namespace
+
 StatementWatch::StoredQuery::StoredQuery(sqlite3 *db, std::chrono::milliseconds limit)
     : m_db(db), m_length(db ? sqlite3_limit(db, SQLITE_LIMIT_LENGTH, kValueBytes) : 0),
-      m_likePattern(db ? sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kLikePatternBytes) : 0)
+      m_likePattern(db ? sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, kLikePatternBytes) : 0),
+      m_turn(false)
 {
     const Clock::time_point now = Clock::now();
     t_watch.deadline = now + limit;
@@ -179,12 +318,21 @@ StatementWatch::StoredQuery::StoredQuery(sqlite3 *db, std::chrono::milliseconds 
     t_watch.stop = Stop::None;
     t_watch.heapUsed = 0;
     t_watch.temporaryBytes = 0;
+    t_watch.sinceRoomLook = kRoomLookBytes;
+    // The wait for a turn counts in the query's time limit.
+    m_turn = takeTurn(t_watch, std::min(t_watch.deadline, now + kTurnWait));
     t_watch.storedQuery = true;
 }
 
 StatementWatch::StoredQuery::~StoredQuery()
 {
     t_watch.storedQuery = false;
+    g_heapTogether.fetch_sub(t_watch.heapUsed, std::memory_order_relaxed);
+    g_temporaryTogether.fetch_sub(t_watch.temporaryBytes, std::memory_order_relaxed);
+    t_watch.heapUsed = 0;
+    t_watch.temporaryBytes = 0;
+    if (m_turn)
+        giveTurnBack();
     if (m_db) {
         sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, m_length);
         sqlite3_limit(m_db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, m_likePattern);
@@ -206,12 +354,27 @@ bool StatementWatch::temporaryWriteAllowed(long long bytes) noexcept
     ThreadWatch &w = t_watch;
     if (!w.storedQuery)
         return true;
+    const auto refused = [&](Stop why) {
+        if (w.stop == Stop::None)
+            w.stop = why;
+        return false;
+    };
+    // Counted as written whether or not it is: given back together when
+    // the query ends and its temporary files are gone.
     w.temporaryBytes += bytes;
-    if (w.temporaryBytes <= kTemporaryBytes)
-        return true;
-    if (w.stop == Stop::None)
-        w.stop = Stop::TemporaryFiles;
-    return false;
+    if (g_temporaryTogether.fetch_add(bytes, std::memory_order_relaxed) + bytes > kTemporaryBytesTogether)
+        return refused(Stop::TemporaryRoom);
+    if (w.temporaryBytes > kTemporaryBytes)
+        return refused(Stop::TemporaryFiles);
+    w.sinceRoomLook += bytes;
+    if (w.sinceRoomLook >= kRoomLookBytes) {
+        w.sinceRoomLook = 0;
+        const long long room = temporaryRoom();
+        // Room for what this query may write before it looks again.
+        if (room >= 0 && room - kRoomLookBytes < kTemporaryRoomKept)
+            return refused(Stop::TemporaryRoom);
+    }
+    return true;
 }
 
 int StatementWatch::progress(void *) noexcept

@@ -37,6 +37,19 @@ namespace korvalis {
 //   long run of calls between two looks of the handler stops too;
 // - what it writes to temporary files (a sort, a kept subquery) is at most
 //   kTemporaryBytes (Stop::TemporaryFiles).
+// The stored queries of all sessions together run within bounds of the
+// server's, so that many operators running reports at once cannot take the
+// server (and every other operator's connection) down, nor fill the disk
+// the books are written to:
+// - at most kQueriesAtOnce run at once; another waits for its turn, at most
+//   kTurnWait and within its time limit (Stop::Busy when it gets none);
+// - together they grow SQLite's memory by at most kHeapBytesTogether
+//   (Stop::MemoryTogether);
+// - together they write at most kTemporaryBytesTogether to temporary files,
+//   and never leave less than kTemporaryRoomKept free on the disk of the
+//   temporary files, kept for the books' writes (Stop::TemporaryRoom).
+// A query past a bound of the server's fails as for its own bounds; the
+// others and every posting carry on.
 class StatementWatch
 {
 public:
@@ -47,13 +60,22 @@ public:
         ClientGone,
         TimeLimit,
         Memory,
-        TemporaryFiles
+        TemporaryFiles,
+        Busy,
+        MemoryTogether,
+        TemporaryRoom
     };
 
     static constexpr int kValueBytes = 64 * 1024;
     static constexpr int kLikePatternBytes = 1000;
     static constexpr long long kHeapBytes = 256LL * 1024 * 1024;
     static constexpr long long kTemporaryBytes = 1024LL * 1024 * 1024;
+
+    static constexpr int kQueriesAtOnce = 8;
+    static constexpr std::chrono::seconds kTurnWait{30};
+    static constexpr long long kHeapBytesTogether = 1024LL * 1024 * 1024;
+    static constexpr long long kTemporaryBytesTogether = 2048LL * 1024 * 1024;
+    static constexpr long long kTemporaryRoomKept = 256LL * 1024 * 1024;
 
     // Installs the progress handler on a connection.
     static void attach(sqlite3 *handle);
@@ -74,7 +96,10 @@ public:
 
     // A stored query's run on this thread over connection `db`, limited to
     // `limit` from now and to the bounds above; the connection's own
-    // limits are back when it ends.
+    // limits are back when it ends. It first waits for its turn among the
+    // stored queries of all sessions: started() is false when it got none
+    // (lastStop() says why: Busy, ClientGone, ServerStopping), and the query
+    // must not run then.
     class StoredQuery
     {
     public:
@@ -83,10 +108,13 @@ public:
         StoredQuery(const StoredQuery &) = delete;
         StoredQuery &operator=(const StoredQuery &) = delete;
 
+        bool started() const { return m_turn; }
+
     private:
         sqlite3 *m_db;
         int m_length;
         int m_likePattern;
+        bool m_turn;
     };
 
     // Why the last statement stopped on this thread (None: it was not).
@@ -98,7 +126,9 @@ public:
 
     // Asked by the server's file layer before a write of `bytes` to a file
     // that is no period's (a temporary file): false once the stored query
-    // running on this thread has written its bound.
+    // running on this thread has written its bound, the stored queries
+    // together theirs, or the disk of the temporary files is down to the
+    // room kept.
     static bool temporaryWriteAllowed(long long bytes) noexcept;
 
 private:

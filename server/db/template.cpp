@@ -1,7 +1,7 @@
 #include "server/db/template.h"
 
 #include "common/core/home.h"
-#include "server/db/periodbackup.h"
+#include "server/backup/periodbackup.h"
 #include "server/db/perioddb.h"
 #include "server/db/schema.h"
 #include "server/db/sqlrun.h"

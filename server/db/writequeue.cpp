@@ -1,6 +1,7 @@
 #include "server/db/writequeue.h"
 
 #include "common/core/errorlog.h"
+#include "server/db/writequeuestate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,80 +23,11 @@
 
 namespace korvalis {
 
-// Each waiter waits on a condition of its own: a release hands the write
-// lock straight to the writer at the head and wakes that one alone, so the
-// writers behind it sleep on (one condition for all would wake every one of
-// them on each release only to find it was not their turn). The lock is held
-// from the hand-over on: a writer arriving in between queues behind.
-struct WriteQueue::State
-{
-    struct Waiter
-    {
-        std::condition_variable turn;
-        bool granted = false;
-    };
-
-    QString path; // the file, for the error log
-
-    std::mutex mutex;
-    std::deque<Waiter *> waiting; // in the order the writers came
-    bool held = false;
-    quint64 idleWakes = 0;
-
-    // Group commit: its own mutex, as syncs are waited for outside the lock.
-    std::mutex syncMutex;
-    std::condition_variable syncDone; // a commit written, a sync ended, the file failed
-    std::atomic<quint64> reserved{0}; // the number of the last Synced commit begun
-    quint64 written = 0;              // every commit up to here is in the WAL (or wrote nothing)
-    std::atomic<quint64> synced{0};   // every commit up to here is on disk
-    bool syncing = false;
-    std::atomic<bool> failed{false};
-    std::atomic<bool> noSpace{false};
-    std::atomic<bool> readOnly{false};
-    QString failure;
-    quint64 syncs = 0;
-    int waitingForDisk = 0;
-
-    std::atomic<quint64> operatorsVersion{0};
-
-    FileRecord file;
-    std::atomic<bool> fileChanged{false};
-    std::atomic<bool> booksIntact{true};
-    std::atomic<bool> booksClaimed{false};
-    std::atomic<bool> walRemoved{false};
-    std::atomic<bool> walSaved{false};
-    std::atomic<bool> walSaveFailureLogged{false};
-    std::mutex keptCopyMutex;
-    QString keptCopy;
-
-    // The last Synced commit made visible (ReadMarks).
-    mutable std::mutex visibleMutex;
-    VisibleCommit visible;
-
-    mutable std::mutex titleMutex;
-    QString title;
-};
-
 WriteQueue::WriteQueue() : m_state(std::make_unique<State>()) {}
 
 WriteQueue::~WriteQueue() = default;
 
 namespace {
-
-// The queues of the files some connection has open, by path.
-struct QueueRegistry
-{
-    std::mutex mutex;
-    QHash<QString, std::weak_ptr<WriteQueue>> queues;
-
-    // Never destroyed: the WAL timer may report a failure while the
-    // program's statics go.
-    static QueueRegistry &instance()
-    {
-        static auto *registry = new QueueRegistry;
-        return *registry;
-    }
-};
 
 // The sync and write faults of the tests.
 struct FaultHook
@@ -137,50 +69,6 @@ FaultHook &writeFaultHook()
 }
 
 } // namespace
-
-std::shared_ptr<WriteQueue> WriteQueue::of(const QString &path)
-{
-    QueueRegistry &r = QueueRegistry::instance();
-    const std::lock_guard lock(r.mutex);
-    std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
-    if (queue)
-        return queue;
-    r.queues.removeIf([](const auto &entry) { return entry.value().expired(); });
-    queue = std::make_shared<WriteQueue>();
-    queue->m_state->path = path;
-    r.queues.insert(path, queue);
-    return queue;
-}
-
-QString WriteQueue::periodKey(const QString &database)
-{
-    const QFileInfo info(database);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // A file about to be created: in its folder as the folder's canonical
-    // path names it, so the key stays the same once the file is there.
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
-}
-
-std::shared_ptr<WriteQueue> WriteQueue::find(const QString &path)
-{
-    QueueRegistry &r = QueueRegistry::instance();
-    const std::lock_guard lock(r.mutex);
-    return r.queues.value(path).lock();
-}
-
-std::shared_ptr<WriteQueue> WriteQueue::findOrHold(const QString &path,
-                                                   std::unique_lock<std::mutex> &registry)
-{
-    QueueRegistry &r = QueueRegistry::instance();
-    registry = std::unique_lock(r.mutex);
-    std::shared_ptr<WriteQueue> queue = r.queues.value(path).lock();
-    if (queue)
-        registry.unlock();
-    return queue;
-}
 
 bool WriteQueue::acquire(int timeoutMs)
 {
@@ -354,107 +242,6 @@ void WriteQueue::markFailed(const QString &reason, int error)
                      .arg(reason, s.path));
 }
 
-WriteQueue::FileRecord &WriteQueue::fileRecord()
-{
-    return m_state->file;
-}
-
-void WriteQueue::markFileChanged(const QString &what, bool booksIntact)
-{
-    State &s = *m_state;
-    {
-        // Failed in the same step: whoever sees the change sees the failure.
-        const std::lock_guard lock(s.syncMutex);
-        if (s.fileChanged)
-            return;
-        s.booksIntact = booksIntact;
-        s.fileChanged = true;
-        if (!s.failed) {
-            s.failure = QStringLiteral("The period file %1 changed under the running server").arg(s.path);
-            s.noSpace = false;
-            s.failed = true;
-        }
-        s.syncDone.notify_all();
-    }
-    AddException(
-        QStringLiteral("The period file %1 changed under the running server: %2. The period takes no "
-                       "more writes until every connection has closed it (or the server restarts), "
-                       "and nothing more is written into the file at that path.")
-            .arg(s.path, what));
-}
-
-void WriteQueue::markWalRemoved(const QString &what)
-{
-    State &s = *m_state;
-    {
-        const std::lock_guard lock(s.syncMutex);
-        if (s.walRemoved || s.fileChanged)
-            return;
-        s.walRemoved = true;
-        if (!s.failed) {
-            s.failure = QStringLiteral("The WAL of the period file %1 was removed under the running server")
-                            .arg(s.path);
-            s.noSpace = false;
-            s.readOnly = false;
-            s.failed = true;
-        }
-        s.syncDone.notify_all();
-    }
-    AddException(QStringLiteral("The WAL of the period file %1 was removed under the running server: %2. "
-                                "Its commits since the last checkpoint are in the file the server still has "
-                                "open; they are written into the period file, and the period takes no more "
-                                "writes until every connection has closed it (or the server restarts).")
-                     .arg(s.path, what));
-}
-
-bool WriteQueue::walRemoved() const
-{
-    return m_state->walRemoved.load();
-}
-
-void WriteQueue::markWalSaved()
-{
-    State &s = *m_state;
-    const std::lock_guard lock(s.syncMutex);
-    s.walSaved = true;
-    // Every commit written so far is in the database file, synced.
-    s.synced = std::max(s.synced.load(), s.written);
-    s.syncDone.notify_all();
-}
-
-bool WriteQueue::walSaved() const
-{
-    return m_state->walSaved.load();
-}
-
-bool WriteQueue::claimWalSaveFailureLog()
-{
-    return !m_state->walSaveFailureLogged.exchange(true);
-}
-
-bool WriteQueue::fileChanged() const
-{
-    return m_state->fileChanged.load();
-}
-
-bool WriteQueue::booksIntact() const
-{
-    return m_state->booksIntact.load();
-}
-
-bool WriteQueue::claimBooksToSave()
-{
-    return m_state->fileChanged.load() && !m_state->booksClaimed.exchange(true);
-}
-
-QString WriteQueue::keptCopy(const std::function<QString()> &choose)
-{
-    const std::lock_guard lock(m_state->keptCopyMutex);
-    if (m_state->keptCopy.isEmpty())
-        m_state->keptCopy = choose();
-    return m_state->keptCopy;
-}
-
 bool WriteQueue::failed() const
 {
     return m_state->failed.load();
@@ -591,138 +378,6 @@ bool KeptPlace::giveBack()
         return false;
     std::exchange(m_queue, nullptr)->release();
     return true;
-}
-
-// ---- WalSyncTimer -----------------------------------------------------------------
-
-namespace {
-
-// The thread of the WAL timer, started with the first Scratch commit.
-class WalSyncer
-{
-public:
-    static WalSyncer &instance()
-    {
-        static WalSyncer syncer;
-        return syncer;
-    }
-
-    ~WalSyncer()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-        syncNow();
-    }
-
-    void note(const QString &path)
-    {
-        const std::lock_guard lock(m_mutex);
-        const bool first = m_pending.isEmpty();
-        if (first)
-            m_firstPending = std::chrono::steady_clock::now();
-        m_pending.insert(path);
-        if (!m_thread.joinable() && !m_stopping)
-            m_thread = std::thread([this] { run(); });
-        // Only the first unsynced commit starts the second's wait; waking
-        // the thread on every commit would cost a thread switch each time.
-        if (first)
-            m_changed.notify_all();
-    }
-
-    void syncNow()
-    {
-        QSet<QString> files;
-        {
-            const std::lock_guard lock(m_mutex);
-            files = std::exchange(m_pending, {});
-        }
-        syncFiles(files);
-    }
-
-    quint64 count() const { return m_count.load(); }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [&] { return m_stopping || !m_pending.isEmpty(); });
-            if (m_stopping)
-                return;
-            // About a second after the first unsynced commit: every commit
-            // of that second goes with one sync.
-            m_changed.wait_until(lock, m_firstPending + std::chrono::seconds(1), [&] { return m_stopping; });
-            if (m_stopping)
-                return;
-            const QSet<QString> files = std::exchange(m_pending, {});
-            lock.unlock();
-            syncFiles(files);
-            lock.lock();
-        }
-    }
-
-    // fdatasync of each WAL file through a descriptor of our own: Linux syncs
-    // the file's data whichever descriptor asks. SQLite locks the database
-    // and its -shm file, never the -wal file, so opening and closing it here
-    // drops none of SQLite's POSIX locks. A file that is gone was
-    // checkpointed and removed by its last connection, which synced it. A
-    // sync that fails fails the period as any other failed sync does.
-    void syncFiles(const QSet<QString> &files)
-    {
-        for (const QString &path : files) {
-            const QString walName = path + QStringLiteral("-wal");
-            const int fd = ::open(QFile::encodeName(walName).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            int failure = 0;
-            try {
-                failure = WriteQueue::syncFault(walName);
-            } catch (...) {
-                failure = EIO;
-            }
-            if (!failure && ::fdatasync(fd) != 0)
-                failure = errno;
-            ::close(fd);
-            if (!failure) {
-                ++m_count;
-                continue;
-            }
-            WriteQueue::syncFailed(WriteQueue::periodKey(path),
-                                   QStringLiteral("The WAL timer's sync of %1 failed (%2)")
-                                       .arg(walName, WriteQueue::syncErrorText(failure)),
-                                   failure);
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QSet<QString> m_pending;
-    std::chrono::steady_clock::time_point m_firstPending;
-    std::thread m_thread;
-    bool m_stopping = false;
-    std::atomic<quint64> m_count{0};
-};
-
-} // namespace
-
-void WalSyncTimer::noteUnsynced(const QString &path)
-{
-    WalSyncer::instance().note(path);
-}
-
-void WalSyncTimer::syncNow()
-{
-    WalSyncer::instance().syncNow();
-}
-
-quint64 WalSyncTimer::syncCount()
-{
-    return WalSyncer::instance().count();
 }
 
 } // namespace korvalis

@@ -23,8 +23,9 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 #include <QTime>
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -44,39 +45,93 @@ const QString &dummyPasswordHash()
 }
 
 // Failed logins in a row per user name (letter case ignored), shared by every
-// session: each failure after the first makes the answer wait twice as long
-// as the one before, up to 30 s; a successful login clears the count.
+// session. From the second failure on, the name's next tries are refused at
+// once, without a look at their password, for a pause that doubles with each
+// failure (LoginFailureDelayMs, then twice as long, up to 30 s); while one
+// try of a name that failed is being checked, another try of it is refused
+// the same way.
+// So a guesser gets no faster rate however many connections he opens, and
+// the pause holds no connection's thread or place: other operators' logins
+// are served throughout. A successful login clears the count.
 class LoginFailures
 {
 public:
-    // The wait before answering the failure just counted.
+    using Clock = std::chrono::steady_clock;
+
+    // Whether a try of `userName` may be checked now; when not, *waitMs is
+    // how long its pause still runs (at least 1 ms). A try allowed must be
+    // ended by fail(), succeed() or endCheck().
+    // Tries of a name that has not failed are never refused (several clients
+    // logging in as one operator at once are told it is active).
+    bool mayTry(const QString &userName, qint64 *waitMs)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_byName.find(userName.toLower());
+        if (it == m_byName.end())
+            return true;
+        const Clock::time_point now = Clock::now();
+        if (it->checking || now < it->pausedUntil) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(it->pausedUntil - now).count();
+            *waitMs = std::max<qint64>(1, left);
+            return false;
+        }
+        it->checking = true;
+        it->last = now;
+        return true;
+    }
+
+    // Counts a failure; answers the pause it starts (0 after the first).
     int fail(const QString &userName, int *count)
     {
         std::lock_guard lock(m_mutex);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Clock::time_point now = Clock::now();
         if (m_byName.size() > 4096) {
-            // Names not tried for ten minutes are forgotten.
-            m_byName.removeIf([&](Entries::iterator it) { return it.value().second.secsTo(now) > 600; });
+            // Names not tried for ten minutes are forgotten, then any not
+            // paused now; a name's pause is never cut short by others.
+            const auto idle = [&](const Entry &e) { return !e.checking && now >= e.pausedUntil; };
+            m_byName.removeIf(
+                [&](Entries::iterator it) { return idle(*it) && now - it->last > std::chrono::minutes(10); });
             if (m_byName.size() > 4096)
-                m_byName.clear();
+                m_byName.removeIf([&](Entries::iterator it) { return idle(*it); });
         }
-        auto &[failures, last] = m_byName[userName.toLower()];
-        ++failures;
-        last = now;
-        *count = failures;
-        if (failures < 2)
+        Entry &e = m_byName[userName.toLower()];
+        ++e.failures;
+        e.last = now;
+        e.checking = false;
+        *count = e.failures;
+        if (e.failures < 2)
             return 0;
-        const qint64 wait = qint64(TKorvalis::LoginFailureDelayMs.load()) << std::min(failures - 2, 16);
-        return int(std::min<qint64>(wait, 30000));
+        const qint64 wait = qint64(TKorvalis::LoginFailureDelayMs.load()) << std::min(e.failures - 2, 16);
+        const int pause = int(std::min<qint64>(wait, 30000));
+        e.pausedUntil = now + std::chrono::milliseconds(pause);
+        return pause;
     }
+
     void succeed(const QString &userName)
     {
         std::lock_guard lock(m_mutex);
         m_byName.remove(userName.toLower());
     }
 
+    // A checked try that ended neither way (the operator is logged in
+    // elsewhere, the request failed): the name may be tried again.
+    void endCheck(const QString &userName)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_byName.find(userName.toLower());
+        if (it != m_byName.end())
+            it->checking = false;
+    }
+
 private:
-    using Entries = QHash<QString, std::pair<int, QDateTime>>;
+    struct Entry
+    {
+        int failures = 0;
+        Clock::time_point last;
+        Clock::time_point pausedUntil;
+        bool checking = false; // a try of the name is being checked now
+    };
+    using Entries = QHash<QString, Entry>;
     std::mutex m_mutex;
     Entries m_byName;
 };
@@ -170,21 +225,35 @@ void ExportAll(TKorvalis &s, CallArgs &c)
 void Login(TKorvalis &s, CallArgs &c)
 {
     const QString userName = c.text(u"UserName");
-    const int rv = login(s, userName, c.text(u"Password"));
+    LoginFailures &failures = loginFailures();
+    qint64 waitMs = 0;
+    if (!failures.mayTry(userName, &waitMs))
+        refuse(ServerMessage::LoginPaused, {QString::number((waitMs + 999) / 1000)},
+               QStringLiteral("Login refused for \"%1\" without a check: paused for %2 ms more after "
+                              "failures in a row")
+                   .arg(userName.left(100))
+                   .arg(waitMs));
+    int rv = 0;
+    try {
+        rv = login(s, userName, c.text(u"Password"));
+    } catch (...) {
+        failures.endCheck(userName);
+        throw;
+    }
     s.ProvidersExported = rv > 0;
     if (rv > 0) {
-        loginFailures().succeed(userName);
+        failures.succeed(userName);
     } else if (rv == -1) {
         int count = 0;
-        const int waitMs = loginFailures().fail(userName, &count);
+        const int pauseMs = failures.fail(userName, &count);
         if (count > 1)
             AddException(
-                QStringLiteral("Login refused for \"%1\": %2 failures in a row; answered after %3 ms")
+                QStringLiteral("Login refused for \"%1\": %2 failures in a row; tries paused for %3 ms")
                     .arg(userName.left(100))
                     .arg(count)
-                    .arg(waitMs));
-        if (waitMs > 0)
-            QThread::msleep(ulong(waitMs));
+                    .arg(pauseMs));
+    } else {
+        failures.endCheck(userName);
     }
     c.setResult(rv);
 }

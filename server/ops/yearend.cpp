@@ -7,6 +7,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
+#include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

@@ -46,16 +46,6 @@ double stockQuantity(double value)
     return roundHalfEven(value, 3);
 }
 
-} // namespace
-
-void requireAdministrator(TKorvalis &s, const QString &operation)
-{
-    if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
-        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(operation));
-}
-
-namespace {
-
 QList<QVariantList> allRows(PeriodDb &db, const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q = runSql(db, sql, binds);

@@ -13,11 +13,6 @@ namespace korvalis {
 class Posting;
 class TKorvalis;
 
-// Fails the call (std::runtime_error "Administrator rights required: <op>")
-// unless the session's operator belongs to the administrators' level: period
-// files and the year end are theirs alone.
-void requireAdministrator(TKorvalis &session, const QString &operation);
-
 // Empties the transactional tables of the session's period inside the
 // posting: vouchers and their rows, invoices, returns, stock movements and
 // figures, cheques, transfers, payroll, instalments, loans, stock-taking,

@@ -1,6 +1,7 @@
 #include "server/session/menurights.h"
 
 #include "platform/core/menucodes.h"
+#include "server/db/fixedaccounts.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/db/statementcache.h"
@@ -455,6 +456,12 @@ const QList<OpenName> &openToEveryOperator()
 QString menuRightRefusal()
 {
     return sharedMessageText(SharedMessage::NoAccess);
+}
+
+void requireAdministrator(TKorvalis &s, const QString &operation)
+{
+    if (!s.loggedIn() || operatorAccessLevel(s) != AdministratorLevel)
+        refuse(SharedMessage::NoAccess, QStringLiteral("Administrator rights required: %1").arg(operation));
 }
 
 void checkMenuRight(TKorvalis &s, QStringView name)

@@ -69,6 +69,11 @@ QString menuRightRefusal();
 // nothing for a name the table does not hold.
 void checkMenuRight(TKorvalis &session, QStringView name);
 
+// Fails the call (std::runtime_error "Administrator rights required: <op>")
+// unless the session's operator belongs to the administrators' level: period
+// files and the year end are theirs alone.
+void requireAdministrator(TKorvalis &session, const QString &operation);
+
 // Throws as checkMenuRight() when the session's level may not run stored
 // report `reportId` through `provider` (RunReport, ReportLookup): allowed
 // with the other-reports menu ("fetch:" entries), or for the report a

@@ -74,6 +74,8 @@ public:
         if (query.storedQuery) {
             m_limit = storedQueryLimit();
             m_watch.emplace(s.db().handle(), m_limit);
+            if (!m_watch->started())
+                refuseFailure(s, QStringLiteral("it got no turn among the reports running"));
             m_secrets.emplace(s.db());
         }
     }
@@ -105,15 +107,41 @@ public:
                    bound.arg(QStringLiteral("it wrote more than %1 MiB to temporary files")
                                  .arg(StatementWatch::kTemporaryBytes >> 20),
                              error));
+        case StatementWatch::Stop::Busy:
+            refuse(ServerMessage::ReportsBusy, {},
+                   bound.arg(QStringLiteral("%1 stored queries were running for %2 s")
+                                 .arg(StatementWatch::kQueriesAtOnce)
+                                 .arg(StatementWatch::kTurnWait.count()),
+                             error));
+        case StatementWatch::Stop::MemoryTogether:
+            refuse(ServerMessage::ReportsBusy, {},
+                   bound.arg(QStringLiteral("the stored queries running together needed more than %1 MiB "
+                                            "of memory")
+                                 .arg(StatementWatch::kHeapBytesTogether >> 20),
+                             error));
+        case StatementWatch::Stop::TemporaryRoom:
+            refuse(ServerMessage::ReportTemporaryRoom, {},
+                   bound.arg(QStringLiteral("the stored queries running together wrote %1 MiB to temporary "
+                                            "files, or left less than %2 MiB free on their disk")
+                                 .arg(StatementWatch::kTemporaryBytesTogether >> 20)
+                                 .arg(StatementWatch::kTemporaryRoomKept >> 20),
+                             error));
         case StatementWatch::Stop::None:
             break;
         }
-        if (m_limit.count() > 0 && sqlite3_errcode(s.db().handle()) == SQLITE_TOOBIG)
-            refuse(
-                ServerMessage::ReportOverBounds, {},
-                bound.arg(
-                    QStringLiteral("a value or a row longer than %1 bytes").arg(StatementWatch::kValueBytes),
-                    error));
+        if (m_limit.count() > 0) {
+            const int code = sqlite3_errcode(s.db().handle());
+            if (code == SQLITE_TOOBIG)
+                refuse(ServerMessage::ReportOverBounds, {},
+                       bound.arg(QStringLiteral("a value or a row longer than %1 bytes")
+                                     .arg(StatementWatch::kValueBytes),
+                                 error));
+            // The disk of its temporary files refused a write (the books'
+            // files are answered apart, sessionhandler.cpp).
+            if (code == SQLITE_FULL)
+                refuse(ServerMessage::ReportTemporaryRoom, {},
+                       bound.arg(QStringLiteral("the disk of its temporary files is full"), error));
+        }
         refuse(error);
     }
 

@@ -2,7 +2,7 @@
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
-#include "server/db/periodbackup.h"
+#include "server/backup/periodbackup.h"
 #include "server/db/periodfiles.h"
 
 #include <QFileInfo>

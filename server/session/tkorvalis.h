@@ -61,8 +61,9 @@ public:
     std::unique_ptr<NamedSemaphore> LockHandle;
     // How long a posting waits for the lock before it goes on without it.
     static inline std::atomic<int> LockWaitMs{20000};
-    // The wait after the second failed login in a row of one user name; it
-    // doubles with each further failure (at most 30 s).
+    // The pause of a user name's tries after its second failed login in a
+    // row (refused at once meanwhile); it doubles with each further failure
+    // (at most 30 s).
     static inline std::atomic<int> LoginFailureDelayMs{500};
     static QString voucherLockName();
     static QString voucherLockGuardFile();

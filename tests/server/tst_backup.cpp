@@ -2,7 +2,7 @@
 // restore from one: who may, which files it takes, and what it leaves.
 
 #include "common/core/password.h"
-#include "server/db/periodbackup.h"
+#include "server/backup/periodbackup.h"
 #include "server/db/refusal.h"
 #include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"

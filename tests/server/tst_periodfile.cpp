@@ -20,7 +20,7 @@
 // login goes through once access is back.
 
 #include "common/core/errorlog.h"
-#include "server/db/periodbackup.h"
+#include "server/backup/periodbackup.h"
 #include "server/db/refusal.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"

@@ -34,6 +34,7 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 
 using namespace korvalis;
 using namespace Qt::StringLiterals;
@@ -209,38 +210,118 @@ private slots:
         TKorvalis::LoginFailureDelayMs = 500;
     }
 
-    // Failures in a row for one user name wait longer each time, and are
-    // logged; a successful login starts the count again.
-    void repeatedFailuresWaitLonger()
+    // Failures in a row for one user name pause its tries, longer each time,
+    // and are logged: meanwhile its tries are refused at once in Persian,
+    // the right password too, while other names are served. Once the pause
+    // is over the right password is taken, and the count starts again.
+    void repeatedFailuresPauseTheName()
     {
-        TKorvalis::LoginFailureDelayMs = 1000;
-        auto c = connect();
-        const auto timed = [&](const QString &password) {
-            QElapsedTimer t;
-            t.start();
-            login(*c, QStringLiteral("REZA"), password);
-            return t.elapsed();
-        };
+        const auto restore = qScopeGuard([] { TKorvalis::LoginFailureDelayMs = 500; });
+        addOperator(5, QStringLiteral("MINA"), QStringLiteral("PW5"));
+        addOperator(6, QStringLiteral("NIMA"), QStringLiteral("PW6"));
         const auto logged = [] {
             QFile log(errorLogPath());
             return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
         };
         const QString entry =
-            QStringLiteral("Login refused for \"REZA\": %1 failures in a row; answered after %2 ms");
-        timed(QStringLiteral("x"));
-        // The waits are lower bounds whatever else the machine does.
-        QVERIFY(timed(QStringLiteral("x")) >= 1000);
-        QVERIFY(timed(QStringLiteral("x")) >= 2000);
-        QVERIFY(logged().contains(entry.arg(2).arg(1000)));
-        QVERIFY(logged().contains(entry.arg(3).arg(2000)));
-        // A success starts the count again.
-        QCOMPARE(login(*c, QStringLiteral("REZA"), QStringLiteral("PW3")), 3);
-        const qsizetype before = logged().count(entry.arg(2).arg(1000));
-        timed(QStringLiteral("x"));
-        timed(QStringLiteral("x"));
-        QCOMPARE(logged().count(entry.arg(2).arg(1000)), before + 1);
-        QVERIFY(!logged().contains(entry.arg(4)));
-        TKorvalis::LoginFailureDelayMs = 500;
+            QStringLiteral("Login refused for \"%1\": %2 failures in a row; tries paused for %3 ms");
+        auto c = connect();
+        TKorvalis::LoginFailureDelayMs = 60000;
+        QCOMPARE(login(*c, QStringLiteral("MINA"), QStringLiteral("x")), -1);
+        QVERIFY(!logged().contains(entry.arg(QStringLiteral("MINA")).arg(1)));
+        QCOMPARE(login(*c, QStringLiteral("MINA"), QStringLiteral("x")), -1);
+        QVERIFY(logged().contains(entry.arg(QStringLiteral("MINA")).arg(2).arg(30000)));
+        for (const QString &password : {QStringLiteral("y"), QStringLiteral("PW5")}) {
+            const QString told = test::serverMessage([&] { login(*c, QStringLiteral("MINA"), password); });
+            QVERIFY2(isServerMessageText(told, ServerMessage::LoginPaused), qPrintable(told));
+        }
+        auto other = connect();
+        QCOMPARE(login(*other, QStringLiteral("SARA"), QStringLiteral("PW4")), 4);
+
+        // A short pause: the right password is taken once it is over.
+        TKorvalis::LoginFailureDelayMs = 50;
+        QCOMPARE(login(*c, QStringLiteral("NIMA"), QStringLiteral("x")), -1);
+        QCOMPARE(login(*c, QStringLiteral("NIMA"), QStringLiteral("x")), -1);
+        QVERIFY(logged().contains(entry.arg(QStringLiteral("NIMA")).arg(2).arg(50)));
+        const auto tryRight = [&] {
+            try {
+                return login(*c, QStringLiteral("NIMA"), QStringLiteral("PW6"));
+            } catch (const ServerError &) {
+                return 0;
+            }
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(tryRight(), 6, 10000);
+        // A success starts the count again: one failure pauses nothing.
+        const qsizetype before = logged().count(entry.arg(QStringLiteral("NIMA")).arg(2).arg(50));
+        QCOMPARE(login(*c, QStringLiteral("NIMA"), QStringLiteral("x")), -1);
+        QCOMPARE(login(*c, QStringLiteral("NIMA"), QStringLiteral("x")), -1);
+        QCOMPARE(logged().count(entry.arg(QStringLiteral("NIMA")).arg(2).arg(50)), before + 1);
+        QVERIFY(!logged().contains(entry.arg(QStringLiteral("NIMA")).arg(3)));
+    }
+
+    // Guessing one operator's password from many connections, each given up
+    // after a second without an answer and opened again, holds no place of
+    // the server's: the other operators' right logins on new connections are
+    // served throughout, and the guesser gets two passwords looked at in all
+    // however many he sends.
+    void rightLoginsServedDuringGuessing()
+    {
+        constexpr int kGuessers = 8;
+        const auto restore = qScopeGuard([this] {
+            m_server->setMaxConnections(WireServer::kDefaultMaxConnections);
+            TKorvalis::LoginFailureDelayMs = 500;
+        });
+        m_server->setMaxConnections(3 * kGuessers);
+        TKorvalis::LoginFailureDelayMs = 60000;
+        addOperator(7, QStringLiteral("GUESSED"), QStringLiteral("PW7"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> tries{0}, looked{0}, paused{0};
+        std::vector<std::thread> guessers;
+        for (int g = 0; g < kGuessers; ++g) {
+            guessers.emplace_back([&, g] {
+                for (int n = 0; !stop; ++n) {
+                    WireClient c;
+                    c.setTimeout(1000);
+                    if (!c.connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey))
+                        continue;
+                    try {
+                        QVariantList a{QStringLiteral("GUESSED"),
+                                       QStringLiteral("guess-%1-%2").arg(g).arg(n)};
+                        if (c.call(QStringLiteral("Login"), a).toInt() == -1)
+                            ++looked;
+                    } catch (const ServerError &e) {
+                        if (isServerMessageText(e.message(), ServerMessage::LoginPaused))
+                            ++paused;
+                    }
+                    ++tries;
+                }
+            });
+        }
+        const auto joined = qScopeGuard([&] {
+            stop = true;
+            for (auto &t : guessers)
+                t.join();
+        });
+        const QList<std::tuple<QString, QString, int>> operators = {
+            {QStringLiteral("ALI"), QStringLiteral("PW2"), 2},
+            {QStringLiteral("REZA"), QStringLiteral("PW3"), 3},
+            {QStringLiteral("SARA"), QStringLiteral("PW4"), 4},
+            {QStringLiteral("ADMIN"), QStringLiteral("secret"), 1}};
+        std::vector<std::unique_ptr<WireClient>> served;
+        for (const auto &[name, password, id] : operators) {
+            // The guessers have sent many more guesses meanwhile.
+            const int before = tries.load();
+            QTRY_VERIFY_WITH_TIMEOUT(tries.load() >= before + 4 * kGuessers, 30000);
+            auto c = std::make_unique<WireClient>();
+            QString error;
+            QVERIFY2(c->connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey, &error),
+                     qPrintable(error));
+            QCOMPARE(login(*c, name, password), id);
+            served.push_back(std::move(c));
+        }
+        QVERIFY2(paused.load() > 10 * kGuessers, qPrintable(QString::number(paused.load())));
+        // The first tries at once, before a failure was counted, and one.
+        QVERIFY2(looked.load() <= kGuessers + 1, qPrintable(QString::number(looked.load())));
     }
 
     void secondLoginWhileActive()

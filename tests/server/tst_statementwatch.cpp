@@ -3,7 +3,10 @@
 // of many long calls in one row, of a sort without end, stop within their
 // time limit and tell the operator why in Persian; the server's memory
 // stays bounded meanwhile. SIGTERM during each ends the server within a few
-// seconds, and every posting it acknowledged is in the books.
+// seconds, and every posting it acknowledged is in the books. Many reports
+// at once stay within the bounds of all reports together: twenty wide ones
+// leave the server up under its bound of memory, four sorting ones on a
+// small disk leave the room kept for the books, and postings go on.
 
 #include "common/core/home.h"
 #include "common/core/jalali.h"
@@ -13,22 +16,30 @@
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
 #include "server/db/refusal.h"
+#include "server/db/statementwatch.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/ostravelprocess.h"
 #include "tests/support/servermessage.h"
+#include "tests/support/smalldisk.h"
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
+#include <sys/statvfs.h>
 #include <thread>
+#include <vector>
 
 using namespace korvalis;
 
@@ -68,6 +79,25 @@ QString sortedEndlessReport()
                           "SELECT n, printf('%.*c', 1000, 'x') AS pad FROM r ORDER BY n DESC");
 }
 
+// Many columns of long texts: a report that takes a good part of its own
+// bound of memory while it runs, and answers one short row.
+QString wideReport()
+{
+    QStringList columns;
+    for (int i = 0; i < 1800; ++i)
+        columns << QStringLiteral("printf('%.*c', 60000, '%1') AS c%2").arg(QChar(u'a' + i % 26)).arg(i);
+    return QStringLiteral("SELECT length(c0) + length(c1799) AS L FROM (SELECT %1)").arg(columns.join(u", "));
+}
+
+// A grouping of 150,000 rows of a kilobyte: about 150 MB of temporary files
+// while it sorts, and one short row.
+QString sortingReport()
+{
+    return QStringLiteral(
+        "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 150000) "
+        "SELECT count(*) AS C FROM (SELECT printf('%.*c', 1000, 'x') || n AS k FROM r GROUP BY k)");
+}
+
 QCborMap runReport(int id)
 {
     QCborMap fetch;
@@ -78,6 +108,23 @@ QCborMap runReport(int id)
     param.insert(QLatin1String("v"), id);
     fetch.insert(QLatin1String("params"), QCborArray{param});
     return fetch;
+}
+
+// How report `id` run on `c` ended: 0 with its rows, else the number of the
+// server message it was refused with (-N: window message N), and the
+// message.
+std::pair<int, QString> reportAnswer(WireClient &c, int id)
+{
+    int number = 0;
+    const QString message = korvalis::test::serverMessage([&] {
+        try {
+            c.request(runReport(id));
+        } catch (const ServerError &e) {
+            number = e.window() ? -e.window() : e.server();
+            throw;
+        }
+    });
+    return {number, message};
 }
 
 // A line of /proc/PID/status in KiB ("VmHWM": the peak of the resident set).
@@ -162,6 +209,59 @@ class TstStatementWatch : public QObject
 
     QString periodFile() const { return m_home.path() + QStringLiteral("/DB/KORVALIS1.db"); }
 
+    // How a report run by the maintenance login on a connection of its own
+    // ended (reportAnswer(); -1000: no login).
+    std::pair<int, QString> reportOutcome(quint16 port, int report)
+    {
+        WireClient c;
+        if (!loginMaintenance(c, port))
+            return {-1000, QString()};
+        c.setTimeout(180000);
+        return reportAnswer(c, report);
+    }
+
+    // Runs `report` on `count` connections at once while the administrator
+    // posts a voucher after another on `admin`, at least three; their
+    // outcomes (reportOutcome()). *refused counts the postings refused.
+    QList<std::pair<int, QString>> runWhilePosting(quint16 port, int report, int count, WireClient &admin,
+                                                   int *posted, int *refused)
+    {
+        std::mutex mutex;
+        QList<std::pair<int, QString>> outcomes;
+        std::atomic<int> running{count};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < count; ++i) {
+            threads.emplace_back([&] {
+                const auto outcome = reportOutcome(port, report);
+                std::lock_guard lock(mutex);
+                outcomes << outcome;
+                --running;
+            });
+        }
+        *posted = *refused = 0;
+        while (running.load() > 0 || *posted + *refused < 3) {
+            ++(postVoucher(admin) > 0 ? *posted : *refused);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        for (auto &t : threads)
+            t.join();
+        return outcomes;
+    }
+
+    // Whether every outcome is the rows or a refusal with message `refusal`
+    // (in Persian); the first that is not in *wrong.
+    static bool rowsOrRefused(const QList<std::pair<int, QString>> &outcomes, ServerMessage refusal,
+                              QString *wrong)
+    {
+        for (const auto &[number, message] : outcomes) {
+            if (number != 0 && (number != int(refusal) || !isPersianText(message))) {
+                *wrong = QStringLiteral("%1: %2").arg(number).arg(message);
+                return false;
+            }
+        }
+        return true;
+    }
+
     // The voucher numbers of the period file.
     QSet<int> vouchersInBooks()
     {
@@ -203,6 +303,8 @@ private slots:
             {504, longCallsReport()},
             {505, longCallsInOneRowReport()},
             {506, sortedEndlessReport()},
+            {507, wideReport()},
+            {508, sortingReport()},
         };
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("define"));
@@ -253,15 +355,7 @@ private slots:
         c.setTimeout((kLimitSeconds + 6) * 1000);
         QElapsedTimer took;
         took.start();
-        int number = 0;
-        const QString message = korvalis::test::serverMessage([&] {
-            try {
-                c.request(runReport(report));
-            } catch (const ServerError &e) {
-                number = e.window() ? -e.window() : e.server();
-                throw;
-            }
-        });
+        const auto [number, message] = reportAnswer(c, report);
         QVERIFY2(told.contains(number), qPrintable(QStringLiteral("%1: %2").arg(number).arg(message)));
         QVERIFY2(took.elapsed() < (kLimitSeconds + 6) * 1000, qPrintable(QString::number(took.elapsed())));
         QVERIFY2(isPersianText(message), qPrintable(message));
@@ -271,6 +365,106 @@ private slots:
         const qint64 peakKiB = statusKiB(server.process().processId(), "VmHWM:");
         QVERIFY(peakKiB > 0);
         QVERIFY2(peakKiB < 1024 * 1024, qPrintable(QStringLiteral("peak %1 MiB").arg(peakKiB >> 10)));
+        setReportSeconds(0);
+    }
+
+    // Twenty operators run a wide report at once while another posts: the
+    // server stays up, each report answers its row or is refused in Persian
+    // as one too many for now, and the server's memory grows by less than
+    // the bound of all stored reports together (and a little for the rest:
+    // the replies, the sessions).
+    void manyWideReportsStayWithinTheBound()
+    {
+        setReportSeconds(120);
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+        const quint16 port = server.port();
+        const qint64 pid = server.process().processId();
+        WireClient admin;
+        QVERIFY(loginAdministrator(admin, port));
+        QVERIFY(postVoucher(admin) > 0);
+        const qint64 beforeKiB = statusKiB(pid, "VmHWM:");
+        QVERIFY(beforeKiB > 0);
+
+        int posted = 0, refused = 0;
+        const auto outcomes = runWhilePosting(port, 507, 20, admin, &posted, &refused);
+        QCOMPARE(refused, 0);
+        QCOMPARE(server.process().state(), QProcess::Running);
+        QCOMPARE(outcomes.size(), 20);
+        QVERIFY2(rowsOrRefused(outcomes, ServerMessage::ReportsBusy, &error), qPrintable(error));
+        QVERIFY(std::any_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o.first == 0; }));
+        const qint64 grownKiB = statusKiB(pid, "VmHWM:") - beforeKiB;
+        constexpr qint64 kBoundKiB = (StatementWatch::kHeapBytesTogether >> 10) + 256 * 1024;
+        QVERIFY2(grownKiB < kBoundKiB, qPrintable(QStringLiteral("grown by %1 MiB").arg(grownKiB >> 10)));
+        // The server serves on.
+        QVERIFY(postVoucher(admin) > 0);
+        setReportSeconds(0);
+    }
+
+    // Four operators run a sorting report at once while another posts, on a
+    // small disk that holds both the books and the temporary files: each
+    // report answers its row or is stopped in Persian for the room of the
+    // temporary files (never SQLite's "database or disk is full"), the disk
+    // keeps the room kept for the books throughout, and every posting is
+    // taken.
+    void sortingReportsKeepRoomForTheBooks()
+    {
+        const QString folder = m_home.path() + QStringLiteral("/DB");
+        const QString aside = m_home.path() + QStringLiteral("/KORVALIS1.aside");
+        QFile::remove(aside);
+        QVERIFY(QFile::copy(periodFile(), aside));
+        const auto removed = qScopeGuard([&] { QFile::remove(aside); });
+        // The books, and room for one such report but not for two.
+        testing::SmallDisk disk(folder, 480LL * 1024 * 1024);
+        if (!disk.mounted())
+            QSKIP(testing::SmallDisk::skipReason());
+        QVERIFY(QFile::copy(aside, periodFile()));
+        const QString temporary = folder + QStringLiteral("/tmp");
+        QVERIFY(QDir().mkpath(temporary));
+        qputenv("SQLITE_TMPDIR", QFile::encodeName(temporary));
+        const auto unset = qScopeGuard([] { qunsetenv("SQLITE_TMPDIR"); });
+        setReportSeconds(120);
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_BIN), m_home.path(), &error), qPrintable(error));
+        const quint16 port = server.port();
+
+        // The least room seen on the disk while the reports run.
+        std::atomic<bool> done{false};
+        std::atomic<qint64> leastRoom{LLONG_MAX};
+        std::thread watcher([&] {
+            const QByteArray path = QFile::encodeName(folder);
+            while (!done) {
+                struct statvfs fs
+                {
+                };
+                if (::statvfs(path.constData(), &fs) == 0)
+                    leastRoom = std::min<qint64>(leastRoom, qint64(fs.f_bavail) * qint64(fs.f_frsize));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        const auto stopped = qScopeGuard([&] {
+            done = true;
+            watcher.join();
+        });
+
+        WireClient admin;
+        QVERIFY(loginAdministrator(admin, port));
+        int posted = 0, refused = 0;
+        const auto outcomes = runWhilePosting(port, 508, 4, admin, &posted, &refused);
+        QCOMPARE(refused, 0);
+        QCOMPARE(server.process().state(), QProcess::Running);
+        QCOMPARE(outcomes.size(), 4);
+        QVERIFY2(rowsOrRefused(outcomes, ServerMessage::ReportTemporaryRoom, &error), qPrintable(error));
+        QVERIFY(std::any_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) {
+            return o.first == int(ServerMessage::ReportTemporaryRoom);
+        }));
+        // The room kept, less what the queries write between two looks at it.
+        QVERIFY2(leastRoom.load() > StatementWatch::kTemporaryRoomKept - 16 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 MiB left").arg(leastRoom.load() >> 20)));
+        QVERIFY(postVoucher(admin) > 0);
+        server.stop();
         setReportSeconds(0);
     }
 

@@ -307,14 +307,15 @@ private slots:
         QVERIFY(printedUnder(QStringLiteral("13,500"), QStringLiteral("مبلغ")));
         QVERIFY(printedUnder(QStringLiteral("9"), QStringLiteral("شماره")));
         // Column and row lines are on: a rule at the left of the amount
-        // column and one between the rows of 4500 and 6000.
+        // column (its texts stand 2 units inside it) and one between the
+        // rows of 4500 and 6000.
         const QRectF amount = out.texts(0, QStringLiteral("6000")).value(0).box;
         const double between = amount.top();
         bool columnRule = false, rowRule = false;
         for (const RecordingOutput::Item &item : std::as_const(out.pages.first())) {
             if (item.kind != RecordingOutput::Item::Line)
                 continue;
-            if (item.box.left() == item.box.right() && std::abs(item.box.left() - amount.left()) < 0.01)
+            if (item.box.left() == item.box.right() && std::abs(item.box.left() - (amount.left() - 2)) < 0.01)
                 columnRule = true;
             if (item.box.top() == item.box.bottom() && std::abs(item.box.top() - between) <= 1)
                 rowRule = true;

@@ -4,9 +4,12 @@
 
 #include "client/print/generalprintform1.h"
 #include "client/print/reportprinting.h"
+#include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/paperpdf.h"
+#include "tests/support/pdfreading.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +76,56 @@ QString outputDir()
     QDir().mkpath(dir);
     return dir;
 }
+
+// A grid of the figures the books print: each row's amounts differ, the
+// widest of 11 or 12 digits, and the accounts' titles are text of several
+// words. `kind`: the four-column trial balance, a ledger list, or a list of
+// nine columns.
+struct FigureGrid
+{
+    GridWindow window;
+    QStringList figures; // every figure printed, each once
+    GridPrintOptions options;
+
+    FigureGrid(const QString &kind, int rows)
+        : window(kind == u"trial balance" ? 6
+                 : kind == u"ledger"      ? 5
+                                          : 9,
+                 rows)
+    {
+        QStandardItemModel &m = window.model;
+        const int columns = m.columnCount();
+        const int firstAmount = 2;
+        options.title1 = QStringLiteral("فروشگاه نمونه");
+        options.title2 = kind;
+        const qint64 big = kind == u"ledger" ? Q_INT64_C(987654321012) : Q_INT64_C(98765432100);
+        for (int c = 0; c < columns; ++c) {
+            m.setHeaderData(c, Qt::Horizontal,
+                            c < firstAmount ? QStringLiteral("عنوان حساب") : QStringLiteral("مانده بدهكار"));
+            window.grid->setColumnWidth(c, c == 1 ? 220 : c == 0 ? 60 : 90);
+        }
+        for (int r = 0; r < rows; ++r) {
+            m.item(r, 0)->setText(QString::number(31001 + r));
+            figures << QString::number(31001 + r);
+            m.item(r, 1)->setText(QStringLiteral("بدهكاران و بستانكاران شعبه مركزي %1").arg(r + 1));
+            for (int c = firstAmount; c < columns; ++c) {
+                // The first row carries the widest amounts.
+                const qint64 amount = r == 0 ? big + 1000 * c : 1206150 + 1000 * r + c;
+                const QString text = IntToStr1(amount);
+                m.item(r, c)->setText(text);
+                m.item(r, c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                figures << text;
+            }
+        }
+        QStringList sums;
+        for (int c = firstAmount; c < columns; ++c) {
+            options.sumColumns += QChar(u'0' + c);
+            sums << IntToStr1(big + 1206150 * 7 + 10000 * c);
+        }
+        options.sumTexts = sums.join(u';');
+        figures << sums;
+    }
+};
 
 } // namespace
 
@@ -239,7 +292,7 @@ private slots:
         }
         if (ownLine)
             QVERIFY(caption.top() >= totalsBottom);
-        const QRectF footer = out.texts(0, "1").value(0).box;
+        const QRectF footer = out.texts(0, pageOfText(1, 1)).value(0).box;
         QVERIFY(caption.bottom() <= footer.top());
     }
 
@@ -354,8 +407,9 @@ private slots:
                 const double x = line.box.left();
                 if (line.box.left() != line.box.right())
                     continue;
+                // A cell's text stands 2 units inside its cell.
                 for (int c = 0; c < 3; ++c)
-                    if (x == (rightToLeft ? cell(c).left() : cell(c).right()))
+                    if (x == (rightToLeft ? cell(c).left() - 2 : cell(c).right() + 2))
                         ++onEdges;
             }
             // Rules at every printed column but the grid's last (rtl) or
@@ -418,7 +472,7 @@ private slots:
         for (int p = 0; p < out.pages.size(); ++p) {
             QCOMPARE(out.texts(p, o.title1).size(), 1);
             QCOMPARE(out.texts(p, "C0").size(), 1);
-            QCOMPARE(out.texts(p, QString::number(p + 1)).size(), 1);
+            QCOMPARE(out.texts(p, pageOfText(p + 1, int(out.pages.size()))).size(), 1);
         }
         const QString file = outputDir() + QLatin1Char('/') + name + QStringLiteral(".pdf");
         QFile::remove(file);
@@ -442,6 +496,93 @@ private slots:
                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                            QStringLiteral("1"), file, outputDir() + QLatin1Char('/') + name});
+    }
+
+    // The four-column trial balance, a ledger list and a list of nine
+    // columns with amounts of 11 and 12 digits, on A4, A5, Letter and an
+    // 80 mm roll with 4 mm margins, read back from the PDF: every figure and
+    // every total is a word of its own, whole, once, inside the paper; no
+    // two totals touch; every page says "page n of m".
+    void figuresPrintWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("paper");
+        for (const char *kind : {"trial balance", "ledger", "nine columns"})
+            for (const char *paper : {"A4", "A5", "Letter", "roll80"})
+                QTest::addRow("%s, %s", kind, paper)
+                    << QString::fromLatin1(kind) << QString::fromLatin1(paper);
+    }
+    void figuresPrintWhole()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, paper);
+        if (!havePdfReaders())
+            QSKIP("pdftotext, pdftoppm, mutool or pdf2txt is missing: scripts/setup installs them");
+        FigureGrid g(kind, 60);
+        GridReport report(takeGrid(g.window.grid), g.options);
+        const QPageLayout layout = paper == u"A4"   ? printerPaper(QPageSize(QPageSize::A4), 0)
+                                   : paper == u"A5" ? printerPaper(QPageSize(QPageSize::A5), 0)
+                                   : paper == u"Letter"
+                                       ? printerPaper(QPageSize(QPageSize::Letter), 6.35)
+                                       : printerPaper(QPageSize(QSizeF(80, 297), QPageSize::Millimeter), 4);
+        const QString name =
+            QStringLiteral("grid-figures-%1-%2").arg(QString(kind).replace(u' ', u'-'), paper);
+        const QString file = outputDir() + u'/' + name + QStringLiteral(".pdf");
+        QVERIFY(printOnPaper(report, layout, file));
+        const QList<PdfPage> pages = testing::pdfPages(file);
+        QVERIFY(!pages.isEmpty());
+        QHash<QString, int> words;
+        for (const PdfPage &page : pages)
+            for (const auto &[box, text] : page.words) {
+                ++words[text];
+                QVERIFY2(box.left() >= 0 && box.right() <= page.size.width(), qPrintable(text));
+            }
+        for (const QString &figure : std::as_const(g.figures))
+            QVERIFY2(words.value(figure) == 1, qPrintable(figure + QStringLiteral(" printed as a word ") +
+                                                          QString::number(words.value(figure))));
+        // The totals on the last page, apart from each other.
+        const QStringList sums = g.options.sumTexts.split(u';');
+        QList<QRectF> boxes;
+        for (const auto &[box, text] : pages.last().words)
+            if (sums.contains(text))
+                boxes << box;
+        QCOMPARE(boxes.size(), sums.size());
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            for (qsizetype j = i + 1; j < boxes.size(); ++j)
+                QVERIFY2(!boxes[i].adjusted(-1, 0, 1, 0).intersects(boxes[j]),
+                         qPrintable(QStringLiteral("totals %1 and %2 touch").arg(i).arg(j)));
+        for (int p = 0; p < pages.size(); ++p)
+            QVERIFY2(pages[p].text.contains(comparable(QStringLiteral("صفحه"))) &&
+                         pages[p].text.contains(QString::number(pages.size())),
+                     qPrintable(pages[p].text.right(80)));
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("90"),
+                           QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                           QStringLiteral("1"), file, outputDir() + u'/' + name});
+    }
+
+    // A grid whose figures are too wide for an upright A4 at the size asked
+    // for turns the page when that prints them larger; the recording's
+    // cells keep every figure on one line, none cut, and "page n of m" in
+    // every footer.
+    void wideFiguresTurnThePage()
+    {
+        FigureGrid g(QStringLiteral("nine columns"), 40);
+        g.options.fontSize = 14;
+        GridReport report(takeGrid(g.window.grid), g.options);
+        RecordingOutput out;
+        QVERIFY(out.print(report));
+        QVERIFY(out.setup.landscape);
+        for (int p = 0; p < out.pages.size(); ++p) {
+            QCOMPARE(out.texts(p, pageOfText(p + 1, int(out.pages.size()))).size(), 1);
+            for (const auto &item : out.pages[p]) {
+                if (item.kind != RecordingOutput::Item::Text || !g.figures.contains(item.text))
+                    continue;
+                QVERIFY2(!item.wrap, qPrintable(item.text));
+                QVERIFY2(reportTextSize(item.font, item.text).width() <= item.box.width(),
+                         qPrintable(item.text));
+            }
+        }
     }
 
     // A PDF into a folder that does not exist fails with the file's name.

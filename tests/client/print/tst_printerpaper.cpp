@@ -14,6 +14,7 @@
 #include "client/print/printbarcodeform1.h"
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
+#include "tests/support/paperpdf.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -204,6 +205,11 @@ private slots:
         QTest::newRow("item labels") << u"item labels"_s
                                      << printerPage(QPageSize::Letter, QPageLayout::Landscape);
         QTest::newRow("label sheet") << u"label sheet"_s << printerPage(QPageSize::Letter);
+        // Margins of 30 mm chosen in the print dialog on a printer whose
+        // own are 4 mm: left empty.
+        for (const QString &name : {u"grid"_s, u"statement"_s, u"vouchers"_s, u"balance sheet"_s, u"a5"_s})
+            QTest::addRow("%s, 30 mm margins chosen", qPrintable(name))
+                << name << testing::printerPaper(QPageSize(QPageSize::A5), 4, 30);
     }
     void insideWhatThePrinterPrints()
     {
@@ -219,6 +225,12 @@ private slots:
         QVERIFY(out.pages.size() > 1);
         const QRectF area = out.printableArea().adjusted(-0.01, -0.01, 0.01, 0.01);
         QVERIFY(area.top() > 1 && area.left() > 1);
+        // The margins chosen on the printer's page are the least.
+        const QMarginsF chosen = page.margins(QPageLayout::Millimeter);
+        QVERIFY(area.left() >= mmToReport(chosen.left()) - 0.02 &&
+                area.top() >= mmToReport(chosen.top()) - 0.02);
+        QVERIFY(area.right() <= out.pageSize().width() - mmToReport(chosen.right()) + 0.02);
+        QVERIFY(area.bottom() <= out.pageSize().height() - mmToReport(chosen.bottom()) + 0.02);
         QMap<QString, int> shown;
         for (int p = 0; p < out.pages.size(); ++p)
             for (const RecordingOutput::Item &item : std::as_const(out.pages.at(p))) {
@@ -237,6 +249,12 @@ private slots:
             }
         for (const QString &row : std::as_const(printed.rows))
             QVERIFY2(shown.value(row) >= 1, qPrintable(row));
+        // Every page of a report numbers itself "page n of m".
+        if (report == u"grid"_s || report == u"statement"_s || report == u"vouchers"_s ||
+            report == u"chart"_s || report == u"balance sheet"_s)
+            for (int p = 0; p < out.pages.size(); ++p)
+                QVERIFY2(shown.contains(pageOfText(p + 1, int(out.pages.size()))),
+                         qPrintable(pageOfText(p + 1, int(out.pages.size()))));
     }
 
     // Labels stand where the sheet puts them: a column or the first row the

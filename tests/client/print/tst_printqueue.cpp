@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -285,6 +286,9 @@ struct Choices
     bool landscape = false;
     // A paper chosen by its name in the printer's properties.
     QString paper;
+    // Margins chosen in the printer's properties, in millimetres, all four
+    // (0: none chosen).
+    double marginsMm = 0;
     // The PDF file the dialog's file printer writes.
     QString file;
     std::function<void(QPrintDialog *)> options;
@@ -377,8 +381,11 @@ class TstPrintQueue : public QObject
                     return;
                 }
                 if (box->objectName() == u"laidOutAgain"_s) {
+                    // The preview shows the new layout; Print is clicked
+                    // again and the pages chosen again on it.
                     m_told << box->text();
                     box->done(QMessageBox::Ok);
+                    step = -1;
                     return;
                 }
                 qWarning().noquote() << "the print dialog said:" << box->text();
@@ -420,7 +427,7 @@ class TstPrintQueue : public QObject
                     if (!choices.file.isEmpty())
                         typeInto(dialog->findChild<QLineEdit *>(u"filename"_s), choices.file);
                     step = 2;
-                    if (choices.landscape || !choices.paper.isEmpty()) {
+                    if (choices.landscape || !choices.paper.isEmpty() || choices.marginsMm > 0) {
                         step = 1;
                         if (auto *properties = dialog->findChild<QAbstractButton *>(u"properties"_s))
                             clickLater(properties);
@@ -450,6 +457,24 @@ class TstPrintQueue : public QObject
                     paper->setFocus();
                     while (paper->currentIndex() != wanted)
                         QTest::keyClick(paper, paper->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+                }
+                if (choices.marginsMm > 0) {
+                    // In millimetres, each margin typed in.
+                    if (auto *units = modal->findChild<QComboBox *>(u"unitCombo"_s)) {
+                        const int mm = units->findText(u"Millimet"_s, Qt::MatchStartsWith);
+                        units->setFocus();
+                        while (mm >= 0 && units->currentIndex() != mm)
+                            QTest::keyClick(units, units->currentIndex() < mm ? Qt::Key_Down : Qt::Key_Up);
+                    }
+                    for (const char *name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin"}) {
+                        auto *margin = modal->findChild<QDoubleSpinBox *>(QString::fromLatin1(name));
+                        if (!margin) {
+                            qWarning() << "no margin field" << name;
+                            continue;
+                        }
+                        typeInto(margin, QString::number(choices.marginsMm));
+                        QTest::keyClick(margin, Qt::Key_Tab);
+                    }
                 }
                 const auto boxes = modal->findChildren<QDialogButtonBox *>();
                 for (QDialogButtonBox *buttons : boxes)
@@ -979,9 +1004,10 @@ private slots:
     // The 120-row A5 invoice printed from its preview: on the printer the
     // preview was drawn for, the pages it showed, A5, page for page (with
     // "2 to 3": the rows it showed on those pages); on another printer
-    // chosen in the dialog, whose margins lay it out otherwise, the
-    // preview is laid out again for it before the pages are chosen, and
-    // "2 to 3" prints that layout's pages 2 and 3.
+    // chosen in the dialog, whose margins lay it out otherwise, "2 to 3"
+    // prints nothing at first: the operator is told the report was laid
+    // out again for that printer, the preview shows it, and "2 to 3"
+    // chosen again prints that layout's pages 2 and 3.
     void previewPrintsWhatItShows_data()
     {
         QTest::addColumn<QString>("queue");
@@ -1009,6 +1035,15 @@ private slots:
         QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
         const int shown = m_previewPages;
         const int shownAtPrint = m_previewPagesPrinted;
+        // Pages chosen on another printer's layout are not printed before
+        // the operator was told and the preview showed that layout.
+        if (queue == kStrip) {
+            QVERIFY2(m_told.isEmpty(), qPrintable(m_told.join(u"; "_s)));
+        } else {
+            QCOMPARE(m_told.size(), 1);
+            QVERIFY2(m_told.first().startsWith(u"گزارش براي چاپگر «%1» دوباره صفحه بندي شد"_s.arg(queue)),
+                     qPrintable(m_told.first()));
+        }
         keepForALook(job, u"printqueue_preview_%1%2.pdf"_s.arg(queue, range ? u"_range"_s : QString()));
         const QList<PdfPage> pages = pdfPages(job);
         for (const PdfPage &page : pages)
@@ -1029,8 +1064,9 @@ private slots:
         QCOMPARE(pages.at(1).text, all.at(2).text);
     }
 
-    // "2 to 3" of a one-page invoice, from the print dialog or the preview:
-    // nothing is printed, and the operator is told the report has one page.
+    // "2 to 3" of a one-page invoice, from the print dialog or the preview
+    // (drawn for another printer: laid out again and told first): nothing
+    // is printed, and the operator is told the report has one page.
     void rangePastTheEndPrintsNothing_data()
     {
         QTest::addColumn<bool>("preview");
@@ -1053,10 +1089,14 @@ private slots:
         };
         const int jobs = int(m_cups.jobFiles().size());
         QVERIFY(print(report, kMargins, true, choices).isEmpty());
-        QCOMPARE(m_told.size(), 1);
-        QVERIFY2(m_told.first().startsWith(u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد."_s),
-                 qPrintable(m_told.first()));
-        QVERIFY2(m_told.first().contains(u"گزارش 1 صفحه دارد."_s), qPrintable(m_told.first()));
+        // From the preview, drawn for another printer, the report is first
+        // laid out again for this one and shown.
+        QCOMPARE(m_told.size(), preview ? 2 : 1);
+        if (preview)
+            QVERIFY2(m_told.first().contains(u"دوباره صفحه بندي شد"_s), qPrintable(m_told.first()));
+        QVERIFY2(m_told.last().startsWith(u"صفحات انتخاب شده در گزارش نيست و چيزي چاپ نشد."_s),
+                 qPrintable(m_told.last()));
+        QVERIFY2(m_told.last().contains(u"گزارش 1 صفحه دارد."_s), qPrintable(m_told.last()));
         QTest::qWait(200);
         QCOMPARE(int(m_cups.jobFiles().size()), jobs);
     }
@@ -1107,6 +1147,83 @@ private slots:
         QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
         for (const QString &balance : std::as_const(balances))
             QCOMPARE(printed.words.value(balance), 1);
+    }
+
+    // Margins of 30 mm chosen in the printer's properties: the A5 invoice
+    // from its preview into the dialog's PDF file and on the laser, and
+    // the trial balance from the dialog on a queue of plain paper, leave
+    // those margins empty, and every row is printed once.
+    void marginsChosenInTheDialogStayEmpty_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("a5 invoice, file, from the preview") << u"invoice"_s << kFilePrinter << true;
+        QTest::newRow("a5 invoice, laser, from the preview") << u"invoice"_s << kLaser << true;
+        QTest::newRow("trial balance, plain, from the dialog") << u"trial balance"_s << kPlain << false;
+    }
+    void marginsChosenInTheDialogStayEmpty()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, queue);
+        QFETCH(bool, preview);
+        constexpr double kChosenMm = 30;
+        QStringList rowWords;
+        std::unique_ptr<ReportDocument> document;
+        QStandardItemModel model;
+        QTableView view;
+        if (report == u"invoice"_s) {
+            const InvoicePrint sale = longSale(40);
+            for (const auto &row : sale.rows)
+                rowWords << row.value(u"TotalPrice"_s);
+            document = std::make_unique<InvoiceReport>(InvoiceLayoutKind::A5,
+                                                       invoiceDesign(InvoiceLayoutKind::A5), sale, 1);
+        } else {
+            model.setHorizontalHeaderLabels({u"كد"_s, u"عنوان حساب"_s, u"بدهكار"_s, u"بستانكار"_s});
+            for (int i = 0; i < 60; ++i) {
+                model.appendRow({new QStandardItem(QString::number(31001 + i)),
+                                 new QStandardItem(u"فروش كالا شعبه %1"_s.arg(i + 1)),
+                                 new QStandardItem(IntToStr1(98765432100 + 17 * i)),
+                                 new QStandardItem(u"0"_s)});
+                rowWords << IntToStr1(98765432100 + 17 * i);
+            }
+            view.setModel(&model);
+            view.setLayoutDirection(Qt::RightToLeft);
+            GridPrintOptions options;
+            options.title1 = u"فروشگاه نمونه"_s;
+            document = std::make_unique<GridReport>(takeGrid(&view), options);
+        }
+        Choices choices;
+        choices.preview = preview;
+        choices.marginsMm = kChosenMm;
+        if (queue == kFilePrinter) {
+            QDir().mkpath(QStringLiteral(TEST_OUTPUT));
+            choices.file = QDir(QStringLiteral(TEST_OUTPUT)).filePath(u"printqueue_margins30.pdf"_s);
+            QFile::remove(choices.file);
+        }
+        const QString job = print(*document, queue, true, choices);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_margins30_%1.pdf"_s.arg(QString(queue).remove(u' ')));
+        const QList<PdfPage> pages = pdfPages(job);
+        QVERIFY(!pages.isEmpty());
+        const double margin = kChosenMm * kMmPt - 0.5;
+        QHash<QString, int> words;
+        for (int i = 0; i < pages.size(); ++i) {
+            const PdfPage &page = pages.at(i);
+            const QRectF inside =
+                QRectF(QPointF(0, 0), page.size).marginsRemoved(QMarginsF(margin, margin, margin, margin));
+            for (const auto &[box, text] : page.words) {
+                ++words[text];
+                QVERIFY2(inside.contains(box),
+                         qPrintable(
+                             u"page %1: %2 at %3,%4"_s.arg(i + 1).arg(text).arg(box.left()).arg(box.top())));
+            }
+            const int ink = inkOutside(pdfPageImage(job, i + 1, 36), inside, 36);
+            QVERIFY2(ink == 0, qPrintable(u"page %1: %2 dots of ink in the margins"_s.arg(i + 1).arg(ink)));
+        }
+        for (const QString &word : std::as_const(rowWords))
+            QVERIFY2(words.value(word) == 1,
+                     qPrintable(word + u" printed "_s + QString::number(words.value(word))));
     }
 
     // From page 2 to 3, and "2-3" typed in the pages field (with two

@@ -411,6 +411,12 @@ private slots:
             "Price1Right, Price1Top, Price2Right, Price2Top, CName1Right, CName1Top) "
             "VALUES (71, 'Melli', 180, 80, 20, 15, 60, 25, 10, 40, 15, 55, 30, 33)");
         sql("INSERT INTO Bank (BankNo, BankName, Length, Width) VALUES (72, 'NoLayout', 180, 0)");
+        // A 175 x 80 mm layout whose date stands 5 mm from the top.
+        sql("INSERT INTO Bank (BankNo, BankName, Length, Width, Date1Right, Date1Top, Date2Right, Date2Top, "
+            "Price1Right, Price1Top, Price2Right, Price2Top, CName1Right, CName1Top) "
+            "VALUES (73, 'Saderat', 175, 80, 20, 5, 60, 25, 10, 40, 15, 55, 30, 33)");
+        sql("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PassDate, CMoien, SanadNum) "
+            "VALUES (803, 73, '123458', 7000, 14030520, 5002, 63)");
         sql("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PassDate, CMoien, SanadNum) "
             "VALUES (801, 71, '123456', 1250000, 14030520, 5001, 61)");
         sql("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, PassDate, CMoien, SanadNum) "
@@ -452,6 +458,29 @@ private slots:
         QVERIFY(report.labels()[0].box.left() < 0);
         PdfOutput pdf(outputDir() + QStringLiteral("/cheque.pdf"));
         QVERIFY(pdf.print(report));
+    }
+
+    // A cheque whose date the printer cannot reach (a Letter printer with
+    // 6.35 mm margins): the operator is told in Persian what does not fit,
+    // where, and on which printer; nothing is printed.
+    void chequeThatDoesNotFitIsTold()
+    {
+        RecordingOutput out;
+        const QMarginsF least(6.35, 6.35, 6.35, 6.35);
+        out.printerPage = QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, least,
+                                      QPageLayout::Millimeter, least);
+        out.printerName = QStringLiteral("laser-letter");
+        ReportOutputSwitch toRecording(&out);
+        Answers answers({{"Yes"}, {"Yes"}, {"OK"}});
+        QVERIFY(m_client.dm().PrintCheck(803));
+        QVERIFY(answers.done());
+        const QString told = answers.shown.value(2);
+        QVERIFY2(told.startsWith(QStringLiteral("چاپ انجام نشد و چيزي چاپ نشد: ")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("«laser-letter»")), qPrintable(told));
+        QVERIFY2(
+            told.contains(QStringLiteral("«1403/05/20» در 20 ميليمتري از راست و 5 ميليمتري از بالاي چک")),
+            qPrintable(told));
+        QVERIFY(out.pages.isEmpty());
     }
 
     // A bank account without a layout prints nothing and asks nothing; by

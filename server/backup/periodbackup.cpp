@@ -1,4 +1,4 @@
-#include "server/db/periodbackup.h"
+#include "server/backup/periodbackup.h"
 
 #include "common/core/home.h"
 #include "common/core/jalali.h"

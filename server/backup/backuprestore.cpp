@@ -1,0 +1,324 @@
+// Backups and restores of a period: the copy into a backup folder, and the
+// restore of a backup over the period in use with its safety copy.
+
+#include "server/backup/backuprestore.h"
+
+#include "common/core/errorlog.h"
+#include "common/core/home.h"
+#include "common/core/jalali.h"
+#include "common/core/password.h"
+#include "platform/core/asread.h"
+#include "server/backup/periodbackup.h"
+#include "server/db/diskspace.h"
+#include "server/db/fixedaccounts.h"
+#include "server/db/periodfiles.h"
+#include "server/db/refusal.h"
+#include "server/db/sqlrun.h"
+#include "server/session/periodcompactor.h"
+#include "server/session/serverstate.h"
+#include "server/session/tkorvalis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+#include <cstdio>
+#include <optional>
+
+namespace korvalis {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A period file counted as open for the length of one operation, so that no
+// compaction runs under it; handed back (and queued for compaction when it
+// was the last) at the end.
+class FileHold
+{
+public:
+    explicit FileHold(const QString &path) : m_path(path), m_held(ServerState::tryFileOpened(path)) {}
+    ~FileHold()
+    {
+        if (m_held && ServerState::fileClosed(m_path))
+            PeriodCompactor::instance().released(ServerState::fileKey(m_path));
+    }
+    FileHold(const FileHold &) = delete;
+    FileHold &operator=(const FileHold &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    QString m_path;
+    bool m_held;
+};
+
+} // namespace
+
+QString backUpPeriod(const QString &source, const QString &folderGiven)
+{
+    QString folder = QDir::cleanPath(folderGiven.trimmed());
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        refuse(ServerMessage::BackupFolderNotFullPath, {folderGiven.trimmed()},
+               QStringLiteral("The backup folder must be a full path: \"%1\"").arg(folderGiven));
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
+               QStringLiteral("Cannot create the backup folder %1").arg(folder));
+    const QString target = folder + QLatin1Char('/') +
+                           periodBackupFileName(periodNumber(source), ServerState::ServerWorkingDate.load(),
+                                                QTime::currentTime());
+    FileHold hold(source);
+    if (!hold.held())
+        refuse(ServerMessage::PeriodInUse, {}, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
+    // What a killed backup into this folder left goes first.
+    removeCopyLeftovers(folder);
+    PeriodDb db;
+    QString error;
+    const quint64 refusedBefore = DiskSpace::otherRefusalsOnThisThread();
+    if (!db.open(source, &error) || !writeCheckedCopy(db, target, &error)) {
+        if (db.hasFailed()) {
+            AddException(error);
+            refuse(db.failedText());
+        }
+        // The backup's disk (a stick) without room is told as such, naming
+        // the folder: the server's own disk may have plenty.
+        if (DiskSpace::otherRefusalsOnThisThread() != refusedBefore || !diskFullReason(folder).isEmpty())
+            refuse(ServerMessage::BackupDiskFull, {QFileInfo(folder).fileName()},
+                   QStringLiteral("BackUpAcc: %1 (no room on the disk of %2)").arg(error, folder));
+        refuse(ServerMessage::BackupNotWritten, {QFileInfo(target).fileName()},
+               QStringLiteral("BackUpAcc: %1").arg(error));
+    }
+    return target;
+}
+
+namespace {
+
+// The file a restore may read: a full path to a regular file named "*.db",
+// not one of the server's own period or template files.
+QString restoreSource(const QString &given)
+{
+    const auto refuseFile = [&](const QString &reason) {
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(given).fileName(),
+                         QStringLiteral("RestoreAcc: %1: %2").arg(given, reason));
+    };
+    const QFileInfo named(given);
+    if (given.isEmpty() || !named.isAbsolute())
+        refuseFile(QStringLiteral("no full path to a file is given"));
+    if (!named.exists())
+        refuseFile(QStringLiteral("the file does not exist"));
+    const QFileInfo file(named.canonicalFilePath());
+    if (!file.isFile())
+        refuseFile(QStringLiteral("it is not a file"));
+    if (!file.fileName().endsWith(QLatin1String(".db"), Qt::CaseInsensitive))
+        refuseFile(QStringLiteral("the name does not end in .db"));
+    for (const char *own : {"DB", "EmptyDB"}) {
+        if (file.canonicalPath() == QFileInfo(Home::dir(QString::fromLatin1(own))).canonicalFilePath())
+            refuseFile(QStringLiteral("it is one of the server's own files"));
+    }
+    QString reason;
+    if (!isPeriodDatabase(file.filePath(), &reason))
+        refuseFile(reason);
+    return file.filePath();
+}
+
+// A period's title and dates as the operator reads them:
+// «سال مالي 1405» (1405/01/01 تا 1405/12/29).
+QString periodShown(const PeriodTitle &p)
+{
+    return u"«%1» (%2 تا %3)"_s.arg(p.title.trimmed(), DateToStr(p.startDate), DateToStr(p.endDate));
+}
+
+// The title, dates and identity of the period open on `db`.
+PeriodTitle periodInUse(PeriodDb &db)
+{
+    PeriodTitle period;
+    QString error;
+    if (!readPeriodTitle(db, &period, &error))
+        refuse(SharedMessage::CannotDoIt, QStringLiteral("RestoreAcc: %1").arg(error));
+    return period;
+}
+
+// The period a backup holds; a backup whose info row cannot be read is
+// named as a file that cannot be opened.
+PeriodTitle backupPeriod(const QString &backup)
+{
+    PeriodTitle held;
+    QString error;
+    if (!readPeriodTitle(backup, &held, &error))
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(backup).fileName(),
+                         QStringLiteral("RestoreAcc: %1").arg(error));
+    return held;
+}
+
+// The period of the home's DB/ other than `inUse` that holds the backup's
+// period (matchBackup), as the periods window lists it now; none when the
+// home holds no such period.
+std::optional<PeriodTitle> homePeriodHolding(const PeriodTitle &held, const QString &inUse)
+{
+    for (const QString &path : periodFiles()) {
+        if (samePeriodFile(path, inUse))
+            continue;
+        PeriodDb db;
+        PeriodTitle period;
+        QString error;
+        if (!db.open(path, &error) || !readPeriodTitle(db, &period, &error)) {
+            AddException(QStringLiteral("RestoreAcc: %1").arg(error));
+            continue;
+        }
+        if (matchBackup(held, period) != BackupMatch::OtherPeriod)
+            return period;
+    }
+    return std::nullopt;
+}
+
+// A backup holds one period; put over another one it would give that
+// period the backup's title, dates and books, and the books of the period
+// in use would survive only in the safety copy. Refused, naming both, with
+// the period of the home to take into use first, or, when the home holds
+// none, saying so.
+[[noreturn]] void refuseOtherPeriod(const QString &backup, const PeriodTitle &held, const PeriodTitle &inUse,
+                                    const QString &inUsePath)
+{
+    const QString detail =
+        QStringLiteral("RestoreAcc: %1 holds the period \"%2\" %3-%4, the period in use is \"%5\" %6-%7")
+            .arg(backup, held.title)
+            .arg(held.startDate)
+            .arg(held.endDate)
+            .arg(inUse.title)
+            .arg(inUse.startDate)
+            .arg(inUse.endDate);
+    const QStringList named{QFileInfo(backup).fileName(), periodShown(held), periodShown(inUse)};
+    if (const std::optional<PeriodTitle> home = homePeriodHolding(held, inUsePath))
+        refuse(ServerMessage::RestoreOfAnotherPeriod, named + QStringList{periodShown(*home)}, detail);
+    refuse(ServerMessage::RestoreOfPeriodNotHeld, named,
+           detail + QStringLiteral("; the home holds no such period"));
+}
+
+// What the operator agrees to when a backup of the period in use from
+// before its title or dates were corrected is restored: both as read.
+QString correctionAsRead(const PeriodTitle &held, const PeriodTitle &inUse)
+{
+    return joinAsRead({held.identity, held.title, QString::number(held.startDate),
+                       QString::number(held.endDate), inUse.title, QString::number(inUse.startDate),
+                       QString::number(inUse.endDate)});
+}
+
+} // namespace
+
+RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &agreed)
+{
+    RestoreAnswer answer;
+    const QString source = restoreSource(backup);
+    QString error;
+    const QString target = resolvePeriodFile(s.ActiveAccPath, &error);
+    if (target.isEmpty())
+        refuse(SharedMessage::CannotDoIt, QStringLiteral("RestoreAcc: %1").arg(error));
+    const bool own = s.isConnected() && samePeriodFile(s.db().path(), target);
+
+    FileHold hold(target);
+    if (!hold.held() || !ServerState::reserveFile(target, own ? 2 : 1))
+        refuse(ServerMessage::PeriodInUse, {},
+               QStringLiteral("RestoreAcc: another session has %1 open").arg(target));
+    struct Reservation
+    {
+        QString path;
+        ~Reservation() { ServerState::releaseFile(path); }
+    } reservation{target};
+
+    // A free name: a second restore within the same second keeps the first
+    // one's safety copy.
+    const QString dated = backupFileName(QStringLiteral("AccRestored"), ServerState::ServerWorkingDate.load(),
+                                         QTime::currentTime());
+    QString safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated;
+    for (int n = 2; QFileInfo::exists(safety); ++n)
+        safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated.left(dated.size() - 3) +
+                 QStringLiteral("_%1.db").arg(n);
+    // The administrator's password before and after: the operator logs in
+    // again at once, and is told when it changed.
+    QString adminBefore;
+    std::optional<QString> adminAfter;
+    {
+        PeriodDb db;
+        if (db.open(target, &error)) {
+            const PeriodTitle inUse = periodInUse(db);
+            const PeriodTitle held = backupPeriod(source);
+            switch (matchBackup(held, inUse)) {
+            case BackupMatch::OtherPeriod:
+                refuseOtherPeriod(source, held, inUse, target);
+            case BackupMatch::CorrectedPeriod:
+                if (agreed != correctionAsRead(held, inUse)) {
+                    answer.asRead = correctionAsRead(held, inUse);
+                    answer.question = serverMessageText(
+                        ServerMessage::BackupOfCorrectedPeriod,
+                        {QFileInfo(source).fileName(), periodShown(held), periodShown(inUse)});
+                    return answer;
+                }
+                break;
+            case BackupMatch::SamePeriod:
+                break;
+            }
+            QString stored;
+            if (readAdministratorPassword(source, &stored, &error))
+                adminAfter = stored;
+            else
+                AddException(error);
+            adminBefore =
+                queryValue(db, uR"(SELECT COALESCE("Password", '') FROM "Operators" WHERE "UserID" = ?)"_s,
+                           {AdministratorUserId})
+                    .toString();
+        }
+        if (!db.isOpen() || !writeCheckedCopy(db, safety, &error))
+            refuse(ServerMessage::SafetyCopyNotWritten, {QFileInfo(safety).fileName()},
+                   QStringLiteral("RestoreAcc: cannot make the safety copy: %1").arg(error));
+    }
+    // The backup, whole and checked, beside the period file.
+    const QString incoming = target + QStringLiteral(".restore");
+    // The safety copy is kept only when the period is replaced.
+    const auto dropSafety = [&] {
+        QFile::remove(safety);
+        syncFolder(QFileInfo(safety).absolutePath());
+    };
+    if (!writeCheckedCopyOfFile(source, incoming, &error)) {
+        QFile::remove(incoming);
+        dropSafety();
+        refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
+                         QStringLiteral("RestoreAcc: cannot read the backup: %1").arg(error));
+    }
+
+    if (own) {
+        s.closeDataSets();
+        s.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        s.disconnectDb();
+    }
+    const bool journalLeft = QFileInfo::exists(target + QStringLiteral("-wal")) ||
+                             QFileInfo::exists(target + QStringLiteral("-shm"));
+    const bool replaced =
+        !journalLeft && QFile::exists(incoming) &&
+        std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()) == 0;
+    QFile::remove(incoming);
+    // The new name is durable before the restore is acknowledged: after a
+    // power cut the folder does not come back with the old file.
+    if (replaced && !syncFolder(QFileInfo(target).absolutePath()))
+        AddException(QStringLiteral("RestoreAcc: cannot flush the folder of %1").arg(target));
+    ServerState::releaseFile(target);
+    if (own && !s.connectDb())
+        AddException(s.connectError());
+    if (!replaced) {
+        dropSafety();
+        const QString detail =
+            QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
+                .arg(target, journalLeft ? QStringLiteral("another program still has it open")
+                                         : QStringLiteral("rename failed"));
+        // A program outside the server that reads the period (the telephone
+        // program in the middle of a call) keeps its journal files beside it.
+        refuse(journalLeft ? ServerMessage::RestoreWhileProgramHolds : ServerMessage::RestoreNotWritten,
+               {QFileInfo(source).fileName()}, detail);
+    }
+    if (adminAfter && *adminAfter != adminBefore) {
+        answer.adminPasswordChanged = true;
+        answer.adminPasswordEmpty = VerifyPassword1(QString(), QString(), *adminAfter);
+    }
+    answer.safetyCopy = safety;
+    return answer;
+}
+
+} // namespace korvalis

@@ -1,0 +1,241 @@
+#include "common/core/errorlog.h"
+#include "server/db/diskspace.h"
+#include "server/db/perioddb.h"
+
+#include <QString>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace korvalis {
+
+WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
+    : m_db(db), m_durability(durability), m_spaceRefusals(DiskSpace::refusalsOnThisThread())
+{
+    const auto fail = [&](const QString &reason) {
+        m_error = QStringLiteral("Cannot begin a write transaction on %1: %2").arg(db.path(), reason);
+        end();
+    };
+    if (!db.handle()) {
+        fail(QStringLiteral("the database is not open"));
+        return;
+    }
+    // A period whose sync failed takes no more writes.
+    if (db.hasFailed()) {
+        m_error = db.failedText();
+        end();
+        return;
+    }
+    // A transaction inside another of the same connection fails at once,
+    // before it would wait in the queue behind its own connection.
+    if (!sqlite3_get_autocommit(db.handle())) {
+        fail(QStringLiteral("cannot start a transaction within a transaction"));
+        return;
+    }
+    // SQLite refuses the level inside a transaction: set before BEGIN. Every
+    // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
+    // once it let the queue go (waitForDisk).
+    QString reason;
+    if (!db.setSyncLevel(SyncLevel::Normal, &reason)) {
+        fail(reason);
+        return;
+    }
+    m_levelChanged = true;
+
+    const auto started = std::chrono::steady_clock::now();
+    // The place kept since this connection's last Scratch transaction serves
+    // the next Scratch one alone; any other gives it back before it queues.
+    if (durability != Durability::Scratch)
+        db.giveBackPlace();
+    if (!db.writePlace().take(db.writeQueue(), PeriodDb::BusyTimeoutMs)) {
+        fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
+        return;
+    }
+    m_queue = db.writeQueue();
+    // What BEGIN reads (and what the transaction reads after it) is noted
+    // apart for a Scratch transaction (PeriodDb::answerDurable).
+    db.m_marks.inScratch = durability == Durability::Scratch;
+    // What is left of the wait, for a writer outside the queue (another
+    // process, a statement outside a transaction).
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    sqlite3_busy_timeout(db.handle(), int(qMax<qint64>(1, PeriodDb::BusyTimeoutMs - waited)));
+    const bool begun = db.execKept("BEGIN IMMEDIATE", &reason);
+    sqlite3_busy_timeout(db.handle(), PeriodDb::BusyTimeoutMs);
+    if (!begun && (sqlite3_extended_errcode(db.handle()) & 0xff) == SQLITE_BUSY) {
+        // Every writer of the server waits in its queue, whose head this
+        // transaction is: SQLite's lock still held after the wait is another
+        // program's (a tool, a copy of the server's files being written).
+        logFailureText(failureLogLine(
+            QStringLiteral(
+                "Cannot begin a write transaction on %1: %2 (another program holds its write lock)")
+                .arg(db.path(), reason)));
+        m_error = serverMessageText(ServerMessage::PeriodHeldByOtherProgram, {db.periodName()});
+        end();
+        return;
+    }
+    if (!begun) {
+        fail(reason);
+        return;
+    }
+    m_active = true;
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    rollback();
+}
+
+bool WriteTransaction::commit(QString *error)
+{
+    return commitBeforeSync(error) && waitForDisk(error);
+}
+
+bool WriteTransaction::waitForDisk(QString *error)
+{
+    if (!m_commitNumber)
+        return true;
+    const quint64 number = std::exchange(m_commitNumber, 0);
+    const std::shared_ptr<WriteQueue> queue = std::exchange(m_syncQueue, nullptr);
+    QString reason;
+    if (!m_db.handle()) {
+        reason = QStringLiteral("the database was closed");
+    } else if (queue->syncThrough(number, m_db.handle(), &reason) || removedWalSaved(queue, number)) {
+        // On disk in the WAL at its path, or in the period file once a WAL
+        // removed meanwhile was saved (not before: the removed WAL is lost
+        // at the next crash). The WAL is looked at once its sync is done.
+        if (m_db.m_onBooks)
+            PeriodVfs::checkWal(m_db.m_mainFile);
+        if (!queue->walRemoved() || queue->fileChanged() || removedWalSaved(queue, number)) {
+            // A posting is on disk: the disk had room for it, unless a
+            // write made along with it (a checkpoint) was refused.
+            if (DiskSpace::refusalsOnThisThread() == m_spaceRefusals)
+                DiskSpace::roomAgain(m_db.path());
+            return true;
+        }
+        reason = QStringLiteral("its WAL was removed, and its commits are not in the period file yet");
+    }
+    AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
+                     .arg(m_db.path(), reason));
+    m_error = m_db.fileChanged()
+                  ? m_db.failedText()
+                  : serverMessageText(m_db.diskMessage(ServerMessage::PostedNotOnDisk), {m_db.periodName()});
+    if (error)
+        *error = m_error;
+    return false;
+}
+
+bool WriteTransaction::removedWalSaved(const std::shared_ptr<WriteQueue> &queue, quint64 number)
+{
+    if (!queue->walRemoved() || queue->fileChanged())
+        return false;
+    m_db.keepBooksIfChanged();
+    return queue->walSaved() && queue->isSynced(number);
+}
+
+bool WriteTransaction::commitBeforeSync(QString *error)
+{
+    if (!m_active) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("Cannot commit on %1: no transaction is active").arg(m_db.path());
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    QString reason;
+    m_db.m_walCommitted = false;
+    // Numbered before the commit is visible to anyone (see ReadMarks); the
+    // lock is held, so the numbers are written in their order.
+    const quint64 number = m_durability == Durability::Synced ? m_queue->reserveCommit() : 0;
+    PeriodVfs::clearWriteError();
+    const bool committed = m_db.execKept("COMMIT", &reason);
+    const int writeError = PeriodVfs::lastWriteError();
+    // Visible now (or nothing was): recorded with the WAL index it left,
+    // before the write lock goes on.
+    if (number)
+        m_queue->commitVisible(number, PeriodVfs::indexStamp(m_db.handle()));
+    if (!committed) {
+        if (number)
+            m_queue->commitWritten(number, false);
+        m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
+        // What the disk refused, told as such: SQLite says "disk I/O error"
+        // for a disk turned read-only, the layer kept the write's errno.
+        const int code = sqlite3_extended_errcode(m_db.handle()) & 0xff;
+        const bool readOnly =
+            code == SQLITE_READONLY || writeError == EROFS || writeError == EACCES || writeError == EPERM;
+        if (readOnly || code == SQLITE_FULL || WriteQueue::isNoSpace(writeError)) {
+            logFailureText(failureLogLine(m_error));
+            m_error = readOnly
+                          ? serverMessageText(ServerMessage::PostingNotTakenReadOnly, {m_db.periodName()})
+                          : DiskSpace::writeRefusedText();
+        }
+        rollback();
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    m_active = false;
+    if (m_durability == Durability::Scratch) {
+        WalSyncTimer::noteUnsynced(m_db.path());
+    } else {
+        // A commit that wrote nothing has nothing to sync.
+        m_queue->commitWritten(number, m_db.m_walCommitted);
+        if (m_db.m_walCommitted) {
+            m_syncQueue = m_queue;
+            m_commitNumber = number;
+        }
+    }
+    if (!end(&reason)) {
+        AddException(QStringLiteral("After a commit on %1: %2").arg(m_db.path(), reason));
+        m_error = serverMessageText(ServerMessage::PostedConnectionLost, {m_db.periodName()});
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    return true;
+}
+
+void WriteTransaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    // A failed statement may have ended the transaction already.
+    if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
+        m_db.execKept("ROLLBACK");
+    end();
+}
+
+bool WriteTransaction::end(QString *levelError)
+{
+    if (m_queue) {
+        // Kept for the next Scratch transaction of the connection while its
+        // owner lets it and the place has not served its share; else handed
+        // on.
+        m_db.writePlace().keepOrHandOn(m_durability == Durability::Scratch && m_db.handle());
+        m_queue.reset();
+    }
+    m_db.m_marks.inScratch = false;
+    // Whatever became of the transaction, the connection goes on at FULL
+    // outside a WriteTransaction: a statement outside one commits with its
+    // own sync. A level that cannot be set back is an error (the next
+    // transaction's end tries again).
+    bool levelSet = true;
+    QString reason;
+    if (std::exchange(m_levelChanged, false) && m_db.handle() &&
+        !m_db.setSyncLevel(SyncLevel::Full, &reason)) {
+        levelSet = false;
+        const QString error =
+            QStringLiteral("the connection could not be set back to synchronous=FULL: %1").arg(reason);
+        if (levelError)
+            *levelError = error;
+        else
+            AddException(QStringLiteral("After a write transaction on %1: %2").arg(m_db.path(), error));
+    }
+    // A checkpoint the commit left due, once the other writers may go on.
+    if (!m_db.writePlace().kept())
+        m_db.checkpointIfDue();
+    return levelSet;
+}
+
+} // namespace korvalis
