@@ -14,6 +14,7 @@
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/bookrules.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
@@ -236,16 +237,20 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     // again at once, and is told when it changed.
     QString adminBefore;
     std::optional<QString> adminAfter;
+    QString agreement; // what the operator agreed to so far
     {
         PeriodDb db;
         if (db.open(target, &error)) {
             const PeriodTitle inUse = periodInUse(db);
             const PeriodTitle held = backupPeriod(source);
+            agreement = QFileInfo(source).fileName();
             switch (matchBackup(held, inUse)) {
             case BackupMatch::OtherPeriod:
                 refuseOtherPeriod(source, held, inUse, target);
             case BackupMatch::CorrectedPeriod:
-                if (agreed != correctionAsRead(held, inUse)) {
+                agreement = correctionAsRead(held, inUse);
+                // Agreed, or agreed with the books' question that follows it.
+                if (agreed != agreement && !agreed.startsWith(agreement)) {
                     answer.asRead = correctionAsRead(held, inUse);
                     answer.question = serverMessageText(
                         ServerMessage::BackupOfCorrectedPeriod,
@@ -282,6 +287,25 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         dropSafety();
         refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
                          QStringLiteral("RestoreAcc: cannot read the backup: %1").arg(error));
+    }
+    // The books' rules over the incoming file: a broken one is told (the
+    // document and the rule) and replaces the period only once the operator
+    // agreed after being told.
+    {
+        std::optional<QString> broken;
+        {
+            PeriodDb books;
+            if (books.open(incoming, &error))
+                broken = checkWholeBooks(books);
+        }
+        if (broken && agreed != joinAsRead({agreement, *broken})) {
+            QFile::remove(incoming);
+            dropSafety();
+            answer.asRead = joinAsRead({agreement, *broken});
+            answer.question =
+                serverMessageText(ServerMessage::RestoreBooksBroken, {QFileInfo(source).fileName(), *broken});
+            return answer;
+        }
     }
 
     if (own) {

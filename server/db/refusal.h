@@ -116,6 +116,7 @@ enum class ServerMessage : int
                               // bound, or their disk down to the room kept for the books
     VoucherChequeMoved = 90,  // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
                               // bounced): the document cannot be changed or deleted
+    RestoreBooksBroken = 91,  // %1 the backup, %2 the document and the rule it breaks: asked, not refused
 };
 
 // The text of server message `message` with its arguments in place.
