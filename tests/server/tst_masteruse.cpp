@@ -119,6 +119,22 @@ class TstMasterUse : public QObject
                  "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 0, 1)"_s);
     }
 
+    // B's steps name the record, A's step removes it (or renumbers it).
+    void removeWhatBNamed(const Steps &named, const QVariantList &remove, const QString &reason,
+                          const QString &count)
+    {
+        auto a = m_f.login(1);
+        auto b = m_f.login(3);
+        QString last;
+        for (const QVariantList &step : named)
+            last = run(m_f, *b, step);
+        const QString told = serverMessage([&] { run(m_f, *a, remove); });
+        QCOMPARE(told, reason.isEmpty() ? QString()
+                                        : QString(reason).replace(u"{last}"_s, last) +
+                                              u" آمده است و حذف نمي شود،"_s + kCannotSave);
+        QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -276,16 +292,7 @@ private slots:
         QFETCH(QVariantList, remove);
         QFETCH(QString, reason);
         QFETCH(QString, count);
-        auto a = m_f.login(1);
-        auto b = m_f.login(3);
-        QString last;
-        for (const QVariantList &step : named)
-            last = run(m_f, *b, step);
-        const QString told = serverMessage([&] { run(m_f, *a, remove); });
-        QCOMPARE(told, reason.isEmpty() ? QString()
-                                        : QString(reason).replace(u"{last}"_s, last) +
-                                              u" آمده است و حذف نمي شود،"_s + kCannotSave);
-        QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
+        removeWhatBNamed(named, remove, reason, count);
     }
 
     // A key changed through a provider is the delete of the old key: the
@@ -344,16 +351,7 @@ private slots:
         QFETCH(QVariantList, change);
         QFETCH(QString, reason);
         QFETCH(QString, count);
-        auto a = m_f.login(1);
-        auto b = m_f.login(3);
-        QString last;
-        for (const QVariantList &step : named)
-            last = run(m_f, *b, step);
-        const QString told = serverMessage([&] { run(m_f, *a, change); });
-        QCOMPARE(told, reason.isEmpty() ? QString()
-                                        : QString(reason).replace(u"{last}"_s, last) +
-                                              u" آمده است و حذف نمي شود،"_s + kCannotSave);
-        QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
+        removeWhatBNamed(named, change, reason, count);
     }
 
     // Operator 3 lists the groups and opens a new party or item (or moves a
