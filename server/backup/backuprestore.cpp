@@ -14,6 +14,7 @@
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/bookrules.h"
 #include "server/posting/yearend.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
@@ -327,6 +328,7 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     QString adminBefore;
     QString nextBefore; // the next period the period names now
     std::optional<QString> adminAfter;
+    QString agreement; // what the operator agreed to so far
     {
         PeriodDb db;
         if (db.open(target, &error)) {
@@ -336,7 +338,9 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
             if (match == BackupMatch::OtherPeriod)
                 refuseOtherPeriod(source, held, inUse, target);
             const Doubts doubts = doubtsOf(source, sourceFile, held, inUse, match);
-            if (!doubts.asRead.isEmpty() && agreed != doubts.asRead) {
+            agreement = doubts.asRead.isEmpty() ? QFileInfo(source).fileName() : doubts.asRead;
+            // Agreed, or agreed with the books' question that follows it.
+            if (!doubts.asRead.isEmpty() && agreed != doubts.asRead && !agreed.startsWith(doubts.asRead)) {
                 answer.asRead = doubts.asRead;
                 answer.question = doubts.question;
                 return answer;
@@ -377,6 +381,25 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         dropSafety();
         refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
                          QStringLiteral("RestoreAcc: %1 changed while it was being restored").arg(source));
+    }
+    // The books' rules over the incoming file: a broken one is told (the
+    // document and the rule) and replaces the period only once the operator
+    // agreed after being told.
+    {
+        std::optional<QString> broken;
+        {
+            PeriodDb books;
+            if (books.open(incoming, &error))
+                broken = checkWholeBooks(books);
+        }
+        if (broken && agreed != joinAsRead({agreement, *broken})) {
+            QFile::remove(incoming);
+            dropSafety();
+            answer.asRead = joinAsRead({agreement, *broken});
+            answer.question =
+                serverMessageText(ServerMessage::RestoreBooksBroken, {QFileInfo(source).fileName(), *broken});
+            return answer;
+        }
     }
 
     if (own) {

@@ -4,6 +4,7 @@
 #include "server/db/perioddb.h"
 #include "server/db/tablecolumns.h"
 
+#include <cmath>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -24,12 +25,13 @@ std::vector<BookWrites::Watched> BookWrites::watchedTables()
         {"StoDet", StockRows, "SanadNum", nullptr},
         {"StorageMojudi", StockFigure, "ItemID", "StorageNo"},
         {"STGMaster", Count, "STGID", nullptr},
-        {"STGardani", Count, "STGID", nullptr},
+        {"STGardani", CountRows, "STGID", nullptr},
         {"ConvertItem", Conversion, "SanadNum", nullptr},
         {"Aghsat", Plan, "AghsatID", nullptr},
         {"AghsatDetail", Plan, "AghsatID", nullptr},
         {"LoanGhestDet", LoanPlan, "LoanID", "AghsatID"},
         {"LoanGhest", LoanInstalment, "LoanID", "AghsatID"},
+        {"Loan", Loan, "LoanID", nullptr},
         {"Zemanat", Guarantee, "ZemanatNo", nullptr},
         {"Havaleh", Transfer, "HNO", nullptr},
         {"CheckIn", ChequeIn, "CheckID", nullptr},
@@ -42,6 +44,7 @@ std::vector<BookWrites::Watched> BookWrites::watchedTables()
         {"Bank", BankAccount, "BankNo", nullptr},
         {"StGroups", ItemGroup, "TafziliNo", nullptr},
         {"Storage", Item, "ItemID", nullptr},
+        {"StName", Storage, "StorageNo", nullptr},
     };
 }
 
@@ -63,6 +66,11 @@ bool BookWrites::readColumns(PeriodDb &db, QString *error)
                 w.firstColumn = i;
             if (w.second && columns.at(i).name.compare(QLatin1String(w.second), Qt::CaseInsensitive) == 0)
                 w.secondColumn = i;
+            const std::optional<PacketColumnType> type = fieldTypeOfDecl(columns.at(i).decl);
+            if (type == PacketColumnType::I16 || type == PacketColumnType::I32 ||
+                type == PacketColumnType::I64 || type == PacketColumnType::Bool ||
+                type == PacketColumnType::F64)
+                w.numbers.push_back({i, columns.at(i).name.toUtf8(), type != PacketColumnType::F64});
         }
         if (w.firstColumn >= 0 && (!w.second || w.secondColumn >= 0))
             m_tables.push_back(w);
@@ -127,15 +135,55 @@ void BookWrites::written(sqlite3 *db, int op, const char *table) noexcept
     };
     if (op != SQLITE_INSERT)
         note(true);
-    if (op != SQLITE_DELETE)
+    if (op != SQLITE_DELETE) {
         note(false);
+        if (!m_written.typeFault || m_written.typeFault->fraction)
+            noteTypeFault(db, op, w);
+    }
     if (!m_firstTable)
         m_firstTable = w.table;
 }
 
+void BookWrites::noteTypeFault(sqlite3 *db, int op, const Watched &w) noexcept
+{
+    for (const Watched::Number &n : w.numbers) {
+        sqlite3_value *v = nullptr;
+        if (sqlite3_preupdate_new(db, n.column, &v) != SQLITE_OK || !v)
+            continue;
+        const int type = sqlite3_value_type(v);
+        const bool fault = type == SQLITE_TEXT || type == SQLITE_BLOB ||
+                           (type == SQLITE_FLOAT && (n.whole || !std::isfinite(sqlite3_value_double(v))));
+        const bool fraction = type == SQLITE_FLOAT && n.whole && std::isfinite(sqlite3_value_double(v));
+        if (!fault || (fraction && m_written.typeFault))
+            continue;
+        // A value the row held already (an older book) is no write of this
+        // transaction's.
+        sqlite3_value *old = nullptr;
+        if (op == SQLITE_UPDATE && sqlite3_preupdate_old(db, n.column, &old) == SQLITE_OK && old &&
+            sqlite3_value_type(old) == type && sqlite3_value_bytes(old) == sqlite3_value_bytes(v) &&
+            (type == SQLITE_FLOAT ? sqlite3_value_double(old) == sqlite3_value_double(v)
+                                  : std::memcmp(sqlite3_value_blob(old), sqlite3_value_blob(v),
+                                                size_t(sqlite3_value_bytes(v))) == 0))
+            continue;
+        try {
+            const QString text =
+                type == SQLITE_FLOAT
+                    ? QString::number(sqlite3_value_double(v), 'g', 15)
+                    : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                        sqlite3_value_bytes(v));
+            m_written.typeFault = TypeFault{QString::fromLatin1(w.table), QString::fromUtf8(n.name),
+                                            text.left(40), n.whole, fraction};
+        } catch (...) {
+            m_written.incomplete = true;
+        }
+        return;
+    }
+}
+
 bool BookWrites::isEmpty() const
 {
-    if (m_written.incomplete || !m_written.stock.empty() || !m_written.payments.empty())
+    if (m_written.incomplete || m_written.typeFault || !m_written.stock.empty() ||
+        !m_written.payments.empty())
         return false;
     for (const std::set<Key> &k : m_written.keys) {
         if (!k.empty())
@@ -157,6 +205,7 @@ void BookWrites::clear() noexcept
         k.clear();
     m_written.stock.clear();
     m_written.payments.clear();
+    m_written.typeFault.reset();
     m_written.incomplete = false;
     m_firstTable = nullptr;
 }

@@ -2,9 +2,11 @@
 
 #include "server/db/rowwatch.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -27,11 +29,13 @@ class PeriodDb;
 //     BuyRej                         the purchase return (FactNum: the purchase)
 //     StoDet                         the stock rows of a voucher (SanadNum)
 //     StorageMojudi                  the stock figure (ItemID, StorageNo)
-//     STGMaster, STGardani           the stock-taking (STGID)
+//     STGMaster                      the stock-taking (STGID)
+//     STGardani                      the stock-taking's counted rows (STGID)
 //     ConvertItem                    the conversion (SanadNum)
 //     Aghsat, AghsatDetail           the instalment plan (AghsatID)
 //     LoanGhestDet                   the loan plan's row (LoanID, AghsatID)
 //     LoanGhest                      the loan's instalment (LoanID, AghsatID)
+//     Loan                           the loan (LoanID)
 //     Zemanat                        the guarantee (ZemanatNo)
 //     Havaleh                        the money transfer (HNO)
 //     CheckIn, CheckOut              the cheque (CheckID)
@@ -43,6 +47,12 @@ class PeriodDb;
 //     Bank                           the bank account (BankNo)
 //     StGroups                       the item group (TafziliNo)
 //     Storage                        the item (ItemID)
+//     StName                         the storage (StorageNo)
+//
+// Besides, every number written into a numeric column of these tables is
+// looked at: a text, or a fraction in a column of whole numbers, is noted
+// (Written::typeFault: the first text, else the first fraction) for the
+// check to refuse, so that the rules and the writers read the same value.
 //
 // Besides, the writers of documents that have no table of their own note
 // them here (noteStockDocument, notePayment): a transfer between storages,
@@ -66,10 +76,12 @@ public:
         StockRows,
         StockFigure,
         Count,
+        CountRows,
         Conversion,
         Plan,
         LoanPlan,
         LoanInstalment,
+        Loan,
         Guarantee,
         Transfer,
         ChequeIn,
@@ -82,6 +94,7 @@ public:
         BankAccount,
         ItemGroup,
         Item,
+        Storage,
         Voucher,
         KindCount
     };
@@ -123,12 +136,24 @@ public:
         qint64 discount = 0;
     };
 
+    // A value written into a numeric column that is not a number of its
+    // type: a text, or a fraction where whole numbers are kept.
+    struct TypeFault
+    {
+        QString table;
+        QString column;
+        QString value; // as written, cut to 40 characters
+        bool whole = false;
+        bool fraction = false; // a fraction in a column of whole numbers, not a text
+    };
+
     // Everything noted since the last take() or clear().
     struct Written
     {
         std::array<std::set<Key>, KindCount> keys;
         std::vector<StockNote> stock;
         std::vector<PaymentNote> payments;
+        std::optional<TypeFault> typeFault;
         bool incomplete = false; // a key could not be kept (no memory)
     };
 
@@ -160,6 +185,15 @@ public:
         const char *second; // its second column, or null
         int firstColumn = -1;
         int secondColumn = -1;
+        // The numeric columns: their position, name, and whether they keep
+        // whole numbers.
+        struct Number
+        {
+            int column;
+            QByteArray name;
+            bool whole;
+        };
+        std::vector<Number> numbers = {};
     };
     static std::vector<Watched> watchedTables();
 
@@ -167,6 +201,7 @@ private:
     // The index in m_tables of the table named `table`; -1 for one not
     // watched.
     int watchedIndex(const char *table) noexcept;
+    void noteTypeFault(sqlite3 *db, int op, const Watched &w) noexcept;
 
     std::vector<Watched> m_tables;
     // The table of the last row written and its index (-1: not watched).

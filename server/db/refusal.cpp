@@ -113,6 +113,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::IndexRemoved,
     ServerMessage::IndexRemovedNotSaved,
     ServerMessage::PeriodFolderMoved,
+    ServerMessage::VoucherChequeMoved,
+    ServerMessage::RestoreBooksBroken,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -134,6 +136,10 @@ QString serverTemplate(ServerMessage message)
         return u"از فاكتور اقساطي %1 قسطي وصول شده است؛ امكان اصلاح آن وجود ندارد."_s;
     case ServerMessage::InvoiceChequeMoved:
         return u"چك %2 فاكتور %1 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين فاكتور وجود ندارد."_s;
+    case ServerMessage::RestoreBooksBroken:
+        return u"دفاتر نسخه پشتيبان %1 قواعد دفتر را نگه نمي دارد: %2 آيا با اين حال باز گردانده شود؟"_s;
+    case ServerMessage::VoucherChequeMoved:
+        return u"چك %2 سند %1 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:

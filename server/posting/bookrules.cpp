@@ -1,12 +1,16 @@
 #include "server/posting/bookrules.h"
 
+#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
+#include "server/db/tablecolumns.h"
 #include "server/posting/bookrulesbase.h"
 
 #include <QElapsedTimer>
 #include <atomic>
 #include <set>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace korvalis {
 
@@ -20,7 +24,7 @@ std::atomic<qint64> g_spentNs{0};
 
 using namespace bookrules;
 
-void checkBooks(PeriodDb &db, const BookWrites::Written &written)
+void checkBooks(PeriodDb &db, const BookWrites::Written &written, bool fromPeer)
 {
     QElapsedTimer timer;
     timer.start();
@@ -34,6 +38,8 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
         refuseAsWindowWith(WindowMessage::CannotSaveBecause,
                            u"حافظه سرويس دهنده براي بررسي اين سند كافي نبود،"_s,
                            u"Not everything the transaction wrote could be noted for the books' check"_s);
+    if (written.typeFault && (fromPeer || !written.typeFault->fraction))
+        checkTypeFault(*written.typeFault);
     Places places(db);
     // The documents noted by their writers first: their rows (stock rows, a
     // voucher) follow from them.
@@ -68,6 +74,11 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
             case BookWrites::Count:
                 checkCount(db, places, key.first);
                 break;
+            case BookWrites::CountRows:
+                checkCountRows(db, key.first);
+                if (!written.keys.at(BookWrites::Count).contains(key))
+                    checkCount(db, places, key.first);
+                break;
             case BookWrites::Conversion:
                 checkConversion(db, places, key.first);
                 break;
@@ -79,6 +90,9 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
                 break;
             case BookWrites::LoanInstalment:
                 checkLoanInstalment(db, key);
+                break;
+            case BookWrites::Loan:
+                checkLoan(db, key.first);
                 break;
             case BookWrites::Guarantee:
                 checkGuarantee(db, key.first);
@@ -100,6 +114,7 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
             case BookWrites::BankAccount:
             case BookWrites::ItemGroup:
             case BookWrites::Item:
+            case BookWrites::Storage:
                 checkMaster(db, BookWrites::Kind(kind), key);
                 break;
             case BookWrites::Voucher:
@@ -112,12 +127,40 @@ void checkBooks(PeriodDb &db, const BookWrites::Written &written)
         checkVoucher(db, key.first);
 }
 
-void checkWrittenBooks(PeriodDb &db)
+void checkWrittenBooks(PeriodDb &db, bool fromPeer)
 {
     BookWrites *books = db.bookWrites();
     if (!books || books->isEmpty())
         return;
-    checkBooks(db, books->take());
+    checkBooks(db, books->take(), fromPeer);
+}
+
+std::optional<QString> checkWholeBooks(PeriodDb &db)
+{
+    BookWrites::Written all;
+    for (const BookWrites::Watched &w : BookWrites::watchedTables()) {
+        QString reason;
+        const QList<TableColumn> columns = tableColumns(db.handle(), QString::fromLatin1(w.table), &reason);
+        if (!reason.isEmpty())
+            throw std::runtime_error(reason.toStdString());
+        if (columns.isEmpty())
+            continue;
+        const BookWrites::Kind kind = w.kind == BookWrites::CountRows ? BookWrites::Count : w.kind;
+        SqlStatement q;
+        const QString sql = u"SELECT DISTINCT \"%1\", %2 FROM \"%3\""_s.arg(
+            QLatin1String(w.first), w.second ? u"\"%1\""_s.arg(QLatin1String(w.second)) : u"0"_s,
+            QLatin1String(w.table));
+        if (!q.prepare(db.handle(), sql, &reason))
+            throw std::runtime_error(reason.toStdString());
+        while (q.step() == SQLITE_ROW)
+            all.keys[kind].insert({q.value(0).toLongLong(), q.value(1).toLongLong()});
+    }
+    try {
+        checkBooks(db, all);
+    } catch (const Refusal &r) {
+        return r.argument().isEmpty() ? r.detail() : r.argument();
+    }
+    return std::nullopt;
 }
 
 qint64 bookCheckNanoseconds()

@@ -2,7 +2,9 @@
 
 #include "server/db/bookwrites.h"
 
+#include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace korvalis {
 
@@ -139,10 +141,21 @@ class PeriodDb;
 
 // Runs the rules over what the guarded connection `db` wrote since the last
 // check (BookWrites::take); nothing when the connection is not guarded.
-void checkWrittenBooks(PeriodDb &db);
+// `fromPeer`: the writes came as a peer sent them (a provider apply, a
+// catalogue statement), where a fraction in a column of whole numbers is
+// refused too; a posting's writers may keep a fraction there (a mean cost).
+void checkWrittenBooks(PeriodDb &db, bool fromPeer = false);
 
 // Runs the rules over `written`.
-void checkBooks(PeriodDb &db, const BookWrites::Written &written);
+void checkBooks(PeriodDb &db, const BookWrites::Written &written, bool fromPeer = false);
+
+// Runs the rules over every document and master row the books of `db` hold
+// (a file about to be restored over a period, opened on its own): the first
+// broken rule as the operator is told it (the document and the rule, in
+// Persian), or none when the books keep every rule. A stock-taking already
+// applied is read as it stands (the rule on its rows is about changing
+// them). A failure of the database throws std::runtime_error.
+std::optional<QString> checkWholeBooks(PeriodDb &db);
 
 // The time this process has spent in the check, in nanoseconds (the
 // benchmark compares it with the postings it served).

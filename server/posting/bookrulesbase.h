@@ -28,6 +28,16 @@ constexpr qint64 kPlaceholderCheque = 1;
 // The ledger account whose rows of a purchase return carry its other amounts.
 constexpr int kPurchaseCostsMoien = 1604;
 
+// The bounds of the figures the books take (README, "Where the books
+// live"): every sum a report takes stays within 64 bits. An amount either
+// way and a row's value (quantity x unit price) at most kAmountBound
+// rials, a voucher's debits together at most kVoucherBound (a sale of the
+// largest amount debits its cash and its cost); a quantity at most
+// kQuantityBound.
+constexpr qint64 kAmountBound = 1'000'000'000'000'000;
+constexpr qint64 kVoucherBound = 10 * kAmountBound;
+constexpr double kQuantityBound = 1e9;
+
 // The SQL test of a detail account D."TafziliNo" under ledger account
 // D."MoienNo": none (0), one of the chart, or an item group on the ledger
 // accounts whose detail accounts are item groups. Those accounts are
@@ -48,6 +58,14 @@ QString quantityText(double quantity);
 QString dayText(qint64 date);
 bool realDay(qint64 date);
 bool dayOrNone(qint64 date);
+
+// Refuses an amount beyond kAmountBound either way, or a quantity beyond
+// kQuantityBound (or not a number); `what` names it in Persian ("مبلغ
+// رديف 2 سند شماره 5").
+void requireAmount(qint64 amount, const QString &what, qint64 bound = kAmountBound);
+void requireQuantity(double quantity, const QString &what);
+// Refuses an amount of 0 or below, or beyond kAmountBound.
+void requireAboveZero(qint64 amount, const QString &what);
 
 // The item and storage of a row, looked up once per transaction.
 class Places
@@ -107,6 +125,9 @@ void checkPurchaseReturn(PeriodDb &db, qint64 factNum);
 void checkStockRows(PeriodDb &db, Places &places, qint64 sanad, std::set<BookWrites::Key> &placesSeen);
 void checkStockFigure(PeriodDb &db, Places &places, const BookWrites::Key &key);
 void checkCount(PeriodDb &db, Places &places, qint64 stgId);
+// The counted rows of stock-taking `stgId` were written: refused once the
+// count is applied.
+void checkCountRows(PeriodDb &db, qint64 stgId);
 void checkConversion(PeriodDb &db, Places &places, qint64 sanad);
 void checkStockNote(PeriodDb &db, Places &places, const BookWrites::StockNote &n);
 
@@ -114,9 +135,12 @@ void checkPlan(PeriodDb &db, qint64 planId);
 void checkLoanPlanRow(PeriodDb &db, const BookWrites::Key &key);
 void checkLoanInstalment(PeriodDb &db, const BookWrites::Key &key);
 void checkGuarantee(PeriodDb &db, qint64 number);
+void checkLoan(PeriodDb &db, qint64 loanId);
 void checkCheque(PeriodDb &db, bool received, qint64 checkId);
 
 void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key);
+// A value that is not a number of its column's type.
+void checkTypeFault(const BookWrites::TypeFault &fault);
 
 void checkTransfer(PeriodDb &db, qint64 hno);
 void checkPayment(Places &places, const BookWrites::PaymentNote &p);

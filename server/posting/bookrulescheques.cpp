@@ -30,6 +30,7 @@ void checkPlan(PeriodDb &db, qint64 planId)
         if (cost <= 0)
             broken(u"مبلغ قسط %1 %2 (%3) بايد بيشتر از صفر باشد،"_s.arg(no).arg(plan, amountText(cost)),
                    u"Instalment %1 of plan %2 is of %3"_s.arg(no).arg(planId).arg(cost));
+        requireAmount(cost, u"مبلغ قسط %1 %2"_s.arg(no).arg(plan));
         if (completed < 0)
             broken(u"دريافتي قسط %1 %2 (%3) منفي است،"_s.arg(no).arg(plan, amountText(completed)),
                    u"Instalment %1 of plan %2 has %3 collected"_s.arg(no).arg(planId).arg(completed));
@@ -59,6 +60,7 @@ void checkLoanPlanRow(PeriodDb &db, const BookWrites::Key &key)
     if (cost <= 0)
         broken(u"مبلغ قسط %1 وام (%2) بايد بيشتر از صفر باشد،"_s.arg(key.second).arg(amountText(cost)),
                u"Instalment %1 of the plan of loan %2 is of %3"_s.arg(key.second).arg(key.first).arg(cost));
+    requireAmount(cost, u"مبلغ قسط %1 وام"_s.arg(key.second));
 }
 
 void checkLoanInstalment(PeriodDb &db, const BookWrites::Key &key)
@@ -88,12 +90,13 @@ void checkLoanInstalment(PeriodDb &db, const BookWrites::Key &key)
 
 void checkGuarantee(PeriodDb &db, qint64 number)
 {
-    CachedStatement q(db,
-                      R"(SELECT "Date1", "ReturnDate1", "ReturnDate2" FROM "Zemanat" WHERE "ZemanatNo" = ?)");
+    CachedStatement q(
+        db, R"(SELECT "Date1", "ReturnDate1", "ReturnDate2", "Cost" FROM "Zemanat" WHERE "ZemanatNo" = ?)");
     q.bind(1, number);
     if (!q.next())
         return;
     const QString document = u"ضمانت شماره %1"_s.arg(number);
+    requireAboveZero(q.int64(3), u"مبلغ "_s + document);
     const qint64 date = q.int64(0);
     if (!realDay(date))
         broken(u"تاريخ %1 (%2) روزي از تقويم نيست،"_s.arg(document, dayText(date)),
@@ -105,6 +108,17 @@ void checkGuarantee(PeriodDb &db, qint64 number)
     }
 }
 
+void checkLoan(PeriodDb &db, qint64 loanId)
+{
+    CachedStatement q(db, R"(SELECT "LoanCost", "FinalCost" FROM "Loan" WHERE "LoanID" = ?)");
+    q.bind(1, loanId);
+    if (!q.next())
+        return;
+    const QString document = u"وام شماره %1"_s.arg(loanId);
+    requireAboveZero(q.int64(0), u"مبلغ "_s + document);
+    requireAmount(q.int64(1), u"مبلغ بازپرداخت "_s + document);
+}
+
 void checkCheque(PeriodDb &db, bool received, qint64 checkId)
 {
     if (checkId == kPlaceholderCheque)
@@ -112,8 +126,10 @@ void checkCheque(PeriodDb &db, bool received, qint64 checkId)
     CachedStatement q(
         db,
         received
-            ? R"(SELECT "CheckNum", "PassDate", "PDate", "Date1", "Cost" FROM "CheckIn" WHERE "CheckID" = ?)"
-            : R"(SELECT "CheckNum", "PassDate", "PDate", "Date1", "Cost" FROM "CheckOut" WHERE "CheckID" = ?)");
+            ? R"(SELECT "CheckNum", "PassDate", "PDate", "Date1", "Cost", 1 FROM "CheckIn" WHERE "CheckID" = ?)"
+            : R"(SELECT "CheckNum", "PassDate", "PDate", "Date1", "Cost", "BankNo",
+                 EXISTS (SELECT 1 FROM "Bank" B WHERE B."BankNo" = C."BankNo") FROM "CheckOut" C
+                 WHERE "CheckID" = ?)");
     q.bind(1, checkId);
     if (!q.next())
         return;
@@ -122,6 +138,14 @@ void checkCheque(PeriodDb &db, bool received, qint64 checkId)
     if (q.int64(4) <= 0)
         broken(u"مبلغ %1 (%2) بايد بيشتر از صفر باشد،"_s.arg(document, amountText(q.int64(4))),
                u"The %1 cheque %2 is of %3"_s.arg(which).arg(checkId).arg(q.int64(4)));
+    requireAmount(q.int64(4), u"مبلغ "_s + document);
+    // An issued cheque is drawn on a bank account of the books: on another
+    // it could never be cleared.
+    if (!received && q.int64(6) == 0)
+        broken(
+            u"%1 بر حساب بانكي شماره %2 است كه در دفتر نيست،"_s.arg(document).arg(q.int64(5)),
+            u"The issued cheque %1 is drawn on bank account %2, which is not in the books"_s.arg(checkId).arg(
+                q.int64(5)));
     if (!realDay(q.int64(1)))
         broken(
             u"تاريخ سررسيد %1 (%2) روزي از تقويم نيست،"_s.arg(document, dayText(q.int64(1))),

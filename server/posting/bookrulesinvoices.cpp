@@ -52,10 +52,19 @@ qint64 checkRows(Places &places, const QList<DocumentRow> &rows, const QString &
             broken(u"%1 رديف %2 %3 (%4) بايد بيشتر از صفر باشد،"_s.arg(quantityWord, row, document,
                                                                        quantityText(r.quantity)),
                    u"Row %1 of %2 has the quantity %3"_s.arg(row, document, quantityText(r.quantity)));
+        requireQuantity(r.quantity, u"%1 رديف %2 %3"_s.arg(quantityWord, row, document));
         if (r.unitPrice < 0)
             broken(u"في رديف %1 %2 (%3) منفي است،"_s.arg(row, document, amountText(r.unitPrice)),
                    u"Row %1 of %2 has the unit price %3"_s.arg(row, document).arg(r.unitPrice));
-        total += roundAmount(r.quantity * double(r.unitPrice));
+        requireAmount(r.unitPrice, u"في رديف %1 %2"_s.arg(row, document));
+        const double value = r.quantity * double(r.unitPrice);
+        if (value > double(kAmountBound))
+            broken(u"مبلغ رديف %1 %2 (%3 × %4) از حد دفتر (%5 ريال) بيرون است،"_s.arg(
+                       row, document, quantityText(r.quantity), amountText(r.unitPrice),
+                       amountText(kAmountBound)),
+                   u"Row %1 of %2 is worth %3 x %4, beyond the bound of the books"_s.arg(
+                       row, document, quantityText(r.quantity), QString::number(r.unitPrice)));
+        total += roundAmount(value);
     }
     if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min())
         broken(u"جمع رديفهاي %1 از اندازه بيرون است،"_s.arg(document),
@@ -78,6 +87,11 @@ struct Header
 // The header's date, its sign and its agreement with the rows' total.
 void checkHeader(const Header &h, qint64 rowsTotal, const QString &document, const QString &discountWord)
 {
+    for (const auto &[amount, word] :
+         {std::pair(h.total, u"مبلغ تمام شده"_s), std::pair(h.discount, discountWord),
+          std::pair(h.other, u"ساير هزينه هاي"_s), std::pair(h.cash, u"نقد"_s),
+          std::pair(h.cheques, u"مبلغ چك"_s), std::pair(h.credit, u"مانده"_s)})
+        requireAmount(amount, word + u' ' + document);
     if (!realDay(h.date))
         broken(u"تاريخ %1 (%2) روزي از تقويم نيست،"_s.arg(document, dayText(h.date)),
                u"%1 is dated %2, no day of the calendar"_s.arg(document).arg(h.date));

@@ -1,7 +1,9 @@
 #include "server/posting/bookrulesbase.h"
+#include "server/posting/masteruse.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -35,6 +37,7 @@ const std::vector<Master> &masters()
             {BookWrites::BankAccount, "حساب بانكي شماره %1"},
             {BookWrites::ItemGroup, "گروه كالاي شماره %1"},
             {BookWrites::Item, "كالاي شماره %1"},
+            {BookWrites::Storage, "انبار شماره %1"},
         };
         const std::vector<BookWrites::Watched> watched = BookWrites::watchedTables();
         std::vector<Master> out;
@@ -138,6 +141,26 @@ const MasterStatements &masterStatements()
     return statements;
 }
 
+// What a master row that documents name is named by in the books
+// (masteruse.h): the kind and its number; none for the chart's rows and
+// the groups, whose own writers and providers keep what names them (a
+// loan's ledger account goes with the loan, its kept rows staying).
+std::optional<Named> namedAs(BookWrites::Kind kind)
+{
+    switch (kind) {
+    case BookWrites::Party:
+        return Named::Party;
+    case BookWrites::BankAccount:
+        return Named::BankAccount;
+    case BookWrites::Item:
+        return Named::Item;
+    case BookWrites::Storage:
+        return Named::Storage;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 // A master row that stands names, by each of its links, a row that stands;
@@ -183,6 +206,17 @@ void checkMaster(PeriodDb &db, BookWrites::Kind kind, const BookWrites::Key &key
                         .arg(QLatin1String(child.table))
                         .arg(childKey.first));
             }
+        }
+    }
+    // A row gone, deleted or renumbered (a change of its key is the delete
+    // of the old one), is named by nothing of the books: no document, stock
+    // figure or voucher row is left naming a row that is not there.
+    if (!stands) {
+        if (const std::optional<Named> named = namedAs(kind)) {
+            if (const QString use = whatNames(db, *named, key.first); !use.isEmpty())
+                broken(use, u"%1 %2 is deleted or renumbered while a row of the books names it"_s
+                                .arg(QLatin1String(m.table))
+                                .arg(key.first));
         }
     }
     // A service is never stocked: goods with stock rows or stock on hand stay

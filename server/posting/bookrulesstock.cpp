@@ -89,6 +89,8 @@ void checkCount(PeriodDb &db, Places &places, qint64 stgId)
                 u"Row %1 of stock-taking %2 names storage %3, which is not in the books"_s.arg(row)
                     .arg(stgId)
                     .arg(storage));
+        requireQuantity(counted,
+                        u"مقدار شمارش شده كالاي شماره %1 در رديف %2 %3"_s.arg(item).arg(row).arg(document));
         if (counted < 0)
             broken(u"مقدار شمارش شده كالاي شماره %1 در رديف %2 %3 (%4) منفي است،"_s.arg(item).arg(row).arg(
                        document, quantityText(counted)),
@@ -97,6 +99,15 @@ void checkCount(PeriodDb &db, Places &places, qint64 stgId)
                        .arg(quantityText(counted))
                        .arg(item));
     }
+}
+
+void checkCountRows(PeriodDb &db, qint64 stgId)
+{
+    CachedStatement q(db, R"(SELECT 1 FROM "STGMaster" WHERE "STGID" = ? AND "Open1" <> 0)");
+    q.bind(1, stgId);
+    if (q.next())
+        broken(u"رديفهاي انبارگرداني شماره %1 پس از ثبت آن تغيير نمي كند،"_s.arg(stgId),
+               u"The counted rows of stock-taking %1 are written after it was applied"_s.arg(stgId));
 }
 
 void checkConversion(PeriodDb &db, Places &places, qint64 sanad)
@@ -153,6 +164,7 @@ void checkStockNote(PeriodDb &db, Places &places, const BookWrites::StockNote &n
             broken(
                 u"انبار شماره %1 در %2 در دفتر انبارها نيست،"_s.arg(l.storageNo).arg(document),
                 u"%1 moves goods of storage %2, which is not in the books"_s.arg(document).arg(l.storageNo));
+        requireQuantity(l.quantity, u"مقدار كالاي شماره %1 در %2"_s.arg(l.itemId).arg(document));
         // A transfer moves something; the other documents may carry a line of
         // 0, which moves nothing.
         if (transfer && !(l.quantity > 0))

@@ -1,5 +1,7 @@
 #include "server/posting/bookrulesbase.h"
 
+#include <limits>
+
 namespace korvalis::bookrules {
 
 using namespace Qt::StringLiterals;
@@ -8,6 +10,7 @@ void checkVoucher(PeriodDb &db, qint64 sanad)
 {
     const QString document = u"سند شماره %1"_s.arg(sanad);
     __int128 sum = 0;
+    __int128 debits = 0;
     {
         CachedStatement q(db,
                           "SELECT \"RowNum\", \"MoienNo\", \"TafziliNo\", \"Cost\", EXISTS (SELECT 1 FROM "
@@ -33,9 +36,17 @@ void checkVoucher(PeriodDb &db, qint64 sanad)
                            .arg(sanad)
                            .arg(tafzili)
                            .arg(moien));
-            sum += q.int64(3);
+            const qint64 cost = q.int64(3);
+            requireAmount(cost, u"مبلغ رديف %1 %2"_s.arg(row).arg(document));
+            sum += cost;
+            if (cost > 0)
+                debits += cost;
         }
     }
+    if (debits > kVoucherBound)
+        requireAmount(debits > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max()
+                                                                  : qint64(debits),
+                      u"جمع بدهكار %1"_s.arg(document), kVoucherBound);
     if (sum != 0)
         broken(u"%1 تراز نيست: جمع بدهكار و بستانكار آن %2 است،"_s.arg(document, amountText(qint64(sum))),
                u"Voucher %1 sums to %2"_s.arg(sanad).arg(qint64(sum)));
@@ -65,6 +76,7 @@ void checkTransfer(PeriodDb &db, qint64 hno)
     if (cost <= 0)
         broken(u"مبلغ %1 (%2) بايد بيشتر از صفر باشد،"_s.arg(document, amountText(cost)),
                u"Transfer %1 is of %2"_s.arg(hno).arg(cost));
+    requireAmount(cost, u"مبلغ "_s + document);
     if (!realDay(date))
         broken(u"تاريخ %1 (%2) روزي از تقويم نيست،"_s.arg(document, dayText(date)),
                u"Transfer %1 is dated %2, no day of the calendar"_s.arg(hno).arg(date));
@@ -79,6 +91,7 @@ void checkPayment(Places &places, const BookWrites::PaymentNote &p)
     if (p.cost <= 0)
         broken(u"مبلغ %1 (%2) بايد بيشتر از صفر باشد،"_s.arg(document, amountText(p.cost)),
                u"The payment of voucher %1 is of %2"_s.arg(p.sanadNum).arg(p.cost));
+    requireAmount(p.cost, u"مبلغ "_s + document);
     if (p.discount > p.cost || p.discount < -p.cost)
         broken(u"تخفيف %1 (%2) از مبلغ آن (%3) بيشتر است،"_s.arg(document, amountText(p.discount),
                                                                  amountText(p.cost)),

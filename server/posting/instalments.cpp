@@ -158,11 +158,17 @@ qint64 InstalmentWriter::SetAghsatDetail(int aghsatId)
 int InstalmentWriter::GetGhest(const InstalmentCollection &g)
 {
     PeriodDb &db = m_posting.db();
-    if (!queryValue(db, uR"(SELECT 1 FROM "AghsatDetail" WHERE "AghsatID" = ? AND "GhestNo" = ?)"_s,
+    // The instalment stands while its plan's sale does: a deleted sale keeps
+    // its plan's rows at 0, with nothing left to collect.
+    if (!queryValue(db, uR"(SELECT 1 FROM "AghsatDetail" D JOIN "Aghsat" A ON A."AghsatID" = D."AghsatID"
+            WHERE D."AghsatID" = ? AND D."GhestNo" = ? AND EXISTS (SELECT 1 FROM "SelFactor" F
+              JOIN "SelDet" S ON S."FactNum" = F."FactNum" WHERE F."SanadNum" = A."SanadNum"))"_s,
                     {g.AghsatID, g.GhestNo})
              .isValid())
         refuse(ServerMessage::InstalmentMissing, {QString::number(g.GhestNo)},
-               QStringLiteral("Instalment %1 of plan %2 does not exist").arg(g.GhestNo).arg(g.AghsatID));
+               QStringLiteral("Instalment %1 of plan %2 does not exist or its sale is deleted")
+                   .arg(g.GhestNo)
+                   .arg(g.AghsatID));
     const qint64 amount = roundAmount(g.Cost);
     int sanad = 0;
     if (g.GetKind != 2) {

@@ -147,14 +147,8 @@ void PayrollWriter::DeletePersPay(int pid, int datePay, const QString &asRead)
     if (vouchers.isEmpty())
         return;
     PaymentCheques cheques(m_posting);
-    for (int sanad : vouchers) {
-        if (cheques.CheckOutPassed(sanad))
-            refuse(QStringLiteral("The pay of employee %1 for %2 cannot be deleted: a cheque of "
-                                  "its voucher %3 has been cleared, returned or bounced")
-                       .arg(pid)
-                       .arg(datePay)
-                       .arg(sanad));
-    }
+    for (int sanad : vouchers)
+        cheques.requireChequesInHand(sanad);
     VoucherWriter v(m_posting);
     for (int sanad : vouchers) {
         v.SendSanadToTrash(sanad, 0);

@@ -61,12 +61,18 @@ void PaymentCheques::DeleteOpenCheckOuts(int sanadNum)
         (SELECT "CheckID" FROM "CheckOut" WHERE "SanadNum" = ? AND "State" = 0))"_s,
            {sanadNum});
     runSql(m_posting.db(), uR"(DELETE FROM "CheckOut" WHERE "SanadNum" = ? AND "State" = 0)"_s, {sanadNum});
-    if (queryValue(m_posting.db(), uR"(SELECT "CheckID" FROM "CheckOut" WHERE "SanadNum" = ? LIMIT 1)"_s,
-                   {sanadNum})
-            .isValid()) {
-        AddException(PassedMessage);
-        refuse(PassedMessage);
-    }
+    requireChequesInHand(sanadNum);
+}
+
+void PaymentCheques::requireChequesInHand(int sanadNum)
+{
+    const QVariant moved = queryValue(m_posting.db(), uR"(SELECT COALESCE("CheckNum", '') FROM "CheckOut"
+        WHERE "SanadNum" = ? AND "State" <> 0 ORDER BY "CheckID" LIMIT 1)"_s,
+                                      {sanadNum});
+    if (!moved.isValid())
+        return;
+    AddException(PassedMessage);
+    refuse(ServerMessage::VoucherChequeMoved, {QString::number(sanadNum), moved.toString()}, PassedMessage);
 }
 
 void PaymentCheques::SetVoucherChequesState(int sanadNum, int state)

@@ -64,9 +64,15 @@ public:
     bool CheckOutPassed(int sanadNum);
 
     // Deletes the voucher's cheques that are still in state 0. When any other
-    // cheque of the voucher remains, appends PassedMessage to the error log
-    // and throws it: the caller's whole posting is rolled back.
+    // cheque of the voucher remains, refuses as requireChequesInHand: the
+    // caller's whole posting is rolled back.
     void DeleteOpenCheckOuts(int sanadNum);
+
+    // Refuses a change or deletion of the voucher's document while one of its
+    // cheques has left state 0: the operator is told the voucher and the
+    // cheque (ServerMessage::VoucherChequeMoved, the reason invoices give),
+    // PassedMessage goes to the error log.
+    void requireChequesInHand(int sanadNum);
 
     // Sets the state of every cheque of the voucher.
     void SetVoucherChequesState(int sanadNum, int state);

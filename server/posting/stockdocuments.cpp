@@ -20,6 +20,19 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A count confirmed already (by another window of the storage) takes no
+// more rows and is not applied again: the rows would never be applied, and
+// applying it again would move the stock back to what was counted before
+// the documents posted since.
+void requireCountOpen(PeriodDb &db, int stgId, const QString &operation)
+{
+    if (queryValue(db, uR"(SELECT 1 FROM "STGMaster" WHERE "STGID" = ? AND "Open1" <> 0)"_s, {stgId})
+            .isValid())
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد،"_s,
+                           u"%1 refused: stock-taking %2 was confirmed already"_s.arg(operation).arg(stgId));
+}
+
 // The ledger accounts the stock-taking and the conversion post to.
 constexpr int kCountShortageMoien = 5101;
 constexpr int kGainMoien = 5401;
@@ -153,14 +166,7 @@ void StockDocumentWriter::NewSTG(int stgId, int itemId, int storageNo, int rowNu
                                  const QString &descr)
 {
     PeriodDb &db = m_posting.db();
-    // A count another window of the storage confirmed takes no more rows:
-    // they would never be applied.
-    if (queryValue(db, uR"(SELECT 1 FROM "STGMaster" WHERE "STGID" = ? AND "Open1" <> 0)"_s, {stgId})
-            .isValid())
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد،"_s,
-            QStringLiteral("NewSTG refused: stock-taking %1 was confirmed already").arg(stgId));
+    requireCountOpen(db, stgId, u"NewSTG"_s);
     const QVariantList key{stgId, itemId, storageNo, descr};
     const QVariant found = queryValue(db, uR"(SELECT "RowNum" FROM "STGardani"
         WHERE "STGID" = ? AND "ItemID" = ? AND "StorageNo" = ? AND "Descr" = ?)"_s,
@@ -186,12 +192,12 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
                    .arg(date1));
     if (!queryValue(db, uR"(SELECT 1 FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo}).isValid())
         refuse(QStringLiteral("NewMasterSTG refused: storage %1 does not exist").arg(storageNo));
+    requireCountOpen(db, stgId, u"NewMasterSTG"_s);
     VoucherWriter voucher(m_posting);
     StockWriter stock(m_posting);
     const int sanad = voucher.NewSanadRecord();
-    // The stock-taking's row keeps the date and voucher it was first applied
-    // with; applying it again only leaves it marked. The row StartSTG wrote
-    // when the count began takes them now.
+    // The stock-taking's row takes the date and voucher it is applied with
+    // (the row StartSTG wrote when the count began, or a new one).
     runSql(db, uR"(INSERT INTO "STGMaster" ("STGID", "Date1", "SanadNum", "Open1") VALUES (?, ?, ?, 0)
         ON CONFLICT ("STGID") DO UPDATE SET "Open1" = 1,
           "Date1" = CASE WHEN "SanadNum" = 0 THEN "excluded"."Date1" ELSE "Date1" END,

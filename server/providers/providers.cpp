@@ -371,6 +371,7 @@ WHERE (Model LIKE (:Model)) AND (ItemName=:ItemName) AND (Svisible=true))",
     // windows'.
     ProviderDef items = table("StorageDSP1", "Storage");
     items.serverColumns = {QStringLiteral("MidP"), QStringLiteral("PNum")};
+    items.keptColumns = {QStringLiteral("MidP"), QStringLiteral("PNum"), QStringLiteral("Num")};
     t << items;
     t << query("Storage1DSP1", R"(SELECT * FROM (
 SELECT S.ItemID, ItemName, Model, Unit1, Unit2, Div1, M.Num, PNum, MidP, MinNum, MaxNum, MidBuy, SelPrice,

@@ -77,6 +77,10 @@ struct ProviderDef
     // Table: columns the server changes under the client (presence, mean
     // cost); an edited or deleted row is found by its other values as read.
     QStringList serverColumns;
+    // Table: the server's own figures (an item's production units and mean
+    // cost), which only the documents move: an apply that would set one to
+    // another value than it holds (on a new row, another than 0) is refused.
+    QStringList keptColumns;
     // Query: the voucher whose rows are read (parameter SanadNum) is remembered
     // as shown on the connection (rememberShownVoucher, server/posting/manualvouchers.h)
     bool showsVoucher = false;

@@ -94,7 +94,8 @@ constexpr DeletedRow kDeletedRows[] = {
 // The master tables' rules for rows written through their providers, as
 // the master windows' own operations keep them: a row deleted goes only
 // while nothing names it (whatNames), a row written names only what is in
-// the books (requireNamedRow), an item keeps a unit ratio above zero.
+// the books (requireNamedRow), an item keeps a unit ratio above zero. A row
+// whose key an update changed is judged as the delete of its old key.
 // Asked inside the apply's transaction, after the rows: a deleted row's key
 // is read from its values as the client read them, and a delete that did
 // not happen (its row changed meanwhile, told as that row's error) is no
@@ -113,7 +114,8 @@ void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<Delta
                                          .arg(oldValue(row, "ItemID"_L1).toString(), it.value().toString()));
                 requireNamedRow(db, table, it.key(), it.value());
             }
-            continue;
+            if (row.op == DeltaRow::Op::Insert)
+                continue;
         }
         for (const DeletedRow &d : kDeletedRows) {
             if (!is(d.table))
@@ -162,6 +164,33 @@ void checkReportQueries(TKorvalis &s, const ProviderDef &def, const std::vector<
     }
 }
 
+// The server's own figures of a provider (ProviderDef::keptColumns) are
+// moved by the documents alone: a new row takes them as 0, a changed row
+// keeps them as they stand.
+void checkKeptColumns(const ProviderDef &def, const std::vector<DeltaRow> &delta)
+{
+    for (const DeltaRow &row : delta) {
+        if (row.op == DeltaRow::Op::Delete)
+            continue;
+        for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
+            if (!def.keptColumns.contains(it.key(), Qt::CaseInsensitive))
+                continue;
+            const QVariant before = row.op == DeltaRow::Op::Insert
+                                        ? QVariant(0)
+                                        : oldValue(row, QLatin1StringView(it.key().toLatin1()));
+            if (bindsNull(it.value()) ||
+                (it.value().canConvert<double>() && before.canConvert<double>() &&
+                 it.value().toDouble() == before.toDouble() && it.value().typeId() != QMetaType::QString))
+                continue;
+            refuseAsWindowWith(
+                WindowMessage::CannotSaveBecause,
+                u"ستون %1 را سرويس دهنده از روي اسناد نگه مي دارد و دستي تغيير نمي كند،"_s.arg(it.key()),
+                u"%1.%2 is kept by the server from the documents: not written through %3"_s.arg(
+                    def.table, it.key(), def.name));
+        }
+    }
+}
+
 QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
 {
     const QString name = request.value(QLatin1String("prov")).toString();
@@ -182,6 +211,7 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
     std::vector<DeltaRow> delta = readDelta(request.value(QLatin1String("delta")).toArray());
     if (def.programmerApply)
         checkReportQueries(s, def, delta);
+    checkKeptColumns(def, delta);
     PeriodDb &db = s.db();
     ApplyOptions options;
     options.unmatched = def.serverColumns;
@@ -190,13 +220,13 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
         delta = checkedOperatorDelta(std::move(delta), &operatorWrites);
         options.check = [&db, &operatorWrites, &delta] {
             checkMasterRows(db, QStringLiteral("Operators"), delta);
-            checkWrittenBooks(db);
+            checkWrittenBooks(db, true);
             return checkOperatorWrites(db, operatorWrites);
         };
     } else {
         options.check = [&db, &def, &delta] {
             checkMasterRows(db, def.table, delta);
-            checkWrittenBooks(db);
+            checkWrittenBooks(db, true);
             return QString();
         };
     }
@@ -304,7 +334,7 @@ qint64 execStatement(TKorvalis &s, const QString &provider, const QString &stmtN
     q.finalize();
     if (const QString fault = sizes.fault(); !fault.isEmpty())
         refuse(fault);
-    checkWrittenBooks(db);
+    checkWrittenBooks(db, true);
     if (!tx.commit(&error))
         refuse(error);
     return changes;

@@ -524,6 +524,43 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 5.0);
     }
 
+    // A backup edited outside the programs (a voucher row raised by 1,234)
+    // is told, the voucher and the rule named, and replaces the period only
+    // once the operator agreed after being told.
+    void restoreOfBrokenBooks()
+    {
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        QCOMPARE(post(*c, 7).toInt(), 2);
+        QCOMPARE(valueIn(backup, QStringLiteral("UPDATE AccDetail SET Cost = Cost + 1234 WHERE SanadNum = 1 "
+                                                "AND RowNum = 1 RETURNING Cost"))
+                     .toInt(),
+                 1239);
+        const auto restore = [&](const QString &agreed, QString *question, QString *asRead) {
+            QVariantList a{backup, agreed, QString(), false, false};
+            const QString safety = c->call(QStringLiteral("RestoreAcc"), a).toString();
+            *asRead = a.at(1).toString();
+            *question = a.at(2).toString();
+            return safety;
+        };
+        QString question, asRead;
+        QCOMPARE(restore(QString(), &question, &asRead), QString());
+        QCOMPARE(question,
+                 QStringLiteral("دفاتر نسخه پشتيبان %1 قواعد دفتر را نگه نمي دارد: سند شماره 1 تراز "
+                                "نيست: جمع بدهكار و بستانكار آن 1,234 است، آيا با اين حال باز گردانده "
+                                "شود؟")
+                     .arg(QFileInfo(backup).fileName()));
+        QVERIFY(QDir(folder(QStringLiteral("Bk"))).entryList({QStringLiteral("AccRestored*")}).isEmpty());
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 12.0);
+
+        QString none, noneAsRead;
+        QVERIFY(!restore(asRead, &none, &noneAsRead).isEmpty());
+        QCOMPARE(none, QString());
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 1239.0);
+    }
+
     // A backup file another account of the machine owns (it may have made
     // or changed it), or one without the period's identity, is restored only
     // once agreed: the first call writes nothing and asks, naming the owner

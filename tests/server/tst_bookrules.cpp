@@ -170,11 +170,25 @@ QVariantList purchaseReturn(const QString &total, const Paid &paid, int date = 1
     return {u"NewBuyRejFactor"_s, 1,           1,      date,   total,   paid.cash,
             paid.cheques,         paid.credit, u"0"_s, u"0"_s, u"F-1"_s};
 }
-QVariantList guarantee(int date, int returnDate)
+QVariantList guarantee(int date, int returnDate, double cost = 100.0)
 {
-    return {u"AddNewZemanat"_s, 0, u"ضمانت"_s, 2, true, u"Z1"_s, 100.0,    date,
+    return {u"AddNewZemanat"_s, 0, u"ضمانت"_s, 2, true, u"Z1"_s, cost,     date,
             returnDate,         0, QString(),  1, 3,    kParty,  QString()};
 }
+QVariantList loan(double cost)
+{
+    return {u"AddNewLoan"_s, cost, 1001, cost, 1, 0, 0, u"وام"_s, u"بانك"_s, 0, u"0"_s, 0, QString()};
+}
+// An issued cheque of 400 on bank account `bank`.
+QVariantList issuedCheque(int bank)
+{
+    return {u"AddCheckOut"_s, bank, u"400"_s, u"88"_s, 14050310, 14050316, u"دوم"_s, 1, 0};
+}
+const QVariantList kNewBank{u"NewBank"_s, u"صادرات"_s, u"شعبه"_s, 1, u"99"_s, QString()};
+// Stock-taking 1 of storage 1: 10 of item 1 counted, then applied.
+const Calls kPostedCount{{u"NewSTG"_s, 1, 1, 1, 1, 10.0, QString()},
+                         {u"NewMasterSTG"_s, 1, 1, 14050320, QString(), 5401}};
+const QString kBound = u"1,000,000,000,000,000 ريال"_s;
 // A voucher of the given rows (ledger account, detail account, amount).
 Calls voucher(const QList<std::tuple<int, int, QString>> &rows)
 {
@@ -197,9 +211,17 @@ class TstBookRules : public QObject
     void run(WireClient &c, const QVariantList &one)
     {
         const QString op = one.value(0).toString();
-        if (op.startsWith(u"sql:"))
+        if (op.startsWith(u"sql:")) {
             m_f.rows(op.mid(4), one.mid(1));
-        else
+        } else if (op.startsWith(u"stmt:")) {
+            // A catalogue statement and its parameters, name and value.
+            QCborArray params;
+            for (qsizetype i = 1; i + 1 < one.size(); i += 2)
+                params.append(QCborMap{{u"n"_s, one.at(i).toString()},
+                                       {u"v"_s, QCborValue::fromVariant(one.at(i + 1))}});
+            c.request(QCborMap{
+                {u"t"_s, u"exec"_s}, {u"prov"_s, u"DSP1"_s}, {u"params"_s, params}, {u"stmt"_s, op.mid(5)}});
+        } else
             call(c, op, one.mid(1));
     }
 
@@ -535,6 +557,73 @@ private slots:
         QTest::newRow("guarantee returned 1404/12/30")
             << Calls{} << guarantee(14050101, 14041230)
             << u"تاريخ برگشت ضمانت شماره 1 (1404/12/30) روزي از تقويم نيست،"_s;
+        for (const double cost : {0.0, 0.4, -30000.0})
+            QTest::addRow("guarantee of %g", cost)
+                << Calls{} << guarantee(14050101, 14050601, cost)
+                << u"مبلغ ضمانت شماره 1 (%1) بايد بيشتر از صفر باشد،"_s.arg(cost < 0 ? u"-30,000"_s : u"0"_s);
+        QTest::newRow("loan of 0") << Calls{} << loan(0) << u"مبلغ وام شماره 1 (0) بايد بيشتر از صفر باشد،"_s;
+        QTest::newRow("loan of 1e300") << Calls{} << loan(1e300)
+                                       << u"مبلغ وام شماره 1 (9,223,372,036,854,775,807) از حد دفتر (%1) "
+                                          u"بيرون است،"_s.arg(kBound);
+
+        // Figures past what the books add up.
+        QTest::newRow("voucher of 2^63-1 each way")
+            << voucher({{1006, 0, u"9223372036854775807"_s}, {1001, 0, u"-9223372036854775807"_s}})
+            << kSaveVoucher
+            << u"مبلغ رديف 1 سند شماره 1 (9,223,372,036,854,775,807) از حد دفتر (%1) بيرون است،"_s.arg(
+                   kBound);
+        QTest::newRow("voucher of 2^62 twice against -2^63")
+            << voucher({{1006, 0, u"4611686018427387904"_s},
+                        {1006, 0, u"4611686018427387904"_s},
+                        {1001, 0, u"-9223372036854775808"_s}})
+            << kSaveVoucher
+            << u"مبلغ رديف 1 سند شماره 1 (4,611,686,018,427,387,904) از حد دفتر (%1) بيرون است،"_s.arg(
+                   kBound);
+        QTest::newRow("voucher row one past the bound")
+            << voucher({{1006, 0, u"1000000000000001"_s}, {1001, 0, u"-1000000000000001"_s}}) << kSaveVoucher
+            << u"مبلغ رديف 1 سند شماره 1 (1,000,000,000,000,001) از حد دفتر (%1) بيرون است،"_s.arg(kBound);
+        {
+            // Eleven debits and credits of the largest amount.
+            QList<std::tuple<int, int, QString>> rows;
+            for (int i = 0; i < 11; ++i)
+                rows << std::tuple(1006, 0, u"1000000000000000"_s)
+                     << std::tuple(1001, 0, u"-1000000000000000"_s);
+            QTest::newRow("voucher whose debits pass the bound")
+                << voucher(rows) << kSaveVoucher
+                << u"جمع بدهكار سند شماره 1 (11,000,000,000,000,000) از حد دفتر (10,000,000,000,000,000 "
+                   u"ريال) "
+                   u"بيرون است،"_s;
+        }
+        QTest::newRow("sale of 2e9 units")
+            << Calls{kOpenSale, saleRow(1, 2e9, u"1"_s)}
+            << sale(u"2000000000"_s, {u"0"_s, u"0"_s, u"2000000000"_s})
+            << u"تعداد رديف 1 فاكتور فروش شماره 1 (2000000000) از حد دفتر (1,000,000,000 واحد) بيرون است،"_s;
+        QTest::newRow("sale of 1e300 units")
+            << Calls{kOpenSale, saleRow(1, 1e300, u"1"_s)} << sale(u"1000"_s, {u"0"_s, u"0"_s, u"1000"_s})
+            << u"تعداد رديف 1 فاكتور فروش شماره 1 (1e+300) از حد دفتر (1,000,000,000 واحد) بيرون است،"_s;
+        QTest::newRow("sale at a price past the bound")
+            << Calls{kOpenSale, saleRow(1, 1, u"2000000000000000"_s)} << cashSale(u"2000000000000000"_s)
+            << u"في رديف 1 فاكتور فروش شماره 1 (2,000,000,000,000,000) از حد دفتر (%1) بيرون است،"_s.arg(
+                   kBound);
+        QTest::newRow("sale row worth more than the bound")
+            << Calls{kOpenSale, saleRow(1, 1000000, u"2000000000"_s)} << cashSale(u"2000000000000000"_s)
+            << u"مبلغ رديف 1 فاكتور فروش شماره 1 (1000000 × 2,000,000,000) از حد دفتر (%1) بيرون است،"_s.arg(
+                   kBound);
+
+        // Cheques name a bank account of the books.
+        QTest::newRow("issued cheque on bank account 9")
+            << Calls{} << issuedCheque(9)
+            << u"چك پرداختي شماره 88 بر حساب بانكي شماره 9 است كه در دفتر نيست،"_s;
+
+        // A stock-taking once applied.
+        QTest::newRow("count applied twice")
+            << kPostedCount << QVariantList{u"NewMasterSTG"_s, 1, 1, 14050321, QString(), 5401}
+            << u"اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد،"_s;
+        QTest::newRow("row deleted from an applied count")
+            << kPostedCount
+            << QVariantList{u"stmt:STGDeleteRow"_s, u"STGID"_s, 1,          u"RowNum"_s, 1, u"ItemID"_s, 1,
+                            u"StorageNo"_s,         1,          u"Descr"_s, QString()}
+            << u"رديفهاي انبارگرداني شماره 1 پس از ثبت آن تغيير نمي كند،"_s;
     }
     void refusedAndNothingWritten()
     {
@@ -622,6 +711,16 @@ private slots:
         QTest::newRow("loan plan") << Calls{}
                                    << QVariantList{u"AddNewLoanGhestDet"_s, 2, 14050131, 1000.0, 0};
         QTest::newRow("guarantee") << Calls{} << guarantee(14050101, 14050601);
+        QTest::newRow("loan") << Calls{} << loan(1000);
+        QTest::newRow("voucher at the bound")
+            << voucher({{1006, 0, u"1000000000000000"_s}, {1001, 0, u"-1000000000000000"_s}}) << kSaveVoucher;
+        QTest::newRow("sale row at the bounds")
+            << Calls{kOpenSale, saleRow(1, 1000000, u"1000000000"_s)} << cashSale(u"1000000000000000"_s);
+        QTest::newRow("issued cheque on a bank account of the books") << Calls{kNewBank} << issuedCheque(1);
+        QTest::newRow("row deleted from a count not yet applied")
+            << Calls{{u"NewSTG"_s, 1, 1, 1, 1, 10.0, QString()}}
+            << QVariantList{u"stmt:STGDeleteRow"_s, u"STGID"_s, 1,          u"RowNum"_s, 1, u"ItemID"_s, 1,
+                            u"StorageNo"_s,         1,          u"Descr"_s, QString()};
         QTest::newRow("item group") << Calls{}
                                     << QVariantList{u"InsertUpdateStGroup"_s, -1, u"لوازم"_s, false,
                                                     QString()};
@@ -721,6 +820,66 @@ private slots:
         QCOMPARE(applyItem(3, QCborMap{{u"Kind"_s, 1}}), QString());
         QCOMPARE(applyItem(3, QCborMap{{u"Kind"_s, 0}}), QString());
         QCOMPARE(m_f.value(u"SELECT Kind FROM Storage WHERE ItemID = 3"_s).toInt(), 0);
+    }
+
+    // A column takes a number of its type alone, so that the rules and the
+    // writers read the same value; the server's own figures of an item are
+    // moved by the documents alone.
+    void itemColumnsThroughTheProvider_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QCborValue>("value");
+        QTest::addColumn<QString>("reason"); // empty: applied
+        QTest::newRow("kind as a text") << u"Kind"_s << QCborValue(u"خدمت"_s)
+                                        << u"ستون Kind از Storage عدد صحيح مي گيرد و «خدمت» عدد صحيح نيست،"_s;
+        QTest::newRow("kind of 0.4") << u"Kind"_s << QCborValue(0.4)
+                                     << u"ستون Kind از Storage عدد صحيح مي گيرد و «0.4» عدد صحيح نيست،"_s;
+        QTest::newRow("selling price as a text")
+            << u"SelPrice"_s << QCborValue(u"گران"_s)
+            << u"ستون SelPrice از Storage عدد صحيح مي گيرد و «گران» عدد صحيح نيست،"_s;
+        QTest::newRow("least stock as a text")
+            << u"MinNum"_s << QCborValue(u"x"_s) << u"ستون MinNum از Storage عدد مي گيرد و «x» عدد نيست،"_s;
+        for (const char *kept : {"PNum", "MidP", "Num"})
+            QTest::addRow("%s", kept)
+                << QString::fromLatin1(kept) << QCborValue(777)
+                << u"ستون %1 را سرويس دهنده از روي اسناد نگه مي دارد و دستي تغيير نمي كند،"_s.arg(
+                       QLatin1String(kept));
+        QTest::newRow("selling price") << u"SelPrice"_s << QCborValue(1200) << QString();
+        QTest::newRow("unit ratio of 2.5") << u"Div1"_s << QCborValue(2.5) << QString();
+    }
+    void itemColumnsThroughTheProvider()
+    {
+        QFETCH(QString, column);
+        QFETCH(QCborValue, value);
+        QFETCH(QString, reason);
+        auto c = m_f.login(2);
+        for (const QVariantList &one :
+             Calls{kOpenPurchase, purchaseRow(1, 2, u"300"_s), purchase(u"600"_s, {u"600"_s})})
+            run(*c, one);
+        const QList<QVariantList> before = books();
+        QCOMPARE(applyItem(1, QCborMap{{column, value}}),
+                 reason.isEmpty() ? QString() : reason + kCannotSave);
+        if (reason.isEmpty())
+            QVERIFY(books() != before);
+        else
+            QCOMPARE(books(), before);
+    }
+
+    // An instalment of a sale deleted since is not collected: refused in
+    // GetGhest's own words, nothing written.
+    void instalmentOfADeletedSale()
+    {
+        auto a = m_f.login(2);
+        for (const QVariantList &one : instalmentSaleWithPlan({{u"2800"_s, 14050410}, {u"2800"_s, 14050510}}))
+            run(*a, one);
+        run(*a, kInstalmentSale);
+        call(*a, u"ClearSeltrashFactor"_s, {1, true});
+        call(*a, u"DeleteFactor"_s, {1, 1});
+        const QList<QVariantList> before = books();
+        const QVariantList collect{1, 1, 0, 2800.0, 1101, 1001, 0, u"وصول"_s, 0, u"0"_s, 1607};
+        QCOMPARE(serverMessage([&] { call(*a, u"GetGhest"_s, collect); }),
+                 u"قسط 1 وجود ندارد؛ ممكن است كاربر ديگري فاكتور آن را اصلاح يا حذف كرده باشد."_s);
+        QCOMPARE(books(), before);
     }
 };
 

@@ -233,6 +233,10 @@ private slots:
             args.last() = asset(1);
 
         QVERIFY2(serverLogged([&] { call(*c, op, args); }).startsWith(message), qPrintable(op));
+        // A cleared cheque is told in Persian, named, as an invoice's is.
+        if (message.startsWith(u"this Record"))
+            QVERIFY2(serverMessage([&] { call(*c, op, args); }).contains(u"ديگر نزد صندوق نيست"),
+                     qPrintable(op));
         QCOMPARE(before(), snapshot);
         QVERIFY(voucherLockFree());
         if (message.startsWith(u"this Record")) {

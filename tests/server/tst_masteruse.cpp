@@ -119,6 +119,22 @@ class TstMasterUse : public QObject
                  "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 0, 1)"_s);
     }
 
+    // B's steps name the record, A's step removes it (or renumbers it).
+    void removeWhatBNamed(const Steps &named, const QVariantList &remove, const QString &reason,
+                          const QString &count)
+    {
+        auto a = m_f.login(1);
+        auto b = m_f.login(3);
+        QString last;
+        for (const QVariantList &step : named)
+            last = run(m_f, *b, step);
+        const QString told = serverMessage([&] { run(m_f, *a, remove); });
+        QCOMPARE(told, reason.isEmpty() ? QString()
+                                        : QString(reason).replace(u"{last}"_s, last) +
+                                              u" آمده است و حذف نمي شود،"_s + kCannotSave);
+        QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -276,16 +292,66 @@ private slots:
         QFETCH(QVariantList, remove);
         QFETCH(QString, reason);
         QFETCH(QString, count);
-        auto a = m_f.login(1);
-        auto b = m_f.login(3);
-        QString last;
-        for (const QVariantList &step : named)
-            last = run(m_f, *b, step);
-        const QString told = serverMessage([&] { run(m_f, *a, remove); });
-        QCOMPARE(told, reason.isEmpty() ? QString()
-                                        : QString(reason).replace(u"{last}"_s, last) +
-                                              u" آمده است و حذف نمي شود،"_s + kCannotSave);
-        QCOMPARE(m_f.value(count).toInt(), reason.isEmpty() ? 0 : 1);
+        removeWhatBNamed(named, remove, reason, count);
+    }
+
+    // A key changed through a provider is the delete of the old key: the
+    // administrator renumbers a record operator 3 has just named; refused
+    // with the row named, the old key kept; a record nothing names takes
+    // its new number.
+    void keyChangeOfWhatIsNamed_data()
+    {
+        QTest::addColumn<Steps>("named");
+        QTest::addColumn<QVariantList>("change");
+        QTest::addColumn<QString>("reason"); // empty: renumbered
+        QTest::addColumn<QString>("count");  // rows of the old key left
+
+        const Steps enterSale{{u"ClearSeltrashFactor"_s, -1, false},
+                              {u"NewSelDetTrash"_s, -1, 1, 1, 1, 2.0, u"1000"_s, u"0"_s, QString()}};
+        const QString item = u"SELECT COUNT(*) FROM Storage WHERE ItemID = 1"_s;
+        const QVariantList renumberItem{u"change"_s, u"StorageDSP1"_s, u"ItemID"_s, 1, u"ItemID"_s, 9611};
+        QTest::newRow("item, unnamed") << Steps{} << renumberItem << QString() << item;
+        QTest::newRow("item in a sale being entered")
+            << enterSale << renumberItem << u"اين كالا در فاكتور فروش در دست ثبت كاربر OP3"_s << item;
+        QTest::newRow("storage in a sale being entered")
+            << enterSale << QVariantList{u"change"_s, u"StNameDSP1"_s, u"StorageNo"_s, 1, u"StorageNo"_s, 9}
+            << u"اين انبار در فاكتور فروش در دست ثبت كاربر OP3"_s
+            << u"SELECT COUNT(*) FROM StName WHERE StorageNo = 1"_s;
+        const Steps postToLedger{{u"InitNewSanad"_s},
+                                 {u"AccDetailCatchAddRecord"_s, 1, -1, u"500"_s, 1206, 0, u"d"_s},
+                                 {u"AccDetailCatchAddRecord"_s, 2, -1, u"-500"_s, 1001, 0, u"d"_s},
+                                 {u"SaveCatchSanad"_s}};
+        QTest::newRow("ledger account posted to")
+            << postToLedger << QVariantList{u"change"_s, u"MoienDSP1"_s, u"Moien"_s, 1206, u"Moien"_s, 9206}
+            << u"اين حساب معين در سند شماره {last}"_s << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1206"_s;
+        QTest::newRow("detail account posted to")
+            << Steps{{u"InitNewSanad"_s},
+                     {u"AccDetailCatchAddRecord"_s, 1, -1, u"700"_s, 1605, 3, u"d"_s},
+                     {u"AccDetailCatchAddRecord"_s, 2, -1, u"-700"_s, 1001, 0, u"d"_s},
+                     {u"SaveCatchSanad"_s}}
+            << QVariantList{u"change"_s, u"TafziliDSP1"_s, u"TafziliNo"_s, 3, u"TafziliNo"_s, 55}
+            << u"اين حساب تفصيلي در سند شماره {last}"_s
+            << u"SELECT COUNT(*) FROM Tafzili WHERE MoienNo = 1605 AND TafziliNo = 3"_s;
+        QTest::newRow("party of a sales invoice")
+            << Steps{{u"sql"_s,
+                      u"INSERT INTO Customers (CID, CName, MoienNo, CGID) VALUES (41, 'p', 1101, 1)"_s},
+                     {u"sql"_s, u"INSERT INTO SelFactor (FactNum, CID, Pre1) VALUES (7, 41, 0)"_s}}
+            << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 41, u"CID"_s, 941}
+            << u"اين طرف حساب در فاكتور فروش شماره 7"_s << u"SELECT COUNT(*) FROM Customers WHERE CID = 41"_s;
+        QTest::newRow("bank account of an issued cheque")
+            << Steps{{u"sql"_s, u"INSERT INTO Bank (BankNo, BankName, Moien) VALUES (6, 'b', 1206)"_s},
+                     {u"sql"_s, u"INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, SanadNum, State) "
+                                "VALUES (5, 6, 'Q5', 100, 0, 0)"_s}}
+            << QVariantList{u"change"_s, u"BankDSP1"_s, u"BankNo"_s, 6, u"BankNo"_s, 9}
+            << u"اين حساب بانكي در چك پرداختي شماره Q5"_s << u"SELECT COUNT(*) FROM Bank WHERE BankNo = 6"_s;
+    }
+    void keyChangeOfWhatIsNamed()
+    {
+        QFETCH(Steps, named);
+        QFETCH(QVariantList, change);
+        QFETCH(QString, reason);
+        QFETCH(QString, count);
+        removeWhatBNamed(named, change, reason, count);
     }
 
     // Operator 3 lists the groups and opens a new party or item (or moves a

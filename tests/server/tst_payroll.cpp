@@ -239,10 +239,16 @@ private slots:
         const int sanad = call(*c, QStringLiteral("PersPay"), pay.args(moien)).toInt();
         m_f.rows(QStringLiteral("UPDATE CheckOut SET State = 1 WHERE SanadNum = ?"), {sanad});
 
-        const QString message = serverDetail([&] {
+        // Told as an invoice's deletion tells it, the cheque named.
+        const QString cheque =
+            m_f.value(QStringLiteral("SELECT CheckNum FROM CheckOut WHERE SanadNum = ?"), {sanad}).toString();
+        const QString message = serverMessage([&] {
             call(*c, QStringLiteral("DeletePersPay"), {pid, 13850115, payAsRead(pid, 13850115)});
         });
-        QVERIFY2(message.contains(QLatin1String("cannot be deleted")), qPrintable(message));
+        QCOMPARE(message,
+                 QStringLiteral("چك %1 سند %2 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد.")
+                     .arg(cheque)
+                     .arg(sanad));
         QCOMPARE(voucherRows(sanad).size(), 2);
         QCOMPARE(count(QStringLiteral("AccDetailTrash")), 0);
         QCOMPARE(count(QStringLiteral("PersPay")), 1);

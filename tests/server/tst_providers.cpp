@@ -1282,7 +1282,9 @@ private slots:
         b.setFilter(QStringLiteral("SanadNum"), -1);
         b.setFiltered(true);
         QCOMPARE(b.rows(db).size(), 0);
+        sql("INSERT INTO Bank (BankNo, BankName, Moien) VALUES (1, 'ملت', 1001)");
         const qint64 id = b.append(db, {{QStringLiteral("checknum"), QStringLiteral("O-1")},
+                                        {QStringLiteral("BankNo"), 1},
                                         {QStringLiteral("Cost"), 700},
                                         {QStringLiteral("PassDate"), 14050601},
                                         {QStringLiteral("SanadNum"), -1}});

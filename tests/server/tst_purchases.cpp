@@ -106,6 +106,8 @@ private slots:
     {
         QVERIFY(m_f.freshDb());
         seedItems();
+        // The bank account the purchases' cheques are drawn on.
+        m_f.rows(QStringLiteral("INSERT INTO Bank (BankNo, BankName, Moien) VALUES (1, 'ملت', 1001)"));
     }
     void cleanup()
     {

@@ -357,8 +357,8 @@ private slots:
         QCOMPARE(voucherRows(1), (QList<QVariantList>{{1, 5101, 0, -300, text}, {2, 8101, 0, 300, text}}));
     }
 
-    // Applied again, the stock-taking moves only what still differs, under a
-    // second voucher; its master row keeps the first voucher.
+    // A stock-taking is applied once: confirmed again (a second window of the
+    // storage), it is refused and the stock moved since stays.
     void stockTakingAppliedAgain()
     {
         setStock(kGoods, 1, 10);
@@ -368,10 +368,15 @@ private slots:
         // A sale's voucher 2 takes 1 out of storage 1.
         m_f.rows(QStringLiteral("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (2, 14050321, 2)"));
         call(*c, QStringLiteral("AddSubMojudi"), {kGoods, 1, -1.0, 2, QStringLiteral("ف فروش 1")});
-        call(*c, QStringLiteral("NewMasterSTG"), {1, 3, 14050322, QString(), 8101});
-        QCOMPARE(count(QStringLiteral("Account")), 3);
-        QCOMPARE(stock(kGoods, 1), QVariant(7.0));
-        QCOMPARE(journal(3), (QList<QVariantList>{{1, kGoods, 1, 1.0, QStringLiteral("انبارگرداني")}}));
+        // Applied once: a second window's confirmation is refused.
+        QCOMPARE(
+            serverMessage([&] {
+                call(*c, QStringLiteral("NewMasterSTG"), {1, 3, 14050322, QString(), 8101});
+            }),
+            QStringLiteral(
+                "اين انبارگرداني پيش از اين ثبت شده است؛ پنجره را دوباره باز كنيد، امکان ثبت وجود ندارد."));
+        QCOMPARE(count(QStringLiteral("Account")), 2);
+        QCOMPARE(stock(kGoods, 1), QVariant(6.0));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Date1, SanadNum, Open1 FROM STGMaster")),
                  (QList<QVariantList>{{14050320, 1, 1}}));
     }

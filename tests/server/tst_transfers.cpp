@@ -19,7 +19,8 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-const QString kPassed = QStringLiteral("this Record contain a Checque That has passed");
+// A cleared cheque of the document's voucher, told as an invoice's is.
+const QString kPassed = QStringLiteral("ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد.");
 
 } // namespace
 
@@ -219,18 +220,20 @@ private slots:
         call(*m_c, QStringLiteral("PassCheckOut"), {checkId, S("پاس")});
         const QList<QVariantList> before = snapshot();
         const auto edit = [&](int hno, int sanadNum) {
-            return serverDetail([&] {
+            return serverMessage([&] {
                 call(*m_c, QStringLiteral("UpdateHavaleh"),
                      {hno, m_party, QStringLiteral("2500"), 14050305, S("y"), QString(), QString(),
                       m_bankMoien, 0, QStringLiteral("C-2"), 14050701, 0, false, sanadNum});
             });
         };
-        QCOMPARE(edit(1, sanad), kPassed);
+        QVERIFY(edit(1, sanad).endsWith(kPassed));
         QVERIFY(voucherLockFree());
         QCOMPARE(snapshot(), before);
         QVERIFY(!edit(1, sanad - 1).isEmpty());
         QVERIFY(!edit(9, sanad).isEmpty());
-        QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("DelHavale"), {1, sanad}); }), kPassed);
+        QVERIFY(serverMessage([&] {
+                    call(*m_c, QStringLiteral("DelHavale"), {1, sanad});
+                }).endsWith(kPassed));
         QCOMPARE(snapshot(), before);
     }
 
@@ -405,7 +408,7 @@ private slots:
              {m_f.value(QStringLiteral("SELECT CheckID FROM CheckOut WHERE CheckID > 1")).toInt(), S("پاس")});
         const QList<QVariantList> before = snapshot();
         readPayment(*m_c, sanad);
-        QCOMPARE(serverDetail([&] { call(*m_c, QStringLiteral("PayPool"), again); }), kPassed);
+        QVERIFY(serverMessage([&] { call(*m_c, QStringLiteral("PayPool"), again); }).endsWith(kPassed));
         QCOMPARE(snapshot(), before);
     }
 

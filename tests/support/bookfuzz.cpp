@@ -820,15 +820,17 @@ QString BookFuzz::amountText(qint64 v)
 QString BookFuzz::amount()
 {
     if (bad())
-        return pick(QStringList{QStringLiteral("0"), QStringLiteral("-30000"),
-                                QStringLiteral("999999999999999"), QStringLiteral("-1")});
+        return pick(QStringList{
+            QStringLiteral("0"), QStringLiteral("-30000"), QStringLiteral("999999999999999"),
+            QStringLiteral("-1"), QStringLiteral("1000000000000000"), QStringLiteral("1000000000000001"),
+            QStringLiteral("4611686018427387904"), QStringLiteral("9223372036854775807")});
     return amountText(100 * (1 + below(300)));
 }
 
 double BookFuzz::quantity()
 {
     if (bad())
-        return pick(QList<double>{0.0, -2.0, -5.0, 1e9});
+        return pick(QList<double>{0.0, -2.0, -5.0, 1e9, 1e9 + 1, 1e15, 1e300});
     return pick(QList<double>{1, 2, 3, 0.5, 1.25, 4, 10});
 }
 
@@ -1369,6 +1371,28 @@ void BookFuzz::countFlow(int conn)
                         {bad() ? int(storage()) : st->storage, bad() ? taken : st->count, day(), text(),
                          int(chance(0.5) ? 5401 : ledger())});
     });
+    // Now and then the count is acted on again, applied or not: applied
+    // once more, or a counted row deleted.
+    if (chance(0.3))
+        push(conn, [=, this] {
+            return callStep(conn, "NewMasterSTG", {st->storage, st->count, day(), text(), 5401});
+        });
+    if (chance(0.3))
+        push(conn, [=, this]() -> std::optional<FuzzStep> {
+            const QList<QVariantList> counted = book(
+                QStringLiteral(
+                    "SELECT RowNum, ItemID, StorageNo, COALESCE(Descr, '') FROM STGardani WHERE STGID = ?"),
+                {st->count});
+            if (counted.isEmpty())
+                return std::nullopt;
+            const QVariantList r = pick(counted);
+            return requestStep(conn, statementRequest(QStringLiteral("STGDeleteRow"),
+                                                      {{QStringLiteral("STGID"), st->count},
+                                                       {QStringLiteral("RowNum"), r.at(0)},
+                                                       {QStringLiteral("ItemID"), r.at(1)},
+                                                       {QStringLiteral("StorageNo"), r.at(2)},
+                                                       {QStringLiteral("Descr"), r.at(3)}}));
+        });
 }
 
 void BookFuzz::voucherFlow(int conn)
@@ -1560,15 +1584,19 @@ void BookFuzz::instalmentSaleFlow(int conn)
 
 void BookFuzz::collectionFlow(int conn)
 {
-    const QList<QVariantList> due = book(QStringLiteral(
-        "SELECT D.AghsatID, D.GhestNo, D.Cost - D.Completed, C.MoienNo FROM AghsatDetail D JOIN Aghsat A ON "
-        "A.AghsatID = D.AghsatID LEFT JOIN Customers C ON C.CID = A.CID WHERE D.Cost > D.Completed ORDER BY "
-        "1, 2"));
+    const QList<QVariantList> due = book(QStringLiteral("SELECT D.AghsatID, D.GhestNo, D.Cost - D.Completed, "
+                                                        "C.MoienNo FROM AghsatDetail D JOIN Aghsat A ON "
+                                                        "A.AghsatID = D.AghsatID LEFT JOIN Customers C ON "
+                                                        "C.CID = A.CID WHERE D.Cost > D.Completed OR ? ORDER "
+                                                        "BY 1, 2"),
+                                         // Now and then any instalment, one of a sale deleted since too.
+                                         {chance(0.2) ? 1 : 0});
     if (due.isEmpty())
         return instalmentSaleFlow(conn);
     const QVariantList d = pick(due);
     push(conn, [=, this] {
-        const double cost = bad() ? d.at(2).toDouble() * 2 : d.at(2).toDouble();
+        const double cost =
+            bad() || d.at(2).toDouble() <= 0 ? std::max(d.at(2).toDouble() * 2, 2800.0) : d.at(2).toDouble();
         return callStep(conn, "GetGhest",
                         {d.at(0).toInt(), d.at(1).toInt(), 0, cost, d.at(3).toInt() ? d.at(3).toInt() : 1101,
                          1001, 0, QStringLiteral("وصول"), 0, QStringLiteral("0"), 1607});
@@ -1776,7 +1804,7 @@ void BookFuzz::assetFlow(int conn)
 
 void BookFuzz::applyFlow(int conn)
 {
-    const int kind = below(12);
+    const int kind = below(15);
     struct State
     {
         qint64 id = 0;
@@ -1895,6 +1923,38 @@ void BookFuzz::applyFlow(int conn)
                 QCborMap changed = r;
                 changed.insert(QLatin1String("Num"), r.value(QLatin1String("Num")).toDouble() + 5);
                 return requestStep(conn, apply(QStringLiteral("StorageMojudiDSP1"), "upd", r, changed));
+            }
+            case 11: { // a key changed: an item, a storage, a party, a ledger account, a bank account
+                static const char *const kKeys[][3] = {
+                    {"StorageDSP1", "ItemID", "SELECT ItemID FROM Storage"},
+                    {"StNameDSP1", "StorageNo", "SELECT StorageNo FROM StName"},
+                    {"CustomersDSP1", "CID", "SELECT CID FROM Customers"},
+                    {"MoienDSP1", "Moien", "SELECT Moien FROM Moien"},
+                    {"BankDSP1", "BankNo", "SELECT BankNo FROM Bank"}};
+                const auto &k = kKeys[below(int(std::size(kKeys)))];
+                const QString key = QLatin1String(k[1]);
+                const auto r = rowOf(QLatin1String(k[0]), key, ids(QLatin1String(k[2])));
+                if (!r)
+                    return std::nullopt;
+                QCborMap changed;
+                changed.insert(key, r->value(key).toInteger() + 9000);
+                return requestStep(conn, apply(QLatin1String(k[0]), "upd", *r, changed));
+            }
+            case 12:
+            case 13: { // an item's kind, price or the server's own figures, of a number or not
+                const auto r = rowOf(QStringLiteral("StorageDSP1"), QStringLiteral("ItemID"),
+                                     ids(QStringLiteral("SELECT ItemID FROM Storage ORDER BY 1")));
+                if (!r)
+                    return std::nullopt;
+                const QString column = pick(QStringList{QStringLiteral("Kind"), QStringLiteral("SelPrice"),
+                                                        QStringLiteral("MinNum"), QStringLiteral("PNum"),
+                                                        QStringLiteral("MidP"), QStringLiteral("Num")});
+                const QCborValue value =
+                    pick(QList<QCborValue>{QCborValue(QStringLiteral("خدمت")), QCborValue(0.4), QCborValue(1),
+                                           QCborValue(0), QCborValue(50), QCborValue(999999.0)});
+                QCborMap changed;
+                changed.insert(column, value);
+                return requestStep(conn, apply(QStringLiteral("StorageDSP1"), "upd", *r, changed));
             }
             default: { // a bank account deleted
                 const QList<QCborMap> banks = served(conn, QStringLiteral("BankDSP1"));
