@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -366,11 +367,32 @@ private slots:
             runSql(db, QStringLiteral("DELETE FROM SelTrash WHERE UserID = 77"));
             return tx.commit();
         };
-        QVERIFY(scratch());
-        QVERIFY(db.writePlace().kept());
-        QVERIFY(!queue->acquire(0));
-        QVERIFY(scratch());
-        QVERIFY(db.writePlace().kept());
+        // A place is kept for MaxMs from when it was taken: on a loaded
+        // machine a run can outlast that, and is then handed on as it must
+        // be. Such a run is tried again; a place not kept within its time is
+        // a fault.
+        const auto keptRun = [&](int transactions) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                db.giveBackPlace();
+                const auto start = std::chrono::steady_clock::now();
+                bool kept = true;
+                for (int i = 0; i < transactions && kept; ++i) {
+                    if (!scratch())
+                        return false;
+                    kept = db.writePlace().kept();
+                    if (kept && i == 0 && queue->acquire(0)) {
+                        queue->release();
+                        return false; // a kept place is nobody else's
+                    }
+                }
+                if (kept)
+                    return true;
+                if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(KeptPlace::MaxMs))
+                    return false;
+            }
+            return false;
+        };
+        QVERIFY(keptRun(2));
         {
             WriteTransaction synced(db);
             QVERIFY(synced.isActive());
@@ -380,8 +402,7 @@ private slots:
         QVERIFY(queue->acquire(0));
         queue->release();
 
-        QVERIFY(scratch());
-        QVERIFY(db.writePlace().kept());
+        QVERIFY(keptRun(1));
         std::atomic<int> done{0};
         std::atomic<int> turnAt{-1};
         std::thread other([&] {
