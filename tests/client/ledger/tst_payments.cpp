@@ -596,7 +596,9 @@ private slots:
         texts.clear();
         answer({u"Yes"_s, u"OK"_s}, &texts);
         form.BitBtn1Click();
-        QCOMPARE(texts.value(1), u"امكان ثبت اطلاعات وجود ندارد"_s);
+        // Told in Persian which cheque left the cash box.
+        QCOMPARE(texts.value(1),
+                 u"چك C2 سند 3 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد."_s);
         QCOMPARE(rows(u"SELECT CheckNum, Cost FROM CheckOut"_s), QStringList{u"C2 800000"_s});
     }
 

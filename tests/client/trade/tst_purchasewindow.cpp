@@ -203,6 +203,8 @@ private slots:
             "LastTafzili) VALUES (6, 'OP6', ?, 1, 1, 1004, 3)"_s,
             {GetPassword1(u"OP6"_s, u"PW6"_s)});
         sql(u"INSERT OR IGNORE INTO StName (StorageNo, StName) VALUES (1, 'انبار مركزي')"_s);
+        // The bank account the purchases' cheques are drawn on.
+        sql(u"INSERT OR IGNORE INTO Bank (BankNo, BankName, Moien) VALUES (1, 'ملت', 1001)"_s);
         // The cash box 1004/3 under group 10; the supplier's ledger 1117.
         sql(u"INSERT OR REPLACE INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
             "VALUES (1004, 10, 'صندوق خريد', '04', 1), (1117, 11, 'بازرگاني نوين', '17', 1)"_s);

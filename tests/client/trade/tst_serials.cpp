@@ -291,7 +291,7 @@ private slots:
     }
 
     // The tracking report with both parties or "نامعلوم"; a purchase number
-    // that carries SQL is read as the number it starts with.
+    // that carries SQL is refused, nothing run.
     void report()
     {
         TSerialRptForm1 form;
@@ -315,9 +315,15 @@ private slots:
         form.BitBtn2Click();
         QCOMPARE(row(), u"کابل -|S-GIFT|0|نامعلوم|5|رضا کريمي"_s);
 
+        // A purchase number that is no figure (it carries SQL) is refused
+        // where it stands: nothing runs, the report stays as it was.
         child<QRadioButton>(&form, "RadioButton1")->click();
         child<QLineEdit>(&form, "Edit1")->setText(u"12;DELETE FROM Serial"_s);
         const QString before = m_client.rows(u"SELECT COUNT(*) FROM Serial"_s).first();
+        form.BitBtn2Click();
+        QCOMPARE(row(), u"کابل -|S-GIFT|0|نامعلوم|5|رضا کريمي"_s);
+        QCOMPARE(m_client.rows(u"SELECT COUNT(*) FROM Serial"_s).first(), before);
+        child<QLineEdit>(&form, "Edit1")->setText(u"12"_s);
         form.BitBtn2Click();
         QStringList serials;
         for (form.report()->First(); !form.report()->Eof(); form.report()->Next())
