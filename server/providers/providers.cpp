@@ -367,11 +367,11 @@ FROM Storage
 WHERE (Model LIKE (:Model)) AND (ItemName=:ItemName) AND (Svisible=true))",
                {text("Model"), untyped("ItemName")});
     // Every purchase and sale moves an item's running mean cost (MidP over
-    // PNum units); the names, units, prices and opening stock are the
-    // windows'.
+    // PNum units); the names, units, prices and opening stock (Num, which
+    // the opening's stock window sets before it posts) are the windows'.
     ProviderDef items = table("StorageDSP1", "Storage");
     items.serverColumns = {QStringLiteral("MidP"), QStringLiteral("PNum")};
-    items.keptColumns = {QStringLiteral("MidP"), QStringLiteral("PNum"), QStringLiteral("Num")};
+    items.keptColumns = {QStringLiteral("MidP"), QStringLiteral("PNum")};
     t << items;
     t << query("Storage1DSP1", R"(SELECT * FROM (
 SELECT S.ItemID, ItemName, Model, Unit1, Unit2, Div1, M.Num, PNum, MidP, MinNum, MaxNum, MidBuy, SelPrice,

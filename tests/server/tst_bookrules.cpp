@@ -839,7 +839,7 @@ private slots:
             << u"ستون SelPrice از Storage عدد صحيح مي گيرد و «گران» عدد صحيح نيست،"_s;
         QTest::newRow("least stock as a text")
             << u"MinNum"_s << QCborValue(u"x"_s) << u"ستون MinNum از Storage عدد مي گيرد و «x» عدد نيست،"_s;
-        for (const char *kept : {"PNum", "MidP", "Num"})
+        for (const char *kept : {"PNum", "MidP"})
             QTest::addRow("%s", kept)
                 << QString::fromLatin1(kept) << QCborValue(777)
                 << u"ستون %1 را سرويس دهنده از روي اسناد نگه مي دارد و دستي تغيير نمي كند،"_s.arg(
