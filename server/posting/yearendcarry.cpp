@@ -371,10 +371,14 @@ void YearEndTransfer::carryCheques()
             QSqlQuery q = runSql(m_next, insert, binds);
             const QVariant id = q.lastInsertId();
             if (!id.isValid())
-                refuse(QStringLiteral("%1 %2 (number %3) of %4: no number in %5")
-                           .arg(t.table)
-                           .arg(from)
-                           .arg(values.at(numberAt).toString(), m_active.path(), m_next.path()));
+                refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                                   (t.issued ? u"چك پرداختي شماره %1 در دوره بعد ثبت نشد،"_s
+                                             : u"چك دريافتي شماره %1 در دوره بعد ثبت نشد،"_s)
+                                       .arg(values.at(numberAt).toString()),
+                                   QStringLiteral("%1 %2 (number %3) of %4: no number in %5")
+                                       .arg(t.table)
+                                       .arg(from)
+                                       .arg(values.at(numberAt).toString(), m_active.path(), m_next.path()));
             noteCarried(m_next, what, id, from, chequeAsCarried(values.at(stateAt), values.at(costAt)));
         }
     }
