@@ -84,6 +84,19 @@ struct Header
     qint64 credit = 0;
 };
 
+// The header read from seven columns in a row from `first`: date, total,
+// other costs, discount, cash, cheques and credit.
+Header readHeader(const CachedStatement &q, int first)
+{
+    return Header{.date = q.int64(first),
+                  .total = q.int64(first + 1),
+                  .other = q.int64(first + 2),
+                  .discount = q.int64(first + 3),
+                  .cash = q.int64(first + 4),
+                  .cheques = q.int64(first + 5),
+                  .credit = q.int64(first + 6)};
+}
+
 // The header's date, its sign and its agreement with the rows' total.
 void checkHeader(const Header &h, qint64 rowsTotal, const QString &document, const QString &discountWord)
 {
@@ -158,13 +171,7 @@ void checkSale(PeriodDb &db, Places &places, qint64 factNum)
     }
     const bool pre = q.int64(0) != 0;
     const qint64 sanad = q.int64(1);
-    const Header h{.date = q.int64(2),
-                   .total = q.int64(3),
-                   .other = q.int64(4),
-                   .discount = q.int64(5),
-                   .cash = q.int64(6),
-                   .cheques = q.int64(7),
-                   .credit = q.int64(8)};
+    const Header h = readHeader(q, 2);
     const bool instalments = q.int64(9) != 0;
     const qint64 registered = q.int64(10);
     const QString document =
@@ -196,13 +203,7 @@ void checkPurchase(PeriodDb &db, Places &places, qint64 factNum)
         return;
     }
     const qint64 sanad = q.int64(0);
-    const Header h{.date = q.int64(1),
-                   .total = q.int64(2),
-                   .other = q.int64(3),
-                   .discount = q.int64(4),
-                   .cash = q.int64(5),
-                   .cheques = q.int64(6),
-                   .credit = q.int64(7)};
+    const Header h = readHeader(q, 1);
     const qint64 registered = q.int64(8);
     const qint64 rowsTotal = checkRows(places, rows, document, u"تعداد"_s);
     checkHeader(h, rowsTotal, document, u"تخفيف"_s);
@@ -232,13 +233,7 @@ void checkSaleReturn(PeriodDb &db, Places &places, qint64 factNum)
                    u"The sales return of invoice %1 has rows and no header"_s.arg(factNum));
         return;
     }
-    const Header h{.date = q.int64(0),
-                   .total = q.int64(1),
-                   .other = q.int64(2),
-                   .discount = q.int64(3),
-                   .cash = q.int64(4),
-                   .cheques = q.int64(5),
-                   .credit = q.int64(6)};
+    const Header h = readHeader(q, 0);
     const qint64 registered = q.int64(7);
     const qint64 rowsTotal = checkRows(places, rows, document, u"مقدار برگشتي"_s);
     checkHeader(h, rowsTotal, document, u"كسورات"_s);
