@@ -425,7 +425,7 @@ private slots:
             << u"حساب معين 9999 در دفتر نيست، امکان ثبت وجود ندارد."_s;
         QTest::newRow("stock-taking of no storage")
             << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 9, 4, 14050320, QString(), 8101}
-            << "storage 9 does not exist";
+            << u"انبار شماره 9 در دفتر انبارها نيست، امکان ثبت وجود ندارد."_s;
         QTest::newRow("stock-taking on month 13")
             << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 1, 4, 14031399, QString(), 8101}
             << kWrongDate;
