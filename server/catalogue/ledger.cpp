@@ -66,10 +66,7 @@ void registerLedgerStatements(StatementCatalogue &c)
     CatalogueStatement newTafzili =
         write("NewTafzili", newTafziliSql.toUtf8().constData(), {integer("MoienNo"), text("TafziliName")});
     newTafzili.check = [](PeriodDb &db, const QVariantMap &v) {
-        const QVariant moien = v.value(QStringLiteral("MoienNo"));
-        if (!queryValue(db, QStringLiteral(R"(SELECT 1 FROM "Moien" WHERE "Moien" = ?)"), {moien}).isValid())
-            refuse(
-                QStringLiteral("NewTafzili refused: ledger account %1 does not exist").arg(moien.toString()));
+        requireLedgerAccount(db, v.value(QStringLiteral("MoienNo")).toInt());
     };
     c.add(std::move(newTafzili));
 

@@ -6,6 +6,8 @@
 #include "common/core/jalali.h"
 #include "server/catalogue/statementdefs.h"
 #include "server/db/refusal.h"
+#include "server/db/sqlrun.h"
+#include "server/posting/masteruse.h"
 
 namespace korvalis {
 
@@ -65,12 +67,28 @@ void registerStartupStatements(StatementCatalogue &c)
     // A scratch row of the voucher editor, always the operator's own (the
     // statement of TDM1::AccDetailCatchAddRecord; the operation of that name
     // collects a row in the session).
-    c.add(write("AccDetailCatchInsert",
-                "INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
-                "VALUES (:UserID, :RowNum, :MoienNo, :TafziliNo, :Cost, :Descr, :sanadNum)",
-                {sessionUser("UserID"), integer("RowNum"), integer("MoienNo"), integer("TafziliNo"),
-                 money("Cost"), text("Descr"), integer("sanadNum")},
-                false));
+    // The row's ledger account is in the chart (another operator may have
+    // deleted it since the editor read it) and its number is free among the
+    // operator's rows (another window of the operator's may have taken it).
+    CatalogueStatement catchRow =
+        write("AccDetailCatchInsert",
+              "INSERT INTO AccTrash (UserID, RowNum, MoienNo, TafziliNo, Cost, Descr, sanadNum) "
+              "VALUES (:UserID, :RowNum, :MoienNo, :TafziliNo, :Cost, :Descr, :sanadNum)",
+              {sessionUser("UserID"), integer("RowNum"), integer("MoienNo"), integer("TafziliNo"),
+               money("Cost"), text("Descr"), integer("sanadNum")},
+              false);
+    catchRow.check = [](PeriodDb &db, const QVariantMap &v) {
+        if (const QVariant moien = v.value(u"MoienNo"_s); !moien.isNull())
+            requireLedgerAccount(db, moien.toInt());
+        const QVariant row = v.value(u"RowNum"_s);
+        if (queryValue(db, uR"(SELECT 1 FROM "AccTrash" WHERE "UserID" = ? AND "RowNum" = ?)"_s,
+                       {v.value(u"UserID"_s), row})
+                .isValid())
+            refuse(ServerMessage::ScratchRowExists, {row.toString()},
+                   u"Scratch row %1 of operator %2 exists already"_s.arg(row.toString(),
+                                                                         v.value(u"UserID"_s).toString()));
+    };
+    c.add(std::move(catchRow));
 }
 
 } // namespace korvalis

@@ -115,6 +115,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::PeriodFolderMoved,
     ServerMessage::VoucherChequeMoved,
     ServerMessage::RestoreBooksBroken,
+    ServerMessage::ScratchRowExists,
+    ServerMessage::DetailAccountExists,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -140,6 +142,12 @@ QString serverTemplate(ServerMessage message)
         return u"دفاتر نسخه پشتيبان %1 قواعد دفتر را نگه نمي دارد: %2 آيا با اين حال باز گردانده شود؟"_s;
     case ServerMessage::VoucherChequeMoved:
         return u"چك %2 سند %1 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد."_s;
+    case ServerMessage::ScratchRowExists:
+        return u"رديف %1 سند در دست ثبت شما هم اكنون ثبت شده است (شايد از پنجره ديگري)؛ سند در دست ثبت را "
+               u"دوباره بخوانيد."_s;
+    case ServerMessage::DetailAccountExists:
+        return u"حساب تفصيلي شماره %1 زير حساب معين %2 هم اكنون ثبت شده است؛ ممكن است كاربر ديگري آن را ثبت "
+               u"كرده باشد. اطلاعات را دوباره بخوانيد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:

@@ -92,10 +92,22 @@ int ChartWriter::NewTitledMoien(int coll, const QString &title)
 
 void ChartWriter::NewTafzili(int moienNo, int tafziliNo, const QString &title, const QString &code)
 {
+    requireFreeTafzili(moienNo, tafziliNo);
     runSql(m_posting.db(),
            uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode", "Tvisible")
         VALUES (?, ?, ?, ?, 1))"_s,
            {moienNo, tafziliNo, title, code});
+}
+
+void ChartWriter::requireFreeTafzili(int moienNo, int tafziliNo)
+{
+    if (queryValue(m_posting.db(), uR"(SELECT 1 FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
+                   {moienNo, tafziliNo})
+            .isValid())
+        refuse(ServerMessage::DetailAccountExists, {QString::number(tafziliNo), QString::number(moienNo)},
+               QStringLiteral("Detail account %1/%2 exists already: not added again")
+                   .arg(moienNo)
+                   .arg(tafziliNo));
 }
 
 void ChartWriter::UpdateTafzili(int moienNo, int tafziliNo, const QString &title)

@@ -43,6 +43,10 @@ public:
 
     // Detail accounts: created visible, renamed, deleted.
     void NewTafzili(int moienNo, int tafziliNo, const QString &title, const QString &code);
+    // Refuses, naming the account, when detail account `tafziliNo` stands
+    // under `moienNo` already: a number read before the write lock that
+    // another operator has taken since.
+    void requireFreeTafzili(int moienNo, int tafziliNo);
     void UpdateTafzili(int moienNo, int tafziliNo, const QString &title);
     void DeleteTafzili(int moienNo, int tafziliNo);
 

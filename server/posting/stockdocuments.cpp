@@ -191,7 +191,9 @@ int StockDocumentWriter::NewMasterSTG(int storageNo, int stgId, int date1, int m
                    .arg(stgId)
                    .arg(date1));
     if (!queryValue(db, uR"(SELECT 1 FROM "StName" WHERE "StorageNo" = ?)"_s, {storageNo}).isValid())
-        refuse(QStringLiteral("NewMasterSTG refused: storage %1 does not exist").arg(storageNo));
+        refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                           u"انبار شماره %1 در دفتر انبارها نيست،"_s.arg(storageNo),
+                           QStringLiteral("NewMasterSTG refused: storage %1 does not exist").arg(storageNo));
     requireCountOpen(db, stgId, u"NewMasterSTG"_s);
     VoucherWriter voucher(m_posting);
     StockWriter stock(m_posting);

@@ -145,6 +145,8 @@ UNION ALL SELECT MAX("TafziliNo") FROM "StGroups" UNION ALL SELECT MAX("TafziliN
         refuse(SharedMessage::RowExists, QStringLiteral("An item group named \"%1\" exists: no new group %2")
                                              .arg(groupName)
                                              .arg(tafziliNo));
+    for (const int moien : kGroupAccounts)
+        chart.requireFreeTafzili(moien, tafziliNo);
     runSql(db, uR"(INSERT INTO "StGroups" ("TafziliNo", "GroupName") VALUES (?, ?))"_s,
            {tafziliNo, groupName});
     for (const int moien : kGroupAccounts)

@@ -55,6 +55,8 @@ QString run(PeriodDb &db, const QString &sql, const QVariantList &binds, int *ch
         if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE ||
             code == SQLITE_CONSTRAINT_ROWID)
             return QString::fromLatin1(kRowExists) + QStringLiteral(": ") + q.errorMessage();
+        if (code == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return QString::fromLatin1(kRowNamed) + QStringLiteral(": ") + q.errorMessage();
         return q.errorMessage();
     }
     if (changes)
@@ -141,6 +143,8 @@ ApplyResult applyDelta(PeriodDb &db, const QString &table, const QList<TableColu
         const QString error = applyRow(db, table, columns, delta[i], options.unmatched);
         if (error.isEmpty())
             continue;
+        if (options.rowNamed && error.startsWith(QLatin1String(kRowNamed)))
+            options.rowNamed(delta[i]);
         result.errors.append(ApplyError{int(i), error});
         if (maxErrors >= 0 && result.errors.size() > maxErrors) {
             tx.rollback();

@@ -19,6 +19,10 @@ inline constexpr char kUnableToResolve[] = "Unable to resolve updates";
 // The start of the message of an inserted row whose key (or a unique value)
 // another row has already; the database's own words follow.
 inline constexpr char kRowExists[] = "A row of that key exists";
+// The start of the message of a deleted row, or a row whose key changed,
+// that a row of another table names (a foreign key); the database's own
+// words follow.
+inline constexpr char kRowNamed[] = "A row of another table names it";
 
 // One edited row the client sends back: an inserted row with its values, a
 // modified row with all its values as read and the changed ones, a deleted
@@ -71,6 +75,10 @@ struct ApplyOptions
     // Runs inside the transaction after the rows: a text it returns rolls
     // everything back and is thrown as std::runtime_error.
     std::function<QString()> check;
+    // Runs inside the transaction for a row that failed with kRowNamed: it
+    // may throw a Refusal telling what names the row, which rolls
+    // everything back; else the row fails as told above.
+    std::function<void(const DeltaRow &row)> rowNamed;
 };
 ApplyResult applyDelta(PeriodDb &db, const QString &table, const QList<TableColumn> &columns,
                        const std::vector<DeltaRow> &delta, int maxErrors, const ApplyOptions &options = {});

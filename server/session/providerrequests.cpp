@@ -91,6 +91,30 @@ constexpr DeletedRow kDeletedRows[] = {
     {"Operators", Named::Operator, "UserID", nullptr, false},
 };
 
+// Refuses a row of a master table deleted (or its key changed) while a row
+// of the books names it (whatNames), the row's number and second number
+// read from its values as the client read them. `onlyIfGone`: asked after
+// the row's write, a row still there (its delete did not happen) is left.
+void requireDeletedRowUnnamed(PeriodDb &db, const QString &table, const DeltaRow &row, bool onlyIfGone)
+{
+    for (const DeletedRow &d : kDeletedRows) {
+        if (table.compare(QLatin1String(d.table), Qt::CaseInsensitive) != 0)
+            continue;
+        const QVariant number = oldValue(row, QLatin1StringView(d.number));
+        const QVariant second = d.second ? oldValue(row, QLatin1StringView(d.second)) : QVariant(0);
+        QString stillThere =
+            u"SELECT 1 FROM \"%1\" WHERE \"%2\" = ?"_s.arg(QLatin1String(d.table), QLatin1String(d.number));
+        QVariantList key{number};
+        if (d.keyedBySecond) {
+            stillThere += u" AND \"%1\" = ?"_s.arg(QLatin1String(d.second));
+            key << second;
+        }
+        if (!onlyIfGone || !queryValue(db, stillThere, key).isValid())
+            requireUnnamed(db, d.kind, number.toLongLong(), second.toLongLong(),
+                           QStringLiteral("A row of %1 deleted through its provider").arg(table));
+    }
+}
+
 // The master tables' rules for rows written through their providers, as
 // the master windows' own operations keep them: a row deleted goes only
 // while nothing names it (whatNames), a row written names only what is in
@@ -117,22 +141,7 @@ void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<Delta
             if (row.op == DeltaRow::Op::Insert)
                 continue;
         }
-        for (const DeletedRow &d : kDeletedRows) {
-            if (!is(d.table))
-                continue;
-            const QVariant number = oldValue(row, QLatin1StringView(d.number));
-            const QVariant second = d.second ? oldValue(row, QLatin1StringView(d.second)) : QVariant(0);
-            QString stillThere = u"SELECT 1 FROM \"%1\" WHERE \"%2\" = ?"_s.arg(QLatin1String(d.table),
-                                                                                QLatin1String(d.number));
-            QVariantList key{number};
-            if (d.keyedBySecond) {
-                stillThere += u" AND \"%1\" = ?"_s.arg(QLatin1String(d.second));
-                key << second;
-            }
-            if (!queryValue(db, stillThere, key).isValid())
-                requireUnnamed(db, d.kind, number.toLongLong(), second.toLongLong(),
-                               QStringLiteral("A row of %1 deleted through its provider").arg(table));
-        }
+        requireDeletedRowUnnamed(db, table, row, true);
     }
 }
 
@@ -230,6 +239,12 @@ QCborMap applyRequest(TKorvalis &s, const QCborMap &request)
             return QString();
         };
     }
+    // A row a foreign key keeps (the voucher editor's scratch rows name
+    // their ledger account) is told by what names it, as a delete is.
+    options.rowNamed = [&db, &def](const DeltaRow &row) {
+        if (row.op != DeltaRow::Op::Insert)
+            requireDeletedRowUnnamed(db, def.table, row, false);
+    };
     const ApplyResult result = applyDelta(db, def.table, servedColumns(db, def), delta, maxErrors, options);
     QCborMap out = reply(QStringLiteral("applied"), request.value(QLatin1String("id")));
     out.insert(QLatin1String("count"), result.errors.size());

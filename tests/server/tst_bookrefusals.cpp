@@ -422,10 +422,10 @@ private slots:
         // Names of what does not exist.
         QTest::newRow("detail account under no ledger account")
             << Calls{} << QVariantList{QStringLiteral("stmt:NewTafzili"), "MoienNo", 9999, "TafziliName", "t"}
-            << "ledger account 9999 does not exist";
+            << u"حساب معين 9999 در دفتر نيست، امکان ثبت وجود ندارد."_s;
         QTest::newRow("stock-taking of no storage")
             << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 9, 4, 14050320, QString(), 8101}
-            << "storage 9 does not exist";
+            << u"انبار شماره 9 در دفتر انبارها نيست، امکان ثبت وجود ندارد."_s;
         QTest::newRow("stock-taking on month 13")
             << Calls{} << QVariantList{QStringLiteral("NewMasterSTG"), 1, 4, 14031399, QString(), 8101}
             << kWrongDate;

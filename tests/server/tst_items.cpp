@@ -261,10 +261,10 @@ private slots:
         // fails whole, nothing of it is written.
         m_f.rows(
             QStringLiteral("INSERT INTO Tafzili (MoienNo, TafziliNo, TafziliName) VALUES (1601, 8, 'x')"));
-        QVERIFY(!serverDetail([&] {
-                     call(*c, QStringLiteral("InsertUpdateStGroup"),
-                          {8, QStringLiteral("رنگ"), false, QString()});
-                 }).isEmpty());
+        QVERIFY(
+            serverMessage([&] {
+                call(*c, QStringLiteral("InsertUpdateStGroup"), {8, QStringLiteral("رنگ"), false, QString()});
+            }).startsWith(QStringLiteral("حساب تفصيلي شماره 8 زير حساب معين 1601 هم اكنون ثبت شده است")));
         QCOMPARE(m_f.rows(group), QList<QVariantList>());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Tafzili WHERE TafziliNo = 8")).toInt(), 1);
     }

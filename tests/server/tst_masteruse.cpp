@@ -234,6 +234,13 @@ private slots:
         QTest::newRow("ledger account of an operator's cash box")
             << Steps{{u"SetHesabNo"_s, 1206, 0}} << moienDel << u"اين حساب معين در صندوق كاربر OP3"_s
             << ledger;
+        // The scratch row's foreign key stops the provider's delete before
+        // the check after the rows could tell it.
+        QTest::newRow("ledger account in the voucher editor, by provider")
+            << Steps{{u"stmt"_s, u"AccDetailCatchInsert"_s, u"RowNum"_s, 1, u"MoienNo"_s, 1206,
+                      u"TafziliNo"_s, 0, u"Cost"_s, u"50"_s, u"Descr"_s, u"d"_s, u"sanadNum"_s, 0}}
+            << QVariantList{u"apply"_s, u"MoienDSP1"_s, u"Moien"_s, 1206}
+            << u"اين حساب معين در سند در دست ثبت كاربر OP3"_s << ledger;
 
         const QString group = u"SELECT COUNT(*) FROM Coll WHERE Coll = 19"_s;
         QTest::newRow("account group, unnamed")
@@ -324,6 +331,12 @@ private slots:
         QTest::newRow("ledger account posted to")
             << postToLedger << QVariantList{u"change"_s, u"MoienDSP1"_s, u"Moien"_s, 1206, u"Moien"_s, 9206}
             << u"اين حساب معين در سند شماره {last}"_s << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1206"_s;
+        QTest::newRow("ledger account in the voucher editor")
+            << Steps{{u"stmt"_s, u"AccDetailCatchInsert"_s, u"RowNum"_s, 1, u"MoienNo"_s, 1206,
+                      u"TafziliNo"_s, 0, u"Cost"_s, u"50"_s, u"Descr"_s, u"d"_s, u"sanadNum"_s, 0}}
+            << QVariantList{u"change"_s, u"MoienDSP1"_s, u"Moien"_s, 1206, u"Moien"_s, 9206}
+            << u"اين حساب معين در سند در دست ثبت كاربر OP3"_s
+            << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1206"_s;
         QTest::newRow("detail account posted to")
             << Steps{{u"InitNewSanad"_s},
                      {u"AccDetailCatchAddRecord"_s, 1, -1, u"700"_s, 1605, 3, u"d"_s},
@@ -383,6 +396,19 @@ private slots:
             << QVariantList{u"MoienDel"_s, 1607}
             << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 1, u"MoienNo"_s, 1607}
             << u"طرف حساب شماره 1 بر حساب معين 1607 است كه در دفتر نيست،"_s;
+        QTest::newRow("voucher row on a deleted ledger account")
+            << QVariantList{u"MoienDel"_s, 1206} << QVariantList{u"stmt"_s,      u"AccDetailCatchInsert"_s,
+                                                                 u"RowNum"_s,    1,
+                                                                 u"MoienNo"_s,   1206,
+                                                                 u"TafziliNo"_s, 0,
+                                                                 u"Cost"_s,      u"50"_s,
+                                                                 u"Descr"_s,     u"d"_s,
+                                                                 u"sanadNum"_s,  0}
+            << u"حساب معين 1206 در دفتر نيست،"_s;
+        QTest::newRow("detail account under a deleted ledger account")
+            << QVariantList{u"MoienDel"_s, 1206}
+            << QVariantList{u"stmt"_s, u"NewTafzili"_s, u"MoienNo"_s, 1206, u"TafziliName"_s, u"حمل"_s}
+            << u"حساب معين 1206 در دفتر نيست،"_s;
         // An older book lost a ledger account the item groups' detail
         // accounts stand under: a new group is not added there.
         QTest::newRow("item group under a deleted ledger account")
@@ -402,7 +428,8 @@ private slots:
             return m_f.rows(u"SELECT (SELECT COUNT(*) FROM Customers), (SELECT COUNT(*) FROM Moien), "
                             "(SELECT COUNT(*) FROM Storage), (SELECT COUNT(*) FROM Coll), "
                             "(SELECT GROUP_CONCAT(CGID) FROM Customers), (SELECT GROUP_CONCAT(MoienNo) FROM "
-                            "Customers), (SELECT COUNT(*) FROM StGroups), (SELECT COUNT(*) FROM Tafzili)"_s);
+                            "Customers), (SELECT COUNT(*) FROM StGroups), (SELECT COUNT(*) FROM Tafzili), "
+                            "(SELECT COUNT(*) FROM AccTrash)"_s);
         };
         QCOMPARE(request(*b, u"fetch"_s, u"DSP1"_s, {}, u"CustGroupList"_s).value(u"rows"_s).toArray().size(),
                  2);
@@ -410,6 +437,60 @@ private slots:
         const QList<QVariantList> before = books();
         QCOMPARE(serverMessage([&] { run(m_f, *b, add); }), reason + kCannotSave);
         QCOMPARE(books(), before);
+    }
+
+    // A number read before the write that another connection took
+    // meanwhile: another operator's detail account of the number a new
+    // item group was given, a scratch row of the number the same operator
+    // wrote from another window. Refused naming the number ("{n}": the value of
+    // `numberSql` after the other write), nothing written.
+    void numberTakenMeanwhile_data()
+    {
+        QTest::addColumn<int>("otherOperator");
+        QTest::addColumn<QVariantList>("other");
+        QTest::addColumn<QVariantList>("add"); // an argument "{n}" is the number
+        QTest::addColumn<QString>("numberSql");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("item group numbered as a new detail account")
+            << 1 << QVariantList{u"stmt"_s, u"NewTafzili"_s, u"MoienNo"_s, 5101, u"TafziliName"_s, u"حمل"_s}
+            << QVariantList{u"InsertUpdateStGroup"_s, u"{n}"_s, u"ابزار"_s, false, QString()}
+            << u"SELECT MAX(TafziliNo) FROM Tafzili WHERE MoienNo = 5101"_s
+            << u"حساب تفصيلي شماره {n} زير حساب معين 5101 هم اكنون ثبت شده است؛ ممكن است كاربر ديگري آن را "
+               "ثبت كرده باشد. اطلاعات را دوباره بخوانيد."_s
+            << u"SELECT (SELECT COUNT(*) FROM StGroups) * 1000 + (SELECT COUNT(*) FROM Tafzili)"_s;
+        const QVariantList scratchRow{u"stmt"_s,      u"AccDetailCatchInsert"_s,
+                                      u"RowNum"_s,    1,
+                                      u"MoienNo"_s,   1206,
+                                      u"TafziliNo"_s, 0,
+                                      u"Cost"_s,      u"50"_s,
+                                      u"Descr"_s,     u"d"_s,
+                                      u"sanadNum"_s,  0};
+        QTest::newRow("scratch row of a number written from another window")
+            << 3 << scratchRow << scratchRow << u"SELECT 1"_s
+            << u"رديف {n} سند در دست ثبت شما هم اكنون ثبت شده است (شايد از پنجره ديگري)؛ سند در دست ثبت را "
+               "دوباره بخوانيد."_s
+            << u"SELECT COUNT(*) * 1000 + SUM(Cost) FROM AccTrash"_s;
+    }
+    void numberTakenMeanwhile()
+    {
+        QFETCH(int, otherOperator);
+        QFETCH(QVariantList, other);
+        QFETCH(QVariantList, add);
+        QFETCH(QString, numberSql);
+        QFETCH(QString, told);
+        QFETCH(QString, count);
+        // Operator 3's other window shares its connection.
+        auto b = m_f.login(3);
+        auto a = otherOperator == 3 ? nullptr : m_f.login(otherOperator);
+        run(m_f, a ? *a : *b, other);
+        const QString n = m_f.value(numberSql).toString();
+        for (QVariant &v : add)
+            if (v == QVariant(u"{n}"_s))
+                v = n.toInt();
+        const QVariant before = m_f.value(count);
+        QCOMPARE(serverMessage([&] { run(m_f, *b, add); }), QString(told).replace(u"{n}"_s, n));
+        QCOMPARE(m_f.value(count), before);
     }
 
     // A new number is never one that rows still name, here those of an older

@@ -372,6 +372,14 @@ BookFuzz::Outcome BookFuzz::execute(FuzzStep step)
     Outcome out;
     WireClient &c = *m_c[step.conn];
     const qint64 logged = QFile(errorLogPath()).size();
+    // What the operator was told as "could not be done" is in the log.
+    const auto loggedSince = [logged] {
+        QFile log(errorLogPath());
+        if (!log.open(QIODevice::ReadOnly) || !log.seek(logged))
+            return QString();
+        return QStringLiteral(" [") +
+               QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\r\n")).value(0).trimmed() + u']';
+    };
     try {
         if (!step.op.isEmpty()) {
             out.args = step.args;
@@ -380,28 +388,19 @@ BookFuzz::Outcome BookFuzz::execute(FuzzStep step)
             out.reply = c.request(step.request);
             // An apply answers its rows that failed; one row per apply here.
             if (out.reply.value(QLatin1String("count")).toInteger() > 0) {
+                const QCborMap error = out.reply.value(QLatin1String("errors")).toArray().at(0).toMap();
                 out.refused = true;
-                out.message = out.reply.value(QLatin1String("errors"))
-                                  .toArray()
-                                  .at(0)
-                                  .toMap()
-                                  .value(QLatin1String("msg"))
-                                  .toString();
+                out.message = error.value(QLatin1String("msg")).toString();
+                if (error.value(QLatin1String("num")).toInteger() == messageNumber(SharedMessage::CannotDoIt))
+                    out.message += loggedSince();
             }
         }
     } catch (const ServerError &e) {
         out.refused = true;
         out.message = e.message();
         out.lost = e.code() == u"connection" || e.code() == u"timeout";
-        // What the operator was told as "could not be done" is in the log.
-        if (e.shared() == messageNumber(SharedMessage::CannotDoIt)) {
-            QFile log(errorLogPath());
-            if (log.open(QIODevice::ReadOnly) && log.seek(logged))
-                out.message +=
-                    QStringLiteral(" [") +
-                    QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\r\n")).value(0).trimmed() +
-                    u']';
-        }
+        if (e.shared() == messageNumber(SharedMessage::CannotDoIt))
+            out.message += loggedSince();
     }
     return out;
 }
