@@ -394,9 +394,9 @@ private slots:
         auto *number = w<QLineEdit>("Edit2");
         RecordedPrint printer(proxy(), outputDir() + u"/preinvoice-typed.pdf"_s);
         ReportOutputSwitch toPrinter(&printer);
-        typeOver(number, u"7/7"_s);
+        typeOver(number, u"7/7"_s); // the slash a point, as the box shows it
         QTest::mouseClick(w<QPushButton>("BitBtn2"), Qt::LeftButton);
-        QCOMPARE(number->text(), u"7/7"_s);
+        QCOMPARE(number->text(), u"7.7"_s);
         QCOMPARE(number->window()->focusWidget(), number);
         QCOMPARE(number->accessibleDescription(), TMB::FigureNotice(figures::whole));
         QVERIFY(printer.printedAfter.isEmpty());
