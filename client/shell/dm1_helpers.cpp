@@ -420,10 +420,12 @@ bool TDM1::GetCodeOrBarCodeInfo(const QString &Code, QString &Name1, QString &Mo
     Name1.clear();
     Model1.clear();
     ItemID = 0;
+    // A code typed with Persian digits is the code in Latin ones.
+    const QString code = typedCode(Code);
     try {
-        int id = OneRow(ClientDataSet1, "GetCodeOrBarCodeInfoBarCode", {{"Code", Code}}).integer0();
+        int id = OneRow(ClientDataSet1, "GetCodeOrBarCodeInfoBarCode", {{"Code", code}}).integer0();
         if (id <= 0) {
-            if (const int number = itemNumberOf(Code))
+            if (const int number = itemNumberOf(code))
                 id = OneRow(ClientDataSet1, "GetCodeOrBarCodeInfoItem", {{"ItemID", number}}).integer0();
         }
         if (id > 0)

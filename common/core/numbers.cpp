@@ -405,6 +405,20 @@ std::optional<Figure> readFigure(const QString &typed, FigureRules rules)
     return p.figure;
 }
 
+std::optional<int> readNumber(const QString &typed)
+{
+    const std::optional<Figure> figure = readFigure(typed, figures::whole);
+    if (!figure || figure->whole > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(figure->whole);
+}
+
+QString typedCode(const QString &typed)
+{
+    const QString code = typed.trimmed();
+    return !code.isEmpty() && readFigure(code, figures::whole) ? figureText(code) : typed;
+}
+
 bool figureBegun(const QString &typed, FigureRules rules)
 {
     return figureParts(typed, rules, false).ok;
@@ -426,8 +440,7 @@ QString figureShown(const Figure &figure, FigureRules rules)
 
 std::optional<Percent> readPercent(const QString &typed)
 {
-    const FigureParts p =
-        figureParts(typed, FigureRules{.fraction = true, .groups = false, .negative = true}, true);
+    const FigureParts p = figureParts(typed, figures::signedFraction, true);
     if (!p.ok || p.digits > 9 || (p.digits == 0 && p.decimals == 0))
         return std::nullopt;
     const qint64 millionths = p.figure.whole * Percent::kScale + p.figure.millionths;

@@ -97,6 +97,8 @@ inline constexpr FigureRules whole{};
 inline constexpr FigureRules amount{.fraction = false, .groups = true, .negative = true};
 // Quantities, ratios and percentages.
 inline constexpr FigureRules fraction{.fraction = true, .groups = false, .negative = false};
+// Percentages and rates that may be negative (a price lowered).
+inline constexpr FigureRules signedFraction{.fraction = true, .groups = false, .negative = true};
 } // namespace figures
 
 // A figure as read: its sign, its whole part and its decimals in millionths.
@@ -115,6 +117,16 @@ struct Figure
 // None for anything else the rules refuse, or for a whole part beyond the
 // int64 range.
 std::optional<Figure> readFigure(const QString &typed, FigureRules rules);
+
+// A whole number as typed (figures::whole) that an int holds: a code, the
+// number of a document, a count. None for anything readFigure refuses and
+// for a number beyond the int range; an empty text is 0.
+std::optional<int> readNumber(const QString &typed);
+
+// An item's code or barcode as typed, as the lookups read it: a text that is
+// a whole number ("۰۱۲", " 12 ") in Latin digits, its leading zeros kept
+// ("012"); any other text (a barcode with letters) as typed.
+QString typedCode(const QString &typed);
 
 // Whether `typed` is a figure under `rules` or could become one by typing
 // on at its end ("-", "2.", "1,25"): what a field shows while the user types.

@@ -200,10 +200,37 @@ void TMB::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+namespace {
+
+// The rules a prompt of `kind` reads its figure by, as its change event
+// (Edit1Change) follows it; none for a prompt that takes no figure.
+std::optional<FigureRules> promptRules(const QString &kind)
+{
+    if (kind == QLatin1String("INTEGER"))
+        return figures::amount;
+    if (kind == QLatin1String("BINT"))
+        return figures::whole;
+    if (kind == QLatin1String("FLOAT") || kind == QLatin1String("BFLOAT"))
+        return figures::signedFraction;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool TMB::answerTyped()
+{
+    // A prompt for a figure is answered only with a figure: any other text
+    // is refused where it stands, never read as the digits it holds.
+    const std::optional<FigureRules> rules = promptRules(InputType.toUpper());
+    return ui->Edit1->isHidden() || !rules || ReadFigure(ui->Edit1, *rules);
+}
+
 void TMB::YesClick()
 {
     if (InputType == QLatin1String("DATE"))
         Edit1Exit();
+    if (!answerTyped())
+        return;
     CanCloseDialog = true;
     DialogAnswer = true;
     close();
@@ -218,6 +245,8 @@ void TMB::NoClick()
 
 void TMB::OKClick()
 {
+    if (!answerTyped())
+        return;
     CanCloseDialog = true;
     close();
 }

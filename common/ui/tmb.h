@@ -109,6 +109,10 @@ public:
     // with its text selected, and the result is none: the caller saves
     // nothing.
     static std::optional<Figure> ReadFigure(QLineEdit *edit, FigureRules rules);
+    // The whole number an edit holds (a code, a document's number, a
+    // count) as readNumber reads it; refused as ReadFigure refuses, with
+    // none for the result, when it holds none.
+    static std::optional<int> ReadNumber(QLineEdit *edit);
     // Shows under the edit, with the bell, what a field of these rules takes
     // (FigureNotice); the notice is also the edit's accessible description
     // until the edit holds a figure again.
@@ -188,6 +192,10 @@ protected:
 
 public slots:
     void reject() override;
+
+private:
+    // False, the refusal shown, while a prompt for a figure holds none.
+    bool answerTyped();
 
 private slots:
     void YesClick();

@@ -117,18 +117,36 @@ void TMB::RefuseFigure(QLineEdit *edit, FigureRules rules)
     QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), notice, edit, QRect(), 4000);
 }
 
+namespace {
+
+// The refusal of a figure read on leaving or saving: shown, and the edit
+// focused with its text selected for the user to type it again.
+void refuseRead(QLineEdit *edit, FigureRules rules)
+{
+    TMB::RefuseFigure(edit, rules);
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
+} // namespace
+
 std::optional<Figure> TMB::ReadFigure(QLineEdit *edit, FigureRules rules)
 {
     QString text = edit->text();
     if (rules.groups && text.endsWith(QLatin1Char('%')))
         text.chop(1);
     std::optional<Figure> figure = readFigure(text, rules);
-    if (!figure) {
-        RefuseFigure(edit, rules);
-        edit->setFocus(Qt::OtherFocusReason);
-        edit->selectAll();
-    }
+    if (!figure)
+        refuseRead(edit, rules);
     return figure;
+}
+
+std::optional<int> TMB::ReadNumber(QLineEdit *edit)
+{
+    const std::optional<int> number = readNumber(edit->text());
+    if (!number)
+        refuseRead(edit, figures::whole);
+    return number;
 }
 
 void TMB::SetNum(QLineEdit *edit)
@@ -182,7 +200,7 @@ void TMB::CheckNum(QLineEdit *edit)
 
 void TMB::CheckFloat(QLineEdit *edit)
 {
-    CheckFigure(edit, FigureRules{.fraction = true, .groups = false, .negative = true});
+    CheckFigure(edit, figures::signedFraction);
 }
 
 void TMB::CheckFigure(QLineEdit *edit, FigureRules rules)

@@ -1,6 +1,7 @@
 #include "common/core/numbers.h"
 #include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
+#include "tests/support/dialogdriver.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -174,6 +175,141 @@ private slots:
             QCOMPARE(fraction->text(), QStringLiteral("2.5"));
             QCOMPARE(TMB::ReadFigure(fraction, figures::fraction)->toDouble(), 2.5);
         }
+    }
+
+    // Every field of the client that takes a figure, read the one way:
+    // the field (its window and box), the reading it goes through, what is
+    // typed, and the value read or "refused" (nothing saved, sent or
+    // looked for). Readers: "number" a code, a document's number or a count
+    // (readNumber, within int); the kinds of figure by their rules; "code"
+    // an item's code or barcode as the lookups send it (typedCode).
+    void fieldsRead_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        const QString refused = QStringLiteral("refused");
+        // invoice numbers: sale (TSelForm1 Edit2), quick sale (TSelForm2
+        // Edit2), purchase (TBuyForm1 Edit2), pre-invoice (TPreSelForm1
+        // Edit2), pre-invoice to sale (TPreSelSaveForm1 Edit5), the
+        // invoice lists' and serial report's bounds, the item index's
+        // invoice range (Edit4, Edit6)
+        QTest::newRow("invoice number: Latin") << "number"
+                                               << "61"
+                                               << "61";
+        QTest::newRow("invoice number: Persian digits") << "number" << u"۶۱"_s << "61";
+        QTest::newRow("invoice number: empty takes the next") << "number"
+                                                              << ""
+                                                              << "0";
+        QTest::newRow("invoice number: letter") << "number"
+                                                << "5x" << refused;
+        QTest::newRow("invoice number: slash") << "number"
+                                               << "7/7" << refused;
+        QTest::newRow("invoice number: comma") << "number"
+                                               << "1,200" << refused;
+        QTest::newRow("invoice number: sign") << "number"
+                                              << "-3" << refused;
+        QTest::newRow("invoice number: beyond int") << "number"
+                                                    << "2147483648" << refused;
+        QTest::newRow("invoice number: int ceiling") << "number"
+                                                     << "2147483647"
+                                                     << "2147483647";
+        // report number (TReportCreatorForm DBEdit1), item code in the
+        // item index (Edit3), instalment count (TAghsatForm1 Edit3)
+        QTest::newRow("report number: Arabic-Indic digits") << "number" << u"٣"_s << "3";
+        QTest::newRow("item code: blanks around") << "number" << u" ۲۰۵ "_s << "205";
+        QTest::newRow("instalment count: point") << "number"
+                                                 << "3.0" << refused;
+        // item code or barcode typed in an item's name box (TSelectItem,
+        // stock item entry, TBarcodeForm range): digits in Latin, leading
+        // zeros kept; any other text is a barcode as typed
+        QTest::newRow("item code: Persian digits") << "code" << u"۰۲۰۵"_s << "0205";
+        QTest::newRow("item code: blanks") << "code"
+                                           << " 205 "
+                                           << "205";
+        QTest::newRow("item code: barcode with letters") << "code"
+                                                         << "AB-12"
+                                                         << "AB-12";
+        QTest::newRow("item code: slash is no code") << "code" << u"۱/۲"_s << u"۱/۲"_s;
+        // amounts shown in groups: prompts of kind INTEGER (the invoice
+        // number asked for, the report run, the quick sale's new price),
+        // the stock bound of the item search, voucher rows, credit limits
+        QTest::newRow("prompt amount: groups") << "amount"
+                                               << "1,024"
+                                               << "1024";
+        QTest::newRow("prompt amount: Persian digits") << "amount" << u"۴۱"_s << "41";
+        QTest::newRow("prompt amount: 3,5") << "amount"
+                                            << "3,5" << refused;
+        QTest::newRow("prompt amount: letter") << "amount"
+                                               << "4a1" << refused;
+        // quantities and ratios (TNewItemForm1 Edit5, Edit2, Edit6, Edit4;
+        // TSetBarCode2 Edit2; label sheet margins in TBarcodeForm)
+        QTest::newRow("unit ratio: 2/5") << "fraction"
+                                         << "2/5"
+                                         << "2.5";
+        QTest::newRow("unit ratio: Persian separator") << "fraction" << u"۱۲٫۵"_s << "12.5";
+        QTest::newRow("unit ratio: comma") << "fraction"
+                                           << "1,5" << refused;
+        QTest::newRow("count per scan: letter") << "fraction"
+                                                << "2x" << refused;
+        QTest::newRow("label margin: negative") << "fraction"
+                                                << "-2" << refused;
+        // percentages that may be negative (TOtherOptionsForm1 Edit1,
+        // Edit2; prompts of kind FLOAT)
+        QTest::newRow("price percentage: -2/5") << "signed"
+                                                << "-2/5"
+                                                << "-2.5";
+        QTest::newRow("price percentage: Persian") << "signed" << u"۱۰"_s << "10";
+        QTest::newRow("price percentage: two points") << "signed"
+                                                      << "1.2.3" << refused;
+        QTest::newRow("price percentage: comma") << "signed"
+                                                 << "2,5" << refused;
+    }
+    void fieldsRead()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QString got = QStringLiteral("refused");
+        if (reader == u"number") {
+            if (const std::optional<int> n = korvalis::readNumber(typed))
+                got = QString::number(*n);
+        } else if (reader == u"code") {
+            got = korvalis::typedCode(typed);
+        } else {
+            const FigureRules rules = reader == u"amount"     ? kAmount
+                                      : reader == u"fraction" ? kFraction
+                                                              : figures::signedFraction;
+            if (const std::optional<korvalis::Figure> f = korvalis::readFigure(typed, rules))
+                got = korvalis::figureShown(*f, FigureRules{.fraction = rules.fraction, .negative = true});
+        }
+        QCOMPARE(got, read);
+    }
+
+    // A prompt for a figure answers only with one: "3,5" stays in the box,
+    // refused where the user sees it, until a figure is typed.
+    void promptRefusesNoFigure()
+    {
+        TMB owner;
+        QString result;
+        bool stayed = false;
+        QString description;
+        testing::onDialog([&](TMB *d) {
+            QLineEdit *box = testing::edit(d);
+            box->selectAll();
+            QTest::keyClicks(box, "3,5");
+            QTest::keyClick(box, Qt::Key_Return);
+            stayed = d->isVisible() && box->text() == u"3,5"_s && d->focusWidget() == box;
+            description = box->accessibleDescription();
+            QToolTip::hideText();
+            box->selectAll();
+            typeKeys(box, u"۳۵"_s);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        owner.ReadInfo("0", "n", "INTEGER", result);
+        QVERIFY(stayed);
+        QCOMPARE(description, TMB::FigureNotice(figures::amount));
+        QCOMPARE(result, u"35"_s);
     }
 
     // An amount edit with SetNum as its change event.

@@ -6,6 +6,7 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace korvalis {
 
@@ -79,6 +81,7 @@ TReportCreatorForm::TReportCreatorForm(QWidget *parent, SocketConnection *connec
     auto *form = new QFormLayout;
     DBEdit1 = new QLineEdit(this);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    takeFigure(DBEdit1, figures::whole);
     DBEdit2 = new QLineEdit(this);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
     DBEdit3 = new QLineEdit(this);
@@ -159,7 +162,7 @@ void TReportCreatorForm::showCurrent()
     DBMemo1->setPlainText(text("ReportSQL"));
     DBEdit2->setText(text("RportTitle"));
     DBEdit3->setText(text("CalcFields"));
-    m_currentId = int(StrToInt1(DBEdit1->text()));
+    m_currentId = any ? m_reports->FieldByName(QStringLiteral("ReportID")).AsInteger() : 0;
     filterParams();
 }
 
@@ -231,12 +234,17 @@ bool TReportCreatorForm::PostClick()
 {
     if (!m_reports->Active())
         return false;
+    // A report number that is no figure is refused where it stands: nothing
+    // is saved.
+    const std::optional<int> id = TMB::ReadNumber(DBEdit1);
+    if (!id)
+        return false;
     if (m_reports->State() == DataSetState::Browse) {
         if (m_reports->IsEmpty())
             return false;
         m_reports->Edit();
     }
-    m_reports->FieldByName(QStringLiteral("ReportID")).setAsInteger(int(StrToInt1(DBEdit1->text())));
+    m_reports->FieldByName(QStringLiteral("ReportID")).setAsInteger(*id);
     m_reports->FieldByName(QStringLiteral("ReportSQL")).setAsString(DBMemo1->toPlainText());
     m_reports->FieldByName(QStringLiteral("RportTitle")).setAsString(DBEdit2->text());
     m_reports->FieldByName(QStringLiteral("CalcFields")).setAsString(DBEdit3->text());
@@ -252,7 +260,14 @@ void TReportCreatorForm::Button2Click()
 {
     QString number = QStringLiteral("2");
     MB->ReadInfo(number, QStringLiteral("شماره گزارش"), QStringLiteral("INTEGER"), number);
-    const int id = int(StrToInt1(number));
+    // The prompt shows its figure in groups ("1,024"); anything else typed
+    // is told, never read as the digits it holds.
+    const std::optional<Figure> typed = readFigure(number, figures::amount);
+    if (!typed || typed->whole > std::numeric_limits<int>::max()) {
+        MB->ShowMessage(TMB::FigureNotice(figures::amount));
+        return;
+    }
+    const int id = int(typed->wholeValue());
     if (id <= 0 || !DM1)
         return;
     TDynamicReportForm runner(this);

@@ -66,26 +66,24 @@ bool TOtherOptionsForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && (watched == ui->Edit1 || watched == ui->Edit2)) {
         auto *edit = static_cast<QLineEdit *>(watched);
-        bool ok = false;
-        const double value = edit->text().toDouble(&ok);
-        if (ok)
-            edit->setText(twoDecimals(value));
+        if (const std::optional<Figure> value = readFigure(edit->text(), figures::signedFraction))
+            edit->setText(twoDecimals(value->toDouble()));
     }
     return TBaseForm::eventFilter(watched, event);
 }
 
 void TOtherOptionsForm1::BitBtn1Click()
 {
-    bool buyOk = false;
-    bool sellOk = false;
-    const double buy = ui->Edit1->text().toDouble(&buyOk);
-    const double sell = ui->Edit2->text().toDouble(&sellOk);
-    if (!buyOk || !sellOk) {
-        if (MB)
-            MB->ShowMessage(QStringLiteral("'%1' is not a valid floating point value")
-                                .arg(buyOk ? ui->Edit2->text() : ui->Edit1->text()));
+    // A percentage that is no figure is refused where it stands: nothing is
+    // saved.
+    const std::optional<Figure> buyRead = TMB::ReadFigure(ui->Edit1, figures::signedFraction);
+    if (!buyRead)
         return;
-    }
+    const std::optional<Figure> sellRead = TMB::ReadFigure(ui->Edit2, figures::signedFraction);
+    if (!sellRead)
+        return;
+    const double buy = buyRead->toDouble();
+    const double sell = sellRead->toDouble();
     // Each save carries what the window read: the server keeps another
     // operator's later change of a value left as read, and refuses one
     // this window changed too; the window then shows what is stored.

@@ -130,7 +130,7 @@ void TSelectItem::DBLookupFrame12Panel1Exit()
     if (!list || (list->Active() && !list->IsEmpty()) || StrToInt1(typed) == 0)
         return;
     // The server's lookup: the item of that barcode, else of that number.
-    const CallResult found = DM1->call(u"GetCodeOrBarCodeInfo", {{u"Code", typed}});
+    const CallResult found = DM1->call(u"GetCodeOrBarCodeInfo", {{u"Code", typedCode(typed)}});
     const QString name = found.out<QString>(u"Name1");
     const QString model = found.out<QString>(u"Model1");
     if (name.isEmpty())

@@ -75,9 +75,12 @@ TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
     };
     connect(ui->Edit1, &QLineEdit::textChanged, this, interest);
     connect(ui->Edit2, &QLineEdit::textChanged, this, interest);
+    // A count that is no whole number stays as typed (refused as typed, and
+    // on confirming), never replaced by one made of its digits.
     connect(ui->Edit3, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        if (!typed.isEmpty() && instalmentCountTyped(typed.toInt()) != typed.toInt())
-            ui->Edit3->setText(QString::number(instalmentCountTyped(typed.toInt())));
+        const std::optional<int> n = readNumber(typed);
+        if (!typed.isEmpty() && n && instalmentCountTyped(*n) != *n)
+            ui->Edit3->setText(QString::number(instalmentCountTyped(*n)));
         proposeEach();
     });
     // Each instalment's amount follows the amount to be repaid and the count
@@ -206,7 +209,7 @@ void TAghsatForm1::SpeedButton1Click()
 
 int TAghsatForm1::count() const
 {
-    return ui->Edit3->text().toInt();
+    return readNumber(ui->Edit3->text()).value_or(0);
 }
 
 void TAghsatForm1::proposeEach()
@@ -249,7 +252,7 @@ void TAghsatForm1::leaveField(QWidget *w)
         }
     }
     // An empty count or 0 reads 1, as the proposal already took it.
-    if (w == ui->Edit3 && instalmentCountLeft(count()) != count())
+    if (w == ui->Edit3 && readNumber(ui->Edit3->text()) && instalmentCountLeft(count()) != count())
         ui->Edit3->setText(QString::number(instalmentCountLeft(count())));
 }
 
@@ -414,6 +417,9 @@ void TAghsatForm1::N2Click()
 
 void TAghsatForm1::BitBtn2Click()
 {
+    // A count that is no whole number is refused where it stands.
+    if (!TMB::ReadNumber(ui->Edit3))
+        return;
     TInvoiceForm::restartChequesDue();
     SetSum();
     // A plan without instalments would leave the amount in instalments owed

@@ -68,6 +68,9 @@ public:
     qint64 sum() const;
     // The instalments entered so far.
     int entered() const;
+    // The number of instalments typed (0 while the field holds no whole
+    // number: confirming the plan refuses it then).
+    int count() const;
     // True while an instalment taken out for editing is not added back.
     bool editing() const { return m_editing; }
 
@@ -91,7 +94,6 @@ private:
     void reopen();
     // The saved plan of SavedFactNum into the fields and the pending plan.
     void loadSavedPlan();
-    int count() const;
     // Each instalment's amount: the amount to be repaid over the count.
     void proposeEach();
     // The amount of the instalment coming up (the last one takes what is

@@ -76,7 +76,7 @@ TBuyForm1::TBuyForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     m_priceRules.percentCaption = QStringLiteral("اعمال درصد خريد");
     m_priceRules.percentNeedsYes = false;
     bindHeader({ui->DBLookupFrame11, ui->Edit3, ui->BitBtn5, ui->Label17});
-    bindConfirm({ui->BitBtn2, ui->Edit1, ui->Edit12, false});
+    bindConfirm({ui->BitBtn2, ui->Edit1, ui->Edit12, false, ui->Edit2});
     bindLine(ui->SelectItem1, "SelPriceInfo");
     bindTotalsByName(true);
     bindTempInvoice(

@@ -249,8 +249,12 @@ protected:
         DateEdit *date = nullptr;       // the invoice's date
         QWidget *totalsFirst = nullptr; // with one, confirming waits for the totals pass
         bool receivedCheques = true;    // false: the window pays with issued cheques
+        QLineEdit *number = nullptr;    // the invoice's number as typed, a whole number
     };
     void bindConfirm(const ConfirmControls &controls);
+    // The invoice number typed in the bound number box, as the confirmation
+    // checked it (0 without a box).
+    int typedNumber() const;
     // Each row of the sale and purchase windows is stored at once as a row of
     // the operator's temporary invoice on the server, in table `trash`
     // (statements <trash>Rows and <trash>NextRow).

@@ -87,12 +87,21 @@ void TInvoiceForm::bindConfirm(const ConfirmControls &controls)
     m_confirm = controls;
 }
 
+int TInvoiceForm::typedNumber() const
+{
+    return m_confirm.number ? readNumber(m_confirm.number->text()).value_or(0) : 0;
+}
+
 void TInvoiceForm::confirmInvoice()
 {
     if (!readyToConfirm())
         return;
     // The invoice's date is a day that exists, or nothing is asked or sent.
     if (m_confirm.date && !datesReal({m_confirm.date}))
+        return;
+    // A typed invoice number that is no figure is refused where it stands,
+    // never sent as 0 or as the digits it happens to hold.
+    if (m_confirm.number && !TMB::ReadNumber(m_confirm.number))
         return;
     if (m_confirm.receivedCheques)
         restartChequesDue();

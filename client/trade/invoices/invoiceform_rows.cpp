@@ -294,7 +294,11 @@ int TInvoiceForm::askNumber(const QString &prompt)
     QString typed;
     if (MB)
         MB->ReadInfo(QStringLiteral("0"), prompt, QStringLiteral("INTEGER"), typed);
-    return int(StrToInt1(typed));
+    // The prompt closes only on a figure, shown in groups.
+    const std::optional<Figure> number = readFigure(typed, figures::amount);
+    return number && !number->negative && number->whole <= std::numeric_limits<int>::max()
+               ? int(number->whole)
+               : 0;
 }
 
 QString TInvoiceForm::quantityText(double q)

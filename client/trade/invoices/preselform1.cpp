@@ -272,6 +272,11 @@ void TPreSelForm1::BitBtn2Click()
         ClientCreateError(ClientMessage::FillEverything);
         return;
     }
+    // A number that is no figure is refused where it stands, before the
+    // question: never sent as 0.
+    const std::optional<int> requested = TMB::ReadNumber(ui->Edit2);
+    if (!requested)
+        return;
     if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;
     ui->BitBtn2->setEnabled(false);
@@ -280,11 +285,8 @@ void TPreSelForm1::BitBtn2Click()
     QApplication::processEvents();
     // The print comes first: a save that fails afterwards leaves a printed
     // pre-invoice that was not saved, and the rows stay for another try.
-    saveGuarded([this] {
+    saveGuarded([this, requested = *requested] {
         printPreInvoice();
-        const int requested =
-            int(std::min<qint64>(readFigure(ui->Edit2->text(), figures::whole).value_or(Figure{}).whole,
-                                 std::numeric_limits<int>::max()));
         const int number =
             DM1->call(u"NewPreSelFactor", {{u"FactNum", requested},
                                            {u"CID", partyCid()},

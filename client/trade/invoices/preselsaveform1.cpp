@@ -12,6 +12,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/catalogue.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -146,6 +147,7 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     // The number changed, by the keys or from the search, leaves the
     // pre-invoice loaded; entering the field keeps it.
     connect(ui->Edit5, &QLineEdit::textChanged, this, &TPreSelSaveForm1::numberChanged);
+    takeFigure(ui->Edit5, figures::whole);
     for (QWidget *w : {static_cast<QWidget *>(ui->Edit5), static_cast<QWidget *>(ui->Edit2),
                        static_cast<QWidget *>(ui->Edit4)})
         w->installEventFilter(this);
@@ -229,7 +231,7 @@ void TPreSelSaveForm1::toRest()
 
 void TPreSelSaveForm1::numberChanged()
 {
-    if (LoadedFactNum > 0 && StrToInt1(ui->Edit5->text()) != LoadedFactNum)
+    if (LoadedFactNum > 0 && readNumber(ui->Edit5->text()) != LoadedFactNum)
         toRest();
 }
 
@@ -263,8 +265,13 @@ void TPreSelSaveForm1::showHeader()
 
 void TPreSelSaveForm1::LoadPreInvoice()
 {
+    // A number that is no figure is refused where it stands: nothing is
+    // looked for.
+    const std::optional<int> typed = TMB::ReadNumber(ui->Edit5);
+    if (!typed)
+        return;
     try {
-        const int number = int(StrToInt1(ui->Edit5->text()));
+        const int number = *typed;
         openPreInvoices(number, number, 0, -1);
         ClientDataSet *q = header();
         ui->Edit12->setValue(onRow(q) ? q->FieldByName(QStringLiteral("OtherPrices")).AsInt64() : 0);

@@ -19,6 +19,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/catalogue.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -79,7 +80,8 @@ TSelForm1::TSelForm1(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
 {
     ui->setupUi(this);
     bindHeader({ui->DBLookupFrame11, ui->Edit3, ui->BitBtn5, ui->Label17});
-    bindConfirm({ui->BitBtn2, ui->Edit1});
+    bindConfirm({ui->BitBtn2, ui->Edit1, nullptr, true, ui->Edit2});
+    takeFigure(ui->Edit2, figures::whole);
     bindLine(ui->SelectItem1, "SelPriceInfo");
     bindTotalsByName(true);
     // The cheque label takes its instalment name without clipping.
@@ -356,7 +358,7 @@ void TSelForm1::SaveAnAghsatiFactor()
     TAghsatForm1 plan(this);
     plan.CName = typedParty();
     plan.CID = partyCid();
-    plan.FactNum = int(StrToInt1(ui->Edit2->text()));
+    plan.FactNum = typedNumber();
     plan.SavedFactNum = std::max(CurFactNum, 0);
     plan.ui->Edit1->setText(ui->Edit10->text());
     if (plan.exec() != QDialog::Accepted)
@@ -371,7 +373,7 @@ void TSelForm1::SaveAnAghsatiFactor()
             QList<NamedArg> args = saleHeader();
             args +=
                 QList<NamedArg>{{u"FinalPrice", QString::number(plan.ui->Edit2->value())},
-                                {u"GhestNum", plan.ui->Edit3->text().toInt()},
+                                {u"GhestNum", plan.count()},
                                 {u"GhetPrice", QString::number(plan.ui->Edit4->value())},
                                 {u"Descr", plan.ui->Edit5->text()},
                                 {u"SoodMoien", plan.SoodMoien},
@@ -459,7 +461,7 @@ int TSelForm1::post()
         args += QList<NamedArg>{{u"Rej", RejMode},
                                 {u"CTafziliNO", CTafzili},
                                 {u"Descr", ui->Edit13->text()},
-                                {u"NewFactNum", int(StrToInt1(ui->Edit2->text()))}};
+                                {u"NewFactNum", typedNumber()}};
         return DM1->call(u"NewSelFactor", args).toInt();
     }
     args += QList<NamedArg>{{u"CTafziliNO", CTafzili}, {u"FDescr", ui->Edit13->text()}};
@@ -468,7 +470,7 @@ int TSelForm1::post()
 
 void TSelForm1::afterSave(int saved)
 {
-    if (saved != StrToInt1(ui->Edit2->text()))
+    if (saved != typedNumber())
         ClientCreateError(ClientMessage::InvoiceNumberTaken, QString::number(saved));
 
     // The invoice is saved: a print or a warehouse note that fails is

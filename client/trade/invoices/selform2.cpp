@@ -18,6 +18,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/numbers.h"
 #include "common/ui/catalogue.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -73,7 +74,7 @@ TSelForm2::TSelForm2(QWidget *parent) : TInvoiceForm(parent), ui(std::make_uniqu
     for (QWidget *hidden : std::initializer_list<QWidget *>{balance, newParty, details})
         hidden->hide();
     bindHeader({DBLookupFrame11, balance, newParty, details});
-    bindConfirm({BitBtn2, Edit1});
+    bindConfirm({BitBtn2, Edit1, nullptr, true, Edit2});
     bindTotals({{TotalsField::Total, Edit6},
                 {TotalsField::Final, Edit7},
                 {TotalsField::Adjustment, Edit8},
@@ -131,6 +132,7 @@ void TSelForm2::buildWidgets()
     ui->setupUi(this);
     Edit1 = ui->Edit1;
     Edit2 = ui->Edit2;
+    takeFigure(Edit2, figures::whole);
     DBLookupFrame11 = ui->DBLookupFrame11;
     Edit3 = ui->Edit3;
     Edit13 = ui->Edit13;
@@ -433,7 +435,7 @@ void TSelForm2::BitBtn1Click()
         QuickSaleLine line;
         line.ItemID = EntryItemID;
         line.Quantity = Edit4->value();
-        line.UnitPrice = StrToInt1(Edit5->text());
+        line.UnitPrice = Edit5->value();
         line.CheckStock = stockCheck ? stockCheck() : mainOption("SelFrom2ItemNumCheck");
         if (line.ItemID > 0 && line.CheckStock) {
             line.KeepsStock = DM1->ItemKind(line.ItemID) != 0;
@@ -572,17 +574,16 @@ void TSelForm2::saveFailed()
 int TSelForm2::post()
 {
     const int saved =
-        DM1->call(u"NewSelFactor",
-                  totalsArgs(0) + QList<NamedArg>{{u"FactNum", kQuickSaleFactNum},
-                                                  {u"CID", partyCid()},
-                                                  {u"CName", typedParty()},
-                                                  {u"Date1", Edit1->date()},
-                                                  {u"ResellerMoien", 0},
-                                                  {u"ResellerCost", QStringLiteral("0")},
-                                                  {u"Rej", false},
-                                                  {u"CTafziliNO", 0},
-                                                  {u"Descr", QString()},
-                                                  {u"NewFactNum", int(StrToInt1(Edit2->text()))}})
+        DM1->call(u"NewSelFactor", totalsArgs(0) + QList<NamedArg>{{u"FactNum", kQuickSaleFactNum},
+                                                                   {u"CID", partyCid()},
+                                                                   {u"CName", typedParty()},
+                                                                   {u"Date1", Edit1->date()},
+                                                                   {u"ResellerMoien", 0},
+                                                                   {u"ResellerCost", QStringLiteral("0")},
+                                                                   {u"Rej", false},
+                                                                   {u"CTafziliNO", 0},
+                                                                   {u"Descr", QString()},
+                                                                   {u"NewFactNum", typedNumber()}})
             .toInt();
     return saved;
 }

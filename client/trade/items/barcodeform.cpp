@@ -6,6 +6,7 @@
 #include "client/trade/items/barcoderules.h"
 #include "client/trade/tradedata.h"
 #include "common/core/config.h"
+#include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
@@ -18,6 +19,7 @@
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QStandardItemModel>
+#include <limits>
 #include <stdexcept>
 
 namespace korvalis {
@@ -51,15 +53,20 @@ const BoxSetting kBoxSettings[] = {{"OName", &Ui::BarcodeForm::CheckBox1},
                                    {"cost", &Ui::BarcodeForm::CheckBox2},
                                    {"ItemName", &Ui::BarcodeForm::CheckBox3}};
 
-// A setting's number; an empty or unreadable text stops the print.
-double number(const QLabel *label, const QLineEdit *edit)
+// A setting's figure (Persian digits too, "/" or "٫" as the point where it
+// takes fractions); an empty text or one that is no figure stops the print.
+Figure figureOf(const QLabel *label, const QLineEdit *edit, FigureRules rules)
 {
-    bool ok = false;
-    const double value = edit->text().trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<Figure> value = readFigure(edit->text(), rules);
+    if (!value || edit->text().trimmed().isEmpty())
         throw std::runtime_error(
             QStringLiteral("«%1» بايد عدد باشد: «%2»").arg(label->text(), edit->text()).toStdString());
-    return value;
+    return *value;
+}
+
+double number(const QLabel *label, const QLineEdit *edit)
+{
+    return figureOf(label, edit, figures::fraction).toDouble();
 }
 
 } // namespace
@@ -166,12 +173,8 @@ QStringList TBarcodeForm::codes() const
 
 void TBarcodeForm::BitBtn1Click()
 {
-    bool ok = false;
-    const qint64 count = ui->Edit5->text().trimmed().toLongLong(&ok);
-    if (!ok)
-        throw std::runtime_error(
-            QStringLiteral("«تعداد:» بايد عدد باشد: «%1»").arg(ui->Edit5->text()).toStdString());
-    const LabelRange range = labelRange(ui->Edit3->text(), ui->Edit4->text(), count);
+    const qint64 count = figureOf(ui->Label5, ui->Edit5, figures::whole).whole;
+    const LabelRange range = labelRange(typedCode(ui->Edit3->text()), typedCode(ui->Edit4->text()), count);
     if (range.tooMany) {
         ClientCreateError(ClientMessage::InvalidCode);
         ui->Edit4->setFocus();
@@ -205,7 +208,8 @@ LabelSheetSettings TBarcodeForm::sheetSettings() const
     default:
         s.paperMm = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
     }
-    s.columns = int(number(ui->Label1, ui->Edit1));
+    s.columns = int(std::min<qint64>(figureOf(ui->Label1, ui->Edit1, figures::whole).whole,
+                                     std::numeric_limits<int>::max()));
     s.heightMm = number(ui->Label2, ui->Edit2);
     s.colSpaceMm = number(ui->Label6, ui->Edit6);
     s.rowSpaceMm = number(ui->Label7, ui->Edit7);

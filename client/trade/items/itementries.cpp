@@ -2,8 +2,6 @@
 
 #include "common/core/numbers.h"
 
-#include <cmath>
-
 namespace korvalis {
 
 namespace {
@@ -43,14 +41,14 @@ ItemCheck goodsFieldsCheck(const GoodsEntry &e, bool checkMaxNum)
 
 bool unitRatioWrong(const QString &unit1, const QString &unit2, const QString &ratio)
 {
-    return unit1 == unit2 && StrToInt1(ratio) != 1;
+    const std::optional<Figure> r = readFigure(ratio, figures::fraction);
+    return unit1 == unit2 && r && r->whole != 1;
 }
 
 bool unitRatioNotPositive(const QString &ratio)
 {
-    bool ok = false;
-    const double value = ratio.toDouble(&ok);
-    return !ok || !std::isfinite(value) || value <= 0;
+    const std::optional<Figure> r = readFigure(ratio, figures::fraction);
+    return !r || (r->whole == 0 && r->millionths == 0);
 }
 
 QString unitRatioReason()
@@ -125,7 +123,9 @@ bool itemHideable(double stock)
 
 QString leftWholesaleMinimum(const QString &text)
 {
-    return std::lround(text.toDouble() * 10000) == 0 ? QStringLiteral("1") : text;
+    // A text that is no figure stays, for the field's own refusal.
+    const std::optional<Figure> minimum = readFigure(text, figures::fraction);
+    return minimum && minimum->whole == 0 && minimum->millionths < 50 ? QStringLiteral("1") : text;
 }
 
 } // namespace korvalis

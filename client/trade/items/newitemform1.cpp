@@ -68,10 +68,10 @@ GoodsEntry Tnewitemform1::entry() const
     e.Unit1 = ui->ComboBox2->currentText();
     e.Unit2 = ui->ComboBox1->currentText();
     e.Div1 = ui->Edit5->text();
-    e.MaxNum = ui->Edit6->text().toDouble();
+    e.MaxNum = ui->Edit6->value();
     e.SelPrice = ui->Edit3->value();
     e.CollSelPrice = ui->Edit7->value();
-    e.MinColl = ui->Edit4->text().toDouble();
+    e.MinColl = ui->Edit4->value();
     e.BarCode = ui->Edit9->text();
     return e;
 }
@@ -160,6 +160,11 @@ void Tnewitemform1::BitBtn1Click()
 {
     // Leaving the wholesale minimum for the button replaces a value too small.
     ui->Edit4->setText(leftWholesaleMinimum(ui->Edit4->text()));
+    // A ratio, minimum, maximum or wholesale minimum that is no figure is
+    // refused where it stands: nothing is saved.
+    for (QuantityEdit *quantity : {ui->Edit5, ui->Edit2, ui->Edit6, ui->Edit4})
+        if (!quantity->figureRead())
+            return;
     const GoodsEntry e = entry();
     const ItemCheck failed = firstFailingNewGoodsCheck(
         e, [&] { return DM1->ItemNameExist({.Name1 = e.ItemName, .Model = e.Model}); },
@@ -178,8 +183,8 @@ void Tnewitemform1::BitBtn1Click()
                           .Model = e.Model,
                           .Unit1 = e.Unit1,
                           .Unit2 = e.Unit2,
-                          .Div1 = e.Div1.toDouble(),
-                          .Min = ui->Edit2->text().toDouble(),
+                          .Div1 = ui->Edit5->value(),
+                          .Min = ui->Edit2->value(),
                           .Max = e.MaxNum,
                           .SelPrice = e.SelPrice,
                           .CollSelPrice = e.CollSelPrice,

@@ -76,13 +76,14 @@ bool TSearchItemForm1::eventFilter(QObject *watched, QEvent *event)
 void TSearchItemForm1::BitBtn1Click()
 {
     // A stock bound that is no figure is refused where it stands.
-    if (!TMB::ReadFigure(ui->Edit3, figures::amount))
+    const std::optional<Figure> bound = TMB::ReadFigure(ui->Edit3, figures::amount);
+    if (!bound)
         return;
     ClientDataSet *result = DM1->SearchItem;
     result->Close();
     result->ParamByName(QStringLiteral("X")).setValue(itemNamePattern(ui->Edit1->text()));
     result->ParamByName(QStringLiteral("Y")).setValue(itemModelPattern(ui->Edit2->text()));
-    result->ParamByName(QStringLiteral("z")).setValue(StrToInt1(ui->Edit3->text()));
+    result->ParamByName(QStringLiteral("z")).setValue(bound->wholeValue());
     result->Open();
     ui->DBGrid1->setFocus();
 }

@@ -81,7 +81,7 @@ TSetBarCode2::TSetBarCode2(QWidget *parent) : TBaseForm(parent), ui(std::make_un
         ui->Image1->setPixmap(QPixmap::fromImage(code128Image(text, 56, 1)));
     });
     connect(ui->Edit2, &QLineEdit::editingFinished, this, [this] {
-        if (ui->Edit2->text().toDouble() == 0)
+        if (ui->Edit2->figure() && ui->Edit2->value() == 0)
             ui->Edit2->setText(QStringLiteral("1"));
     });
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TSetBarCode2::BitBtn2Click);
@@ -175,6 +175,9 @@ void TSetBarCode2::BitBtn2Click()
         ui->Edit1->setFocus();
         return;
     }
+    // A count per scan that is no figure is refused where it stands.
+    if (!ui->Edit2->figureRead())
+        return;
     if (!ClientCreateError(ClientMessage::BarcodeQuestion, barcode + QStringLiteral(" به جنس ") + name))
         return;
     const int itemId = item->FieldByName(QStringLiteral("ItemID")).AsInteger();
@@ -182,7 +185,7 @@ void TSetBarCode2::BitBtn2Click()
             DM1->call(u"SetBarCode", {{u"BarCode", barcode},
                                       {u"ItemID", itemId},
                                       {u"ISDefault", ui->CheckBox1->isChecked()},
-                                      {u"NumForBarCode", ui->Edit2->text().toDouble()}});
+                                      {u"NumForBarCode", ui->Edit2->value()}});
         }))
         showBarcodes(m_shownItem);
 }
@@ -192,6 +195,8 @@ void TSetBarCode2::makeDefault()
     const QString barcode = rowValue("BarCode");
     if (barcode.isEmpty())
         return;
+    if (!ui->Edit2->figureRead())
+        return;
     if (!ClientCreateError(ClientMessage::BarcodeQuestion,
                            barcode + QStringLiteral(" به عنوان بارکد پيش فرض به جنس ") + rowValue("name1")))
         return;
@@ -200,7 +205,7 @@ void TSetBarCode2::makeDefault()
             DM1->call(u"SetBarCode", {{u"BarCode", barcode},
                                       {u"ItemID", itemId},
                                       {u"ISDefault", true},
-                                      {u"NumForBarCode", ui->Edit2->text().toDouble()}});
+                                      {u"NumForBarCode", ui->Edit2->value()}});
         }))
         showBarcodes(m_shownItem);
 }

@@ -8,6 +8,7 @@
 #include "client/trade/tradedata.h"
 #include "common/core/numbers.h"
 #include "common/ui/figureinput.h"
+#include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 
 #include <QGridLayout>
@@ -122,7 +123,7 @@ TItemIndexForm1::TItemIndexForm1(QWidget *parent) : TReportForm(QString::fromUtf
             [this] { Edit5->setText(QStringLiteral("فاکتور شماره  : ") + Edit4->text()); });
     connect(Edit3, &QLineEdit::editingFinished, this, [this] {
         QString name;
-        DM1->GetItemName(Edit3->text().toInt(), name);
+        DM1->GetItemName(readNumber(Edit3->text()).value_or(0), name);
         Edit5->setText(name);
     });
     DBLookupFrame11->OnPanel1Exit = [this] { Edit5->setText(DBLookupFrame11->Edit1->text()); };
@@ -158,11 +159,18 @@ void TItemIndexForm1::BitBtn3Click()
     int from = 0, to = 0;
     if (!readRange(Edit1, Edit2, from, to))
         return;
+    // The page's invoice numbers or item code, when one is no figure, is
+    // refused where it stands: nothing is computed.
+    const int page = PageControl1->currentIndex();
+    if (page == InvoicePage && (!TMB::ReadNumber(Edit4) || !TMB::ReadNumber(Edit6)))
+        return;
+    if (page != InvoicePage && page != PartyPage && !TMB::ReadNumber(Edit3))
+        return;
     BitBtn3->setEnabled(false);
     Busy busy(this);
     StTemp->removeRows(0, StTemp->rowCount());
     try {
-        switch (PageControl1->currentIndex()) {
+        switch (page) {
         case InvoicePage:
             fill(invoiceRangeStatement(from, to));
             break;
@@ -192,7 +200,7 @@ double statementSum(const QString &statement, const StatementParams &params)
 
 QList<stockreports::StatementLine> TItemIndexForm1::invoiceRangeStatement(int from, int to)
 {
-    int first = Edit4->text().toInt(), last = Edit6->text().toInt();
+    int first = readNumber(Edit4->text()).value_or(0), last = readNumber(Edit6->text()).value_or(0);
     if (first == 0 && last == 0) {
         const auto range =
             statementDataSet(QStringLiteral("ItemIndexFactRange"), QStringLiteral("ItemIndexFactRange"));
@@ -231,7 +239,7 @@ QList<stockreports::StatementLine> TItemIndexForm1::partyStatement(int from, int
 
 QList<stockreports::StatementLine> TItemIndexForm1::itemStatement(int from, int to)
 {
-    const int item = Edit3->text().toInt();
+    const int item = readNumber(Edit3->text()).value_or(0);
     stockreports::ItemFigures f;
     f.opening = DM1->GetItemPriceMojudiIn(item, from - 1, DM1->GetItemMojudiIn(item, from - 1));
     f.closing = DM1->GetItemPriceMojudiIn(item, to, DM1->GetItemMojudiIn(item, to));

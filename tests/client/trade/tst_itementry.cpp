@@ -197,6 +197,15 @@ private slots:
         QCOMPARE(child<QComboBox>(host.frame, "ComboBox1")->count(), 2);
         QCOMPARE(child<QComboBox>(host.frame, "ComboBox1")->itemText(1), u"کارتن"_s);
         QCOMPARE(host.frame->Div1, 6.0);
+
+        // A code typed by keys in Persian digits is the same code.
+        host.frame->NewRow();
+        host.item()->setFocus();
+        QTRY_VERIFY(host.item()->hasFocus());
+        typeKeys(host.item(), u"۲۵۷"_s);
+        host.model()->setFocus();
+        QTRY_COMPARE(host.item()->text(), u"دفتر مشق"_s);
+        QCOMPARE(host.model()->text(), u"صد برگ"_s);
     }
 
     // An unknown item asks client message 21: Yes opens the new-item window

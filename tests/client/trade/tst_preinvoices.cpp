@@ -16,6 +16,7 @@
 #include "client/trade/invoices/preselform1.h"
 #include "client/trade/windows.h"
 #include "common/core/password.h"
+#include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
@@ -380,6 +381,32 @@ private slots:
                           {expected}),
                  (QList<QVariantList>{{35, 37, kParty, 0}, {expected, 1, u"O'Neil"_s, 1}}));
         QCOMPARE(m_f.rows(u"SELECT COUNT(*) FROM SelDet WHERE FactNum = 35"_s), (QList<QVariantList>{{1}}));
+    }
+
+    // The number typed by keys: one that is no whole number is refused
+    // where it stands before the question, nothing printed or sent (never
+    // saved as the next number); Persian digits are the number.
+    void numberAsTyped()
+    {
+        openWindow();
+        chooseParty(kParty);
+        addLine(u"كابل"_s, u"افشان"_s, u"1"_s, u"9,800"_s);
+        auto *number = w<QLineEdit>("Edit2");
+        RecordedPrint printer(proxy(), outputDir() + u"/preinvoice-typed.pdf"_s);
+        ReportOutputSwitch toPrinter(&printer);
+        typeOver(number, u"7/7"_s); // the slash a point, as the box shows it
+        QTest::mouseClick(w<QPushButton>("BitBtn2"), Qt::LeftButton);
+        QCOMPARE(number->text(), u"7.7"_s);
+        QCOMPARE(number->window()->focusWidget(), number);
+        QCOMPARE(number->accessibleDescription(), TMB::FigureNotice(figures::whole));
+        QVERIFY(printer.printedAfter.isEmpty());
+        QVERIFY(m_f.callsOf(u"NewPreSelFactor"_s).isEmpty());
+
+        typeOver(number, u"۷۷"_s);
+        QCOMPARE(number->text(), u"77"_s);
+        QCOMPARE(confirm({u"Yes"_s}), QStringList{kSaveQuestion});
+        QCOMPARE(m_f.rows(u"SELECT CName, Pre1 FROM SelFactor WHERE FactNum = 77"_s),
+                 (QList<QVariantList>{{kParty, 1}}));
     }
 
     // A save the server refuses comes after the print: message 1, and the

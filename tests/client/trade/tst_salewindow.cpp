@@ -18,6 +18,7 @@
 #include "common/core/password.h"
 #include "common/ui/catalogue.h"
 #include "common/ui/sharedmessages.h"
+#include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
@@ -671,6 +672,29 @@ private slots:
         w<QLineEdit>("Edit2")->setText(u"60"_s);
         QCOMPARE(confirm({u"Yes"_s, u"No"_s}).size(), 2);
         QCOMPARE(rows(u"SELECT CName, TotalPrice FROM SelFactor WHERE FactNum = 60"_s),
+                 (QList<QVariantList>{{kParty, 50000}}));
+    }
+
+    // The invoice number as typed by keys: one that is no whole number is
+    // refused where it stands when confirming, with nothing asked or sent;
+    // typed over in Persian digits, it is the invoice's number.
+    void invoiceNumberAsTyped()
+    {
+        serviceSale();
+        auto *number = w<QLineEdit>("Edit2");
+        typeOver(number, u"5x"_s);
+        QTest::mouseClick(w<QPushButton>("BitBtn2"), Qt::LeftButton);
+        QCOMPARE(number->text(), u"5x"_s);
+        QCOMPARE(number->window()->focusWidget(), number);
+        QCOMPARE(number->selectedText(), u"5x"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(number)->text(QAccessible::Description),
+                 TMB::FigureNotice(figures::whole));
+        QVERIFY(callsOf(u"NewSelFactor"_s).isEmpty());
+
+        typeOver(number, u"۶۱"_s);
+        QCOMPARE(number->text(), u"61"_s);
+        QCOMPARE(confirm({u"Yes"_s, u"No"_s}).size(), 2);
+        QCOMPARE(rows(u"SELECT CName, TotalPrice FROM SelFactor WHERE FactNum = 61"_s),
                  (QList<QVariantList>{{kParty, 50000}}));
     }
 
