@@ -43,15 +43,30 @@ void PeriodDb::keepBooksIfChanged()
                                   "in it; the WAL of the books there could not be synced (%2)")
                        .arg(m_path, reason);
     } else {
-        const QString target = keptCopyPath();
+        QString target = keptCopyPath();
         report = saveBooksOfChangedFile(m_handle, m_path, intact, target);
         kept = intact && QFileInfo::exists(target);
+        // The folder removed while the copy was chosen in it (its files
+        // first, then the folder, as a move to another disk does): once
+        // more, into the folder above, its path chosen anew.
+        if (!kept && intact && !QFileInfo::exists(QFileInfo(target).absolutePath())) {
+            m_writeQueue->finishBooksSave(false, 0, true);
+            if (!m_writeQueue->claimBooksToSave()) {
+                if (held)
+                    m_writeQueue->release();
+                return;
+            }
+            target = keptCopyPath();
+            report = saveBooksOfChangedFile(m_handle, m_path, intact, target);
+            kept = QFileInfo::exists(target);
+        }
     }
     if (held)
         m_writeQueue->release();
     // Books on no path but the server's descriptors that could not be
     // written anywhere are saved again at the next call (logged once).
-    const bool again = !kept && intact && folderGone;
+    const bool again =
+        !kept && intact && (folderGone || !QFileInfo::exists(QFileInfo(m_path).absolutePath()));
     m_writeQueue->finishBooksSave(kept && held, through, again);
     if (!again || m_writeQueue->claimWalSaveFailureLog())
         AddException(report);

@@ -590,7 +590,8 @@ private slots:
         // The copy, beside where the folder was, or in the folder left.
         const QString savedIn = folderLeft ? folder : Home::path();
         const QStringList saved = QDir(savedIn).entryList({QStringLiteral("*_Saved*")});
-        QVERIFY2(otherDisk ? saved.size() == 1 : saved.isEmpty(), qPrintable(saved.join(u' ')));
+        QVERIFY2(otherDisk ? saved.size() == 1 : saved.isEmpty(),
+                 qPrintable(saved.join(u' ') + QString::fromUtf8(contents(errorLogPath()))));
         const QString books = otherDisk ? QDir(savedIn).filePath(saved.first()) : QDir(moved).filePath(name);
         const ServerMessage told = !otherDisk   ? ServerMessage::PeriodFolderMoved
                                    : folderLeft ? ServerMessage::PeriodFileChangedBooksKept
