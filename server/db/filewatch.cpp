@@ -587,7 +587,10 @@ bool WriteQueue::waitBooksKept(quint64 commitNumber, int timeoutMs)
 {
     State &s = *m_state;
     std::unique_lock lock(s.syncMutex);
-    s.syncDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !s.savingBooks; });
+    // A save that failed and is due again (finishBooksSave's `again`: the
+    // books on no path) is still under way: its next try may keep them.
+    s.syncDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [&] { return !s.savingBooks && s.booksClaimed.load(); });
     return !s.savingBooks && s.keptThrough >= commitNumber;
 }
 

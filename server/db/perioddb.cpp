@@ -437,7 +437,9 @@ bool PeriodDb::answerDurable(bool withScratch, QString *error)
     // until then no answer rests on the books.
     if (m_writeQueue->walRemoved() && !m_writeQueue->fileChanged()) {
         keepBooksIfChanged();
-        if (!m_writeQueue->walSaved()) {
+        // A WAL gone with its folder: the file is looked at too, and then
+        // kept as the books of a changed file (below).
+        if (!m_writeQueue->walSaved() && !(fileChanged() && m_writeQueue->fileChanged())) {
             if (error)
                 *error = failedText();
             return false;
