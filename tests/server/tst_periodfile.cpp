@@ -261,6 +261,14 @@ class TstPeriodFile : public QObject
                                  : QString::number(names.size()) + QStringLiteral(" files");
     }
 
+    // What a new session's login is told (empty: it went through).
+    QString loginRefusal()
+    {
+        auto late = m_f.connect();
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        return serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+    }
+
     // Every attempt begun after the change was refused, and told why and
     // which file keeps the books (`kept`, by its name), or, when refused
     // before that file was written, no file at all.
@@ -327,11 +335,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
 
         // A new session does not open the file put there.
-        auto late = m_f.connect();
-        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
-        const QString loginRefused = serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+        const QString loginRefused = loginRefusal();
         QVERIFY2(toldChanged(loginRefused, m_f.dbPath()), qPrintable(loginRefused));
-        late.reset();
         posters.stop();
         QVERIFY(m_f.waitForSessions());
 
@@ -580,10 +585,7 @@ private slots:
         }
         posters.changed();
         QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
-        auto late = m_f.connect();
-        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
-        const QString loginRefused = serverMessage([&] { late->call(QStringLiteral("Login"), login); });
-        late.reset();
+        const QString loginRefused = loginRefusal();
         posters.stop();
         QVERIFY(m_f.waitForSessions());
 
