@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cstdio>
 #include <mutex>
 
 namespace korvalis {
@@ -51,10 +52,15 @@ void AddException(const QString &text)
 {
     const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\r\n");
     std::lock_guard lock(g_logMutex);
-    QFile file(currentPath());
-    if (!Home::openOwnFile(file, QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(bytes);
+    const QString path = currentPath();
+    QFile file(path);
+    // A log whose folder is gone (the home moved away under the program) or
+    // takes no writes: the entry goes to the standard error, never lost in
+    // silence.
+    if (!Home::openOwnFile(file, QIODevice::WriteOnly | QIODevice::Append) ||
+        file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "%s (the error log %s cannot be written)\n", text.toLocal8Bit().constData(),
+                     QFile::encodeName(path).constData());
 }
 
 } // namespace korvalis

@@ -20,8 +20,8 @@ bool startErrorLog(const QString &programName);
 // application's name.
 QString errorLogPath();
 
-// Appends the text and CR CR LF to the log. Reports nothing: when the log
-// cannot be opened the entry is lost.
+// Appends the text and CR CR LF to the log. When the log cannot be opened
+// or written (its folder gone), the entry goes to the standard error.
 void AddException(const QString &text);
 
 } // namespace korvalis

@@ -370,7 +370,11 @@ QString keptWal(const QString &copy)
 QString changedFileCopyPath(const QString &periodFile)
 {
     const QFileInfo period(periodFile);
-    const QString folder = period.absolutePath();
+    // A folder gone from its path (carried to another disk, removed): the
+    // copy goes into the nearest folder above it, where it was.
+    QString folder = period.absolutePath();
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
     const QString prefix = period.completeBaseName() + QStringLiteral("_Saved");
     const QString dated = backupFileName(prefix, ReadDate(), QTime::currentTime());
     QString target = folder + QLatin1Char('/') + dated;

@@ -8,9 +8,12 @@
 
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
@@ -554,7 +557,84 @@ bool WriteQueue::booksIntact() const
 
 bool WriteQueue::claimBooksToSave()
 {
-    return m_state->fileChanged.load() && !m_state->booksClaimed.exchange(true);
+    State &s = *m_state;
+    const std::lock_guard lock(s.syncMutex);
+    if (!s.fileChanged.load() || s.booksClaimed.exchange(true))
+        return false;
+    s.savingBooks = true;
+    return true;
+}
+
+void WriteQueue::finishBooksSave(bool kept, quint64 through, bool again)
+{
+    State &s = *m_state;
+    if (again && !kept) {
+        const std::lock_guard lock(s.keptCopyMutex);
+        s.keptCopy.clear();
+    }
+    const std::lock_guard lock(s.syncMutex);
+    s.savingBooks = false;
+    if (kept)
+        s.keptThrough = std::max(s.keptThrough, through);
+    else if (again) {
+        s.keptThrough = 0;
+        s.booksClaimed = false;
+    }
+    s.syncDone.notify_all();
+}
+
+bool WriteQueue::waitBooksKept(quint64 commitNumber, int timeoutMs)
+{
+    State &s = *m_state;
+    std::unique_lock lock(s.syncMutex);
+    // A save that failed and is due again (finishBooksSave's `again`: the
+    // books on no path) is still under way: its next try may keep them.
+    s.syncDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [&] { return !s.savingBooks && s.booksClaimed.load(); });
+    return !s.savingBooks && s.keptThrough >= commitNumber;
+}
+
+namespace {
+
+// The links on its disk of the file the process holds open as `device`
+// and `inode`, by a look at its own descriptors (Linux's /proc/self/fd
+// names each, removed files included); -1 when none is that file.
+qint64 heldLinks(quint64 device, quint64 inode)
+{
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return -1;
+    qint64 links = -1;
+    while (const dirent *entry = ::readdir(fds)) {
+        struct stat st = {};
+        if (::fstatat(::dirfd(fds), entry->d_name, &st, 0) == 0 && quint64(st.st_dev) == device &&
+            quint64(st.st_ino) == inode) {
+            links = qint64(st.st_nlink);
+            break;
+        }
+    }
+    ::closedir(fds);
+    return links;
+}
+
+} // namespace
+
+bool WriteQueue::heldFilesLinked()
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    quint64 walDevice = 0;
+    quint64 walInode = 0;
+    bool walKnown = false;
+    {
+        const std::lock_guard lock(m_state->file.mutex);
+        device = m_state->file.device;
+        inode = m_state->file.inode;
+        walKnown = m_state->file.walKnown;
+        walDevice = m_state->file.walDevice;
+        walInode = m_state->file.walInode;
+    }
+    return heldLinks(device, inode) > 0 && (!walKnown || heldLinks(walDevice, walInode) > 0);
 }
 
 QString WriteQueue::keptCopy(const std::function<QString()> &choose)

@@ -70,6 +70,18 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
         close();
         return false;
     };
+    // A period whose file changed under the server (its folder moved, the
+    // file replaced) is told to a new login as its connections are told,
+    // whatever is at its path now.
+    if (const auto queue = WriteQueue::find(WriteQueue::periodKey(file)); queue && queue->fileChanged()) {
+        m_writeQueue = queue;
+        m_path = file;
+        const QString failure = failedText();
+        close();
+        if (error)
+            *error = failure;
+        return false;
+    }
     QString reason;
     if (!fitsMode(info, mode, &reason)) {
         m_openNotDatabase = true;
@@ -425,7 +437,9 @@ bool PeriodDb::answerDurable(bool withScratch, QString *error)
     // until then no answer rests on the books.
     if (m_writeQueue->walRemoved() && !m_writeQueue->fileChanged()) {
         keepBooksIfChanged();
-        if (!m_writeQueue->walSaved()) {
+        // A WAL gone with its folder: the file is looked at too, and then
+        // kept as the books of a changed file (below).
+        if (!m_writeQueue->walSaved() && !(fileChanged() && m_writeQueue->fileChanged())) {
             if (error)
                 *error = failedText();
             return false;
@@ -443,6 +457,13 @@ bool PeriodDb::answerDurable(bool withScratch, QString *error)
     QString reason;
     if (m_writeQueue->syncThrough(through, m_handle, &reason))
         return true;
+    // The file changed meanwhile: the commits are on disk once the books
+    // the server holds are kept (keepBooksIfChanged).
+    if (m_writeQueue->fileChanged()) {
+        keepBooksIfChanged();
+        if (m_writeQueue->waitBooksKept(through, BusyTimeoutMs))
+            return true;
+    }
     if (error)
         *error = failedText();
     return false;
@@ -497,11 +518,21 @@ QString PeriodDb::keptCopyPath()
 QString PeriodDb::failedText()
 {
     if (m_writeQueue && m_writeQueue->fileChanged()) {
-        // A folder of the periods gone from its path (moved, renamed) took
-        // the file with it: no other file was put there.
+        // A folder of the periods gone from its path: moved or renamed on
+        // its disk, it took the file with it, whole; carried to another disk
+        // (a copy, then the removal of the original) or removed, it left the
+        // books on no path but the server's own descriptors, and they are
+        // kept in a copy beside where the folder was once it is written.
         const QFileInfo file(m_path);
-        if (m_writeQueue->booksIntact() && !QFileInfo::exists(file.absolutePath()))
-            return serverMessageText(ServerMessage::PeriodFolderMoved, {periodName()});
+        if (m_writeQueue->booksIntact() && !QFileInfo::exists(file.absolutePath())) {
+            if (m_writeQueue->heldFilesLinked())
+                return serverMessageText(ServerMessage::PeriodFolderMoved, {periodName()});
+            const QFileInfo copy(keptCopyPath());
+            if (copy.fileName().isEmpty() || !copy.exists())
+                return serverMessageText(ServerMessage::PeriodFolderGoneNotSaved, {periodName()});
+            return serverMessageText(ServerMessage::PeriodFolderGoneBooksKept,
+                                     {periodName(), copy.fileName()});
+        }
         // The copy of the books, or (the file itself was cut or written
         // over) their WAL under the copy's name, by its file name alone: only
         // once it is written.
@@ -550,75 +581,6 @@ bool PeriodDb::fileChanged()
     if (m_onBooks)
         PeriodVfs::checkFile(m_mainFile);
     return m_writeQueue->fileChanged() || m_writeQueue->walRemoved();
-}
-
-void PeriodDb::keepBooksIfChanged()
-{
-    if (m_onBooks && m_handle && m_writeQueue && m_writeQueue->walRemoved() && !m_writeQueue->fileChanged())
-        saveRemovedWal();
-    // Outside a transaction: the copy reads a snapshot of its own.
-    if (!m_onBooks || !m_handle || !m_writeQueue || !m_writeQueue->fileChanged() ||
-        !sqlite3_get_autocommit(m_handle) || !m_writeQueue->claimBooksToSave())
-        return;
-    giveBackPlace();
-    // No posting of the period is between its commit's check and its end
-    // while the copy begins (every later one is refused).
-    const bool held = m_writeQueue->acquire(BusyTimeoutMs);
-    const QString report =
-        saveBooksOfChangedFile(m_handle, m_path, m_writeQueue->booksIntact(), keptCopyPath());
-    if (held)
-        m_writeQueue->release();
-    AddException(report);
-}
-
-QString PeriodDb::removedWhat() const
-{
-    return m_writeQueue->indexRemoved() ? QStringLiteral("WAL, whose index was removed")
-                                        : QStringLiteral("removed WAL");
-}
-
-bool PeriodDb::saveRemovedWal()
-{
-    if (m_writeQueue->walSaved())
-        return true;
-    // Outside a transaction, the write lock held: no commit of the server is
-    // between its check and its end meanwhile (every later one is refused),
-    // so every commit made is in the WAL the checkpoint reads.
-    if (!sqlite3_get_autocommit(m_handle))
-        return false;
-    giveBackPlace();
-    if (!m_writeQueue->acquire(BusyTimeoutMs))
-        return false;
-    if (m_writeQueue->walSaved()) {
-        m_writeQueue->release();
-        return true;
-    }
-    // The WAL this connection has open is the removed one (no connection
-    // opens another meanwhile): a full checkpoint writes every frame of it
-    // into the period file, which it then syncs (the connection is at
-    // synchronous=FULL); the file is synced once more through the layer, so
-    // that a failed sync fails the period as any does.
-    int frames = -1;
-    int copied = -1;
-    const int rc = sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
-    const bool whole = rc == SQLITE_OK && frames >= 0 && copied == frames && m_mainFile &&
-                       m_mainFile->pMethods->xSync(m_mainFile, SQLITE_SYNC_FULL) == SQLITE_OK;
-    if (whole)
-        m_writeQueue->markWalSaved();
-    m_writeQueue->release();
-    if (whole) {
-        AddException(QStringLiteral("The commits of %1 in its %2 (%3 frames) are written into the "
-                                    "period file and synced; every posting acknowledged is in it")
-                         .arg(m_path, removedWhat())
-                         .arg(frames));
-    } else if (m_writeQueue->claimWalSaveFailureLog()) {
-        AddException(QStringLiteral("The commits of %1 in its %2 could not be written into the period "
-                                    "file yet (checkpoint: %3, %4 of %5 frames); tried again at each call")
-                         .arg(m_path, removedWhat(), QString::fromUtf8(sqlite3_errstr(rc)))
-                         .arg(copied)
-                         .arg(frames));
-    }
-    return whole;
 }
 
 int PeriodDb::beforeCommit(void *self) noexcept

@@ -252,7 +252,14 @@ public:
     // it opened and its WAL (saveBooksOfChangedFile): a checked copy beside
     // the period file ("KORVALIS1_Saved" + today + time + ".db") when that
     // file was only replaced at its path; none when it was cut or written
-    // over. The WAL beside the path, which belongs to those books, then
+    // over. A folder of the period gone from its path: moved or renamed on
+    // its disk (the server's descriptors show the files still linked), the
+    // books are whole there and their WAL is synced, no copy made; carried
+    // to another disk or removed (the files on no path but the server's
+    // descriptors), the copy goes into the nearest folder above, where the
+    // folder was, and is tried again at each call until it is written.
+    // Every commit made before the save is then answered as posted
+    // (WriteQueue::waitBooksKept). The WAL beside the path, which belongs to those books, then
     // goes (kept under the copy's name with ".wal" when no copy was made),
     // so that nothing of it is ever applied to the file now at the path.
     // The error log says where the books went. A WAL removed under the

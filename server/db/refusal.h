@@ -123,13 +123,16 @@ enum class ServerMessage : int
     IndexRemovedNotSaved = 82,   // %1 the period: its WAL index was removed, its postings not yet in
                                  // the file
     PeriodFolderMoved = 83,      // %1 the period: the folder of its file was moved or renamed
-    VoucherChequeMoved = 90,     // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
-                                 // bounced): the document cannot be changed or deleted
-    RestoreBooksBroken = 91,     // %1 the backup, %2 the document and the rule it breaks: asked, not refused
-    ScratchRowExists = 92,       // %1 the row: the operator's voucher being written has a row of that number
-                                 // already (written from another window of the same user)
-    DetailAccountExists = 93,    // %1 the detail account's number, %2 its ledger account: it is in the
-                                 // chart already (another operator added it since the number was read)
+    PeriodFolderGoneBooksKept = 84, // %1 the period, %2 the copy of its books the server wrote beside
+                                    // where its folder was: the folder carried to another disk or removed
+    PeriodFolderGoneNotSaved = 85,  // %1 the period: the same, its books not yet written anywhere
+    VoucherChequeMoved = 90,        // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
+                                    // bounced): the document cannot be changed or deleted
+    RestoreBooksBroken = 91,  // %1 the backup, %2 the document and the rule it breaks: asked, not refused
+    ScratchRowExists = 92,    // %1 the row: the operator's voucher being written has a row of that number
+                              // already (written from another window of the same user)
+    DetailAccountExists = 93, // %1 the detail account's number, %2 its ledger account: it is in the
+                              // chart already (another operator added it since the number was read)
 };
 
 // The text of server message `message` with its arguments in place.

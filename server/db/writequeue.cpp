@@ -181,6 +181,12 @@ int syncWalOf(sqlite3 *db, QString *error, int *errorNumber)
 
 } // namespace
 
+bool WriteQueue::syncHeldWal(sqlite3 *db, QString *error)
+{
+    int errorNumber = 0;
+    return syncWalOf(db, error, &errorNumber) == SQLITE_OK;
+}
+
 bool WriteQueue::syncThrough(quint64 commitNumber, sqlite3 *db, QString *error)
 {
     State &s = *m_state;

@@ -212,6 +212,25 @@ public:
     // True for the first caller after markFileChanged() alone: that caller
     // saves the books the server had open (PeriodDb::keepBooksIfChanged).
     bool claimBooksToSave();
+    // The end of the save claimBooksToSave() claimed: every commit numbered
+    // through `through` is kept (`kept`: in a copy written and synced, or in
+    // the files the server holds, synced, still on their disk under another
+    // path), or nothing was kept and, with `again`, the next caller of
+    // claimBooksToSave() saves them anew, to a copy path chosen anew (the
+    // books are on no path: their folder was removed, a copy with it).
+    void finishBooksSave(bool kept, quint64 through, bool again);
+    // Waits while a save of the books is under way (at most `timeoutMs`);
+    // whether commit `commitNumber` is kept then.
+    bool waitBooksKept(quint64 commitNumber, int timeoutMs);
+    // Whether the period file the connections have open, and the WAL they
+    // have open, are still linked on their disk (under whatever path: their
+    // folder moved or renamed there), as the server's own descriptors of
+    // them tell; false once either was removed (carried to another disk by
+    // a copy and a removal, or deleted), or cannot be told.
+    bool heldFilesLinked();
+    // Syncs the WAL of `db` through the connection's own descriptor of it,
+    // whatever became of its path; false with the reason on failure.
+    static bool syncHeldWal(sqlite3 *db, QString *error);
     // The path of the copy that keeps the books of a changed file: chosen
     // by `choose` at the first call, the same for every later one (the
     // period's refusals name it before and after it is made).

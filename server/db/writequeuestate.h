@@ -54,6 +54,11 @@ struct WriteQueue::State
     std::atomic<bool> fileChanged{false};
     std::atomic<bool> booksIntact{true};
     std::atomic<bool> booksClaimed{false};
+    // Under syncMutex: a save of the books of the changed file is under way
+    // (claimed, not yet finished), and the commits it has kept (through
+    // that number).
+    bool savingBooks = false;
+    quint64 keptThrough = 0;
     std::atomic<bool> walRemoved{false};
     std::atomic<bool> indexRemoved{false};
     std::atomic<bool> walSaved{false};

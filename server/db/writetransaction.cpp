@@ -125,6 +125,16 @@ bool WriteTransaction::waitForDisk(QString *error)
             return true;
         }
         reason = QStringLiteral("its WAL was removed, and its commits are not in the period file yet");
+    } else if (m_db.fileChanged() && queue->fileChanged()) {
+        // The file changed at its path after the commit (looked at now: a
+        // WAL gone with its folder may have been noticed first): the commit
+        // is in the books the server holds, and on disk once they are kept
+        // (in the moved folder, or a copy).
+        m_db.keepBooksIfChanged();
+        if (queue->waitBooksKept(number, PeriodDb::BusyTimeoutMs))
+            return true;
+        reason =
+            QStringLiteral("the file changed at its path, and the books holding the commit are not kept");
     }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));

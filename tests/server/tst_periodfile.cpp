@@ -25,6 +25,7 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
+#include "tests/support/smalldisk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -260,6 +261,14 @@ class TstPeriodFile : public QObject
                                  : QString::number(names.size()) + QStringLiteral(" files");
     }
 
+    // What a new session's login is told (empty: it went through).
+    QString loginRefusal()
+    {
+        auto late = m_f.connect();
+        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
+        return serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+    }
+
     // Every attempt begun after the change was refused, and told why and
     // which file keeps the books (`kept`, by its name), or, when refused
     // before that file was written, no file at all.
@@ -326,11 +335,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
 
         // A new session does not open the file put there.
-        auto late = m_f.connect();
-        QVariantList login{QStringLiteral("ADMIN"), QStringLiteral("secret")};
-        const QString loginRefused = serverMessage([&] { late->call(QStringLiteral("Login"), login); });
+        const QString loginRefused = loginRefusal();
         QVERIFY2(toldChanged(loginRefused, m_f.dbPath()), qPrintable(loginRefused));
-        late.reset();
         posters.stop();
         QVERIFY(m_f.waitForSessions());
 
@@ -520,6 +526,94 @@ private slots:
             QCOMPARE(saveCatch(*working, kVoucher).toInt(), 3);
         QCOMPARE(logEntries(QStringLiteral("changed under the running server")), 0);
         QCOMPARE(logEntries(QStringLiteral("does not exist")), 0);
+    }
+
+    // The period's folder taken from its path while four operators post:
+    // renamed on its disk (the books go with it, whole), or carried to
+    // another disk as mv does there, a copy of the tree and then the removal
+    // of the original (the copy may lack the last postings; the files the
+    // server holds are then on no path). Every posting begun after the move
+    // is refused, and so is a new login, all with the same Persian reason,
+    // never a bare failure (or, refused before the server's copy was
+    // written, that the server holds the books). No acknowledged posting is
+    // lost: renamed, the books at the new place hold every one; carried
+    // away, so does the copy the server writes from the files it holds,
+    // beside where the folder was, which the reason names.
+    void periodFolderMoved_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("carried to another disk") << true;
+    }
+    void periodFolderMoved()
+    {
+        QFETCH(bool, otherDisk);
+        const QString folder = QFileInfo(m_f.dbPath()).absolutePath();
+        const QString name = QFileInfo(m_f.dbPath()).fileName();
+        QTemporaryDir outside;
+        // Another file system where one can be mounted, else another folder:
+        // to the server the removal of the original is the same.
+        std::unique_ptr<testing::SmallDisk> disk;
+        if (otherDisk)
+            disk = std::make_unique<testing::SmallDisk>(outside.filePath(QStringLiteral("disk")), 64 << 20);
+        const QString moved =
+            otherDisk ? outside.filePath(QStringLiteral("disk/دفاتر")) : folder + QStringLiteral("-جابجا");
+        const auto putBack = qScopeGuard([&] {
+            QDir(moved).removeRecursively();
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            for (const QString &saved : QDir(Home::path()).entryList({QStringLiteral("*_Saved*")}))
+                QFile::remove(Home::file(saved));
+        });
+        Posters posters(m_f);
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(3, acknowledged), 60000);
+        bool folderLeft = false;
+        if (otherDisk) {
+            QVERIFY(QDir().mkpath(moved));
+            const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &file : files)
+                QVERIFY(QFile::copy(QDir(folder).filePath(file), QDir(moved).filePath(file)));
+            // As rm does: the names read first, then removed, then the
+            // folder, which stays when the server wrote its copy in it
+            // meanwhile.
+            for (const QString &file : files)
+                QVERIFY(QFile::remove(QDir(folder).filePath(file)));
+            folderLeft = !QDir().rmdir(folder);
+        } else {
+            QCOMPARE(std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(moved).constData()),
+                     0);
+        }
+        posters.changed();
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
+        const QString loginRefused = loginRefusal();
+        posters.stop();
+        QVERIFY(m_f.waitForSessions());
+
+        // The copy, beside where the folder was, or in the folder left.
+        const QString savedIn = folderLeft ? folder : Home::path();
+        const QStringList saved = QDir(savedIn).entryList({QStringLiteral("*_Saved*")});
+        QVERIFY2(otherDisk ? saved.size() == 1 : saved.isEmpty(), qPrintable(saved.join(u' ')));
+        const QString books = otherDisk ? QDir(savedIn).filePath(saved.first()) : QDir(moved).filePath(name);
+        const ServerMessage told = !otherDisk   ? ServerMessage::PeriodFolderMoved
+                                   : folderLeft ? ServerMessage::PeriodFileChangedBooksKept
+                                                : ServerMessage::PeriodFolderGoneBooksKept;
+        QVERIFY2(isServerMessageText(loginRefused, told) &&
+                     (!otherDisk || loginRefused.contains(saved.first())),
+                 qPrintable(loginRefused));
+        // Told the same, or (refused before the copy was written) that the
+        // server holds the books.
+        for (const Posters::Attempt &a : posters.all())
+            QVERIFY2(a.refusal.isEmpty()
+                         ? a.sanad > 0
+                         : a.refusal == loginRefused ||
+                               isServerMessageText(a.refusal, ServerMessage::PeriodFolderGoneNotSaved) ||
+                               isServerMessageText(a.refusal, ServerMessage::PeriodFileChanged),
+                     qPrintable(a.refusal));
+        const QStringList inBooks = column(books, "SELECT DISTINCT SanadNum FROM Account");
+        const QStringList acked = posters.acknowledged();
+        QVERIFY(acked.size() >= 12);
+        for (const QString &sanad : acked)
+            QVERIFY2(inBooks.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
     }
 
     // The file the server opened cut or written over while four operators
