@@ -41,6 +41,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -114,6 +115,31 @@ inline void typeOver(QLineEdit *edit, const QString &text)
         QTest::keyClick(edit, Qt::Key_Delete);
     else
         typeKeys(edit, text);
+}
+
+// A left click in the middle of `w`, as the mouse gives it.
+inline void clickOn(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The first row of `grid` that shows `text` in a column (spaces round it
+// aside), scrolled into view and clicked as the mouse picks a row; false
+// when no row shows it.
+inline bool clickRowShowing(QTableView *grid, const QString &text)
+{
+    QAbstractItemModel *model = grid->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (grid->isColumnHidden(column) || at.data().toString().trimmed() != text)
+                continue;
+            grid->scrollTo(at);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            return true;
+        }
+    }
+    return false;
 }
 
 class ClientFixture
