@@ -32,15 +32,20 @@
 #include "tests/support/periodhome.h"
 #include "tests/support/wireproxy.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,10 +122,37 @@ inline void typeOver(QLineEdit *edit, const QString &text)
         typeKeys(edit, text);
 }
 
-// A left click in the middle of `w`, as the mouse gives it.
+// A left click in the middle of `w`, as the mouse gives it; on a check box
+// or radio button, in the middle of its box and caption (a layout may make
+// the button wider than what a click takes).
 inline void clickOn(QWidget *w)
 {
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QPoint at = w->rect().center();
+    if (auto *box = qobject_cast<QAbstractButton *>(w); box && box->isCheckable()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.icon = box->icon();
+        option.iconSize = box->iconSize();
+        const bool radio = qobject_cast<QRadioButton *>(box);
+        const QRect area = box->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect, &option, box);
+        if (qobject_cast<QCheckBox *>(box) || radio)
+            at = area.center();
+    }
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+
+// Makes `window` the active window again once the modal windows over it
+// closed, as the desktop does (the offscreen platform leaves none active).
+inline void activateAgain(QWidget *window)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QApplication::activeModalWidget() || QApplication::activeModalWidget() == window, 20000);
+    if (QApplication::activeWindow() == window)
+        return;
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
 // The first row of `grid` that shows `text` in a column (spaces round it
