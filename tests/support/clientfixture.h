@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +142,18 @@ inline void clickOn(QWidget *w)
             at = area.center();
     }
     QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+
+// Chooses the entry `index` of a list box with the keys: the focus as Tab
+// gives it, Home, then the down arrow.
+inline void chooseEntry(QComboBox *list, int index)
+{
+    QVERIFY(index >= 0);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int k = 0; k < index; ++k)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), index);
 }
 
 // Makes `window` the active window again once the modal windows over it

@@ -139,18 +139,6 @@ class TstStock : public QObject
 
     template <typename T> static T *c(QWidget *w, const char *name) { return child<T>(w, name); }
 
-    // Chooses the entry `index` of a list box with the keys: Home, then
-    // the down arrow.
-    static void chooseEntry(QComboBox *list, int index)
-    {
-        QVERIFY(index >= 0);
-        list->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(list, Qt::Key_Home);
-        for (int k = 0; k < index; ++k)
-            QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(list->currentIndex(), index);
-    }
-
     // The grid's visible column titles in the order shown.
     static QStringList titles(QWidget *w)
     {
