@@ -33,12 +33,15 @@
 #include "tests/support/wireproxy.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlDatabase>
@@ -50,6 +53,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -154,6 +158,37 @@ inline void chooseEntry(QComboBox *list, int index)
     for (int k = 0; k < index; ++k)
         QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentIndex(), index);
+}
+
+// Opens the pop-up menu of `grid` on its current row with the menu key and
+// answers the names of the entries it offers (enabled); then clicks the
+// entry named `choice`, or closes the menu with Escape when none is given
+// (or the menu does not offer it, which fails the test).
+inline QStringList popupMenuOn(QTableView *grid, const char *choice = nullptr)
+{
+    const QPoint at = grid->visualRect(grid->currentIndex()).center();
+    QStringList offered;
+    // The menu may run modally: it is read and answered once it is up.
+    QTimer::singleShot(0, grid, [&offered, choice] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->isEnabled() && !a->isSeparator())
+                offered << a->objectName();
+            if (choice && a->objectName() == QLatin1String(choice) && a->isEnabled())
+                chosen = a;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &menuKey);
+    if (choice && !offered.contains(QLatin1String(choice)))
+        QTest::qFail("the menu does not offer the entry chosen", __FILE__, __LINE__);
+    return offered;
 }
 
 // Makes `window` the active window again once the modal windows over it

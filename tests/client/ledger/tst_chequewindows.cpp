@@ -98,36 +98,12 @@ class TstChequeWindows : public QObject
         typeOver(child<DateEdit>(&form, "Edit2"), u"1402/12/29"_s);
         clickOn(child<QPushButton>(&form, "BitBtn1"));
     }
-    // Opens the register's pop-up menu on the current row with the menu key
-    // and answers the names of the entries it offers (enabled); then clicks
-    // the entry `choice`, or closes the menu with Escape when none is given.
+    // The register's pop-up menu on the current row: the entries offered,
+    // `choice` clicked when given.
     static QStringList menuOn(TPassCheckForm1 &form, const char *choice = nullptr)
     {
         activateAgain(&form);
-        auto *grid = child<QTableView>(&form, "DBGrid1");
-        const QPoint at = grid->visualRect(grid->currentIndex()).center();
-        QStringList offered;
-        // The menu runs modally: it is read and answered once it is up.
-        QTimer::singleShot(0, &form, [&offered, choice] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            QAction *chosen = nullptr;
-            for (QAction *a : menu->actions()) {
-                if (a->isEnabled() && !a->isSeparator())
-                    offered << a->objectName();
-                if (choice && a->objectName() == QLatin1String(choice) && a->isEnabled())
-                    chosen = a;
-            }
-            if (chosen)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-            else
-                QTest::keyClick(menu, Qt::Key_Escape);
-        });
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(grid->viewport(), &menuKey);
-        if (choice && !offered.contains(QLatin1String(choice)))
-            QTest::qFail("the menu does not offer the entry chosen", __FILE__, __LINE__);
-        return offered;
+        return popupMenuOn(child<QTableView>(&form, "DBGrid1"), choice);
     }
     // The register's row of a cheque number, clicked.
     static void onRow(TPassCheckForm1 &form, const QString &number)

@@ -352,16 +352,13 @@ private slots:
 
         // Hidden, then dropped by "انصراف"; hidden again and stored.
         QVERIFY(goTo(form, "CID", cid));
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N5"))->isEnabled());
-        form.N5Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N5");
         answer({"Yes"});
         clickOn(child<QPushButton>(form, "BitBtn4"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 1);
         QVERIFY(goTo(form, "CID", cid));
-        form.N5Click();
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N7"))->isEnabled());
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N5");
+        QVERIFY(popupMenuOn(child<QTableView>(form, "DBGrid1")).contains(QStringLiteral("N7")));
         answer({"Yes", "OK"});
         clickOn(child<QPushButton>(form, "BitBtn3"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 0);
@@ -441,17 +438,14 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(goTo(form, "CID", cid));
-        auto *remove = form.findChild<QAction *>(QStringLiteral("N1"));
-        form.PopupMenu1Popup();
-        QVERIFY(remove->isEnabled());
+        auto *grid = child<QTableView>(form, "DBGrid1");
+        QVERIFY(popupMenuOn(grid).contains(QStringLiteral("N1")));
         m_f.rows(QStringLiteral("INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State) "
                                 "VALUES (901, ?, '3301', 3000000, 0)"),
                  {cid});
-        form.PopupMenu1Popup();
-        QVERIFY(!remove->isEnabled());
+        QVERIFY(!popupMenuOn(grid).contains(QStringLiteral("N1")));
         m_f.rows(QStringLiteral("DELETE FROM CheckIn WHERE CheckID = 901"));
-        form.PopupMenu1Popup();
-        QVERIFY(remove->isEnabled());
+        QVERIFY(popupMenuOn(grid).contains(QStringLiteral("N1")));
         form.close();
     }
 
@@ -541,14 +535,14 @@ private slots:
                 const int cgid =
                     m_f.value(QStringLiteral("SELECT CGID FROM CustGroup WHERE CGName = ?"), {title}).toInt();
                 QVERIFY(goTo(form, "CGID", cgid));
-                form.N1Click();
+                popupMenuOn(child<QTableView>(form, "DBGrid1"), "N1");
                 shownAgain = discount->text();
             } else {
                 notice = QAccessible::queryAccessibleInterface(discount)->text(QAccessible::Description);
                 focused = form.focusWidget() == discount;
                 shownAgain = discount->text();
             }
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         });
         form.AddRemove();
         const QList<QVariantList> stored =
@@ -581,7 +575,7 @@ private slots:
             QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
             saveShot(&form, "customergroupform1-title-taken");
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         });
         form.AddRemove();
         QCOMPARE(shown.value(1), QStringLiteral("رديف اطلاعاتي مورد نظر هم اکنون موجود است."));
@@ -671,26 +665,23 @@ private slots:
         QCOMPARE(m_f.value(QStringLiteral("SELECT BankName FROM Bank")).toString(), QStringLiteral("B2"));
         QCOMPARE(child<QLineEdit>(form, "DBEdit11")->text(), QStringLiteral("1x"));
 
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N1"))->isEnabled());
-        form.N1Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N1");
         QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 0);
-        form.N3Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N3");
         QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 1);
 
         m_f.rows(QStringLiteral("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, State) "
                                 "VALUES (2, 1, '5', 100, 0)"));
-        form.PopupMenu1Popup();
-        QVERIFY(!form.findChild<QAction *>(QStringLiteral("N4"))->isEnabled());
+        QVERIFY(!popupMenuOn(child<QTableView>(form, "DBGrid1")).contains(QStringLiteral("N4")));
+        // Should the cheque come between the menu and the choice, the
+        // deletion itself refuses.
         answer({"Yes", "OK"});
         form.N4Click();
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
         m_f.rows(QStringLiteral("DELETE FROM CheckOut WHERE CheckID = 2"));
         const int moien = m_f.value(QStringLiteral("SELECT Moien FROM Bank")).toInt();
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N4"))->isEnabled());
         answer({"Yes"});
-        form.N4Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N4");
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = ?"), {moien}).toInt(), 1);
         form.close();
