@@ -30,6 +30,7 @@
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/lookuptyping.h"
 #include "tests/support/modalscript.h"
 
 #include <QAccessible>
@@ -154,7 +155,7 @@ class TstChequeWindows : public QObject
     {
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
         if (!frame->Edit1->isReadOnly()) {
-            pick(frame, payer);
+            pickInLookup(frame, payer);
         }
         typeOver(child<QComboBox>(&form, "ComboBox1")->lineEdit(), u"ملت"_s);
         typeOver(child<QLineEdit>(&form, "Edit2"), u"B"_s);
@@ -172,7 +173,7 @@ class TstChequeWindows : public QObject
         form.DBLookupComboBox1Click();
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
         if (!frame->Edit1->isReadOnly()) {
-            pick(frame, payee);
+            pickInLookup(frame, payee);
         }
         typeOver(child<QLineEdit>(&form, "Edit3"), number);
         typeOver(child<QLineEdit>(&form, "Edit4"), u"1402/05/10"_s);
@@ -182,15 +183,6 @@ class TstChequeWindows : public QObject
     {
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-    }
-    // Types a name or code into a lookup and leaves it with Tab, as a user
-    // does.
-    static void pick(TDBLookupFrame1 *frame, const QString &name)
-    {
-        activateAgain(frame->window());
-        QTest::mouseClick(frame->Edit1, Qt::LeftButton);
-        typeOver(frame->Edit1, name);
-        QTest::keyClick(frame->Edit1, Qt::Key_Tab);
     }
 
     // Operator 8 logged in on a connection of its own, beside the window's.
@@ -260,11 +252,11 @@ private slots:
         form.enterFreeMode(0);
         showAndWait(form);
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        pick(frame, u"107"_s);
+        pickInLookup(frame, u"107"_s);
         QCOMPARE(frame->Edit1->text(), u"R"_s);
         QCOMPARE(child<QLineEdit>(&form, "Edit1")->text(), u"0 بستانكار"_s);
         QVERIFY(child<QPushButton>(&form, "BitBtn5")->isHidden());
-        pick(frame, u"ناشناس"_s);
+        pickInLookup(frame, u"ناشناس"_s);
         QVERIFY(!child<QPushButton>(&form, "BitBtn5")->isHidden());
         QVERIFY(child<QLineEdit>(&form, "Edit1")->isHidden());
     }
@@ -278,7 +270,7 @@ private slots:
         form.enterFreeMode(0);
         showAndWait(form);
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        pick(frame, u"ناشناس"_s);
+        pickInLookup(frame, u"ناشناس"_s);
         auto *button = child<QPushButton>(&form, "BitBtn5");
         QVERIFY(!button->isHidden());
         QString name, code;
@@ -679,7 +671,7 @@ private slots:
         const QStringList offered = menuOn(form);
         QVERIFY(offered.contains(u"N16"_s) && !offered.contains(u"N17"_s));
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        pick(frame, u"BKX123"_s);
+        pickInLookup(frame, u"BKX123"_s);
         QCOMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
         {
             BoxAnswers answers{{"Yes"}};
@@ -1002,7 +994,7 @@ private slots:
         typeOver(child<MoneyEdit>(&form, "Edit3"), QString::number(300000));
         QCOMPARE(form.list()->RecordCount(), 1);
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        pick(frame, u"QN"_s);
+        pickInLookup(frame, u"QN"_s);
         ClientFixture::screenshot(&form, "selcheckform1");
         {
             BoxAnswers answers{{"Yes"}};

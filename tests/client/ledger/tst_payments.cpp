@@ -31,6 +31,7 @@
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/lookuptyping.h"
 #include "tests/support/modalscript.h"
 
 #include <QAccessible>
@@ -113,23 +114,15 @@ class TstPayments : public QObject
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
     }
-    // Types a name into a lookup and leaves it with Tab, as a user does.
-    static void pick(TDBLookupFrame1 *frame, const QString &name)
-    {
-        activateAgain(frame->window());
-        QTest::mouseClick(frame->Edit1, Qt::LeftButton);
-        typeOver(frame->Edit1, name);
-        QTest::keyClick(frame->Edit1, Qt::Key_Tab);
-    }
     // The payment or receipt window with the counter-party's group and
     // ledger account, the cash box or bank, the amount and the paid part.
     static void typePayment(TPayReceiptForm &form, const QString &group, const QString &ledger,
                             const QString &cash, qint64 amount, qint64 paid)
     {
         AccountLookups *l = form.lookups();
-        pick(l->group(), group);
-        pick(l->ledger(), ledger);
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash);
+        pickInLookup(l->group(), group);
+        pickInLookup(l->ledger(), ledger);
+        pickInLookup(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash);
         typeOver(child<MoneyEdit>(form, "Edit1"), QString::number(amount));
         typeOver(child<MoneyEdit>(form, "Edit6"), QString::number(paid));
         typeOver(child<QLineEdit>(form, "Edit2"), u"D"_s);
@@ -151,7 +144,7 @@ class TstPayments : public QObject
     static void chooseSide(TPayForm3 &form, bool destination, const QString &name)
     {
         PaySide *side = destination ? form.receiver() : form.sender();
-        pick(side->frame(), name);
+        pickInLookup(side->frame(), name);
     }
     // Runs the transfer window's correction, choosing voucher `sanad`.
     static void correct(TPayForm3 &form, int sanad)
@@ -194,13 +187,13 @@ class TstPayments : public QObject
     static void typeTransfer(THavalehForm &form, const QString &party, qint64 amount, const QString &account)
     {
         auto *frame = child<TDBLookupFrame1>(form, "DBLookupFrame11");
-        pick(frame, party);
+        pickInLookup(frame, party);
         typeOver(child<DateEdit>(form, "Edit2"), u"1402/03/10"_s);
         typeOver(child<MoneyEdit>(form, "Edit3"), QString::number(amount));
         typeOver(byCaption<QComboBox>(&form, u"نام بانك:"_s)->lineEdit(), u"ملي"_s);
         typeOver(child<QLineEdit>(form, "Edit4"), u"B"_s);
         typeOver(child<QLineEdit>(form, "Edit5"), u"D"_s);
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame12"), account);
+        pickInLookup(child<TDBLookupFrame1>(form, "DBLookupFrame12"), account);
     }
     // Clicks the title of a column of the list, which sorts by it.
     static void clickTitle(QTableView *grid, int column)
@@ -324,9 +317,9 @@ private slots:
         TPayForm1 form;
         showAndWait(form);
         AccountLookups *l = form.lookups();
-        pick(l->group(), u"هزينه ها"_s);
-        pick(l->ledger(), u"T2"_s);
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s);
+        pickInLookup(l->group(), u"هزينه ها"_s);
+        pickInLookup(l->ledger(), u"T2"_s);
+        pickInLookup(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s);
         const auto set = [editable](QWidget *edit, const QString &text) {
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
             QVERIFY(a);
@@ -632,8 +625,8 @@ private slots:
              {std::tuple{"DBLookupFrame13", "DBLookupFrame11", u"T2"_s, form.receiver()},
               std::tuple{"DBLookupFrame14", "DBLookupFrame12", u"T1"_s, form.payer()}}) {
             auto *g = child<TDBLookupFrame1>(form, group);
-            pick(g, side == form.receiver() ? u"هزينه ها"_s : u"صندوق"_s);
-            pick(child<TDBLookupFrame1>(form, ledger), name);
+            pickInLookup(g, side == form.receiver() ? u"هزينه ها"_s : u"صندوق"_s);
+            pickInLookup(child<TDBLookupFrame1>(form, ledger), name);
         }
         answer({u"Yes"_s});
         clickOn(child<QPushButton>(form, "BitBtn1"));
@@ -762,7 +755,7 @@ private slots:
             else
                 form = std::make_unique<Thavalehinform1>();
             showAndWait(*form);
-            pick(child<TDBLookupFrame1>(*form, "DBLookupFrame11"), u"PN"_s);
+            pickInLookup(child<TDBLookupFrame1>(*form, "DBLookupFrame11"), u"PN"_s);
             QCOMPARE(child<QLineEdit>(*form, "Edit1")->text(), u"3,000,000,000 بدهكار"_s);
         }
     }
