@@ -32,17 +32,28 @@
 #include "tests/support/periodhome.h"
 #include "tests/support/wireproxy.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -114,6 +125,101 @@ inline void typeOver(QLineEdit *edit, const QString &text)
         QTest::keyClick(edit, Qt::Key_Delete);
     else
         typeKeys(edit, text);
+}
+
+// A left click in the middle of `w`, as the mouse gives it; on a check box
+// or radio button, in the middle of its box and caption (a layout may make
+// the button wider than what a click takes).
+inline void clickOn(QWidget *w)
+{
+    QPoint at = w->rect().center();
+    if (auto *box = qobject_cast<QAbstractButton *>(w); box && box->isCheckable()) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        option.icon = box->icon();
+        option.iconSize = box->iconSize();
+        const bool radio = qobject_cast<QRadioButton *>(box);
+        const QRect area = box->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonClickRect : QStyle::SE_CheckBoxClickRect, &option, box);
+        if (qobject_cast<QCheckBox *>(box) || radio)
+            at = area.center();
+    }
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+}
+
+// Chooses the entry `index` of a list box with the keys: the focus as Tab
+// gives it, Home, then the down arrow.
+inline void chooseEntry(QComboBox *list, int index)
+{
+    QVERIFY(index >= 0);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int k = 0; k < index; ++k)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex(), index);
+}
+
+// Opens the pop-up menu of `grid` on its current row with the menu key and
+// answers the names of the entries it offers (enabled); then clicks the
+// entry named `choice`, or closes the menu with Escape when none is given
+// (or the menu does not offer it, which fails the test).
+inline QStringList popupMenuOn(QTableView *grid, const char *choice = nullptr)
+{
+    const QPoint at = grid->visualRect(grid->currentIndex()).center();
+    QStringList offered;
+    // The menu may run modally: it is read and answered once it is up.
+    QTimer::singleShot(0, grid, [&offered, choice] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *chosen = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (a->isEnabled() && !a->isSeparator())
+                offered << a->objectName();
+            if (choice && a->objectName() == QLatin1String(choice) && a->isEnabled())
+                chosen = a;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &menuKey);
+    if (choice && !offered.contains(QLatin1String(choice)))
+        QTest::qFail("the menu does not offer the entry chosen", __FILE__, __LINE__);
+    return offered;
+}
+
+// Makes `window` the active window again once the modal windows over it
+// closed, as the desktop does (the offscreen platform leaves none active).
+inline void activateAgain(QWidget *window)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QApplication::activeModalWidget() || QApplication::activeModalWidget() == window, 20000);
+    if (QApplication::activeWindow() == window)
+        return;
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// The first row of `grid` that shows `text` in a column (spaces round it
+// aside), scrolled into view and clicked as the mouse picks a row; false
+// when no row shows it.
+inline bool clickRowShowing(QTableView *grid, const QString &text)
+{
+    QAbstractItemModel *model = grid->model();
+    for (int row = 0; model && row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex at = model->index(row, column);
+            if (grid->isColumnHidden(column) || at.data().toString().trimmed() != text)
+                continue;
+            grid->scrollTo(at);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+            return true;
+        }
+    }
+    return false;
 }
 
 class ClientFixture

@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace korvalis;
 using namespace testing;
@@ -124,6 +125,33 @@ void typeText(QWidget *widget, const QString &text)
         QTest::sendKeyEvent(QTest::Press, widget, key, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
     }
+}
+
+// Picks an account as the keyboard does: the group's name typed over its
+// lookup and left with Tab, then (when given) the ledger account's.
+void typeAccount(AccountLookups *lookups, const QString &group, const QString &ledger = {})
+{
+    for (const auto &[frame, name] :
+         {std::pair{lookups->group(), group}, std::pair{lookups->ledger(), ledger}}) {
+        if (name.isEmpty())
+            continue;
+        activateAgain(frame->window());
+        frame->Edit1->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(frame->Edit1->hasFocus());
+        QTest::keyClick(frame->Edit1, Qt::Key_A, Qt::ControlModifier);
+        typeText(frame->Edit1, name);
+        QTest::keyClick(frame->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(!frame->Edit1->hasFocus());
+    }
+}
+
+// The group and ledger account names of the accounts the cases pick.
+void typeLedger(AccountLookups *lookups, int moien)
+{
+    if (moien == kLedgerK1)
+        typeAccount(lookups, u"گروه هزينه"_s, u"هزينه آزمون"_s);
+    else
+        typeAccount(lookups, u"گروه آزمون"_s, moien == 9004 ? u"حساب قديمي"_s : u"حساب م"_s);
 }
 
 // Changes a radio button or check box as an assistive tool does: the
@@ -213,10 +241,10 @@ class TstAccountReports : public QObject
     }
     void run(TAccRoundRptForm1 &w, int moien, const QString &from, const QString &to)
     {
-        w.chooseAccount(moien);
-        w.Edit1->setText(from);
-        w.Edit2->setText(to);
-        w.BitBtn1Click();
+        typeLedger(w.lookups(), moien);
+        typeOver(w.Edit1, from);
+        typeOver(w.Edit2, to);
+        clickOn(w.BitBtn1);
     }
 
 private slots:
@@ -260,7 +288,7 @@ private slots:
         QCOMPARE(before.credit, 2000);
         TAccRoundRptForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.Edit1->text(), u"1402/02/01"_s);
         QCOMPARE(w.Edit2->text(), u"1402/02/20"_s);
         QCOMPARE(text(w, "Label10"), u"---------------------------"_s);
@@ -299,9 +327,9 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget() != ledger->Edit1);
         QCOMPARE(ledger->Edit1->text(), u"حساب قديمي"_s);
         QCOMPARE(w.lookups()->moien(), 9004);
-        w.Edit1->setText(u"1402/01/01"_s);
-        w.Edit2->setText(u"1402/05/31"_s);
-        w.BitBtn1->click();
+        typeOver(w.Edit1, u"1402/01/01"_s);
+        typeOver(w.Edit2, u"1402/05/31"_s);
+        clickOn(w.BitBtn1);
         QCOMPARE(gridColumn(w, "Bed"), (QStringList{u"300"_s, QString()}));
         QCOMPARE(labels(w).mid(2, 2), (QStringList{u"300"_s, u"500"_s}));
         w.close();
@@ -313,17 +341,17 @@ private slots:
     {
         TAccRoundRptForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.chooseAccount(kLedger);
-        onModal<QDialog>([](QDialog *picker) { picker->reject(); });
-        w.CheckBox1->setChecked(true);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeLedger(w.lookups(), kLedger);
+        onModal<QDialog>([](QDialog *picker) { QTest::keyClick(picker, Qt::Key_Escape); });
+        clickOn(w.CheckBox1);
         QCOMPARE(w.chosenDetail(), 0);
-        w.Edit1->setText(u"1402/02/01"_s);
-        w.Edit2->setText(u"1402/02/31"_s);
-        w.BitBtn1Click();
+        typeOver(w.Edit1, u"1402/02/01"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
+        clickOn(w.BitBtn1);
         QCOMPARE(gridColumn(w, "Bed"), QStringList{u"1,000"_s});
         QCOMPARE(labels(w), (QStringList{u"5,000"_s, u"0"_s, u"1,000"_s, u"0"_s, u"6,000"_s, u"0"_s}));
-        w.CheckBox1->setChecked(false);
+        clickOn(w.CheckBox1);
         QCOMPARE(w.chosenDetail(), -1);
         w.close();
     }
@@ -334,7 +362,7 @@ private slots:
     {
         TAccRoundRptForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         run(w, kLedger, u"1402/01/01"_s, u"1402/02/31"_s);
         QCOMPARE(w.DBGrid1->model()->rowCount(), 4);
         const QStringList totals = labels(w);
@@ -343,27 +371,27 @@ private slots:
             QTest::mouseClick(w.DBGrid1->viewport(), Qt::LeftButton, {},
                               w.DBGrid1->visualRect(w.DBGrid1->model()->index(row, mark)).center());
         QCOMPARE(gridColumn(w, "Selected"), (QStringList{QString(), u"*"_s, QString(), u"*"_s}));
-        w.showFilterBox();
+        clickOn(w.SpeedButton1);
         QVERIFY(w.GroupBox1->isVisible());
-        w.RadioButton2->setChecked(true);
-        w.BitBtn4Click();
+        clickOn(w.RadioButton2);
+        clickOn(w.BitBtn4);
         QCOMPARE(gridColumn(w, "Bes"), (QStringList{u"2,000"_s, u"4,000"_s}));
-        w.RadioButton1->setChecked(true);
-        w.Edit3->setValue(2000);
-        w.Edit4->setValue(4000);
-        w.BitBtn4Click();
+        clickOn(w.RadioButton1);
+        typeOver(w.Edit3, u"2000"_s);
+        typeOver(w.Edit4, u"4000"_s);
+        clickOn(w.BitBtn4);
         QCOMPARE(gridColumn(w, "Bes"), (QStringList{u"2,000"_s, u"4,000"_s}));
-        w.Edit3->setValue(0);
-        w.Edit4->setValue(2000);
-        w.BitBtn4Click();
+        typeOver(w.Edit3, u"0"_s);
+        typeOver(w.Edit4, u"2000"_s);
+        clickOn(w.BitBtn4);
         QCOMPARE(gridColumn(w, "Bed"), (QStringList{QString(), u"1,000"_s}));
         QCOMPARE(labels(w), totals);
-        w.Edit4->setValue(0);
-        w.RadioButton2->setChecked(true);
-        w.BitBtn4Click();
-        w.BitBtn1Click();
+        typeOver(w.Edit4, u"0"_s);
+        clickOn(w.RadioButton2);
+        clickOn(w.BitBtn4);
+        clickOn(w.BitBtn1);
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
-        w.BitBtn5Click();
+        clickOn(w.BitBtn5);
         QVERIFY(!w.GroupBox1->isVisible());
         QCOMPARE(w.DBGrid1->model()->rowCount(), 4);
         w.close();
@@ -375,7 +403,7 @@ private slots:
     {
         TAccRoundRptForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         DM1->AccRoundRpt->Close();
         QString shown;
         onDialog([&](TMB *d) {
@@ -404,15 +432,15 @@ private slots:
         ReportOutputSwitch printTo(&out);
         w.ShowCharts = false;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         run(w, kLedger, u"1402/02/01"_s, u"1402/02/31"_s);
 
         onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) {
             QCOMPARE(d->RadioButton1->text(), u"فرم 1"_s);
             QVERIFY(d->RadioButton1->isChecked());
-            d->BitBtn1->click();
+            clickOn(d->BitBtn1);
         });
-        w.BitBtn2Click();
+        clickOn(w.BitBtn2);
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.texts(0, u"4,000 بدهكار"_s).size(), 1);
         QCOMPARE(out.texts(0, u"وضعيت گردش حساب حساب م"_s).size(), 1);
@@ -425,10 +453,10 @@ private slots:
 
         out.pages.clear();
         onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) {
-            d->RadioButton2->setChecked(true);
-            d->BitBtn1->click();
+            clickOn(d->RadioButton2);
+            clickOn(d->BitBtn1);
         });
-        w.BitBtn2Click();
+        clickOn(w.BitBtn2);
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(w.binding()->columnOf("Selected"), -1);
         QVERIFY(out.texts(0, u"انتخاب"_s).isEmpty());
@@ -438,13 +466,13 @@ private slots:
 
         // Cancel prints nothing.
         out.pages.clear();
-        onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) { d->BitBtn2->click(); });
-        w.BitBtn2Click();
+        onModal<TAmaniOrNaghdiForm1>([](TAmaniOrNaghdiForm1 *d) { clickOn(d->BitBtn2); });
+        clickOn(w.BitBtn2);
         QVERIFY(out.pages.isEmpty());
 
-        w.Edit1->setText(u"1402/01/01"_s);
-        w.Edit2->setText(u"1402/02/31"_s);
-        w.BitBtn6Click();
+        typeOver(w.Edit1, u"1402/01/01"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
+        clickOn(w.BitBtn6);
         QCOMPARE(w.LastChart, (QList<QList<qint64>>{{5000, 1000}, {2000, 4000}}));
 
         w.ExportFile = m_tmp.filePath(u"turnover.xlsx"_s);
@@ -453,7 +481,7 @@ private slots:
             done = true;
             button(d, "OK")->click();
         });
-        w.BitBtn7Click();
+        clickOn(w.BitBtn7);
         QTRY_VERIFY(done);
         QVERIFY(QFile(w.ExportFile).size() > 1000);
         w.close();
@@ -467,18 +495,18 @@ private slots:
         RecordingOutput out;
         ReportOutputSwitch printTo(&out);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.lookups()->showColl(kGroup);
-        w.Edit1->setText(u"1402/02/01"_s);
-        w.Edit2->setText(u"1402/02/31"_s);
-        w.BitBtn3Click();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeAccount(w.lookups(), u"گروه آزمون"_s);
+        typeOver(w.Edit1, u"1402/02/01"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
+        clickOn(w.BitBtn3);
         QCOMPARE(column(w.DBGrid1, "MoienName", w.binding()->columnOf("MoienName")),
                  (QStringList{u"حساب م"_s, u"حساب م"_s, u"حساب پنهان"_s}));
         QStringList amounts;
         for (const char *l : {"Label9", "Label10", "Label11", "Label12", "Label13", "Label14"})
             amounts << w.Panel2->amount(l)->text();
         QCOMPARE(amounts, (QStringList{u"5,300"_s, u"2,000"_s, u"1,000"_s, u"4,700"_s, u"0"_s, u"400"_s}));
-        w.BitBtn1Click();
+        clickOn(w.BitBtn1);
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.texts(0, u"وضعيت گردش حساب گروه آزمون"_s).size(), 1);
         QCOMPARE(out.texts(0, u"4,700"_s).size(), 1);
@@ -486,7 +514,7 @@ private slots:
         AccountListReport layout = accRptForm51(w.groupPrint());
         QVERIFY(pdf.print(layout));
         w.ShowCharts = false;
-        w.BitBtn6Click();
+        clickOn(w.BitBtn6);
         QCOMPARE(w.LastChart, (QList<QList<qint64>>{{1000}, {4700}}));
         ClientFixture::screenshot(&w, "acccollrptform1");
         w.close();
@@ -499,11 +527,11 @@ private slots:
     {
         TAccCollMoienRptForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.Edit1->text(), u"1402/01/01"_s);
-        w.lookups()->showColl(kGroup);
-        w.Edit2->setText(u"1402/02/31"_s);
-        w.BitBtn3Click();
+        typeAccount(w.lookups(), u"گروه آزمون"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
+        clickOn(w.BitBtn3);
         const int code = w.binding()->columnOf("Moien");
         QCOMPARE(column(w.DBGrid1, "Moien", code), (QStringList{u"9001"_s, u"9004"_s}));
         QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")),
@@ -511,7 +539,7 @@ private slots:
         QCOMPARE(w.Panel2->amount("Label5")->text(), u"300 بدهكار"_s);
         RecordingOutput out;
         ReportOutputSwitch printTo(&out);
-        w.BitBtn1Click();
+        clickOn(w.BitBtn1);
         QCOMPARE(out.texts(0, u"مجموع  300 بدهكار"_s).size(), 1);
         w.close();
     }
@@ -526,22 +554,22 @@ private slots:
             TAccMoienTafziliRptForm1 w;
             ReportOutputSwitch printTo(&details);
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            w.lookups()->showMoien(9004);
-            w.Edit2->setText(u"1402/02/31"_s);
-            w.BitBtn3Click();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            typeLedger(w.lookups(), 9004);
+            typeOver(w.Edit2, u"1402/02/31"_s);
+            clickOn(w.BitBtn3);
             QCOMPARE(w.rows()->RecordCount(), 1);
             QCOMPARE(column(w.DBGrid1, "Moien", w.binding()->columnOf("Moien")),
                      QStringList{u"0000000000"_s});
             QCOMPARE(column(w.DBGrid1, "MoienName", w.binding()->columnOf("MoienName")),
                      QStringList{u"بدون تفضيلي"_s});
             QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")), QStringList{u"300 بدهکار"_s});
-            w.lookups()->showMoien(kLedger);
-            w.BitBtn3Click();
+            typeLedger(w.lookups(), kLedger);
+            clickOn(w.BitBtn3);
             QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")),
                      (QStringList{u"6,000 بدهکار"_s, u"6,000 بستانکار"_s}));
             QCOMPARE(w.Panel2->amount("Label5")->text(), u"0 بستانكار"_s);
-            w.BitBtn1Click();
+            clickOn(w.BitBtn1);
             PdfOutput pdf(pdfPath(u"bedbesform11.pdf"_s));
             AccountListReport layout = bedBesForm11(w.listPrint());
             QVERIFY(pdf.print(layout));
@@ -550,20 +578,20 @@ private slots:
         TAccCollRoundRpt1 w;
         ReportOutputSwitch printTo(&groups);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.Panel2->amount("Label1")->text(), u"-----------------"_s);
-        w.Edit1->setText(u"1402/05/01"_s);
-        w.Edit2->setText(u"1402/05/31"_s);
-        w.BitBtn3Click();
+        typeOver(w.Edit1, u"1402/05/01"_s);
+        typeOver(w.Edit2, u"1402/05/31"_s);
+        clickOn(w.BitBtn3);
         QCOMPARE(column(w.DBGrid1, "S1", w.binding()->columnOf("S1")), QStringList{u"0"_s});
         QCOMPARE(column(w.DBGrid1, "S2", w.binding()->columnOf("S2")), QStringList{u"0"_s});
-        w.Edit1->setText(u"1402/02/01"_s);
-        w.Edit2->setText(u"1402/02/31"_s);
-        w.BitBtn3Click();
+        typeOver(w.Edit1, u"1402/02/01"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
+        clickOn(w.BitBtn3);
         QCOMPARE(column(w.DBGrid1, "S2", w.binding()->columnOf("S2")), (QStringList{u"3,700"_s, u"0"_s}));
         QCOMPARE(w.Panel2->amount("Label1")->text(), u"700"_s);
         QCOMPARE(w.Panel2->amount("Label4")->text(), u"3,700"_s);
-        w.BitBtn1Click();
+        clickOn(w.BitBtn1);
         ClientFixture::screenshot(&w, "acccollroundrpt1");
         w.close();
 
@@ -584,19 +612,19 @@ private slots:
         RecordingOutput out;
         ReportOutputSwitch printTo(&out);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QVERIFY(w.RadioButton1->isChecked());
         QVERIFY(!w.Edit3->isEnabled());
-        w.Edit1->setText(u"1402/02/01"_s);
-        w.Edit2->setText(u"1402/02/31"_s);
-        w.BitBtn3Click();
+        typeOver(w.Edit1, u"1402/02/01"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
+        clickOn(w.BitBtn3);
         QCOMPARE(w.DBGrid1->model()->rowCount(), 4);
         QStringList amounts;
         for (const char *l : {"Label8", "Label10", "Label11", "Label12"})
             amounts << w.Panel2->amount(l)->text();
         // Credits above debits: the balance stands on the credit side.
         QCOMPARE(amounts, (QStringList{u"1,700"_s, u"4,700"_s, u"0"_s, u"3,000"_s}));
-        w.BitBtn1Click();
+        clickOn(w.BitBtn1);
         QCOMPARE(out.texts(0, u"وضعيت گردش كليه حسابها "_s).size(), 1);
         QCOMPARE(out.texts(0, u"از تاريخ 1402/02/01    تا تاريخ 1402/02/31"_s).size(), 1);
         QCOMPARE(out.texts(0, u"3,000"_s).size(), 1);
@@ -604,25 +632,24 @@ private slots:
         AccountListReport layout = accRptForm31(w.journalPrint());
         QVERIFY(pdf.print(layout));
         // Complete vouchers only: equal totals, "0" on both sides.
-        w.Edit1->setText(u"1402/05/01"_s);
-        w.Edit2->setText(u"1402/05/31"_s);
-        w.BitBtn3Click();
+        typeOver(w.Edit1, u"1402/05/01"_s);
+        typeOver(w.Edit2, u"1402/05/31"_s);
+        clickOn(w.BitBtn3);
         QCOMPARE(w.Panel2->amount("Label11")->text(), u"0"_s);
         QCOMPARE(w.Panel2->amount("Label12")->text(), u"0"_s);
 
-        w.RadioButton2->setChecked(true);
-        w.modeChanged();
+        clickOn(w.RadioButton2);
         QVERIFY(w.Edit3->isEnabled() && !w.Edit1->isEnabled());
-        w.Edit3->clear();
-        w.Edit4->clear();
-        w.BitBtn3Click();
+        typeOver(w.Edit3, QString());
+        typeOver(w.Edit4, QString());
+        clickOn(w.BitBtn3);
         QCOMPARE(w.Edit3->text(), u"0"_s);
         QCOMPARE(DM1->AccRoundAllRpt1->ParamByName(u"s2"_s).AsInteger(), 0);
         QCOMPARE(w.DBGrid1->model()->rowCount(), 0);
         QCOMPARE(w.Edit1->text(), u"1402/05/01"_s);
-        w.Edit3->setText(u"3"_s);
-        w.Edit4->setText(u"4"_s);
-        w.BitBtn3Click();
+        typeOver(w.Edit3, u"3"_s);
+        typeOver(w.Edit4, u"4"_s);
+        clickOn(w.BitBtn3);
         QCOMPARE(w.DBGrid1->model()->rowCount(), 2);
         ClientFixture::screenshot(&w, "accroundallrptform1");
         w.close();
@@ -637,7 +664,7 @@ private slots:
         {
             TAccRoundAllRptForm1 w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowActive(&w));
             toggleByAssistiveTool(w.RadioButton2);
             QVERIFY(w.Edit3->isEnabled() && !w.Edit1->isEnabled());
             toggleByAssistiveTool(w.RadioButton1);
@@ -647,7 +674,7 @@ private slots:
         {
             TAccRoundRpt4Form1 w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowActive(&w));
             toggleByAssistiveTool(w.RadioButton3);
             QVERIFY(w.RadioButton3->isChecked());
             QCOMPARE(w.focusWidget(), w.lookups()->group()->Edit1);
@@ -655,12 +682,12 @@ private slots:
         }
         TAccRoundRptForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.chooseAccount(kLedger);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeLedger(w.lookups(), kLedger);
         bool asked = false;
         onModal<QDialog>([&asked](QDialog *picker) {
             asked = true;
-            picker->reject();
+            QTest::keyClick(picker, Qt::Key_Escape);
         });
         toggleByAssistiveTool(w.CheckBox1);
         QVERIFY(asked);
@@ -674,7 +701,7 @@ private slots:
     {
         TAccRoundRpt4Form1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QStringList names;
         for (QRadioButton *r : {w.RadioButton1, w.RadioButton2, w.RadioButton3})
             names << QAccessible::queryAccessibleInterface(r)->text(QAccessible::Name);
@@ -693,9 +720,9 @@ private slots:
         RecordingOutput out;
         ReportOutputSwitch printTo(&out);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.Edit1->setText(u"1402/02/01"_s);
-        w.Edit2->setText(u"1402/02/31"_s);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeOver(w.Edit1, u"1402/02/01"_s);
+        typeOver(w.Edit2, u"1402/02/31"_s);
         const auto grid = [&](const char *field) {
             return column(w.DBGrid1, field, w.binding()->columnOf(field));
         };
@@ -705,30 +732,30 @@ private slots:
                 s << w.Panel2->amount(l)->text();
             return s;
         };
-        w.BitBtn1Click();
+        clickOn(w.BitBtn1);
         QCOMPARE(grid("ACCName"), (QStringList{u"گروه آزمون"_s, u"گروه هزينه"_s}));
         QCOMPARE(grid("Cost0"), (QStringList{u"3,300 بدهكار"_s, u"0 بستانكار"_s}));
         QCOMPARE(grid("Cost2"), (QStringList{u"4,000"_s, u"0"_s}));
         QCOMPARE(sums(), (QStringList{u"3,300"_s, u"1,700"_s, u"4,000"_s, u"1,000"_s, u"0"_s}));
 
-        w.RadioButton2->setChecked(true);
-        w.BitBtn1Click();
+        clickOn(w.RadioButton2);
+        clickOn(w.BitBtn1);
         QCOMPARE(grid("AccCode"), (QStringList{u"9001"_s, u"9004"_s, u"9002"_s}));
         QCOMPARE(grid("Cost1").at(1), u"0"_s); // only an earlier balance
         QCOMPARE(grid("Cost2").at(1), u"0"_s);
         QCOMPARE(grid("Cost0").at(1), u"300 بدهكار"_s);
         QCOMPARE(grid("Cost3").at(1), u"300"_s);
 
-        w.RadioButton3->setChecked(true);
-        w.lookups()->showColl(kGroup);
-        w.CheckBox1->setChecked(true);
-        w.BitBtn1Click();
+        clickOn(w.RadioButton3);
+        typeAccount(w.lookups(), u"گروه آزمون"_s);
+        clickOn(w.CheckBox1);
+        clickOn(w.BitBtn1);
         QCOMPARE(grid("ACCName"), (QStringList{u"حساب م"_s, u"حساب م-تفضيلي يك"_s, u"حساب قديمي"_s}));
         QCOMPARE(grid("Cost4"), (QStringList{u"0"_s, u"6,000"_s, u"0"_s}));
         // Σ Cost3 − Σ Cost4 = Σ (Cost00 + Cost11 + Cost22).
         const TrialBalanceTotals t = trialBalanceTotals(*DM1->Taraz4);
         QCOMPARE(t.balanceDebit - t.balanceCredit, t.before + t.debit - t.credit);
-        w.BitBtn2Click();
+        clickOn(w.BitBtn2);
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.texts(0, u"وضعيت گردش حسابهاي معين گروه آزمون"_s).size(), 1);
         // The columns print in the grid's order, the first at the right.
@@ -742,7 +769,7 @@ private slots:
         QVERIFY(qAbs(head.center().x() - total.center().x()) < head.width());
         PdfOutput pdf(pdfPath(u"taraz4.pdf"_s));
         ReportOutputSwitch printToPdf(&pdf);
-        w.BitBtn2Click();
+        clickOn(w.BitBtn2);
         ClientFixture::screenshot(&w, "accroundrpt4form1");
         w.close();
     }

@@ -20,6 +20,7 @@
 #include "client/shell/clientstate.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
+#include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/parties/newcustomerform1.h"
 #include "common/core/errorlog.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/lookuptyping.h"
 #include "tests/support/modalscript.h"
 
 #include <QAccessible>
@@ -90,13 +92,26 @@ class TstChequeWindows : public QObject
     // The register over all cheques of a direction, on the row of a number.
     static void listAll(TPassCheckForm1 &form, bool received, bool collectable = false)
     {
-        child<QRadioButton>(&form, received ? "RadioButton1" : "RadioButton2")->setChecked(true);
-        child<QRadioButton>(&form, collectable ? "RadioButton4" : "RadioButton3")->setChecked(true);
-        child<DateEdit>(&form, "Edit1")->setDate(14020101);
-        child<DateEdit>(&form, "Edit2")->setDate(14021229);
-        form.BitBtn1Click();
+        activateAgain(&form);
+        clickOn(child<QRadioButton>(&form, received ? "RadioButton1" : "RadioButton2"));
+        clickOn(child<QRadioButton>(&form, collectable ? "RadioButton4" : "RadioButton3"));
+        typeOver(child<DateEdit>(&form, "Edit1"), u"1402/01/01"_s);
+        typeOver(child<DateEdit>(&form, "Edit2"), u"1402/12/29"_s);
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
     }
-    static void onRow(const QString &number) { QVERIFY(DM1->PassCheck->Locate(u"CheckNum"_s, number)); }
+    // The register's pop-up menu on the current row: the entries offered,
+    // `choice` clicked when given.
+    static QStringList menuOn(TPassCheckForm1 &form, const char *choice = nullptr)
+    {
+        activateAgain(&form);
+        return popupMenuOn(child<QTableView>(&form, "DBGrid1"), choice);
+    }
+    // The register's row of a cheque number, clicked.
+    static void onRow(TPassCheckForm1 &form, const QString &number)
+    {
+        activateAgain(&form);
+        QVERIFY(clickRowShowing(child<QTableView>(&form, "DBGrid1"), number));
+    }
     QStringList listed()
     {
         QStringList numbers;
@@ -140,17 +155,16 @@ class TstChequeWindows : public QObject
     {
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
         if (!frame->Edit1->isReadOnly()) {
-            frame->Edit1->setText(payer);
-            form.DBLookupFrame11Exit();
+            pickInLookup(frame, payer);
         }
-        child<QComboBox>(&form, "ComboBox1")->setCurrentText(u"ملت"_s);
-        child<QLineEdit>(&form, "Edit2")->setText(u"B"_s);
-        child<QLineEdit>(&form, "Edit3")->setText(u"A"_s);
-        child<QLineEdit>(&form, "Edit4")->setText(number);
-        child<QLineEdit>(&form, "Edit5")->setText(u"1402/05/10"_s);
+        typeOver(child<QComboBox>(&form, "ComboBox1")->lineEdit(), u"ملت"_s);
+        typeOver(child<QLineEdit>(&form, "Edit2"), u"B"_s);
+        typeOver(child<QLineEdit>(&form, "Edit3"), u"A"_s);
+        typeOver(child<QLineEdit>(&form, "Edit4"), number);
+        typeOver(child<QLineEdit>(&form, "Edit5"), u"1402/05/10"_s);
         if (!child<QLineEdit>(&form, "Edit6")->isReadOnly())
-            child<MoneyEdit>(&form, "Edit6")->setValue(amount);
-        child<QLineEdit>(&form, "Edit7")->setText(u"D"_s);
+            typeOver(child<MoneyEdit>(&form, "Edit6"), QString::number(amount));
+        typeOver(child<QLineEdit>(&form, "Edit7"), u"D"_s);
     }
     static void typeIssued(TCheckOutForm1 &form, int bank, const QString &payee, const QString &number,
                            qint64 amount)
@@ -159,17 +173,16 @@ class TstChequeWindows : public QObject
         form.DBLookupComboBox1Click();
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
         if (!frame->Edit1->isReadOnly()) {
-            frame->Edit1->setText(payee);
-            form.DBLookupFrame11Exit();
+            pickInLookup(frame, payee);
         }
-        child<QLineEdit>(&form, "Edit3")->setText(number);
-        child<QLineEdit>(&form, "Edit4")->setText(u"1402/05/10"_s);
-        child<MoneyEdit>(&form, "Edit5")->setValue(amount);
+        typeOver(child<QLineEdit>(&form, "Edit3"), number);
+        typeOver(child<QLineEdit>(&form, "Edit4"), u"1402/05/10"_s);
+        typeOver(child<MoneyEdit>(&form, "Edit5"), QString::number(amount));
     }
     static void showAndWait(QWidget &w)
     {
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
     }
 
     // Operator 8 logged in on a connection of its own, beside the window's.
@@ -239,13 +252,11 @@ private slots:
         form.enterFreeMode(0);
         showAndWait(form);
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        frame->Edit1->setText(u"107"_s);
-        form.DBLookupFrame11Exit();
+        pickInLookup(frame, u"107"_s);
         QCOMPARE(frame->Edit1->text(), u"R"_s);
         QCOMPARE(child<QLineEdit>(&form, "Edit1")->text(), u"0 بستانكار"_s);
         QVERIFY(child<QPushButton>(&form, "BitBtn5")->isHidden());
-        frame->Edit1->setText(u"ناشناس"_s);
-        form.DBLookupFrame11Exit();
+        pickInLookup(frame, u"ناشناس"_s);
         QVERIFY(!child<QPushButton>(&form, "BitBtn5")->isHidden());
         QVERIFY(child<QLineEdit>(&form, "Edit1")->isHidden());
     }
@@ -259,8 +270,7 @@ private slots:
         form.enterFreeMode(0);
         showAndWait(form);
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        frame->Edit1->setText(u"ناشناس"_s);
-        form.DBLookupFrame11Exit();
+        pickInLookup(frame, u"ناشناس"_s);
         auto *button = child<QPushButton>(&form, "BitBtn5");
         QVERIFY(!button->isHidden());
         QString name, code;
@@ -275,9 +285,9 @@ private slots:
         newParty.then("korvalis::Tnewcustomerform1", [&](QWidget *w) {
             name = boxOf(w, u"نام و نام خانوادگي:"_s);
             code = boxOf(w, u"كد طرف حساب:"_s);
-            static_cast<QDialog *>(w)->reject();
+            QTest::keyClick(w, Qt::Key_Escape);
         });
-        button->click();
+        clickOn(button);
         QVERIFY(newParty.finished());
         QCOMPARE(name, u"ناشناس"_s);
         QCOMPARE(code, QString::number(DM1->NextCId()));
@@ -294,14 +304,14 @@ private slots:
         QVERIFY(!child<QCheckBox>(&form, "CheckBox1")->isHidden());
         typeReceived(form, u"105"_s, u"0099"_s, 5000000);
         QCOMPARE(child<TDBLookupFrame1>(&form, "DBLookupFrame11")->Edit1->text(), u"PN"_s);
-        child<QCheckBox>(&form, "CheckBox1")->setChecked(true);
+        clickOn(child<QCheckBox>(&form, "CheckBox1"));
         ClientFixture::screenshot(&form, "checkinform1_free");
         BoxAnswers answers{{"Yes"}, {"No"}, {"Yes", u"T"_s}, {"No"}};
         ModalScript picker;
         picker.then("korvalis::TSelectMoienForm1", [](QWidget *w) {
-            QTimer::singleShot(0, w, [w] { static_cast<QDialog *>(w)->reject(); });
+            QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_Escape); });
         });
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
         QVERIFY(answers.allUsed());
         QCOMPARE(answers.shown,
                  (QStringList{u"آيا اطلاعات  چك شماره 0099 ثبت شود؟"_s, u"آيا شرح وارد شده چاپ شود؟"_s,
@@ -337,14 +347,14 @@ private slots:
         child<QLineEdit>(&form, "Edit2")->clear();
         {
             BoxAnswers answers{{"OK"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
             QCOMPARE(answers.shown, QStringList{u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s});
         }
         QCOMPARE(form.focusWidget(), child<QLineEdit>(&form, "Edit2"));
-        child<QLineEdit>(&form, "Edit2")->setText(u"B"_s);
+        typeOver(child<QLineEdit>(&form, "Edit2"), u"B"_s);
         const int before = value(u"SELECT COUNT(*) FROM CheckIn"_s);
         BoxAnswers answers{{"No"}};
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
         QCOMPARE(answers.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn"_s), before);
         QCOMPARE(form.TopCheck(), 0.0);
@@ -367,7 +377,7 @@ private slots:
         typeReceived(form, u"PN"_s, u"300"_s, 6000000);
         {
             BoxAnswers answers{{"Yes"}, {"No"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
             QVERIFY(answers.allUsed());
         }
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -378,14 +388,14 @@ private slots:
         showAndWait(form);
         auto *amount = child<MoneyEdit>(&form, "Edit6");
         QCOMPARE(amount->value(), 4000000);
-        amount->setText(u"5000000"_s);
+        typeOver(amount, u"5000000"_s);
         QCOMPARE(amount->value(), 4000000);
         QCOMPARE(child<QLineEdit>(&form, "Edit4")->text(), u"301"_s);
         QVERIFY(child<QLineEdit>(&form, "Edit5")->text().isEmpty());
-        child<QLineEdit>(&form, "Edit5")->setText(u"1402/05/10"_s);
+        typeOver(child<QLineEdit>(&form, "Edit5"), u"1402/05/10"_s);
         {
             BoxAnswers answers{{"Yes"}, {"No"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
         }
         QCOMPARE(sum("CheckInSum"), 10000000.0);
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn"_s), cheques);
@@ -409,7 +419,7 @@ private slots:
         // Cancelled: False, and the invoice window drops the pending cheques.
         QTimer::singleShot(0, &form, [&form] {
             QTRY_VERIFY(form.isVisible());
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         });
         QVERIFY(!form.NewDependentCheck(u"PN"_s, m_pn, 100, true));
         QVariantList none;
@@ -424,8 +434,7 @@ private slots:
         form.enterFreeMode(0);
         showAndWait(form);
         auto *amount = child<MoneyEdit>(&form, "Edit6");
-        amount->setFocus();
-        amount->setValue(1000000);
+        typeOver(amount, u"1000000"_s);
         {
             BoxAnswers answers{{"Yes", u"10"_s}};
             QTest::keyClick(amount, '-');
@@ -434,7 +443,8 @@ private slots:
         }
         QCOMPARE(amount->value(), 900000);
         QVERIFY(!child<QLabel>(&form, "StaticText1")->text().isEmpty());
-        amount->setValue(1015);
+        activateAgain(&form);
+        typeOver(amount, u"1015"_s);
         BoxAnswers answers{{"Yes", u"10"_s}};
         QTest::keyClick(amount, '+');
         QCOMPARE(amount->value(), 1116);
@@ -510,7 +520,7 @@ private slots:
         ClientFixture::screenshot(&form, "checkoutform1_free");
         m_leaves.pages.clear();
         BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}, {"No"}};
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
         QVERIFY(answers.allUsed());
         QVERIFY2(answers.shown.value(1).contains(u"چک شماره 5001 به مبلغ 3,000,000"_s),
                  qPrintable(answers.shown.value(1)));
@@ -527,12 +537,12 @@ private slots:
         typeIssued(form, m_bank1, u"R"_s, u"5001"_s, 1000);
         {
             BoxAnswers again{{"No"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
             QCOMPARE(again.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
         }
         typeIssued(form, m_bank2, u"R"_s, u"5001"_s, 1000);
         BoxAnswers other{{"Yes"}, {"No"}};
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
         QVERIFY2(other.allUsed(), qPrintable(other.shown.join(u"|"_s)));
         QCOMPARE(other.shown.value(0), u"آيا اطلاعات  چك شماره 5001 ثبت شود؟"_s);
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='5001'"_s), 2);
@@ -586,7 +596,7 @@ private slots:
         m_leaves.pages.clear();
         {
             BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
             QVERIFY(answers.allUsed());
         }
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -602,7 +612,7 @@ private slots:
         typeIssued(form, m_bank1, u"R"_s, u"7001"_s, 250000);
         m_leaves.pages.clear();
         BoxAnswers answers{{"Yes"}};
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
         QVERIFY(answers.allUsed());
         QVERIFY(m_leaves.pages.isEmpty());
         const int s = value(u"SELECT SanadNum FROM CheckOut WHERE CheckNum='7001'"_s);
@@ -621,7 +631,7 @@ private slots:
         typeReceived(form, u"PN"_s, u"8801"_s, 2500);
         m_slips.pages.clear();
         BoxAnswers answers{{"Yes"}, {"No"}, {"Yes"}};
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(&form, "BitBtn1"));
         QVERIFY(answers.allUsed());
         QVERIFY(!m_slips.pages.isEmpty());
         auto *slips = qobject_cast<TPrintPayForm *>(Windows().resident(u"TPrintPayForm"_s));
@@ -657,16 +667,15 @@ private slots:
         TPassCheckForm1 form;
         showAndWait(form);
         listAll(form, true);
-        onRow(u"77"_s);
-        form.PopupMenu1Popup();
-        QVERIFY(form.menuItem("N16")->isEnabled() && !form.menuItem("N17")->isEnabled());
+        onRow(form, u"77"_s);
+        const QStringList offered = menuOn(form);
+        QVERIFY(offered.contains(u"N16"_s) && !offered.contains(u"N17"_s));
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        frame->Edit1->setText(u"BKX123"_s);
-        form.DBLookupFrame11Exit();
+        pickInLookup(frame, u"BKX123"_s);
         QCOMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
         {
             BoxAnswers answers{{"Yes"}};
-            form.N16Click();
+            menuOn(form, "N16");
             QCOMPARE(answers.shown, QStringList{u"آيا چك به حساب BKX123 گذاشته شود؟"_s});
         }
         const int v1 = cheque(u"77"_s).split(u' ').value(1).toInt();
@@ -682,10 +691,10 @@ private slots:
 
         // Clearing from collection: no account needed, 1402 credited.
         frame->Edit1->clear();
-        onRow(u"77"_s);
+        onRow(form, u"77"_s);
         {
             BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}};
-            form.BitBtn2Click();
+            clickOn(child<QPushButton>(&form, "BitBtn2"));
             QVERIFY2(answers.allUsed(), qPrintable(answers.shown.join(u'|')));
         }
         const int v2 = cheque(u"77"_s).split(u' ').value(1).toInt();
@@ -698,19 +707,19 @@ private slots:
 
         // Operator 8 may not cancel it.
         QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
-        onRow(u"77"_s);
+        onRow(form, u"77"_s);
         {
             BoxAnswers answers{{"OK"}};
-            form.N1Click();
+            menuOn(form, "N1");
             QCOMPARE(answers.shown, QStringList{u"اين عمليات را تنها وصول كننده چك مي تواند انجام دهد"_s});
         }
         QCOMPARE(cheque(u"77"_s).left(2), u"1 "_s);
 
         QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
-        onRow(u"77"_s);
+        onRow(form, u"77"_s);
         {
             BoxAnswers answers{{"Yes"}};
-            form.N1Click();
+            menuOn(form, "N1");
             QCOMPARE(answers.shown, QStringList{u"آيا از وصول چك 77 منصرف شده ايد؟"_s});
         }
         QCOMPARE(cheque(u"77"_s).left(3), u"-1 "_s);
@@ -724,18 +733,18 @@ private slots:
 
         // Then the deposit, by its operator only.
         QCOMPARE(m_client.login(u"OP8"_s, u"PW"_s), 8);
-        onRow(u"77"_s);
+        onRow(form, u"77"_s);
         {
             BoxAnswers answers{{"OK"}};
-            form.N17Click();
+            menuOn(form, "N17");
             QCOMPARE(answers.shown,
                      QStringList{u"اين عمليات را تنها به حساب گذارنده چك مي تواند انجام دهد"_s});
         }
         QCOMPARE(m_client.login(u"OP7"_s, u"PW"_s), 7);
-        onRow(u"77"_s);
+        onRow(form, u"77"_s);
         {
             BoxAnswers answers{{"Yes"}};
-            form.N17Click();
+            menuOn(form, "N17");
             QVERIFY(answers.allUsed());
         }
         QCOMPARE(cheque(u"77"_s).left(2), u"0 "_s);
@@ -766,7 +775,7 @@ private slots:
         TPassCheckForm1 form;
         showAndWait(form);
         listAll(form, true);
-        onRow(u"78"_s);
+        onRow(form, u"78"_s);
         const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
 
         WireClient other;
@@ -781,7 +790,7 @@ private slots:
         QTest::keyClicks(frame->Edit1, u"BKX123"_s);
         QTest::keyClick(frame->Edit1, Qt::Key_Tab);
         QTRY_COMPARE(frame->DBLookupComboBox1->KeyValue().toInt(), m_bankMoien);
-        onRow(u"78"_s);
+        onRow(form, u"78"_s);
         {
             BoxAnswers answers{{"Yes"}, {"Yes"}, {"Yes"}, {"OK"}};
             QTest::mouseClick(child<QPushButton>(&form, "BitBtn2"), Qt::LeftButton);
@@ -812,7 +821,7 @@ private slots:
         TPassCheckForm1 form;
         showAndWait(form);
         listAll(form, true);
-        onRow(u"7901"_s);
+        onRow(form, u"7901"_s);
         const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
 
         WireClient other;
@@ -868,6 +877,12 @@ private slots:
     // issued ones outstanding; an issued cheque comes back (state 4).
     void registerListsAndReturn()
     {
+        // The main window, whose menu tells which register entries the
+        // operator is offered ("برگشت چک" needs two of its items).
+        TMainForm main;
+        main.setStartOnShow(false);
+        main.Timer1->stop();
+        main.SetAccessLevel();
         TPassCheckForm1 form;
         showAndWait(form);
         listAll(form, true, true);
@@ -878,11 +893,11 @@ private slots:
         QVERIFY(listed().contains(u"0099:1"_s));
         listAll(form, false, true);
         QVERIFY(listed().contains(u"5001:0"_s));
-        onRow(u"5001"_s);
+        onRow(form, u"5001"_s);
         const int id = DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger();
         {
             BoxAnswers answers{{"Yes"}};
-            form.N9Click();
+            menuOn(form, "N9");
             QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 5001 مرجوع شده است؟"_s});
         }
         QCOMPARE(rows(u"SELECT State FROM CheckOut WHERE CheckID=%1"_s.arg(id)), QStringList{u"4"_s});
@@ -899,13 +914,12 @@ private slots:
         TPassCheckForm1 form;
         showAndWait(form);
         listAll(form, false);
-        onRow(u"7001"_s);
+        onRow(form, u"7001"_s);
         const int s = DM1->PassCheck->FieldByName(u"SanadNum"_s).AsInteger();
-        form.PopupMenu1Popup();
-        QVERIFY(form.menuItem("N21")->isEnabled());
+        QVERIFY(menuOn(form).contains(u"N21"_s));
         {
             BoxAnswers answers{{"Yes"}};
-            form.N21Click();
+            menuOn(form, "N21");
             QVERIFY(answers.allUsed());
         }
         QCOMPARE(rows(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='7001'"_s), QStringList{u"0"_s});
@@ -914,13 +928,13 @@ private slots:
                  QStringList{u"2"_s});
 
         listAll(form, true);
-        onRow(u"8801"_s);
+        onRow(form, u"8801"_s);
         const int foreign = DM1->PassCheck->FieldByName(u"SanadNum"_s).AsInteger();
         sql(u"INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) VALUES (%1, 3, 1001, 0, 0, 'x')"_s
                 .arg(foreign));
-        form.PopupMenu1Popup();
-        QVERIFY(!form.menuItem("N21")->isEnabled());
-        QVERIFY(form.menuItem("N5")->isEnabled());
+        const QStringList offered = menuOn(form);
+        QVERIFY(!offered.contains(u"N21"_s));
+        QVERIFY(offered.contains(u"N5"_s));
         const QStringList before = rows(u"SELECT * FROM CheckIn ORDER BY CheckID"_s);
         QVariantList args{DM1->PassCheck->FieldByName(u"CheckID"_s).AsInteger(), u"CheckIn"_s, foreign,
                           DM1->PassCheck->FieldByName(u"AsRead"_s).AsString()};
@@ -936,7 +950,7 @@ private slots:
         const auto reset = qScopeGuard([this] { m_listOutput = &m_lists; });
         showAndWait(form);
         listAll(form, true);
-        form.BitBtn5Click();
+        clickOn(child<QPushButton>(&form, "BitBtn5"));
         QVERIFY(!m_lists.pages.isEmpty());
         const QString header = u"از تاريخ: 1402/01/01"_s + QString(39, u' ') + u"تا تاريخ:1402/12/29"_s;
         QCOMPARE(m_lists.texts(0, header).size(), 1);
@@ -947,7 +961,7 @@ private slots:
         QDir().mkpath(QStringLiteral(TEST_OUTPUT));
         PdfOutput pdf(QStringLiteral(TEST_OUTPUT "/chequeregister.pdf"));
         m_listOutput = &pdf;
-        form.BitBtn5Click();
+        clickOn(child<QPushButton>(&form, "BitBtn5"));
     }
 
     // Endorsement and its return: the voucher rows, the state, the log;
@@ -973,19 +987,18 @@ private slots:
             "Descr, SanadNum) VALUES (%1, 'ملت', 'B', 'A', '89', 100, 14020315, 0, 0, 'D', 0)"_s.arg(m_pn));
         const int id = value(u"SELECT CheckID FROM CheckIn WHERE CheckNum='88'"_s);
         TSelCheckForm1 form;
-        child<QLineEdit>(&form, "Edit2")->setText(u"8"_s);
+        typeOver(child<QLineEdit>(&form, "Edit2"), u"8"_s);
         showAndWait(form);
         QCOMPARE(form.list()->RecordCount(), 2); // 88 and 8801, not 89 without a due date
-        child<QLineEdit>(&form, "Edit2")->setText(u"88"_s);
-        child<MoneyEdit>(&form, "Edit3")->setValue(300000);
+        typeOver(child<QLineEdit>(&form, "Edit2"), u"88"_s);
+        typeOver(child<MoneyEdit>(&form, "Edit3"), QString::number(300000));
         QCOMPARE(form.list()->RecordCount(), 1);
         auto *frame = child<TDBLookupFrame1>(&form, "DBLookupFrame11");
-        frame->Edit1->setText(u"QN"_s);
-        form.DBLookupFrame11Exit();
+        pickInLookup(frame, u"QN"_s);
         ClientFixture::screenshot(&form, "selcheckform1");
         {
             BoxAnswers answers{{"Yes"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
             QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 به QN فروخته شده است؟"_s});
         }
         QCOMPARE(rows(u"SELECT State, SelCID FROM CheckIn WHERE CheckID=%1"_s.arg(id)),
@@ -1003,7 +1016,7 @@ private slots:
         ClientFixture::screenshot(&back, "rejectcheckform1");
         {
             BoxAnswers answers{{"Yes"}};
-            back.BitBtn1Click();
+            clickOn(child<QPushButton>(&back, "BitBtn1"));
             QCOMPARE(answers.shown, QStringList{u"آيا چك شماره 88 مرجوع شده است؟"_s});
         }
         QCOMPARE(rows(u"SELECT State FROM CheckIn WHERE CheckID=%1"_s.arg(id)), QStringList{u"0"_s});
@@ -1044,10 +1057,10 @@ private slots:
         QTimer::singleShot(0, form, [&] {
             QTRY_VERIFY(form->isVisible());
             QVERIFY(!child<MoneyEdit>(form, "Edit6")->isReadOnly());
-            child<MoneyEdit>(form, "Edit6")->setValue(1500);
+            typeOver(child<MoneyEdit>(form, "Edit6"), QString::number(1500));
             ClientFixture::screenshot(form, "checkinform1_correction");
             BoxAnswers answers{{"Yes"}, {"Yes"}, {"No"}};
-            form->BitBtn1Click();
+            clickOn(child<QPushButton>(form, "BitBtn1"));
             shown = answers.shown;
         });
         form->Modify_Check(id);
@@ -1068,9 +1081,9 @@ private slots:
             QTRY_VERIFY(form->isVisible());
             QVERIFY(child<MoneyEdit>(form, "Edit6")->isReadOnly());
             QVERIFY(child<TDBLookupFrame1>(form, "DBLookupFrame11")->Edit1->isReadOnly());
-            child<QLineEdit>(form, "Edit7")->setText(u"E"_s);
+            typeOver(child<QLineEdit>(form, "Edit7"), u"E"_s);
             BoxAnswers answers{{"Yes"}, {"Yes"}, {"No"}};
-            form->BitBtn1Click();
+            clickOn(child<QPushButton>(form, "BitBtn1"));
         });
         form->Modify_Check(other);
         QCOMPARE(rows(u"SELECT CID, Cost, Descr FROM CheckIn WHERE CheckID=%1"_s.arg(other)),
@@ -1096,11 +1109,11 @@ private slots:
         showAndWait(form);
         QVERIFY(child<QGroupBox>(&form, "GroupBox1")->isEnabled());
         QCOMPARE(child<QLineEdit>(&form, "Edit3")->text(), u"7101"_s);
-        child<MoneyEdit>(&form, "Edit5")->setValue(450);
+        typeOver(child<MoneyEdit>(&form, "Edit5"), QString::number(450));
         ClientFixture::screenshot(&form, "checkoutmodifyform1");
         {
             BoxAnswers answers{{"Yes"}, {"Yes"}};
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
             QCOMPARE(answers.shown.value(0), u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s);
         }
         QCOMPARE(form.result(), int(QDialog::Accepted));
@@ -1117,7 +1130,7 @@ private slots:
         // other left it.
         QVERIFY(form.load(id));
         sql(u"UPDATE CheckOut SET Descr='other' WHERE CheckID=%1"_s.arg(id));
-        child<MoneyEdit>(&form, "Edit5")->setValue(480);
+        typeOver(child<MoneyEdit>(&form, "Edit5"), QString::number(480));
         {
             BoxAnswers answers{{"OK"}};
             form.save();
@@ -1150,8 +1163,10 @@ private slots:
                          form.log()->index(r, 1).data().toString();
         QCOMPARE(texts, QStringList{u"1402/03/15 وصول چك"_s});
         ClientFixture::screenshot(&form, "showcheckctrl");
+        // Opened again for the issued side.
+        form.hide();
         form.CheckIO = false;
-        form.FormShow();
+        showAndWait(form);
         QStringList issued;
         for (int r = 0; r < form.log()->rowCount(); ++r)
             issued << form.log()->index(r, 1).data().toString();

@@ -88,7 +88,23 @@ class TstOpening : public QObject
     static void showAndWait(QWidget &w)
     {
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    // Picks the grid's row that shows `row`, types `typed` over the boxes
+    // captioned as given and clicks "ثبت", as the operator enters a balance.
+    static void enter(QWidget &form, const QString &row, const QList<std::pair<QString, QString>> &typed)
+    {
+        QVERIFY(clickRowShowing(child<QTableView>(form, "DBGrid1"), row));
+        for (const auto &[caption, text] : typed)
+            typeOver(byCaption(&form, caption), text);
+        clickOn(buttonOf(&form, u"ثبت"_s));
+    }
+    static void confirm(QWidget &form) { clickOn(buttonOf(&form, u"تاييد"_s)); }
+    // "انصراف" where a refusal kept the window.
+    static void leave(QWidget &form)
+    {
+        if (form.isVisible())
+            clickOn(buttonOf(&form, u"انصراف"_s));
     }
     // Answers the next utility-form boxes in turn and returns their texts
     // once `run` has returned.
@@ -182,29 +198,30 @@ private slots:
                          ->text(QAccessible::Name),
                      heard);
         }
+        // Meanwhile L11 is done elsewhere: the checklist shows it once it
+        // reads the steps again.
+        sql(u"UPDATE Init SET L11=1"_s);
         for (int run = 0; run < 2; ++run) {
             ModalScript script;
             script.then("korvalis::TInitBankMojudiForm1",
-                        [](QWidget *w) { child<QPushButton>(w, "BitBtn5")->click(); });
-            form.BitBtn1Click();
+                        [](QWidget *w) { clickOn(buttonOf(w, u"انصراف"_s)); });
+            clickOn(buttonOf(&form, u"ادامه"_s));
             QVERIFY(script.finished());
             QCOMPARE(flag("L2"), 0);
             QVERIFY(!child<QCheckBox>(form, "CheckBox2")->isChecked());
         }
         form.close();
-        form.reject();
+        QTest::keyClick(&form, Qt::Key_Escape);
         QVERIFY(form.isVisible());
 
         // A done step re-runs from its box (L11 opens nothing and stays done).
-        sql(u"UPDATE Init SET L11=1"_s);
-        form.FormShow();
         QVERIFY(child<QCheckBox>(form, "CheckBox11")->isEnabled());
         QTest::mouseClick(child<QCheckBox>(form, "CheckBox11"), Qt::LeftButton);
         QVERIFY(child<QCheckBox>(form, "CheckBox11")->isChecked());
         QCOMPARE(flag("L11"), 1);
 
         sql(u"UPDATE Init SET L2=5, L3=1, L4=6, L5=1, L6=7, L7=1, L8=1, L9=1, L10=1"_s);
-        const QStringList texts = answered({u"Yes"_s}, [&] { form.BitBtn1Click(); });
+        const QStringList texts = answered({u"Yes"_s}, [&] { clickOn(buttonOf(&form, u"ادامه"_s)); });
         // Client question 42 (the box shows its line breaks as one).
         QVERIFY(texts.value(0).startsWith(u"كليه مراحل افتتاحيه طي شده است"_s));
         QVERIFY(texts.value(0).endsWith(u"\nآيا پايان افتتاحيه ثبت شود؟"_s));
@@ -222,16 +239,11 @@ private slots:
         const auto run = [&](qint64 cash, qint64 bank) {
             TInitBankMojudiForm1 form;
             showAndWait(form);
-            ClientDataSet *list = DM1->Hesabha1;
-            QVERIFY(list->Locate(u"Moien"_s, 1001));
-            child<MoneyEdit>(form, "Edit1")->setValue(cash);
-            form.BitBtn2Click();
-            QVERIFY(list->Locate(u"Moien"_s, 4001));
-            child<MoneyEdit>(form, "Edit1")->setValue(bank);
-            form.BitBtn2Click();
+            enter(form, u"1001"_s, {{u"موجودي:"_s, QString::number(cash)}});
+            enter(form, u"4001"_s, {{u"موجودي:"_s, QString::number(bank)}});
             if (cash == 200000)
                 ClientFixture::screenshot(&form, "initbankmojudiform1");
-            const QStringList texts = answered({u"Yes"_s}, [&] { form.BitBtn4Click(); });
+            const QStringList texts = answered({u"Yes"_s}, [&] { confirm(form); });
             QCOMPARE(texts, QStringList{kSaveQuestion});
             QCOMPARE(form.result(), int(QDialog::Accepted));
         };
@@ -262,14 +274,11 @@ private slots:
         const auto run = [&](qint64 credit, const QStringList &buttons, const QStringList &expected) {
             TInitCustomerMojudiForm1 form;
             showAndWait(form);
-            QVERIFY(DM1->Customers->Locate(u"CID"_s, m_party));
-            child<MoneyEdit>(form, "Edit2")->setValue(credit);
-            form.BitBtn2Click();
+            enter(form, u"پارسا"_s, {{u"بستانكار:"_s, QString::number(credit)}});
             ClientFixture::screenshot(&form, "initcustomermojudiform1");
-            QCOMPARE(answered(buttons, [&] { form.BitBtn4Click(); }), expected);
+            QCOMPARE(answered(buttons, [&] { confirm(form); }), expected);
             // A refusal keeps the window: leaving it drops what it holds.
-            if (form.isVisible())
-                form.reject();
+            leave(form);
         };
         run(70000, {u"Yes"_s}, {kSaveQuestion});
         const int v = flag("L4") - 1;
@@ -306,10 +315,9 @@ private slots:
         WireClient clerk;
         QCOMPARE(m_client.loginOther(clerk, u"CLERK"_s, u"PW"_s), 2);
 
-        const auto typeDebit = [&](TInitCustomerMojudiForm1 &form, int cid, const QString &debit) {
-            QVERIFY(DM1->Customers->Locate(u"CID"_s, cid));
-            typeOver(byCaption(&form, u"بدهكار:"_s), debit);
-            QTest::mouseClick(buttonOf(&form, u"ثبت"_s), Qt::LeftButton);
+        const auto typeDebit = [&](TInitCustomerMojudiForm1 &form, const QString &party,
+                                   const QString &debit) {
+            enter(form, party, {{u"بدهكار:"_s, debit}});
         };
         {
             TInitCustomerMojudiForm1 form;
@@ -327,7 +335,7 @@ private slots:
             const int v = clerk.call(u"SaveSanadFor"_s, save).toInt();
             sql(u"UPDATE Customers SET Mojudi=-500000 WHERE CID=?"_s, {other});
 
-            typeDebit(form, m_party, u"1000000"_s);
+            typeDebit(form, u"پارسا"_s, u"1000000"_s);
             const QStringList shown = answered(
                 {u"Yes"_s, u"OK"_s}, [&] { QTest::mouseClick(buttonOf(&form, u"تاييد"_s), Qt::LeftButton); });
             QCOMPARE(shown,
@@ -338,13 +346,13 @@ private slots:
             QCOMPARE(voucherRows(v), (QStringList{u"%1 -500000 هنگام افتتاحيه"_s.arg(otherMoien),
                                                   u"1701 500000 موجودي طرف حسابها هنگام افتتاحيه"_s}));
             QCOMPARE(value(u"SELECT Mojudi FROM Customers WHERE CID=?"_s, {m_party}).toInt(), 0);
-            form.reject();
+            leave(form);
         }
         // Opened again after the clerk's save, it shows the clerk's balance
         // and posts both.
         TInitCustomerMojudiForm1 form;
         showAndWait(form);
-        typeDebit(form, m_party, u"1000000"_s);
+        typeDebit(form, u"پارسا"_s, u"1000000"_s);
         QCOMPARE(
             answered({u"Yes"_s}, [&] { QTest::mouseClick(buttonOf(&form, u"تاييد"_s), Qt::LeftButton); }),
             QStringList{kSaveQuestion});
@@ -366,26 +374,18 @@ private slots:
     void stock()
     {
         sql(u"UPDATE Init SET L6=0"_s);
+        const auto enterItem = [&](QWidget &form, double a) {
+            enter(form, u"الف"_s, {{u"موجودي:"_s, QString::number(a)}, {u"قيمت خريد:"_s, u"1001"_s}});
+        };
         const auto run = [&](double a, const QStringList &buttons, const QStringList &expected) {
             TInitStorageMojudiForm1 form;
             showAndWait(form);
             QCOMPARE(DM1->StorageT->RecordCount(), 2); // goods only
-            QVERIFY(DM1->StorageT->Locate(u"ItemID"_s, 1));
-            child<QuantityEdit>(form, "Edit1")->setValue(a);
-            child<MoneyEdit>(form, "Edit2")->setValue(1001);
-            if (State.UserAccessLevel == 1)
-                form.BitBtn2Click();
-            else {
-                // The clerk's items are changed in the list and refused on "تاييد".
-                DM1->StorageT->Edit();
-                DM1->StorageT->FieldByName(u"Num"_s).setValue(a);
-                DM1->StorageT->Post();
-            }
+            enterItem(form, a);
             ClientFixture::screenshot(&form, "initstoragemojudiform1");
-            QCOMPARE(answered(buttons, [&] { form.BitBtn4Click(); }), expected);
+            QCOMPARE(answered(buttons, [&] { confirm(form); }), expected);
             // A refusal keeps the window: leaving it drops what it holds.
-            if (form.isVisible())
-                form.reject();
+            leave(form);
         };
         const QString storage1 = u"SELECT Num FROM StorageMojudi WHERE ItemID=1 AND StorageNo=1"_s;
         run(2.5, {u"Yes"_s}, {kSaveQuestion});
@@ -417,7 +417,13 @@ private slots:
         // windows, which the opening does not need; the write fails).
         loginAs(true);
         sql(u"CREATE TRIGGER fail_items BEFORE UPDATE OF Num ON Storage BEGIN SELECT RAISE(ABORT, 'injected'); END"_s);
-        run(6, {u"Yes"_s, u"OK"_s}, {kSaveQuestion, kCannotSave});
+        {
+            // "ثبت" stores the item at once: the refusal shows there.
+            TInitStorageMojudiForm1 form;
+            showAndWait(form);
+            QCOMPARE(answered({u"OK"_s}, [&] { enterItem(form, 6); }), QStringList{kCannotSave});
+            leave(form);
+        }
         sql(u"DROP TRIGGER fail_items"_s);
         QCOMPARE(value(u"SELECT Num FROM Storage WHERE ItemID=1"_s).toDouble(), 4.0);
         QCOMPARE(value(storage1).toDouble(), 3.0);
@@ -435,19 +441,22 @@ private slots:
         ClientDataSet *list = DM1->info;
         QCOMPARE(list->RecordCount(), 2);
         auto *grid = child<QTableView>(form, "DBGrid1");
-        const auto colourOf = [&](const QString &file) {
+        // The periods by their titles: the first (active) and the second.
+        const QString first = u"سال مالي 1403"_s, second = u"سال مالي 1404"_s;
+        const auto colourOf = [&](const QString &title) {
             for (int row = 0; row < grid->model()->rowCount(); ++row) {
-                list->setRecNo(row + 1);
-                if (list->FieldByName(u"ODBC"_s).AsString() == file)
-                    return grid->model()->index(row, 0).data(Qt::BackgroundRole).value<QColor>();
+                const QModelIndex at = grid->model()->index(row, 0);
+                if (at.data().toString() == title)
+                    return at.data(Qt::BackgroundRole).value<QColor>();
             }
             return QColor();
         };
+        auto *makeDefault = child<QPushButton>(form, "BitBtn4");
         // "ايجاد دوره مالي جديد..." does nothing here: it is disabled and Tab
         // passes it by.
         auto *create = child<QPushButton>(form, "BitBtn3");
         QVERIFY(!create->isEnabled());
-        grid->setFocus();
+        clickOn(grid->viewport());
         QSet<QWidget *> visited;
         for (int k = 0; k < 6; ++k) {
             QTest::keyClick(form.focusWidget(), Qt::Key_Tab);
@@ -455,18 +464,18 @@ private slots:
         }
         QVERIFY(visited.contains(child<QPushButton>(form, "BitBtn2")));
         QVERIFY(!visited.contains(create));
-        QVERIFY(list->Locate(u"ODBC"_s, m_second));
-        form.BitBtn4Click();
-        QCOMPARE(colourOf(active), QColor(0xFF, 0xCA, 0xFF));
-        QCOMPARE(colourOf(m_second), QColor(0xC1, 0xC1, 0xFF));
+        QVERIFY(clickRowShowing(grid, second));
+        clickOn(makeDefault);
+        QCOMPARE(colourOf(first), QColor(0xFF, 0xCA, 0xFF));
+        QCOMPARE(colourOf(second), QColor(0xC1, 0xC1, 0xFF));
         ClientFixture::screenshot(&form, "browseaccform1");
-        QVERIFY(list->Locate(u"ODBC"_s, active));
-        form.BitBtn4Click();
-        QCOMPARE(colourOf(active), QColor(0xC1, 0xC1, 0xFF));
-        QCOMPARE(colourOf(m_second), QColor());
+        QVERIFY(clickRowShowing(grid, first));
+        clickOn(makeDefault);
+        QCOMPARE(colourOf(first), QColor(0xC1, 0xC1, 0xFF));
+        QCOMPARE(colourOf(second), QColor());
         QCOMPARE(DM1->call(u"GetActiveAcc"_s, none).toString(), active);
         QCOMPARE(DM1->call(u"GetDefaultAcc"_s, none).toString(), active);
-        form.reject();
+        clickOn(buttonOf(&form, u"انصراف"_s));
     }
 
     // "دوره مالي" in the checklist: another period chosen, the operator logs
@@ -488,9 +497,9 @@ private slots:
         ModalScript script;
         script
             .then("korvalis::TBrowseAccForm1",
-                  [this](QWidget *w) {
-                      QVERIFY(DM1->info->Locate(u"ODBC"_s, m_second));
-                      child<QPushButton>(w, "BitBtn1")->click();
+                  [](QWidget *w) {
+                      QVERIFY(clickRowShowing(child<QTableView>(w, "DBGrid1"), u"سال مالي 1404"_s));
+                      clickOn(child<QPushButton>(w, "BitBtn1"));
                   })
             .login(u"admin"_s);
         QTest::mouseClick(child<QPushButton>(form, "SpeedButton5"), Qt::LeftButton);

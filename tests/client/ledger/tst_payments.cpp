@@ -31,6 +31,8 @@
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/lookuptyping.h"
+#include "tests/support/modalscript.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -38,6 +40,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -109,14 +112,7 @@ class TstPayments : public QObject
     static void showAndWait(QWidget &w)
     {
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-    }
-    // Types a name into a lookup and leaves it with Tab, as a user does.
-    static void pick(TDBLookupFrame1 *frame, const QString &name)
-    {
-        QTest::mouseClick(frame->Edit1, Qt::LeftButton);
-        typeOver(frame->Edit1, name);
-        QTest::keyClick(frame->Edit1, Qt::Key_Tab);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
     }
     // The payment or receipt window with the counter-party's group and
     // ledger account, the cash box or bank, the amount and the paid part.
@@ -124,13 +120,12 @@ class TstPayments : public QObject
                             const QString &cash, qint64 amount, qint64 paid)
     {
         AccountLookups *l = form.lookups();
-        pick(l->group(), group);
-        pick(l->ledger(), ledger);
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash);
+        pickInLookup(l->group(), group);
+        pickInLookup(l->ledger(), ledger);
+        pickInLookup(child<TDBLookupFrame1>(form, "DBLookupFrame13"), cash);
         typeOver(child<MoneyEdit>(form, "Edit1"), QString::number(amount));
         typeOver(child<MoneyEdit>(form, "Edit6"), QString::number(paid));
-        child<QLineEdit>(form, "Edit2")->setFocus();
-        child<QLineEdit>(form, "Edit2")->setText(u"D"_s);
+        typeOver(child<QLineEdit>(form, "Edit2"), u"D"_s);
     }
     // A transfer window with one of the main menu's faces.
     static void face(TPayForm3 &form, int to, int from, int toMoien, int fromMoien, bool cheque)
@@ -149,9 +144,7 @@ class TstPayments : public QObject
     static void chooseSide(TPayForm3 &form, bool destination, const QString &name)
     {
         PaySide *side = destination ? form.receiver() : form.sender();
-        side->frame()->Edit1->setFocus();
-        side->frame()->Edit1->setText(name);
-        side->leave();
+        pickInLookup(side->frame(), name);
     }
     // Runs the transfer window's correction, choosing voucher `sanad`.
     static void correct(TPayForm3 &form, int sanad)
@@ -162,10 +155,11 @@ class TstPayments : public QObject
             auto *grid = chooser->findChild<QTableView *>(u"DBGrid1"_s);
             for (int r = 0; r < grid->model()->rowCount(); ++r)
                 if (grid->model()->index(r, 0).data().toInt() == sanad)
-                    grid->setCurrentIndex(grid->model()->index(r, 0));
-            chooser->BitBtn1Click();
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                      grid->visualRect(grid->model()->index(r, 0)).center());
+            clickOn(child<QPushButton>(*chooser, "BitBtn1"));
         });
-        form.BitBtn3Click();
+        clickOn(child<QPushButton>(form, "BitBtn3"));
     }
 
     // A voucher of the test's own: its date and rows (account, detail,
@@ -193,23 +187,42 @@ class TstPayments : public QObject
     static void typeTransfer(THavalehForm &form, const QString &party, qint64 amount, const QString &account)
     {
         auto *frame = child<TDBLookupFrame1>(form, "DBLookupFrame11");
-        frame->Edit1->setText(party);
-        form.DBLookupFrame11Exit();
-        child<DateEdit>(form, "Edit2")->setDate(14020310);
-        child<MoneyEdit>(form, "Edit3")->setValue(amount);
-        child<QComboBox>(form, "ComboBox1")->setCurrentText(u"ملي"_s);
-        child<QLineEdit>(form, "Edit4")->setText(u"B"_s);
-        child<QLineEdit>(form, "Edit5")->setText(u"D"_s);
-        child<TDBLookupFrame1>(form, "DBLookupFrame12")->Edit1->setText(account);
-        form.DBLookupFrame12Exit();
+        pickInLookup(frame, party);
+        typeOver(child<DateEdit>(form, "Edit2"), u"1402/03/10"_s);
+        typeOver(child<MoneyEdit>(form, "Edit3"), QString::number(amount));
+        typeOver(byCaption<QComboBox>(&form, u"نام بانك:"_s)->lineEdit(), u"ملي"_s);
+        typeOver(child<QLineEdit>(form, "Edit4"), u"B"_s);
+        typeOver(child<QLineEdit>(form, "Edit5"), u"D"_s);
+        pickInLookup(child<TDBLookupFrame1>(form, "DBLookupFrame12"), account);
+    }
+    // Clicks the title of a column of the list, which sorts by it.
+    static void clickTitle(QTableView *grid, int column)
+    {
+        QHeaderView *titles = grid->horizontalHeader();
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2,
+                                 titles->height() / 2));
+    }
+    // Clicks the list's row that shows `text`, opens its pop-up menu with
+    // the menu key and clicks `entry` in it.
+    static void chooseFromMenu(THavalehRptForm1 &list, const QString &text, QAction *entry)
+    {
+        activateAgain(&list);
+        QVERIFY(clickRowShowing(list.DBGrid1, text));
+        const QPoint at = list.DBGrid1->visualRect(list.DBGrid1->currentIndex()).center();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, list.DBGrid1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.DBGrid1->viewport(), &menuKey);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
     }
     // The transfer list of one kind from the first of the period.
     static void listTransfers(THavalehRptForm1 &list, bool incoming)
     {
-        (incoming ? list.RadioButton2 : list.RadioButton1)->setChecked(true);
-        list.Edit1->setDate(14020101);
-        list.Edit2->setDate(14021229);
-        list.BitBtn1Click();
+        clickOn(incoming ? list.RadioButton2 : list.RadioButton1);
+        typeOver(list.Edit1, u"1402/01/01"_s);
+        typeOver(list.Edit2, u"1402/12/29"_s);
+        clickOn(list.BitBtn1);
     }
 
 private slots:
@@ -276,7 +289,7 @@ private slots:
         QStringList texts;
         answer({u"Yes"_s, u"Yes"_s}, &texts);
         pdfNext("payslip");
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(texts, (QStringList{u"آيا اطلاعات ثبت شود؟"_s, u"آيا رسيد پرداخت وجه چاپ شود؟"_s}));
         const QVariantList call = m_client.proxy().calls(u"PayPool"_s).last().args;
         QCOMPARE(call,
@@ -304,9 +317,9 @@ private slots:
         TPayForm1 form;
         showAndWait(form);
         AccountLookups *l = form.lookups();
-        pick(l->group(), u"هزينه ها"_s);
-        pick(l->ledger(), u"T2"_s);
-        pick(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s);
+        pickInLookup(l->group(), u"هزينه ها"_s);
+        pickInLookup(l->ledger(), u"T2"_s);
+        pickInLookup(child<TDBLookupFrame1>(form, "DBLookupFrame13"), u"T1"_s);
         const auto set = [editable](QWidget *edit, const QString &text) {
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
             QVERIFY(a);
@@ -320,8 +333,7 @@ private slots:
         };
         set(child<MoneyEdit>(form, "Edit1"), u"92000"_s);
         set(child<MoneyEdit>(form, "Edit6"), u"90000"_s);
-        child<QLineEdit>(form, "Edit2")->setFocus();
-        child<QLineEdit>(form, "Edit2")->setText(u"D"_s);
+        typeOver(child<QLineEdit>(form, "Edit2"), u"D"_s);
         QCOMPARE(child<MoneyEdit>(form, "Edit6")->value(), 90000);
         QCOMPARE(child<QLineEdit>(form, "Edit7")->text(), u"2,000"_s);
         answer({u"Yes"_s, u"No"_s});
@@ -384,7 +396,7 @@ private slots:
         typePayment(form, u"هزينه ها"_s, u"T2"_s, u"T1"_s, 1000000, 900000);
         QString shown;
         answerNext(&shown, "OK");
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(shown, u"موجودي T1 كافي نيست"_s);
         QCOMPARE(lastSanad(), 1);
     }
@@ -429,13 +441,13 @@ private slots:
         QVERIFY(child<QLineEdit>(form, "Edit4")->isEnabled());
         QString shown;
         answerNext(&shown, "OK");
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(shown, u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s);
         QCOMPARE(lastSanad(), 1);
-        child<QLineEdit>(form, "Edit4")->setText(u"4711"_s);
-        child<DateEdit>(form, "Edit5")->setDate(14020320);
+        typeOver(child<QLineEdit>(form, "Edit4"), u"4711"_s);
+        typeOver(child<DateEdit>(form, "Edit5"), u"1402/03/20"_s);
         answer({u"Yes"_s, u"No"_s});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(rows(u"SELECT CheckNum, Cost, SanadNum FROM CheckOut"_s),
                  QStringList{u"4711 500000 %1"_s.arg(lastSanad())});
     }
@@ -448,7 +460,7 @@ private slots:
         typePayment(form, u"بانكها"_s, u"BK1"_s, u"T1"_s, 1000, 1000);
         QString shown;
         answerNext(&shown, "OK");
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QVERIFY2(shown.startsWith(u"امكان استفاده از  "_s) && shown.endsWith(u" وجود ندارد"_s),
                  qPrintable(shown));
         QCOMPARE(lastSanad(), 1);
@@ -514,7 +526,7 @@ private slots:
             QStringList names;
             QTimer::singleShot(0, &form, [&] {
                 names << heard("DBLookupFrame11") << heard("DBLookupFrame12");
-                form.reject();
+                QTest::keyClick(&form, Qt::Key_Escape);
             });
             form.Pay(to, from, 0, fromMoien, 0, 0, toLabel, fromLabel, u"انتقال"_s, true);
             return names;
@@ -538,11 +550,11 @@ private slots:
                  rows(u"SELECT MoienName FROM Moien WHERE Moien=1701"_s).value(0));
         QCOMPARE(child<QLineEdit>(form, "Edit4")->text(), u"1,200,000 بستانكار"_s);
         chooseSide(form, true, u"PN"_s);
-        child<MoneyEdit>(form, "Edit1")->setValue(1000000);
+        typeOver(child<MoneyEdit>(form, "Edit1"), u"1000000"_s);
         ClientFixture::screenshot(&form, "payform3_fixed");
         QStringList texts;
         answer({u"Yes"_s}, &texts);
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(
             texts,
             QStringList{u"با ثبت اين سند مانده PN 1,000,000 بدهکار  خواهد شد.\n\nآيا اطلاعات ثبت شود؟"_s});
@@ -566,12 +578,12 @@ private slots:
         chooseSide(form, true, u"BK2"_s);
         chooseSide(form, false, u"BK1"_s);
         QVERIFY(child<QLineEdit>(form, "Edit5")->isEnabled());
-        child<MoneyEdit>(form, "Edit1")->setValue(700000);
-        child<QLineEdit>(form, "Edit5")->setText(u"C1"_s);
-        child<DateEdit>(form, "Edit6")->setDate(14020320);
+        typeOver(child<MoneyEdit>(form, "Edit1"), u"700000"_s);
+        typeOver(child<QLineEdit>(form, "Edit5"), u"C1"_s);
+        typeOver(child<DateEdit>(form, "Edit6"), u"1402/03/20"_s);
         QStringList texts;
         answer({u"Yes"_s}, &texts);
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(texts.value(0), u"با ثبت اين سند مانده BK2 700,000 خواهد شد.\n\nآيا اطلاعات ثبت شود؟"_s);
         const int sanad = lastSanad();
         QCOMPARE(rows(u"SELECT CheckNum FROM CheckOut WHERE SanadNum=%1"_s.arg(sanad)), QStringList{u"C1"_s});
@@ -581,21 +593,21 @@ private slots:
         QCOMPARE(form.receiver()->moien, m_bank2Moien);
         QCOMPARE(form.sender()->moien, m_bank1Moien);
         QCOMPARE(child<MoneyEdit>(form, "Edit1")->value(), 700000);
-        child<MoneyEdit>(form, "Edit1")->setValue(800000);
-        child<QLineEdit>(form, "Edit5")->setText(u"C2"_s);
-        child<DateEdit>(form, "Edit6")->setDate(14020321);
+        typeOver(child<MoneyEdit>(form, "Edit1"), u"800000"_s);
+        typeOver(child<QLineEdit>(form, "Edit5"), u"C2"_s);
+        typeOver(child<DateEdit>(form, "Edit6"), u"1402/03/21"_s);
         answer({u"Yes"_s});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(lastSanad(), sanad);
         QCOMPARE(rows(u"SELECT CheckNum, Cost FROM CheckOut"_s), QStringList{u"C2 800000"_s});
 
         sql(u"UPDATE CheckOut SET State=1"_s);
         correct(form, sanad);
-        child<QLineEdit>(form, "Edit5")->setText(u"C3"_s);
-        child<DateEdit>(form, "Edit6")->setDate(14020321);
+        typeOver(child<QLineEdit>(form, "Edit5"), u"C3"_s);
+        typeOver(child<DateEdit>(form, "Edit6"), u"1402/03/21"_s);
         texts.clear();
         answer({u"Yes"_s, u"OK"_s}, &texts);
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         // Told in Persian which cheque left the cash box.
         QCOMPARE(texts.value(1),
                  u"چك C2 سند 3 ديگر نزد صندوق نيست؛ امكان اصلاح يا حذف اين سند وجود ندارد."_s);
@@ -608,18 +620,16 @@ private slots:
     {
         TPayForm2 form;
         showAndWait(form);
-        child<MoneyEdit>(form, "Edit1")->setValue(300000);
+        typeOver(child<MoneyEdit>(form, "Edit1"), u"300000"_s);
         for (const auto &[group, ledger, name, side] :
              {std::tuple{"DBLookupFrame13", "DBLookupFrame11", u"T2"_s, form.receiver()},
               std::tuple{"DBLookupFrame14", "DBLookupFrame12", u"T1"_s, form.payer()}}) {
             auto *g = child<TDBLookupFrame1>(form, group);
-            g->Edit1->setText(side == form.receiver() ? u"هزينه ها"_s : u"صندوق"_s);
-            form.groupExit(g, side);
-            child<TDBLookupFrame1>(form, ledger)->Edit1->setText(name);
-            side->leave();
+            pickInLookup(g, side == form.receiver() ? u"هزينه ها"_s : u"صندوق"_s);
+            pickInLookup(child<TDBLookupFrame1>(form, ledger), name);
         }
         answer({u"Yes"_s});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(
             rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY Cost"_s.arg(lastSanad())),
             (QStringList{u"1001 -300000"_s, u"1205 300000"_s}));
@@ -652,9 +662,9 @@ private slots:
             QCOMPARE(child<QLabel>(form, "Label3")->text(), u"-500,000"_s);
             ClientFixture::screenshot(&form, "catchform1");
             pdfNext("catchform1");
-            form.BitBtn2Click();
+            clickOn(child<QPushButton>(form, "BitBtn2"));
             QCOMPARE(m_printed.pages.size(), 1);
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         }
         State.ActiveCashTafzili = 2;
         TCatchForm1 form;
@@ -662,7 +672,7 @@ private slots:
         QCOMPARE(gridColumn(child<QTableView>(form, "DBGrid1"), form.binding()->columnOf("Mandeh")),
                  QStringList{u"1,000,000 بدهکار"_s});
         QCOMPARE(child<QLabel>(form, "Label3")->text(), u"1,000,000"_s);
-        form.reject();
+        QTest::keyClick(&form, Qt::Key_Escape);
         State.ActiveCashTafzili = 0;
     }
 
@@ -696,7 +706,7 @@ private slots:
         QCOMPARE(child<TDBLookupFrame1>(form, "DBLookupFrame11")->Edit1->text(), u"PN"_s);
         QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), u"0 بستانكار"_s);
         answer({u"Yes"_s});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         const int sanad = lastSanad();
         QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad)),
                  (QStringList{u"1001 2000000"_s, u"%1 -2000000"_s.arg(m_pnMoien)}));
@@ -716,18 +726,18 @@ private slots:
         typeTransfer(form, u"PN"_s, 1500000, u"T1"_s);
         QString shown;
         answerNext(&shown, "OK");
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(shown, u"موجودي T1 كافي نيست"_s);
         QCOMPARE(lastSanad(), 1);
         typeTransfer(form, u"PN"_s, 1500000, u"BK1"_s);
         QVERIFY(child<QLineEdit>(form, "Edit7")->isEnabled());
         answerNext(&shown, "OK");
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(shown, u"قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."_s);
-        child<QLineEdit>(form, "Edit7")->setText(u"900"_s);
-        child<DateEdit>(form, "Edit8")->setDate(14020330);
+        typeOver(child<QLineEdit>(form, "Edit7"), u"900"_s);
+        typeOver(child<DateEdit>(form, "Edit8"), u"1402/03/30"_s);
         answer({u"Yes"_s});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         const int sanad = lastSanad();
         QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccDetail WHERE SanadNum=%1 ORDER BY RowNum"_s.arg(sanad)),
                  (QStringList{u"1801 -1500000"_s, u"%1 1500000"_s.arg(m_pnMoien)}));
@@ -745,8 +755,7 @@ private slots:
             else
                 form = std::make_unique<Thavalehinform1>();
             showAndWait(*form);
-            child<TDBLookupFrame1>(*form, "DBLookupFrame11")->Edit1->setText(u"PN"_s);
-            form->DBLookupFrame11Exit();
+            pickInLookup(child<TDBLookupFrame1>(*form, "DBLookupFrame11"), u"PN"_s);
             QCOMPARE(child<QLineEdit>(*form, "Edit1")->text(), u"3,000,000,000 بدهكار"_s);
         }
     }
@@ -802,28 +811,28 @@ private slots:
         listTransfers(list, false);
         QCOMPARE(gridColumn(list.DBGrid1, col("CName")), (QStringList{u"PN"_s, u"ZED"_s, u"ZED"_s}));
         QCOMPARE(list.Panel2->amount("Label3")->text(), u"600,000"_s);
-        list.titleClicked(col("Cost1"));
+        clickTitle(list.DBGrid1, col("Cost1"));
         QCOMPARE(gridColumn(list.DBGrid1, col("Cost1")),
                  (QStringList{u"100,000"_s, u"200,000"_s, u"300,000"_s}));
-        list.titleClicked(col("BankName"));
+        clickTitle(list.DBGrid1, col("BankName"));
         QCOMPARE(gridColumn(list.DBGrid1, col("CName")).first(), u"PN"_s);
         ClientFixture::screenshot(&list, "havalehrptform1");
         pdfNext("havalehlist");
-        list.BitBtn2Click();
+        clickOn(list.BitBtn2);
         QCOMPARE(m_printed.pages.size(), 1);
 
         // The correction of PN's cash transfer, confirmed at once.
-        DM1->HavalehQuery1->Locate(u"CName"_s, u"PN"_s);
-        const int hno = DM1->HavalehQuery1->FieldByName(u"HNO"_s).AsInteger();
-        QTimer::singleShot(50, [] {
-            auto *form = qobject_cast<THavalehForm *>(QApplication::activeModalWidget());
-            QVERIFY(form);
-            QCOMPARE(child<TDBLookupFrame1>(*form, "DBLookupFrame12")->Edit1->text(), u"T1"_s);
+        const int hno = value(u"SELECT HNO FROM Havaleh WHERE CID=%1"_s.arg(pn));
+        ModalScript correction;
+        correction.then("korvalis::THavalehForm", [](QWidget *form) {
+            QCOMPARE(child<TDBLookupFrame1>(form, "DBLookupFrame12")->Edit1->text(), u"T1"_s);
             answer({u"Yes"_s});
-            form->BitBtn1Click();
-            form->reject();
+            clickOn(child<QPushButton>(form, "BitBtn1"));
+            if (form->isVisible())
+                QTest::keyClick(form, Qt::Key_Escape);
         });
-        list.CorrectClick();
+        chooseFromMenu(list, u"PN"_s, list.Correct);
+        QTRY_VERIFY_WITH_TIMEOUT(correction.finished(), 20000);
         QCOMPARE(rows(u"SELECT H.CID, D.MoienNo FROM Havaleh H, AccDetail D WHERE H.HNO=%1 AND "
                       u"D.SanadNum=H.SanadNum "
                       "AND D.RowNum=1"_s.arg(hno)),
@@ -832,23 +841,21 @@ private slots:
         // Deleting: the cleared cheque holds its transfer.
         const int chequeSanad = value(u"SELECT SanadNum FROM CheckOut WHERE CheckNum='77'"_s);
         sql(u"UPDATE CheckOut SET State=1 WHERE CheckNum='77'"_s);
-        list.titleClicked(col("Cost1"));
-        QVERIFY(DM1->HavalehQuery1->Locate(u"Descr"_s, u"b"_s));
+        clickTitle(list.DBGrid1, col("Cost1"));
         answer({u"Yes"_s});
-        list.DeleteClick();
+        chooseFromMenu(list, u"b"_s, list.Delete);
         QCOMPARE(value(u"SELECT COUNT(*) FROM Havaleh"_s), 3);
         QCOMPARE(DM1->HavalehQuery1->RecordCount(), 3);
         sql(u"UPDATE CheckOut SET State=0 WHERE CheckNum='77'"_s);
-        QVERIFY(DM1->HavalehQuery1->Locate(u"Descr"_s, u"b"_s));
         answer({u"Yes"_s});
-        list.DeleteClick();
+        chooseFromMenu(list, u"b"_s, list.Delete);
         QCOMPARE(value(u"SELECT COUNT(*) FROM Havaleh"_s), 2);
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut"_s), 0);
         QCOMPARE(value(u"SELECT COUNT(*) FROM AccDetail WHERE SanadNum=%1"_s.arg(chequeSanad)), 0);
 
-        list.Edit1->setDate(14021101);
-        list.Edit2->setDate(14030205);
-        list.BitBtn3Click();
+        typeOver(list.Edit1, u"1402/11/01"_s);
+        typeOver(list.Edit2, u"1403/02/05"_s);
+        clickOn(list.BitBtn3);
         QCOMPARE(list.LastChart.size(), 2);
         QCOMPARE(list.LastChart.value(0).size(), 4);
     }
@@ -894,16 +901,7 @@ private slots:
         KorvalisApplication::setExceptionHandler(
             [&failures](const std::exception &e) { failures << QString::fromUtf8(e.what()); });
         const auto handlerGone = qScopeGuard([] { KorvalisApplication::setExceptionHandler({}); });
-        const auto chooseDelete = [&] {
-            const QPoint at = list.DBGrid1->visualRect(list.DBGrid1->model()->index(0, 0)).center();
-            QTest::mouseClick(list.DBGrid1->viewport(), Qt::LeftButton, {}, at);
-            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at,
-                                      list.DBGrid1->viewport()->mapToGlobal(at));
-            QApplication::sendEvent(list.DBGrid1->viewport(), &menuKey);
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(list.Delete).center());
-        };
+        const auto chooseDelete = [&] { chooseFromMenu(list, u"k"_s, list.Delete); };
         QStringList said;
         answer({u"Yes"_s}, &said);
         chooseDelete();

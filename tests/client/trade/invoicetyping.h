@@ -53,11 +53,6 @@ inline void tab(bool back = false)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
 }
 
-inline void clickOn(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
 // The steps on one shown invoice window.
 class InvoiceTyping
 {

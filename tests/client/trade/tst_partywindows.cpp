@@ -41,9 +41,15 @@ class TstPartyWindows : public QObject
         auto *rows = static_cast<GridBinding *>(grid->model());
         for (int r = 0; r < rows->rowCount(); ++r) {
             if (rows->value(r, field) == value) {
-                grid->selectionModel()->setCurrentIndex(
-                    rows->index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                return true;
+                // Clicked in its first column shown, as the mouse picks a row.
+                activateAgain(&w);
+                int shown = 0;
+                while (grid->isColumnHidden(shown))
+                    ++shown;
+                const QModelIndex at = rows->index(r, shown);
+                grid->scrollTo(at);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(at).center());
+                return grid->currentIndex().row() == r;
             }
         }
         return false;
@@ -225,7 +231,7 @@ private slots:
     {
         Tnewcustomerform1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         auto *kind = child<QComboBox>(form, "ComboBox1");
         QCOMPARE(kind->currentIndex(), -1);
         QTest::keyClicks(child<QLineEdit>(form, "Edit2"), QStringLiteral("Sara"));
@@ -245,20 +251,20 @@ private slots:
     {
         Tnewcustomerform1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), QStringLiteral("2"));
         QCOMPARE(child<QComboBox>(form, "DBLookupComboBox1")->currentData().toInt(), 1);
         const auto fill = [&](const QString &code, const QString &name) {
-            type(form, "Edit1", code);
-            type(form, "Edit2", name);
-            child<QComboBox>(form, "ComboBox1")->setCurrentIndex(0);
-            type(form, "Edit4", QStringLiteral("X"));
+            typeOver(child<QLineEdit>(form, "Edit1"), code);
+            typeOver(child<QLineEdit>(form, "Edit2"), name);
+            chooseEntry(child<QComboBox>(form, "ComboBox1"), 0);
+            typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("X"));
         };
         fill(QStringLiteral("15"), QStringLiteral("Ali"));
         saveShot(&form, "newcustomerform1");
         QStringList shown;
         answer({"Yes"}, &shown);
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(shown, QStringList{QStringLiteral("آيا اطلاعات Ali ثبت شود؟")});
         QCOMPARE(m_f.rows(QStringLiteral("SELECT C.Code, C.Gender, C.Address, C.CGID, C.Cvisible, M.Coll, "
                                          "M.MoienName FROM Customers C JOIN Moien M ON M.Moien = C.MoienNo "
@@ -272,13 +278,13 @@ private slots:
         shown.clear();
         fill(QStringLiteral("15"), QString());
         answer({"OK"}, &shown);
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         fill(QStringLiteral("16"), QStringLiteral("A'B"));
         answer({"Yes"});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         fill(QStringLiteral("17"), QStringLiteral("A'B"));
         answer({"OK"}, &shown);
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(shown, (QStringList{QStringLiteral("کد مورد نظر هم اکنون موجود است"),
                                      QStringLiteral("طرف حساب مورد نظر موجود است")}));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CName = 'A''B'")).toInt(), 1);
@@ -294,14 +300,14 @@ private slots:
         QVERIFY(cid > 1);
         TModifyCustomerForm1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(goTo(form, "CID", cid));
         QCOMPARE(child<QLineEdit>(form, "DBEdit2")->text(), QStringLiteral("Ali"));
-        type(form, "DBEdit2", QStringLiteral("Reza"));
+        typeOver(child<QLineEdit>(form, "DBEdit2"), QStringLiteral("Reza"));
         saveShot(&form, "modifycustomerform1");
         QStringList shown;
         answer({"Yes", "OK"}, &shown);
-        form.BitBtn3Click();
+        clickOn(child<QPushButton>(form, "BitBtn3"));
         QCOMPARE(shown.value(1), QStringLiteral("تغييرات مورد نظر ثبت شد"));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT C.CName, M.MoienName FROM Customers C JOIN Moien M "
                                          "ON M.Moien = C.MoienNo WHERE C.CID = ?"),
@@ -312,10 +318,10 @@ private slots:
         m_f.rows(QStringLiteral("CREATE TRIGGER NoRename BEFORE UPDATE ON Moien BEGIN "
                                 "SELECT RAISE(ABORT, 'locked'); END"));
         QVERIFY(goTo(form, "CID", cid));
-        type(form, "DBEdit2", QStringLiteral("Hasan"));
+        typeOver(child<QLineEdit>(form, "DBEdit2"), QStringLiteral("Hasan"));
         shown.clear();
         answer({"Yes", "OK"}, &shown);
-        form.BitBtn3Click();
+        clickOn(child<QPushButton>(form, "BitBtn3"));
         m_f.rows(QStringLiteral("DROP TRIGGER NoRename"));
         QCOMPARE(shown.value(1), QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT C.CName, M.MoienName FROM Customers C JOIN Moien M "
@@ -327,11 +333,11 @@ private slots:
         // read: the rename is refused in Persian, the party keeps the other's
         // change, and the window shows the party as stored.
         QVERIFY(goTo(form, "CID", cid));
-        type(form, "DBEdit2", QStringLiteral("Hasan"));
+        typeOver(child<QLineEdit>(form, "DBEdit2"), QStringLiteral("Hasan"));
         m_f.rows(QStringLiteral("UPDATE Customers SET TelNo = '0999' WHERE CID = ?"), {cid});
         shown.clear();
         answer({"Yes", "OK"}, &shown);
-        form.BitBtn3Click();
+        clickOn(child<QPushButton>(form, "BitBtn3"));
         QCOMPARE(shown.value(1),
                  QStringLiteral("طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري تغيير كرده "
                                 "است؛ فهرست را دوباره بخوانيد، امکان ثبت وجود ندارد.")
@@ -346,18 +352,15 @@ private slots:
 
         // Hidden, then dropped by "انصراف"; hidden again and stored.
         QVERIFY(goTo(form, "CID", cid));
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N5"))->isEnabled());
-        form.N5Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N5");
         answer({"Yes"});
-        form.BitBtn4Click();
+        clickOn(child<QPushButton>(form, "BitBtn4"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 1);
         QVERIFY(goTo(form, "CID", cid));
-        form.N5Click();
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N7"))->isEnabled());
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N5");
+        QVERIFY(popupMenuOn(child<QTableView>(form, "DBGrid1")).contains(QStringLiteral("N7")));
         answer({"Yes", "OK"});
-        form.BitBtn3Click();
+        clickOn(child<QPushButton>(form, "BitBtn3"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT Cvisible FROM Customers WHERE CID = ?"), {cid}).toInt(), 0);
         form.close();
     }
@@ -371,10 +374,10 @@ private slots:
         {
             Tnewcustomerform1 form;
             form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(QTest::qWaitForWindowActive(&form));
             typeOver(child<QLineEdit>(form, "Edit1"), QStringLiteral("18"));
             typeOver(child<QLineEdit>(form, "Edit2"), QStringLiteral("Naser"));
-            child<QComboBox>(form, "ComboBox1")->setCurrentIndex(0);
+            chooseEntry(child<QComboBox>(form, "ComboBox1"), 0);
             typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("X"));
             typeOver(child<QLineEdit>(form, "Edit6"), QStringLiteral("۵۰۰۰۰۰۰"));
             QCOMPARE(child<QLineEdit>(form, "Edit6")->text(), QStringLiteral("5,000,000"));
@@ -394,7 +397,7 @@ private slots:
         const int cid = m_f.value(QStringLiteral("SELECT CID FROM Customers WHERE CName = 'Naser'")).toInt();
         TModifyCustomerForm1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(goTo(form, "CID", cid));
         auto *limit = child<QLineEdit>(form, "DBEdit6");
         QCOMPARE(limit->text(), QStringLiteral("800000000"));
@@ -433,19 +436,16 @@ private slots:
         QVERIFY(cid > 1);
         TModifyCustomerForm1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(goTo(form, "CID", cid));
-        auto *remove = form.findChild<QAction *>(QStringLiteral("N1"));
-        form.PopupMenu1Popup();
-        QVERIFY(remove->isEnabled());
+        auto *grid = child<QTableView>(form, "DBGrid1");
+        QVERIFY(popupMenuOn(grid).contains(QStringLiteral("N1")));
         m_f.rows(QStringLiteral("INSERT INTO CheckIn (CheckID, CID, CheckNum, Cost, State) "
                                 "VALUES (901, ?, '3301', 3000000, 0)"),
                  {cid});
-        form.PopupMenu1Popup();
-        QVERIFY(!remove->isEnabled());
+        QVERIFY(!popupMenuOn(grid).contains(QStringLiteral("N1")));
         m_f.rows(QStringLiteral("DELETE FROM CheckIn WHERE CheckID = 901"));
-        form.PopupMenu1Popup();
-        QVERIFY(remove->isEnabled());
+        QVERIFY(popupMenuOn(grid).contains(QStringLiteral("N1")));
         form.close();
     }
 
@@ -461,13 +461,13 @@ private slots:
         int next = 0;
         whenShown(form, [&] {
             next = form.nextNumber();
-            type(form, "Edit1", QStringLiteral("Debtors"));
-            child<QWidget>(form, "RadioButton1")->setProperty("checked", true);
-            type(form, "Edit3", QStringLiteral("4"));
+            typeOver(child<QLineEdit>(form, "Edit1"), QStringLiteral("Debtors"));
+            clickOn(child<QWidget>(form, "RadioButton1"));
+            typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("4"));
             answer({"Yes"});
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(form, "BitBtn1"));
             saveShot(&form, "customergroupform1");
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         });
         form.AddRemove();
         QCOMPARE(next, 8);
@@ -479,15 +479,18 @@ private slots:
         whenShown(form, [&] {
             auto *grid = child<QTableView>(form, "DBGrid1");
             const int key = column(form, QStringLiteral("CGID"));
-            for (const auto &[cgid, how] :
-                 {std::pair{5, QItemSelectionModel::ClearAndSelect},
-                  std::pair{1, QItemSelectionModel::Select}, std::pair{7, QItemSelectionModel::Select}}) {
+            int shown = 0;
+            while (grid->isColumnHidden(shown))
+                ++shown;
+            // Group 5 clicked, then 1 and 7 added with Ctrl held.
+            for (const auto &[cgid, held] : {std::pair{5, Qt::NoModifier}, std::pair{1, Qt::ControlModifier},
+                                             std::pair{7, Qt::ControlModifier}}) {
                 for (int r = 0; r < grid->model()->rowCount(); ++r)
                     if (grid->model()->index(r, key).data(Qt::EditRole).toInt() == cgid)
-                        grid->selectionModel()->setCurrentIndex(grid->model()->index(r, key),
-                                                                how | QItemSelectionModel::Rows);
+                        QTest::mouseClick(grid->viewport(), Qt::LeftButton, held,
+                                          grid->visualRect(grid->model()->index(r, shown)).center());
             }
-            form.BitBtn5Click();
+            clickOn(child<QPushButton>(form, "BitBtn5"));
         });
         QString filter;
         QList<int> colls;
@@ -532,14 +535,14 @@ private slots:
                 const int cgid =
                     m_f.value(QStringLiteral("SELECT CGID FROM CustGroup WHERE CGName = ?"), {title}).toInt();
                 QVERIFY(goTo(form, "CGID", cgid));
-                form.N1Click();
+                popupMenuOn(child<QTableView>(form, "DBGrid1"), "N1");
                 shownAgain = discount->text();
             } else {
                 notice = QAccessible::queryAccessibleInterface(discount)->text(QAccessible::Description);
                 focused = form.focusWidget() == discount;
                 shownAgain = discount->text();
             }
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         });
         form.AddRemove();
         const QList<QVariantList> stored =
@@ -572,7 +575,7 @@ private slots:
             QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 20000);
             saveShot(&form, "customergroupform1-title-taken");
-            form.reject();
+            QTest::keyClick(&form, Qt::Key_Escape);
         });
         form.AddRemove();
         QCOMPARE(shown.value(1), QStringLiteral("رديف اطلاعاتي مورد نظر هم اکنون موجود است."));
@@ -587,18 +590,18 @@ private slots:
     {
         Tnewbankform1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         const auto fill = [&](const QString &branchNo) {
             child<QComboBox>(form, "ComboBox1")->setEditText(QStringLiteral("B1"));
-            type(form, "Edit1", QStringLiteral("Br"));
-            type(form, "Edit2", branchNo);
-            type(form, "Edit3", QStringLiteral("AC-9"));
-            type(form, "Edit4", QStringLiteral("Addr"));
+            typeOver(child<QLineEdit>(form, "Edit1"), QStringLiteral("Br"));
+            typeOver(child<QLineEdit>(form, "Edit2"), branchNo);
+            typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("AC-9"));
+            typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("Addr"));
         };
         fill(QStringLiteral("12"));
         saveShot(&form, "newbankform1");
         answer({"Yes"});
-        form.BitBtn1Click();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT B.ShobehNo, M.Coll, M.MoienName FROM Bank B JOIN Moien M "
                                          "ON M.Moien = B.Moien")),
                  (QList<QVariantList>{{QStringLiteral("12"), 40, QStringLiteral("B1AC-9")}}));
@@ -606,9 +609,9 @@ private slots:
         for (const QString &branch : {QStringLiteral("12"), QStringLiteral("0"), QStringLiteral("abc")}) {
             fill(branch);
             if (branch != QLatin1String("12"))
-                type(form, "Edit3", QStringLiteral("AC-10"));
+                typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("AC-10"));
             answer({"OK"}, &shown);
-            form.BitBtn1Click();
+            clickOn(child<QPushButton>(form, "BitBtn1"));
         }
         QCOMPARE(shown,
                  (QStringList{QStringLiteral("حساب مورد نظر قبلاً معرفي شده است"),
@@ -625,13 +628,13 @@ private slots:
     {
         TBankModifyForm1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(child<QLineEdit>(form, "DBEdit1")->text(), QStringLiteral("B1"));
-        type(form, "DBEdit1", QStringLiteral("B2"));
-        type(form, "DBEdit10", QStringLiteral("170"));
+        typeOver(child<QLineEdit>(form, "DBEdit1"), QStringLiteral("B2"));
+        typeOver(child<QLineEdit>(form, "DBEdit10"), QStringLiteral("170"));
         saveShot(&form, "bankmodifyform1");
         answer({"Yes"});
-        form.BitBtn2Click();
+        clickOn(child<QPushButton>(form, "BitBtn2"));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT B.BankName, B.Length, M.MoienName FROM Bank B JOIN Moien M "
                                          "ON M.Moien = B.Moien")),
                  (QList<QVariantList>{{QStringLiteral("B2"), 170, QStringLiteral("B2AC-9")}}));
@@ -640,48 +643,45 @@ private slots:
         // the save is refused with the reason and stores nothing; dropping
         // the changes reads the account again.
         m_f.rows(QStringLiteral("UPDATE Bank SET BankAddress = 'Elsewhere'"));
-        type(form, "DBEdit1", QStringLiteral("B9"));
+        typeOver(child<QLineEdit>(form, "DBEdit1"), QStringLiteral("B9"));
         QStringList refused;
         answer({"Yes", "OK"}, &refused);
-        form.BitBtn2Click();
+        clickOn(child<QPushButton>(form, "BitBtn2"));
         QCOMPARE(refused.value(1),
                  QStringLiteral("اين حساب بانكي پس از باز شدن توسط كاربر ديگري تغيير كرده است؛ "
                                 "فهرست را دوباره باز كنيد، امکان ثبت وجود ندارد."));
         QCOMPARE(m_f.rows(QStringLiteral("SELECT BankName, BankAddress FROM Bank")),
                  (QList<QVariantList>{{QStringLiteral("B2"), QStringLiteral("Elsewhere")}}));
         answer({"Yes"});
-        form.BitBtn4Click();
+        clickOn(child<QPushButton>(form, "BitBtn4"));
         QCOMPARE(child<QLineEdit>(form, "DBEdit4")->text(), QStringLiteral("Elsewhere"));
 
-        type(form, "DBEdit1", QStringLiteral("B3"));
-        type(form, "DBEdit11", QStringLiteral("1x"));
+        typeOver(child<QLineEdit>(form, "DBEdit1"), QStringLiteral("B3"));
+        typeOver(child<QLineEdit>(form, "DBEdit11"), QStringLiteral("1x"));
         QStringList shown;
         answer({"Yes", "OK"}, &shown);
-        form.BitBtn2Click();
+        clickOn(child<QPushButton>(form, "BitBtn2"));
         QCOMPARE(shown.value(1), QStringLiteral("امكان ثبت اطلاعات وجود ندارد"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT BankName FROM Bank")).toString(), QStringLiteral("B2"));
         QCOMPARE(child<QLineEdit>(form, "DBEdit11")->text(), QStringLiteral("1x"));
 
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N1"))->isEnabled());
-        form.N1Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N1");
         QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 0);
-        form.N3Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N3");
         QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 1);
 
         m_f.rows(QStringLiteral("INSERT INTO CheckOut (CheckID, BankNo, CheckNum, Cost, State) "
                                 "VALUES (2, 1, '5', 100, 0)"));
-        form.PopupMenu1Popup();
-        QVERIFY(!form.findChild<QAction *>(QStringLiteral("N4"))->isEnabled());
+        QVERIFY(!popupMenuOn(child<QTableView>(form, "DBGrid1")).contains(QStringLiteral("N4")));
+        // Should the cheque come between the menu and the choice, the
+        // deletion itself refuses.
         answer({"Yes", "OK"});
         form.N4Click();
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
         m_f.rows(QStringLiteral("DELETE FROM CheckOut WHERE CheckID = 2"));
         const int moien = m_f.value(QStringLiteral("SELECT Moien FROM Bank")).toInt();
-        form.PopupMenu1Popup();
-        QVERIFY(form.findChild<QAction *>(QStringLiteral("N4"))->isEnabled());
         answer({"Yes"});
-        form.N4Click();
+        popupMenuOn(child<QTableView>(form, "DBGrid1"), "N4");
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = ?"), {moien}).toInt(), 1);
         form.close();

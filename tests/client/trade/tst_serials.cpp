@@ -49,12 +49,15 @@ class TstSerials : public QObject
             out << ds->FieldByName(u"Serial"_s).AsString();
         return out;
     }
-    // Types a serial into the open entry window and adds it.
+    // Types a serial over the proposal in the entry field and presses Enter,
+    // which the window's default button (add to the list) answers.
     static void add(TSerialForm1 &form, const QString &serial)
     {
-        child<QLineEdit>(&form, "Edit1")->setText(serial);
-        form.BitBtn1Click();
+        auto *edit = byCaption(&form, u"شماره سريال:"_s);
+        typeOver(edit, serial);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
+    static void confirm(TSerialForm1 &form) { clickOn(buttonOf(&form, u"تاييد"_s)); }
     // ReadSerial through the registry, as the invoice windows call it;
     // `step` runs on the window once it shows.
     static bool readSerial(bool sale, int count, const std::function<void(TSerialForm1 &)> &step)
@@ -197,7 +200,7 @@ private slots:
             QCOMPARE(child<QLineEdit>(&f, "Edit1")->text(), u"MX-20"_s);
             add(f, u"AB1008"_s);
             QCOMPARE(child<QLineEdit>(&f, "Edit1")->text(), u"AB1009"_s);
-            f.BitBtn3Click(); // cancel
+            clickOn(buttonOf(&f, u"انصراف"_s));
         }));
     }
 
@@ -227,10 +230,10 @@ private slots:
                 asked = label(d);
                 button(d, "No")->click();
             });
-            f.BitBtn2Click();
+            confirm(f);
             stayed = f.isVisible();
             onDialog([](TMB *d) { button(d, "Yes")->click(); });
-            f.BitBtn2Click();
+            confirm(f);
         }));
         QVERIFY(stayed);
         QVERIFY(asked.startsWith(u"شماره سريالها به طور کامل وارد نشده است."_s));
@@ -296,11 +299,15 @@ private slots:
     {
         TSerialRptForm1 form;
         form.show();
-        child<QRadioButton>(&form, "RadioButton3")->click();
-        QVERIFY(child<QLineEdit>(&form, "Edit3")->isEnabled());
-        QVERIFY(!child<QLineEdit>(&form, "Edit1")->isEnabled());
-        child<QLineEdit>(&form, "Edit3")->setText(u"S-SOLD"_s);
-        form.BitBtn2Click();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *bySerial = byCaption(&form, u"ش سريال:"_s);
+        auto *byPurchase = byCaption(&form, u"ش فاکتور خريد:"_s);
+        const auto show = [&] { clickOn(buttonOf(&form, u"مشاهده"_s)); };
+        clickOn(child<QRadioButton>(&form, "RadioButton3"));
+        QVERIFY(bySerial->isEnabled());
+        QVERIFY(!byPurchase->isEnabled());
+        typeOver(bySerial, u"S-SOLD"_s);
+        show();
         const auto row = [&] {
             ClientDataSet *r = form.report();
             QStringList cells;
@@ -311,20 +318,20 @@ private slots:
         QCOMPARE(form.report()->RecordCount(), 1);
         QCOMPARE(row(), u"کابل -|S-SOLD|12|پخش البرز|5|رضا کريمي"_s);
 
-        child<QLineEdit>(&form, "Edit3")->setText(u"S-GIFT"_s);
-        form.BitBtn2Click();
+        typeOver(bySerial, u"S-GIFT"_s);
+        show();
         QCOMPARE(row(), u"کابل -|S-GIFT|0|نامعلوم|5|رضا کريمي"_s);
 
         // A purchase number that is no figure (it carries SQL) is refused
         // where it stands: nothing runs, the report stays as it was.
-        child<QRadioButton>(&form, "RadioButton1")->click();
-        child<QLineEdit>(&form, "Edit1")->setText(u"12;DELETE FROM Serial"_s);
+        clickOn(child<QRadioButton>(&form, "RadioButton1"));
+        typeOver(byPurchase, u"12;DELETE FROM Serial"_s);
         const QString before = m_client.rows(u"SELECT COUNT(*) FROM Serial"_s).first();
-        form.BitBtn2Click();
+        show();
         QCOMPARE(row(), u"کابل -|S-GIFT|0|نامعلوم|5|رضا کريمي"_s);
         QCOMPARE(m_client.rows(u"SELECT COUNT(*) FROM Serial"_s).first(), before);
-        child<QLineEdit>(&form, "Edit1")->setText(u"12"_s);
-        form.BitBtn2Click();
+        typeOver(byPurchase, u"12"_s);
+        show();
         QStringList serials;
         for (form.report()->First(); !form.report()->Eof(); form.report()->Next())
             serials << form.report()->FieldByName(u"Serial"_s).AsString() + u'/' +
@@ -335,9 +342,12 @@ private slots:
         ClientFixture::screenshot(&form, "serialrptform1");
 
         // The drill-down opens the purchase list on the row's invoice through
-        // the registry, and runs the report again.
-        form.report()->First();
+        // the registry, and runs the report again: the first row clicked.
+        auto *grid = child<QTableView>(&form, "DBGrid1");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 1)).center());
         const int buyFactNo = form.report()->FieldByName(u"BuyFactNo"_s).AsInteger();
+        QCOMPARE(buyFactNo, 12);
         int listed = -1;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<TBuyFactorRptForm1 *>(QApplication::activeModalWidget()),
@@ -345,9 +355,9 @@ private slots:
             auto *list = qobject_cast<TBuyFactorRptForm1 *>(QApplication::activeModalWidget());
             ClientDataSet *headers = list->headers();
             listed = headers->IsEmpty() ? 0 : headers->FieldByName(u"FactNum"_s).AsInteger();
-            list->reject();
+            QTest::keyClick(list, Qt::Key_Escape);
         });
-        form.BitBtn3Click();
+        clickOn(buttonOf(&form, u"مشاهده فاکتور خريد"_s));
         QCOMPARE(listed, buyFactNo);
         QCOMPARE(form.report()->RecordCount(), 3);
     }

@@ -124,11 +124,17 @@ class TstStock : public QObject
         QCOMPARE(nameModel.size(), 1);
         const QString name = nameModel.first().section(QLatin1Char(' '), 0, 0);
         const QString model = nameModel.first().section(QLatin1Char(' '), 1);
-        child<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1->setText(name);
-        child<TDBLookupFrame1>(&w, "DBLookupFrame13")->Edit1->setText(model);
-        QVERIFY(w.Entry->findItem());
-        child<QComboBox>(&w, "ComboBox1")->setCurrentIndex(unit);
-        child<QuantityEdit>(&w, "Edit4")->setText(quantity);
+        activateAgain(&w);
+        // The name and the model, each left with Tab; the unit chosen with
+        // the arrow keys from the first; the quantity typed.
+        for (const auto &[lookup, text] :
+             {std::pair{"DBLookupFrame12", name}, std::pair{"DBLookupFrame13", model}}) {
+            QLineEdit *edit = child<TDBLookupFrame1>(&w, lookup)->Edit1;
+            typeOver(edit, text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        }
+        chooseEntry(child<QComboBox>(&w, "ComboBox1"), unit);
+        typeOver(child<QuantityEdit>(&w, "Edit4"), quantity);
     }
 
     template <typename T> static T *c(QWidget *w, const char *name) { return child<T>(w, name); }
@@ -224,24 +230,24 @@ private slots:
         setStock(kB, 1, 2);
         TSTGardaniForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.countNumber(), 1);
         QCOMPARE(w.nextRow(), 1);
         enter(w, kA, u"7"_s);
         answer({u"Yes"_s});
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         enter(w, kB, u"5"_s);
         answer({u"Yes"_s});
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(w.rows()->RecordCount(), 2);
         QCOMPARE(w.nextRow(), 3);
         QCOMPARE(rows(u"SELECT STGID, RowNum, ItemID, StorageNo, ItemNum FROM STGardani ORDER BY RowNum"_s),
                  (QStringList{u"1 1 1 1 7"_s, u"1 2 2 1 5"_s}));
         ClientFixture::screenshot(&w, "stgardaniform1");
 
-        c<DateEdit>(&w, "Edit1")->setText(u"1402/01/15"_s);
+        typeOver(c<DateEdit>(&w, "Edit1"), u"1402/01/15"_s);
         answer({u"Yes"_s});
-        w.BitBtn2Click();
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
         QCOMPARE(stock(kA, 1), u"7"_s);
         QCOMPARE(stock(kB, 1), u"5"_s);
         const QString sanad = rows(u"SELECT MAX(SanadNum) FROM Account"_s).value(0);
@@ -265,17 +271,17 @@ private slots:
         setStock(kA, 1, 10);
         TSTGardaniForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         for (const auto &[quantity, serial] : {std::pair{u"3"_s, u"S1"_s}, std::pair{u"4"_s, u"S2"_s}}) {
             enter(w, kA, quantity);
-            c<QLineEdit>(&w, "Edit13")->setText(serial);
+            typeOver(c<QLineEdit>(&w, "Edit13"), serial);
             answer({u"Yes"_s});
-            w.BitBtn1Click();
+            clickOn(c<QPushButton>(&w, "BitBtn1"));
         }
         QCOMPARE(w.rows()->RecordCount(), 2);
-        c<DateEdit>(&w, "Edit1")->setText(u"1402/01/15"_s);
+        typeOver(c<DateEdit>(&w, "Edit1"), u"1402/01/15"_s);
         answer({u"Yes"_s});
-        w.BitBtn2Click();
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
         QCOMPARE(stock(kA, 1), u"7"_s);
         QCOMPARE(rows(u"SELECT ItemID, ItemNum FROM StoDet"_s), QStringList{u"1 -3"_s});
         QCOMPARE(rows(u"SELECT Cost FROM AccDetail WHERE MoienNo=5101"_s), QStringList{u"-300"_s});
@@ -299,10 +305,10 @@ private slots:
         QFETCH(QString, stored);
         TSTGardaniForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         enter(w, item, u"2"_s, unit);
         answer({u"Yes"_s});
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(rows(u"SELECT ItemNum FROM STGardani"_s), QStringList{stored});
     }
 
@@ -322,10 +328,10 @@ private slots:
         FakeSerialForm::Calls.clear();
         TSTGardaniForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         enter(w, kB, u"3"_s);
         answer({u"Yes"_s});
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(FakeSerialForm::Calls, (QList<QVariantList>{{true, kB, 3}}));
         QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{accepted ? u"1"_s : u"0"_s});
         QCOMPARE(w.nextRow(), accepted ? 2 : 1);
@@ -374,7 +380,7 @@ private slots:
         QCOMPARE(name->Edit1->text() + u' ' + model->Edit1->text(), nameModel.value(0));
         QVERIFY(entry->findItem());
         QCOMPARE(entry->itemId(), item);
-        w->reject();
+        QTest::keyClick(w.get(), Qt::Key_Escape);
     }
 
     // An unknown item declined at question 21 registers nothing.
@@ -382,12 +388,12 @@ private slots:
     {
         TSTGardaniForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        c<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1->setText(u"ناشناخته"_s);
-        c<QuantityEdit>(&w, "Edit4")->setText(u"3"_s);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        typeOver(c<TDBLookupFrame1>(&w, "DBLookupFrame12")->Edit1, u"ناشناخته"_s);
+        typeOver(c<QuantityEdit>(&w, "Edit4"), u"3"_s);
         QStringList texts;
         answer({u"No"_s}, &texts);
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts.first().startsWith(u"كالاي مورد نظر ناشناخته است"_s));
         QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{u"0"_s});
@@ -404,17 +410,17 @@ private slots:
         {
             TSTGardaniForm1 w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowActive(&w));
             enter(w, kA, u"6"_s);
             answer({u"Yes"_s});
-            w.BitBtn1Click();
+            clickOn(c<QPushButton>(&w, "BitBtn1"));
         }
         // Another operator's rows of the same count, both numbered 2.
         sql(u"INSERT INTO STGardani (STGID, RowNum, ItemID, StorageNo, ItemNum, Descr) VALUES "
             "(1, 2, 2, 1, 5, 'S9'), (1, 2, 3, 1, 1, '')"_s);
         TSTGardaniForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.countNumber(), 1);
         QCOMPARE(w.nextRow(), 3);
         ClientDataSet *ds = w.rows();
@@ -446,29 +452,29 @@ private slots:
         {
             TMoveItemForm1 w;
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowActive(&w));
             enter(w, kA, u"5"_s);
             answer({u"Yes"_s});
-            w.BitBtn1Click();
+            clickOn(c<QPushButton>(&w, "BitBtn1"));
             QCOMPARE(DM1->SelDetail->RecordCount(), 1);
-            w.reject();
+            QTest::keyClick(&w, Qt::Key_Escape);
         }
         QCOMPARE(rows(u"SELECT COUNT(*) FROM StoDet"_s), QStringList{u"0"_s});
 
         TMoveItemForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(DM1->SelDetail->RecordCount(), 0);
         QStringList texts;
         enter(w, kA, u"11"_s);
         answer({u"OK"_s}, &texts);
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         enter(w, kA, u"10"_s);
         answer({u"Yes"_s}, &texts);
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         enter(w, kA, u"1"_s);
         answer({u"OK"_s}, &texts);
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(texts.size(), 3);
         QVERIFY2(texts.at(0).contains(u"پيچ A1"_s) && texts.at(0).contains(u"كافي نيست"_s),
                  qPrintable(texts.at(0)));
@@ -476,17 +482,17 @@ private slots:
         QCOMPARE(DM1->SelDetail->RecordCount(), 1);
         ClientFixture::screenshot(&w, "moveitemform1");
 
-        c<QComboBox>(&w, "DBLookupComboBox1")
-            ->setCurrentIndex(c<QComboBox>(&w, "DBLookupComboBox1")->findData(1));
+        chooseEntry(c<QComboBox>(&w, "DBLookupComboBox1"),
+                    c<QComboBox>(&w, "DBLookupComboBox1")->findData(1));
         texts.clear();
         answer({u"OK"_s}, &texts);
-        w.BitBtn2Click();
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
         QCOMPARE(texts.size(), 1);
         QVERIFY(w.isVisible());
-        c<QComboBox>(&w, "DBLookupComboBox1")
-            ->setCurrentIndex(c<QComboBox>(&w, "DBLookupComboBox1")->findData(2));
+        chooseEntry(c<QComboBox>(&w, "DBLookupComboBox1"),
+                    c<QComboBox>(&w, "DBLookupComboBox1")->findData(2));
         answer({u"Yes"_s});
-        w.BitBtn2Click();
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
         QVERIFY(!w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(stock(kA, 1), u"0"_s);
@@ -504,16 +510,16 @@ private slots:
         setStock(kC, 1, 10);
         TMoveItemForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QStringList texts;
         enter(w, kC, u"8"_s, 1);
         answer({u"OK"_s}, &texts);
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(texts.size(), 1);
         QVERIFY(texts.first().contains(u"كافي نيست"_s));
         enter(w, kC, u"6"_s, 1);
         answer({u"Yes"_s});
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(DM1->SelDetail->RecordCount(), 1);
         QCOMPARE(DM1->SelDetail->FieldByName(u"ItemNum"_s).AsFloat(), 9.0);
     }
@@ -568,14 +574,14 @@ private slots:
         TActiveStorageForm1 w;
         w.setWindowTitle(u"تعيين انبار فعال"_s);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         m_client.proxy().clear();
         QCOMPARE(c<QTableView>(&w, "DBGrid1")->model()->rowCount(), 2);
         QCOMPARE(titles(&w), (QStringList{u"نام انبار"_s, u"كد"_s}));
         QCOMPARE(DM1->UserStorage->FieldByName(u"StorageNo"_s).AsInteger(), 1);
         ClientFixture::screenshot(&w, "activestorageform1");
-        QVERIFY(DM1->UserStorage->Locate(u"StorageNo"_s, 2));
-        w.BitBtn1Click();
+        QVERIFY(clickRowShowing(c<QTableView>(&w, "DBGrid1"), u"2"_s));
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(State.ActiveStorageNo, 2);
         QCOMPARE(m_main->panelText(3), u"انبار دو"_s);
@@ -597,18 +603,19 @@ private slots:
         w.setWindowTitle(u"تعيين صندوق فعال"_s);
         w.setProperty("CashBox", true);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(titles(&w), (QStringList{u"نام صندوق"_s, u"كد معين"_s}));
         ClientFixture::screenshot(&w, "activestorageform1-cash");
-        QVERIFY(DM1->Hesabha1->Locate(u"Moien"_s, 4001));
-        w.BitBtn1Click();
+        QVERIFY(clickRowShowing(c<QTableView>(&w, "DBGrid1"), u"4001"_s));
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QVERIFY(w.isVisible());
         QCOMPARE(rows(u"SELECT LastHesab, LastTafzili FROM Operators WHERE UserID=1"_s),
                  QStringList{u"0 0"_s});
 
-        QVERIFY(DM1->Hesabha1->Locate(u"Moien"_s, 1001));
+        activateAgain(&w);
+        QVERIFY(clickRowShowing(c<QTableView>(&w, "DBGrid1"), u"1001"_s));
         const QString name = DM1->Hesabha1->FieldByName(u"MoienName"_s).AsString();
-        w.BitBtn1Click();
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(rows(u"SELECT LastHesab, LastTafzili FROM Operators WHERE UserID=1"_s),
                  QStringList{u"1001 0"_s});
@@ -632,7 +639,7 @@ private slots:
             "(2, 1, 2, 1, 9, 'روز ديگر')"_s);
         TStorageForm1 w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QStringList buttons;
         for (QToolButton *b : c<QFrame>(&w, "Panel1")->findChildren<QToolButton *>())
             buttons << b->objectName() + (b->isEnabled() ? u"+"_s : u"-"_s);
@@ -653,7 +660,7 @@ private slots:
         RecordingOutput out;
         std::optional<ReportOutputSwitch> printTo(&out);
         answer({u"Yes"_s});
-        w.BitBtn2Click();
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
         printTo.reset();
         QCOMPARE(out.pages.size(), 1);
         QCOMPARE(out.texts(0, u"امور مربوط به انبار و اجناس"_s).size(), 1);
@@ -665,7 +672,7 @@ private slots:
         PdfOutput pdf(QStringLiteral(SCREENSHOT_DIR "/storageform1-print.pdf"));
         ReportOutputSwitch printToPdf(&pdf);
         answer({u"Yes"_s});
-        w.BitBtn2Click();
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
     }
 };
 
