@@ -722,6 +722,13 @@ qint64 PeriodDb::dataVersion()
 {
     if (!m_handle)
         return -1;
+    // The stamp of the WAL index every connection of the file maps, the
+    // server's and any other process's: a commit by any of them moves it.
+    // Read from memory, with no statement and no read transaction of its
+    // own. Its change counter kept whole, with bit 62 set: apart from the
+    // pragma's small counts, read while no index is mapped.
+    if (const quint64 stamp = PeriodVfs::indexStamp(m_handle))
+        return qint64(stamp >> 2) | (qint64(1) << 62);
     const UncountedReads uncounted(*this);
     StatementLease q(m_statements, QStringLiteral("PRAGMA data_version"));
     if (!q.stmt() || sqlite3_step(q.stmt()) != SQLITE_ROW)
