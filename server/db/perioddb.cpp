@@ -640,7 +640,12 @@ int PeriodDb::beforeCommit(void *self) noexcept
     // the server it is not made at all. One whose path cannot be looked at
     // now takes it: it goes into the books the server has open (their WAL),
     // which are saved whole should the path name another file once it can
-    // be looked at again.
+    // be looked at again. A transaction of temporary rows, which are not
+    // synced and never acknowledged as on disk, goes by the look its call
+    // made (before its batch, in the session): a sale's rows commit one by
+    // one, and the posting that makes them books looks here.
+    if (period->m_marks.inScratch)
+        return 0;
     return PeriodVfs::checkFile(period->m_mainFile) == PeriodVfs::Look::Changed ? 1 : 0;
 }
 
