@@ -602,7 +602,12 @@ int PeriodDb::beforeCommit(void *self) noexcept
     // the server it is not made at all. One whose path cannot be looked at
     // now takes it: it goes into the books the server has open (their WAL),
     // which are saved whole should the path name another file once it can
-    // be looked at again.
+    // be looked at again. A transaction of temporary rows, which are not
+    // synced and never acknowledged as on disk, goes by the look its call
+    // made (before its batch, in the session): a sale's rows commit one by
+    // one, and the posting that makes them books looks here.
+    if (period->m_marks.inScratch)
+        return 0;
     return PeriodVfs::checkFile(period->m_mainFile) == PeriodVfs::Look::Changed ? 1 : 0;
 }
 
@@ -684,6 +689,13 @@ qint64 PeriodDb::dataVersion()
 {
     if (!m_handle)
         return -1;
+    // The stamp of the WAL index every connection of the file maps, the
+    // server's and any other process's: a commit by any of them moves it.
+    // Read from memory, with no statement and no read transaction of its
+    // own. Its change counter kept whole, with bit 62 set: apart from the
+    // pragma's small counts, read while no index is mapped.
+    if (const quint64 stamp = PeriodVfs::indexStamp(m_handle))
+        return qint64(stamp >> 2) | (qint64(1) << 62);
     const UncountedReads uncounted(*this);
     StatementLease q(m_statements, QStringLiteral("PRAGMA data_version"));
     if (!q.stmt() || sqlite3_step(q.stmt()) != SQLITE_ROW)

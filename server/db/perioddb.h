@@ -244,8 +244,13 @@ public:
     // path, which stays as it was put there, and the period is not compacted. The file is also looked at when
     // a connection opens (none is opened on a file other than the one the period's connections have open),
     // before every commit (SQLite's commit hook: the commit is refused) and when a connection closes; the
-    // session looks before each request and after a failed one.
+    // session looks before each batch of requests and after a failed one.
     bool fileChanged();
+    // fileChanged() as the looks so far left it, without looking again.
+    bool fileChangedAsLastSeen() const
+    {
+        return m_writeQueue && (m_writeQueue->fileChanged() || m_writeQueue->walRemoved());
+    }
     // Once the period's file has changed, the first connection of the
     // period that gets here outside a transaction saves the books the
     // server had open, from its own connection, which still reads the file
@@ -293,9 +298,11 @@ public:
     // dataVersion() instead. A session may keep what it read of its
     // operator's standing while neither moves.
     quint64 operatorsVersion() const;
-    // The connection's PRAGMA data_version: it moves whenever another
-    // connection or process has committed to the file since it was last
-    // read. Not noted as a read of the books. -1 when it cannot be read.
+    // A count that moves whenever any connection or process (this one
+    // included) has committed to the file since it was last read: the
+    // stamp of the mapped WAL index, else the connection's PRAGMA
+    // data_version. Not noted as a read of the books. -1 when it cannot be
+    // read.
     qint64 dataVersion();
 
     // A check of every statement the connection prepares (tests), asked

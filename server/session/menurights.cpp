@@ -86,8 +86,8 @@ using Standing = TKorvalis::OperatorStanding;
 // every call, and on every fetch that binds the access level. The server's
 // own changes to them move its count (PeriodDb::operatorsVersion); any other
 // writer of the file, which that count never sees (the sqlite3 shell on the
-// live file, a restore tool), moves the connection's data version, as every
-// commit of another connection does. Its reads tell nothing of the books,
+// live file, a restore tool), moves the period's data version, as every
+// commit does. Its reads tell nothing of the books,
 // only whether a call runs and at which level (PeriodDb::UncountedReads).
 Standing storedStanding(TKorvalis &s)
 {

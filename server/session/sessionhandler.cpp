@@ -11,6 +11,8 @@
 #include "server/session/providerrequests.h"
 #include "server/session/tkorvalis.h"
 
+#include <chrono>
+#include <optional>
 #include <sqlite3.h>
 
 namespace korvalis {
@@ -148,6 +150,7 @@ public:
     void idle() override
     {
         m_session.giveBackWritePlace();
+        m_filesLookedAt.reset();
         if (m_session.isConnected())
             m_session.db().keepBooksIfChanged();
     }
@@ -176,8 +179,17 @@ private:
         if (m_session.isConnected()) {
             PeriodDb &db = m_session.db();
             // A file that changed under the server is told before anything
-            // reads it, once the books it had open are saved.
-            if (db.fileChanged())
+            // reads it, once the books it had open are saved. The files are
+            // looked at before the first of the requests that came together
+            // (a client's batch), and again once kLookHoldsMs have passed;
+            // the others go by that look and by what the period's watch and
+            // the other connections found since. Every commit looks again
+            // (PeriodDb::beforeCommit), and so does a failed request.
+            const auto now = std::chrono::steady_clock::now();
+            const bool look = !m_filesLookedAt || now - *m_filesLookedAt > kLookHolds;
+            if (look)
+                m_filesLookedAt = now;
+            if (look ? db.fileChanged() : db.fileChangedAsLastSeen())
                 db.keepBooksIfChanged();
             db.startAnswer();
             db.refuseWritesIfFailed();
@@ -287,7 +299,13 @@ private:
     std::function<bool()> m_serverStopping; // SessionInfo's probes
     std::function<bool()> m_peerClosed;
     TKorvalis m_session;
-    QString m_lastCall;          // the operation of the call served last
+    QString m_lastCall; // the operation of the call served last
+    // How long the look at the period's files before a batch's first request
+    // serves the batch's others.
+    static constexpr std::chrono::milliseconds kLookHolds{50};
+    // When the files were looked at in the batch being served; none
+    // between batches.
+    std::optional<std::chrono::steady_clock::time_point> m_filesLookedAt;
     quint64 m_spaceRefusals = 0; // DiskSpace::refusalsOnThisThread() when the request began
 };
 

@@ -99,8 +99,8 @@ public:
     // rights): his row, his level and whether it has its row, the menu codes
     // it forbids. Read again when the user, the connection, the period's
     // count of changes to Operators and AccessLevel
-    // (PeriodDb::operatorsVersion) or the connection's data version (a
-    // commit of any other connection or process, PeriodDb::dataVersion) is
+    // (PeriodDb::operatorsVersion) or the period's data version (a commit
+    // of any connection or process, PeriodDb::dataVersion) is
     // not what it was.
     struct OperatorStanding
     {
