@@ -621,27 +621,33 @@ private slots:
         QVERIFY(m_main->item(QStringLiteral("N133"))->isVisible());
     }
 
-    // Other options: a percentage that is no number gets a message and
-    // nothing is sent; otherwise every option goes to the server.
+    // Other options: a percentage that is no figure is refused where it
+    // stands (focused, selected, told through the accessibility interface)
+    // and nothing is sent; otherwise every option goes to the server.
     void otherOptions()
     {
         TOtherOptionsForm1 form;
         form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         auto *buy = form.findChild<QLineEdit *>(QStringLiteral("Edit1"));
-        buy->setText(QStringLiteral("."));
-        QStringList texts;
-        ModalScript script;
-        script.box("OK", &texts);
-        run(script, [&] { form.BitBtn1Click(); });
-        QCOMPARE(texts.size(), 1);
+        auto *save = form.findChild<QPushButton *>(QStringLiteral("BitBtn1"));
+        typeOver(buy, QStringLiteral("."));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_COMPARE(form.focusWidget(), buy);
+        QCOMPARE(buy->selectedText(), buy->text());
+        QCOMPARE(QAccessible::queryAccessibleInterface(buy)->text(QAccessible::Description),
+                 TMB::FigureNotice(figures::signedFraction));
         QVERIFY(m_client.proxy().calls(QStringLiteral("SetOtherInfo")).isEmpty());
 
-        buy->setText(QStringLiteral("12.5"));
-        form.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("7"));
-        form.findChild<QSpinBox *>(QStringLiteral("SpinEdit1"))->setValue(6);
-        form.findChild<QRadioButton *>(QStringLiteral("RadioButton1"))->setChecked(true);
-        form.BitBtn1Click();
+        typeOver(buy, QStringLiteral("12.5"));
+        typeOver(form.findChild<QLineEdit *>(QStringLiteral("Edit2")), QStringLiteral("7"));
+        auto *copies = form.findChild<QSpinBox *>(QStringLiteral("SpinEdit1"));
+        copies->setFocus();
+        QTest::keyClick(copies, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(copies, QStringLiteral("6"));
+        clickOn(form.findChild<QRadioButton *>(QStringLiteral("RadioButton1")));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTRY_VERIFY(!m_client.proxy().calls(QStringLiteral("SetOtherInfo")).isEmpty());
         const QVariantList sent = m_client.proxy().calls(QStringLiteral("SetOtherInfo")).value(0).args;
         QCOMPARE(sent.value(0).toInt(), 6);
         QCOMPARE(sent.value(1).toDouble(), 12.5);
