@@ -35,8 +35,29 @@ function(korvalis_library name dir)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  # Qt's common headers are parsed once a library, not once a source file.
+  set(pch ${PROJECT_SOURCE_DIR}/cmake/pch/core.h)
+  foreach(lib ${ARG_LIBS})
+    if(lib MATCHES "Widgets|^korvalis_ui$|_ui$|^korvalis_client_")
+      set(pch ${PROJECT_SOURCE_DIR}/cmake/pch/widgets.h)
+    endif()
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${pch})
   korvalis_warnings(${name})
   korvalis_strict_strings(${name})
+endfunction()
+
+# The tests' own code is compiled without optimisation (it only drives the
+# optimised libraries; at -O2 it took a third of the build) and with one
+# precompiled header of Qt, made once for every test by korvalis_test_pch
+# (tests/support). Every test target takes the same flags, as a shared
+# precompiled header requires.
+function(korvalis_test_flags target)
+  korvalis_warnings(${target})
+  target_compile_options(${target} PRIVATE -O0)
+  if(TARGET korvalis_test_pch AND NOT target STREQUAL "korvalis_test_pch")
+    target_precompile_headers(${target} REUSE_FROM korvalis_test_pch)
+  endif()
 endfunction()
 
 # korvalis_test(tst_name [SERVER] [X11] [TIMEOUT s] LIBS lib... [SOURCES file...]):
@@ -60,15 +81,21 @@ function(korvalis_test name)
     target_compile_definitions(${name} PRIVATE OSTRAVEL_BIN="$<TARGET_FILE:ostravel>")
     add_dependencies(${name} ostravel)
   endif()
-  korvalis_warnings(${name})
+  korvalis_test_flags(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(DEFINED KORVALIS_TEST_COST_${name})
+    set(cost ${KORVALIS_TEST_COST_${name}})
+  else()
+    set(cost 1)
   endif()
   if(ARG_X11)
     # On a private X display (Xvfb), skipped where none can be started.
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on-x-display $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
+      COST ${cost}
       SKIP_RETURN_CODE 77
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
     return()
@@ -76,5 +103,6 @@ function(korvalis_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
+    COST ${cost}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
 endfunction()
