@@ -35,23 +35,39 @@ function(korvalis_library name dir)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  # Qt's common headers are parsed once a library, not once a source file.
-  set(pch ${PROJECT_SOURCE_DIR}/cmake/pch/core.h)
-  foreach(lib ${ARG_LIBS})
-    if(lib MATCHES "Widgets|^korvalis_ui$|_ui$|^korvalis_client_")
-      set(pch ${PROJECT_SOURCE_DIR}/cmake/pch/widgets.h)
-    endif()
-  endforeach()
-  target_precompile_headers(${name} PRIVATE ${pch})
   korvalis_warnings(${name})
   korvalis_strict_strings(${name})
+  # Qt's common headers are parsed once for every library, not once a source.
+  if(NOT TARGET korvalis_pch)
+    korvalis_pch_carrier(korvalis_pch ${PROJECT_SOURCE_DIR}/cmake/pch/widgets.h)
+    korvalis_warnings(korvalis_pch)
+    korvalis_strict_strings(korvalis_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM korvalis_pch)
+endfunction()
+
+# korvalis_pch_carrier(NAME HEADER): a target that builds no code of its own
+# and makes the precompiled header HEADER for the targets that reuse it
+# (target_precompile_headers REUSE_FROM). GCC takes a precompiled header only
+# where every macro it was made with is defined alike, so it is made with the
+# Qt modules every library and test links (Core, Network and Sql, through
+# korvalis_core) and sees the other modules' headers without their QT_*_LIB
+# macros. A header it refuses fails the build (-Winvalid-pch with -Werror).
+function(korvalis_pch_carrier name header)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "// Carries a precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE Qt6::Core Qt6::Network Qt6::Sql)
+  foreach(module Gui Widgets PrintSupport)
+    target_include_directories(${name} SYSTEM PRIVATE
+                               $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${header})
 endfunction()
 
 # The tests' own code is compiled without optimisation (it only drives the
 # optimised libraries; at -O2 it took a third of the build) and with one
 # precompiled header of Qt, made once for every test by korvalis_test_pch
-# (tests/support). Every test target takes the same flags, as a shared
-# precompiled header requires.
+# (tests/support).
 function(korvalis_test_flags target)
   korvalis_warnings(${target})
   target_compile_options(${target} PRIVATE -O0)

@@ -1,6 +1,6 @@
-// Qt headers most of the project's sources include, compiled once a library
-// (target_precompile_headers in cmake/Korvalis.cmake). Only widget-free
-// modules: the server and the core libraries link no Qt Widgets.
+// Qt headers most of the project's sources include (cmake/pch/widgets.h adds
+// the widgets'), compiled once for every library by the korvalis_pch target
+// (cmake/Korvalis.cmake).
 #pragma once
 #include <QByteArray>
 #include <QCborArray>

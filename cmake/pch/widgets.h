@@ -1,4 +1,5 @@
-// The precompiled headers of the libraries that link Qt Widgets.
+// The precompiled header of every library (korvalis_pch), and through
+// cmake/pch/tests.h of every test.
 #pragma once
 #include "core.h"
 
