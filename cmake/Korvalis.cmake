@@ -37,6 +37,43 @@ function(korvalis_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   korvalis_warnings(${name})
   korvalis_strict_strings(${name})
+  # Qt's common headers are parsed once for every library, not once a source.
+  if(NOT TARGET korvalis_pch)
+    korvalis_pch_carrier(korvalis_pch ${PROJECT_SOURCE_DIR}/cmake/pch/widgets.h)
+    korvalis_warnings(korvalis_pch)
+    korvalis_strict_strings(korvalis_pch)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM korvalis_pch)
+endfunction()
+
+# korvalis_pch_carrier(NAME HEADER): a target that builds no code of its own
+# and makes the precompiled header HEADER for the targets that reuse it
+# (target_precompile_headers REUSE_FROM). GCC takes a precompiled header only
+# where every macro it was made with is defined alike, so it is made with the
+# Qt modules every library and test links (Core, Network and Sql, through
+# korvalis_core) and sees the other modules' headers without their QT_*_LIB
+# macros. A header it refuses fails the build (-Winvalid-pch with -Werror).
+function(korvalis_pch_carrier name header)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "// Carries a precompiled header.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE Qt6::Core Qt6::Network Qt6::Sql)
+  foreach(module Gui Widgets PrintSupport)
+    target_include_directories(${name} SYSTEM PRIVATE
+                               $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${header})
+endfunction()
+
+# The tests' own code is compiled without optimisation (it only drives the
+# optimised libraries; at -O2 it took a third of the build) and with one
+# precompiled header of Qt, made once for every test by korvalis_test_pch
+# (tests/support).
+function(korvalis_test_flags target)
+  korvalis_warnings(${target})
+  target_compile_options(${target} PRIVATE -O0)
+  if(TARGET korvalis_test_pch AND NOT target STREQUAL "korvalis_test_pch")
+    target_precompile_headers(${target} REUSE_FROM korvalis_test_pch)
+  endif()
 endfunction()
 
 # korvalis_test(tst_name [SERVER] [X11] [TIMEOUT s] LIBS lib... [SOURCES file...]):
@@ -60,15 +97,21 @@ function(korvalis_test name)
     target_compile_definitions(${name} PRIVATE OSTRAVEL_BIN="$<TARGET_FILE:ostravel>")
     add_dependencies(${name} ostravel)
   endif()
-  korvalis_warnings(${name})
+  korvalis_test_flags(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(DEFINED KORVALIS_TEST_COST_${name})
+    set(cost ${KORVALIS_TEST_COST_${name}})
+  else()
+    set(cost 1)
   endif()
   if(ARG_X11)
     # On a private X display (Xvfb), skipped where none can be started.
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/on-x-display $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       TIMEOUT ${ARG_TIMEOUT}
+      COST ${cost}
       SKIP_RETURN_CODE 77
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
     return()
@@ -76,5 +119,6 @@ function(korvalis_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
+    COST ${cost}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KORVALIS_HOME=${CMAKE_CURRENT_BINARY_DIR}/home-${name}")
 endfunction()
