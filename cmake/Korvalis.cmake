@@ -73,6 +73,11 @@ function(korvalis_test_flags target)
   target_compile_options(${target} PRIVATE -O0)
   if(TARGET korvalis_test_pch AND NOT target STREQUAL "korvalis_test_pch")
     target_precompile_headers(${target} REUSE_FROM korvalis_test_pch)
+    # A test includes its own moc output, so the file automoc compiles
+    # beside it is empty: loading the header there would cost two seconds
+    # for nothing.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
