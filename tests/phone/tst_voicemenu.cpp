@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <thread>
 
 using namespace korvalis;
@@ -785,18 +786,25 @@ void TstVoiceMenu::callOverSip()
     qint64 ticks = 0;
     const int today = 14050320;
 
-    quint16 port = 0;
-    {
+    // A free port is found by a probe and then taken by the line; another
+    // test running meanwhile may take it first, so a few ports are tried.
+    std::unique_ptr<SipLine> opened;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
         QUdpSocket probe;
         QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-        port = probe.localPort();
+        SipAccount account;
+        account.localAddress = QStringLiteral("127.0.0.1");
+        account.localPort = probe.localPort();
+        probe.close();
+        opened = std::make_unique<SipLine>(QList<SipAccount>{account});
+        opened->setRingInterval(100);
+        if (!opened->open(0)) {
+            qInfo("%s", qPrintable(opened->lastErrorText()));
+            opened.reset();
+        }
     }
-    SipAccount account;
-    account.localAddress = QStringLiteral("127.0.0.1");
-    account.localPort = port;
-    SipLine line({account});
-    line.setRingInterval(100);
-    QVERIFY2(line.open(0), qPrintable(line.lastErrorText()));
+    QVERIFY2(opened, "no free port for the SIP line after five tries");
+    SipLine &line = *opened;
     TAckMenu menu(m_dm, line, settings, ticks, today);
     FakeDesk desk;
     menu.setOperatorDesk(&desk);
@@ -804,13 +812,20 @@ void TstVoiceMenu::callOverSip()
     QSignalSpy ends(&line, &ILine::disconnected);
 
     QProcess caller;
-    QStringList args{QStringLiteral("--target"),     QStringLiteral("sip:teldrum@127.0.0.1:%1").arg(port),
-                     QStringLiteral("--from"),       QStringLiteral("09121234567"),
-                     QStringLiteral("--key-delay"),  QStringLiteral("1500"),
-                     QStringLiteral("--key-length"), QStringLiteral("60"),
-                     QStringLiteral("--key-gap"),    QStringLiteral("2500"),
-                     QStringLiteral("--keys"),       keys,
-                     QStringLiteral("--timeout"),    QStringLiteral("60000")};
+    QStringList args{QStringLiteral("--target"),
+                     QStringLiteral("sip:teldrum@127.0.0.1:%1").arg(line.accounts().value(0).localPort),
+                     QStringLiteral("--from"),
+                     QStringLiteral("09121234567"),
+                     QStringLiteral("--key-delay"),
+                     QStringLiteral("1500"),
+                     QStringLiteral("--key-length"),
+                     QStringLiteral("60"),
+                     QStringLiteral("--key-gap"),
+                     QStringLiteral("2500"),
+                     QStringLiteral("--keys"),
+                     keys,
+                     QStringLiteral("--timeout"),
+                     QStringLiteral("60000")};
     if (hangUpAfter > 0)
         args << QStringLiteral("--hangup-after") << QString::number(hangUpAfter);
     caller.start(QStringLiteral(SIPCALLER_PATH), args);
