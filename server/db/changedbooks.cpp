@@ -6,10 +6,122 @@
 #include "server/backup/periodbackup.h"
 #include "server/db/perioddb.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <cerrno>
+#include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace korvalis {
+
+namespace {
+
+// What the connections of a period whose file changed under the server were
+// last told, by the period file's path, for a login once none holds it: one
+// entry per period file (a handful), its mutex taken alone.
+struct Departure
+{
+    ServerMessage message = ServerMessage::PeriodFileNotFound;
+    QStringList arguments;
+    QString copy; // the copy of the books the message names (empty: none)
+};
+
+std::mutex &departuresMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+QHash<QString, Departure> &departures()
+{
+    static auto *map = new QHash<QString, Departure>;
+    return *map;
+}
+
+} // namespace
+
+ServerMessage PeriodDb::changedFileMessage(QStringList *arguments)
+{
+    Departure told;
+    const QFileInfo file(m_path);
+    if (m_writeQueue->booksIntact() && !QFileInfo::exists(file.absolutePath())) {
+        // A folder of the periods gone from its path: moved or renamed on
+        // its disk, it took the file with it, whole; carried to another disk
+        // (a copy, then the removal of the original) or removed, it left the
+        // books on no path but the server's own descriptors, and they are
+        // kept in a copy beside where the folder was once it is written.
+        const bool moved = m_writeQueue->heldFilesLinked();
+        const QFileInfo copy(moved ? QString() : keptCopyPath());
+        if (moved) {
+            told = {ServerMessage::PeriodFolderMoved, {periodName()}, {}};
+        } else if (copy.fileName().isEmpty() || !copy.exists()) {
+            told = {ServerMessage::PeriodFolderGoneNotSaved, {periodName()}, {}};
+        } else {
+            told = {ServerMessage::PeriodFolderGoneBooksKept,
+                    {periodName(), copy.fileName()},
+                    copy.absoluteFilePath()};
+        }
+    } else {
+        // The copy of the books, or (the file itself was cut or written
+        // over) their WAL under the copy's name, by its file name alone: only
+        // once it is written.
+        const QFileInfo copy(keptCopyPath());
+        const QString kept =
+            m_writeQueue->booksIntact() ? copy.fileName() : copy.completeBaseName() + QStringLiteral(".wal");
+        if (copy.fileName().isEmpty() || !QFileInfo::exists(copy.dir().filePath(kept)))
+            told = {ServerMessage::PeriodFileChanged, {periodName()}, {}};
+        else
+            told = {m_writeQueue->booksIntact() ? ServerMessage::PeriodFileChangedBooksKept
+                                                : ServerMessage::PeriodFileChangedWalKept,
+                    {periodName(), kept},
+                    copy.dir().filePath(kept)};
+    }
+    *arguments = told.arguments;
+    const ServerMessage message = told.message;
+    const std::lock_guard lock(departuresMutex());
+    departures().insert(m_path, std::move(told));
+    return message;
+}
+
+QString PeriodDb::missingFileText(const QString &path)
+{
+    Departure told;
+    bool known = false;
+    {
+        const std::lock_guard lock(departuresMutex());
+        const auto found = departures().constFind(QFileInfo(path).absoluteFilePath());
+        if (found != departures().cend()) {
+            told = *found;
+            known = true;
+        }
+    }
+    // A reason that still holds once no connection has the books: the
+    // folder moved with them, or a copy of them that is still there. Books
+    // not yet written anywhere when the last connection let them go are
+    // not held by the server any more.
+    const bool holds = known && (told.message == ServerMessage::PeriodFolderMoved ||
+                                 (!told.copy.isEmpty() && QFileInfo::exists(told.copy)));
+    if (holds)
+        return serverMessageText(told.message, told.arguments);
+    const QString name =
+        known && !told.arguments.isEmpty() ? told.arguments.first() : periodNameOf(path, QString());
+    return serverMessageText(ServerMessage::PeriodFileNotFound, {name});
+}
+
+bool PeriodDb::isMissing(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+void PeriodDb::forgetDeparture(const QString &path)
+{
+    const std::lock_guard lock(departuresMutex());
+    departures().remove(path);
+}
 
 void PeriodDb::keepBooksIfChanged()
 {
@@ -70,6 +182,9 @@ void PeriodDb::keepBooksIfChanged()
     m_writeQueue->finishBooksSave(kept && held, through, again);
     if (!again || m_writeQueue->claimWalSaveFailureLog())
         AddException(report);
+    // Noted for a login once no connection holds the period.
+    QStringList arguments;
+    changedFileMessage(&arguments);
 }
 
 QString PeriodDb::removedWhat() const

@@ -361,7 +361,10 @@ PeriodVfs::Look walLook(LayerFile *f)
                 index = true;
             }
         }
-        if (look == PeriodVfs::Look::Changed)
+        // The WAL gone with the file itself (their folder moved, carried
+        // away or removed) is the file's change, told and kept as such; the
+        // file is looked at only now, after the WAL was found gone.
+        if (look == PeriodVfs::Look::Changed && vfslayer::look(f, false) != PeriodVfs::Look::Changed)
             queue->markWalRemoved(what, index);
         return look;
     } catch (...) {

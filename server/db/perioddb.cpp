@@ -62,6 +62,7 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     close();
     m_openCode = 0;
     m_openNotDatabase = false;
+    m_openMissing = false;
     const QFileInfo info(path);
     const QString file = info.absoluteFilePath();
     const auto fail = [&](const QString &reason) {
@@ -85,6 +86,7 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
     QString reason;
     if (!fitsMode(info, mode, &reason)) {
         m_openNotDatabase = true;
+        m_openMissing = mode == OpenMode::Existing && isMissing(file);
         return fail(reason);
     }
     const bool created = !info.exists();
@@ -111,7 +113,10 @@ bool PeriodDb::open(const QString &path, QString *error, OpenMode mode)
         }
         return fail(reason);
     }
-    return joinIfFailed(error);
+    if (!joinIfFailed(error))
+        return false;
+    forgetDeparture(file);
+    return true;
 }
 
 bool PeriodDb::accessRefused(const QString &path)
@@ -142,6 +147,10 @@ QString PeriodDb::openFailureText(const QString &path, const QString &error) con
         if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && accessRefused(file))
             return serverMessageText(ServerMessage::PeriodFileUnreachable, {name});
     }
+    // No file at the path (its folder moved or removed): why, as far as the
+    // server knows, never that it is damaged.
+    if (m_openMissing)
+        return missingFileText(path);
     if (m_openNotDatabase)
         return serverMessageText(ServerMessage::PeriodDamaged, {name});
     switch (m_openCode & 0xff) {
@@ -484,10 +493,6 @@ QString PeriodDb::periodName()
 {
     if (!m_periodName.isEmpty())
         return m_periodName;
-    const QString file = QFileInfo(m_path).fileName();
-    static const QRegularExpression serial(QStringLiteral("^KORVALIS(\\d+)\\.db$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = serial.match(file);
     QString title;
     // Only from the books: a connection refused for another file, or before
     // it read anything, reads nothing of it; it names the period as the
@@ -501,10 +506,19 @@ QString PeriodDb::periodName()
     } else if (m_writeQueue) {
         title = m_writeQueue->title();
     }
-    const QString number = m.hasMatch() ? QStringLiteral("شماره %1").arg(m.captured(1)) : file;
-    m_periodName =
-        title.isEmpty() ? QStringLiteral("(%1)").arg(number) : QStringLiteral("«%1» (%2)").arg(title, number);
+    m_periodName = periodNameOf(m_path, title);
     return m_periodName;
+}
+
+QString PeriodDb::periodNameOf(const QString &path, const QString &title)
+{
+    const QString file = QFileInfo(path).fileName();
+    static const QRegularExpression serial(QStringLiteral("^KORVALIS(\\d+)\\.db$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = serial.match(file);
+    const QString number = m.hasMatch() ? QStringLiteral("شماره %1").arg(m.captured(1)) : file;
+    return title.isEmpty() ? QStringLiteral("(%1)").arg(number)
+                           : QStringLiteral("«%1» (%2)").arg(title, number);
 }
 
 QString PeriodDb::keptCopyPath()
@@ -518,32 +532,9 @@ QString PeriodDb::keptCopyPath()
 QString PeriodDb::failedText()
 {
     if (m_writeQueue && m_writeQueue->fileChanged()) {
-        // A folder of the periods gone from its path: moved or renamed on
-        // its disk, it took the file with it, whole; carried to another disk
-        // (a copy, then the removal of the original) or removed, it left the
-        // books on no path but the server's own descriptors, and they are
-        // kept in a copy beside where the folder was once it is written.
-        const QFileInfo file(m_path);
-        if (m_writeQueue->booksIntact() && !QFileInfo::exists(file.absolutePath())) {
-            if (m_writeQueue->heldFilesLinked())
-                return serverMessageText(ServerMessage::PeriodFolderMoved, {periodName()});
-            const QFileInfo copy(keptCopyPath());
-            if (copy.fileName().isEmpty() || !copy.exists())
-                return serverMessageText(ServerMessage::PeriodFolderGoneNotSaved, {periodName()});
-            return serverMessageText(ServerMessage::PeriodFolderGoneBooksKept,
-                                     {periodName(), copy.fileName()});
-        }
-        // The copy of the books, or (the file itself was cut or written
-        // over) their WAL under the copy's name, by its file name alone: only
-        // once it is written.
-        const QFileInfo copy(keptCopyPath());
-        const QString kept =
-            m_writeQueue->booksIntact() ? copy.fileName() : copy.completeBaseName() + QStringLiteral(".wal");
-        if (copy.fileName().isEmpty() || !QFileInfo::exists(copy.dir().filePath(kept)))
-            return serverMessageText(ServerMessage::PeriodFileChanged, {periodName()});
-        return serverMessageText(m_writeQueue->booksIntact() ? ServerMessage::PeriodFileChangedBooksKept
-                                                             : ServerMessage::PeriodFileChangedWalKept,
-                                 {periodName(), kept});
+        QStringList arguments;
+        const ServerMessage message = changedFileMessage(&arguments);
+        return serverMessageText(message, arguments);
     }
     if (m_writeQueue && m_writeQueue->walRemoved()) {
         const bool saved = m_writeQueue->walSaved();

@@ -226,6 +226,9 @@ public:
     // The period as its operators know it, for messages: its title and its
     // serial number, never the machine's path ("«سال ۱۴۰۵» (شماره 12)").
     QString periodName();
+    // The period's name as periodName() gives it for the file `path`, with
+    // the period's title (none: its number alone).
+    static QString periodNameOf(const QString &path, const QString &title);
     // The answer of every write, and of every read resting on a commit not
     // known to be on disk, on a failed period: what happened, to which period
     // and what to do.
@@ -277,6 +280,13 @@ public:
     // Where the books of a changed file are kept (changedFileCopyPath,
     // chosen once for the period).
     QString keptCopyPath();
+    // What a login is told when no file is at the period's path `path` and
+    // no connection of the server holds the period: the reason its
+    // connections were last told, kept for the path when their file changed
+    // (its folder moved or renamed; carried away or removed, naming the copy
+    // of the books the server wrote while that copy is there), else that
+    // the file is not found where it was (PeriodFileNotFound).
+    static QString missingFileText(const QString &path);
     // The operator's words when the period file at `path` cannot be opened
     // because its folder cannot be looked at now (no access, an I/O error):
     // the books' folder cannot be reached, log in again once it can. Empty
@@ -362,6 +372,13 @@ private:
     bool saveRemovedWal();
     // What was removed, for the log: the WAL, or its index.
     QString removedWhat() const;
+    // The message (and its arguments) of a period whose file changed under
+    // the server (failedText()), kept for missingFileText().
+    ServerMessage changedFileMessage(QStringList *arguments);
+    // Whether nothing is at `path` (rather than that it cannot be looked at).
+    static bool isMissing(const QString &path);
+    // A file opened at `path` again: what was kept for it goes.
+    static void forgetDeparture(const QString &path);
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
     QString sqliteMessage() const;
@@ -396,6 +413,7 @@ private:
     // before SQLite read it (empty, missing, not a file).
     int m_openCode = 0;
     bool m_openNotDatabase = false;
+    bool m_openMissing = false; // no file at the path (not one out of reach)
     friend class WriteTransaction;
     KeptPlace m_place; // held from a transaction's place taken to its release
     bool m_checkpointDue = false;

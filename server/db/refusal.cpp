@@ -115,6 +115,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::PeriodFolderMoved,
     ServerMessage::PeriodFolderGoneBooksKept,
     ServerMessage::PeriodFolderGoneNotSaved,
+    ServerMessage::PeriodFileNotFound,
     ServerMessage::VoucherChequeMoved,
     ServerMessage::RestoreBooksBroken,
     ServerMessage::ScratchRowExists,
@@ -359,6 +360,11 @@ QString serverTemplate(ServerMessage message)
                u"دوره در آن بود بنويسد (شرح آن در گزارش خطاهاي سرويس دهنده آمده است) و دوباره سعي مي كند. "
                u"سرويس دهنده را متوقف نكنيد و جاي خالي ديسك و اجازه نوشتن در آن پوشه را بررسي كنيد. هيچ "
                u"ثبتي در اين دوره پذيرفته نمي شود و گزارشي از آن داده نمي شود."_s;
+    case ServerMessage::PeriodFileNotFound:
+        return u"فايل دوره مالي %1 در جاي خود پيدا نشد: پوشه آن يا خود فايل جابجا شد، نام آن تغيير كرد يا "
+               u"پاك شد، و سرويس دهنده آن را باز ندارد. سرويس دهنده را متوقف كنيد، پوشه دوره را با همه "
+               u"فايلهاي آن به جاي قبلي اش برگردانيد (يا نسخه اي از دفاتر را كه سرويس دهنده نوشته است به نام "
+               u"فايل دوره در آن بگذاريد)، سرويس دهنده را دوباره اجرا كنيد و دوباره وارد شويد."_s;
     case ServerMessage::IndexRemovedNotSaved:
         return u"فايل فهرست ثبت هاي تازه دوره مالي %1، كه كنار فايل دوره است، در حين كار سرويس دهنده پاك "
                u"شد و سرويس دهنده هنوز نتوانسته است ثبت هاي تازه را در فايل دوره بنويسد (شرح آن در گزارش "

@@ -126,6 +126,8 @@ enum class ServerMessage : int
     PeriodFolderGoneBooksKept = 84, // %1 the period, %2 the copy of its books the server wrote beside
                                     // where its folder was: the folder carried to another disk or removed
     PeriodFolderGoneNotSaved = 85,  // %1 the period: the same, its books not yet written anywhere
+    PeriodFileNotFound = 86,        // %1 the period: its file is not at its path, and no connection of
+                                    // the server holds it (its folder moved, renamed or removed)
     VoucherChequeMoved = 90,        // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
                                     // bounced): the document cannot be changed or deleted
     RestoreBooksBroken = 91,  // %1 the backup, %2 the document and the rule it breaks: asked, not refused

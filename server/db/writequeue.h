@@ -33,7 +33,8 @@ namespace korvalis {
 //  3. QueueRegistry's mutex (queueregistry.cpp): last, taken alone, held
 //     only to look a queue up, make one or count an UnqueuedWrite; never
 //     across a write or a report. of() waits on its condition, the mutex let
-//     go, for the unqueued writes of a file to end.
+//     go, for the unqueued writes of a file to end. So is the mutex of what
+//     the periods whose file changed were told (changedbooks.cpp).
 //
 // The write of a file that has no queue (a backup, a restore's copies, a
 // new period) holds none of them: it is an UnqueuedWrite.

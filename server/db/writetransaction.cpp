@@ -111,30 +111,36 @@ bool WriteTransaction::waitForDisk(QString *error)
     QString reason;
     if (!m_db.handle()) {
         reason = QStringLiteral("the database was closed");
-    } else if (queue->syncThrough(number, m_db.handle(), &reason) || removedWalSaved(queue, number)) {
-        // On disk in the WAL at its path, or in the period file once a WAL
-        // removed meanwhile was saved (not before: the removed WAL is lost
-        // at the next crash). The WAL is looked at once its sync is done.
-        if (m_db.m_onBooks)
-            PeriodVfs::checkWal(m_db.m_mainFile);
-        if (!queue->walRemoved() || queue->fileChanged() || removedWalSaved(queue, number)) {
-            // A posting is on disk: the disk had room for it, unless a
-            // write made along with it (a checkpoint) was refused.
-            if (DiskSpace::refusalsOnThisThread() == m_spaceRefusals)
-                DiskSpace::roomAgain(m_db.path());
-            return true;
+    } else {
+        if (queue->syncThrough(number, m_db.handle(), &reason) || removedWalSaved(queue, number)) {
+            // On disk in the WAL at its path, or in the period file once a
+            // WAL removed meanwhile was saved (not before: the removed WAL is
+            // lost at the next crash). The WAL is looked at once its sync is
+            // done.
+            if (m_db.m_onBooks)
+                PeriodVfs::checkWal(m_db.m_mainFile);
+            if (!queue->walRemoved() || queue->fileChanged() || removedWalSaved(queue, number)) {
+                // A posting is on disk: the disk had room for it, unless a
+                // write made along with it (a checkpoint) was refused.
+                if (DiskSpace::refusalsOnThisThread() == m_spaceRefusals)
+                    DiskSpace::roomAgain(m_db.path());
+                return true;
+            }
+            reason = QStringLiteral("its WAL was removed, and its commits are not in the period file yet");
         }
-        reason = QStringLiteral("its WAL was removed, and its commits are not in the period file yet");
-    } else if (m_db.fileChanged() && queue->fileChanged()) {
         // The file changed at its path after the commit (looked at now: a
-        // WAL gone with its folder may have been noticed first): the commit
-        // is in the books the server holds, and on disk once they are kept
-        // (in the moved folder, or a copy).
-        m_db.keepBooksIfChanged();
-        if (queue->waitBooksKept(number, PeriodDb::BusyTimeoutMs))
-            return true;
-        reason =
-            QStringLiteral("the file changed at its path, and the books holding the commit are not kept");
+        // WAL gone with its folder is seen first when only the WAL is looked
+        // at, and the save of its commits into the file then finds the file
+        // gone too): the commit is in the books the server holds, and on
+        // disk once they are kept (in the moved folder, or a copy), which
+        // the save that found the file gone may have done already.
+        if (m_db.fileChanged() && queue->fileChanged()) {
+            m_db.keepBooksIfChanged();
+            if (queue->waitBooksKept(number, PeriodDb::BusyTimeoutMs))
+                return true;
+            reason =
+                QStringLiteral("the file changed at its path, and the books holding the commit are not kept");
+        }
     }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));

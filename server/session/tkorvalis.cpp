@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -57,6 +58,24 @@ bool clearPresenceMarks(PeriodDb &db, const QString &file)
                          .arg(file, QString::fromUtf8(e.what())));
     }
     return false;
+}
+
+// The period file the main data source named when a session last read it.
+// The home moved away under the running server (renamed, carried to another
+// disk) takes its settings file with it: a login then opens that period,
+// which is told as its connections are told (its folder gone, the copy of
+// its books), not as a home without settings.
+QString mainPeriodPath(const DataSources &sources)
+{
+    static std::mutex mutex;
+    static QString lastNamed;
+    const QString named = sources.dbq(DataSources::Main);
+    const std::lock_guard lock(mutex);
+    if (!named.isEmpty())
+        lastNamed = named;
+    else if (!QFileInfo::exists(sources.file()))
+        return lastNamed;
+    return named;
 }
 
 } // namespace
@@ -185,7 +204,7 @@ bool TKorvalis::connectDb()
     DataSources sources;
     // The session stays in the period it opened first or switched to.
     if (ActiveAccPath.isEmpty())
-        ActiveAccPath = sources.dbq(DataSources::Main);
+        ActiveAccPath = mainPeriodPath(sources);
     const QString source = ServerState::IsInBackUp() ? DataSources::BackUp : DataSources::Main;
     QString path = source == DataSources::Main ? ActiveAccPath : sources.dbq(source);
     if (path.isEmpty()) {

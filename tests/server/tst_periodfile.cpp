@@ -20,6 +20,7 @@
 // login goes through once access is back.
 
 #include "common/core/errorlog.h"
+#include "platform/core/datasources.h"
 #include "server/backup/periodbackup.h"
 #include "server/db/refusal.h"
 #include "tests/support/otherprogram.h"
@@ -283,10 +284,13 @@ class TstPeriodFile : public QObject
         }
     }
 
-    // The vouchers in the period's books are exactly those acknowledged.
-    void checkBooksHoldAcknowledged(Posters &posters)
+    // The vouchers in the period's books (or in `books`, where they are
+    // kept) are exactly those acknowledged: none lost, and none refused
+    // that is there.
+    void checkBooksHoldAcknowledged(Posters &posters, const QString &books = QString())
     {
-        const QStringList inBooks = column(m_f.dbPath(), "SELECT DISTINCT SanadNum FROM Account");
+        const QStringList inBooks =
+            column(books.isEmpty() ? m_f.dbPath() : books, "SELECT DISTINCT SanadNum FROM Account");
         const QStringList acked = posters.acknowledged();
         QStringList differ;
         for (const QString &sanad : acked) {
@@ -535,10 +539,11 @@ private slots:
     // server holds are then on no path). Every posting begun after the move
     // is refused, and so is a new login, all with the same Persian reason,
     // never a bare failure (or, refused before the server's copy was
-    // written, that the server holds the books). No acknowledged posting is
-    // lost: renamed, the books at the new place hold every one; carried
-    // away, so does the copy the server writes from the files it holds,
-    // beside where the folder was, which the reason names.
+    // written, that the server holds the books). The books hold exactly the
+    // postings acknowledged: renamed, the books at the new place; carried
+    // away, the copy the server writes from the files it holds, beside
+    // where the folder was, which the reason names. A posting whose commit
+    // went in before the move was noticed is answered as posted.
     void periodFolderMoved_data()
     {
         QTest::addColumn<bool>("otherDisk");
@@ -609,11 +614,23 @@ private slots:
                                isServerMessageText(a.refusal, ServerMessage::PeriodFolderGoneNotSaved) ||
                                isServerMessageText(a.refusal, ServerMessage::PeriodFileChanged),
                      qPrintable(a.refusal));
-        const QStringList inBooks = column(books, "SELECT DISTINCT SanadNum FROM Account");
-        const QStringList acked = posters.acknowledged();
-        QVERIFY(acked.size() >= 12);
-        for (const QString &sanad : acked)
-            QVERIFY2(inBooks.contains(sanad), qPrintable(QStringLiteral("acknowledged, lost: ") + sanad));
+        QVERIFY(posters.acknowledged().size() >= 12);
+        checkBooksHoldAcknowledged(posters, books);
+        // Once every connection has closed, a login is told the same.
+        const QString laterRefused = loginRefusal();
+        QCOMPARE(laterRefused, loginRefused);
+    }
+
+    // A period file that is not at its path, which no connection of the
+    // server held (its folder moved or removed while the server was down):
+    // a login is told that it is not found where it was, never that it is
+    // damaged.
+    void periodFileNotFound()
+    {
+        const QString gone = Home::file(QStringLiteral("جابجا شده/KORVALIS7.db"));
+        QVERIFY(DataSources().setDbq(DataSources::Main, gone));
+        QCOMPARE(loginRefusal(),
+                 serverMessageText(ServerMessage::PeriodFileNotFound, {QStringLiteral("(شماره 7)")}));
     }
 
     // The file the server opened cut or written over while four operators

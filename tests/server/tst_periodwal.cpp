@@ -25,6 +25,7 @@
 #include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
+#include "tests/support/smalldisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,8 +35,10 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -149,6 +152,38 @@ private:
     QStringList m_refusals[2 + kOperators];
     std::vector<std::thread> m_threads;
 };
+
+// Copies the tree `from` into `to` (made), as a move to another disk does
+// first.
+bool copyTree(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir() ? !copyTree(entry.filePath(), target) : !QFile::copy(entry.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+// Removes the tree at `folder` as rm -r does: a folder's names read as it
+// is entered, each removed, then the folder, which stays when a file was
+// written into it meanwhile.
+void removeTree(const QString &folder)
+{
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isDir() && !entry.isSymLink())
+            removeTree(entry.filePath());
+        else
+            QFile::remove(entry.filePath());
+    }
+    QDir().rmdir(folder);
+}
 
 } // namespace
 
@@ -361,6 +396,110 @@ private slots:
         QVERIFY2(told == serverMessageText(ServerMessage::PostingNotTakenReadOnly,
                                            {QStringLiteral("«test» (شماره 1)")}),
                  qPrintable(told + QLatin1Char('\n') + serverLog()));
+    }
+
+    // The whole home taken from its path under the running server while
+    // four operators post: renamed on its disk, or carried to another disk
+    // (a copy of the tree, then its removal, as mv does there). Every
+    // posting after the move is refused, and so is a new login, with the
+    // period's reason in Persian: moved, or carried away with the copy of
+    // the books the server wrote where the home was (or, refused before it
+    // was written, that the server holds them). The books hold exactly the
+    // postings acknowledged: in the renamed home, or in the copy named. The
+    // error log, gone with the home, is written to the server's standard
+    // error with its path, not lost.
+    void homeMoved_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("renamed") << false;
+        QTest::newRow("carried to another disk") << true;
+    }
+    void homeMoved()
+    {
+        QFETCH(bool, otherDisk);
+        QTemporaryDir outside;
+        const QString home = outside.filePath(QStringLiteral("خانه"));
+        QVERIFY(copyTree(m_home.path(), home));
+        std::unique_ptr<testing::SmallDisk> disk;
+        if (otherDisk) {
+            disk = std::make_unique<testing::SmallDisk>(outside.filePath(QStringLiteral("disk")), 64 << 20);
+            if (!disk->mounted())
+                QSKIP(testing::SmallDisk::skipReason());
+        }
+        const QString moved =
+            otherDisk ? outside.filePath(QStringLiteral("disk/خانه")) : home + QStringLiteral("-جابجا");
+        testing::OstravelProcess server;
+        QString error;
+        QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), home, &error), qPrintable(error));
+        Posters posters(server.port(), serverKey());
+        QTRY_VERIFY_WITH_TIMEOUT(posters.eachAcknowledged(3), 60000);
+        if (otherDisk) {
+            QVERIFY(copyTree(home, moved));
+            removeTree(home);
+        } else {
+            QCOMPARE(std::rename(QFile::encodeName(home).constData(), QFile::encodeName(moved).constData()),
+                     0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(posters.eachRefused(), 60000);
+        WireClient late;
+        QVERIFY(late.connectToServer(QStringLiteral("127.0.0.1"), server.port(), serverKey(), &error));
+        QVariantList hello{kHandshakeValue};
+        late.call(QStringLiteral("ExportAll"), hello);
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        const QString loginRefused = serverMessage([&] { late.call(QStringLiteral("Login"), login); });
+        posters.stop();
+        server.stop();
+        // What became of the books is logged: into the log where the home
+        // was while something of it is left there (the server's copy written
+        // into it); to the standard error, naming the log, once nothing is.
+        const QString standardError = QString::fromLocal8Bit(server.process().readAllStandardError());
+        QFile leftLog(home + QStringLiteral("/ostravelErr.Txt"));
+        const QString logged =
+            standardError +
+            (leftLog.open(QIODevice::ReadOnly) ? QString::fromUtf8(leftLog.readAll()) : QString());
+
+        // The copy, where the home was (or in what was left of it), and
+        // nowhere else.
+        QStringList copies;
+        for (const QString &folder : {outside.path(), home, home + QStringLiteral("/DB")}) {
+            for (const QString &name : QDir(folder).entryList({QStringLiteral("*_Saved*")}, QDir::Files))
+                copies.append(QDir(folder).filePath(name));
+        }
+        QVERIFY2(otherDisk ? copies.size() == 1 : copies.isEmpty(), qPrintable(copies.join(u' ')));
+        const QString period = QStringLiteral("«test» (شماره 1)");
+        const QString reason =
+            otherDisk ? QString() : serverMessageText(ServerMessage::PeriodFolderMoved, {period});
+        const auto namesCopy = [&](const QString &told) {
+            return (isServerMessageText(told, ServerMessage::PeriodFolderGoneBooksKept) ||
+                    isServerMessageText(told, ServerMessage::PeriodFileChangedBooksKept)) &&
+                   told.contains(period) && told.contains(QFileInfo(copies.value(0)).fileName());
+        };
+        QVERIFY2(otherDisk ? namesCopy(loginRefused) : loginRefused == reason, qPrintable(loginRefused));
+        for (const QString &refusal : posters.refusals())
+            QVERIFY2(otherDisk ? namesCopy(refusal) ||
+                                     refusal == serverMessageText(ServerMessage::PeriodFolderGoneNotSaved,
+                                                                  {period}) ||
+                                     refusal == serverMessageText(ServerMessage::PeriodFileChanged, {period})
+                               : refusal == reason,
+                     qPrintable(refusal));
+        QVERIFY2(logged.contains(otherDisk ? copies.value(0)
+                                           : QStringLiteral("changed under the running server")) &&
+                     (QFileInfo::exists(home) ||
+                      standardError.contains(
+                          QStringLiteral("the error log %1/ostravelErr.Txt cannot be written").arg(home))),
+                 qPrintable(logged));
+
+        const QString books = otherDisk ? copies.value(0) : moved + QStringLiteral("/DB/KORVALIS1.db");
+        QCOMPARE(column(books, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        QStringList inBooks = column(books, "SELECT SanadNum FROM Account");
+        QStringList acknowledged = posters.acknowledged();
+        QVERIFY(acknowledged.size() >= 3 * kOperators);
+        // Those of the home as the test copied it, then every one posted here.
+        const QStringList before = column(m_dbPath, "SELECT SanadNum FROM Account");
+        acknowledged += before;
+        std::sort(inBooks.begin(), inBooks.end());
+        std::sort(acknowledged.begin(), acknowledged.end());
+        QCOMPARE(inBooks, acknowledged);
     }
 };
 
