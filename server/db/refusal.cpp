@@ -116,6 +116,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::PeriodFolderGoneBooksKept,
     ServerMessage::PeriodFolderGoneNotSaved,
     ServerMessage::PeriodFileNotFound,
+    ServerMessage::PostedBooksNotKept,
     ServerMessage::VoucherChequeMoved,
     ServerMessage::RestoreBooksBroken,
     ServerMessage::ScratchRowExists,
@@ -365,6 +366,14 @@ QString serverTemplate(ServerMessage message)
                u"پاك شد، و سرويس دهنده آن را باز ندارد. سرويس دهنده را متوقف كنيد، پوشه دوره را با همه "
                u"فايلهاي آن به جاي قبلي اش برگردانيد (يا نسخه اي از دفاتر را كه سرويس دهنده نوشته است به نام "
                u"فايل دوره در آن بگذاريد)، سرويس دهنده را دوباره اجرا كنيد و دوباره وارد شويد."_s;
+    case ServerMessage::PostedBooksNotKept:
+        return u"سند در دوره مالي %1 ثبت شد و در دفاتري است كه سرويس دهنده باز دارد، اما فايل دوره در حين "
+               u"كار سرويس دهنده عوض شد يا از جاي خود برداشته شد و سرويس دهنده هنوز نتوانسته است اين دفاتر "
+               u"را "
+               u"در جاي ديگري بنويسد (شرح آن در گزارش خطاهاي سرويس دهنده آمده است) و دوباره سعي مي كند. "
+               u"سرويس دهنده را متوقف نكنيد. پيش از ثبت دوباره، سند را در نسخه دفاتري كه سرويس دهنده مي "
+               u"نويسد "
+               u"ببينيد."_s;
     case ServerMessage::IndexRemovedNotSaved:
         return u"فايل فهرست ثبت هاي تازه دوره مالي %1، كه كنار فايل دوره است، در حين كار سرويس دهنده پاك "
                u"شد و سرويس دهنده هنوز نتوانسته است ثبت هاي تازه را در فايل دوره بنويسد (شرح آن در گزارش "

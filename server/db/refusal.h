@@ -128,6 +128,8 @@ enum class ServerMessage : int
     PeriodFolderGoneNotSaved = 85,  // %1 the period: the same, its books not yet written anywhere
     PeriodFileNotFound = 86,        // %1 the period: its file is not at its path, and no connection of
                                     // the server holds it (its folder moved, renamed or removed)
+    PostedBooksNotKept = 87,        // %1 the period: a posting committed into the books the server holds,
+                                    // whose file changed at its path before they were written elsewhere
     VoucherChequeMoved = 90,        // %1 the voucher, %2 its cheque no longer in hand (cleared, returned,
                                     // bounced): the document cannot be changed or deleted
     RestoreBooksBroken = 91,  // %1 the backup, %2 the document and the rule it breaks: asked, not refused

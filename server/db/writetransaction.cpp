@@ -128,12 +128,11 @@ bool WriteTransaction::waitForDisk(QString *error)
             }
             reason = QStringLiteral("its WAL was removed, and its commits are not in the period file yet");
         }
-        // The file changed at its path after the commit (looked at now: a
-        // WAL gone with its folder is seen first when only the WAL is looked
-        // at, and the save of its commits into the file then finds the file
-        // gone too): the commit is in the books the server holds, and on
-        // disk once they are kept (in the moved folder, or a copy), which
-        // the save that found the file gone may have done already.
+        // The file changed at its path after the commit (looked at now,
+        // also after a removed WAL whose save into the file found the file
+        // gone or replaced): the commit is in the books the server holds, and
+        // on disk once they are kept (in the moved folder, or a copy), which
+        // that save may have done already.
         if (m_db.fileChanged() && queue->fileChanged()) {
             m_db.keepBooksIfChanged();
             if (queue->waitBooksKept(number, PeriodDb::BusyTimeoutMs))
@@ -144,7 +143,12 @@ bool WriteTransaction::waitForDisk(QString *error)
     }
     AddException(QStringLiteral("A commit on %1 is in the file but not known to be on disk: %2")
                      .arg(m_db.path(), reason));
-    m_error = m_db.fileChanged()
+    // A commit in the books the server holds, whole, whose save elsewhere
+    // has not come through yet: posted, and in the copy once it is written,
+    // never told as not taken.
+    const bool heldBooks = queue && queue->fileChanged() && queue->booksIntact();
+    m_error = heldBooks ? serverMessageText(ServerMessage::PostedBooksNotKept, {m_db.periodName()})
+              : m_db.fileChanged()
                   ? m_db.failedText()
                   : serverMessageText(m_db.diskMessage(ServerMessage::PostedNotOnDisk), {m_db.periodName()});
     if (error)

@@ -351,9 +351,11 @@ void GotoBackUp(TKorvalis &s, CallArgs &c)
         const bool intoBackup = ServerState::IsInBackUp();
         ServerState::SetBackUp(before);
         s.connectDb();
-        // The copy the operator chose to view is named by its file name.
+        // The copy the operator chose to view is named by its file name,
+        // damaged or not there.
         if (intoBackup &&
-            (!isServerMessageText(error) || isServerMessageText(error, ServerMessage::PeriodDamaged)))
+            (!isServerMessageText(error) || isServerMessageText(error, ServerMessage::PeriodDamaged) ||
+             isServerMessageText(error, ServerMessage::PeriodFileNotFound)))
             refuseNamingFile(SharedMessage::CannotOpenFile,
                              QFileInfo(DataSources().dbq(DataSources::BackUp)).fileName(),
                              QStringLiteral("GotoBackUp: %1").arg(error));

@@ -284,6 +284,7 @@ private:
         case ServerMessage::PostedNotOnDiskNoSpace:
         case ServerMessage::PostedNotOnDiskReadOnly:
         case ServerMessage::PostedConnectionLost:
+        case ServerMessage::PostedBooksNotKept:
             return true;
         default:
             return false;
