@@ -171,13 +171,20 @@ private:
 // steps, and moves the WAL on after it; only what stays different then is
 // a difference. Unknown when the lock is not to be had at once, or the file
 // or its WAL cannot be read. With the record's mutex held.
-Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record, bool checkpointerHeld)
+Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record, bool checkpointerHeld,
+                       const struct stat *atPath)
 {
     const QString &path = *f->period;
     sqlite3_int64 size = 0;
     std::array<unsigned char, 100> header;
     const std::array<unsigned char, 8> saltsBefore = walSalts(f);
-    if (realMethods(&f->base)->xFileSize(f->real(), &size) != SQLITE_OK || !readHeader(f, &header))
+    // The size of the file a look at the path just found to be this one is
+    // the open file's, as SQLite's own size of it would say (a file of one
+    // byte counts as empty there): no second look at it.
+    if (atPath)
+        size = atPath->st_size == 1 ? 0 : sqlite3_int64(atPath->st_size);
+    if ((!atPath && realMethods(&f->base)->xFileSize(f->real(), &size) != SQLITE_OK) ||
+        !readHeader(f, &header))
         return unknownLook(QStringLiteral("%1 cannot be read").arg(path));
     Difference found;
     const bool cut = size < record.size && size < booksSize(f);
@@ -262,7 +269,7 @@ Difference fileDifference(LayerFile *f, WriteQueue::FileRecord &record, bool che
                     .arg(quint64(st.st_ino))
                     .arg(record.device)
                     .arg(record.inode)};
-    return writtenOver(f, record, checkpointerHeld);
+    return writtenOver(f, record, checkpointerHeld, &st);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace korvalis {
 
@@ -80,8 +81,10 @@ struct Difference
 };
 
 // Whether the file `f` has open was written by someone else (filewatch.cpp
-// tells how). With the record's mutex held.
-Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record, bool checkpointerHeld);
+// tells how). With the record's mutex held. `atPath`: what a look at the
+// period's path found just now, when it named the file `f` has open.
+Difference writtenOver(LayerFile *f, WriteQueue::FileRecord &record, bool checkpointerHeld,
+                       const struct stat *atPath = nullptr);
 // Looks at the file of a period's connection: Same, Unknown (no alarm), or
 // Changed (the period fails, WriteQueue::markFileChanged).
 PeriodVfs::Look look(LayerFile *f, bool checkpointerHeld);

@@ -686,7 +686,7 @@ qint64 PeriodDb::dataVersion()
     // own. Its change counter kept whole, with bit 62 set: apart from the
     // pragma's small counts, read while no index is mapped.
     if (const quint64 stamp = PeriodVfs::indexStamp(m_handle))
-        return qint64(stamp >> 2) | (qint64(1) << 62);
+        return versionOfStamp(stamp);
     const UncountedReads uncounted(*this);
     StatementLease q(m_statements, QStringLiteral("PRAGMA data_version"));
     if (!q.stmt() || sqlite3_step(q.stmt()) != SQLITE_ROW)

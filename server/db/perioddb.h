@@ -314,6 +314,18 @@ public:
     // data_version. Not noted as a read of the books. -1 when it cannot be
     // read.
     qint64 dataVersion();
+    // The data versions just before and just after the last commit of this
+    // connection, when that commit was the only one between them (by the
+    // commit count of the WAL index, read with the write lock held and
+    // right after the commit); {-1, -1} when that is not known. A reader
+    // that read at `before` and finds `after` has missed only this
+    // connection's own commit.
+    struct CommitSpan
+    {
+        qint64 before = -1;
+        qint64 after = -1;
+    };
+    CommitSpan lastOwnCommit() const { return m_ownCommit; }
 
     // A check of every statement the connection prepares (tests), asked
     // after the preparation check below with the action code and its
@@ -338,6 +350,9 @@ public:
     const Authorizer *preparationCheck() const { return m_preparationCheck; }
 
 private:
+    // dataVersion() of a stamp of the WAL index: its change counter kept
+    // whole, with bit 62 set, apart from the pragma's small counts.
+    static qint64 versionOfStamp(quint64 stamp) { return qint64(stamp >> 2) | (qint64(1) << 62); }
     // SQLite's authorizer callback: the preparation check, then the
     // authorizer. Nothing unwinds through SQLite: a check that throws denies.
     static int authorize(void *self, int action, const char *arg1, const char *arg2, const char *database,
@@ -419,6 +434,7 @@ private:
     bool m_checkpointDue = false;
     bool m_walCommitted = false;     // the last commit wrote to the WAL
     bool m_operatorsChanged = false; // a row of Operators or AccessLevel changed since the last commit
+    CommitSpan m_ownCommit;          // lastOwnCommit()
 };
 // A write transaction on one connection: BEGIN IMMEDIATE at construction, so
 // the write lock is taken before anything is read and numbers drawn as
@@ -489,6 +505,7 @@ private:
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync
     quint64 m_spaceRefusals = 0;             // DiskSpace::refusalsOnThisThread() when it began
+    quint64 m_stampBegun = 0;                // PeriodVfs::indexStamp once the write lock was taken
     QString m_error;
 };
 

@@ -90,6 +90,10 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         return;
     }
     m_active = true;
+    // No other writer commits while the write lock is held: the commit this
+    // transaction makes is told apart from any other by the count moving
+    // by one (PeriodDb::lastOwnCommit).
+    m_stampBegun = PeriodVfs::indexStamp(db.handle());
 }
 
 WriteTransaction::~WriteTransaction()
@@ -181,10 +185,16 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     PeriodVfs::clearWriteError();
     const bool committed = m_db.execKept("COMMIT", &reason);
     const int writeError = PeriodVfs::lastWriteError();
+    const quint64 stamp = PeriodVfs::indexStamp(m_db.handle());
     // Visible now (or nothing was): recorded with the WAL index it left,
     // before the write lock goes on.
     if (number)
-        m_queue->commitVisible(number, PeriodVfs::indexStamp(m_db.handle()));
+        m_queue->commitVisible(number, stamp);
+    // The commit counter is the stamp's upper half: one more than when the
+    // lock was taken, and this commit was the only one between.
+    m_db.m_ownCommit = {};
+    if (committed && m_stampBegun && stamp && (stamp >> 32) == (m_stampBegun >> 32) + 1)
+        m_db.m_ownCommit = {PeriodDb::versionOfStamp(m_stampBegun), PeriodDb::versionOfStamp(stamp)};
     if (!committed) {
         if (number)
             m_queue->commitWritten(number, false);

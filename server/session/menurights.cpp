@@ -7,6 +7,7 @@
 #include "server/db/statementcache.h"
 #include "server/session/tkorvalis.h"
 
+#include <QHash>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -70,13 +71,21 @@ bool openingUnderWay(TKorvalis &s)
     return queryValue(s.db(), uR"(SELECT COUNT(*) FROM "Init" WHERE NOT "Completed")"_s).toInt() > 0;
 }
 
+// Looked up on every call: the table indexed once by the names folded to
+// one case, the first entry of a name kept, as a walk in order would find
+// it.
 const MenuRight *findRight(QStringView name)
 {
-    for (const MenuRight &r : menuRights()) {
-        if (name.compare(QStringView(r.name), Qt::CaseInsensitive) == 0)
-            return &r;
-    }
-    return nullptr;
+    static const QHash<QString, const MenuRight *> byName = [] {
+        QHash<QString, const MenuRight *> h;
+        for (const MenuRight &r : menuRights()) {
+            const QString key = QStringView(r.name).toString().toCaseFolded();
+            if (!h.contains(key))
+                h.insert(key, &r);
+        }
+        return h;
+    }();
+    return byName.value(name.toString().toCaseFolded(), nullptr);
 }
 
 using Standing = TKorvalis::OperatorStanding;
@@ -98,8 +107,17 @@ Standing storedStanding(TKorvalis &s)
     const quint64 version = db.operatorsVersion();
     const qint64 dataVersion = db.dataVersion();
     if (last.known && last.userId == s.UserID && last.connection == db.connectionName() &&
-        last.version == version && dataVersion >= 0 && last.dataVersion == dataVersion)
-        return last.standing;
+        last.version == version && dataVersion >= 0) {
+        if (last.dataVersion == dataVersion)
+            return last.standing;
+        // Only this connection's own commit came since, and it changed no
+        // operator (the count above would have moved): what was read holds.
+        const PeriodDb::CommitSpan own = db.lastOwnCommit();
+        if (own.before == last.dataVersion && own.after == dataVersion) {
+            last.dataVersion = dataVersion;
+            return last.standing;
+        }
+    }
     const PeriodDb::UncountedReads rightsOnly(db);
     StatementLease q(db.statements(), QStringLiteral(R"(SELECT o."AccessLevel", a."AccessLevel" IS NOT NULL,
         COALESCE(a."Access1", '') || COALESCE(a."Access2", '')

@@ -738,6 +738,36 @@ private slots:
         serverStillServes();
     }
 
+    // A batch's replies go out together after its last call: each in its
+    // place, a failure's among them, also when one is larger than the
+    // socket takes at once and the rest of the batch waits behind it.
+    void batchRepliesComeInOrder()
+    {
+        m_server->setMaxFrameSize(16 * 1024 * 1024);
+        WireClient client;
+        client.setMaxFrameSize(16 * 1024 * 1024);
+        connectClient(client);
+        QList<WireClient::Call> calls{{"Echo", {1}, {}},
+                                      {"Big", {8 * 1024 * 1024}, {}},
+                                      {"Echo", {2}, {}},
+                                      {"Big", {100}, {}},
+                                      {"Echo", {3}, {}}};
+        client.callBatch(calls);
+        QCOMPARE(calls.at(0).result, QVariant(1));
+        QCOMPARE(calls.at(1).result.toString().size(), 8 * 1024 * 1024);
+        QCOMPARE(calls.at(2).result, QVariant(2));
+        QCOMPARE(calls.at(3).result.toString(), QString(100, QLatin1Char('x')));
+        QCOMPARE(calls.at(4).result, QVariant(3));
+
+        QList<WireClient::Call> failing{
+            {"Echo", {4}, {}}, {"Fail", {QStringLiteral("no")}, {}}, {"Echo", {5}, {}}};
+        QVERIFY_THROWS_EXCEPTION(ServerError, client.callBatch(failing));
+        QCOMPARE(failing.at(0).result, QVariant(4));
+        QCOMPARE(failing.at(2).result, QVariant(5));
+        QVariantList after{6};
+        QCOMPARE(client.call("Echo", after), QVariant(6));
+    }
+
     void clientsRunInParallelOnTheirOwnThreads()
     {
         std::atomic<int> met{0};

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -191,6 +192,8 @@ private:
         // The replies to what came go out now, together: left to the event
         // loop they would wait for one more pass of it (a queued flush),
         // which a caller waiting on every answer pays on each call.
+        if (!m_closing)
+            sendQueued();
         if (!m_closing && m_socket.bytesToWrite() > 0)
             m_socket.flush();
         if (m_handler && !m_closing)
@@ -299,13 +302,41 @@ private:
             reply.insert(QStringLiteral("id"), id);
         const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
         if (!frame.isEmpty()) {
-            m_socket.write(frame);
+            m_unsent += frame;
             return;
         }
         QCborMap err = m_handler->failureReply(std::runtime_error(frameLimitMessage().toStdString()));
         if (!id.isUndefined())
             err.insert(QStringLiteral("id"), id);
-        m_socket.write(encodeFrame(err));
+        m_unsent += encodeFrame(err);
+    }
+
+    // Sends the replies made so far, in their order: straight into the
+    // socket while the socket holds nothing unsent of its own (the event
+    // loop then has no write to wait for, and is not woken to arm and
+    // disarm one), the rest through the socket, which also tells a failed
+    // write as it always does.
+    void sendQueued()
+    {
+        if (m_unsent.isEmpty())
+            return;
+        const QByteArray bytes = std::exchange(m_unsent, QByteArray());
+        qsizetype sent = 0;
+        if (m_socket.bytesToWrite() == 0 && m_socket.state() == QAbstractSocket::ConnectedState) {
+            const int fd = int(m_socket.socketDescriptor());
+            while (fd >= 0 && sent < bytes.size()) {
+                const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                         MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0)
+                    sent += n;
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    break;
+            }
+        }
+        if (sent < bytes.size())
+            m_socket.write(bytes.constData() + sent, bytes.size() - sent);
     }
 
     QString frameLimitMessage() const
@@ -325,6 +356,8 @@ private:
             if (partsSize(parts) - 4 > m_c.m_config.maxFrameSize)
                 throw std::runtime_error(m_c.frameLimitMessage().toStdString());
             QTcpSocket &socket = m_c.m_socket;
+            // After the replies of the requests served before it.
+            m_c.sendQueued();
             for (const QByteArray &part : parts)
                 socket.write(part);
             // Out now, not when the reply is done: the client reads it while the next is made.
@@ -350,7 +383,12 @@ private:
         Connection &m_c;
     };
 
-    void send(const QCborMap &map) { m_socket.write(encodeFrame(map)); }
+    // After the replies not sent yet.
+    void send(const QCborMap &map)
+    {
+        m_unsent += encodeFrame(map);
+        sendQueued();
+    }
 
     // Answers with an error frame and ends the connection.
     void fatal(const QString &message, const QString &code = QStringLiteral("proto"))
@@ -414,6 +452,7 @@ private:
     std::function<void()> m_greeted; // called as the hello is answered
     std::function<bool()> m_admit;   // takes a place among the sessions served; false at the cap
     QTcpSocket m_socket;
+    QByteArray m_unsent; // replies made and not yet sent (sendQueued)
     FrameReader m_reader;
     QTimer m_helloTimer;
     QTimer m_frameTimer;
