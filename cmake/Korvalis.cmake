@@ -44,6 +44,10 @@ function(korvalis_library name dir)
     korvalis_strict_strings(korvalis_pch)
   endif()
   target_precompile_headers(${name} REUSE_FROM korvalis_pch)
+  # Eight sources to a translation unit: each parses Qt and the standard
+  # library once, and their templates are made once (a third of the time of
+  # compiling them one by one).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # korvalis_pch_carrier(NAME HEADER): a target that builds no code of its own
