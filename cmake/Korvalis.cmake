@@ -44,6 +44,10 @@ function(korvalis_library name dir)
     korvalis_strict_strings(korvalis_pch)
   endif()
   target_precompile_headers(${name} REUSE_FROM korvalis_pch)
+  # Eight sources to a translation unit: each parses Qt and the standard
+  # library once, and their templates are made once (a third of the time of
+  # compiling them one by one).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # korvalis_pch_carrier(NAME HEADER): a target that builds no code of its own
@@ -73,12 +77,28 @@ function(korvalis_test_flags target)
   target_compile_options(${target} PRIVATE -O0)
   if(TARGET korvalis_test_pch AND NOT target STREQUAL "korvalis_test_pch")
     target_precompile_headers(${target} REUSE_FROM korvalis_test_pch)
-    # A test includes its own moc output, so the file automoc compiles
-    # beside it is empty: loading the header there would cost two seconds
-    # for nothing.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-                                TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
+endfunction()
+
+# korvalis_test_moc(target source): the moc output the test source includes
+# at its end ("tst_name.moc"), made by moc from that one file. Automoc would
+# scan the test with every include path and compile an empty file beside it,
+# seconds a test for what moc alone does in a moment. moc sees the test's
+# own compile definitions, for the #if around a slot.
+function(korvalis_test_moc target source)
+  get_filename_component(base ${source} NAME_WE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+  set(out ${dir}/${base}.moc)
+  set(defs $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  add_custom_command(OUTPUT ${out}
+                     COMMAND Qt6::moc "$<$<BOOL:${defs}>:-D$<JOIN:${defs},;-D>>" -o ${out}
+                             ${CMAKE_CURRENT_SOURCE_DIR}/${source}
+                     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${source} Qt6::moc
+                     COMMENT "moc ${source}" COMMAND_EXPAND_LISTS VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+  set_source_files_properties(${out} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_include_directories(${target} PRIVATE ${dir})
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
 endfunction()
 
 # korvalis_test(tst_name [SERVER] [X11] [TIMEOUT s] LIBS lib... [SOURCES file...]):
@@ -94,6 +114,7 @@ endfunction()
 function(korvalis_test name)
   cmake_parse_arguments(ARG "SERVER;X11" "TIMEOUT" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${name}.cpp ${ARG_SOURCES})
+  korvalis_test_moc(${name} ${name}.cpp)
   target_link_libraries(${name} PRIVATE Qt6::Test korvalis_test_support ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output"
                              SCREENSHOT_DIR="${KORVALIS_SCREENSHOT_DIR}")

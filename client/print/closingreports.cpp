@@ -8,7 +8,7 @@ namespace korvalis {
 
 namespace {
 
-constexpr double kMarginMm = 10;
+constexpr double kClosingMarginMm = 10;
 
 QFont lotus(double size, bool bold = false)
 {
@@ -39,7 +39,7 @@ PageSetup TarazNamehReport::pageSetup() const
 int TarazNamehReport::render(PageCanvas &canvas)
 {
     // Laid out on the paper the printer has, inside what it prints.
-    const double margin = mmToReport(kMarginMm);
+    const double margin = mmToReport(kClosingMarginMm);
     const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
     const QFont plain = lotus(10), bold = lotus(10, true), small = lotus(8);
     const double line = heightOf(plain);

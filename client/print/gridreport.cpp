@@ -15,7 +15,7 @@ namespace korvalis {
 
 namespace {
 
-constexpr double kMarginMm = 10;
+constexpr double kGridMarginMm = 10;
 constexpr double kTitleWidth = 702;
 const QString kProbeText = QStringLiteral("تست");
 const QString kSignature = QStringLiteral("امضاء");
@@ -250,7 +250,7 @@ double GridReport::fittingSize(double contentWidth) const
 
 QMarginsF GridReport::margins()
 {
-    const double margin = mmToReport(kMarginMm);
+    const double margin = mmToReport(kGridMarginMm);
     return QMarginsF(margin, margin, margin, margin);
 }
 

@@ -8,7 +8,7 @@ namespace korvalis {
 
 namespace {
 
-constexpr double kMarginMm = 10;
+constexpr double kLedgerMarginMm = 10;
 constexpr double kLine = 22;   // one line of text, in report units
 constexpr double kFooter = 30; // the page number's band
 
@@ -23,7 +23,7 @@ QFont font(qreal size, bool bold = false)
 // margins, inside what the printer prints.
 QRectF pageArea(const PageCanvas &canvas)
 {
-    const double margin = mmToReport(kMarginMm);
+    const double margin = mmToReport(kLedgerMarginMm);
     return canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
 }
 

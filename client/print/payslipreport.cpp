@@ -8,7 +8,7 @@ namespace korvalis {
 
 namespace {
 
-constexpr double kMarginMm = 10;
+constexpr double kPayslipMarginMm = 10;
 constexpr double kBandWidth = 387;
 constexpr double kBandHeight = 223;
 // The body begins under the number and date; the signature captions stand
@@ -71,14 +71,14 @@ PageSetup PaySlipReport::pageSetup() const
 
 QRectF PaySlipReport::titleBand()
 {
-    const double margin = mmToReport(kMarginMm);
-    const double printable = mmToReport(148 - 2 * kMarginMm);
+    const double margin = mmToReport(kPayslipMarginMm);
+    const double printable = mmToReport(148 - 2 * kPayslipMarginMm);
     return QRectF(margin + (printable - kBandWidth) / 2, margin, kBandWidth, kBandHeight);
 }
 
 int PaySlipReport::render(PageCanvas &canvas)
 {
-    const double margin = mmToReport(kMarginMm);
+    const double margin = mmToReport(kPayslipMarginMm);
     const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
     const double height = layBody(m_slip.body, kBandWidth - 12).bandHeight + 18;
     const double scale = std::min({1.0, area.width() / kBandWidth, area.height() / height});

@@ -113,12 +113,14 @@ struct Cell
 // Places the receipt's lines top to bottom in its band, and draws them
 // when there is a canvas: a line that would pass the bottom of what the
 // printer prints begins the next page. Measures only without a canvas.
-class Pages
+class ReceiptPages
 {
 public:
     // The band: its left and width, the first line's top and the lowest a
     // line may reach (report units from the paper's corner).
-    Pages(PageCanvas *canvas, const QRectF &band) : m_canvas(canvas), m_band(band), m_top(band.top()) {}
+    ReceiptPages(PageCanvas *canvas, const QRectF &band) : m_canvas(canvas), m_band(band), m_top(band.top())
+    {
+    }
 
     double top() const { return m_top; }
     int pages() const { return m_pages; }
@@ -198,7 +200,7 @@ struct Laid
 Laid layOut(const SalesReceipt &r, qint64 total, PageCanvas *canvas, const QRectF &band)
 {
     const double w = band.width();
-    Pages pages(canvas, band);
+    ReceiptPages pages(canvas, band);
     const auto cell = [](const QStringList &lines, const QFont &font, double left, double width,
                          Qt::Alignment alignment) {
         return Cell{lines, font, left, width, alignment};

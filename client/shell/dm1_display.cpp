@@ -17,7 +17,7 @@ namespace korvalis {
 
 namespace {
 
-QString L(const char *name)
+QString latin(const char *name)
 {
     return QString::fromLatin1(name);
 }
@@ -25,32 +25,32 @@ QString L(const char *name)
 // Readers of the current row; a column the packet lacks reads as empty.
 QVariant v(ClientDataSet &d, const char *name)
 {
-    const Field *f = d.FindField(L(name));
+    const Field *f = d.FindField(latin(name));
     return f ? f->Value() : QVariant();
 }
-QString S(ClientDataSet &d, const char *name)
+QString textOf(ClientDataSet &d, const char *name)
 {
-    const Field *f = d.FindField(L(name));
+    const Field *f = d.FindField(latin(name));
     return f ? f->AsString() : QString();
 }
-double F(ClientDataSet &d, const char *name)
+double floatOf(ClientDataSet &d, const char *name)
 {
-    const Field *f = d.FindField(L(name));
+    const Field *f = d.FindField(latin(name));
     return f && !f->IsNull() ? f->AsFloat() : 0.0;
 }
-int I(ClientDataSet &d, const char *name)
+int intOf(ClientDataSet &d, const char *name)
 {
-    const Field *f = d.FindField(L(name));
+    const Field *f = d.FindField(latin(name));
     return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 // The amount of a column: its text read as an integer.
 qint64 A(ClientDataSet &d, const char *name)
 {
-    return StrToInt1(S(d, name));
+    return StrToInt1(textOf(d, name));
 }
 QString D(ClientDataSet &d, const char *name)
 {
-    return DateToStr1(I(d, name));
+    return DateToStr1(intOf(d, name));
 }
 QString G(qint64 n)
 {
@@ -58,7 +58,7 @@ QString G(qint64 n)
 }
 void set(ClientDataSet &d, const char *name, const QVariant &value)
 {
-    d.FieldByName(L(name)).setValue(value);
+    d.FieldByName(latin(name)).setValue(value);
 }
 
 struct Calc
@@ -71,7 +71,7 @@ struct Calc
 void declare(ClientDataSet *ds, std::initializer_list<Calc> fields, ClientDataSet::Event handler)
 {
     for (const Calc &c : fields)
-        ds->addCalcField(L(c.name), c.type, c.size);
+        ds->addCalcField(latin(c.name), c.type, c.size);
     ds->OnCalcFields = std::move(handler);
 }
 
@@ -108,7 +108,7 @@ void TDM1::installDisplayFields()
     declare(SelledCheck, {{"Date11", T, 12}, {"Cost1", T, 18}}, cheque);
 
     declare(AccountQuery1, {{"UserName", T, 30}, {"Date11", T, 12}}, [](ClientDataSet &d) {
-        set(d, "UserName", S(d, "LastName") + QLatin1Char(' ') + S(d, "FirstName"));
+        set(d, "UserName", textOf(d, "LastName") + QLatin1Char(' ') + textOf(d, "FirstName"));
         set(d, "Date11", D(d, "Date1"));
     });
 
@@ -119,13 +119,13 @@ void TDM1::installDisplayFields()
     });
 
     const auto detail = [this](ClientDataSet &d) {
-        const CallResult item = call(u"GetItemNameAndUnit", {{u"ItemID", I(d, "ItemID")}});
-        set(d, "Num1", display::q3(F(d, "ItemNum")));
+        const CallResult item = call(u"GetItemNameAndUnit", {{u"ItemID", intOf(d, "ItemID")}});
+        set(d, "Num1", display::q3(floatOf(d, "ItemNum")));
         set(d, "Name1", item.out<QString>(u"Name1"));
         set(d, "UnitPrice1", G(A(d, "UnitPrice")));
-        set(d, "TotalPrice", G(roundAmount(F(d, "ItemNum") * double(A(d, "UnitPrice")))));
+        set(d, "TotalPrice", G(roundAmount(floatOf(d, "ItemNum") * double(A(d, "UnitPrice")))));
         set(d, "Unit1", item.out<QString>(u"Unit1"));
-        set(d, "Rej1", display::q3(F(d, "RejNum")));
+        set(d, "Rej1", display::q3(floatOf(d, "RejNum")));
     };
     declare(BuyDetail,
             {{"UnitPrice1", T, 18},
@@ -144,7 +144,7 @@ void TDM1::installDisplayFields()
              {"Rej1", N, 0}},
             [detail](ClientDataSet &d) {
                 detail(d);
-                set(d, "Num1", display::q3Text(F(d, "ItemNum")));
+                set(d, "Num1", display::q3Text(floatOf(d, "ItemNum")));
             });
 
     const auto factor = [this](ClientDataSet &d) {
@@ -156,7 +156,7 @@ void TDM1::installDisplayFields()
         set(d, "Takhfif1", G(std::abs(A(d, "Takhfif"))));
         set(d, "Nesieh1", G(std::abs(A(d, "Nesieh"))));
         QString kind;
-        SayAmaniOrNo(I(d, "SanadNum"), I(d, "CID"), kind);
+        SayAmaniOrNo(intOf(d, "SanadNum"), intOf(d, "CID"), kind);
         set(d, "FactKind", kind);
     };
     const std::initializer_list<Calc> factorFields = {
@@ -170,7 +170,7 @@ void TDM1::installDisplayFields()
     const auto chequeState = [](ClientDataSet &d) {
         set(d, "Date11", D(d, "PassDate"));
         set(d, "Cost1", G(A(d, "Cost")));
-        set(d, "State1", display::chequeState(I(d, "State")));
+        set(d, "State1", display::chequeState(intOf(d, "State")));
     };
     declare(CheckOut, {{"Cost1", T, 18}, {"Date11", T, 12}, {"State1", T, 10}}, chequeState);
     declare(CheckIn, {{"Cost1", T, 18}, {"Date11", T, 12}, {"State1", T, 10}}, chequeState);
@@ -178,15 +178,15 @@ void TDM1::installDisplayFields()
     declare(RejectCheckList, {{"Date11", T, 12}, {"Cost1", T, 18}, {"BName", T, 100}}, [](ClientDataSet &d) {
         set(d, "Date11", D(d, "PassDate"));
         set(d, "Cost1", G(A(d, "Cost")));
-        set(d, "BName", S(d, "BankName") + QLatin1Char(' ') + S(d, "AccNum"));
+        set(d, "BName", textOf(d, "BankName") + QLatin1Char(' ') + textOf(d, "AccNum"));
     });
 
     declare(AccDetail, {{"Bed", T, 15}, {"Bes", T, 15}, {"MoienName", T, 100}}, [this](ClientDataSet &d) {
         QString moien;
-        GetMoienName(I(d, "MoienNo"), moien);
-        if (I(d, "TafziliNo") != 0) {
+        GetMoienName(intOf(d, "MoienNo"), moien);
+        if (intOf(d, "TafziliNo") != 0) {
             QString tafzili;
-            GetTafziliName(I(d, "MoienNo"), I(d, "TafziliNo"), tafzili);
+            GetTafziliName(intOf(d, "MoienNo"), intOf(d, "TafziliNo"), tafzili);
             moien += QLatin1Char('-') + tafzili;
         }
         set(d, "MoienName", moien);
@@ -205,7 +205,7 @@ void TDM1::installDisplayFields()
              {"GhabelePardakht", T, 15},
              {"PrePay1", T, 12}},
             [](ClientDataSet &d) {
-                set(d, "DatePay1", display::monthOf(I(d, "DatePay")));
+                set(d, "DatePay1", display::monthOf(intOf(d, "DatePay")));
                 set(d, "PayDate1", D(d, "PayDate"));
                 set(d, "Base1", G(A(d, "Base")));
                 set(d, "PrePay1", G(A(d, "PrePay")));
@@ -219,17 +219,18 @@ void TDM1::installDisplayFields()
             });
 
     const auto invoiceRows = [](ClientDataSet &d) {
-        const double net = F(d, "Expr1005");
-        const double div1 = F(d, "Div1");
+        const double net = floatOf(d, "Expr1005");
+        const double div1 = floatOf(d, "Div1");
         const qint64 unitPrice = A(d, "UnitPrice");
         set(d, "RowNo", d.ActiveRecNo());
-        set(d, "Name1", S(d, "ItemName") + QLatin1Char(' ') + S(d, "Model"));
+        set(d, "Name1", textOf(d, "ItemName") + QLatin1Char(' ') + textOf(d, "Model"));
         // The quantity in the second unit; none without a ratio.
-        set(d, "Num", div1 == 0 ? QString() : display::q3Text(net / div1) + QLatin1Char(' ') + S(d, "Unit2"));
+        set(d, "Num",
+            div1 == 0 ? QString() : display::q3Text(net / div1) + QLatin1Char(' ') + textOf(d, "Unit2"));
         set(d, "UnitPrice1", G(unitPrice));
         set(d, "TotalPrice", G(roundAmount(net * double(unitPrice))));
-        set(d, "TotalPrice1", G(roundAmount(F(d, "ItemNum") * double(unitPrice))));
-        set(d, "Num1", display::q3Text(net) + QLatin1Char(' ') + S(d, "Unit1"));
+        set(d, "TotalPrice1", G(roundAmount(floatOf(d, "ItemNum") * double(unitPrice))));
+        set(d, "Num1", display::q3Text(net) + QLatin1Char(' ') + textOf(d, "Unit1"));
         set(d, "UnitPrice2", G(roundAmount(div1 * double(unitPrice))));
     };
     const std::initializer_list<Calc> rowFields = {
@@ -243,25 +244,26 @@ void TDM1::installDisplayFields()
         set(d, "Cost1", G(A(d, "Cost")));
     });
 
-    declare(SelItemQuery1,
-            {{"sum11", T, 20},
-             {"Price11", T, 20},
-             {"sum21", T, 20},
-             {"Price21", T, 20},
-             {"Sood", T, 20},
-             {"Name1", T, 100}},
-            [](ClientDataSet &d) {
-                set(d, "Sum11", display::q3Text(F(d, "Itemnum1")) + QLatin1Char(' ') + S(d, "Unit1"));
-                set(d, "Price11", G(A(d, "UP")));
-                set(d, "Sum21", display::q3Text(F(d, "RejNum")) + QLatin1Char(' ') + S(d, "Unit1"));
-                set(d, "Price21", G(A(d, "UP")));
-                set(d, "Sood", G(roundAmount(F(d, "UM"))));
-                set(d, "Name1", S(d, "ItemName") + QLatin1Char(' ') + S(d, "Model"));
-            });
+    declare(
+        SelItemQuery1,
+        {{"sum11", T, 20},
+         {"Price11", T, 20},
+         {"sum21", T, 20},
+         {"Price21", T, 20},
+         {"Sood", T, 20},
+         {"Name1", T, 100}},
+        [](ClientDataSet &d) {
+            set(d, "Sum11", display::q3Text(floatOf(d, "Itemnum1")) + QLatin1Char(' ') + textOf(d, "Unit1"));
+            set(d, "Price11", G(A(d, "UP")));
+            set(d, "Sum21", display::q3Text(floatOf(d, "RejNum")) + QLatin1Char(' ') + textOf(d, "Unit1"));
+            set(d, "Price21", G(A(d, "UP")));
+            set(d, "Sood", G(roundAmount(floatOf(d, "UM"))));
+            set(d, "Name1", textOf(d, "ItemName") + QLatin1Char(' ') + textOf(d, "Model"));
+        });
 
     const auto turnover = [this](ClientDataSet &d) {
         set(d, "Date11", D(d, "Date1"));
-        if (F(d, "Cost") != 0) {
+        if (floatOf(d, "Cost") != 0) {
             const qint64 c = A(d, "Cost");
             if (c > 0)
                 set(d, "Bed", G(c));
@@ -304,20 +306,20 @@ void TDM1::installDisplayFields()
     declare(PersFree, {{"Date11", T, 12}, {"Date22", T, 12}, {"Long", T, 10}}, [](ClientDataSet &d) {
         set(d, "Date11", D(d, "Date1"));
         set(d, "Date22", D(d, "Date2"));
-        set(d, "Long", G(DatesBetWeen(I(d, "Date1"), I(d, "Date2"))) + QStringLiteral("روز"));
+        set(d, "Long", G(DatesBetWeen(intOf(d, "Date1"), intOf(d, "Date2"))) + QStringLiteral("روز"));
     });
 
     declare(Formule, {{"Name", T, 30}, {"Unit", T, 15}, {"Num1", T, 12}}, [this](ClientDataSet &d) {
         const CallResult item =
             call(u"GetItemInfo",
-                 {{u"ItemID", I(d, "SItemID")}, {u"StorageNo", ActiveStorageNo ? ActiveStorageNo() : 0}});
-        set(d, "Num1", display::q3Text(F(d, "Num")));
+                 {{u"ItemID", intOf(d, "SItemID")}, {u"StorageNo", ActiveStorageNo ? ActiveStorageNo() : 0}});
+        set(d, "Num1", display::q3Text(floatOf(d, "Num")));
         set(d, "Name", item.out<QString>(u"Name1"));
         set(d, "Unit", item.out<QString>(u"Unit1"));
     });
 
     declare(StorageQuery1, {{"Num1", T, 12}, {"Date11", T, 12}}, [](ClientDataSet &d) {
-        const double n = F(d, "ItemNum");
+        const double n = floatOf(d, "ItemNum");
         set(d, "Num1",
             n > 0 ? display::q3Text(n) + QStringLiteral(" ورود")
                   : display::q3Text(-n) + QStringLiteral(" خروج"));
@@ -327,19 +329,19 @@ void TDM1::installDisplayFields()
     declare(BuySelQuery1,
             {{"UnitPrice1", T, 18}, {"MidPrice1", T, 18}, {"Sood", T, 15}, {"Kind1", T, 5}, {"Num1", N, 0}},
             [](ClientDataSet &d) {
-                set(d, "Num1", display::q3(F(d, "expr1001")));
+                set(d, "Num1", display::q3(floatOf(d, "expr1001")));
                 set(d, "UnitPrice1", G(A(d, "UnitPrice")));
                 set(d, "MidPrice1", G(A(d, "MidPrice")));
                 set(d, "Sood",
-                    G(roundAmount(F(d, "expr1001") * double(A(d, "UnitPrice") - A(d, "MidPrice")))));
-                const int kind = I(d, "Expr1004");
+                    G(roundAmount(floatOf(d, "expr1001") * double(A(d, "UnitPrice") - A(d, "MidPrice")))));
+                const int kind = intOf(d, "Expr1004");
                 set(d, "Kind1", kind == 0 || kind == 2 ? QStringLiteral("خريد") : QStringLiteral("فروش"));
             });
 
     declare(StorageAccess, {{"StName", T, 100}}, [this](ClientDataSet &d) {
         if (!StName->Active())
             StName->Open();
-        const int storage = I(d, "StorageNo");
+        const int storage = intOf(d, "StorageNo");
         const Field *no = StName->FindField(QStringLiteral("StorageNo"));
         const Field *name = StName->FindField(QStringLiteral("StName"));
         if (!no || !name)
@@ -354,13 +356,13 @@ void TDM1::installDisplayFields()
     });
 
     declare(StorageT, {{"Mojudi", T, 20}, {"Name", T, 100}}, [](ClientDataSet &d) {
-        set(d, "Mojudi", display::q3Text(F(d, "Num")) + S(d, "Unit1"));
-        set(d, "Name", S(d, "ItemName") + QLatin1Char(' ') + S(d, "Model"));
+        set(d, "Mojudi", display::q3Text(floatOf(d, "Num")) + textOf(d, "Unit1"));
+        set(d, "Name", textOf(d, "ItemName") + QLatin1Char(' ') + textOf(d, "Model"));
     });
 
     declare(PrePersPay, {{"Date21", T, 12}, {"Cost1", T, 12}}, [](ClientDataSet &d) {
         set(d, "Date21", D(d, "Date2"));
-        set(d, "Cost1", G(I(d, "Cost")));
+        set(d, "Cost1", G(intOf(d, "Cost")));
     });
 
     declare(Storage,
@@ -372,14 +374,14 @@ void TDM1::installDisplayFields()
              {"SumMid", T, 15},
              {"SumSel", T, 15}},
             [](ClientDataSet &d) {
-                const double num = F(d, "Num");
-                set(d, "Mojudi", display::q3Text(num) + QLatin1Char(' ') + S(d, "Unit1"));
-                set(d, "PNum1", display::q3Text(F(d, "PNum")) + S(d, "Unit1"));
-                set(d, "Name", S(d, "ItemName") + QLatin1Char(' ') + S(d, "Model"));
-                set(d, "MidB", G(roundAmount(F(d, "MidBuy"))));
-                set(d, "SelP", G(roundAmount(F(d, "SelPrice"))));
-                set(d, "SumMid", G(roundAmount(num * F(d, "MidBuy"))));
-                set(d, "SumSel", G(roundAmount(num * F(d, "SelPrice"))));
+                const double num = floatOf(d, "Num");
+                set(d, "Mojudi", display::q3Text(num) + QLatin1Char(' ') + textOf(d, "Unit1"));
+                set(d, "PNum1", display::q3Text(floatOf(d, "PNum")) + textOf(d, "Unit1"));
+                set(d, "Name", textOf(d, "ItemName") + QLatin1Char(' ') + textOf(d, "Model"));
+                set(d, "MidB", G(roundAmount(floatOf(d, "MidBuy"))));
+                set(d, "SelP", G(roundAmount(floatOf(d, "SelPrice"))));
+                set(d, "SumMid", G(roundAmount(num * floatOf(d, "MidBuy"))));
+                set(d, "SumSel", G(roundAmount(num * floatOf(d, "SelPrice"))));
             });
 
     declare(IOQuery1, {{"Date11", T, 12}, {"W", T, 10}}, [](ClientDataSet &d) {
@@ -397,7 +399,7 @@ void TDM1::installDisplayFields()
 
     declare(GhestDet, {{"Cost1", T, 15}, {"Date11", T, 12}, {"Kind", T, 4}}, [](ClientDataSet &d) {
         set(d, "Date11", D(d, "Date1"));
-        set(d, "Cost1", G(roundAmount(F(d, "Cost"))));
+        set(d, "Cost1", G(roundAmount(floatOf(d, "Cost"))));
         set(d, "Kind", v(d, "Checked").toBool() ? QStringLiteral("چك") : QStringLiteral("نقد"));
     });
 
@@ -405,8 +407,8 @@ void TDM1::installDisplayFields()
             [](ClientDataSet &d) {
                 set(d, "Row", d.ActiveRecNo());
                 set(d, "Date11", D(d, "Date1"));
-                set(d, "Cost11", G(roundAmount(F(d, "Cost"))));
-                set(d, "Mandeh", G(roundAmount(F(d, "Cost")) - roundAmount(F(d, "Completed"))));
+                set(d, "Cost11", G(roundAmount(floatOf(d, "Cost"))));
+                set(d, "Mandeh", G(roundAmount(floatOf(d, "Cost")) - roundAmount(floatOf(d, "Completed"))));
             });
 
     // Kaf in these two words.
@@ -418,19 +420,19 @@ void TDM1::installDisplayFields()
              {"Cost4", T, 15},
              {"ACCName", T, 100}},
             [this](ClientDataSet &d) {
-                const qint64 c0 = roundAmount(F(d, "Cost00"));
+                const qint64 c0 = roundAmount(floatOf(d, "Cost00"));
                 set(d, "Cost0", balanceText(c0));
-                set(d, "Cost1", G(roundAmount(F(d, "Cost11"))));
-                set(d, "Cost2", G(-roundAmount(F(d, "Cost22"))));
-                const qint64 t = c0 + roundAmount(F(d, "Cost11")) + roundAmount(F(d, "Cost22"));
+                set(d, "Cost1", G(roundAmount(floatOf(d, "Cost11"))));
+                set(d, "Cost2", G(-roundAmount(floatOf(d, "Cost22"))));
+                const qint64 t = c0 + roundAmount(floatOf(d, "Cost11")) + roundAmount(floatOf(d, "Cost22"));
                 set(d, "Cost3", QStringLiteral("0"));
                 set(d, "Cost4", QStringLiteral("0"));
                 if (t > 0)
                     set(d, "Cost3", G(t));
                 else
                     set(d, "Cost4", G(-t));
-                const QString moien = S(d, "MoienName");
-                const int tafzili = I(d, "tafziliNo1");
+                const QString moien = textOf(d, "MoienName");
+                const int tafzili = intOf(d, "tafziliNo1");
                 if (tafzili <= 0) {
                     set(d, "AccName", moien);
                     return;
@@ -443,7 +445,7 @@ void TDM1::installDisplayFields()
                 }
                 try {
                     QString name;
-                    GetTafziliName(I(d, "AccNo"), tafzili, name);
+                    GetTafziliName(intOf(d, "AccNo"), tafzili, name);
                     set(d, "AccName", moien + QLatin1Char('-') + name);
                 } catch (const std::exception &e) {
                     AddException(QString::fromUtf8(e.what()));

@@ -64,7 +64,7 @@ constexpr QStringView kHundreds[] = { // hundreds digit 1..9
 };
 // clang-format on
 
-constexpr QStringView kAnd = u"و";        // between the words below 1000
+constexpr QStringView kWordAnd = u"و";    // between the words below 1000
 constexpr QStringView kGroupAnd = u" و "; // between groups of three digits
 constexpr QStringView kThousand = u"هزار";
 constexpr QStringView kMillion = u"ميليون";
@@ -124,12 +124,12 @@ void appendTree(QString &out, int n)
     if (hundreds != 0) {
         out += kHundreds[hundreds - 1];
         if (r != 0)
-            out += kAnd;
+            out += kWordAnd;
     }
     if (r >= 20) {
         out += kTens[r / 10 - 2];
         if (r % 10 != 0) {
-            out += kAnd;
+            out += kWordAnd;
             out += kUnits[r % 10];
         }
     } else if (r >= 1) {

@@ -1,4 +1,3 @@
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "server/db/bookwrites.h"
 
 #include "server/db/perioddb.h"

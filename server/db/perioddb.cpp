@@ -1,4 +1,3 @@
-#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "server/db/perioddb.h"
 
 #include "common/core/errorlog.h"

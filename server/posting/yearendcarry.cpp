@@ -259,7 +259,7 @@ QString chequeAsCarried(const QVariant &state, const QVariant &cost)
     return u"%1|%2"_s.arg(state.toLongLong()).arg(cost.toLongLong());
 }
 
-constexpr int kOpeningVoucher = 1;
+constexpr int kCarryOpeningVoucher = 1;
 
 } // namespace
 
@@ -301,7 +301,7 @@ void YearEndTransfer::carryCheques()
                 uR"(SELECT "State", "PSanadNum", %1, "SanadNum", "CheckNum" FROM "%2" WHERE "CheckID" = ?)"_s
                     .arg(t.issued ? u"0"_s : u"\"SelSanadNum\""_s, t.table),
                 {id});
-            if (now.isEmpty() || now.first().at(3).toInt() != kOpeningVoucher) {
+            if (now.isEmpty() || now.first().at(3).toInt() != kCarryOpeningVoucher) {
                 runSql(m_next, uR"(DELETE FROM "YearEndCarried" WHERE "What" = ? AND "ID" = ?)"_s,
                        {what, id});
                 continue;
@@ -310,7 +310,7 @@ void YearEndTransfer::carryCheques()
             // A cheque that moved in the next period has a voucher there of
             // its own, or another state than it was carried in.
             const bool moved = cur.at(0).toString() != asCarried.section(u'|', 0, 0) ||
-                               cur.at(1).toInt() != kOpeningVoucher || cur.at(2).toInt() != 0;
+                               cur.at(1).toInt() != kCarryOpeningVoucher || cur.at(2).toInt() != 0;
             const auto it = open.constFind(from);
             if (!moved) {
                 if (it == open.constEnd()) {
@@ -351,7 +351,7 @@ void YearEndTransfer::carryCheques()
         // always went.
         runSql(m_next, uR"(DELETE FROM "%1" WHERE "SanadNum" = ? AND "CheckID" > 1 AND "CheckID" NOT IN
                            (SELECT "ID" FROM "YearEndCarried" WHERE "What" = ?))"_s.arg(t.table),
-               {kOpeningVoucher, what});
+               {kCarryOpeningVoucher, what});
 
         QStringList quoted = t.columns;
         for (QString &c : quoted)

@@ -13,10 +13,10 @@ namespace korvalis {
 
 namespace {
 
-const QString kMojudi = QStringLiteral("Mojudi");
+const QString kPartyMojudi = QStringLiteral("Mojudi");
 const QString kCName = QStringLiteral("CName");
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kPartyColumns{
     {"CName", u"نام طرف حساب", 220},
     {"Mojudi", u"مانده", 130, ColumnFormat::Money},
 };
@@ -32,7 +32,7 @@ TInitCustomerMojudiForm1::TInitCustomerMojudiForm1(QWidget *parent)
     wire(DM1->Customers, ui->DBGrid1, ui->DBEdit1, {ui->Edit1, ui->Edit2},
          {ui->BitBtn1, ui->BitBtn2, ui->BitBtn3, ui->BitBtn4, ui->BitBtn5});
     wireSearch(ui->Edit3, kCName);
-    m_binding = new GridBinding(ui->DBGrid1, DM1->Customers, kColumns, this);
+    m_binding = new GridBinding(ui->DBGrid1, DM1->Customers, kPartyColumns, this);
 }
 
 TInitCustomerMojudiForm1::~TInitCustomerMojudiForm1() = default;
@@ -59,7 +59,7 @@ bool TInitCustomerMojudiForm1::passOver() const
 void TInitCustomerMojudiForm1::loadBoxes()
 {
     const bool any = !m_list->IsEmpty();
-    const qint64 balance = any ? m_list->FieldByName(kMojudi).AsInt64() : 0;
+    const qint64 balance = any ? m_list->FieldByName(kPartyMojudi).AsInt64() : 0;
     ui->DBEdit1->setText(any ? m_list->FieldByName(kCName).AsString() : QString());
     ui->Edit1->setValue(balance > 0 ? balance : 0);
     ui->Edit2->setValue(balance > 0 ? 0 : -balance);
@@ -70,7 +70,7 @@ bool TInitCustomerMojudiForm1::storeBoxes()
     if (isMiscellaneous(m_list->FieldByName(kCName).AsString()))
         return true;
     m_list->Edit();
-    m_list->FieldByName(kMojudi).setValue(ui->Edit1->value() - ui->Edit2->value());
+    m_list->FieldByName(kPartyMojudi).setValue(ui->Edit1->value() - ui->Edit2->value());
     m_list->Post();
     return true;
 }
@@ -83,7 +83,7 @@ bool TInitCustomerMojudiForm1::post()
         for (m_list->First(); !m_list->Eof(); m_list->Next()) {
             if (isMiscellaneous(m_list->FieldByName(kCName).AsString()))
                 continue;
-            const qint64 balance = m_list->FieldByName(kMojudi).AsInt64();
+            const qint64 balance = m_list->FieldByName(kPartyMojudi).AsInt64();
             // The cash detail account of the party (0 today); asked only for
             // a balance that makes a row.
             const int tafzili =

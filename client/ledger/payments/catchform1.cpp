@@ -21,7 +21,7 @@ namespace korvalis {
 
 namespace {
 
-const QList<GridColumn> kColumns = {
+const QList<GridColumn> kCatchColumns = {
     {"Descr", u"شرح", 200},
     {"Bed", u"بدهكار", 110, ColumnFormat::Text, true, Qt::AlignLeft | Qt::AlignVCenter},
     {"Bes", u"بستانكار", 110, ColumnFormat::Text, true, Qt::AlignLeft | Qt::AlignVCenter},
@@ -40,7 +40,7 @@ TCatchForm1::TCatchForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_uniq
     ClientDataSet *ds = DM1->AccRoundRpt;
     if (!ds->FindField(kMandeh))
         ds->addInternalField(kMandeh, FieldType::String, 25);
-    m_binding = new GridBinding(ui->DBGrid1, ds, kColumns, this);
+    m_binding = new GridBinding(ui->DBGrid1, ds, kCatchColumns, this);
     m_binding->sortOnTitleClick(
         {{QStringLiteral("Bed"), QStringLiteral("Cost")}, {QStringLiteral("Bes"), QStringLiteral("Cost")}});
     ui->DBGrid1->setAlternatingRowColors(true);

@@ -26,7 +26,7 @@ QString currentText(ClientDataSet *ds, const char *field)
     return ds->FieldByName(QLatin1String(field)).AsString();
 }
 
-bool listEmpty(ClientDataSet *ds)
+bool receiptListEmpty(ClientDataSet *ds)
 {
     return !ds->Active() || ds->IsEmpty();
 }
@@ -152,7 +152,7 @@ void TPayReceiptForm::done(int result)
 int TPayReceiptForm::cashMoien() const
 {
     ClientDataSet *ds = DM1->Hesabha1;
-    return listEmpty(ds) ? 0 : ds->FieldByName(QStringLiteral("Moien")).AsInteger();
+    return receiptListEmpty(ds) ? 0 : ds->FieldByName(QStringLiteral("Moien")).AsInteger();
 }
 
 int TPayReceiptForm::partyMoien() const
@@ -249,14 +249,14 @@ payments::PayEntry TPayReceiptForm::entry() const
     e.amount = ui->Edit1->value();
     e.collText = m_lookups->group()->Edit1->text();
     e.collCurrent = currentText(DM1->CollQuery1, "CollName");
-    e.collListEmpty = listEmpty(DM1->CollQuery1);
+    e.collListEmpty = receiptListEmpty(DM1->CollQuery1);
     e.moienText = m_lookups->ledger()->Edit1->text();
     e.moienCurrent = currentText(DM1->MoienQuery2, "MoienName");
-    e.moienListEmpty = listEmpty(DM1->MoienQuery2);
+    e.moienListEmpty = receiptListEmpty(DM1->MoienQuery2);
     e.counterColl = m_lookups->coll();
     e.cashText = ui->DBLookupFrame13->Edit1->text();
     e.cashCurrent = currentText(DM1->Hesabha1, "MoienName");
-    e.cashListEmpty = listEmpty(DM1->Hesabha1);
+    e.cashListEmpty = receiptListEmpty(DM1->Hesabha1);
     if (!m_receipt) {
         e.cashIsBank = cashMoien() > 0 && DM1->MoienIsBank(cashMoien());
         e.shownBalance = StrToInt1(ui->Edit3->text());

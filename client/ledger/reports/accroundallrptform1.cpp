@@ -25,7 +25,7 @@ namespace korvalis {
 
 namespace {
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kRoundAllColumns{
     {"SanadNum", u"شماره سند", 70},
     {"Date11", u"تاريخ", 80, ColumnFormat::Text, true, Qt::AlignCenter},
     {"MoienName", u"عنوان حساب", 220},
@@ -33,7 +33,7 @@ const QList<GridColumn> kColumns{
     {"Bes", u"بستانكار", 120, ColumnFormat::Text, true, Qt::AlignLeft},
     {"Descr", u"شرح", 240},
 };
-const QList<report::SortPair> kSortPairs{{"Date11", "Date1"}, {"Bed", "Cost"}, {"Bes", "Cost"}};
+const QList<report::SortPair> kRoundAllSortPairs{{"Date11", "Date1"}, {"Bed", "Cost"}, {"Bes", "Cost"}};
 
 } // namespace
 
@@ -70,7 +70,7 @@ TAccRoundAllRptForm1::TAccRoundAllRptForm1(QWidget *parent)
          {static_cast<QWidget *>(Edit2), static_cast<QWidget *>(Edit3), static_cast<QWidget *>(Edit4)})
         runOnLeaving(from, BitBtn3);
 
-    bindGrid(DM1->AccRoundAllRpt1, kColumns, kSortPairs);
+    bindGrid(DM1->AccRoundAllRpt1, kRoundAllColumns, kRoundAllSortPairs);
     DBGrid1->setToolTip(QStringLiteral("جهت مشاهده فاكتورهاي مرتبط بر روي رديف مورد نظر دو بار كليك نمائيد"));
     Panel2->setHeads({QStringLiteral("بدهكار"), QStringLiteral("بستانكار")});
     Panel2->addRow(QStringLiteral("جمع :"), {"Label8", "Label10"});

@@ -21,7 +21,7 @@ namespace korvalis {
 
 namespace {
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kRound4Columns{
     {"AccCode", u"شماره حساب", 110},
     {"ACCName", u"عنوان حساب", 220},
     {"Cost0", u"گردش از قبل", 160, ColumnFormat::Text, true, Qt::AlignLeft},
@@ -32,7 +32,7 @@ const QList<GridColumn> kColumns{
 };
 const QList<const char *> kSumFields{"Cost0", "Cost1", "Cost2", "Cost3", "Cost4"};
 const QList<const char *> kSumLabels{"Label2", "Label5", "Label6", "Label7", "Label1"};
-const QString kDashes = QStringLiteral("-----------------");
+const QString kRound4Dashes = QStringLiteral("-----------------");
 
 } // namespace
 
@@ -93,7 +93,7 @@ TAccRoundRpt4Form1::TAccRoundRpt4Form1(QWidget *parent)
             m_lookups->group()->Edit1->setFocus();
     });
 
-    bindGrid(DM1->Taraz4, kColumns);
+    bindGrid(DM1->Taraz4, kRound4Columns);
     DBGrid1->setAccessibleName(QStringLiteral("گردش حسابها (تراز 4 ستوني)"));
     DBGrid1->setToolTip(
         QStringLiteral("به منظور مشاهده وضعيت گردش يك حساب، بر روي حساب مربوطه دو بار كليك نمائيد"));
@@ -129,7 +129,7 @@ void TAccRoundRpt4Form1::showEvent(QShowEvent *event)
     TReportForm::showEvent(event);
     Edit1->setDate(report::firstOfMonth(State.WorkingDate));
     Edit2->setDate(State.WorkingDate);
-    Panel2->fill(kDashes);
+    Panel2->fill(kRound4Dashes);
     // On the dates: Tab from the "to" date runs the report.
     Edit1->setFocus();
 }

@@ -33,9 +33,9 @@ namespace korvalis {
 namespace {
 
 constexpr auto kCaption = u"وضعيت گردش يك حساب";
-const QString kDashes = QStringLiteral("---------------------------");
+const QString kRoundDashes = QStringLiteral("---------------------------");
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kRoundColumns{
     {"Date11", u"تاريخ", 80, ColumnFormat::Text, true, Qt::AlignCenter},
     {"Descr", u"شرح", 260},
     {"Bed", u"بدهكار", 120, ColumnFormat::Text, true, Qt::AlignLeft},
@@ -45,7 +45,7 @@ const QList<GridColumn> kColumns{
     {"SanadNum", u"سند", 60},
     {"Selected", u"انتخاب", 50, ColumnFormat::Text, true, Qt::AlignCenter},
 };
-const QList<report::SortPair> kSortPairs{{"Date11", "Date1"}, {"Bed", "Cost"}, {"Bes", "Cost"}};
+const QList<report::SortPair> kRoundSortPairs{{"Date11", "Date1"}, {"Bed", "Cost"}, {"Bes", "Cost"}};
 
 } // namespace
 
@@ -72,7 +72,7 @@ TAccRoundRptForm1::TAccRoundRptForm1(QWidget *parent) : TReportForm(QString::fro
     setEnterMovesFocus(m_lookups->ledger()->Edit1);
     runOnLeaving(Edit2, BitBtn1);
 
-    bindGrid(ds, kColumns, kSortPairs);
+    bindGrid(ds, kRoundColumns, kRoundSortPairs);
     DBGrid1->setToolTip(QStringLiteral("جهت مشاهده فاكتورهاي مرتبط بر روي رديف مورد نظر دو بار كليك نمائيد"));
 
     Panel2->setToolTip(QStringLiteral("جهت اعمال فيلتر روي كلمات كليك نمائيد."));
@@ -172,7 +172,7 @@ void TAccRoundRptForm1::showEvent(QShowEvent *event)
     TReportForm::showEvent(event);
     Edit1->setDate(report::firstOfMonth(State.WorkingDate));
     Edit2->setDate(State.WorkingDate);
-    Panel2->fill(kDashes);
+    Panel2->fill(kRoundDashes);
     m_lookups->group()->Edit1->setFocus();
     Animate1->hide();
 }

@@ -13,7 +13,7 @@ namespace korvalis {
 
 namespace {
 
-const QList<GridColumn> kColumns = {
+const QList<GridColumn> kSanadColumns = {
     {"SanadNum", u"شماره سند"}, {"Date11", u"تاريخ"}, {"Cost", u"مبلغ"}, {"RowCount1", u"تعداد رديف"}};
 
 } // namespace
@@ -22,7 +22,7 @@ TSelectSanadForm1::TSelectSanadForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::SelectSanadForm1>())
 {
     ui->setupUi(this);
-    new GridBinding(ui->DBGrid1, DM1->ClientDataSet3, kColumns, this);
+    new GridBinding(ui->DBGrid1, DM1->ClientDataSet3, kSanadColumns, this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TSelectSanadForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TSelectSanadForm1::BitBtn1Click);

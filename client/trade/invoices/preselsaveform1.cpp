@@ -56,7 +56,7 @@ const GridColumn kListColumns[] = {
 const QString kNoDescr = QStringLiteral("XXXXXXXXX");
 const QString kNoName = QStringLiteral("_??%$");
 
-const QString kMiscParty = QStringLiteral("متفرقه");
+const QString kSaveMiscParty = QStringLiteral("متفرقه");
 const QString kSearchHint = QStringLiteral("جهت جستجوي فاكتور مورد نظر كليد Spaceرا فشار دهيد");
 
 ClientDataSet *header()
@@ -64,7 +64,7 @@ ClientDataSet *header()
     return DM1->SelFactorQuery1;
 }
 
-ClientDataSet *rows()
+ClientDataSet *savedRows()
 {
     return DM1->SelDetail;
 }
@@ -102,7 +102,7 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
                ui->Label11);
 
     m_rowsBinding =
-        new GridBinding(ui->DBGrid2, rows(), {std::begin(kRowColumns), std::end(kRowColumns)}, this);
+        new GridBinding(ui->DBGrid2, savedRows(), {std::begin(kRowColumns), std::end(kRowColumns)}, this);
     m_listBinding =
         new GridBinding(ui->DBGrid1, header(), {std::begin(kListColumns), std::end(kListColumns)}, this);
     ui->DBGrid2->verticalHeader()->hide();
@@ -195,7 +195,7 @@ void TPreSelSaveForm1::Reset()
 
 void TPreSelSaveForm1::closeRows()
 {
-    rows()->Close();
+    savedRows()->Close();
     DM1->CheckIn->Close();
 }
 
@@ -282,9 +282,9 @@ void TPreSelSaveForm1::LoadPreInvoice()
         }
         const int factNum = q->FieldByName(QStringLiteral("FactNum")).AsInteger();
         DM1->call(u"SetSelSaveTables", {{u"FactNum", factNum}});
-        rows()->Close();
-        rows()->Open();
-        rows()->Refresh();
+        savedRows()->Close();
+        savedRows()->Open();
+        savedRows()->Refresh();
         LoadedFactNum = factNum;
         ui->Edit7->setFocus();
         EnterTotals();
@@ -300,7 +300,7 @@ void TPreSelSaveForm1::EnterTotals()
     ui->Edit12->setValue(other);
     // The rows are walked with the grid held still, and left where they were.
     qint64 sum = 0;
-    ClientDataSet *r = rows();
+    ClientDataSet *r = savedRows();
     if (r->Active()) {
         ui->DBGrid2->setUpdatesEnabled(false);
         const int current = r->RecNo();
@@ -465,7 +465,7 @@ bool TPreSelSaveForm1::collectCheques()
 {
     const QString name = m_name;
     const bool known = m_known;
-    const int cid = DM1->call(u"GetCID", {{u"CName", known ? name : kMiscParty}}).toInt();
+    const int cid = DM1->call(u"GetCID", {{u"CName", known ? name : kSaveMiscParty}}).toInt();
     m_cid = cid;
     return collectReceivedCheques(name, cid, ui->Edit10->value());
 }

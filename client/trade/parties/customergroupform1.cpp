@@ -14,7 +14,7 @@ namespace korvalis {
 
 namespace {
 
-const QString kNumber = QStringLiteral("CGID");
+const QString kGroupNumber = QStringLiteral("CGID");
 const QString kColl = QStringLiteral("Coll");
 
 // The group as the list read it goes with a change or a deletion (an
@@ -41,7 +41,7 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
     setUpGroups(
         {.listStatement = QStringLiteral("CustGroupList"),
          .nextStatement = QStringLiteral("NextCustGroupNo"),
-         .keyField = kNumber,
+         .keyField = kGroupNumber,
          .filterField = kColl,
          .filterKey = "Coll",
          .columns = {{"CGID", u"كد", 60}, {"CGName", u"عنوان گروه", 240}, {"DarsadTakhfif", u"درصد تخفيف"}},
@@ -76,7 +76,7 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
          .deleteCurrent =
              [this] {
                  CustGroupEntry group;
-                 group.CGID = current(kNumber).toInt();
+                 group.CGID = current(kGroupNumber).toInt();
                  storeGroup(group, true, current(QStringLiteral("CGName")).toString(),
                             current(QStringLiteral("Code")).toInt(),
                             current(QStringLiteral("DarsadTakhfif")).toDouble());

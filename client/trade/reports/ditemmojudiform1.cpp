@@ -24,11 +24,11 @@ namespace korvalis {
 
 namespace {
 
-constexpr auto kCaption = u"موجودي ريالي انبار";
+constexpr auto kMojudiCaption = u"موجودي ريالي انبار";
 // Beyond every voucher: the whole stock from all movements.
 constexpr int kBeyondEveryVoucher = 40000101;
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kMojudiColumns{
     {"Name", u"نام جنس", 240},
     {"Mojudi", u"موجودي", 80, ColumnFormat::Quantity},
     {"SumMid", u"مجموع قيمت خريد", 94, ColumnFormat::Text, true, Qt::AlignLeft},
@@ -37,12 +37,13 @@ const QList<GridColumn> kColumns{
     {"GroupName", u"گروه", 110},
     {"Barcode", u"باركد", 110},
 };
-const QList<report::SortPair> kSortPairs{
+const QList<report::SortPair> kMojudiSortPairs{
     {"Name", "ItemName"}, {"SelP", "SelPrice"}, {"SumMid", "SumMidValue"}, {"Midb", "MidBuy"}};
 
 } // namespace
 
-TDItemMojudiForm1::TDItemMojudiForm1(QWidget *parent) : TReportForm(QString::fromUtf16(kCaption), parent)
+TDItemMojudiForm1::TDItemMojudiForm1(QWidget *parent)
+    : TReportForm(QString::fromUtf16(kMojudiCaption), parent)
 {
     setObjectName(QStringLiteral("DItemMojudiForm1"));
     m_items = new ClientDataSet(QStringLiteral("DItemMojudi"), this);
@@ -68,7 +69,7 @@ TDItemMojudiForm1::TDItemMojudiForm1(QWidget *parent) : TReportForm(QString::fro
     top->setColumnStretch(4, 1);
     setEnterMovesFocus(true);
 
-    bindGrid(m_items, kColumns, kSortPairs);
+    bindGrid(m_items, kMojudiColumns, kMojudiSortPairs);
     Label2 = Panel2->addRow(QStringLiteral("مجموع بر اساس ميانگين قيمت خريد:"), {"Label2"}).value(0);
     Label4 = Panel2->addRow(QStringLiteral("مجموع بر اساس قيمت فروش:"), {"Label4"}).value(0);
 

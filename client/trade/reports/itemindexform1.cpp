@@ -27,7 +27,7 @@ namespace korvalis {
 
 namespace {
 
-constexpr auto kCaption = u"شاخص کالا/فاکتور فروش";
+constexpr auto kIndexCaption = u"شاخص کالا/فاکتور فروش";
 constexpr int kName1 = 50, kCost1 = 20, kSum1 = 20;
 
 QLineEdit *digits(QWidget *parent, const char *name, const QString &text = QString())
@@ -49,7 +49,7 @@ QWidget *labelled(QWidget *page, QGridLayout *layout, QWidget *w, const QString 
 
 } // namespace
 
-TItemIndexForm1::TItemIndexForm1(QWidget *parent) : TReportForm(QString::fromUtf16(kCaption), parent)
+TItemIndexForm1::TItemIndexForm1(QWidget *parent) : TReportForm(QString::fromUtf16(kIndexCaption), parent)
 {
     setObjectName(QStringLiteral("ItemIndexForm1"));
     Edit1 = addDateEdit("Edit1", QStringLiteral("از تاريخ:"), 0, 0);

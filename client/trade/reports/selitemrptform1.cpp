@@ -24,7 +24,7 @@ namespace korvalis {
 
 namespace {
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kSelItemColumns{
     {"Name1", u"نام جنس", 240},
     {"Sum11", u"مقدار", 110, ColumnFormat::Text, true, Qt::AlignLeft},
     {"Price11", u"مبلغ", 120, ColumnFormat::Text, true, Qt::AlignLeft},
@@ -34,8 +34,9 @@ const QList<GridColumn> kColumns{
     {"GroupName", u"نام گروه", 120},
 };
 // The quantity and amount columns sort by the numbers behind them.
-const QList<report::SortPair> kSortPairs{{"Name1", "ItemName"}, {"Sum11", "ItemNum1"}, {"Sum21", "RejNum"},
-                                         {"Price11", "UP"},     {"Price21", "UP"},     {"Sood", "UM"}};
+const QList<report::SortPair> kSelItemSortPairs{{"Name1", "ItemName"}, {"Sum11", "ItemNum1"},
+                                                {"Sum21", "RejNum"},   {"Price11", "UP"},
+                                                {"Price21", "UP"},     {"Sood", "UM"}};
 
 } // namespace
 
@@ -68,7 +69,7 @@ TSelItemRptForm1::TSelItemRptForm1(QWidget *parent)
     runOnLeaving(Edit2, BitBtn1);
 
     ClientDataSet *ds = DM1->SelItemQuery1;
-    bindGrid(ds, kColumns, kSortPairs);
+    bindGrid(ds, kSelItemColumns, kSelItemSortPairs);
     const QList<QLabel *> sums = Panel2->addRow(QStringLiteral("مجموع:"), {"Label3", "Label4", "Label5"});
     Label3 = sums.value(0);
     Label4 = sums.value(1);

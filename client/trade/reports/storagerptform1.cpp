@@ -25,20 +25,20 @@ namespace korvalis {
 
 namespace {
 
-constexpr auto kCaption = u"گزارش انبار";
+constexpr auto kStorageCaption = u"گزارش انبار";
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kStorageColumns{
     {"SanadNum", u"شماره سند", 70, ColumnFormat::Text, true, Qt::AlignCenter},
     {"Date11", u"تاريخ", 80, ColumnFormat::Text, true, Qt::AlignCenter},
     {"Num1", u"مقدار", 110, ColumnFormat::Text, true, Qt::AlignLeft},
     {"Descr", u"شرح", 280},
     {"Mandeh", u"مانده", 100, ColumnFormat::Text, true, Qt::AlignLeft},
 };
-const QList<report::SortPair> kSortPairs{{"Date11", "Date1"}, {"Num1", "ItemNum"}};
+const QList<report::SortPair> kStorageSortPairs{{"Date11", "Date1"}, {"Num1", "ItemNum"}};
 
 } // namespace
 
-TStorageRptForm1::TStorageRptForm1(QWidget *parent) : TReportForm(QString::fromUtf16(kCaption), parent)
+TStorageRptForm1::TStorageRptForm1(QWidget *parent) : TReportForm(QString::fromUtf16(kStorageCaption), parent)
 {
     setObjectName(QStringLiteral("StorageRptForm1"));
     ClientDataSet *ds = DM1->StorageQuery1;
@@ -64,7 +64,7 @@ TStorageRptForm1::TStorageRptForm1(QWidget *parent) : TReportForm(QString::fromU
 
     setEnterMovesFocus(true);
 
-    bindGrid(ds, kColumns, kSortPairs);
+    bindGrid(ds, kStorageColumns, kStorageSortPairs);
     const QList<QLabel *> before = Panel2->addRow(QStringLiteral("موجودي از قبل:"), {"Label2"});
     Label2 = before.value(0);
 

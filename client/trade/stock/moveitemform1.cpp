@@ -16,7 +16,7 @@ namespace korvalis {
 
 namespace {
 
-const GridColumn kColumns[] = {
+const GridColumn kMoveColumns[] = {
     {"RowNum", u"رديف", 40},
     {"Name1", u"نام جنس", 240},
     {"Num1", u"مقدار", 80, ColumnFormat::Quantity},
@@ -34,8 +34,8 @@ TMoveItemForm1::TMoveItemForm1(QWidget *parent) : TBaseForm(parent), ui(std::mak
     Entry = new StockItemEntry(ui->DBLookupFrame12, ui->DBLookupFrame13, ui->ComboBox1, ui->Edit4,
                                ui->StaticText1, this);
     Entry->onNameLeftEmpty = [this] { ui->DBLookupComboBox1->setFocus(); };
-    m_binding =
-        new GridBinding(ui->DBGrid1, DM1->SelDetail, {std::begin(kColumns), std::end(kColumns)}, this);
+    m_binding = new GridBinding(ui->DBGrid1, DM1->SelDetail,
+                                {std::begin(kMoveColumns), std::end(kMoveColumns)}, this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TMoveItemForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TMoveItemForm1::BitBtn2Click);
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TMoveItemForm1::BitBtn3Click);

@@ -14,7 +14,7 @@ namespace korvalis {
 
 namespace {
 
-const QList<GridColumn> kColumns{
+const QList<GridColumn> kSerialColumns{
     {"Name1", u"نام جنس", 180},      {"Serial", u"شماره سريال", 120}, {"BuyFactNo", u"ش ف خريد", 70},
     {"BCName", u"نام فروشنده", 130}, {"SelFactNo", u"ش ف فروش", 70},  {"SCName", u"نام خريدار", 130},
 };
@@ -26,7 +26,7 @@ TSerialRptForm1::TSerialRptForm1(QWidget *parent)
 {
     ui->setupUi(this);
     m_report = statementDataSet(QStringLiteral("SerialRpt"), QStringLiteral("SerialRptBuy"));
-    m_grid = new GridBinding(ui->DBGrid1, m_report.get(), kColumns, this);
+    m_grid = new GridBinding(ui->DBGrid1, m_report.get(), kSerialColumns, this);
     PopupMenu1 = new QMenu(this);
     N1 = PopupMenu1->addAction(QStringLiteral("مشاهده فاکتور خريد"));
     N3 = PopupMenu1->addAction(QStringLiteral("مشاهده فاکتور فروش"));

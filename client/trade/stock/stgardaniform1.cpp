@@ -21,7 +21,7 @@ namespace korvalis {
 
 namespace {
 
-const GridColumn kColumns[] = {
+const GridColumn kGardaniColumns[] = {
     {"RowNum", u"رديف", 40},
     {"Name1", u"نام جنس", 200},
     {"ItemNum", u"مقدار جديد جنس", 90, ColumnFormat::Quantity},
@@ -43,7 +43,8 @@ TSTGardaniForm1::TSTGardaniForm1(QWidget *parent)
                                ui->StaticText1, this);
     Entry->onNameLeftEmpty = [this] { ui->BitBtn2->setFocus(); };
     m_rows = statementDataSet(QStringLiteral("STGRows"), QStringLiteral("STGRows"));
-    m_binding = new GridBinding(ui->DBGrid1, m_rows.get(), {std::begin(kColumns), std::end(kColumns)}, this);
+    m_binding = new GridBinding(ui->DBGrid1, m_rows.get(),
+                                {std::begin(kGardaniColumns), std::end(kGardaniColumns)}, this);
     connect(ui->Edit13, &QLineEdit::textEdited, this, [this](const QString &text) {
         const int caret = ui->Edit13->cursorPosition();
         ui->Edit13->setText(text.toUpper());

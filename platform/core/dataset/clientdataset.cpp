@@ -9,16 +9,18 @@
 
 namespace korvalis {
 
-namespace {
-
-const QString kT = QStringLiteral("t");
-
+// Whether a record was fetched as it is, made here, or edited (a member of
+// ClientDataSet::Record, so not in the unnamed namespace below).
 enum class RecordStatus
 {
     Unchanged,
     Inserted,
     Modified
 };
+
+namespace {
+
+const QString kT = QStringLiteral("t");
 
 bool isNull(const QVariant &v)
 {
