@@ -225,7 +225,10 @@ void TDBLookupComboBox::focusInEvent(QFocusEvent *event)
 void TDBLookupComboBox::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    if (event->reason() != Qt::PopupFocusReason && OnExit)
+    // A window hidden or closed with the focus here is no exit from the
+    // field: its owner may be part-way through its destructor, its own
+    // members gone, when the focus leaves.
+    if (event->reason() != Qt::PopupFocusReason && OnExit && !window()->isHidden())
         OnExit();
 }
 

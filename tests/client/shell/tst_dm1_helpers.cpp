@@ -743,6 +743,26 @@ private slots:
         QVERIFY(!m_dm->CustomerQuery1->Filtered());
     }
 
+    // Leaving the list for another field runs its exit step; closing the
+    // window with the focus in it does not (the window's own members may be
+    // gone by then, as in a dialog's destructor).
+    void closingIsNoExit()
+    {
+        auto h = host();
+        TDBLookupComboBox *c = h->frame->DBLookupComboBox1;
+        int exits = 0;
+        c->OnExit = [&exits] { ++exits; };
+        c->setFocus();
+        QTRY_VERIFY(c->hasFocus());
+        h->other->setFocus();
+        QTRY_COMPARE(exits, 1);
+        c->setFocus();
+        QTRY_VERIFY(c->hasFocus());
+        h->window.close();
+        QCoreApplication::processEvents();
+        QCOMPARE(exits, 1);
+    }
+
     // A read-only frame only shows: it asks the server nothing.
     void readOnlyAsksNothing()
     {
