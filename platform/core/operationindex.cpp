@@ -14,10 +14,11 @@ namespace {
 
 enum : unsigned
 {
-    Client = 1,      // a client window calls it
-    Lock = 2,        // takes the voucher lock
-    Unlocked = 4,    // writes vouchers without the lock
-    BeforeLogin = 8, // served before a successful Login
+    Client = 1,       // a client window calls it
+    Lock = 2,         // takes the voucher lock
+    Unlocked = 4,     // writes vouchers without the lock
+    BeforeLogin = 8,  // served before a successful Login
+    SessionOnly = 16, // reads and writes only the session's own memory, nothing of the period
 };
 
 // One line of the index. params: "Name [out|inout] letter", separated by ", ";
@@ -94,8 +95,8 @@ constexpr Row kRows[] = {
     {58, "NewPreSelFactor", Area::PreInvoices, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t", "Rv i", Client | Lock},
     {60, "SavePreSelFactor", Area::PreInvoices, "FactNum i, CID i, CName t, Date1 i, TotalPrice t, OtherPrices t, NaghdPrice t, CheckPrice t, Nesie t, Takhfif t, ResellerMoien i, ResellerCost t, CTafziliNO i", "Rv i", Client | Lock},
     {40, "SetSelSaveTables", Area::InvoiceBuffer, "FactNum i", "", Client},
-    {61, "AccDetailCatchAddRecord", Area::VoucherCore, "RowNum i, SanadNum i, Cost t, MoienNo i, TafziliNo i, Descr t", "", Client},
-    {62, "InitNewSanad", Area::VoucherCore, "", "", Client},
+    {61, "AccDetailCatchAddRecord", Area::VoucherCore, "RowNum i, SanadNum i, Cost t, MoienNo i, TafziliNo i, Descr t", "", Client | SessionOnly},
+    {62, "InitNewSanad", Area::VoucherCore, "", "", Client | SessionOnly},
     {64, "SaveCatchSanad", Area::VoucherCore, "", "Rv i", Lock},
     {63, "NewPersonel", Area::Payroll, "LastName t, FirstName t, FName t, ShNo t, Gender b, Semat t, Subject t, Base t, Addr t, Date1 i", "Rv i", 0},
     {65, "PersPay", Area::Payroll, "PID i, DatePay i, PayDate i, Date1 i, Base t, Att t, Bimeh t, Maliat t, PrePay t, Descr t, PMoien i, SMoien i, STafzili i, PName t, CheckNum t, CheckDate i, DateBase t, HouseAdd t, ChildAdd t, BoneAdd t, OtherAdd t, OtherSub t", "Rv i", Lock},
@@ -171,7 +172,7 @@ constexpr Row kRows[] = {
     {308, "SanadReverse", Area::VoucherCore, "SanadNum i", "", Client | Unlocked},
     {309, "SanadReverseExist", Area::VoucherCore, "SanadNum i", "Rv b", Client},
     {310, "DeleteSanad", Area::VoucherCore, "SanadNum i", "", Client | Unlocked},
-    {311, "AccDetailCatchDelRecord", Area::VoucherCore, "SanadNum i, RowNum i", "", 0},
+    {311, "AccDetailCatchDelRecord", Area::VoucherCore, "SanadNum i, RowNum i", "", SessionOnly},
     {312, "SaveUpdateSanad", Area::VoucherCore, "SanadNum i", "", Client | Unlocked},
     {313, "UpdateCheckInInfo", Area::ChequesIn, "CheckID i, CustomerId i, BankName t, CheckNum t, SHobehName t, AccNum t, Cost t, PDate i, PassDate i, Descr t, SanadShuldModify b, SanadNum i, AsRead t", "", Client | Unlocked},
     {314, "ModifyCheckOut", Area::ChequesOut, "CheckID i, BankNo i, Cost t, CheckNum t, PDate i, PassDate i, Descr t, MoienNo i, TafziliNo i, SanadNum i, SanadShuldModify b, AsRead t", "Rv i", Client | Unlocked},
@@ -344,6 +345,7 @@ std::vector<OperationInfo> buildIndex()
         op.writesVouchersUnlocked = row.flags & Unlocked;
         op.clientCalls = row.flags & Client;
         op.allowedBeforeLogin = row.flags & BeforeLogin;
+        op.sessionOnly = row.flags & SessionOnly;
         ops.push_back(std::move(op));
     }
     return ops;

@@ -85,6 +85,7 @@ struct OperationInfo
     bool writesVouchersUnlocked = false; // writes or changes vouchers without the lock
     bool clientCalls = false;            // a client window calls it
     bool allowedBeforeLogin = false;     // served before a successful Login
+    bool sessionOnly = false;            // reads and writes only the session's memory, nothing of the period
 
     bool hasResult() const { return !resultName.isEmpty(); }
 };

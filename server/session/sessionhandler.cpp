@@ -1,5 +1,6 @@
 #include "server/session/sessionhandler.h"
 
+#include "platform/core/operationindex.h"
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/value.h"
 #include "server/db/diskspace.h"
@@ -184,9 +185,14 @@ private:
             // (a client's batch), and again once kLookHoldsMs have passed;
             // the others go by that look and by what the period's watch and
             // the other connections found since. Every commit looks again
-            // (PeriodDb::beforeCommit), and so does a failed request.
+            // (PeriodDb::beforeCommit), and so does a failed request. A
+            // request that reads nothing of the period (a voucher's pending
+            // rows, kept in the session) needs no look: the first request
+            // after it that reads looks.
+            const OperationInfo *info = op.isEmpty() ? nullptr : findOperation(op);
             const auto now = std::chrono::steady_clock::now();
-            const bool look = !m_filesLookedAt || now - *m_filesLookedAt > kLookHolds;
+            const bool look =
+                !(info && info->sessionOnly) && (!m_filesLookedAt || now - *m_filesLookedAt > kLookHolds);
             if (look)
                 m_filesLookedAt = now;
             if (look ? db.fileChanged() : db.fileChangedAsLastSeen())
