@@ -209,6 +209,9 @@ void WireClient::failConnection(const QString &code, const QString &message)
 bool WireClient::writeFrame(const QByteArray &frame, int timeoutMs)
 {
     m_socket->write(frame);
+    // Written at once as far as the socket takes it, with no wait for it to
+    // be writable first; only what it does not take is waited for.
+    m_socket->flush();
     const QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
     while (m_socket->bytesToWrite() > 0) {
         // A server that closes early (after an error frame) is read below.
