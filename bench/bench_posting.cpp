@@ -25,7 +25,9 @@
 // which is given ostravel's arguments. BENCH_PROFILE_CONTROL names a file
 // (the control FIFO of `perf record --control fifo:FILE -D -1`) into which
 // "enable" is written as a timed run's clock starts and "disable" as it
-// stops, so a profile holds the postings and not the logins.
+// stops, so a profile holds the postings and not the logins. BENCH_ONLY, when
+// set, times only the postings whose name holds it ("sale", "voucher"), and
+// BENCH_CLIENTS only the runs with that many clients (1 or 8).
 
 #include "bench/book.h"
 #include "bench/postingclients.h"
@@ -150,10 +152,16 @@ int main(int argc, char *argv[])
                 args.size, rounds, bookRows, made, qPrintable(period.path()));
     bench::printLoad("before");
     int next = 0; // the number of the next posting, never used twice
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
+    const QString onlyClients = qEnvironmentVariable("BENCH_CLIENTS");
     for (const Measure &m : measures) {
+        if (!only.isEmpty() && !QString::fromUtf8(m.name).contains(only))
+            continue;
         std::printf("  %s\n", m.name);
         std::printf("  %-40s %13s %13s\n", "per posting (median of rounds)", "server", "bare SQLite");
         for (const int clients : {1, kClients}) {
+            if (!onlyClients.isEmpty() && onlyClients.toInt() != clients)
+                continue;
             // Warm up both sides (file growth, statement caches).
             serverSeconds(server.port(), key, clients, next, 4 * clients, m.post);
             next += 4 * clients;
