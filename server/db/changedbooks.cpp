@@ -11,9 +11,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace korvalis {
 
@@ -214,9 +216,24 @@ bool PeriodDb::saveRemovedWal()
     // into the period file, which it then syncs (the connection is at
     // synchronous=FULL); the file is synced once more through the layer, so
     // that a failed sync fails the period as any does.
+    // A checkpoint another connection of the server runs meanwhile (a
+    // passive one, due after its commit, runs once the lock is handed on)
+    // makes this one busy at once, before it copies anything: tried again
+    // for up to a second, so that a posting is not told its books are not
+    // written for a checkpoint of a few pages. A longer one, or a checkpoint
+    // the layer holds back (the file changed, or cannot be looked at), is
+    // tried again at the next call, as any failed save is.
     int frames = -1;
     int copied = -1;
-    const int rc = sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int rc = SQLITE_BUSY;
+    for (;;) {
+        rc = sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
+        if (rc != SQLITE_BUSY || frames >= 0 || m_writeQueue->fileChanged() ||
+            std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const bool whole = rc == SQLITE_OK && frames >= 0 && copied == frames && m_mainFile &&
                        m_mainFile->pMethods->xSync(m_mainFile, SQLITE_SYNC_FULL) == SQLITE_OK;
     if (whole)
