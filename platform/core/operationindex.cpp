@@ -19,6 +19,7 @@ enum : unsigned
     Unlocked = 4,     // writes vouchers without the lock
     BeforeLogin = 8,  // served before a successful Login
     SessionOnly = 16, // reads and writes only the session's own memory, nothing of the period
+    PostingOnly = 32, // reads the period only inside its posting, whose commit looks at the files
 };
 
 // One line of the index. params: "Name [out|inout] letter", separated by ", ";
@@ -97,7 +98,7 @@ constexpr Row kRows[] = {
     {40, "SetSelSaveTables", Area::InvoiceBuffer, "FactNum i", "", Client},
     {61, "AccDetailCatchAddRecord", Area::VoucherCore, "RowNum i, SanadNum i, Cost t, MoienNo i, TafziliNo i, Descr t", "", Client | SessionOnly},
     {62, "InitNewSanad", Area::VoucherCore, "", "", Client | SessionOnly},
-    {64, "SaveCatchSanad", Area::VoucherCore, "", "Rv i", Lock},
+    {64, "SaveCatchSanad", Area::VoucherCore, "", "Rv i", Lock | PostingOnly},
     {63, "NewPersonel", Area::Payroll, "LastName t, FirstName t, FName t, ShNo t, Gender b, Semat t, Subject t, Base t, Addr t, Date1 i", "Rv i", 0},
     {65, "PersPay", Area::Payroll, "PID i, DatePay i, PayDate i, Date1 i, Base t, Att t, Bimeh t, Maliat t, PrePay t, Descr t, PMoien i, SMoien i, STafzili i, PName t, CheckNum t, CheckDate i, DateBase t, HouseAdd t, ChildAdd t, BoneAdd t, OtherAdd t, OtherSub t", "Rv i", Lock},
     {66, "PersPayExist", Area::Payroll, "PID i, Date1 i", "Rv i", 0},
@@ -346,6 +347,7 @@ std::vector<OperationInfo> buildIndex()
         op.clientCalls = row.flags & Client;
         op.allowedBeforeLogin = row.flags & BeforeLogin;
         op.sessionOnly = row.flags & SessionOnly;
+        op.postingOnly = row.flags & PostingOnly;
         ops.push_back(std::move(op));
     }
     return ops;

@@ -86,6 +86,7 @@ struct OperationInfo
     bool clientCalls = false;            // a client window calls it
     bool allowedBeforeLogin = false;     // served before a successful Login
     bool sessionOnly = false;            // reads and writes only the session's memory, nothing of the period
+    bool postingOnly = false;            // reads the period only inside its posting, whose commit looks
 
     bool hasResult() const { return !resultName.isEmpty(); }
 };

@@ -187,12 +187,14 @@ private:
             // the other connections found since. Every commit looks again
             // (PeriodDb::beforeCommit), and so does a failed request. A
             // request that reads nothing of the period (a voucher's pending
-            // rows, kept in the session) needs no look: the first request
-            // after it that reads looks.
+            // rows, kept in the session) needs no look, nor one that reads it
+            // only inside its posting (a voucher's save): nothing it reads
+            // reaches its answer unless its commit, which looks, is made.
+            // The first request after it that reads otherwise looks.
             const OperationInfo *info = op.isEmpty() ? nullptr : findOperation(op);
             const auto now = std::chrono::steady_clock::now();
-            const bool look =
-                !(info && info->sessionOnly) && (!m_filesLookedAt || now - *m_filesLookedAt > kLookHolds);
+            const bool look = !(info && (info->sessionOnly || info->postingOnly)) &&
+                              (!m_filesLookedAt || now - *m_filesLookedAt > kLookHolds);
             if (look)
                 m_filesLookedAt = now;
             if (look ? db.fileChanged() : db.fileChangedAsLastSeen())
