@@ -13,6 +13,7 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
+#include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/bookrules.h"
 #include "server/posting/yearend.h"
@@ -326,13 +327,15 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     // The administrator's password before and after: the operator logs in
     // again at once, and is told when it changed.
     QString adminBefore;
-    QString nextBefore; // the next period the period names now
+    QString nextBefore;     // the next period the period names now
+    QString identityBefore; // the period's identity, kept by the restored copy
     std::optional<QString> adminAfter;
     QString agreement; // what the operator agreed to so far
     {
         PeriodDb db;
         if (db.open(target, &error)) {
             const PeriodTitle inUse = periodInUse(db);
+            identityBefore = inUse.identity;
             const PeriodTitle held = backupPeriod(source);
             const BackupMatch match = matchBackup(held, inUse);
             if (match == BackupMatch::OtherPeriod)
@@ -384,13 +387,26 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     }
     // The books' rules over the incoming file: a broken one is told (the
     // document and the rule) and replaces the period only once the operator
-    // agreed after being told.
+    // agreed after being told. A backup without the period's identity (taken
+    // before periods had one, or cleared since) takes the period's: it
+    // stays the same period, as its safety copy and its earlier backups are.
     {
         std::optional<QString> broken;
+        bool identityKept = true;
         {
             PeriodDb books;
-            if (books.open(incoming, &error))
+            if (books.open(incoming, &error)) {
+                identityKept =
+                    identityBefore.isEmpty() || schema::addPeriodIdentity(books, &error, identityBefore);
                 broken = checkWholeBooks(books);
+            }
+        }
+        if (!identityKept) {
+            QFile::remove(incoming);
+            dropSafety();
+            refuse(ServerMessage::RestoreNotWritten, {QFileInfo(source).fileName()},
+                   QStringLiteral("RestoreAcc: the period's identity cannot be written into %1: %2")
+                       .arg(incoming, error));
         }
         if (broken && agreed != joinAsRead({agreement, *broken})) {
             QFile::remove(incoming);

@@ -967,7 +967,7 @@ QString newPeriodIdentity()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-bool addPeriodIdentity(PeriodDb &db, QString *error)
+bool addPeriodIdentity(PeriodDb &db, QString *error, const QString &identity)
 {
     QSqlQuery q(db.database());
     if (!q.exec(QStringLiteral(R"(SELECT 1 FROM pragma_table_info('info') WHERE "name" = 'PeriodID')"))) {
@@ -988,14 +988,26 @@ bool addPeriodIdentity(PeriodDb &db, QString *error)
         if (!missing)
             return true;
     }
-    const std::string add =
-        "BEGIN IMMEDIATE;\n" +
-        std::string(
-            column ? "" : R"(ALTER TABLE "info" ADD COLUMN "PeriodID" TEXT(38) COLLATE NOCASE DEFAULT '';)") +
-        R"(UPDATE "info" SET "PeriodID" = ')" + newPeriodIdentity().toStdString() +
-        R"(' WHERE COALESCE("PeriodID", '') = '';
-COMMIT;)";
-    if (db.exec(add.c_str(), error))
+    if (!db.exec("BEGIN IMMEDIATE", error))
+        return false;
+    if (!column &&
+        !db.exec(R"(ALTER TABLE "info" ADD COLUMN "PeriodID" TEXT(38) COLLATE NOCASE DEFAULT '')", error)) {
+        db.exec("ROLLBACK");
+        return false;
+    }
+    if (!q.prepare(
+            QStringLiteral(R"(UPDATE "info" SET "PeriodID" = ? WHERE COALESCE("PeriodID", '') = '')"))) {
+        if (error)
+            *error = q.lastError().text();
+        db.exec("ROLLBACK");
+        return false;
+    }
+    q.addBindValue(identity.isEmpty() ? newPeriodIdentity() : identity);
+    const bool updated = q.exec();
+    if (!updated && error)
+        *error = q.lastError().text();
+    q.finish();
+    if (updated && db.exec("COMMIT", error))
         return true;
     db.exec("ROLLBACK");
     return false;

@@ -55,11 +55,13 @@ bool widenOlderColumns(PeriodDb &db, QString *error = nullptr);
 // one, a copy of a period keeps its own.
 QString newPeriodIdentity();
 
-// Gives a period file made before periods had an identity (no PeriodID in
-// its info row, or an empty one) a fresh one. A file that has one is only
-// looked at, not written. False with the database's message when it cannot
-// be written (a read-only or busy file); nothing changes then.
-bool addPeriodIdentity(PeriodDb &db, QString *error = nullptr);
+// Gives a period file without an identity (no PeriodID in its info row, or
+// an empty one: made before periods had one, or cleared by hand) `identity`,
+// a fresh one when that is empty (a restored copy takes the identity of the
+// period it replaces). A file that has one is only looked at, not written.
+// False with the database's message when it cannot be written (a read-only
+// or busy file); nothing changes then.
+bool addPeriodIdentity(PeriodDb &db, QString *error = nullptr, const QString &identity = QString());
 
 // Writes the template's rows: the fixed groups and ledger accounts, the rows
 // of seedSql() and the first administrator (user 1, level 1) whose password

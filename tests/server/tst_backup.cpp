@@ -633,6 +633,59 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 5.0);
     }
 
+    // A backup without the period's identity (cleared by hand, or taken
+    // before periods had one), restored once agreed, takes the identity of
+    // the period it replaces: the safety copy the restore made and a backup
+    // taken before it are still the period's own, and restore without a
+    // question.
+    void restoreKeepsThePeriodsIdentity_data()
+    {
+        QTest::addColumn<QString>("clear");
+        QTest::newRow("identity cleared") << "UPDATE info SET PeriodID = ''";
+        QTest::newRow("from before identities") << "ALTER TABLE info DROP COLUMN PeriodID";
+    }
+    void restoreKeepsThePeriodsIdentity()
+    {
+        QFETCH(QString, clear);
+        auto c = m_f.login(1);
+        const QString identity = m_f.value(QStringLiteral("SELECT PeriodID FROM info")).toString();
+        QCOMPARE(identity.size(), 36);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        const QString earlier =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Earlier"))}).toString();
+        QCOMPARE(post(*c, 7).toInt(), 2);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        {
+            PeriodDb db;
+            QVERIFY(db.open(backup));
+            QVERIFY(db.exec(clear.toUtf8().constData()));
+        }
+        QCOMPARE(post(*c, 11).toInt(), 3);
+
+        QString question, asRead;
+        QCOMPARE(restoreAgreeing(*c, backup, QString(), &question, &asRead), QString());
+        QVERIFY(question.contains(serverMessageText(
+            ServerMessage::BackupWithoutIdentity,
+            {QFileInfo(backup).fileName(), QStringLiteral("«test» (1405/01/01 تا 1405/12/29)")})));
+        QString none, noneAsRead;
+        const QString safety = restoreAgreeing(*c, backup, asRead, &none, &noneAsRead);
+        QVERIFY2(QFileInfo(safety).isFile(), qPrintable(safety));
+        QCOMPARE(none, QString());
+        QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), 12.0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT PeriodID FROM info")).toString(), identity);
+
+        // The way back: the safety copy, then the earlier backup, each the
+        // period's own.
+        for (const auto &[file, balance] : {std::pair{safety, 23.0}, std::pair{earlier, 5.0}}) {
+            const QString again = restoreAgreeing(*c, file, QString(), &question, &asRead);
+            QVERIFY2(QFileInfo(again).isFile(), qPrintable(file + QLatin1Char(' ') + question));
+            QCOMPARE(question, QString());
+            QCOMPARE(call(*c, QStringLiteral("GetMandeh"), {1001, 0}).toDouble(), balance);
+            QCOMPARE(m_f.value(QStringLiteral("SELECT PeriodID FROM info")).toString(), identity);
+        }
+    }
+
     // A period file made before periods had an identity gets one when a
     // session first opens it, and keeps it; its backups carry it.
     void periodFromBeforeIdentities()
