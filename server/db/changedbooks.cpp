@@ -66,6 +66,16 @@ ServerMessage PeriodDb::changedFileMessage(QStringList *arguments)
                     {periodName(), copy.fileName()},
                     copy.absoluteFilePath()};
         }
+    } else if (m_writeQueue->booksIntact() && isMissing(m_path)) {
+        // The file removed from its path, nothing in its place: the copy of
+        // the books beside where it was, to be put back under its name.
+        const QFileInfo copy(keptCopyPath());
+        if (copy.fileName().isEmpty() || !copy.exists())
+            told = {ServerMessage::PeriodFileRemovedNotSaved, {periodName()}, {}};
+        else
+            told = {ServerMessage::PeriodFileRemovedBooksKept,
+                    {periodName(), copy.fileName(), file.fileName()},
+                    copy.absoluteFilePath()};
     } else {
         // The copy of the books, or (the file itself was cut or written
         // over) their WAL under the copy's name, by its file name alone: only

@@ -137,6 +137,10 @@ enum class ServerMessage : int
                               // already (written from another window of the same user)
     DetailAccountExists = 93, // %1 the detail account's number, %2 its ledger account: it is in the
                               // chart already (another operator added it since the number was read)
+    PeriodFileRemovedBooksKept = 94, // %1 the period, %2 the copy of its books kept beside where its
+                                     // file was, %3 the period file's name: the file removed from its
+                                     // path, nothing in its place
+    PeriodFileRemovedNotSaved = 95,  // %1 the period: the same, its books not yet written beside it
 };
 
 // The text of server message `message` with its arguments in place.

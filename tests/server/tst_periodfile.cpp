@@ -600,7 +600,7 @@ private slots:
         QVERIFY2(otherDisk ? saved.size() == 1 : saved.isEmpty(), qPrintable(saved.join(u' ')));
         const QString books = otherDisk ? QDir(savedIn).filePath(saved.first()) : QDir(moved).filePath(name);
         const ServerMessage told = !otherDisk   ? ServerMessage::PeriodFolderMoved
-                                   : folderLeft ? ServerMessage::PeriodFileChangedBooksKept
+                                   : folderLeft ? ServerMessage::PeriodFileRemovedBooksKept
                                                 : ServerMessage::PeriodFolderGoneBooksKept;
         QVERIFY2(isServerMessageText(loginRefused, told) &&
                      (!otherDisk || loginRefused.contains(saved.first())),
@@ -612,6 +612,7 @@ private slots:
                          ? a.sanad > 0
                          : a.refusal == loginRefused ||
                                isServerMessageText(a.refusal, ServerMessage::PeriodFolderGoneNotSaved) ||
+                               isServerMessageText(a.refusal, ServerMessage::PeriodFileRemovedNotSaved) ||
                                isServerMessageText(a.refusal, ServerMessage::PeriodFileChanged),
                      qPrintable(a.refusal));
         QVERIFY(posters.acknowledged().size() >= 12);
@@ -619,6 +620,61 @@ private slots:
         // Once every connection has closed, a login is told the same.
         const QString laterRefused = loginRefusal();
         QCOMPARE(laterRefused, loginRefused);
+    }
+
+    // The period file removed from its folder while four operators post
+    // (alone, or with its WAL and index), nothing put in its place: every
+    // attempt after it and a new login are told that it was removed, never
+    // that another file was put there, naming the copy of the books the
+    // server wrote beside it and the name to give it back; so is a login
+    // once every session has left. The copy holds every acknowledged
+    // posting, and renamed as told it is the period again.
+    void periodFileRemoved_data()
+    {
+        QTest::addColumn<bool>("withWal");
+        QTest::newRow("the file alone") << false;
+        QTest::newRow("with its WAL and index") << true;
+    }
+    void periodFileRemoved()
+    {
+        QFETCH(bool, withWal);
+        const QString name = QFileInfo(m_f.dbPath()).fileName();
+        Posters posters(m_f);
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(3, acknowledged), 60000);
+        QVERIFY(QFile::remove(m_f.dbPath()));
+        if (withWal) {
+            QFile::remove(m_f.dbPath() + QStringLiteral("-shm"));
+            QFile::remove(m_f.dbPath() + QStringLiteral("-wal"));
+        }
+        posters.changed();
+        QTRY_VERIFY_WITH_TIMEOUT(posters.each(1, refusedAfterChange), 60000);
+        const QString loginRefused = loginRefusal();
+        posters.stop();
+        QVERIFY(m_f.waitForSessions());
+
+        const QString saved = savedFiles(QStringLiteral(".db"));
+        QVERIFY2(QFileInfo::exists(saved), qPrintable(saved));
+        QVERIFY2(isServerMessageText(loginRefused, ServerMessage::PeriodFileRemovedBooksKept) &&
+                     loginRefused.contains(QFileInfo(saved).fileName()) && loginRefused.contains(name) &&
+                     !loginRefused.contains(QLatin1Char('/')),
+                 qPrintable(loginRefused));
+        for (const Posters::Attempt &a : posters.all())
+            QVERIFY2(a.refusal.isEmpty()
+                         ? a.sanad > 0
+                         : a.refusal == loginRefused ||
+                               isServerMessageText(a.refusal, ServerMessage::PeriodFileRemovedNotSaved),
+                     qPrintable(a.refusal));
+        QVERIFY(posters.acknowledged().size() >= 12);
+        checkBooksHoldAcknowledged(posters, saved);
+        QCOMPARE(loginRefusal(), loginRefused);
+
+        // Put back under the period file's name, as told.
+        QVERIFY(QFile::rename(saved, m_f.dbPath()));
+        int last = 0;
+        for (const QString &sanad : posters.acknowledged())
+            last = std::max(last, sanad.toInt());
+        auto admin = m_f.login(1);
+        QCOMPARE(saveCatch(*admin, kVoucher).toInt(), last + 1);
     }
 
     // A period file that is not at its path, which no connection of the
