@@ -250,6 +250,14 @@ int main(int argc, char *argv[])
                         QStringLiteral(" (fix the file or the DBQ line of %1)").arg(DataSources().file()));
     }
 
+    // The period files' own folders, their links resolved, before anything
+    // reads or changes them: a period file that is a link to another home's
+    // is not served by two servers.
+    for (const QString &file : QStringList{DataSources().dbq(DataSources::Main)} + periodFiles()) {
+        if (!homeLock.takePeriodFile(file, &error))
+            return failWith(error);
+    }
+
     for (const QString &failure : prepareFilesForStart())
         AddException(failure);
 

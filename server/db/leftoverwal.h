@@ -10,10 +10,13 @@ namespace korvalis {
 // WAL holds pages of the newer books: applied to the older file it makes
 // books that are neither, damaged. At the server's start, before any
 // connection opens a period, each period file with a WAL beside it is
-// checked together with it (SQLite's quick check, the WAL read into a
-// connection that never writes it into the file); the page size the WAL
-// was written with is compared with the file's first. A WAL that does not
-// belong to its file is not applied: it is kept beside it, as
+// checked together with it. First what ties the WAL to its file: the page
+// size it was written with; the pages its index says a checkpoint copied
+// into the file; the pages of its previous generation left in it past the
+// current one, which the file held when the current one began. Then
+// SQLite's integrity check, which compares every index with its table (the
+// WAL read into a connection that never writes it into the file). A WAL
+// that does not belong to its file is not applied: it is kept beside it, as
 // "KORVALIS1.db-wal.notapplied-" and the time, and the file is checked
 // alone. A file that fails its check (with no WAL, or without the one set
 // aside) is damaged: it is not served, and a login is told so.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,6 +113,8 @@ HomeLock::~HomeLock()
         ::close(m_folder);
     if (m_books >= 0)
         ::close(m_books);
+    for (const int fd : m_periods)
+        ::close(fd);
 }
 
 QString HomeLock::fileOf(const QString &home)
@@ -218,6 +221,60 @@ bool HomeLock::takeBooks(const QString &books, QString *error)
         return false;
     }
     m_books = fd;
+    return true;
+}
+
+bool HomeLock::takePeriodFile(const QString &periodFile, QString *error)
+{
+    if (periodFile.isEmpty())
+        return true;
+    const QString named = QFileInfo(periodFile).absoluteFilePath();
+    const QString real = QFileInfo(named).canonicalFilePath();
+    if (real.isEmpty())
+        return true;
+    const QString folder = QFileInfo(real).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QStringLiteral("The folder %1 of the period file %2 cannot be opened to lock it (%3): check "
+                                "its owner and permissions")
+                     .arg(folder, named, errnoText(errno));
+        return false;
+    }
+    // A folder this server locked already (its DB folder, its home) is
+    // not locked twice: a second lock of the same process would be refused.
+    const auto same = [](int a, int b) {
+        struct stat x = {}, y = {};
+        return a >= 0 && b >= 0 && ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && x.st_dev == y.st_dev &&
+               x.st_ino == y.st_ino;
+    };
+    if (same(fd, m_books) || same(fd, m_folder) ||
+        std::any_of(m_periods.cbegin(), m_periods.cend(), [&](int held) { return same(fd, held); })) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
+        const qint64 holder = lockError == EWOULDBLOCK ? lockHolder(fd) : 0;
+        ::close(fd);
+        const QString through =
+            real == named ? QString() : QStringLiteral(" (reached through %1, a link)").arg(named);
+        if (lockError != EWOULDBLOCK) {
+            *error =
+                QStringLiteral("The folder %1 of the period file %2%3 cannot be locked (%4): one server "
+                               "to a period file is ensured by that lock; move the file to a local Linux "
+                               "file system")
+                    .arg(folder, real, through, errnoText(lockError));
+            return false;
+        }
+        *error = QStringLiteral("Another ostravel%1 serves the period file %2%3 (it holds the lock of its "
+                                "folder %4). Two servers on the same books would damage them: stop it before "
+                                "starting another, or give this home a period file of its own (not a link to "
+                                "another home's)")
+                     .arg(holder == 0 ? QString() : QStringLiteral(" (process %1)").arg(holder), real,
+                          through, folder);
+        return false;
+    }
+    m_periods.push_back(fd);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <vector>
 
 namespace korvalis {
 
@@ -42,6 +43,15 @@ public:
     // when another server holds it (*error names its process, the folder
     // and what to do) or it cannot be locked.
     bool takeBooks(const QString &books, QString *error);
+    // Takes the same lock on the folder the period file `periodFile` really
+    // lies in, its own links resolved, when that is neither the home's nor
+    // the folder of its period files (a period file that is a link to
+    // another home's, a data source naming a file elsewhere): one server to
+    // a period file, whatever path leads to it. Nothing to lock when the
+    // file is missing. False when another server holds it (*error names its
+    // process, the file the path leads to and what to do) or it cannot be
+    // locked.
+    bool takePeriodFile(const QString &periodFile, QString *error);
     // Notes the port the server listens on in the lock file, for the
     // message of a second server.
     void setPort(quint16 port);
@@ -49,9 +59,10 @@ public:
 private:
     void write(const QByteArray &text);
 
-    int m_folder = -1; // the home folder, locked
-    int m_books = -1;  // the folder of the period files, locked
-    int m_fd = -1;     // the lock file, written
+    int m_folder = -1;          // the home folder, locked
+    int m_books = -1;           // the folder of the period files, locked
+    std::vector<int> m_periods; // the real folders of period files, when others, locked
+    int m_fd = -1;              // the lock file, written
 };
 
 } // namespace korvalis

@@ -54,18 +54,19 @@ const QString kPassword = QStringLiteral("wal-1");
 const QList<Row> kVoucher{{1, 1001, 0, QStringLiteral("700"), QStringLiteral("a")},
                           {2, 1101, 0, QStringLiteral("-700"), QStringLiteral("b")}};
 constexpr int kOperators = 4;
+constexpr int kMostOperators = 8; // operators 2 to 9 exist; kOperators of them post unless told
 
 using testing::column;
 
-// Operators 2 to 5 post vouchers, each on a connection of his own, until
-// refused (his session stays open) or stopped; what each was answered is
-// kept.
+// Operators 2 to 5 (or to 1 + `operators`) post vouchers, each on a
+// connection of his own, until refused (his session stays open) or stopped;
+// what each was answered is kept.
 class Posters
 {
 public:
-    Posters(quint16 port, const QByteArray &key)
+    Posters(quint16 port, const QByteArray &key, int operators = kOperators) : m_operators(operators)
     {
-        for (int op = 2; op < 2 + kOperators; ++op) {
+        for (int op = 2; op < 2 + m_operators; ++op) {
             m_threads.emplace_back([this, port, key, op] {
                 WireClient c;
                 QString error;
@@ -109,7 +110,7 @@ public:
     bool eachAcknowledged(int count)
     {
         const std::lock_guard lock(m_mutex);
-        for (int op = 2; op < 2 + kOperators; ++op) {
+        for (int op = 2; op < 2 + m_operators; ++op) {
             if (m_acknowledged[op].size() < count)
                 return false;
         }
@@ -119,7 +120,7 @@ public:
     bool eachRefused()
     {
         const std::lock_guard lock(m_mutex);
-        for (int op = 2; op < 2 + kOperators; ++op) {
+        for (int op = 2; op < 2 + m_operators; ++op) {
             if (m_refusals[op].isEmpty())
                 return false;
         }
@@ -145,11 +146,12 @@ public:
     }
 
 private:
+    int m_operators;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::condition_variable m_stopped;
-    QList<int> m_acknowledged[2 + kOperators];
-    QStringList m_refusals[2 + kOperators];
+    QList<int> m_acknowledged[2 + kMostOperators];
+    QStringList m_refusals[2 + kMostOperators];
     std::vector<std::thread> m_threads;
 };
 
@@ -217,7 +219,7 @@ class TstPeriodWal : public QObject
     }
 
 private slots:
-    // A period with four operators besides the administrator, named by the
+    // A period with eight operators besides the administrator, named by the
     // home's data sources; the server program makes its key.
     void initTestCase()
     {
@@ -229,7 +231,7 @@ private slots:
         PeriodDb db;
         QVERIFY2(db.open(m_dbPath, &error), qPrintable(error));
         QSqlQuery q(db.database());
-        for (int id = 2; id < 2 + kOperators; ++id) {
+        for (int id = 2; id < 2 + kMostOperators; ++id) {
             q.prepare(QStringLiteral(
                 "INSERT INTO Operators (UserID, NicName, Password, AccessLevel) VALUES (?, ?, ?, 1)"));
             q.addBindValue(id);
@@ -330,6 +332,98 @@ private slots:
         QVERIFY2(next.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
         QCOMPARE(adminPosts(next.port()), last + 1);
     }
+    // A copy of the period file taken with SQLite's backup API while eight
+    // operators post, the server killed 0.05 to 0.1 s later (its WAL left
+    // beside the file), the copy put back over the file with cp, the WAL
+    // left: the next server never serves damaged books. Either the WAL
+    // belongs to the copy and the books are whole with it, or it is set
+    // aside, or the file is told as damaged to a login; whatever it serves
+    // passes the integrity check and holds only whole vouchers. Repeated
+    // (KORVALIS_KILL_RUNS times, 3 unless set): each run differs in when
+    // the copy and the kill fall.
+    void olderCopyPutBackAfterAKill()
+    {
+        const int runs = std::max(1, qEnvironmentVariableIsSet("KORVALIS_KILL_RUNS")
+                                         ? qEnvironmentVariableIntValue("KORVALIS_KILL_RUNS")
+                                         : 3);
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QStringLiteral("older.db"));
+        int setAside = 0;
+        for (int run = 0; run < runs; ++run) {
+            QString error;
+            {
+                testing::OstravelProcess server;
+                QVERIFY2(server.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error),
+                         qPrintable(error));
+                Posters posters(server.port(), serverKey(), kMostOperators);
+                QTRY_VERIFY_WITH_TIMEOUT(posters.eachAcknowledged(2 + run % 4), 60000);
+                QFile::remove(copy);
+                {
+                    sqlite3 *from = nullptr;
+                    sqlite3 *to = nullptr;
+                    QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_dbPath).constData(), &from,
+                                             SQLITE_OPEN_READWRITE, nullptr),
+                             SQLITE_OK);
+                    sqlite3_db_config(from, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+                    sqlite3_busy_timeout(from, 20000);
+                    QCOMPARE(sqlite3_open(QFile::encodeName(copy).constData(), &to), SQLITE_OK);
+                    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+                    QVERIFY(backup);
+                    int rc = SQLITE_OK;
+                    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                        QTest::qWait(5);
+                    sqlite3_backup_finish(backup);
+                    sqlite3_close_v2(to);
+                    sqlite3_close_v2(from);
+                    QCOMPARE(rc, SQLITE_DONE);
+                }
+                QTest::qWait(50 + 50 * run / std::max(1, runs - 1));
+                server.process().kill();
+                QVERIFY(server.process().waitForFinished(30000));
+                posters.stop();
+            }
+            QVERIFY(QFileInfo::exists(m_dbPath + QStringLiteral("-wal")));
+            // Put back as cp does: the file's bytes replaced in place.
+            {
+                QFile from(copy), to(m_dbPath);
+                QVERIFY(from.open(QIODevice::ReadOnly) &&
+                        to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                QCOMPARE(to.write(from.readAll()), from.size());
+            }
+            const QStringList asideBefore =
+                QDir(QFileInfo(m_dbPath).absolutePath()).entryList({QStringLiteral("*.notapplied-*")});
+
+            testing::OstravelProcess next;
+            QVERIFY2(next.start(QStringLiteral(OSTRAVEL_PATH), m_home.path(), &error), qPrintable(error));
+            WireClient c;
+            QVERIFY(c.connectToServer(QStringLiteral("127.0.0.1"), next.port(), serverKey(), &error));
+            QVariantList hello{kHandshakeValue};
+            c.call(QStringLiteral("ExportAll"), hello);
+            QVariantList login{QStringLiteral("ADMIN"), kPassword};
+            int logged = 0;
+            const QString refused =
+                serverMessage([&] { logged = c.call(QStringLiteral("Login"), login).toInt(); });
+            // The copy itself is whole: it is served, with the WAL or
+            // without it.
+            QVERIFY2(refused.isEmpty() && logged == 1, qPrintable(refused + QLatin1Char('\n') + serverLog()));
+            QVERIFY(saveCatch(c, kVoucher).toInt() > 0);
+            c.close();
+            next.stop();
+            setAside += int(QDir(QFileInfo(m_dbPath).absolutePath())
+                                .entryList({QStringLiteral("*.notapplied-*")})
+                                .size() -
+                            asideBefore.size());
+            QCOMPARE(column(m_dbPath, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+            QCOMPARE(column(m_dbPath, "SELECT SanadNum FROM AccDetail GROUP BY SanadNum "
+                                      "HAVING count(*) < 2 OR sum(Cost) <> 0"),
+                     QStringList());
+            QCOMPARE(column(m_dbPath, "SELECT count(*) FROM Account WHERE SanadNum NOT IN "
+                                      "(SELECT SanadNum FROM AccDetail)"),
+                     QStringList{QStringLiteral("0")});
+        }
+        qInfo("%d of %d runs set the WAL aside", setAside, runs);
+    }
+
     // The WAL or its index removed while the operators are logged in but
     // idle, then the server killed a moment later: the removal was noticed
     // without any call, and every acknowledged posting is in the books.

@@ -465,19 +465,103 @@ private slots:
         QVERIFY(startServer(other, second.path()) != 0);
     }
 
+    // A second home whose period file is a link to a served home's period
+    // file reaches the same books by another path: its server does not
+    // start, naming the one that serves them, the file and the link, and
+    // the operator of the first posts on. The other way round as well: the
+    // home whose file the link leads to is not served while the linking
+    // home is.
+    void secondHomeLinkingThePeriodFileRefused()
+    {
+        QTemporaryDir home, second;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        const QString link = second.filePath(QStringLiteral("DB/KORVALIS1.db"));
+        QString file;
+        {
+            testing::OstravelProcess first;
+            const quint16 port = startServer(first, home.path());
+            QVERIFY(port != 0);
+            QVERIFY(postVoucher(port) > 0);
+            file = QFileInfo(home.filePath(QStringLiteral("DB/KORVALIS1.db"))).canonicalFilePath();
+            QVERIFY(QDir(second.path()).mkpath(QStringLiteral("DB")));
+            QVERIFY(QFile::link(file, link));
+
+            QString errors;
+            QVERIFY2(refusedStart(second.path(), &errors), qPrintable(errors));
+            QVERIFY2(errors.contains(QStringLiteral("Another ostravel (process %1) serves the period file %2 "
+                                                    "(reached through %3, a link)")
+                                         .arg(first.process().processId())
+                                         .arg(file, link)),
+                     qPrintable(errors));
+            QVERIFY(postVoucher(port) > 0);
+            first.stop();
+        }
+
+        testing::OstravelProcess linking;
+        QVERIFY(startServer(linking, second.path()) != 0);
+        QString errors;
+        QVERIFY2(refusedStart(home.path(), &errors), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("Another ostravel (process %1) serves the period files in %2")
+                                     .arg(linking.process().processId())
+                                     .arg(QFileInfo(file).absolutePath())),
+                 qPrintable(errors));
+    }
+
     // A period file put back by hand from an older copy after a crash, the
     // WAL of the newer books still beside it: the server does not apply that
     // WAL (it keeps it aside and says so in its log) and serves the file as
-    // it is. A file damaged in itself as well is not served: a login is told
-    // that it is damaged.
+    // it is. The WAL is judged with the file: by what ties it to the file
+    // (the pages its index says a checkpoint copied into the file, the pages
+    // of its previous generation left in it), then by SQLite's integrity
+    // check, which compares every index with its table (a WAL whose pages
+    // fit the older file's structure but name rows it lacks passes the
+    // quick check). A file damaged in itself as well is not served: a login
+    // is told that it is damaged.
     void olderCopyPutBackAfterACrash_data()
     {
+        QTest::addColumn<QString>("newer");
+        QTest::addColumn<QString>("caught");
         QTest::addColumn<bool>("damaged");
-        QTest::newRow("older copy") << false;
-        QTest::newRow("older copy, damaged in itself") << true;
+        // `newer`: what is written after the copy, as a killed server
+        // leaves it; `caught`: what the log says of the WAL (empty: any
+        // reason). A table made after the copy, written into the file, and
+        // more rows of it left in the WAL:
+        const QString bulk =
+            QStringLiteral("CREATE TABLE Bulk (K INTEGER, Text TEXT); "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                           "INSERT INTO Bulk SELECT i % 7, hex(randomblob(250)) FROM n; ");
+        QTest::newRow("older copy")
+            << QString(bulk + "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO Bulk SELECT K, Text FROM Bulk;")
+            << "" << false;
+        QTest::newRow("older copy, damaged in itself")
+            << QString(bulk + "PRAGMA wal_checkpoint(TRUNCATE); INSERT INTO Bulk SELECT K, Text FROM Bulk;")
+            << "" << true;
+        // The rows below change a table made before the copy, of 100 wide
+        // rows (many pages) and an index (one page). A row added after the
+        // copy and written into the file, then a row changed in the WAL: the
+        // WAL's index page names the added row, which the copy lacks.
+        QTest::newRow("an index naming a row the copy lacks")
+            << "INSERT INTO Bulk VALUES (3, 'after the copy'); PRAGMA wal_checkpoint(TRUNCATE); "
+               "UPDATE Bulk SET K = 3 WHERE rowid = 1;"
+            << "wrong # of entries in index Bulk_K" << false;
+        // Rows changed after the copy and written into the file, which the
+        // WAL's pages do not touch again: applied to the copy they would
+        // pass the integrity check with those changes lost.
+        const QString changed = QStringLiteral(
+            "UPDATE Bulk SET Text = 'after the copy' WHERE rowid <= 5; "
+            "PRAGMA wal_checkpoint(TRUNCATE); UPDATE Bulk SET Text = 'later' WHERE rowid > 50; "
+            "PRAGMA wal_checkpoint(PASSIVE);");
+        QTest::newRow("pages a checkpoint copied into the file")
+            << changed << "is not one the WAL's books had there" << false;
+        QTest::newRow("the previous generation's pages")
+            << QString(changed + "UPDATE Bulk SET K = 6 WHERE rowid = 1;")
+            << "is not one the WAL's books had there" << false;
     }
     void olderCopyPutBackAfterACrash()
     {
+        QFETCH(QString, newer);
+        QFETCH(QString, caught);
         QFETCH(bool, damaged);
         QTemporaryDir home;
         QVERIFY(Home::setPath(home.path()));
@@ -490,26 +574,32 @@ private slots:
             server.stop();
         }
         const QString file = home.filePath(QStringLiteral("DB/KORVALIS1.db"));
+        // Statements on the period file as a killed server leaves it: no
+        // checkpoint when the connection closes, the WAL and its index kept.
+        const auto asKilled = [&](const QString &sql) {
+            sqlite3 *db = nullptr;
+            if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+                SQLITE_OK)
+                return QStringLiteral("cannot open");
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            char *message = nullptr;
+            const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+            const QString error = rc == SQLITE_OK ? QString() : QString::fromUtf8(message);
+            sqlite3_free(message);
+            sqlite3_close_v2(db);
+            return error;
+        };
+        if (!caught.isEmpty()) {
+            QCOMPARE(asKilled(QStringLiteral(
+                         "CREATE TABLE Bulk (K INTEGER, Text TEXT); CREATE INDEX Bulk_K ON Bulk (K); "
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                         "INSERT INTO Bulk SELECT i % 7, hex(randomblob(1000)) FROM n; "
+                         "PRAGMA wal_checkpoint(TRUNCATE);")),
+                     QString());
+        }
         const QString older = file + QStringLiteral(".older");
         QVERIFY(QFile::copy(file, older));
-        // The newer books: written, copied into the file by a checkpoint,
-        // written again and left in the WAL, as a killed server leaves it.
-        {
-            sqlite3 *db = nullptr;
-            QCOMPARE(
-                sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-                SQLITE_OK);
-            QCOMPARE(sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
-            const int rc = sqlite3_exec(db,
-                                        "CREATE TABLE Bulk (Text TEXT); "
-                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                        "WHERE i < 500) INSERT INTO Bulk SELECT hex(randomblob(250)) FROM n; "
-                                        "PRAGMA wal_checkpoint(TRUNCATE); "
-                                        "INSERT INTO Bulk SELECT Text FROM Bulk;",
-                                        nullptr, nullptr, nullptr);
-            sqlite3_close_v2(db);
-            QCOMPARE(rc, SQLITE_OK);
-        }
+        QCOMPARE(asKilled(newer), QString());
         QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
         QVERIFY(QFile::remove(file));
         QVERIFY(QFile::rename(older, file));
@@ -519,6 +609,14 @@ private slots:
             const QByteArray header = f.read(100);
             const int pageSize = (uchar(header.at(16)) << 8) | uchar(header.at(17));
             QVERIFY(f.seek(pageSize) && f.write(QByteArray(4 * pageSize, '\xff')) == 4 * pageSize);
+        }
+        if (caught.startsWith(QLatin1String("wrong"))) {
+            // What the quick check lets through: the pair, copied, passes it.
+            QTemporaryDir scratch;
+            const QString pair = scratch.filePath(QStringLiteral("pair.db"));
+            QVERIFY(QFile::copy(file, pair) &&
+                    QFile::copy(file + QStringLiteral("-wal"), pair + QStringLiteral("-wal")));
+            QCOMPARE(testing::column(pair, "PRAGMA quick_check"), QStringList{QStringLiteral("ok")});
         }
 
         testing::OstravelProcess server;
@@ -544,12 +642,18 @@ private slots:
         QVERIFY(postVoucher(port) > 0);
         server.stop();
         QCOMPARE(testing::column(file, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        // The file as the copy had it: nothing of the newer books.
         QCOMPARE(testing::column(file, "SELECT count(*) FROM sqlite_master WHERE name = 'Bulk'"),
-                 QStringList{QStringLiteral("0")});
+                 QStringList{caught.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")});
+        if (!caught.isEmpty())
+            QCOMPARE(
+                testing::column(file, "SELECT count(*) FROM Bulk WHERE Text IN ('after the copy', 'later')"),
+                QStringList{QStringLiteral("0")});
         QFile log(home.filePath(QStringLiteral("ostravelErr.Txt")));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logged = QString::fromUtf8(log.readAll());
-        QVERIFY2(logged.contains(QStringLiteral("does not belong to it")) && logged.contains(aside.first()),
+        QVERIFY2(logged.contains(QStringLiteral("does not belong to it")) && logged.contains(aside.first()) &&
+                     logged.contains(caught),
                  qPrintable(logged));
     }
 
