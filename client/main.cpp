@@ -78,8 +78,19 @@ int main(int argc, char *argv[])
     QFile log(Home::file(QStringLiteral("Log.Txt")));
     if (!log.exists() && log.open(QIODevice::WriteOnly))
         log.close();
-    // The help pages the program ships, for the pages the home lacks.
-    installHelpPages();
+    // The help pages the program ships, for the pages the home lacks. A
+    // help/ folder that leads to another account's folder, or that another
+    // account made, refuses the start as the telephone program's does: the
+    // program writes nothing there, nor takes its pages from there.
+    QString refused;
+    installHelpPages(&refused);
+    if (!refused.isEmpty()) {
+        failWith(refused);
+        createMB();
+        MB->ShowMessage(refused);
+        destroyMB();
+        return 1;
+    }
     // Qt's own dialogs (files, printing) and buttons in Persian.
     if (!installQtTranslations(&error))
         AddException(error);

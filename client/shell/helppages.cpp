@@ -2,6 +2,7 @@
 
 #include "common/core/errorlog.h"
 #include "common/core/home.h"
+#include "platform/core/homeaccess.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,8 +23,14 @@ QString homeHelp(const QString &name)
 
 } // namespace
 
-int installHelpPages()
+int installHelpPages(QString *refused)
 {
+    if (const QString failure = ownFolderRefusal(QStringLiteral("help")); !failure.isEmpty()) {
+        AddException(failure);
+        if (refused)
+            *refused = failure;
+        return 0;
+    }
     int copied = 0;
     QDirIterator it(kShipped, QDir::Files);
     bool folderMade = false;

@@ -11,8 +11,11 @@ namespace korvalis {
 
 // Copies every shipped page the home's "help/" lacks; a page already there,
 // edited or not, is kept. Returns the number of pages copied; a page that
-// cannot be written is logged.
-int installHelpPages();
+// cannot be written is logged. A "help/" that is a link made by another
+// account, or leading to a folder of another account, is neither written
+// nor read (ownFolderRefusal): nothing is copied, and *refused (when
+// given) says why, naming the link.
+int installHelpPages(QString *refused = nullptr);
 
 // The page of a window: "help/<class>.html" when the home has one (the class
 // without its namespace, "TBackUpForm1"), else the start page

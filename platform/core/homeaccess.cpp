@@ -48,16 +48,61 @@ template <size_t N> bool namedIn(const QString &name, const char *const (&names)
     return false;
 }
 
+// What a link leads to: the books (DB/, BK/ and the links within them),
+// or a folder the program writes in (ownFolders).
+enum class Led
+{
+    Books,
+    ProgramFolder,
+};
+
+// Why the link `link` of the home `home` (of the account `owner`) is not
+// followed; empty when it may be. A link another account made (it could
+// write in the home while the home was open) may lead to any file of the
+// owner's; one leading to another account's file or folder would have the
+// program keep the books there, or write and read there.
+QString linkNotFollowed(const QString &home, uid_t owner, const QString &link, Led led)
+{
+    struct stat own = {};
+    if (::lstat(QFile::encodeName(link).constData(), &own) == 0 && own.st_uid != owner && own.st_uid != 0)
+        return QStringLiteral("%1 is a symbolic link made by another account of this machine (user id %2) "
+                              "than the owner of the home %3: it is not followed. Remove it (rm %4), or "
+                              "make it again as the home's owner if it is yours, and start again")
+            .arg(link)
+            .arg(own.st_uid)
+            .arg(home, shellQuoted(link));
+    const QString target = QFileInfo(link).canonicalFilePath();
+    struct stat st = {};
+    if (target.isEmpty() || ::stat(QFile::encodeName(target).constData(), &st) != 0 || st.st_uid == owner)
+        return QString();
+    if (led == Led::Books)
+        return QStringLiteral("%1 is a symbolic link to %2, which belongs to another account of this machine "
+                              "than the home %3: the books are not kept there. Move them into the home, or "
+                              "give %2 to the home's owner, then start again")
+            .arg(link, target, home);
+    return QStringLiteral("%1 is a symbolic link to %2, which belongs to another account of this machine "
+                          "(user id %4) than the home %3: the program writes nothing through it. Remove "
+                          "the link (rm %5) and put the folder itself there, or give %2 to the home's "
+                          "owner, then start again")
+        .arg(link, target, home)
+        .arg(st.st_uid)
+        .arg(shellQuoted(link));
+}
+
+// The owner of the home (root when it cannot be looked at).
+uid_t homeOwner(const QString &home)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(home).constData(), &st) == 0 ? st.st_uid : 0;
+}
+
 class HomeCloser
 {
 public:
     HomeCloser(const QString &home, const QStringList &ownFolders)
         : m_home(home), m_homeCommand(QStringLiteral("chmod -R go-rwx %1").arg(shellQuoted(home))),
-          m_ownFolders(ownFolders)
+          m_ownFolders(ownFolders), m_owner(homeOwner(home))
     {
-        struct stat st = {};
-        if (::stat(QFile::encodeName(home).constData(), &st) == 0)
-            m_owner = st.st_uid;
     }
 
     HomeAccess run()
@@ -113,56 +158,19 @@ private:
         }
     }
 
-    // What a link leads to: the books (DB/, BK/ and the links within them),
-    // or a folder the program writes in (ownFolders).
-    enum class Led
-    {
-        Books,
-        ProgramFolder,
-    };
-
     // What a link of the books, or of a folder the program writes in, leads
     // to, closed as the home is when it is the home owner's.
     void follow(const QString &link, Led led)
     {
-        // A link another account made (it could write in the home while the
-        // home was open) may lead to any file of the owner's: not followed.
-        struct stat own = {};
-        if (::lstat(QFile::encodeName(link).constData(), &own) == 0 && own.st_uid != m_owner &&
-            own.st_uid != 0) {
-            m_access.failure =
-                QStringLiteral("%1 is a symbolic link made by another account of this machine (user id %2) "
-                               "than the owner of the home %3: it is not followed. Remove it (rm %4), or "
-                               "make it again as the home's owner if it is yours, and start again")
-                    .arg(link)
-                    .arg(own.st_uid)
-                    .arg(m_home, shellQuoted(link));
+        m_access.failure = linkNotFollowed(m_home, m_owner, link, led);
+        if (!m_access.failure.isEmpty())
             return;
-        }
         const QString target = QFileInfo(link).canonicalFilePath();
         if (target.isEmpty() || m_visited.contains(target))
             return; // leads nowhere (the start finds the file missing), or closed already
         struct stat st = {};
         if (::stat(QFile::encodeName(target).constData(), &st) != 0)
             return;
-        if (st.st_uid != m_owner) {
-            m_access.failure =
-                led == Led::Books
-                    ? QStringLiteral(
-                          "%1 is a symbolic link to %2, which belongs to another account of this machine "
-                          "than the home %3: the books are not kept there. Move them into the home, or "
-                          "give %2 to the home's owner, then start again")
-                          .arg(link, target, m_home)
-                    : QStringLiteral(
-                          "%1 is a symbolic link to %2, which belongs to another account of this machine "
-                          "(user id %4) than the home %3: the program writes nothing through it. Remove "
-                          "the link (rm %5) and put the folder itself there, or give %2 to the home's "
-                          "owner, then start again")
-                          .arg(link, target, m_home)
-                          .arg(st.st_uid)
-                          .arg(shellQuoted(link));
-            return;
-        }
         const QString command =
             QStringLiteral("chmod %1go-rwx %2")
                 .arg(S_ISDIR(st.st_mode) ? QStringLiteral("-R ") : QString(), shellQuoted(target));
@@ -213,7 +221,7 @@ private:
     const QString m_home;
     const QString m_homeCommand;
     const QStringList m_ownFolders;
-    uid_t m_owner = 0;
+    const uid_t m_owner;
     QSet<QString> m_visited; // folders and files of the books closed (canonical paths)
     HomeAccess m_access;
 };
@@ -223,6 +231,16 @@ private:
 HomeAccess tightenHomeAccess(const QStringList &ownFolders)
 {
     return HomeCloser(Home::path(), ownFolders).run();
+}
+
+QString ownFolderRefusal(const QString &name)
+{
+    const QString home = Home::path();
+    const QString folder = Home::file(name);
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return QString();
+    return linkNotFollowed(home, homeOwner(home), folder, Led::ProgramFolder);
 }
 
 QString closeHomeToOthers(const QString &program, const QStringList &ownFolders)

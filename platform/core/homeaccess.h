@@ -44,6 +44,15 @@ struct HomeAccess
 // modes) leaves `failure` naming it and the command that closes it.
 HomeAccess tightenHomeAccess(const QStringList &ownFolders = {});
 
+// Why a program must write nothing through its own folder `name` at the top
+// of the home, nor read from it: a link there made by another account, or
+// leading to a folder of another account, as tightenHomeAccess() judges the
+// program's own folders (the text names the link, what it leads to and how
+// to mend it). Empty when the folder is the home's own, a link of the
+// owner's to a folder of the owner's, or not there yet. The client asks it
+// of help/ before it writes its help pages there.
+QString ownFolderRefusal(const QString &name);
+
 // The start of a program on the home: tightenHomeAccess(), each change in
 // the error log, a sentence on the error output (after "<program>: ")
 // when anything was open. Answers why the program must not start; empty

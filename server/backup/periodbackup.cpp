@@ -2,6 +2,7 @@
 
 #include "common/core/home.h"
 #include "common/core/jalali.h"
+#include "server/db/copyfolder.h"
 #include "server/db/perioddb.h"
 #include "server/db/periodvfs.h"
 
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-#include <QUuid>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -164,27 +164,30 @@ bool copyPages(sqlite3 *source, const QString &file, QString *error)
     return ok;
 }
 
-// A copy through a temporary file beside the target: check, flush, rename.
-// A copy of a period that sessions write (`live`, the connection of
-// `source`) is renamed into place only once every commit it could have
-// copied is on disk: a copy must not hold a document the books can still
-// lose.
+// A copy through a temporary file in a folder of the server's own beside
+// the target (CopyFolder): check, flush, rename. A copy of a period that
+// sessions write (`live`, the connection of `source`) is renamed into place
+// only once every commit it could have copied is on disk: a copy must not
+// hold a document the books can still lose.
 bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, PeriodDb *live = nullptr,
                      CopyWay way = vacuumInto)
 {
     const QFileInfo info(target);
-    const QString temp = info.absolutePath() + QLatin1Char('/') + info.fileName() + QStringLiteral(".tmp-") +
-                         QUuid::createUuid().toString(QUuid::Id128);
-    const CopyInProgress inProgress(temp);
+    const CopyFolder folder(target);
+    if (!folder.made()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(target, folder.error());
+        return false;
+    }
+    const CopyInProgress inProgress(folder.path());
+    const QString temp = folder.file();
     const auto fail = [&](const QString &reason) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
         *error = QStringLiteral("Cannot write %1: %2").arg(target, reason);
         return false;
     };
-    // The copy is its owner's alone from the moment it exists, and so is the
-    // journal SQLite makes beside it (it takes the file's mode): made empty
-    // here with that mode, then written (VACUUM INTO takes an empty file).
+    // The copy is its owner's alone from the moment it exists, and so are
+    // the side files SQLite makes beside it (they take the file's mode, in
+    // a folder no other account enters): made empty here with that mode,
+    // then written (VACUUM INTO takes an empty file).
     const int fd = ::open(QFile::encodeName(temp).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -433,13 +436,14 @@ QStringList removeCopyLeftovers(const QString &folder)
         R"(^(BKDB|AccRestored)\d{8}_\d{1,2}_\d{1,2}_\d{1,2}(_P?\d+)?\.db\.tmp-[0-9a-f]{32}(-journal|-wal|-shm)?$)"));
     QStringList removed;
     QMutexLocker lock(&g_copiesMutex);
-    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    for (const QString &name :
+         QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QRegularExpressionMatch m = copy.match(name);
         if (!m.hasMatch())
             continue;
         const QString path = QDir::cleanPath(QFileInfo(QDir(folder).filePath(name)).absoluteFilePath());
         const QString copyPath = path.left(path.size() - m.capturedLength(3));
-        if (!g_copiesInProgress.contains(copyPath) && QFile::remove(path))
+        if (!g_copiesInProgress.contains(copyPath) && removeCopyLeftover(path))
             removed.append(name);
     }
     return removed;

@@ -66,7 +66,8 @@ bool isPeriodDatabase(const QString &path, QString *error);
 
 // Writes a consistent copy of the database open on `source` (a snapshot of
 // its last committed state, while other connections go on writing) to
-// `target`: into a temporary file beside it, with every operator marked
+// `target`: into a temporary file in a folder of the server's own beside it
+// (CopyFolder: no side file of the copy is another account's), with every operator marked
 // disconnected (nobody works in a copy), checked with isPeriodDatabase,
 // flushed to disk, then, once every commit the snapshot holds is on disk in
 // the period too (PeriodDb::answerDurable), renamed over `target` (an
@@ -103,8 +104,9 @@ bool writeCheckedCopyOfFile(const QString &source, const QString &target, QStrin
 bool clearPresenceMarks(const QString &file, QString *error);
 
 // Removes from `folder` the temporary copies a killed backup (or a restore's
-// safety copy) left: files named as a copy in the making,
+// safety copy) left: the folders of copies in the making (CopyFolder),
 // "BKDB14050315_9_5_0.db.tmp-" or "AccRestored…" followed by 32 hex digits,
+// with what is in them, and files of those names left by older versions
 // with their journals ("-journal", "-wal", "-shm"); nothing else, and never a
 // copy this server is writing at the moment. Answers the names removed.
 QStringList removeCopyLeftovers(const QString &folder);

@@ -1,6 +1,7 @@
 #include "server/db/periodfiles.h"
 
 #include "common/core/home.h"
+#include "server/db/copyfolder.h"
 #include "server/db/diskspace.h"
 #include "server/db/template.h"
 
@@ -131,8 +132,9 @@ QStringList removePeriodLeftovers()
         QRegularExpression::CaseInsensitiveOption);
     const QDir folder(periodFolder());
     QStringList removed;
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+    for (const QString &name :
+         folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (leftover.match(name).hasMatch() && removeCopyLeftover(folder.filePath(name)))
             removed.append(name);
     }
     return removed;

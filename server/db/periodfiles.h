@@ -43,12 +43,13 @@ bool samePeriodFile(const QString &a, const QString &b);
 QString nextFreePeriodFile();
 
 // Removes from DB/ what a killed restore or new period left: the incoming
-// copy of a restore ("KORVALIS1.db.restore", and the temporary file it was
-// written through, ".restore.tmp-" and 32 hex digits), the hidden file a
-// new period is made in (".new-period-" and six letters or digits) and the
-// temporary file of the books saved after a period file changed under the
-// server ("KORVALIS1_Saved14050315_9_5_0.db.tmp-" and 32 hex digits), each
-// with its journals; nothing else. Only while no restore or new period is
+// copy of a restore ("KORVALIS1.db.restore", and the folder it was written
+// in, ".restore.tmp-" and 32 hex digits: CopyFolder), the hidden file a new
+// period is made in (".new-period-" and six letters or digits) and the
+// folder of the books saved after a period file changed under the server
+// ("KORVALIS1_Saved14050315_9_5_0.db.tmp-" and 32 hex digits), each with
+// what is in it; files of those names left by older versions, with their
+// journals; nothing else. Only while no restore or new period is
 // under way (the server's start). Answers the names removed.
 QStringList removePeriodLeftovers();
 

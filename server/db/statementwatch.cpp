@@ -36,6 +36,7 @@ struct ThreadWatch
     Clock::time_point nextClientLook;
     StatementWatch::Stop stop = StatementWatch::Stop::None;
     long long heapUsed = 0;       // allocated less freed on this thread during the stored query
+    long long replyBytes = 0;     // of them, the bytes of the reply being built (holdsReplyBytes)
     long long temporaryBytes = 0; // written to temporary files during the stored query
     long long sinceRoomLook = 0;  // of them, written since the disk's room was last looked at
 };
@@ -156,6 +157,10 @@ bool mayGrow(ThreadWatch &w, long long more) noexcept
 // which mayGrow() reserved.
 void counted(ThreadWatch &w, long long grown, long long reserved) noexcept
 {
+    // What was allocated before the query began and is freed during it was
+    // never counted: its freeing gives nothing back.
+    if (w.heapUsed + grown < 0)
+        grown = -w.heapUsed;
     w.heapUsed += grown;
     g_heapTogether.fetch_add(grown - reserved, std::memory_order_relaxed);
 }
@@ -317,8 +322,13 @@ StatementWatch::StoredQuery::StoredQuery(sqlite3 *db, std::chrono::milliseconds 
     t_watch.nextClientLook = now;
     t_watch.stop = Stop::None;
     t_watch.heapUsed = 0;
+    t_watch.replyBytes = 0;
     t_watch.temporaryBytes = 0;
     t_watch.sinceRoomLook = kRoomLookBytes;
+    // The pages the connection's cache holds from earlier work go first:
+    // freed while the query runs, they would count against what it takes.
+    if (db)
+        sqlite3_db_release_memory(db);
     // The wait for a turn counts in the query's time limit.
     m_turn = takeTurn(t_watch, std::min(t_watch.deadline, now + kTurnWait));
     t_watch.storedQuery = true;
@@ -326,10 +336,16 @@ StatementWatch::StoredQuery::StoredQuery(sqlite3 *db, std::chrono::milliseconds 
 
 StatementWatch::StoredQuery::~StoredQuery()
 {
+    // The pages the query read into the connection's cache are memory it
+    // took: given back with the rest, so they are no longer held once it
+    // no longer counts.
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
     t_watch.storedQuery = false;
     g_heapTogether.fetch_sub(t_watch.heapUsed, std::memory_order_relaxed);
     g_temporaryTogether.fetch_sub(t_watch.temporaryBytes, std::memory_order_relaxed);
     t_watch.heapUsed = 0;
+    t_watch.replyBytes = 0;
     t_watch.temporaryBytes = 0;
     if (m_turn)
         giveTurnBack();
@@ -347,6 +363,19 @@ StatementWatch::Stop StatementWatch::lastStop()
 bool StatementWatch::countsMemory()
 {
     return g_countsMemory;
+}
+
+bool StatementWatch::holdsReplyBytes(long long bytes) noexcept
+{
+    ThreadWatch &w = t_watch;
+    if (!w.storedQuery)
+        return true;
+    const long long more = bytes - w.replyBytes;
+    if (more > 0 && !mayGrow(w, more))
+        return false;
+    counted(w, more, more > 0 ? more : 0);
+    w.replyBytes = bytes;
+    return true;
 }
 
 bool StatementWatch::temporaryWriteAllowed(long long bytes) noexcept

@@ -31,8 +31,12 @@ namespace korvalis {
 //   a LIKE or GLOB pattern kLikePatternBytes; so no one call of a
 //   function is long (the slowest, trim() with a long set of letters, takes
 //   about a second at this length);
-// - what SQLite allocates on the query's thread while it runs grows by
-//   at most kHeapBytes (Stop::Memory), and once the query must stop (its
+// - what SQLite allocates on the query's thread while it runs, with the
+//   reply its rows are written into while the server holds it
+//   (holdsReplyBytes), grows by at most kHeapBytes (Stop::Memory); the
+//   pages the query reads into its connection's cache count, and are
+//   given back when it ends (as those of earlier work are before it
+//   begins); once the query must stop (its
 //   time, its client, the server) every allocation it asks for fails, so a
 //   long run of calls between two looks of the handler stops too;
 // - what it writes to temporary files (a sort, a kept subquery) is at most
@@ -43,8 +47,8 @@ namespace korvalis {
 // the books are written to:
 // - at most kQueriesAtOnce run at once; another waits for its turn, at most
 //   kTurnWait and within its time limit (Stop::Busy when it gets none);
-// - together they grow SQLite's memory by at most kHeapBytesTogether
-//   (Stop::MemoryTogether);
+// - together they grow SQLite's memory and their replies by at most
+//   kHeapBytesTogether (Stop::MemoryTogether);
 // - together they write at most kTemporaryBytesTogether to temporary files,
 //   and never leave less than kTemporaryRoomKept free on the disk of the
 //   temporary files, kept for the books' writes (Stop::TemporaryRoom).
@@ -123,6 +127,13 @@ public:
     // Whether SQLite's memory is counted per thread (the allocator of this
     // watch was installed before SQLite started: when the program loads).
     static bool countsMemory();
+
+    // The stored query running on this thread holds `bytes` of its reply
+    // now (the rows written into the frame being built; 0 once it is
+    // sent), counted as its memory: false once that takes it past its own
+    // bound or that of all stored queries together (lastStop() says which,
+    // and the query must stop), or it must stop for another reason.
+    static bool holdsReplyBytes(long long bytes) noexcept;
 
     // Asked by the server's file layer before a write of `bytes` to a file
     // that is no period's (a temporary file): false once the stored query

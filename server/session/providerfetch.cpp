@@ -145,20 +145,36 @@ public:
         refuse(error);
     }
 
+    // A stored query's reply holds `bytes` in the server now (the frame
+    // being built): counted in its memory, and the query stopped and told
+    // as its bound once past it.
+    void holdsReply(TKorvalis &s, qint64 bytes) const
+    {
+        if (m_watch && !StatementWatch::holdsReplyBytes(bytes))
+            refuseFailure(s, QStringLiteral("its reply took the memory left"));
+    }
+
 private:
     std::chrono::milliseconds m_limit{0};
     std::optional<StatementWatch::StoredQuery> m_watch;
     std::optional<SecretsHidden> m_secrets;
 };
 
-SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
+SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params,
+                           const StoredQueryWatch &watch)
 {
     SqlStatement statement;
     QString error;
     if (query.storedQuery) {
         bool readsSecret = false;
-        if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error, &readsSecret))
+        if (!prepareReadOnly(statement, s.db(), query.parsed.sql, &error, &readsSecret)) {
+            // A preparation a bound stopped (no memory left to the reports
+            // together, the time limit) says nothing of the query itself.
+            if (StatementWatch::lastStop() != StatementWatch::Stop::None ||
+                sqlite3_errcode(s.db().handle()) == SQLITE_NOMEM)
+                watch.refuseFailure(s, error);
             refuseStoredQuery(error, readsSecret, query.reportId);
+        }
     } else if (!statement.prepare(s.db().handle(), query.parsed.sql, &error)) {
         refuse(error);
     }
@@ -177,7 +193,7 @@ SqlStatement preparedQuery(TKorvalis &s, const FetchQuery &query, const QCborArr
 Packet runQuery(TKorvalis &s, const FetchQuery &query, const QCborArray &params)
 {
     const StoredQueryWatch watch(s, query);
-    SqlStatement statement = preparedQuery(s, query, params);
+    SqlStatement statement = preparedQuery(s, query, params, watch);
     Packet packet;
     QString error;
     if (!readPacket(statement, query.sql, query.options, &packet, &error))
@@ -562,7 +578,7 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
                     const QCborValue &id, SessionHandler::ReplyWriter &out)
 {
     const StoredQueryWatch watch(s, query);
-    SqlStatement statement = preparedQuery(s, query, params);
+    SqlStatement statement = preparedQuery(s, query, params, watch);
     PacketRowWriter rows(statement, query.sql, query.options);
     CalculatedColumns calc(s, def, rows.columns());
     const qint64 share = std::max<qint64>(1, std::min(kRowBytesPerFrame, out.frameLimit() / 4));
@@ -574,21 +590,26 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
             watch.refuseFailure(s, error);
+        watch.holdsReply(s, frame.tail().written());
         while (!done && !rows.allTyped() && frame.tail().written() < typeWindow) {
             qsizetype more = 0;
             if (!rows.writeRows(frame.tail(), calc.extension(), &more, &error, share, &done))
                 watch.refuseFailure(s, error);
+            watch.holdsReply(s, frame.tail().written());
             rowCount += more;
         }
         if (!done)
             rows.settleTypes();
         out.sendFrame(frame.finish(packetHead(id, &rows.columns(), !done, rowCount)));
     }
+    watch.holdsReply(s, 0);
     while (!done) {
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
             watch.refuseFailure(s, error);
+        watch.holdsReply(s, frame.tail().written());
         out.sendFrame(frame.finish(packetHead(id, nullptr, !done, rowCount)));
+        watch.holdsReply(s, 0);
     }
 }
 

@@ -14,11 +14,14 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <atomic>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +54,28 @@ class TstBackup : public QObject
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+    // Makes `path` as another account of the machine (65534, "nobody")
+    // would, open to every account; whether it was made.
+    static bool plantAsAnotherAccount(const QString &path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        // Only calls safe after fork() in a program of many threads.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+            if (fd < 0)
+                ::_exit(1);
+            ::fchmod(fd, 0666);
+            ::close(fd);
+            ::_exit(0);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
 
     QString folder(const QString &name) const { return m_outside.path() + QLatin1Char('/') + name; }
@@ -241,22 +266,55 @@ private slots:
     // A backup is its owner's alone from the moment it exists, in a folder
     // open to every account (a shared stick, /tmp): its temporary file and
     // the journal beside it, as each write finds them, and a folder the
-    // backup makes.
+    // backup makes. Another account that watches the folder and makes the
+    // copy's side files (its journal, WAL, index) the moment the copy
+    // appears, open to all, is refused: the copy is made in a folder of the
+    // server's own, and nothing of it is written into a file of another
+    // account. So for a restore's safety and incoming copies, which go
+    // beside the backup and the period file.
+    void backupIsItsOwnersAloneFromTheStart_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("backup") << false;
+        QTest::newRow("restore's copies") << true;
+    }
+
     void backupIsItsOwnersAloneFromTheStart()
     {
-        const QString shared = folder(QStringLiteral("مشترك"));
-        QVERIFY(QDir().mkpath(shared));
+        QFETCH(bool, restore);
+        const bool otherAccount = ::geteuid() == 0;
+        // A folder every account reaches (the temporary folder of the test
+        // is its owner's alone).
+        QTemporaryDir open(QDir::tempPath() + QStringLiteral("/مشترك-XXXXXX"));
+        QVERIFY(open.isValid());
+        const QString shared = open.path();
         QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
         std::mutex mutex;
-        QStringList seen; // "name mode" of each file of the folder, as a write found it
+        QStringList seen;    // "path in folder mode: mode" of each file of the copy, as a write found it
+        QStringList planted; // the side files another account could make beside a copy
+        QSet<QString> tried;
         const auto look = [&](const QString &file) {
-            if (!file.startsWith(shared))
+            if (!file.contains(u".tmp-"))
                 return 0;
+            const std::lock_guard lock(mutex);
+            // The folder the copy is made in: the server's alone.
+            struct stat in = {};
+            if (::lstat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &in) != 0 ||
+                !S_ISDIR(in.st_mode) || in.st_uid != ::geteuid())
+                in.st_mode = 0;
             for (const QString &f : {file, file + QStringLiteral("-journal")}) {
                 struct stat st = {};
-                if (::stat(QFile::encodeName(f).constData(), &st) == 0) {
-                    const std::lock_guard lock(mutex);
-                    seen << QStringLiteral("%1 %2").arg(QFileInfo(f).fileName()).arg(st.st_mode & 0777, 0, 8);
+                if (::stat(QFile::encodeName(f).constData(), &st) == 0)
+                    seen << QStringLiteral("%1 in %2: %3")
+                                .arg(f)
+                                .arg(in.st_mode & 0777, 0, 8)
+                                .arg(st.st_mode & 0777, 0, 8);
+            }
+            if (otherAccount && !file.endsWith(u"-wal") && !tried.contains(file)) {
+                tried.insert(file);
+                for (const char *side : {"-journal", "-wal", "-shm"}) {
+                    if (plantAsAnotherAccount(file + QLatin1String(side)))
+                        planted << file + QLatin1String(side);
                 }
             }
             return 0;
@@ -264,26 +322,51 @@ private slots:
         const QString made = shared + QStringLiteral("/بك");
         QString backup;
         {
-            WriteFault watch(look);
             auto c = m_f.login(1);
             QCOMPARE(post(*c, 5).toInt(), 1);
-            backup = call(*c, QStringLiteral("BackUpAcc"), {shared}).toString();
-            call(*c, QStringLiteral("BackUpAcc"), {made});
+            if (restore)
+                backup = call(*c, QStringLiteral("BackUpAcc"), {shared}).toString();
+            WriteFault watch(look);
+            if (restore) {
+                const QString safety =
+                    call(*c, QStringLiteral("RestoreAcc"), {backup, QString(), QString(), false, false})
+                        .toString();
+                QCOMPARE(QFileInfo(safety).absolutePath(), shared);
+                QString error;
+                QVERIFY2(isPeriodDatabase(safety, &error), qPrintable(error));
+            } else {
+                backup = call(*c, QStringLiteral("BackUpAcc"), {shared}).toString();
+                call(*c, QStringLiteral("BackUpAcc"), {made});
+            }
         }
         const std::lock_guard lock(mutex);
-        QVERIFY2(
-            std::any_of(seen.cbegin(), seen.cend(), [](const QString &l) { return l.contains(u".tmp-"); }),
-            qPrintable(seen.join(QLatin1Char('\n'))));
+        QVERIFY2(planted.isEmpty(), qPrintable(planted.join(QLatin1Char('\n'))));
+        if (otherAccount)
+            QVERIFY(tried.size() >= 2);
         QVERIFY2(
             std::any_of(seen.cbegin(), seen.cend(), [](const QString &l) { return l.contains(u"-journal"); }),
             qPrintable(seen.join(QLatin1Char('\n'))));
         for (const QString &line : std::as_const(seen))
-            QVERIFY2(line.endsWith(QLatin1String(" 600")), qPrintable(line));
-        struct stat st = {};
-        QVERIFY(::stat(QFile::encodeName(backup).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, mode_t(0600));
-        QVERIFY(::stat(QFile::encodeName(made).constData(), &st) == 0);
-        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+            QVERIFY2(line.endsWith(QLatin1String(" in 700: 600")), qPrintable(line));
+        // What is left beside the copies is theirs, and no folder of a copy
+        // in the making.
+        QStringList left;
+        for (const QString &name : QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            struct stat st = {};
+            QVERIFY(::lstat(QFile::encodeName(shared + QLatin1Char('/') + name).constData(), &st) == 0);
+            QVERIFY2(st.st_uid == ::geteuid(), qPrintable(name));
+            if (S_ISREG(st.st_mode))
+                QCOMPARE(st.st_mode & 0777, mode_t(0600));
+            left << name;
+        }
+        QVERIFY2(!left.join(u' ').contains(u".tmp-"), qPrintable(left.join(u' ')));
+        QString error;
+        QVERIFY2(isPeriodDatabase(backup, &error), qPrintable(error));
+        if (!restore) {
+            struct stat st = {};
+            QVERIFY(::stat(QFile::encodeName(made).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0700));
+        }
     }
 
     // Backup mode opens the copy the backup data source names only inside

@@ -248,13 +248,13 @@ class TstStatementWatch : public QObject
         return outcomes;
     }
 
-    // Whether every outcome is the rows or a refusal with message `refusal`
-    // (in Persian); the first that is not in *wrong.
-    static bool rowsOrRefused(const QList<std::pair<int, QString>> &outcomes, ServerMessage refusal,
-                              QString *wrong)
+    // Whether every outcome is the rows or a refusal with one of the
+    // messages `refusals` (in Persian); the first that is not in *wrong.
+    static bool rowsOrRefused(const QList<std::pair<int, QString>> &outcomes,
+                              const QList<ServerMessage> &refusals, QString *wrong)
     {
         for (const auto &[number, message] : outcomes) {
-            if (number != 0 && (number != int(refusal) || !isPersianText(message))) {
+            if (number != 0 && (!refusals.contains(ServerMessage(number)) || !isPersianText(message))) {
                 *wrong = QStringLiteral("%1: %2").arg(number).arg(message);
                 return false;
             }
@@ -368,11 +368,14 @@ private slots:
         setReportSeconds(0);
     }
 
-    // Twenty operators run a wide report at once while another posts: the
-    // server stays up, each report answers its row or is refused in Persian
-    // as one too many for now, and the server's memory grows by less than
-    // the bound of all stored reports together (and a little for the rest:
-    // the replies, the sessions).
+    // Twenty operators run a wide report at once while another posts (each
+    // takes about a fifth of the bound of all stored reports together,
+    // so that they cannot all run at once): the server stays up, each
+    // report answers its row or is refused in Persian as one too many for
+    // now (never as a query of bad form, nor as one reading passwords,
+    // also when the bound stops its preparation), and the server's memory
+    // grows by less than the bound of all stored reports together (and a
+    // little for the rest: the sessions, their connections).
     void manyWideReportsStayWithinTheBound()
     {
         setReportSeconds(120);
@@ -392,8 +395,12 @@ private slots:
         QCOMPARE(refused, 0);
         QCOMPARE(server.process().state(), QProcess::Running);
         QCOMPARE(outcomes.size(), 20);
-        QVERIFY2(rowsOrRefused(outcomes, ServerMessage::ReportsBusy, &error), qPrintable(error));
+        QVERIFY2(
+            rowsOrRefused(outcomes, {ServerMessage::ReportsBusy, ServerMessage::ReportTemporaryRoom}, &error),
+            qPrintable(error));
         QVERIFY(std::any_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) { return o.first == 0; }));
+        QVERIFY(std::any_of(outcomes.cbegin(), outcomes.cend(),
+                            [](const auto &o) { return o.first == int(ServerMessage::ReportsBusy); }));
         const qint64 grownKiB = statusKiB(pid, "VmHWM:") - beforeKiB;
         constexpr qint64 kBoundKiB = (StatementWatch::kHeapBytesTogether >> 10) + 256 * 1024;
         QVERIFY2(grownKiB < kBoundKiB, qPrintable(QStringLiteral("grown by %1 MiB").arg(grownKiB >> 10)));
@@ -456,7 +463,7 @@ private slots:
         QCOMPARE(refused, 0);
         QCOMPARE(server.process().state(), QProcess::Running);
         QCOMPARE(outcomes.size(), 4);
-        QVERIFY2(rowsOrRefused(outcomes, ServerMessage::ReportTemporaryRoom, &error), qPrintable(error));
+        QVERIFY2(rowsOrRefused(outcomes, {ServerMessage::ReportTemporaryRoom}, &error), qPrintable(error));
         QVERIFY(std::any_of(outcomes.cbegin(), outcomes.cend(), [](const auto &o) {
             return o.first == int(ServerMessage::ReportTemporaryRoom);
         }));

@@ -7,6 +7,7 @@
 #include "platform/core/menucodes.h"
 #include "platform/core/registry.h"
 #include "server/db/refusal.h"
+#include "server/db/statementwatch.h"
 #include "server/posting/storedreports.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
@@ -17,6 +18,11 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QSqlDatabase>
+#include <condition_variable>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <vector>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -69,6 +75,63 @@ QCborMap reportRow(int id, const QString &sql)
     m.insert(QLatin1String("CalcFields"), QString());
     return m;
 }
+
+// Stored queries of other sessions that hold all the memory the stored
+// queries together may take: each, on a thread of its own, takes what it
+// may of SQLite's memory in large pieces, the last in small ones (so less
+// than one small piece is left), and holds it until this ends.
+class BoundHeld
+{
+public:
+    BoundHeld()
+    {
+        for (const int piece : {1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20, 256}) {
+            std::unique_lock lock(m_mutex);
+            const int before = m_filled;
+            m_threads.emplace_back([this, piece] { hold(piece); });
+            m_changed.wait(lock, [&] { return m_filled > before; });
+        }
+    }
+    ~BoundHeld()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+    BoundHeld(const BoundHeld &) = delete;
+    BoundHeld &operator=(const BoundHeld &) = delete;
+
+private:
+    void hold(int piece)
+    {
+        std::vector<void *> pieces;
+        {
+            const StatementWatch::StoredQuery query(nullptr, std::chrono::minutes(2));
+            while (query.started()) {
+                void *p = sqlite3_malloc(piece);
+                if (!p)
+                    break;
+                pieces.push_back(p);
+            }
+            std::unique_lock lock(m_mutex);
+            ++m_filled;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_released; });
+            for (void *p : pieces)
+                sqlite3_free(p);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_filled = 0;
+    bool m_released = false;
+    std::vector<std::thread> m_threads;
+};
 
 // Writes a definitions file: reports (id, sql) and parameter rows (id, name,
 // type, sql).
@@ -463,6 +526,38 @@ private slots:
         QCOMPARE(told, windowMessageText(WindowMessage::ReportTooLong));
         QCOMPARE(window, int(WindowMessage::ReportTooLong));
         QVERIFY(runsWarehouseNote(*c));
+    }
+
+    // A report that the bound of all stored reports together stops while it
+    // is prepared (the others hold all its memory) is told as that bound
+    // (run it again shortly), never as a query of bad form nor as one that
+    // reads passwords; once the others end it runs.
+    void reportAtTheSharedBoundToldAsSuch()
+    {
+        if (!StatementWatch::countsMemory())
+            QSKIP("SQLite's memory is not counted in this program");
+        QStringList columns;
+        for (int i = 0; i < 300; ++i)
+            columns << QStringLiteral("A.SanadNum + %1 AS c%1").arg(i);
+        m_f.rows(QStringLiteral("INSERT INTO Reports VALUES (101, ?, 'پهن', '0')"),
+                 {QStringLiteral("SELECT %1 FROM Account A").arg(columns.join(QStringLiteral(", ")))});
+        auto c = m_f.login(2);
+        {
+            const BoundHeld held;
+            int number = 0;
+            const QString told = serverMessage([&] {
+                try {
+                    fetch(*c, "RunReport", {param("ReportID", 101)});
+                } catch (const ServerError &e) {
+                    number = e.server();
+                    throw;
+                }
+            });
+            QVERIFY2(number == int(ServerMessage::ReportsBusy),
+                     qPrintable(QStringLiteral("%1: %2").arg(number).arg(told)));
+        }
+        QCOMPARE(fetch(*c, "RunReport", {param("ReportID", 101)}).value(QLatin1String("t")).toString(),
+                 QStringLiteral("packet"));
     }
 
     // A client that leaves while its report runs stops the report; its

@@ -52,6 +52,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <memory>
+#include <unistd.h>
 
 using namespace korvalis;
 using namespace testing;
@@ -777,6 +778,65 @@ private slots:
         QWidget plain;
         QCOMPARE(helpPageFor(&plain), helpStartPage());
         QCOMPARE(helpPageFor(nullptr), helpStartPage());
+    }
+
+    // A help/ folder that is a link is followed only when the home's owner
+    // made it to a folder of the owner's: one leading to another account's
+    // folder, or made by another account, has no page written through it,
+    // and the reason names the link (the program's start is refused with
+    // it, as the telephone program's is).
+    void helpPagesNotThroughAForeignLink_data()
+    {
+        QTest::addColumn<bool>("otherOwner"); // the folder it leads to is another account's
+        QTest::addColumn<bool>("otherMade");  // the link itself was made by another account
+        QTest::newRow("the owner's folder elsewhere") << false << false;
+        QTest::newRow("another account's folder") << true << false;
+        QTest::newRow("made by another account") << false << true;
+    }
+
+    void helpPagesNotThroughAForeignLink()
+    {
+        QFETCH(bool, otherOwner);
+        QFETCH(bool, otherMade);
+        if ((otherOwner || otherMade) && ::geteuid() != 0)
+            QSKIP("a file of another account is made only when the test runs as root");
+        constexpr uid_t kOtherAccount = 65534;
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString target = elsewhere.path() + QStringLiteral("/help");
+        QVERIFY(QDir().mkpath(target));
+        QFile start(target + QStringLiteral("/Main.HTML"));
+        QVERIFY(start.open(QIODevice::WriteOnly));
+        start.write("<p>elsewhere</p>");
+        start.close();
+        if (otherOwner)
+            QVERIFY(::chown(QFile::encodeName(target).constData(), kOtherAccount, kOtherAccount) == 0);
+        const QString help = Home::file(QStringLiteral("help"));
+        QDir(help).removeRecursively();
+        QVERIFY(QFile::link(target, help));
+        const auto restored = qScopeGuard([&] {
+            QFile::remove(help);
+            installHelpPages();
+        });
+        if (otherMade)
+            QVERIFY(::lchown(QFile::encodeName(help).constData(), kOtherAccount, kOtherAccount) == 0);
+
+        QString refused;
+        const int copied = installHelpPages(&refused);
+        const QStringList written = QDir(target).entryList(QDir::Files);
+        if (!otherOwner && !otherMade) {
+            QVERIFY2(refused.isEmpty(), qPrintable(refused));
+            QVERIFY(copied > 10);
+            QVERIFY(written.contains(QStringLiteral("TBackUpForm1.html")));
+        } else {
+            QCOMPARE(copied, 0);
+            QCOMPARE(written, QStringList{QStringLiteral("Main.HTML")});
+            QVERIFY2(refused.contains(help) &&
+                         refused.contains(otherMade ? QStringLiteral("made by another account") : target),
+                     qPrintable(refused));
+        }
+        QCOMPARE(start.open(QIODevice::ReadOnly) ? start.readAll() : QByteArray(),
+                 QByteArray("<p>elsewhere</p>"));
     }
 
     // A server that serves as many connections as it may answers "busy":
