@@ -269,6 +269,9 @@ payments::PayEntry TPayReceiptForm::entry() const
 
 void TPayReceiptForm::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!datesReal(this))
         return;
     using payments::PayField;
