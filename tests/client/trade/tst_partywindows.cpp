@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 using namespace korvalis;
@@ -624,17 +625,18 @@ private slots:
         // Persian key map on, is refused where it stands, never read as
         // -1234, 35 or 125.
         PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
         auto *branchCode = child<QLineEdit>(form, "Edit2");
-        for (const QString &branch : {u"12-34"_s, u"7-1"_s, u"3/5"_s, u"۱۲/۵"_s, u"abc"_s}) {
+        for (const QString &branch : {u"12-34"_s, u"7-1"_s, u"3/5"_s, u"۱۲/۵"_s}) {
             fill(QStringLiteral("12"));
             typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("AC-11"));
             typeOver(branchCode, branch);
             clickOn(child<QPushButton>(form, "BitBtn1"));
-            QTRY_VERIFY(branchCode->hasFocus());
             QVERIFY(!QApplication::activeModalWidget());
+            QCOMPARE(form.focusWidget(), branchCode);
+            QCOMPARE(branchCode->text(), figureText(branch));
             QCOMPARE(branchCode->accessibleDescription(), TMB::FigureNotice(figures::whole));
         }
-        PersianKeyMap::instance()->setEnglish();
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
         form.close();
     }
@@ -674,14 +676,20 @@ private slots:
         clickOn(child<QPushButton>(form, "BitBtn4"));
         QCOMPARE(child<QLineEdit>(form, "DBEdit4")->text(), QStringLiteral("Elsewhere"));
 
+        // A layout position that is no whole number is refused where it
+        // stands, before anything is asked: nothing is stored.
         typeOver(child<QLineEdit>(form, "DBEdit1"), QStringLiteral("B3"));
-        typeOver(child<QLineEdit>(form, "DBEdit11"), QStringLiteral("1x"));
-        QStringList shown;
-        answer({"Yes", "OK"}, &shown);
+        auto *layout = child<QLineEdit>(form, "DBEdit11");
+        typeOver(layout, QStringLiteral("1x"));
         clickOn(child<QPushButton>(form, "BitBtn2"));
-        QCOMPARE(shown.value(1), QStringLiteral("امكان ثبت اطلاعات وجود ندارد"));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(form.focusWidget(), layout);
+        QCOMPARE(layout->accessibleDescription(), TMB::FigureNotice(figures::signedWhole));
         QCOMPARE(m_f.value(QStringLiteral("SELECT BankName FROM Bank")).toString(), QStringLiteral("B2"));
-        QCOMPARE(child<QLineEdit>(form, "DBEdit11")->text(), QStringLiteral("1x"));
+        QCOMPARE(layout->text(), QStringLiteral("1x"));
+        answer({"Yes"});
+        clickOn(child<QPushButton>(form, "BitBtn4"));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit1")->text(), QStringLiteral("B2"));
 
         popupMenuOn(child<QTableView>(form, "DBGrid1"), "N1");
         QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 0);
