@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -140,6 +141,12 @@ void TBaseForm::announceCaption()
 bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending,
                             AnyMessage message)
 {
+    // The window being saved is the one with the focus (the main window's
+    // own saves have no figure fields).
+    if (QWidget *focus = QApplication::focusWidget()) {
+        if (auto *form = qobject_cast<TBaseForm *>(focus->window()); form && !form->figuresRead())
+            return false;
+    }
     QString reason;
     try {
         step();
@@ -160,6 +167,11 @@ bool TBaseForm::saveGuarded(const std::function<void()> &step, const std::functi
     else if (MB)
         MB->ShowMessage(reason);
     return false;
+}
+
+bool TBaseForm::figuresRead()
+{
+    return !TMB::RefuseHeldFigure(this);
 }
 
 bool TBaseForm::event(QEvent *event)
@@ -221,6 +233,10 @@ bool TBaseForm::keyPressed(QWidget *control, QKeyEvent *key)
 {
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || control != focusWidget())
         return false;
+    // A refused figure is neither stored nor passed by Enter.
+    if (auto *edit = qobject_cast<QLineEdit *>(control);
+        edit && !edit->isReadOnly() && TMB::RefuseHeldText(edit))
+        return true;
     if (moveFocusOnEnter(control))
         return true;
     return pressFocusedButton(control, key);

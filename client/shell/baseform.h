@@ -23,6 +23,11 @@ namespace korvalis {
 // - One guarded save: saveGuarded() runs a step; when the step fails, the
 //   failure is logged, what the window holds pending on the server is undone,
 //   a catalogue message is shown and false is returned.
+// - A field that takes a figure and holds a text that is none (refused as
+//   typed) stops what would store it: figuresRead() before a window's own
+//   checks, saveGuarded() before its step, and Enter in the field, which
+//   neither moves on nor presses a button. The field is focused with its
+//   notice; nothing is stored.
 // - Its grids and lists take the arrows for their cells and let Tab go on to
 //   the next control, and so do its texts of several lines (letTabMoveOn):
 //   the keyboard reaches what follows them and Tab never moves a grid's
@@ -47,6 +52,11 @@ public:
     // Static, so that the main window saves the same way.
     static bool saveGuarded(const std::function<void()> &step, const std::function<void()> &undoPending = {},
                             AnyMessage message = ClientMessage::CannotSave);
+
+    // True when every field of the window that takes a figure holds one;
+    // else the first that holds a refused text is refused again where the
+    // user sees it (TMB::RefuseHeldFigure) and the caller stores nothing.
+    bool figuresRead();
 
     // Sends SetMyState with the window's caption (also what activation does).
     void announceCaption();

@@ -312,6 +312,10 @@ QChar figureChar(QChar c)
         return QChar(u'0' + (u - 0x0660));
     if (u == u'/' || u == 0x066B)
         return QLatin1Char('.');
+    // The comma key of the Persian layout types "و"; the Arabic thousands
+    // separator and the Arabic comma are the separator as typed.
+    if (u == 0x0648 || u == 0x066C || u == 0x060C)
+        return QLatin1Char(',');
     return c;
 }
 
@@ -385,6 +389,10 @@ FigureParts figureParts(const QString &typed, FigureRules rules, bool complete)
         if (!text.isEmpty() && p.digits == 0 && p.decimals == 0)
             return p;
     }
+    // Typing on never brings a figure past the bound back under it.
+    if (rules.most > 0 &&
+        (p.figure.whole > rules.most || (p.figure.whole == rules.most && p.figure.millionths > 0)))
+        return p;
     p.ok = true;
     return p;
 }

@@ -66,7 +66,11 @@ QString EnCodeNum(const QString &text, bool *ok = nullptr);
 // The character a typed figure is read with: the Persian digits (U+06F0 to
 // U+06F9) and the Arabic-Indic ones (U+0660 to U+0669) as "0" to "9", and
 // the decimal marks a Persian keyboard gives, "/" and the Persian decimal
-// separator "٫" (U+066B), as the point "."; any other character unchanged.
+// separator "٫" (U+066B), as the point "."; the key that types "," on a
+// Latin keyboard, whatever the key map ("و", U+0648, on the Persian one),
+// and the Arabic thousands separator "٬" (U+066C) and comma "،" (U+060C), as
+// the comma "," (a figure's rules then take it between groups or refuse
+// it); any other character unchanged.
 QChar figureChar(QChar c);
 // Every character of `typed` as figureChar reads it: "۲٫۵" and "2/5" are
 // "2.5". For figures only: a date keeps its slashes.
@@ -79,7 +83,10 @@ QString figureText(const QString &typed);
 //   field takes fractions (percentages, quantities, ratios);
 // - "," only where the field shows its figure in groups of three, and then
 //   only between such groups ("1,250,000"; "3,5" and "12,50" are refused);
-// - a "-" only first, and only where the field takes negative figures.
+// - a "-" only first, and only where the field takes negative figures;
+// - no figure above `most` where the field has a bound (a percentage, a
+//   count of instalments): past it the text is refused, never cut down to
+//   the bound.
 // Blanks around the figure are ignored. Anything else is refused: the
 // reading is none, never a figure made of the digits that happen to be there.
 struct FigureRules
@@ -87,18 +94,26 @@ struct FigureRules
     bool fraction = false;
     bool groups = false;
     bool negative = false;
+    // The largest figure the field takes; 0: no bound.
+    qint64 most = 0;
 };
 
 // The kinds of field the client has.
 namespace figures {
 // Codes, numbers of documents, counts of days or rows.
 inline constexpr FigureRules whole{};
+// Whole numbers that may be negative (a position on a printed form).
+inline constexpr FigureRules signedWhole{.fraction = false, .groups = false, .negative = true};
 // Whole amounts of money, shown in groups (a "-" for a negative one).
 inline constexpr FigureRules amount{.fraction = false, .groups = true, .negative = true};
 // Quantities, ratios and percentages.
 inline constexpr FigureRules fraction{.fraction = true, .groups = false, .negative = false};
 // Percentages and rates that may be negative (a price lowered).
 inline constexpr FigureRules signedFraction{.fraction = true, .groups = false, .negative = true};
+// A percentage of an amount, 0 to 100 (a group's discount).
+inline constexpr FigureRules percentage{.fraction = true, .groups = false, .negative = false, .most = 100};
+// The number of instalments of a plan, up to 100.
+inline constexpr FigureRules instalments{.fraction = false, .groups = false, .negative = false, .most = 100};
 } // namespace figures
 
 // A figure as read: its sign, its whole part and its decimals in millionths.

@@ -6,7 +6,10 @@
 
 namespace korvalis {
 
-FigureValidator::FigureValidator(FigureRules rules, QObject *parent) : QValidator(parent), m_rules(rules) {}
+FigureValidator::FigureValidator(FigureRules rules, QObject *parent, const QString &notice)
+    : QValidator(parent), m_rules(rules), m_notice(notice)
+{
+}
 
 QValidator::State FigureValidator::validate(QString &input, int &) const
 {

@@ -15,14 +15,22 @@ namespace korvalis {
 // figure is kept as typed (Intermediate), never cut down to the digits in
 // it: the field then holds no figure, and its readers refuse it
 // (TMB::ReadFigure, NumberEdit::figureRead).
+//
+// The validator is also how the window's checks know a field that takes a
+// figure (TMB::HoldsRefusedFigure): `notice` is what its refusal says
+// (TMB::FigureNotice of its rules when empty).
 class FigureValidator : public QValidator
 {
 public:
-    FigureValidator(FigureRules rules, QObject *parent);
+    FigureValidator(FigureRules rules, QObject *parent, const QString &notice = QString());
     State validate(QString &input, int &pos) const override;
+
+    FigureRules rules() const { return m_rules; }
+    QString notice() const { return m_notice; }
 
 private:
     FigureRules m_rules;
+    QString m_notice;
 };
 
 // Makes a plain edit take a figure under `rules`: FigureValidator, and a

@@ -121,6 +121,19 @@ public:
     // a figure, or could become one, again.
     static void ClearFigureRefusal(QLineEdit *edit);
     static QString FigureNotice(FigureRules rules);
+    // Whether `edit` takes a figure (a FigureValidator, or a change event
+    // above) and holds a text that is none: typed, pasted or kept after a
+    // refusal.
+    static bool HoldsRefusedFigure(const QLineEdit *edit);
+    // When `edit` holds a refused figure, refuses it again where the user
+    // sees it (focused with its text selected, its notice and the bell) and
+    // answers true.
+    static bool RefuseHeldText(QLineEdit *edit);
+    // The first field of `window` (shown, enabled, editable) that holds a
+    // refused figure, refused again where the user sees it: focused with its
+    // text selected, its notice and the bell. Null when every field that
+    // takes a figure holds one: a store or a post goes on only then.
+    static QLineEdit *RefuseHeldFigure(QWidget *window);
     static void CheckFloatPlus(QLineEdit *edit);
     // Evaluates the calculation in the edit strictly from left to right and
     // writes the result into it. False (text unchanged) for a text that holds

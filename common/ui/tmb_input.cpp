@@ -2,6 +2,7 @@
 // edits, type-ahead, and the keyboard map switches.
 
 #include "common/core/numbers.h"
+#include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/persiankeymap.h"
 #include "ui_tmb.h"
@@ -44,6 +45,32 @@ namespace {
 constexpr char kTypedComma[] = "korvalisTypedComma";
 // Set on an edit while its refusal is shown.
 constexpr char kRefused[] = "korvalisFigureRefused";
+// The rules of a plain edit read by a change event (SetNum, CheckNum,
+// CheckFigure): "fraction groups negative most".
+constexpr char kRules[] = "korvalisFigureRules";
+
+void keepRules(QLineEdit *edit, FigureRules rules)
+{
+    edit->setProperty(kRules, QStringLiteral("%1 %2 %3 %4")
+                                  .arg(int(rules.fraction))
+                                  .arg(int(rules.groups))
+                                  .arg(int(rules.negative))
+                                  .arg(rules.most));
+}
+
+// The rules a field takes its figure by; none for a field that takes none.
+std::optional<FigureRules> rulesOf(const QLineEdit *edit)
+{
+    if (const auto *validator = dynamic_cast<const FigureValidator *>(edit->validator()))
+        return validator->rules();
+    const QStringList kept = edit->property(kRules).toString().split(QLatin1Char(' '));
+    if (kept.size() != 4)
+        return std::nullopt;
+    return FigureRules{.fraction = kept.at(0) == QLatin1String("1"),
+                       .groups = kept.at(1) == QLatin1String("1"),
+                       .negative = kept.at(2) == QLatin1String("1"),
+                       .most = kept.at(3).toLongLong()};
+}
 // The edit's text before the last change and now, whoever wrote it.
 constexpr char kBefore[] = "korvalisTextBefore";
 constexpr char kNow[] = "korvalisTextNow";
@@ -100,6 +127,11 @@ void TMB::ClearFigureRefusal(QLineEdit *edit)
 
 QString TMB::FigureNotice(FigureRules rules)
 {
+    if (rules.most > 0)
+        return QStringLiteral(
+                   "عدد با رقم%1 نوشته مي شود و از %2 بيشتر نيست؛ اين نوشته پذيرفته نيست و ثبت نمي شود")
+            .arg(rules.fraction ? QStringLiteral(" و مميز (. يا /)") : QString())
+            .arg(rules.most);
     if (rules.groups)
         return QStringLiteral("مبلغ با رقم نوشته مي شود و «,» فقط ميان گروههاي سه رقمي مي آيد؛ "
                               "اين نوشته مبلغ نيست و ثبت نمي شود");
@@ -110,7 +142,9 @@ QString TMB::FigureNotice(FigureRules rules)
 
 void TMB::RefuseFigure(QLineEdit *edit, FigureRules rules)
 {
-    const QString notice = FigureNotice(rules);
+    const auto *validator = dynamic_cast<const FigureValidator *>(edit->validator());
+    const QString notice =
+        validator && !validator->notice().isEmpty() ? validator->notice() : FigureNotice(rules);
     edit->setProperty(kRefused, true);
     edit->setAccessibleDescription(notice);
     QApplication::beep();
@@ -130,12 +164,47 @@ void refuseRead(QLineEdit *edit, FigureRules rules)
 
 } // namespace
 
+namespace {
+
+// The text as a field of these rules reads it: an amount may show a "%"
+// after it (SetNum).
+QString figureBody(const QString &text, FigureRules rules)
+{
+    return rules.groups && text.endsWith(QLatin1Char('%')) ? text.chopped(1) : text;
+}
+
+} // namespace
+
+bool TMB::HoldsRefusedFigure(const QLineEdit *edit)
+{
+    const std::optional<FigureRules> rules = rulesOf(edit);
+    return rules && !readFigure(figureBody(edit->text(), *rules), *rules);
+}
+
+bool TMB::RefuseHeldText(QLineEdit *edit)
+{
+    const std::optional<FigureRules> rules = rulesOf(edit);
+    if (!rules || readFigure(figureBody(edit->text(), *rules), *rules))
+        return false;
+    refuseRead(edit, *rules);
+    return true;
+}
+
+QLineEdit *TMB::RefuseHeldFigure(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+        if (edit->window() == window && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() &&
+            RefuseHeldText(edit))
+            return edit;
+    }
+    return nullptr;
+}
+
 std::optional<Figure> TMB::ReadFigure(QLineEdit *edit, FigureRules rules)
 {
-    QString text = edit->text();
-    if (rules.groups && text.endsWith(QLatin1Char('%')))
-        text.chop(1);
-    std::optional<Figure> figure = readFigure(text, rules);
+    std::optional<Figure> figure = readFigure(figureBody(edit->text(), rules), rules);
     if (!figure)
         refuseRead(edit, rules);
     return figure;
@@ -152,6 +221,7 @@ std::optional<int> TMB::ReadNumber(QLineEdit *edit)
 void TMB::SetNum(QLineEdit *edit)
 {
     constexpr FigureRules rules = figures::amount;
+    keepRules(edit, rules);
     const QString text = edit->text();
     const int position = edit->cursorPosition();
     const bool percent = text.endsWith(QLatin1Char('%'));
@@ -161,12 +231,14 @@ void TMB::SetNum(QLineEdit *edit)
     // A comma before the caret is the user's only when the change added
     // characters (a deletion beside a group leaves the field's comma there).
     const QString before = textBefore(edit);
-    const bool commaTyped = position > 0 && position <= text.size() &&
-                            text.at(position - 1) == QLatin1Char(',') &&
+    // The comma key and the separators typed for it ("و" of the Persian
+    // key map, "٬", "،") are the user's comma as much as "," is.
+    const auto isComma = [](QChar c) { return figureChar(c) == QLatin1Char(','); };
+    const bool commaTyped = position > 0 && position <= text.size() && isComma(text.at(position - 1)) &&
                             (before.isNull() || text.size() > before.size());
     if (commaTyped)
         edit->setProperty(kTypedComma, true);
-    if (!body.contains(QLatin1Char(',')))
+    if (std::none_of(body.cbegin(), body.cend(), isComma))
         edit->setProperty(kTypedComma, false);
     const bool asTyped = edit->property(kTypedComma).toBool();
     if (!asTyped)
@@ -187,6 +259,7 @@ void TMB::SetNum(QLineEdit *edit)
 
 void TMB::CheckNum(QLineEdit *edit)
 {
+    keepRules(edit, figures::whole);
     const QString text = edit->text();
     const std::optional<Figure> figure = readFigure(text, figures::whole);
     if (!figure) {
@@ -205,6 +278,7 @@ void TMB::CheckFloat(QLineEdit *edit)
 
 void TMB::CheckFigure(QLineEdit *edit, FigureRules rules)
 {
+    keepRules(edit, rules);
     const QString text = edit->text();
     // The slash and the Persian decimal separator that a Persian keyboard
     // gives for the point are the point, its digits digits: "2/5" and "۲٫۵"

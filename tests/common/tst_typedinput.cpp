@@ -4,6 +4,7 @@
 #include "tests/support/dialogdriver.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTest>
@@ -21,9 +22,12 @@ namespace {
 // The kinds of field that take a figure, as the client has them.
 const FigureRules kWhole = figures::whole;       // codes, numbers, counts of days, a credit limit shown whole
 const FigureRules kAmount = figures::amount;     // amounts shown in groups (SetNum fields)
-const FigureRules kFraction = figures::fraction; // quantities, ratios, a group's discount percent
+const FigureRules kFraction = figures::fraction; // quantities, ratios, prices' percentages
 const FigureRules kMoneyEdit{.fraction = true, .groups = true, .negative = true}; // MoneyEdit
 const FigureRules kSigned{.fraction = true, .groups = false, .negative = true};   // CheckFloat, percentages
+const FigureRules kSignedWhole = figures::signedWhole; // a cheque's layout on the bank window
+const FigureRules kPercent = figures::percentage;      // a group's discount, 0 to 100
+const FigureRules kCount = figures::instalments;       // the number of instalments
 
 // Presses the keys of `text`: an ASCII character by its key, any other (a
 // Persian digit) as the key event a Persian keyboard layout sends for it.
@@ -101,6 +105,37 @@ private slots:
         QTest::newRow("money: decimals") << "1,500.75" << kMoneyEdit << "1,500.75" << true;
         QTest::newRow("money: 3,5") << "3,5" << kMoneyEdit << refused << true;
         QTest::newRow("money: comma after the point") << "1.5,0" << kMoneyEdit << refused << false;
+        // the comma key as the Persian key map types it ("و"), and the
+        // Arabic separators, are the grouping comma: in place between groups,
+        // refused anywhere else
+        QTest::newRow("amount: comma key of the Persian map") << u"395و000"_s << kAmount << "395,000" << true;
+        QTest::newRow("money: comma key of the Persian map")
+            << u"395و000"_s << kMoneyEdit << "395,000" << true;
+        QTest::newRow("money: Arabic thousands separator")
+            << u"۵٬۰۰۰٬۰۰۰"_s << kMoneyEdit << "5,000,000" << true;
+        QTest::newRow("money: Arabic comma") << u"30،000"_s << kMoneyEdit << "30,000" << true;
+        QTest::newRow("money: comma key out of place") << u"395و0000"_s << kMoneyEdit << refused << false;
+        QTest::newRow("money: Indian grouping") << "1,20,000" << kMoneyEdit << refused << false;
+        QTest::newRow("money: points as groups") << "12.000.000" << kMoneyEdit << refused << false;
+        QTest::newRow("fraction: comma key of the Persian map")
+            << u"11و25"_s << kFraction << refused << false;
+        QTest::newRow("whole: comma key of the Persian map") << u"1و200"_s << kWhole << refused << false;
+        // whole numbers that may be negative: a position on a printed form
+        QTest::newRow("signed whole: negative") << "-12" << kSignedWhole << "-12" << true;
+        QTest::newRow("signed whole: inner sign") << "12-34" << kSignedWhole << refused << false;
+        QTest::newRow("signed whole: a slash") << "3/5" << kSignedWhole << refused << false;
+        QTest::newRow("whole: branch code 7-1") << "7-1" << kWhole << refused << false;
+        QTest::newRow("whole: branch code with Persian slash") << u"۱۲/۵"_s << kWhole << refused << false;
+        // bounded fields: past the bound refused as typed, never cut down
+        QTest::newRow("percent: 100") << "100" << kPercent << "100" << true;
+        QTest::newRow("percent: 2/5") << u"۲٫۵"_s << kPercent << "2.5" << true;
+        QTest::newRow("percent: 150") << "150" << kPercent << refused << false;
+        QTest::newRow("percent: just past 100") << "100.5" << kPercent << refused << false;
+        QTest::newRow("percent: negative") << "-5" << kPercent << refused << false;
+        QTest::newRow("count: 100") << u"۱۰۰"_s << kCount << "100" << true;
+        QTest::newRow("count: 150") << "150" << kCount << refused << false;
+        QTest::newRow("count: twenty digits") << "12345678901234567890" << kCount << refused << false;
+        QTest::newRow("count: a fraction") << "2.5" << kCount << refused << false;
     }
     void figureReading()
     {
@@ -218,8 +253,6 @@ private slots:
         // item index (Edit3), instalment count (TAghsatForm1 Edit3)
         QTest::newRow("report number: Arabic-Indic digits") << "number" << u"٣"_s << "3";
         QTest::newRow("item code: blanks around") << "number" << u" ۲۰۵ "_s << "205";
-        QTest::newRow("instalment count: point") << "number"
-                                                 << "3.0" << refused;
         // item code or barcode typed in an item's name box (TSelectItem,
         // stock item entry, TBarcodeForm range): digits in Latin, leading
         // zeros kept; any other text is a barcode as typed
@@ -264,6 +297,52 @@ private slots:
                                                       << "1.2.3" << refused;
         QTest::newRow("price percentage: comma") << "signed"
                                                  << "2,5" << refused;
+        // money edits (MoneyEdit): the invoice windows' totals ("مبلغ تمام
+        // شده:" of the sale, purchase, both returns, pre-invoice, instalment
+        // and quick sale), the entry line's "قيمت واحد:", the payment
+        // windows' "مبلغ:", the cheque windows, the opening balances
+        QTest::newRow("final amount: comma key of the Persian map") << "money" << u"395و000"_s << "395000";
+        QTest::newRow("final amount: group of four") << "money" << u"395و0000"_s << refused;
+        QTest::newRow("unit price: comma key") << "money" << u"11و500"_s << "11500";
+        QTest::newRow("payment: Arabic comma") << "money" << u"۳۰،۰۰۰"_s << "30000";
+        QTest::newRow("opening cash: Arabic thousands separator") << "money" << u"۵٬۰۰۰٬۰۰۰"_s << "5000000";
+        QTest::newRow("opening cash: points as groups") << "money"
+                                                        << "12.000.000" << refused;
+        QTest::newRow("opening cash: Indian grouping") << "money"
+                                                       << "1,20,000" << refused;
+        QTest::newRow("opening cash: 3,5") << "money"
+                                           << "3,5" << refused;
+        // quantity edits (QuantityEdit): the stock count's "مقدار:", the
+        // opening stock, the entry line's quantity, the stock move
+        QTest::newRow("stock count: comma key") << "quantity" << u"11و25"_s << refused;
+        QTest::newRow("opening stock: 12/5") << "quantity" << u"۱۲/۵"_s << "12.5";
+        // bounded fields: a group's discount (TCustomerGroupForm1 Edit3),
+        // the number of instalments (TAghsatForm1 Edit3)
+        QTest::newRow("group discount: 150") << "percent"
+                                             << "150" << refused;
+        QTest::newRow("group discount: 2/5") << "percent" << u"۲٫۵"_s << "2.5";
+        QTest::newRow("instalment count: 150") << "count"
+                                               << "150" << refused;
+        QTest::newRow("instalment count: twenty digits") << "count"
+                                                         << "12345678901234567890" << refused;
+        QTest::newRow("instalment count: point") << "count"
+                                                 << "3.0" << refused;
+        QTest::newRow("instalment count: 100") << "count"
+                                               << "100"
+                                               << "100";
+        // the bank windows: "كد شعبه:" (Tnewbankform1 Edit2,
+        // TBankModifyForm1 DBEdit5) and the cheque layout's positions
+        QTest::newRow("branch code: 12-34") << "number"
+                                            << "12-34" << refused;
+        QTest::newRow("branch code: 3/5") << "number"
+                                          << "3/5" << refused;
+        QTest::newRow("branch code: Persian 12/5") << "number" << u"۱۲/۵"_s << refused;
+        QTest::newRow("branch code: Persian digits") << "number" << u"۱۲۳۴"_s << "1234";
+        QTest::newRow("cheque layout: negative") << "layout"
+                                                 << "-12"
+                                                 << "-12";
+        QTest::newRow("cheque layout: 7-1") << "layout"
+                                            << "7-1" << refused;
     }
     void fieldsRead()
     {
@@ -277,9 +356,12 @@ private slots:
         } else if (reader == u"code") {
             got = korvalis::typedCode(typed);
         } else {
-            const FigureRules rules = reader == u"amount"     ? kAmount
-                                      : reader == u"fraction" ? kFraction
-                                                              : figures::signedFraction;
+            const QHash<QString, FigureRules> kinds{{u"amount"_s, kAmount},     {u"fraction"_s, kFraction},
+                                                    {u"signed"_s, kSigned},     {u"money"_s, kMoneyEdit},
+                                                    {u"quantity"_s, kFraction}, {u"percent"_s, kPercent},
+                                                    {u"count"_s, kCount},       {u"layout"_s, kSignedWhole}};
+            QVERIFY(kinds.contains(reader));
+            const FigureRules rules = kinds.value(reader);
             if (const std::optional<korvalis::Figure> f = korvalis::readFigure(typed, rules))
                 got = korvalis::figureShown(*f, FigureRules{.fraction = rules.fraction, .negative = true});
         }

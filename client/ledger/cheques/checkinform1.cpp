@@ -225,6 +225,9 @@ bool TCheckInForm1::confirm()
 
 void TCheckInForm1::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     // The average due figure, also after a stop.
     const auto figure = qScopeGuard([this] { m_topCheck = m_due.days(); });
     if (!confirm())

@@ -247,6 +247,9 @@ bool TCheckOutForm1::confirm()
 
 void TCheckOutForm1::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     const auto figure = qScopeGuard([this] { m_topCheck = 0; });
     if (!confirm())
         return;

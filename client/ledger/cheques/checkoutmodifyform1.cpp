@@ -175,6 +175,9 @@ void TCheckOutModifyForm1::DBLookupFrame11Exit()
 
 void TCheckOutModifyForm1::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!datesReal(this))
         return;
     QWidget *missing = nullptr;

@@ -650,6 +650,9 @@ void TPassCheckForm1::BitBtn7Click()
 
 void TPassCheckForm1::BitBtn8Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     RegisterFilter f;
     f.returned = ui->CheckBox1->isChecked();
     f.cleared = ui->CheckBox2->isChecked();

@@ -182,7 +182,9 @@ void TOpeningBalanceForm::BitBtn3Click()
 
 void TOpeningBalanceForm::BitBtn2Click()
 {
-    if (!m_list->Active() || m_list->IsEmpty())
+    // A figure refused as typed is stored as nothing: the row keeps what it
+    // held, and the window stays on it.
+    if (!m_list->Active() || m_list->IsEmpty() || !figuresRead())
         return;
     if (storeBoxes())
         moveOn();
@@ -205,7 +207,7 @@ void TOpeningBalanceForm::focusAfterMove(bool onRow)
 
 void TOpeningBalanceForm::BitBtn4Click()
 {
-    if (!m_list->Active())
+    if (!m_list->Active() || !figuresRead())
         return;
     if (!ClientCreateError(ClientMessage::SaveQuestion))
         return;

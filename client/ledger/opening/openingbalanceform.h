@@ -18,7 +18,9 @@ class ClientDataSet;
 // the current row and stored into it, and the five buttons "قبلي" (BitBtn1),
 // "ثبت" (BitBtn2, also Enter in the last entry box), "بعدي" (BitBtn3), "تاييد"
 // (BitBtn4, client question 11, then the window's voucher) and "انصراف"
-// (BitBtn5). Enter in an earlier entry box moves to the next one. Closing
+// (BitBtn5). Enter in an earlier entry box moves to the next one. A box
+// holding a figure refused as typed stops "ثبت", Enter and "تاييد" (the row
+// keeps what it held). Closing
 // closes the list and calls CloseDataSets, which drops the connection's
 // pending voucher rows.
 class TOpeningBalanceForm : public TBaseForm

@@ -207,6 +207,9 @@ payments::HavalehEntry THavalehForm::entry() const
 
 void THavalehForm::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!datesReal(this))
         return;
     using payments::HavalehField;

@@ -73,6 +73,9 @@ void TPayForm2::groupExit(TDBLookupFrame1 *group, PaySide *side)
 
 void TPayForm2::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     const qint64 amount = ui->Edit1->value();
     if (amount == 0) {
         ClientCreateError(ClientMessage::FillEverything);

@@ -125,6 +125,9 @@ payments::ForecastSide TPayForm3::forecastSide(const PaySide &side, int sign) co
 
 void TPayForm3::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!datesReal(this))
         return;
     const qint64 amount = ui->Edit1->value();

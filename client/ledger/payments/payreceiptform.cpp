@@ -95,7 +95,12 @@ TPayReceiptForm::TPayReceiptForm(bool receipt, QWidget *parent)
     setEnterMovesFocus(true);
 }
 
-TPayReceiptForm::~TPayReceiptForm() = default;
+// The focus leaving the window as it closes reaches focusMoved no more: its
+// fields go before the dialog hides.
+TPayReceiptForm::~TPayReceiptForm()
+{
+    disconnect(qApp, &QApplication::focusChanged, this, &TPayReceiptForm::focusMoved);
+}
 
 // ---- showing and closing -------------------------------------------------------------
 
@@ -269,6 +274,9 @@ payments::PayEntry TPayReceiptForm::entry() const
 
 void TPayReceiptForm::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!datesReal(this))
         return;
     using payments::PayField;

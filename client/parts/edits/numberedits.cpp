@@ -18,7 +18,7 @@ namespace korvalis {
 NumberEdit::NumberEdit(FigureRules rules, const QString &notice, QWidget *parent)
     : QLineEdit(parent), m_rules(rules), m_notice(notice)
 {
-    setValidator(new FigureValidator(rules, this));
+    setValidator(new FigureValidator(rules, this, notice));
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignLeft);
     // The refusal stays the edit's accessible description while its text
@@ -109,19 +109,27 @@ MoneyEdit::MoneyEdit(QWidget *parent)
     // Every change of the text that is not the program's own write is the
     // user's: typed (textEdited comes first), or set from outside.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (programWriting())
+        if (programWriting()) {
+            if (const std::optional<Figure> read = figure())
+                m_settled = read->wholeValue();
             m_value = value();
-        else
+        } else {
             userChanged(m_value);
+        }
     });
 }
 
 void MoneyEdit::userChanged(qint64 before)
 {
-    // A text that is no figure changes no amount: the window's rules wait
-    // for the figure (its readers refuse the text meanwhile).
-    if (!figure())
+    // A text that is no figure is never its first digits: the window's rules
+    // go back to the amount the field held before the typing, and its
+    // readers refuse the text meanwhile.
+    if (!figure()) {
+        m_value = m_settled;
+        if (m_value != before)
+            emit valueEdited(m_value);
         return;
+    }
     applyCeiling();
     m_value = value();
     if (m_value != before)
@@ -131,7 +139,7 @@ void MoneyEdit::userChanged(qint64 before)
 qint64 MoneyEdit::value() const
 {
     const std::optional<Figure> read = figure();
-    return read ? read->wholeValue() : 0;
+    return read ? read->wholeValue() : m_settled;
 }
 
 void MoneyEdit::setValue(qint64 value)
@@ -144,7 +152,8 @@ void MoneyEdit::setValue(qint64 value)
 // refusal again.
 void MoneyEdit::focusInEvent(QFocusEvent *event)
 {
-    if (figure()) {
+    if (const std::optional<Figure> read = figure()) {
+        m_settled = read->wholeValue();
         QString digits = text();
         setText(digits.remove(QLatin1Char(',')));
     }
@@ -193,7 +202,7 @@ void MoneyEdit::watchChanges()
 
 void MoneyEdit::applyCeiling()
 {
-    if (m_ceiling > 0 && value() > m_ceiling)
+    if (m_ceiling > 0 && figure() && value() > m_ceiling)
         setValue(m_ceiling);
 }
 
@@ -201,7 +210,7 @@ void MoneyEdit::showWords()
 {
     if (!m_words)
         return;
-    m_words->setText(AmountWords::withNotice(GetNum(value()), text()));
+    m_words->setText(AmountWords::withNotice(GetNum(figure() ? value() : 0), text()));
     m_words->setVisible(hasFocus());
 }
 
@@ -249,8 +258,11 @@ QuantityEdit::QuantityEdit(QWidget *parent)
     // Every change of the text that is not the program's own write is the
     // user's, typed or set from outside.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!figure())
-            return;
+        const std::optional<Figure> read = figure();
+        // A program's write of a figure settles it; a text that is no
+        // figure takes the window back to the quantity settled before.
+        if (read && (programWriting() || !hasFocus()))
+            m_settled = read->toDouble();
         const double before = m_value;
         m_value = value();
         if (!programWriting() && m_value != before)
@@ -261,7 +273,14 @@ QuantityEdit::QuantityEdit(QWidget *parent)
 double QuantityEdit::value() const
 {
     const std::optional<Figure> read = figure();
-    return read ? read->toDouble() : 0;
+    return read ? read->toDouble() : m_settled;
+}
+
+void QuantityEdit::focusInEvent(QFocusEvent *event)
+{
+    if (const std::optional<Figure> read = figure())
+        m_settled = read->toDouble();
+    NumberEdit::focusInEvent(event);
 }
 
 void QuantityEdit::setValue(double value)

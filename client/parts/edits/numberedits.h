@@ -14,8 +14,12 @@ namespace korvalis {
 // key after which the text can no longer become a figure is refused visibly:
 // a notice under the field says what the field takes (refusalNotice, also
 // the edit's accessible description) and the bell rings. The key stays in
-// the text, so that "3,5" is shown as typed and read as no figure (value 0,
-// figure() none), never as 35. The program's own writes
+// the text, so that "3,5" is shown as typed and read as no figure (figure()
+// none), never as 35 nor as its first digits: while the text is no figure,
+// value() is the figure the field held before the user's typing (when it
+// was entered, or as the program last wrote it), and valueEdited takes the
+// window's rules back to it; whatever stores the field refuses the text
+// (figureRead, TMB::RefuseHeldFigure). The program's own writes
 // (setText and clear called on the edit) are told apart from the user's
 // changes (programWriting).
 class NumberEdit : public QLineEdit
@@ -107,6 +111,9 @@ private:
     qint64 m_ceiling = 0;
     // The value as last shown, whoever set it.
     qint64 m_value = 0;
+    // The amount before the user's typing: as the field was entered, or as
+    // the program last wrote it.
+    qint64 m_settled = 0;
     bool m_percentKeys = false;
     bool m_watchingChanges = false;
 };
@@ -132,8 +139,13 @@ signals:
     // own writes.
     void valueEdited(double value);
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     double m_value = 0;
+    // The quantity before the user's typing (see MoneyEdit).
+    double m_settled = 0;
 };
 
 } // namespace korvalis

@@ -49,7 +49,7 @@ TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
 {
     ui->setupUi(this);
     ui->ComboBox1->addItems({kCash, kCheque});
-    takeFigure(ui->Edit3, figures::whole);
+    takeFigure(ui->Edit3, figures::instalments);
     ui->Edit3->setLayoutDirection(Qt::LeftToRight);
 
     m_binding = new GridBinding(ui->DBGrid1, DM1->GhestDet, {std::begin(kColumns), std::end(kColumns)}, this);
@@ -75,13 +75,12 @@ TAghsatForm1::TAghsatForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_un
     };
     connect(ui->Edit1, &QLineEdit::textChanged, this, interest);
     connect(ui->Edit2, &QLineEdit::textChanged, this, interest);
-    // A count that is no whole number stays as typed (refused as typed, and
-    // on confirming), never replaced by one made of its digits.
+    // A count that is no whole number up to 100 stays as typed (refused as
+    // typed, and on confirming), never replaced by one made of its digits
+    // nor by 100.
     connect(ui->Edit3, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        const std::optional<int> n = readNumber(typed);
-        if (!typed.isEmpty() && n && instalmentCountTyped(*n) != *n)
-            ui->Edit3->setText(QString::number(instalmentCountTyped(*n)));
-        proposeEach();
+        if (readFigure(typed, figures::instalments))
+            proposeEach();
     });
     // Each instalment's amount follows the amount to be repaid and the count
     // as the user changes them; entering it changes nothing once it holds
@@ -209,7 +208,8 @@ void TAghsatForm1::SpeedButton1Click()
 
 int TAghsatForm1::count() const
 {
-    return readNumber(ui->Edit3->text()).value_or(0);
+    const std::optional<Figure> typed = readFigure(ui->Edit3->text(), figures::instalments);
+    return typed ? int(typed->whole) : 0;
 }
 
 void TAghsatForm1::proposeEach()
@@ -252,7 +252,8 @@ void TAghsatForm1::leaveField(QWidget *w)
         }
     }
     // An empty count or 0 reads 1, as the proposal already took it.
-    if (w == ui->Edit3 && readNumber(ui->Edit3->text()) && instalmentCountLeft(count()) != count())
+    if (w == ui->Edit3 && readFigure(ui->Edit3->text(), figures::instalments) &&
+        instalmentCountLeft(count()) != count())
         ui->Edit3->setText(QString::number(instalmentCountLeft(count())));
 }
 
@@ -300,7 +301,7 @@ void TAghsatForm1::SetSum()
 
 void TAghsatForm1::BitBtn1Click()
 {
-    if (!datesReal(this))
+    if (!figuresRead() || !datesReal(this))
         return;
     if (entered() >= count()) {
         ClientCreateError(ClientMessage::AllInstalmentsIn);
@@ -417,8 +418,9 @@ void TAghsatForm1::N2Click()
 
 void TAghsatForm1::BitBtn2Click()
 {
-    // A count that is no whole number is refused where it stands.
-    if (!TMB::ReadNumber(ui->Edit3))
+    // A count that is no whole number up to 100, or an amount that is none,
+    // is refused where it stands.
+    if (!figuresRead())
         return;
     TInvoiceForm::restartChequesDue();
     SetSum();

@@ -4,14 +4,9 @@
 
 namespace korvalis {
 
-int instalmentCountTyped(int count)
-{
-    return std::min(count, 100);
-}
-
 int instalmentCountLeft(int count)
 {
-    return count <= 0 ? 1 : instalmentCountTyped(count);
+    return std::max(count, 1);
 }
 
 qint64 instalmentAmount(qint64 finalPrice, int count)

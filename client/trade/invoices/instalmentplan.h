@@ -10,8 +10,8 @@
 
 namespace korvalis {
 
-// The number of instalments while typed: above 100 it becomes 100.
-int instalmentCountTyped(int count);
+// The number of instalments is typed as figures::instalments reads it: up to
+// 100, refused past it (never turned into 100).
 // The number of instalments on leaving the field: 0 or less becomes 1.
 int instalmentCountLeft(int count);
 

@@ -281,11 +281,13 @@ void TInvoiceForm::setTotals(TotalsField field, qint64 value)
     showTotals();
 }
 
-void TInvoiceForm::showTotals()
+void TInvoiceForm::showTotals(bool overTyped)
 {
     for (auto it = m_totalEdits.constBegin(); it != m_totalEdits.constEnd(); ++it) {
         const qint64 v = totalsField(Totals, it.key());
         MoneyEdit *edit = it.value();
+        if (!overTyped && !edit->figure())
+            continue;
         if (edit->hasFocus() ? edit->value() != v : edit->text() != IntToStr1(v))
             edit->setValue(v);
     }
@@ -311,7 +313,7 @@ bool TInvoiceForm::showSavedTotals(bool purchase, int factNum)
     m_totalsOptions.discountPercent = groupDiscount();
     m_totalsOptions.creditByDefault = creditByDefault();
     Totals = savedInvoiceTotals(RowsTotal, *saved);
-    showTotals();
+    showTotals(true);
     return true;
 }
 

@@ -274,8 +274,10 @@ protected:
 
     // The line and the totals.
     void resetPriceColour();
-    // Writes Totals into the edits.
-    void showTotals();
+    // Writes Totals into the edits; a text the user typed that is no
+    // figure stays as typed (its field refuses it), unless `overTyped` (an
+    // invoice opened anew).
+    void showTotals(bool overTyped = false);
     // Empties the totals panel and the party's balance.
     void clearTotals();
     // Saved invoice `factNum` (of the purchases with `purchase`, else of the

@@ -94,6 +94,9 @@ int TInvoiceForm::typedNumber() const
 
 void TInvoiceForm::confirmInvoice()
 {
+    // A figure refused as typed (an amount, a quantity) posts nothing.
+    if (!figuresRead())
+        return;
     if (!readyToConfirm())
         return;
     // The invoice's date is a day that exists, or nothing is asked or sent.

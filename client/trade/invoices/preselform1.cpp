@@ -191,6 +191,9 @@ void TPreSelForm1::Edit5Enter()
 
 void TPreSelForm1::RowClicked()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     try {
         const int itemId = itemField("ItemID").toInt();
         if (DM1->SelItemExist(itemId)) {
@@ -263,6 +266,9 @@ void TPreSelForm1::printPreInvoice()
 
 void TPreSelForm1::BitBtn2Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!ui->Edit1->commit() || ui->Edit1->date() == 0) {
         ui->Edit1->setFocus();
         return;

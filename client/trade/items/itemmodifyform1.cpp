@@ -298,6 +298,9 @@ bool TItemModifyForm1::changedItemsPass()
 
 void TItemModifyForm1::BitBtn3Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     if (!m_items->Active() || !ClientCreateError(ClientMessage::SaveChangesQuestion))
         return;
     const bool currentChanged = m_items->State() != DataSetState::Browse && m_items->Modified();

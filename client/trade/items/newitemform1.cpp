@@ -160,11 +160,10 @@ void Tnewitemform1::BitBtn1Click()
 {
     // Leaving the wholesale minimum for the button replaces a value too small.
     ui->Edit4->setText(leftWholesaleMinimum(ui->Edit4->text()));
-    // A ratio, minimum, maximum or wholesale minimum that is no figure is
-    // refused where it stands: nothing is saved.
-    for (QuantityEdit *quantity : {ui->Edit5, ui->Edit2, ui->Edit6, ui->Edit4})
-        if (!quantity->figureRead())
-            return;
+    // A ratio, minimum, maximum, wholesale minimum or price that is no
+    // figure is refused where it stands: nothing is saved.
+    if (!figuresRead())
+        return;
     const GoodsEntry e = entry();
     const ItemCheck failed = firstFailingNewGoodsCheck(
         e, [&] { return DM1->ItemNameExist({.Name1 = e.ItemName, .Model = e.Model}); },

@@ -68,6 +68,9 @@ bool TNewKhadamatForm1::eventFilter(QObject *watched, QEvent *event)
 
 void TNewKhadamatForm1::BitBtn1Click()
 {
+    // A figure refused as typed is stored as nothing.
+    if (!figuresRead())
+        return;
     const ServiceEntry e = entry();
     const ItemCheck failed = firstFailingNewServiceCheck(
         e, [&] { return DM1->ItemNameExist({.Name1 = e.ItemName, .Model = e.Descr}); },

@@ -5,6 +5,7 @@
 #include "client/trade/tradedata.h"
 #include "client/trade/tradegrid.h"
 #include "common/core/errorlog.h"
+#include "common/ui/figureinput.h"
 #include "platform/core/asread.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_bankmodifyform1.h"
@@ -54,8 +55,13 @@ TBankModifyForm1::TBankModifyForm1(QWidget *parent)
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TBankModifyForm1::BitBtn2Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &TBankModifyForm1::BitBtn4Click);
     connect(ui->BitBtn5, &QPushButton::clicked, this, &QDialog::accept);
-    for (QLineEdit *e : layoutEdits())
+    // The branch code and the cheque's layout are whole numbers, refused as
+    // typed when they are not.
+    takeFigure(ui->DBEdit5, figures::whole);
+    for (QLineEdit *e : layoutEdits()) {
         e->setMaxLength(9);
+        takeFigure(e, figures::signedWhole);
+    }
     setEnterMovesFocus(true);
 }
 
@@ -149,7 +155,7 @@ void TBankModifyForm1::reload(int bankNo)
 void TBankModifyForm1::BitBtn2Click()
 {
     const int bankNo = currentBank();
-    if (bankNo == 0)
+    if (bankNo == 0 || !figuresRead())
         return;
     const BankEntry e = entry();
     if (const BankCheck failed = firstFailingBankSaveCheck(e)) {

@@ -67,7 +67,7 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
              },
          .entryCheck = [this] { return firstFailingCustGroupCheck(entry()); },
          .storeEntry = [this] { storeGroup(entry(), false, m_loadedName, m_loadedCode, m_loadedDiscount); },
-         .figuresRead = [this] { return TMB::ReadFigure(ui->Edit3, figures::fraction).has_value(); },
+         .figuresRead = [this] { return TMB::ReadFigure(ui->Edit3, figures::percentage).has_value(); },
          .currentDeletable =
              [this] {
                  return !statementValue(QStringLiteral("CollHasMoien"), {{kColl, current(kColl).toInt()}})
@@ -81,9 +81,10 @@ TCustomerGroupForm1::TCustomerGroupForm1(QWidget *parent)
                             current(QStringLiteral("Code")).toInt(),
                             current(QStringLiteral("DarsadTakhfif")).toDouble());
              }});
-    // A percentage with a fraction: "2/5", "2٫5" and "۲٫۵" are 2.5 %.
+    // A percentage with a fraction: "2/5", "2٫5" and "۲٫۵" are 2.5 %; past
+    // 100 it is refused as typed.
     connect(ui->Edit3, &QLineEdit::textEdited, this,
-            [this] { TMB::CheckFigure(ui->Edit3, figures::fraction); });
+            [this] { TMB::CheckFigure(ui->Edit3, figures::percentage); });
 }
 
 TCustomerGroupForm1::~TCustomerGroupForm1() = default;

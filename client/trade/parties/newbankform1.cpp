@@ -3,6 +3,7 @@
 #include "client/parts/banknames.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
+#include "common/ui/figureinput.h"
 #include "ui_newbankform1.h"
 
 namespace korvalis {
@@ -12,6 +13,8 @@ Tnewbankform1::Tnewbankform1(QWidget *parent) : TBaseForm(parent), ui(std::make_
     ui->setupUi(this);
     ui->ComboBox1->addItems(commonBankNames());
     ui->ComboBox1->lineEdit()->setMaxLength(100);
+    // The branch code is a whole number: "12-34" or "3/5" is refused as typed.
+    takeFigure(ui->Edit2, figures::whole);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tnewbankform1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     setEnterMovesFocus(true);
@@ -42,6 +45,8 @@ void Tnewbankform1::clearFields()
 
 void Tnewbankform1::BitBtn1Click()
 {
+    if (!figuresRead())
+        return;
     const BankEntry e = entry();
     const BankCheck failed = firstFailingNewBankCheck(e, [&] {
         return DM1->BankExist({.BankName = e.BankName, .SHobehName = e.ShobehName, .AccNum = e.AccNum});

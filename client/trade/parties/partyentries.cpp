@@ -56,7 +56,7 @@ std::optional<SharedMessage> firstFailingCustGroupCheck(const CustGroupEntry &e)
 
 std::optional<double> discountPercent(const QString &typed)
 {
-    const std::optional<Figure> figure = readFigure(typed, figures::fraction);
+    const std::optional<Figure> figure = readFigure(typed, figures::percentage);
     if (!figure)
         return std::nullopt;
     return figure->toDouble();
@@ -64,9 +64,7 @@ std::optional<double> discountPercent(const QString &typed)
 
 int branchNumber(const QString &typed)
 {
-    bool ok = false;
-    const qint64 v = StrToInt1(typed, &ok);
-    return ok && v > std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max() ? int(v) : 0;
+    return readNumber(typed).value_or(0);
 }
 
 BankCheck firstFailingNewBankCheck(const BankEntry &e, const std::function<bool()> &exists)
@@ -104,11 +102,12 @@ std::optional<QList<int>> bankLayout(const QList<QString> &typed)
         return std::nullopt;
     QList<int> values;
     for (const QString &t : typed) {
-        bool ok = false;
-        const int v = t.trimmed().toInt(&ok);
-        if (!ok)
+        // Every position is typed: an empty one is none, never 0.
+        const std::optional<Figure> v =
+            t.trimmed().isEmpty() ? std::nullopt : readFigure(t, figures::signedWhole);
+        if (!v || v->whole > std::numeric_limits<int>::max())
             return std::nullopt;
-        values.append(v);
+        values.append(int(v->wholeValue()));
     }
     return values;
 }

@@ -81,7 +81,8 @@ int custGroupCode(bool debtor);
 // none.
 std::optional<SharedMessage> firstFailingCustGroupCheck(const CustGroupEntry &e);
 // The discount percent as the server takes it (2.5 for "2/5", "2٫5" or
-// "۲٫۵"; 0 for an empty text); none for a text that is no figure.
+// "۲٫۵"; 0 for an empty text); none for a text that is no figure and for
+// one past 100.
 std::optional<double> discountPercent(const QString &typed);
 
 enum class BankField
@@ -110,9 +111,9 @@ struct BankCheck
     explicit operator bool() const { return message.has_value(); }
 };
 
-// The branch code as a whole number the way the windows read it (only its
-// digits, up to a ".", count); 0 when it reads as none, as 0 or beyond the
-// 32-bit range.
+// The branch code as a whole number, read as every typed figure is
+// (readNumber: "12-34", "3/5" and "۱۲/۵" are none); 0 when it reads as none,
+// as 0 or beyond the 32-bit range.
 int branchNumber(const QString &typed);
 
 // A new bank account: the same bank, branch and account number exist (7, on

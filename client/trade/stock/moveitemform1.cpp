@@ -79,7 +79,7 @@ int TMoveItemForm1::destination() const
 
 void TMoveItemForm1::BitBtn1Click()
 {
-    if (!DM1->ItemQuery2->Active())
+    if (!DM1->ItemQuery2->Active() || !figuresRead())
         return;
     if (!Entry->findItem()) {
         // No item matched: nothing is added, whatever the answer.

@@ -91,7 +91,8 @@ void TSTGardaniForm1::ShowDetail()
 
 void TSTGardaniForm1::BitBtn1Click()
 {
-    if (!DM1->ItemQuery2->Active() || m_stgId == 0)
+    // A count refused as typed ("11,25") adds no row, never one of 0.
+    if (!DM1->ItemQuery2->Active() || m_stgId == 0 || !figuresRead())
         return;
     if (!Entry->findItem()) {
         // No item matched: nothing is registered, whatever the answer.
@@ -150,7 +151,7 @@ void TSTGardaniForm1::DBGrid1CellClick(const QModelIndex &index)
 
 void TSTGardaniForm1::BitBtn2Click()
 {
-    if (m_stgId == 0 || !datesReal(this))
+    if (m_stgId == 0 || !figuresRead() || !datesReal(this))
         return;
     const int date = ui->Edit1->date();
     if (date == 0) {

@@ -21,6 +21,7 @@
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
 #include "platform/core/menucodes.h"
+#include "platform/ui/persiankeymap.h"
 #include "server/db/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -428,6 +430,42 @@ private slots:
         QCOMPARE(value(u"SELECT Num FROM Storage WHERE ItemID=1"_s).toDouble(), 4.0);
         QCOMPARE(value(storage1).toDouble(), 3.0);
         QCOMPARE(voucherRows(v).value(0), u"1501 3003 موجودي انبار هنگام افتتاحيه"_s);
+    }
+
+    // Typed with the client's Persian key map on: "3,5" over a saved stock
+    // of 12.5 is refused where it stands, by Enter as by "ثبت", and the
+    // item keeps 12.5; "۵٬۰۰۰٬۰۰۰" (the Arabic thousands separator) in the
+    // cash box, then Enter, is 5,000,000.
+    void figuresAsTyped()
+    {
+        sql(u"UPDATE Storage SET Num=12.5 WHERE ItemID=1"_s);
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        {
+            TInitStorageMojudiForm1 form;
+            showAndWait(form);
+            QVERIFY(clickRowShowing(child<QTableView>(form, "DBGrid1"), u"الف"_s));
+            auto *count = byCaption<QuantityEdit>(&form, u"موجودي:"_s);
+            QCOMPARE(count->value(), 12.5);
+            typeOver(count, u"3,5"_s);
+            QTest::keyClick(count, Qt::Key_Return);
+            QVERIFY(count->hasFocus());
+            QCOMPARE(count->accessibleDescription(), count->refusalNotice());
+            clickOn(buttonOf(&form, u"ثبت"_s));
+            QTRY_VERIFY(count->hasFocus());
+            QVERIFY(!QApplication::activeModalWidget());
+            QCOMPARE(count->text(), u"3,5"_s);
+            QCOMPARE(value(u"SELECT Num FROM Storage WHERE ItemID=1"_s).toDouble(), 12.5);
+            leave(form);
+        }
+        TInitBankMojudiForm1 form;
+        showAndWait(form);
+        QVERIFY(clickRowShowing(child<QTableView>(form, "DBGrid1"), u"1001"_s));
+        auto *cash = byCaption<MoneyEdit>(&form, u"موجودي:"_s);
+        typeOver(cash, u"۵٬۰۰۰٬۰۰۰"_s);
+        QTest::keyClick(cash, Qt::Key_Return);
+        QCOMPARE(answered({u"Yes"_s}, [&] { confirm(form); }), QStringList{kSaveQuestion});
+        QCOMPARE(voucherRows(flag("L2") - 1).value(0), u"1001 5000000 موجودي هنگام افتتاحيه"_s);
     }
 
     // Two periods, the active and the default coloured, the default winning;

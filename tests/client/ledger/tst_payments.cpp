@@ -28,6 +28,7 @@
 #include "client/shell/mainform.h"
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
+#include "platform/ui/persiankeymap.h"
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -299,6 +300,32 @@ private slots:
                               u"5302 -100000 D*تخفيف "_s, u"1205 100000 D*تخفيف "_s}));
         QCOMPARE(m_printed.pages.size(), 1);
         QVERIFY(child<MoneyEdit>(form, "Edit1")->text().isEmpty());
+    }
+
+    // Typed with the client's Persian key map on: "900,000" paid of
+    // 1,000,000 leaves a discount of 100,000; "90,0000" is refused where it
+    // stands, the discount stays as it was and "ثبت" posts nothing.
+    void paymentTypedWithCommas()
+    {
+        TPayForm1 form;
+        showAndWait(form);
+        typePayment(form, u"هزينه ها"_s, u"T2"_s, u"T1"_s, 1000000, 1000000);
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        auto *paid = child<MoneyEdit>(form, "Edit6");
+        auto *discount = child<QLineEdit>(form, "Edit7");
+        typeOver(paid, u"900,000"_s);
+        QCOMPARE(discount->text(), u"100,000"_s);
+        child<QLineEdit>(form, "Edit2")->setFocus();
+        typeOver(paid, u"90,0000"_s);
+        QCOMPARE(paid->text(), u"90,0000"_s);
+        QCOMPARE(discount->text(), u"100,000"_s);
+        m_client.proxy().clear();
+        clickOn(child<QPushButton>(form, "BitBtn1"));
+        QTRY_VERIFY(paid->hasFocus());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(paid->accessibleDescription(), paid->refusalNotice());
+        QVERIFY(m_client.proxy().calls(u"PayPool"_s).isEmpty());
     }
 
     // The amount and the paid part set from outside through the

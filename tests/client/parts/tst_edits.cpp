@@ -6,12 +6,14 @@
 #include "client/parts/grid/gridbinding.h"
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
+#include "platform/ui/persiankeymap.h"
 #include "tests/support/dialogdriver.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolTip>
 
@@ -217,6 +219,59 @@ private slots:
         QToolTip::hideText();
     }
 
+    // With the client's Persian key map on, the comma key types the
+    // grouping comma in a figure (the map gives "و" elsewhere), and "٬" and
+    // "،" typed as separators are the comma: "395,000" is 395,000; out of
+    // place ("395,0000", "11,25" in a quantity) it is refused, and the
+    // window's rules go back to the figure held before the typing.
+    void commaKeyOfThePersianMap()
+    {
+        QWidget window;
+        auto *money = new MoneyEdit(&window);
+        auto *quantity = new QuantityEdit(&window);
+        auto *text = new QLineEdit(&window);
+        quantity->move(0, 40);
+        text->move(0, 80);
+        window.resize(300, 120);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        text->setFocus();
+        QTest::keyClicks(text, u","_s);
+        QCOMPARE(text->text(), u"و"_s);
+
+        QList<qint64> amounts;
+        connect(money, &MoneyEdit::valueEdited, this, [&](qint64 v) { amounts << v; });
+        money->setValue(1000);
+        money->setFocus();
+        QTest::keyClick(money, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(money, u"395,000"_s);
+        QCOMPARE(money->text(), u"395,000"_s);
+        QCOMPARE(money->value(), 395000);
+        QTest::keyClicks(money, u"0"_s);
+        QCOMPARE(money->text(), u"395,0000"_s);
+        QVERIFY(!money->figure());
+        QCOMPARE(money->accessibleDescription(), money->refusalNotice());
+        QCOMPARE(money->value(), 1000);
+        QCOMPARE(amounts.constLast(), 1000);
+        QToolTip::hideText();
+        QTest::keyClick(money, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : u"۵٬۰۰۰،۰۰۰"_s)
+            QTest::sendKeyEvent(QTest::Click, money, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(money->text(), u"5,000,000"_s);
+        QCOMPARE(money->value(), 5000000);
+
+        quantity->setValue(12.5);
+        quantity->setFocus();
+        QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(quantity, u"11,25"_s);
+        QCOMPARE(quantity->text(), u"11,25"_s);
+        QVERIFY(!quantity->figureRead());
+        QCOMPARE(quantity->value(), 12.5);
+        QToolTip::hideText();
+    }
+
     // While a money field has the focus its amount shows in words under it,
     // following what is typed; leaving the field hides them.
     void moneyInWords()
@@ -277,8 +332,11 @@ private slots:
         QTest::keyClicks(money, QStringLiteral("5"));
         QTest::keyClicks(money, QStringLiteral(","));
         QCOMPARE(money->text(), QStringLiteral("1250005,"));
+        // A text that is no figure takes the rules back to the amount the
+        // field held when it was entered, never to its first digits.
+        QCOMPARE(money->value(), 1250000);
         QTest::keyClick(money, Qt::Key_Backspace);
-        QCOMPARE(amounts, (QList<qint64>{125000, 1250005}));
+        QCOMPARE(amounts, (QList<qint64>{125000, 1250005, 1250000, 1250005}));
 
         amounts.clear();
         money->setCeiling(2000);

@@ -3,10 +3,12 @@
 // count and of the amount to be repaid, the due dates a month apart.
 
 #include "client/trade/invoices/instalmentplan.h"
+#include "common/core/numbers.h"
 
 #include <QTest>
 
 using namespace korvalis;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(QList<qint64>)
 Q_DECLARE_METATYPE(QList<int>)
@@ -57,8 +59,9 @@ private slots:
     // amount; the instalment field with an amount typed.
     void bounds()
     {
-        QCOMPARE(instalmentCountTyped(150), 100);
-        QCOMPARE(instalmentCountLeft(150), 100);
+        QVERIFY(!readFigure(u"150"_s, figures::instalments));
+        QVERIFY(!readFigure(u"12345678901234567890"_s, figures::instalments));
+        QCOMPARE(readFigure(u"۱۰۰"_s, figures::instalments)->whole, 100);
         QCOMPARE(instalmentCountLeft(0), 1);
         QCOMPARE(instalmentCountLeft(-2), 1);
         QCOMPARE(instalmentCountLeft(7), 7);

@@ -237,7 +237,7 @@ private slots:
     }
 
     // The plan's fields: the final amount never below the amount, the count
-    // between 1 and 100, each instalment proposed, the last one taking the
+    // between 1 and 100 (150 refused as typed), each instalment proposed, the last one taking the
     // remainder, dues a month apart; the grid's display fields; editing
     // keeps an instalment's number, one at a time; deleting only the last.
     void planWindow()
@@ -249,8 +249,10 @@ private slots:
         ui(plan).Edit3->setFocus();
         QCOMPARE(ui(plan).Edit2->text(), u"1,000,000"_s);
         QCOMPARE(child<QLabel>(&plan, "Label12")->text(), u"0"_s);
+        // Past 100 the count is refused as typed, never turned into 100.
         QTest::keyClicks(ui(plan).Edit3, u"150"_s);
-        QCOMPARE(ui(plan).Edit3->text(), u"100"_s);
+        QCOMPARE(ui(plan).Edit3->text(), u"150"_s);
+        QVERIFY(!ui(plan).Edit3->accessibleDescription().isEmpty());
         ui(plan).Edit3->setText(u"0"_s);
         ui(plan).Edit2->setFocus();
         QCOMPARE(ui(plan).Edit3->text(), u"1"_s);

@@ -12,17 +12,21 @@
 #include "client/trade/parties/newcustomerform1.h"
 #include "client/trade/parties/partyentries.h"
 #include "common/ui/tmb.h"
+#include "platform/ui/persiankeymap.h"
 #include "tests/client/trade/tradefixture.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 
 using namespace korvalis;
 using namespace testing;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(PartyField)
 Q_DECLARE_METATYPE(BankField)
@@ -501,7 +505,7 @@ private slots:
 
     // The group's discount as a Persian keyboard types it: "2/5", "2٫5" and
     // "۲٫۵" are 2.5 %, stored so and shown so when the group is read again;
-    // "2,5" is refused where it stands (its notice read through the
+    // "2,5" and "150" are refused where they stand (its notice read through the
     // accessibility interface) and no group is stored.
     void groupDiscountAsTyped_data()
     {
@@ -511,6 +515,7 @@ private slots:
         QTest::newRow("Persian separator") << QStringLiteral("2٫5") << true;
         QTest::newRow("Persian digits") << QStringLiteral("۲٫۵") << true;
         QTest::newRow("comma") << QStringLiteral("2,5") << false;
+        QTest::newRow("past 100") << QStringLiteral("150") << false;
     }
     void groupDiscountAsTyped()
     {
@@ -552,9 +557,9 @@ private slots:
             QCOMPARE(shownAgain, QStringLiteral("2.5"));
         } else {
             QVERIFY(stored.isEmpty());
-            QCOMPARE(notice, TMB::FigureNotice(figures::fraction));
+            QCOMPARE(notice, TMB::FigureNotice(figures::percentage));
             QVERIFY(focused);
-            QCOMPARE(shownAgain, QStringLiteral("2,5"));
+            QCOMPARE(shownAgain, typed);
         }
     }
 
@@ -606,7 +611,7 @@ private slots:
                                          "ON M.Moien = B.Moien")),
                  (QList<QVariantList>{{QStringLiteral("12"), 40, QStringLiteral("B1AC-9")}}));
         QStringList shown;
-        for (const QString &branch : {QStringLiteral("12"), QStringLiteral("0"), QStringLiteral("abc")}) {
+        for (const QString &branch : {QStringLiteral("12"), QStringLiteral("0")}) {
             fill(branch);
             if (branch != QLatin1String("12"))
                 typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("AC-10"));
@@ -615,8 +620,23 @@ private slots:
         }
         QCOMPARE(shown,
                  (QStringList{QStringLiteral("حساب مورد نظر قبلاً معرفي شده است"),
-                              QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد."),
                               QStringLiteral("قبل از ثبت پرونده ابتدا كليه مشخصات آن را وارد كنيد.")}));
+        // A branch code that is no whole number, typed with the client's
+        // Persian key map on, is refused where it stands, never read as
+        // -1234, 35 or 125.
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        auto *branchCode = child<QLineEdit>(form, "Edit2");
+        for (const QString &branch : {u"12-34"_s, u"7-1"_s, u"3/5"_s, u"۱۲/۵"_s}) {
+            fill(QStringLiteral("12"));
+            typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("AC-11"));
+            typeOver(branchCode, branch);
+            clickOn(child<QPushButton>(form, "BitBtn1"));
+            QVERIFY(!QApplication::activeModalWidget());
+            QCOMPARE(form.focusWidget(), branchCode);
+            QCOMPARE(branchCode->text(), figureText(branch));
+            QCOMPARE(branchCode->accessibleDescription(), TMB::FigureNotice(figures::whole));
+        }
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
         form.close();
     }
@@ -656,14 +676,20 @@ private slots:
         clickOn(child<QPushButton>(form, "BitBtn4"));
         QCOMPARE(child<QLineEdit>(form, "DBEdit4")->text(), QStringLiteral("Elsewhere"));
 
+        // A layout position that is no whole number is refused where it
+        // stands, before anything is asked: nothing is stored.
         typeOver(child<QLineEdit>(form, "DBEdit1"), QStringLiteral("B3"));
-        typeOver(child<QLineEdit>(form, "DBEdit11"), QStringLiteral("1x"));
-        QStringList shown;
-        answer({"Yes", "OK"}, &shown);
+        auto *layout = child<QLineEdit>(form, "DBEdit11");
+        typeOver(layout, QStringLiteral("1x"));
         clickOn(child<QPushButton>(form, "BitBtn2"));
-        QCOMPARE(shown.value(1), QStringLiteral("امكان ثبت اطلاعات وجود ندارد"));
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(form.focusWidget(), layout);
+        QCOMPARE(layout->accessibleDescription(), TMB::FigureNotice(figures::signedWhole));
         QCOMPARE(m_f.value(QStringLiteral("SELECT BankName FROM Bank")).toString(), QStringLiteral("B2"));
-        QCOMPARE(child<QLineEdit>(form, "DBEdit11")->text(), QStringLiteral("1x"));
+        QCOMPARE(layout->text(), QStringLiteral("1x"));
+        answer({"Yes"});
+        clickOn(child<QPushButton>(form, "BitBtn4"));
+        QCOMPARE(child<QLineEdit>(form, "DBEdit1")->text(), QStringLiteral("B2"));
 
         popupMenuOn(child<QTableView>(form, "DBGrid1"), "N1");
         QCOMPARE(m_f.value(QStringLiteral("SELECT Bvisible FROM Bank")).toInt(), 0);
@@ -697,6 +723,10 @@ private slots:
         QVERIFY(!bankLayout(typed));
         typed[3] = QString();
         QVERIFY(!bankLayout(typed));
+        typed[3] = QStringLiteral("7-1");
+        QVERIFY(!bankLayout(typed));
+        typed[3] = QStringLiteral("-۱۵");
+        QCOMPARE(bankLayout(typed).value().value(3), -15);
     }
 };
 

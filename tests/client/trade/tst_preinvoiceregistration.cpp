@@ -15,6 +15,7 @@
 #include "common/ui/catalogue.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/wire/client.h"
+#include "platform/ui/persiankeymap.h"
 #include "platform/ui/reportpage.h"
 #include "tests/client/trade/preinvoicefixture.h"
 
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -401,9 +403,12 @@ private slots:
         QTest::newRow("below the total: a discount") << u"30,000"_s << u"3,900"_s << u"تخفيف:"_s << u"3900"_s;
         QTest::newRow("above the total: a surcharge")
             << u"35,000"_s << u"1,100"_s << u"اضافه وجه:"_s << u"-1100"_s;
+        QTest::newRow("comma out of place: refused") << u"30,0000"_s << QString() << QString() << QString();
     }
-    // The final amount typed: the difference shown with its label, cash
-    // following it, and sent as Takhfif.
+    // The final amount typed with the client's Persian key map on (its comma
+    // key types the grouping comma): the difference shown with its label,
+    // cash following it, and sent as Takhfif; an amount refused as typed
+    // changes no other field and saves nothing.
     void finalAmount()
     {
         QFETCH(QString, final);
@@ -413,6 +418,22 @@ private slots:
         const int n = workedPreInvoice();
         openWindow();
         load(QString::number(n));
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const auto others = [this] {
+            return QStringList{w<MoneyEdit>("Edit8")->text(), w<QLabel>("Label11")->text(),
+                               w<MoneyEdit>("Edit9")->text()};
+        };
+        if (takhfif.isEmpty()) {
+            const QStringList before = others();
+            typeOver(w<MoneyEdit>("Edit7"), final);
+            QCOMPARE(w<MoneyEdit>("Edit7")->text(), final);
+            QCOMPARE(others(), before);
+            QCOMPARE(confirm({}), QStringList{});
+            QTRY_VERIFY(w<MoneyEdit>("Edit7")->hasFocus());
+            QCOMPARE(m_f.m_client.proxy().calls(u"SavePreSelFactor"_s).size(), 0);
+            return;
+        }
         typeOver(w<MoneyEdit>("Edit7"), final);
         QCOMPARE(w<MoneyEdit>("Edit8")->text(), adjustment);
         QCOMPARE(w<QLabel>("Label11")->text(), label);

@@ -17,6 +17,7 @@
 #include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/core/registry.h"
+#include "platform/ui/persiankeymap.h"
 #include "platform/ui/reportpage.h"
 #include "tests/client/trade/invoicetesting.h"
 #include "tests/support/clientfixture.h"
@@ -275,6 +276,42 @@ private slots:
         QCOMPARE(quickRows(), 1);
         scan(QString());
         QTRY_VERIFY(form().focusWidget() == form().Edit7);
+    }
+
+    // The final amount typed with the client's Persian key map on: its
+    // comma key types the grouping comma, so "19,0000" is refused where it
+    // stands (the other amounts as they were, nothing saved) and "19,000"
+    // saves 19,000.
+    void finalAmountTyped()
+    {
+        const QString pdf = outputDir() + u"/quicksale-final.pdf"_s;
+        PdfOutput toPdf(pdf);
+        ReportOutputSwitch toFile(&toPdf);
+        openWindow();
+        const int n = form().Edit2->text().toInt();
+        scan(u"111"_s);
+        scan(u"111"_s);
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const auto others = [this] {
+            return QStringList{form().Edit8->text(), form().Edit9->text(), form().Edit11->text()};
+        };
+        const QStringList before = others();
+        typeOver(form().Edit7, u"19,0000"_s);
+        QCOMPARE(form().Edit7->text(), u"19,0000"_s);
+        QCOMPARE(others(), before);
+        m_client.proxy().clear();
+        form().BitBtn2Click();
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(form().Edit7->hasFocus());
+        QVERIFY(callsOf(u"NewSelFactor"_s).isEmpty());
+        QCOMPARE(quickRows(), 1);
+
+        typeOver(form().Edit7, u"19,000"_s);
+        QCOMPARE(form().Edit8->text(), u"1,000"_s);
+        form().BitBtn2Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
+        QCOMPARE(m_client.value(u"SELECT TotalPrice FROM SelFactor WHERE FactNum = ?"_s, {n}).toInt(), 19000);
     }
 
     // The percent keys on an editable price truncate: 1,005 +10 % is 1,105,

@@ -22,6 +22,7 @@
 #include "common/core/password.h"
 #include "common/ui/catalogue.h"
 #include "platform/core/dataset/clientdataset.h"
+#include "platform/ui/persiankeymap.h"
 #include "platform/ui/reportpage.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
@@ -262,6 +263,36 @@ private slots:
         QCOMPARE(w.nextRow(), 1);
         QCOMPARE(w.rows()->RecordCount(), 0);
         QVERIFY(w.isEnabled() && c<QPushButton>(&w, "BitBtn2")->isEnabled());
+    }
+
+    // "11,25" typed as the count with the client's Persian key map on (its
+    // comma key types the comma): refused where it stands, "ثبت" and
+    // "تاييد" add no row and post nothing, the stock stays.
+    void countRefusedAsTyped()
+    {
+        setStock(kA, 1, 10);
+        TSTGardaniForm1 w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        enter(w, kA, QString());
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        auto *count = c<QuantityEdit>(&w, "Edit4");
+        typeOver(count, u"11,25"_s);
+        QCOMPARE(count->text(), u"11,25"_s);
+        QCOMPARE(count->accessibleDescription(), count->refusalNotice());
+        clickOn(c<QPushButton>(&w, "BitBtn1"));
+        QTRY_VERIFY(count->hasFocus());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w.rows()->RecordCount(), 0);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM STGardani"_s), QStringList{u"0"_s});
+        typeOver(c<DateEdit>(&w, "Edit1"), u"1402/01/15"_s);
+        clickOn(c<QPushButton>(&w, "BitBtn2"));
+        QTRY_VERIFY(count->hasFocus());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(stock(kA, 1), u"10"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM StoDet"_s), QStringList{u"0"_s});
+        QCOMPARE(count->text(), u"11,25"_s);
     }
 
     // One serial number a row: 3 "S1" and 4 "S2" of A (10) make a count of

@@ -11,6 +11,7 @@
 #include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/selform1.h"
 #include "client/trade/windows.h"
+#include "platform/ui/persiankeymap.h"
 #include "tests/client/trade/invoicetyping.h"
 #include "tests/client/trade/salefixture.h"
 
@@ -143,6 +144,7 @@ private slots:
     }
     void cleanup()
     {
+        PersianKeyMap::instance()->setEnglish();
         m_window.reset();
         m_form = nullptr;
         for (const char *table : {"SelTrash", "BuyTrash", "FactCName"})
@@ -227,6 +229,65 @@ private slots:
         QCOMPARE(again.cash, s.cash);
         QCOMPARE(again.party, s.party);
         QCOMPARE(partyBalance(), balance);
+    }
+
+    // The client's own Persian key map on, as it starts: the comma key types
+    // the grouping comma in a figure. "11,500" in the unit price adds its
+    // row at 11,500; "395,0000" in the final amount is refused where it
+    // stands (the other fields as they were, Enter and "تاييد" stopped,
+    // nothing saved); "395,000" saves 395,000.
+    void commaKeyInFigures_data() { passingThroughKeepsTheSettlement_data(); }
+    void commaKeyInFigures()
+    {
+        QFETCH(bool, purchase);
+        QFETCH(bool, rej);
+        QFETCH(QStringList, answers);
+        const QString table = purchase ? u"BuyFactor"_s : u"SelFactor"_s;
+        const int last = saved(table).number;
+        PersianKeyMap::instance()->setPersian();
+        openWindow(purchase, rej);
+        InvoiceTyping typing(m_form);
+        if (purchase)
+            retype(child<QLineEdit>(m_form, "Edit2"), u"7702"_s);
+        typing.typeParty(kParty);
+        typing.typeRow(u"207"_s, u"4"_s, u"100,000"_s);
+        typing.typeRow(u"205"_s, u"1"_s, u"11,500"_s);
+        const auto others = [this] {
+            QStringList t;
+            for (const char *name : {"Edit6", "Edit8", "Edit9", "Edit10", "Edit11"})
+                t << money(name)->text();
+            return t << child<QLabel>(m_form, "Label11")->text();
+        };
+        QCOMPARE(money("Edit6")->value(), 411500);
+        const QStringList before = others();
+
+        MoneyEdit *final = money("Edit7");
+        retype(final, u"395,0000"_s);
+        QCOMPARE(final->text(), u"395,0000"_s);
+        QVERIFY(!final->figure());
+        QCOMPARE(final->accessibleDescription(), final->refusalNotice());
+        QCOMPARE(others(), before);
+        QTest::keyClick(final, Qt::Key_Return);
+        QVERIFY(final->hasFocus());
+        QCOMPARE(answered({}, [&] { typing.clickConfirm(); }), QStringList{});
+        QTRY_VERIFY(final->hasFocus());
+        QCOMPARE(final->text(), u"395,0000"_s);
+        QCOMPARE(others(), before);
+        QCOMPARE(saved(table).number, last);
+
+        retype(final, u"395,000"_s);
+        tab();
+        QCOMPARE(final->text(), u"395,000"_s);
+        QCOMPARE(money("Edit8")->value(), 16500);
+        QCOMPARE(confirm(answers).value(0), u"آيا اطلاعات ثبت شود؟"_s);
+        const Saved s = saved(table);
+        QVERIFY(s.number > 0 && s.number != last);
+        QCOMPARE(s.figures.value(0).toLongLong(), 395000);
+        QCOMPARE(s.figures.value(5).toLongLong(), 16500);
+        QCOMPARE(m_f.rows(u"SELECT ItemID, UnitPrice FROM %1 WHERE FactNum = ? ORDER BY ItemID"_s.arg(
+                              purchase ? u"BuyDet"_s : u"SelDet"_s),
+                          {s.number}),
+                 (QList<QVariantList>{{205, 11500}, {207, 100000}}));
     }
 };
 
