@@ -565,17 +565,18 @@ private slots:
             otherDisk ? QString() : serverMessageText(ServerMessage::PeriodFolderMoved, {period});
         const auto namesCopy = [&](const QString &told) {
             return (isServerMessageText(told, ServerMessage::PeriodFolderGoneBooksKept) ||
-                    isServerMessageText(told, ServerMessage::PeriodFileChangedBooksKept)) &&
+                    isServerMessageText(told, ServerMessage::PeriodFileRemovedBooksKept)) &&
                    told.contains(period) && told.contains(QFileInfo(copies.value(0)).fileName());
         };
         QVERIFY2(otherDisk ? namesCopy(loginRefused) : loginRefused == reason, qPrintable(loginRefused));
         for (const QString &refusal : posters.refusals())
-            QVERIFY2(otherDisk ? namesCopy(refusal) ||
-                                     refusal == serverMessageText(ServerMessage::PeriodFolderGoneNotSaved,
-                                                                  {period}) ||
-                                     refusal == serverMessageText(ServerMessage::PeriodFileChanged, {period})
-                               : refusal == reason,
-                     qPrintable(refusal));
+            QVERIFY2(
+                otherDisk
+                    ? namesCopy(refusal) ||
+                          refusal == serverMessageText(ServerMessage::PeriodFolderGoneNotSaved, {period}) ||
+                          refusal == serverMessageText(ServerMessage::PeriodFileRemovedNotSaved, {period})
+                    : refusal == reason,
+                qPrintable(refusal));
         QVERIFY2(logged.contains(otherDisk ? copies.value(0)
                                            : QStringLiteral("changed under the running server")) &&
                      (QFileInfo::exists(home) ||
