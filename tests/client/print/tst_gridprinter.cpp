@@ -421,8 +421,8 @@ private slots:
                 QCOMPARE(text.direction, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
-    // Without column rules a row is as tall as its tallest cell, and every
-    // cell of the row takes that height; with them the cells keep one line.
+    // A row is as tall as its tallest cell, with column rules or without,
+    // and every cell of the row takes that height: a text is never cut.
     void rowTakesItsTallestCell()
     {
         GridWindow w(3, 2);
@@ -435,10 +435,7 @@ private slots:
             const auto next = out.texts(0, "1-0").value(0).box;
             const auto single = out.texts(0, "1-2").value(0).box;
             QCOMPARE(out.texts(0, "0-2").value(0).box.height(), tall.height());
-            if (columnLines)
-                QCOMPARE(tall.height(), single.height());
-            else
-                QVERIFY(tall.height() > 2 * single.height());
+            QVERIFY(tall.height() > 2 * single.height());
             QCOMPARE(next.top(), tall.bottom() + 1);
         }
     }
