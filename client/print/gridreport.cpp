@@ -37,6 +37,9 @@ constexpr double kSizeStep = 0.5;
 // A column of text gives up room for the figures down to this part of its
 // share (its text then takes more lines).
 constexpr double kTextColumnFloor = 0.35;
+// A size whose rows take up to this much more paper than the size that
+// takes least is printed in preference to smaller ones.
+constexpr double kSpareHeight = 1.15;
 
 QFont reportFont(const char *name, int size, bool bold = false)
 {
@@ -216,44 +219,62 @@ GridReport::Fit GridReport::fitOn(double contentWidth) const
     for (int i = 0; i < count; ++i)
         every << i;
     Fit fit;
-    // Side by side: the largest size at which the columns of text keep a
-    // part of their share, else the largest at which they keep their widest word.
-    for (const bool tight : {false, true}) {
-        for (double size = m_options.fontSize; size >= kLeastCellSize - 1e-9; size -= kSizeStep) {
+    // Side by side, the columns of text keeping a part of their share or
+    // else their widest word: of the sizes at which the figures fit, the
+    // largest whose rows take not much more paper than the least (a column
+    // of text squeezed to a few words a line takes more paper than smaller
+    // type).
+    double leastHeight = 0;
+    QList<Fit> sideBySide;
+    QList<double> heights;
+    for (double size = m_options.fontSize; size >= kLeastCellSize - 1e-9; size -= kSizeStep) {
+        for (const bool tight : {false, true}) {
             const QList<double> room = shareOut(every, width, size, tight);
-            if (!room.isEmpty()) {
-                fit.ok = true;
-                fit.size = size;
-                fit.bands = {every};
-                fit.room = room;
-                return fit;
-            }
+            if (room.isEmpty())
+                continue;
+            Fit candidate;
+            candidate.ok = true;
+            candidate.size = size;
+            candidate.bands = {every};
+            candidate.room = room;
+            const double height = rowsHeight(candidate);
+            sideBySide << candidate;
+            heights << height;
+            leastHeight = heights.size() == 1 ? height : std::min(leastHeight, height);
+            break;
         }
     }
-    // Too many for the paper side by side: in bands one under another, as
-    // few as the least size allows, at the largest size that keeps them so few.
-    const QList<QList<int>> least = columnBands(needsAt(kLeastCellSize), width);
-    if (least.isEmpty())
+    for (qsizetype k = 0; k < sideBySide.size(); ++k)
+        if (heights[k] <= leastHeight * kSpareHeight)
+            return sideBySide[k];
+    // Too many for the paper side by side: in bands one under another, the
+    // grid's first columns in the first, each holding as many columns as
+    // keep a part of their share, as few as the least size allows, at the
+    // largest size that keeps them so few.
+    QList<int> firstFirst;
+    for (int i = count - 1; i >= 0; --i)
+        firstFirst << i;
+    const auto bandsAt = [&](double size) {
+        QList<QList<int>> bands = columnBands(firstFirst, [&](const QList<int> &band) {
+            return !shareOut(band, width, size, false).isEmpty();
+        });
+        for (QList<int> &band : bands)
+            std::sort(band.begin(), band.end());
+        return bands;
+    };
+    const qsizetype least = bandsAt(kLeastCellSize).size();
+    if (least == 0)
         return fit;
     for (double size = m_options.fontSize; size >= kLeastCellSize - 1e-9; size -= kSizeStep) {
-        const QList<QList<int>> bands = columnBands(needsAt(size), width);
-        if (bands.isEmpty() || bands.size() > least.size())
+        const QList<QList<int>> bands = bandsAt(size);
+        if (bands.isEmpty() || bands.size() > least)
             continue;
         QList<double> room(count, 0.0);
-        bool ok = true;
         for (const QList<int> &band : bands) {
-            QList<double> r = shareOut(band, width, size, false);
-            if (r.isEmpty())
-                r = shareOut(band, width, size, true);
-            if (r.isEmpty()) {
-                ok = false;
-                break;
-            }
+            const QList<double> r = shareOut(band, width, size, false);
             for (qsizetype k = 0; k < band.size(); ++k)
                 room[band[k]] = r[k];
         }
-        if (!ok)
-            continue;
         fit.ok = true;
         fit.size = size;
         fit.bands = bands;
@@ -261,6 +282,31 @@ GridReport::Fit GridReport::fitOn(double contentWidth) const
         return fit;
     }
     return fit;
+}
+
+double GridReport::rowsHeight(const Fit &fit) const
+{
+    // The rows' height at the fit's size: each as tall as its tallest text
+    // wrapped in its column's room.
+    QFont font = m_cellFont;
+    font.setPointSizeF(fit.size);
+    const double line = textHeight(font);
+    double height = 0;
+    for (const QStringList &row : std::as_const(m_picture.rows)) {
+        for (const QList<int> &band : fit.bands) {
+            double tallest = line;
+            for (const int i : band) {
+                const QString &text = cellText(row, i);
+                if (text.isEmpty() || isFigureText(text))
+                    continue;
+                const double width = std::trunc(fit.room[i]) - 2 - 2 * kCellPad;
+                if (width > 0)
+                    tallest = std::max(tallest, reportTextSize(font, text, width).height());
+            }
+            height += tallest + 1;
+        }
+    }
+    return height;
 }
 
 QString GridReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const

@@ -105,6 +105,8 @@ private:
         QList<double> room;
     };
     Fit fitOn(double contentWidth) const;
+    // The height of every row laid out as `fit` (side by side) has them.
+    double rowsHeight(const Fit &fit) const;
     // What each column needs across at cell size `size`, printed order.
     QList<double> needsAt(double size) const;
     // The room of the columns `band` (printed order) in `width` at `size`;

@@ -133,19 +133,21 @@ QList<double> shareRoom(const QList<double> &shares, const QList<double> &needs,
     return room;
 }
 
-QList<QList<int>> columnBands(const QList<double> &needs, double width)
+QList<QList<int>> columnBands(const QList<int> &order, const std::function<bool(const QList<int> &)> &fits)
 {
     QList<QList<int>> bands;
-    double used = 0;
-    for (int i = 0; i < needs.size(); ++i) {
-        if (needs[i] > width)
-            return {};
-        if (bands.isEmpty() || used + needs[i] > width) {
-            bands.append(QList<int>());
-            used = 0;
+    for (const int column : order) {
+        if (!bands.isEmpty()) {
+            QList<int> wider = bands.last();
+            wider << column;
+            if (fits(wider)) {
+                bands.last() = wider;
+                continue;
+            }
         }
-        bands.last() << i;
-        used += needs[i];
+        if (!fits(QList<int>{column}))
+            return {};
+        bands.append(QList<int>{column});
     }
     return bands;
 }
@@ -285,26 +287,24 @@ bool TableLayout::fit(double width)
             break;
     }
     if (!ok) {
-        const QList<QList<int>> least = columnBands(needsAt(kLeastCellSize), width);
-        for (double size = m_asked; !ok && !least.isEmpty() && size >= kLeastCellSize - 1e-9; size -= 0.5) {
+        // In bands one under another, each holding as many columns as keep
+        // a part of their share, as few as the least size allows, at the
+        // largest size that keeps them so few.
+        const auto bandsAt = [&](const QList<double> &needs) {
+            return columnBands(
+                every, [&](const QList<int> &band) { return !shareBand(band, needs, false).isEmpty(); });
+        };
+        const qsizetype least = bandsAt(needsAt(kLeastCellSize)).size();
+        for (double size = m_asked; !ok && least > 0 && size >= kLeastCellSize - 1e-9; size -= 0.5) {
             const QList<double> needs = needsAt(size);
-            const QList<QList<int>> b = columnBands(needs, width);
-            if (b.isEmpty() || b.size() > least.size())
+            const QList<QList<int>> b = bandsAt(needs);
+            if (b.isEmpty() || b.size() > least)
                 continue;
-            bool all = true;
             for (const QList<int> &band : b) {
-                QList<double> r = shareBand(band, needs, false);
-                if (r.isEmpty())
-                    r = shareBand(band, needs, true);
-                if (r.isEmpty()) {
-                    all = false;
-                    break;
-                }
+                const QList<double> r = shareBand(band, needs, false);
                 for (qsizetype k = 0; k < band.size(); ++k)
                     room[band[k]] = r[k];
             }
-            if (!all)
-                continue;
             ok = true;
             m_size = size;
             bands = b;

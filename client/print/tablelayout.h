@@ -53,10 +53,10 @@ QStringList cellLines(const QFont &font, const QString &text, double width);
 QList<double> shareRoom(const QList<double> &shares, const QList<double> &needs, const QList<double> &floors,
                         double width);
 
-// Columns (in printed order, their needs) grouped in bands printed one
-// under the other, each as many columns as fit `width` side by side; empty
-// when a column alone does not fit.
-QList<QList<int>> columnBands(const QList<double> &needs, double width);
+// Columns grouped in bands printed one under the other, taken in `order`,
+// each band as many columns as `fits` allows side by side; empty when a
+// column alone does not fit.
+QList<QList<int>> columnBands(const QList<int> &order, const std::function<bool(const QList<int> &)> &fits);
 
 // The pages of a table: a running top in a layout area, a header drawn at
 // the top of each page, a footer at the foot of each ("page n of m", the
