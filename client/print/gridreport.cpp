@@ -25,8 +25,10 @@ constexpr double kCaptionGap = 8;
 // How far inside the frame the outer columns and the signature caption
 // start (4.5 points): text closer to the frame looks as if it touched it.
 constexpr double kFrameInset = 6;
-// Room between a column title and its column's sides (2.25 points).
+// Room between a column title and its column's sides (2.25 points), and
+// the smallest size a title is printed at to fit it (it wraps at that size).
 constexpr double kTitlePad = 3;
+constexpr double kSmallestTitleSize = 6;
 // Room between a cell's or a total's text and its column's sides (1.5
 // points): with the gap between columns, two figures side by side never
 // run together.
@@ -37,8 +39,8 @@ constexpr double kSizeStep = 0.5;
 // A column of text gives up room for the figures down to this part of its
 // share (its text then takes more lines).
 constexpr double kTextColumnFloor = 0.35;
-// A size whose rows take up to this much more paper than the size that
-// takes least is printed in preference to smaller ones.
+// A size whose rows take up to this many more lines than the size that
+// takes fewest is printed in preference to smaller ones.
 constexpr double kSpareHeight = 1.15;
 
 QFont reportFont(const char *name, int size, bool bold = false)
@@ -176,7 +178,9 @@ QList<double> GridReport::needsAt(double size) const
     QFont cellFont = m_cellFont, sumFont = m_sumFont, titleFont = m_titleFont;
     cellFont.setPointSizeF(size);
     sumFont.setPointSizeF(size);
-    titleFont.setPointSizeF(size + 1);
+    // A title prints smaller, down to the least size, then wraps: its
+    // widest word at that size fits its column.
+    titleFont.setPointSizeF(kSmallestTitleSize);
     QList<double> needs;
     for (int i = 0; i < count; ++i) {
         const int c = count - 1 - i;
@@ -213,6 +217,18 @@ QList<double> GridReport::shareOut(const QList<int> &band, double width, double 
 
 GridReport::Fit GridReport::fitOn(double contentWidth) const
 {
+    // A report is laid out on a few widths only (its paper either way, the
+    // printer's), each more than once (counting its pages, drawing them).
+    const auto known = m_fits.constFind(contentWidth);
+    if (known != m_fits.cend())
+        return *known;
+    const Fit fit = findFit(contentWidth);
+    m_fits.insert(contentWidth, fit);
+    return fit;
+}
+
+GridReport::Fit GridReport::findFit(double contentWidth) const
+{
     const double width = contentWidth - 2 * (kFrameInset - 1);
     const int count = int(m_picture.columns.size());
     QList<int> every;
@@ -221,7 +237,7 @@ GridReport::Fit GridReport::fitOn(double contentWidth) const
     Fit fit;
     // Side by side, the columns of text keeping a part of their share or
     // else their widest word: of the sizes at which the figures fit, the
-    // largest whose rows take not much more paper than the least (a column
+    // largest whose rows take not many more lines than the fewest (a column
     // of text squeezed to a few words a line takes more paper than smaller
     // type).
     double leastHeight = 0;
@@ -237,7 +253,7 @@ GridReport::Fit GridReport::fitOn(double contentWidth) const
             candidate.size = size;
             candidate.bands = {every};
             candidate.room = room;
-            const double height = rowsHeight(candidate);
+            const double height = rowsLines(candidate);
             sideBySide << candidate;
             heights << height;
             leastHeight = heights.size() == 1 ? height : std::min(leastHeight, height);
@@ -284,10 +300,10 @@ GridReport::Fit GridReport::fitOn(double contentWidth) const
     return fit;
 }
 
-double GridReport::rowsHeight(const Fit &fit) const
+double GridReport::rowsLines(const Fit &fit) const
 {
-    // The rows' height at the fit's size: each as tall as its tallest text
-    // wrapped in its column's room.
+    // The lines the rows take at the fit's size: each as many as its
+    // tallest text wrapped in its column's room.
     QFont font = m_cellFont;
     font.setPointSizeF(fit.size);
     const double line = textHeight(font);
@@ -299,11 +315,12 @@ double GridReport::rowsHeight(const Fit &fit) const
                 const QString &text = cellText(row, i);
                 if (text.isEmpty() || isFigureText(text))
                     continue;
+                // Only a text wider than its column takes more lines.
                 const double width = std::trunc(fit.room[i]) - 2 - 2 * kCellPad;
-                if (width > 0)
+                if (width > 0 && reportTextSize(font, text).width() > width)
                     tallest = std::max(tallest, reportTextSize(font, text, width).height());
             }
-            height += tallest + 1;
+            height += std::round(tallest / line);
         }
     }
     return height;
@@ -390,10 +407,21 @@ double GridReport::headerBandHeight(int band) const
     double tallest = m_cellHeight;
     for (const Cell &cell : m_cells)
         if (cell.band == band && !cell.title.isEmpty())
-            tallest = std::max(
-                tallest,
-                reportTextSize(m_titleFont, cell.title, std::max(1.0, cell.width - 2 * kTitlePad)).height());
+            tallest = std::max(tallest, reportTextSize(titleFontOf(cell), cell.title,
+                                                       std::max(1.0, cell.width - 2 * kTitlePad))
+                                            .height());
     return tallest + 1;
+}
+
+QFont GridReport::titleFontOf(const Cell &cell) const
+{
+    // A title too wide for its column prints smaller, down to the least
+    // size, and wraps at that size when it must.
+    QFont font = m_titleFont;
+    const double inside = cell.width - 2 * kTitlePad;
+    while (font.pointSizeF() > kSmallestTitleSize && reportTextSize(font, cell.title).width() > inside)
+        font.setPointSizeF(std::max(kSmallestTitleSize, font.pointSizeF() - 0.5));
+    return font;
 }
 
 double GridReport::titleLineHeight(int i) const
@@ -499,10 +527,11 @@ void GridReport::drawColumnHeader(PageCanvas &canvas, double top) const
             if (cell.band != b)
                 continue;
             // A title keeps room on either side, so that the titles of two
-            // columns never run together; it wraps between its words.
+            // columns never run together; one too wide for it prints
+            // smaller, then wraps between its words.
             const QRectF box(left + cell.left + kTitlePad, y, cell.width - 2 * kTitlePad, h - 1);
-            canvas.text(box, cell.title, m_titleFont, cell.titleAlignment | Qt::AlignTop, m_picture.direction,
-                        true);
+            canvas.text(box, cell.title, titleFontOf(cell), cell.titleAlignment | Qt::AlignTop,
+                        m_picture.direction, true);
         }
         drawRules(canvas, b, y, y + h);
         y += h;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/reportpage.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -105,8 +106,9 @@ private:
         QList<double> room;
     };
     Fit fitOn(double contentWidth) const;
-    // The height of every row laid out as `fit` (side by side) has them.
-    double rowsHeight(const Fit &fit) const;
+    Fit findFit(double contentWidth) const;
+    // The lines of every row laid out as `fit` (side by side) has them.
+    double rowsLines(const Fit &fit) const;
     // What each column needs across at cell size `size`, printed order.
     QList<double> needsAt(double size) const;
     // The room of the columns `band` (printed order) in `width` at `size`;
@@ -116,6 +118,7 @@ private:
     // Lays the frame and the columns out in `content` (inside the margins).
     void layOut(const QRectF &content);
     double headerBandHeight(int band) const;
+    QFont titleFontOf(const Cell &cell) const;
     double titleLineHeight(int i) const;
     const QString &cellText(const QStringList &row, int i) const;
     double bandHeight(const QStringList &row, int band) const;
@@ -151,6 +154,7 @@ private:
     QFont m_cellFont, m_titleFont, m_sumFont, m_footerFont, m_signatureFont;
     QFont m_titleFonts[3];
     QStringList m_widestCell, m_widestTitle, m_sumText;
+    mutable QHash<double, Fit> m_fits; // by the content's width
     double m_cellHeight = 0;
     double m_titleHeight = 0;
     double m_headerHeight = 0;

@@ -12,6 +12,7 @@
 #include "client/print/itemlabels.h"
 #include "client/print/ledgerreports.h"
 #include "client/print/printbarcodeform1.h"
+#include "client/print/tablelayout.h"
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/paperpdf.h"
@@ -491,6 +492,48 @@ private slots:
             QVERIFY2(said.value(it.key()) >= it.value(), qPrintable(u"\"%1\" not whole"_s.arg(it.key())));
         QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"2"_s, file,
                                           outputPath(name)});
+    }
+
+    // A figure too wide for the roll even at the least size, in bands of
+    // one column each, is refused before anything is drawn, with the
+    // printer's name, never printed cut.
+    void tooWideForThePaperIsRefused_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("grid") << u"grid"_s;
+        QTest::newRow("statement form 1") << u"statement"_s;
+    }
+    void tooWideForThePaperIsRefused()
+    {
+        QFETCH(QString, report);
+        const QString code(70, u'9');
+        std::unique_ptr<ReportDocument> document;
+        if (report == u"grid"_s) {
+            document = gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
+        } else {
+            TurnoverPrint t;
+            t.rows.append({u"1405/02/01"_s, u"فروش"_s, code, u"0"_s, u"0"_s, u"1"_s});
+            document = std::make_unique<AccountListReport>(accRptForm21(t));
+        }
+        RecordingOutput out;
+        out.printerPage = queuePaper(u"roll58"_s);
+        out.printerName = u"Roll58"_s;
+        try {
+            out.print(*document);
+            QFAIL("printed");
+        } catch (const ReportDoesNotFit &e) {
+            QCOMPARE(e.text(), tableDoesNotFitText());
+            QCOMPARE(e.printerName(), u"Roll58"_s);
+        }
+        QVERIFY(out.pages.isEmpty());
+        // On A4 it prints, the figure whole.
+        out.printerPage = queuePaper(u"A4"_s);
+        QVERIFY(out.print(*document));
+        bool whole = false;
+        for (const RecordingOutput::Item &item : std::as_const(out.pages.first()))
+            whole = whole ||
+                    (item.text == code && reportTextSize(item.font, code).width() <= item.box.width() + 0.01);
+        QVERIFY(whole);
     }
 
     // Labels stand where the sheet puts them: a column or the first row the
