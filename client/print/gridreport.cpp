@@ -39,6 +39,8 @@ constexpr double kSizeStep = 0.5;
 // A column of text gives up room for the figures down to this part of its
 // share (its text then takes more lines).
 constexpr double kTextColumnFloor = 0.35;
+// In bands one under another, a column of text keeps this part of the band.
+constexpr double kBandTextFloor = 0.3;
 // A size whose rows take up to this many more lines than the size that
 // takes fewest is printed in preference to smaller ones.
 constexpr double kSpareHeight = 1.15;
@@ -195,7 +197,7 @@ QList<double> GridReport::needsAt(double size) const
     return needs;
 }
 
-QList<double> GridReport::shareOut(const QList<int> &band, double width, double size, bool tight) const
+QList<double> GridReport::shareOut(const QList<int> &band, double width, double size, Squeeze squeeze) const
 {
     const int count = int(m_picture.columns.size());
     const QList<double> all = needsAt(size);
@@ -209,9 +211,17 @@ QList<double> GridReport::shareOut(const QList<int> &band, double width, double 
     for (const double s : shares)
         total += s;
     // A column of text gives up room down to a part of its share (its text
-    // then takes more lines), or, where the paper is narrow, to its widest word.
-    for (qsizetype k = 0; k < shares.size(); ++k)
-        floors << (tight ? needs[k] : shares[k] * width / total * kTextColumnFloor);
+    // then takes more lines), or, where the paper is narrow, to its widest
+    // word; in a band of its own, never below a part of the band.
+    for (qsizetype k = 0; k < shares.size(); ++k) {
+        const int c = count - 1 - band[k];
+        const bool text =
+            !m_widestCell[c].isEmpty() && !isFigureText(m_widestCell[c]) && m_sumText[c].isEmpty();
+        floors << (squeeze == Squeeze::ToWord ? needs[k]
+                   : squeeze == Squeeze::InBands
+                       ? (text ? std::max(needs[k], width * kBandTextFloor) : needs[k])
+                       : shares[k] * width / total * kTextColumnFloor);
+    }
     return shareRoom(shares, needs, floors, width);
 }
 
@@ -244,8 +254,8 @@ GridReport::Fit GridReport::findFit(double contentWidth) const
     QList<Fit> sideBySide;
     QList<double> heights;
     for (double size = m_options.fontSize; size >= kLeastCellSize - 1e-9; size -= kSizeStep) {
-        for (const bool tight : {false, true}) {
-            const QList<double> room = shareOut(every, width, size, tight);
+        for (const Squeeze squeeze : {Squeeze::ToShare, Squeeze::ToWord}) {
+            const QList<double> room = shareOut(every, width, size, squeeze);
             if (room.isEmpty())
                 continue;
             Fit candidate;
@@ -265,14 +275,14 @@ GridReport::Fit GridReport::findFit(double contentWidth) const
             return sideBySide[k];
     // Too many for the paper side by side: in bands one under another, the
     // grid's first columns in the first, each holding as many columns as
-    // keep a part of their share, as few as the least size allows, at the
+    // keep their figures whole and their texts a part of the band, as few as the least size allows, at the
     // largest size that keeps them so few.
     QList<int> firstFirst;
     for (int i = count - 1; i >= 0; --i)
         firstFirst << i;
     const auto bandsAt = [&](double size) {
         QList<QList<int>> bands = columnBands(firstFirst, [&](const QList<int> &band) {
-            return !shareOut(band, width, size, false).isEmpty();
+            return !shareOut(band, width, size, Squeeze::InBands).isEmpty();
         });
         for (QList<int> &band : bands)
             std::sort(band.begin(), band.end());
@@ -287,7 +297,7 @@ GridReport::Fit GridReport::findFit(double contentWidth) const
             continue;
         QList<double> room(count, 0.0);
         for (const QList<int> &band : bands) {
-            const QList<double> r = shareOut(band, width, size, false);
+            const QList<double> r = shareOut(band, width, size, Squeeze::InBands);
             for (qsizetype k = 0; k < band.size(); ++k)
                 room[band[k]] = r[k];
         }

@@ -111,10 +111,17 @@ private:
     double rowsLines(const Fit &fit) const;
     // What each column needs across at cell size `size`, printed order.
     QList<double> needsAt(double size) const;
+    // How far a column of text gives up room: to a part of its share, to
+    // its widest word, or (in bands) to a part of the band.
+    enum class Squeeze
+    {
+        ToShare,
+        ToWord,
+        InBands
+    };
     // The room of the columns `band` (printed order) in `width` at `size`;
-    // empty when their needs do not fit. `tight`: text columns down to
-    // their widest word.
-    QList<double> shareOut(const QList<int> &band, double width, double size, bool tight) const;
+    // empty when their needs do not fit.
+    QList<double> shareOut(const QList<int> &band, double width, double size, Squeeze squeeze) const;
     // Lays the frame and the columns out in `content` (inside the margins).
     void layOut(const QRectF &content);
     double headerBandHeight(int band) const;

@@ -195,6 +195,8 @@ constexpr double kTableCellPad = 3;
 // Columns of text keep this part of their share while the cells print
 // larger; past it they give up room down to their widest word.
 constexpr double kTableTextFloor = 0.35;
+// In bands one under another, a column of text keeps this part of the band.
+constexpr double kTableBandFloor = 0.3;
 
 } // namespace
 
@@ -257,7 +259,8 @@ bool TableLayout::fit(double width)
     QList<int> every;
     for (int c = 0; c < count; ++c)
         every << c;
-    const auto shareBand = [&](const QList<int> &band, const QList<double> &needs, bool tight) {
+    const auto shareBand = [&](const QList<int> &band, const QList<double> &needs, bool tight,
+                               bool banded = false) {
         QList<double> shares, bandNeeds, floors;
         double total = 0;
         for (const int c : band)
@@ -265,8 +268,11 @@ bool TableLayout::fit(double width)
         for (const int c : band) {
             shares << m_columns[c].share;
             bandNeeds << needs[c];
-            floors << (tight ? needs[c]
-                             : m_columns[c].share * width / std::max(1e-9, total) * kTableTextFloor);
+            // In bands a column of text keeps a part of the band.
+            const bool text = !m_widest[0][c].isEmpty() && !isFigureText(m_widest[0][c]);
+            floors << (banded  ? (text ? std::max(needs[c], width * kTableBandFloor) : needs[c])
+                       : tight ? needs[c]
+                               : m_columns[c].share * width / std::max(1e-9, total) * kTableTextFloor);
         }
         return shareRoom(shares, bandNeeds, floors, width);
     };
@@ -288,11 +294,12 @@ bool TableLayout::fit(double width)
     }
     if (!ok) {
         // In bands one under another, each holding as many columns as keep
-        // a part of their share, as few as the least size allows, at the
+        // their figures whole and their texts a part of the band, as few as the least size allows, at the
         // largest size that keeps them so few.
         const auto bandsAt = [&](const QList<double> &needs) {
-            return columnBands(
-                every, [&](const QList<int> &band) { return !shareBand(band, needs, false).isEmpty(); });
+            return columnBands(every, [&](const QList<int> &band) {
+                return !shareBand(band, needs, false, true).isEmpty();
+            });
         };
         const qsizetype least = bandsAt(needsAt(kLeastCellSize)).size();
         for (double size = m_asked; !ok && least > 0 && size >= kLeastCellSize - 1e-9; size -= 0.5) {
@@ -301,7 +308,7 @@ bool TableLayout::fit(double width)
             if (b.isEmpty() || b.size() > least)
                 continue;
             for (const QList<int> &band : b) {
-                const QList<double> r = shareBand(band, needs, false);
+                const QList<double> r = shareBand(band, needs, false, true);
                 for (qsizetype k = 0; k < band.size(); ++k)
                     room[band[k]] = r[k];
             }
