@@ -1,5 +1,6 @@
 #include "client/print/accountreports.h"
 
+#include "client/print/tablelayout.h"
 #include "platform/ui/fonts.h"
 
 namespace korvalis {
@@ -7,7 +8,6 @@ namespace korvalis {
 namespace {
 
 constexpr double kMarginMm = 10;
-constexpr double kFooter = 30;
 
 QFont reportFont(double size, bool bold = false, bool italic = false)
 {
@@ -31,97 +31,100 @@ PageSetup AccountListReport::pageSetup() const
     return s;
 }
 
-QList<QRectF> AccountListReport::columnBoxes(const PageSetup &setup) const
+TableLayout AccountListReport::table() const
 {
-    const double margin = mmToReport(kMarginMm);
-    return columnBoxes(margin, setup.paperSize().width() - 2 * margin);
+    QList<TableLayout::Column> layout;
+    for (const AccountReportColumn &c : columns)
+        layout.append({c.share, c.alignment});
+    TableLayout t(layout, reportFont(9), 6);
+    QStringList heads;
+    for (const AccountReportColumn &c : columns)
+        heads << c.title;
+    t.measure(heads, true);
+    for (const QStringList &row : rows)
+        t.measure(row);
+    for (const AccountReportSummary &s : summary)
+        t.measure(summaryRow(s), true);
+    return t;
 }
 
-QList<QRectF> AccountListReport::columnBoxes(double left, double width) const
+QStringList AccountListReport::summaryRow(const AccountReportSummary &s) const
 {
-    double shares = 0;
-    for (const AccountReportColumn &c : columns)
-        shares += c.share;
-    QList<QRectF> boxes;
-    double right = left + width;
-    for (const AccountReportColumn &c : columns) {
-        const double w = shares > 0 ? width * c.share / shares : 0;
-        boxes << QRectF(right - w, 0, w, 0);
-        right -= w;
-    }
-    return boxes;
+    QStringList cells(columns.size());
+    if (captionColumn >= 0 && captionColumn < cells.size())
+        cells[captionColumn] = s.caption;
+    for (int i = 0; i < s.texts.size() && i < summaryColumns.size(); ++i)
+        if (summaryColumns.at(i) >= 0 && summaryColumns.at(i) < cells.size())
+            cells[summaryColumns.at(i)] = s.texts.at(i);
+    return cells;
+}
+
+QString AccountListReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    const QRectF area = QRectF(QPointF(0, 0), paper)
+                            .marginsRemoved(tableMargins(paper, kMarginMm))
+                            .intersected(printable.adjusted(1, 1, -1, -1));
+    TableLayout t = table();
+    return t.fit(area.width()) ? QString() : tableDoesNotFitText();
 }
 
 int AccountListReport::render(PageCanvas &canvas)
 {
-    // Laid out on the paper the printer has, inside what it prints.
-    const double margin = mmToReport(kMarginMm);
-    const QRectF area = canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
-    const double left = area.left(), right = area.right(), bottom = area.bottom() - kFooter;
-    const QList<QRectF> boxes = columnBoxes(area.left(), area.width());
-    const QFont plain = reportFont(9), bold = reportFont(9, true);
-    const double line = lineHeight(plain);
-    int page = 1;
-    const int pages = pageCountOn(*this, canvas);
-    double top = area.top();
-
-    const auto cell = [&](int column, double y, const QString &text, const QFont &font, bool fit) {
-        const QRectF box = boxes.at(column).adjusted(3, 0, -3, 0);
-        const QString shown = fit ? reportTextFitting(font, text, box.width()) : text;
-        canvas.text(QRectF(box.left(), y, box.width(), line), shown, font,
-                    columns.at(column).alignment | Qt::AlignVCenter, Qt::RightToLeft, false);
-    };
-    const auto footer = [&] {
-        canvas.text(QRectF(left, bottom + 6, right - left, line), pageOfText(page, pages), reportFont(8),
-                    Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-    };
-    const auto columnHeader = [&] {
-        canvas.line(QPointF(left, top), QPointF(right, top));
-        top += 2;
-        for (int c = 0; c < columns.size(); ++c)
-            cell(c, top, columns.at(c).title, bold, true);
-        top += line;
-        canvas.line(QPointF(left, top), QPointF(right, top));
-        top += 2;
-    };
-    const auto take = [&](double height) {
-        if (top + height <= bottom)
-            return;
-        footer();
-        canvas.newPage();
-        ++page;
-        top = area.top();
-        columnHeader();
-    };
-
-    for (const AccountReportTitle &t : titles) {
-        const QFont f = reportFont(t.size, t.bold, t.italic);
-        const double h = lineHeight(f);
-        canvas.text(QRectF(left, top, right - left, h), t.text, f, Qt::AlignHCenter | Qt::AlignVCenter,
-                    Qt::RightToLeft, false);
-        top += h;
-    }
-    top += 6;
-    columnHeader();
-    for (const QStringList &row : std::as_const(rows)) {
-        take(line);
-        for (int c = 0; c < columns.size(); ++c)
-            cell(c, top, row.value(c), plain, columns.at(c).alignment != Qt::AlignHCenter);
-        top += line;
-    }
+    // Laid out on the paper the printer has, inside what it prints; a roll
+    // keeps only the printer's margins.
+    const QRectF area = canvas.layoutArea(tableMargins(canvas.pageSize(), kMarginMm));
+    const double left = area.left(), right = area.right();
+    TableLayout t = table();
+    t.fit(area.width());
+    QStringList titleRow;
+    for (const AccountReportColumn &c : columns)
+        titleRow << c.title;
+    const double footerHeight = lineHeight(reportFont(8)) + 6;
+    bool first = true;
+    TablePages pages(
+        canvas, area, footerHeight, pageCountOn(*this, canvas),
+        [&](double top) {
+            // The report's titles on its first page, wrapped across it.
+            if (first) {
+                for (const AccountReportTitle &title : titles) {
+                    const QFont f = reportFont(title.size, title.bold, title.italic);
+                    const double h =
+                        std::max(lineHeight(f), reportTextSize(f, title.text, area.width()).height());
+                    canvas.text(QRectF(left, top, area.width(), h), title.text, f,
+                                Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, true);
+                    top += h;
+                }
+                top += 6;
+                first = false;
+            }
+            canvas.line(QPointF(left, top), QPointF(right, top));
+            top += 2;
+            const double h = t.rowHeight(titleRow, true);
+            t.drawAt(canvas, left, top, titleRow, true);
+            top += h;
+            canvas.line(QPointF(left, top), QPointF(right, top));
+            return top + 2;
+        },
+        [&](int page, int of, double top) {
+            canvas.text(QRectF(left, top + 6, right - left, footerHeight - 6), pageOfText(page, of),
+                        reportFont(8), Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
+        });
+    for (const QStringList &row : std::as_const(rows))
+        t.drawRow(canvas, pages, left, row);
     if (!summary.isEmpty()) {
-        take(line * summary.size() + 6);
+        double height = 6;
+        for (const AccountReportSummary &s : summary)
+            height += t.rowHeight(summaryRow(s), true);
+        // The summary stays together under a rule, on the next page when
+        // what is left of this one cannot hold it.
+        if (height > pages.left() && height <= pages.pageRoom())
+            pages.newPage();
+        const double top = pages.take(6);
         canvas.line(QPointF(left, top + 2), QPointF(right, top + 2));
-        top += 6;
-        for (const AccountReportSummary &s : summary) {
-            cell(captionColumn, top, s.caption, bold, false);
-            for (int i = 0; i < s.texts.size() && i < summaryColumns.size(); ++i)
-                cell(summaryColumns.at(i), top, s.texts.at(i), bold, false);
-            top += line;
-        }
+        for (const AccountReportSummary &s : summary)
+            t.drawRow(canvas, pages, left, summaryRow(s), true);
     }
-    footer();
-    return page;
+    return pages.finish();
 }
 
 namespace {

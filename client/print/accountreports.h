@@ -5,9 +5,10 @@
 // one line per row, the summary after the last row (a rule above it) and
 // "page n of m" at the foot of every page. A4 portrait, right to left;
 // on the paper the printer has, inside what it prints, when that differs.
-// Amount columns are wide enough for the largest amounts; only descriptions
-// and titles are shortened to their column.
+// Every cell is measured by what it prints: amounts and codes whole on one
+// line, descriptions and titles wrapped within their column (tablelayout.h).
 
+#include "client/print/tablelayout.h"
 #include "platform/ui/reportpage.h"
 
 #include <QList>
@@ -52,15 +53,13 @@ public:
 
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
-
-    // The boxes of the columns on the report's own paper (tests compare
-    // where texts stand).
-    QList<QRectF> columnBoxes(const PageSetup &setup) const;
+    QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
 
 private:
-    // The boxes across a band from `left`, `width` wide, the first column
-    // at the right.
-    QList<QRectF> columnBoxes(double left, double width) const;
+    // The columns with every text they print measured.
+    TableLayout table() const;
+    // A summary line as a row: its caption and texts under their columns.
+    QStringList summaryRow(const AccountReportSummary &s) const;
 };
 
 // The one-account turnover "وضعيت گردش يك حساب" (TAccRptForm21): rows of

@@ -1,5 +1,6 @@
 #include "client/print/gridreport.h"
 
+#include "client/print/tablelayout.h"
 #include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
@@ -25,7 +26,7 @@ constexpr double kCaptionGap = 8;
 // start (4.5 points): text closer to the frame looks as if it touched it.
 constexpr double kFrameInset = 6;
 // Room between a column title and its column's sides (2.25 points), and
-// the smallest size a title is printed at to fit it.
+// the smallest size a title is printed at to fit it (it wraps at that size).
 constexpr double kTitlePad = 3;
 constexpr double kSmallestTitleSize = 6;
 // Room between a cell's or a total's text and its column's sides (1.5
@@ -33,13 +34,16 @@ constexpr double kSmallestTitleSize = 6;
 // run together.
 constexpr double kCellPad = 2;
 // The steps by which the cells' font is made smaller for the figures to fit
-// their columns, and the smallest it gets (a figure is printed whole, if
-// need be very small, never cut).
+// their columns (down to kLeastCellSize).
 constexpr double kSizeStep = 0.5;
-constexpr double kSmallestCellSize = 2;
 // A column of text gives up room for the figures down to this part of its
 // share (its text then takes more lines).
 constexpr double kTextColumnFloor = 0.35;
+// In bands one under another, a column of text keeps this part of the band.
+constexpr double kBandTextFloor = 0.3;
+// A size whose rows take up to this many more lines than the size that
+// takes fewest is printed in preference to smaller ones.
+constexpr double kSpareHeight = 1.15;
 
 QFont reportFont(const char *name, int size, bool bold = false)
 {
@@ -51,21 +55,6 @@ QFont reportFont(const char *name, int size, bool bold = false)
 double textHeight(const QFont &font)
 {
     return reportTextSize(font, kProbeText).height();
-}
-
-// A figure (an amount, a code, a date): digits with their separators and
-// signs. It is printed whole on one line: a figure that loses a digit, or is
-// broken over two lines, is a wrong figure.
-bool isFigure(const QString &text)
-{
-    bool digit = false;
-    for (const QChar c : text) {
-        if (c.isDigit())
-            digit = true;
-        else if (!c.isSpace() && !QStringView(u",.-+/()%\u066B\u066C").contains(c))
-            return false;
-    }
-    return digit;
 }
 
 Qt::Alignment absoluteAlignment(const QVariant &value, Qt::LayoutDirection direction, Qt::Alignment fallback)
@@ -132,54 +121,41 @@ GridReport::GridReport(GridPicture picture, GridPrintOptions options)
     m_signatureFont = reportFont("B Zar", 11, true);
 
     m_cellHeight = textHeight(m_cellFont);
-    m_headerHeight = m_cellHeight + 1;
     m_footerHeight = textHeight(m_footerFont) + 4;
-    const QString *titles[3] = {&m_options.title1, &m_options.title2, &m_options.title3};
-    for (int i = 0; i < 3; ++i)
-        if (!titles[i]->isEmpty())
-            m_titleHeight += textHeight(m_titleFonts[i]) + 1;
-    findWidestFigures();
-    // Figures too wide for an upright page at the size asked for turn it,
-    // when they are printed larger across.
+    findWidest();
+    // Columns too wide for an upright page at the size asked for turn it,
+    // when they are printed larger across (or side by side) there.
     const QSizeF paper = m_setup.paperSize();
-    const auto contentOf = [](const QSizeF &sheet) {
-        return QRectF(QPointF(0, 0), sheet).marginsRemoved(margins());
+    const auto widthOf = [](const QSizeF &sheet) {
+        return QRectF(QPointF(0, 0), sheet).marginsRemoved(tableMargins(sheet, kGridMarginMm)).width();
     };
     if (!m_setup.landscape) {
-        const double upright = fittingSize(contentOf(paper).width());
-        if (upright < size && fittingSize(contentOf(paper.transposed()).width()) > upright)
-            m_setup.landscape = true;
+        const Fit upright = fitOn(widthOf(paper));
+        if (upright.size < size || upright.bands.size() > 1) {
+            const Fit across = fitOn(widthOf(paper.transposed()));
+            if (across.ok && (!upright.ok || across.bands.size() < upright.bands.size() ||
+                              (across.bands.size() == upright.bands.size() && across.size > upright.size)))
+                m_setup.landscape = true;
+        }
     }
-    layOut(contentOf(m_setup.paperSize()));
+    layOut(QRectF(QPointF(0, 0), m_setup.paperSize())
+               .marginsRemoved(tableMargins(m_setup.paperSize(), kGridMarginMm)));
 }
 
-void GridReport::findWidestFigures()
+void GridReport::findWidest()
 {
     const QStringList sumTexts = m_options.sumTexts.split(QLatin1Char(';'));
     const int count = int(m_picture.columns.size());
-    m_widestFigure = QStringList(count, QString());
+    m_widestCell = QStringList(count, QString());
+    m_widestTitle = QStringList(count, QString());
     m_sumText = QStringList(count, QString());
-    // Figures differ little in width but by their length: only the longest
-    // of a column are measured.
-    QList<qsizetype> longest(count, 0);
-    for (const QStringList &row : std::as_const(m_picture.rows))
-        for (int c = 0; c < count; ++c)
-            if (const QString text = row.value(c).trimmed(); text.size() > longest[c] && isFigure(text))
-                longest[c] = text.size();
-    QList<double> widest(count, 0.0);
-    for (const QStringList &row : std::as_const(m_picture.rows)) {
-        for (int c = 0; c < count; ++c) {
-            const QString text = row.value(c).trimmed();
-            if (text.isEmpty() || text.size() + 2 < longest[c] || !isFigure(text))
-                continue;
-            const double width = reportTextSize(m_cellFont, text).width();
-            if (width > widest[c]) {
-                widest[c] = width;
-                m_widestFigure[c] = text;
-            }
-        }
-    }
     for (int c = 0; c < count; ++c) {
+        QStringList texts;
+        texts.reserve(m_picture.rows.size());
+        for (const QStringList &row : std::as_const(m_picture.rows))
+            texts << row.value(c);
+        m_widestCell[c] = widestNeed(m_cellFont, texts);
+        m_widestTitle[c] = widestNeed(m_titleFont, {m_picture.columns[c].title});
         const int position = m_options.sumColumns.indexOf(QChar(u'0' + m_picture.columns[c].index));
         if (position >= 0)
             m_sumText[c] = sumTexts.value(position);
@@ -192,66 +168,180 @@ void GridReport::setCellSize(double size)
     m_sumFont.setPointSizeF(size);
     m_titleFont.setPointSizeF(size + 1);
     m_cellHeight = textHeight(m_cellFont);
-    m_headerHeight = m_cellHeight + 1;
 }
 
-QList<double> GridReport::shareOut(double width, double size) const
+QList<double> GridReport::needsAt(double size) const
 {
-    // In the printed order: the grid's last column first.
+    // In the printed order: the grid's last column first. A column's room
+    // holds its cell, the gap after it and the truncation of its share: its
+    // widest figure or word, its total and its title's widest word fit it
+    // with their pads.
     const int count = int(m_picture.columns.size());
-    QFont cellFont = m_cellFont, sumFont = m_sumFont;
+    QFont cellFont = m_cellFont, sumFont = m_sumFont, titleFont = m_titleFont;
     cellFont.setPointSizeF(size);
     sumFont.setPointSizeF(size);
-    double screenWidth = 0;
-    for (const PrintColumn &c : std::as_const(m_picture.columns))
-        screenWidth += c.width;
-    QList<double> share, need, floor;
-    double deficit = 0, slack = 0;
+    // A title prints smaller, down to the least size, then wraps: its
+    // widest word at that size fits its column.
+    titleFont.setPointSizeF(kSmallestTitleSize);
+    QList<double> needs;
     for (int i = 0; i < count; ++i) {
         const int c = count - 1 - i;
-        const double s = screenWidth > 0 ? m_picture.columns[c].width * width / screenWidth : width / count;
-        // A column's room holds its cell, the gap after it and the
-        // truncation of its share: the figure and its pads fit the cell.
-        double figure = 0;
-        if (!m_widestFigure[c].isEmpty())
-            figure = reportTextSize(cellFont, m_widestFigure[c]).width();
+        double widest = cellNeed(cellFont, m_widestCell[c]);
         if (!m_sumText[c].isEmpty())
-            figure = std::max(figure, reportTextSize(sumFont, m_sumText[c]).width());
-        const double n = figure > 0 ? std::ceil(figure) + 2 * kCellPad + 3 + 1 : 0;
-        const double f = std::max(n, s * kTextColumnFloor);
-        share << s;
-        need << n;
-        floor << f;
-        deficit += std::max(0.0, n - s);
-        slack += std::max(0.0, s - f);
+            widest = std::max(widest, reportTextSize(sumFont, m_sumText[c]).width());
+        if (!m_widestTitle[c].isEmpty())
+            widest = std::max(widest, reportTextSize(titleFont, m_widestTitle[c]).width() +
+                                          2 * (kTitlePad - kCellPad));
+        needs << (widest > 0 ? std::ceil(widest) + 2 * kCellPad + 3 + 1 : 2 * kCellPad + 4);
     }
-    if (deficit > slack + 1e-9)
-        return {};
-    // The columns short of room for their figures take it from the others'
-    // room beyond their floor, in proportion to it.
-    QList<double> room;
-    for (int i = 0; i < count; ++i) {
-        if (need[i] >= share[i])
-            room << need[i];
-        else
-            room << share[i] - (slack > 0 ? (share[i] - std::min(share[i], floor[i])) * deficit / slack : 0);
-    }
-    return room;
+    return needs;
 }
 
-double GridReport::fittingSize(double contentWidth) const
+QList<double> GridReport::shareOut(const QList<int> &band, double width, double size, Squeeze squeeze) const
+{
+    const int count = int(m_picture.columns.size());
+    const QList<double> all = needsAt(size);
+    QList<double> shares, needs, floors;
+    for (const int i : band) {
+        const int c = count - 1 - i;
+        shares << std::max(1, m_picture.columns[c].width);
+        needs << all[i];
+    }
+    double total = 0;
+    for (const double s : shares)
+        total += s;
+    // A column of text gives up room down to a part of its share (its text
+    // then takes more lines), or, where the paper is narrow, to its widest
+    // word; in a band of its own, never below a part of the band.
+    for (qsizetype k = 0; k < shares.size(); ++k) {
+        const int c = count - 1 - band[k];
+        const bool text =
+            !m_widestCell[c].isEmpty() && !isFigureText(m_widestCell[c]) && m_sumText[c].isEmpty();
+        floors << (squeeze == Squeeze::ToWord ? needs[k]
+                   : squeeze == Squeeze::InBands
+                       ? (text ? std::max(needs[k], width * kBandTextFloor) : needs[k])
+                       : shares[k] * width / total * kTextColumnFloor);
+    }
+    return shareRoom(shares, needs, floors, width);
+}
+
+GridReport::Fit GridReport::fitOn(double contentWidth) const
+{
+    // A report is laid out on a few widths only (its paper either way, the
+    // printer's), each more than once (counting its pages, drawing them).
+    const auto known = m_fits.constFind(contentWidth);
+    if (known != m_fits.cend())
+        return *known;
+    const Fit fit = findFit(contentWidth);
+    m_fits.insert(contentWidth, fit);
+    return fit;
+}
+
+GridReport::Fit GridReport::findFit(double contentWidth) const
 {
     const double width = contentWidth - 2 * (kFrameInset - 1);
-    double size = m_options.fontSize;
-    while (size > kSmallestCellSize && shareOut(width, size).isEmpty())
-        size -= kSizeStep;
-    return size;
+    const int count = int(m_picture.columns.size());
+    QList<int> every;
+    for (int i = 0; i < count; ++i)
+        every << i;
+    Fit fit;
+    // Side by side, the columns of text keeping a part of their share or
+    // else their widest word: of the sizes at which the figures fit, the
+    // largest whose rows take not many more lines than the fewest (a column
+    // of text squeezed to a few words a line takes more paper than smaller
+    // type).
+    double leastHeight = 0;
+    QList<Fit> sideBySide;
+    QList<double> heights;
+    for (double size = m_options.fontSize; size >= kLeastCellSize - 1e-9; size -= kSizeStep) {
+        for (const Squeeze squeeze : {Squeeze::ToShare, Squeeze::ToWord}) {
+            const QList<double> room = shareOut(every, width, size, squeeze);
+            if (room.isEmpty())
+                continue;
+            Fit candidate;
+            candidate.ok = true;
+            candidate.size = size;
+            candidate.bands = {every};
+            candidate.room = room;
+            const double height = rowsLines(candidate);
+            sideBySide << candidate;
+            heights << height;
+            leastHeight = heights.size() == 1 ? height : std::min(leastHeight, height);
+            break;
+        }
+    }
+    for (qsizetype k = 0; k < sideBySide.size(); ++k)
+        if (heights[k] <= leastHeight * kSpareHeight)
+            return sideBySide[k];
+    // Too many for the paper side by side: in bands one under another, the
+    // grid's first columns in the first, each holding as many columns as
+    // keep their figures whole and their texts a part of the band, as few as the least size allows, at the
+    // largest size that keeps them so few.
+    QList<int> firstFirst;
+    for (int i = count - 1; i >= 0; --i)
+        firstFirst << i;
+    const auto bandsAt = [&](double size) {
+        QList<QList<int>> bands = columnBands(firstFirst, [&](const QList<int> &band) {
+            return !shareOut(band, width, size, Squeeze::InBands).isEmpty();
+        });
+        for (QList<int> &band : bands)
+            std::sort(band.begin(), band.end());
+        return bands;
+    };
+    const qsizetype least = bandsAt(kLeastCellSize).size();
+    if (least == 0)
+        return fit;
+    for (double size = m_options.fontSize; size >= kLeastCellSize - 1e-9; size -= kSizeStep) {
+        const QList<QList<int>> bands = bandsAt(size);
+        if (bands.isEmpty() || bands.size() > least)
+            continue;
+        QList<double> room(count, 0.0);
+        for (const QList<int> &band : bands) {
+            const QList<double> r = shareOut(band, width, size, Squeeze::InBands);
+            for (qsizetype k = 0; k < band.size(); ++k)
+                room[band[k]] = r[k];
+        }
+        fit.ok = true;
+        fit.size = size;
+        fit.bands = bands;
+        fit.room = room;
+        return fit;
+    }
+    return fit;
 }
 
-QMarginsF GridReport::margins()
+double GridReport::rowsLines(const Fit &fit) const
 {
-    const double margin = mmToReport(kGridMarginMm);
-    return QMarginsF(margin, margin, margin, margin);
+    // The lines the rows take at the fit's size: each as many as its
+    // tallest text wrapped in its column's room.
+    QFont font = m_cellFont;
+    font.setPointSizeF(fit.size);
+    const double line = textHeight(font);
+    double height = 0;
+    for (const QStringList &row : std::as_const(m_picture.rows)) {
+        for (const QList<int> &band : fit.bands) {
+            double tallest = line;
+            for (const int i : band) {
+                const QString &text = cellText(row, i);
+                if (text.isEmpty() || isFigureText(text))
+                    continue;
+                // Only a text wider than its column takes more lines.
+                const double width = std::trunc(fit.room[i]) - 2 - 2 * kCellPad;
+                if (width > 0 && reportTextSize(font, text).width() > width)
+                    tallest = std::max(tallest, reportTextSize(font, text, width).height());
+            }
+            height += std::round(tallest / line);
+        }
+    }
+    return height;
+}
+
+QString GridReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    const QRectF content = QRectF(QPointF(0, 0), paper)
+                               .marginsRemoved(tableMargins(paper, kGridMarginMm))
+                               .intersected(printable.adjusted(1, 1, -1, -1));
+    return fitOn(content.width()).ok ? QString() : tableDoesNotFitText();
 }
 
 void GridReport::layOut(const QRectF &content)
@@ -260,40 +350,95 @@ void GridReport::layOut(const QRectF &content)
     m_cells.clear();
     // The columns share the band's width within the frame's inset in
     // proportion to their screen widths, from the grid's last column at the
-    // left to its first; a column too narrow for its widest figure or its
-    // total takes room from the columns of text (which then wrap), and
-    // when that is not enough every cell prints smaller. Each takes its
-    // room less a unit on either side.
+    // left to its first; a column too narrow for its widest figure, total
+    // or word takes room from the columns of text (which then wrap), and
+    // when that is not enough every cell prints smaller, then the columns
+    // stand in bands one under another. Each takes its room less a unit on
+    // either side.
     const double shared = m_content.width() - 2 * (kFrameInset - 1);
-    const double size = fittingSize(m_content.width());
-    setCellSize(size);
-    QList<double> room = shareOut(shared, size);
+    Fit fit = fitOn(m_content.width());
     const int count = int(m_picture.columns.size());
-    if (room.size() != count) {
-        // Not even the smallest print fits: the figures still print whole,
-        // past their share.
-        room.clear();
-        for (int i = 0; i < count; ++i)
-            room << shared / std::max(1, count);
-    }
-    double x = kFrameInset;
-    for (int i = 0; i < count; ++i) {
-        const PrintColumn &column = m_picture.columns[count - 1 - i];
-        Cell cell;
-        cell.column = column.index;
-        cell.left = x;
-        cell.width = std::trunc(room[i]) - 2;
-        x += cell.width + 2;
-        cell.alignment = column.alignment;
-        cell.titleAlignment = column.titleAlignment;
-        cell.title = column.title;
-        if (m_options.sumColumns.contains(QChar(u'0' + column.index))) {
-            cell.sum = true;
-            cell.sumText = m_sumText[count - 1 - i];
-            cell.sumWidth = std::trunc(room[i]) + 1;
+    if (!fit.ok) {
+        // Refused before drawing (doesNotFit); laid out for the count only.
+        fit.size = kLeastCellSize;
+        fit.bands.clear();
+        fit.bands.append(QList<int>());
+        for (int i = 0; i < count; ++i) {
+            fit.bands[0] << i;
+            fit.room << shared / std::max(1, count);
         }
-        m_cells.append(cell);
     }
+    setCellSize(fit.size);
+    m_bands = int(fit.bands.size());
+    QList<Cell> cells(count);
+    for (int b = 0; b < m_bands; ++b) {
+        double x = kFrameInset;
+        for (const int i : std::as_const(fit.bands[b])) {
+            const PrintColumn &column = m_picture.columns[count - 1 - i];
+            Cell &cell = cells[i];
+            cell.column = column.index;
+            cell.band = b;
+            cell.left = x;
+            cell.width = std::trunc(fit.room[i]) - 2;
+            x += cell.width + 2;
+            cell.alignment = column.alignment;
+            cell.titleAlignment = column.titleAlignment;
+            cell.title = column.title;
+            if (m_options.sumColumns.contains(QChar(u'0' + column.index))) {
+                cell.sum = true;
+                cell.sumText = m_sumText[count - 1 - i];
+                cell.sumWidth = std::trunc(fit.room[i]) + 1;
+            }
+        }
+    }
+    m_cells = cells;
+    m_sumBands.clear();
+    for (int b = 0; b < m_bands; ++b)
+        for (const Cell &cell : std::as_const(m_cells))
+            if (cell.band == b && cell.sum) {
+                m_sumBands << b;
+                break;
+            }
+    // The column titles wrap within their columns, each band as tall as its
+    // tallest title.
+    m_headerHeight = 0;
+    for (int b = 0; b < m_bands; ++b)
+        m_headerHeight += headerBandHeight(b);
+    // The titles over the band wrap across it.
+    m_titleHeight = 0;
+    const QString *titles[3] = {&m_options.title1, &m_options.title2, &m_options.title3};
+    for (int i = 0; i < 3; ++i)
+        if (!titles[i]->isEmpty())
+            m_titleHeight += titleLineHeight(i) + 1;
+}
+
+double GridReport::headerBandHeight(int band) const
+{
+    double tallest = m_cellHeight;
+    for (const Cell &cell : m_cells)
+        if (cell.band == band && !cell.title.isEmpty())
+            tallest = std::max(tallest, reportTextSize(titleFontOf(cell), cell.title,
+                                                       std::max(1.0, cell.width - 2 * kTitlePad))
+                                            .height());
+    return tallest + 1;
+}
+
+QFont GridReport::titleFontOf(const Cell &cell) const
+{
+    // A title too wide for its column prints smaller, down to the least
+    // size, and wraps at that size when it must.
+    QFont font = m_titleFont;
+    const double inside = cell.width - 2 * kTitlePad;
+    while (font.pointSizeF() > kSmallestTitleSize && reportTextSize(font, cell.title).width() > inside)
+        font.setPointSizeF(std::max(kSmallestTitleSize, font.pointSizeF() - 0.5));
+    return font;
+}
+
+double GridReport::titleLineHeight(int i) const
+{
+    const QString *titles[3] = {&m_options.title1, &m_options.title2, &m_options.title3};
+    const double width = std::min(kTitleWidth, m_content.width());
+    return std::max(textHeight(m_titleFonts[i]), reportTextSize(m_titleFonts[i], *titles[i], width).height());
 }
 
 PageSetup GridReport::pageSetup() const
@@ -304,7 +449,7 @@ PageSetup GridReport::pageSetup() const
 bool GridReport::ruleOnLeft(const Cell &cell) const
 {
     return m_options.columnLines && m_picture.direction == Qt::RightToLeft &&
-           cell.column != m_picture.lastColumn;
+           cell.column != m_picture.lastColumn && cell.left > kFrameInset;
 }
 
 bool GridReport::ruleOnRight(const Cell &cell) const
@@ -312,20 +457,35 @@ bool GridReport::ruleOnRight(const Cell &cell) const
     return m_options.columnLines && m_picture.direction != Qt::RightToLeft && cell.column != 0;
 }
 
-double GridReport::rowHeight(const QStringList &row) const
+const QString &GridReport::cellText(const QStringList &row, int i) const
 {
-    // Cells stretch to their text only without column rules; every cell of
-    // the row then takes the tallest one's height.
+    static const QString none;
+    const int c = int(m_picture.columns.size()) - 1 - i;
+    return c >= 0 && c < row.size() ? row.at(c) : none;
+}
+
+double GridReport::bandHeight(const QStringList &row, int band) const
+{
+    // Every cell of a band takes its tallest cell's height: a text wraps
+    // within its column, a figure keeps one line.
     double tallest = m_cellHeight;
-    if (!m_options.columnLines) {
-        for (int i = 0; i < m_cells.size(); ++i) {
-            const QString &text = row.value(m_picture.columns.size() - 1 - i);
-            const double width = m_cells[i].width - 2 * kCellPad;
-            if (!text.isEmpty() && width > 0 && !isFigure(text))
-                tallest = std::max(tallest, reportTextSize(m_cellFont, text, width).height());
-        }
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (m_cells[i].band != band)
+            continue;
+        const QString &text = cellText(row, i);
+        const double width = m_cells[i].width - 2 * kCellPad;
+        if (!text.isEmpty() && width > 0 && !isFigureText(text))
+            tallest = std::max(tallest, reportTextSize(m_cellFont, text, width).height());
     }
     return tallest + 1;
+}
+
+double GridReport::rowHeight(const QStringList &row) const
+{
+    double height = 0;
+    for (int b = 0; b < m_bands; ++b)
+        height += bandHeight(row, b);
+    return height;
 }
 
 void GridReport::drawTitleBand(PageCanvas &canvas, double top) const
@@ -337,73 +497,124 @@ void GridReport::drawTitleBand(PageCanvas &canvas, double top) const
     for (int i = 0; i < 3; ++i) {
         if (titles[i]->isEmpty())
             continue;
-        const double h = textHeight(m_titleFonts[i]);
+        const double h = titleLineHeight(i);
         canvas.text(QRectF(left, y, width, h), *titles[i], m_titleFonts[i], Qt::AlignHCenter | Qt::AlignTop,
-                    m_picture.direction, false);
+                    m_picture.direction, true);
         y += h + 1;
+    }
+}
+
+void GridReport::drawSides(PageCanvas &canvas, double top, double bottom) const
+{
+    if (m_options.rowLines || m_options.columnLines) {
+        canvas.line({m_content.left(), top}, {m_content.left(), bottom});
+        canvas.line({m_content.right(), top}, {m_content.right(), bottom});
+    }
+}
+
+void GridReport::drawRules(PageCanvas &canvas, int band, double top, double bottom) const
+{
+    const double left = m_content.left();
+    for (const Cell &cell : m_cells) {
+        if (cell.band != band)
+            continue;
+        if (ruleOnLeft(cell))
+            canvas.line({left + cell.left, top}, {left + cell.left, bottom});
+        if (ruleOnRight(cell))
+            canvas.line({left + cell.left + cell.width, top}, {left + cell.left + cell.width, bottom});
     }
 }
 
 void GridReport::drawColumnHeader(PageCanvas &canvas, double top) const
 {
     const double left = m_content.left();
-    const double right = m_content.right();
-    const double bottom = top + m_headerHeight;
-    canvas.line({left, top}, {right, top});
-    if (m_options.rowLines || m_options.columnLines) {
-        canvas.line({left, top}, {left, bottom});
-        canvas.line({right, top}, {right, bottom});
-    }
-    for (const Cell &cell : m_cells) {
-        const QRectF box(left + cell.left, top, cell.width, m_cellHeight);
-        // A title keeps room on either side, so that the titles of two
-        // columns never run together; one too wide for it prints smaller.
-        const QRectF inside = box.adjusted(kTitlePad, 0, -kTitlePad, 0);
-        QFont font = m_titleFont;
-        while (font.pointSizeF() > kSmallestTitleSize &&
-               reportTextSize(font, cell.title).width() > inside.width())
-            font.setPointSizeF(std::max(kSmallestTitleSize, font.pointSizeF() - 0.5));
-        canvas.text(inside, cell.title, font, cell.titleAlignment | Qt::AlignTop, m_picture.direction, false);
-        if (ruleOnLeft(cell))
-            canvas.line({box.left(), top}, {box.left(), bottom});
-        if (ruleOnRight(cell))
-            canvas.line({box.right(), top}, {box.right(), bottom});
+    canvas.line({left, top}, {m_content.right(), top});
+    drawSides(canvas, top, top + m_headerHeight);
+    double y = top;
+    for (int b = 0; b < m_bands; ++b) {
+        const double h = headerBandHeight(b);
+        for (const Cell &cell : m_cells) {
+            if (cell.band != b)
+                continue;
+            // A title keeps room on either side, so that the titles of two
+            // columns never run together; one too wide for it prints
+            // smaller, then wraps between its words.
+            const QRectF box(left + cell.left + kTitlePad, y, cell.width - 2 * kTitlePad, h - 1);
+            canvas.text(box, cell.title, titleFontOf(cell), cell.titleAlignment | Qt::AlignTop,
+                        m_picture.direction, true);
+        }
+        drawRules(canvas, b, y, y + h);
+        y += h;
     }
 }
 
-void GridReport::drawRow(PageCanvas &canvas, const QStringList &row, double top, double height) const
+void GridReport::drawRow(PageCanvas &canvas, const QStringList &row, double top) const
 {
     const double left = m_content.left();
-    const double right = m_content.right();
-    const double bottom = top + height;
-    if (m_options.rowLines || m_options.columnLines) {
-        canvas.line({left, top}, {left, bottom});
-        canvas.line({right, top}, {right, bottom});
+    double y = top;
+    for (int b = 0; b < m_bands; ++b) {
+        const double h = bandHeight(row, b);
+        for (int i = 0; i < m_cells.size(); ++i) {
+            const Cell &cell = m_cells[i];
+            if (cell.band != b)
+                continue;
+            // A figure on one line, whole (its column was sized for it); text
+            // wraps within the column.
+            const QString &text = cellText(row, i);
+            const bool figure = isFigureText(text);
+            const QRectF box(left + cell.left + kCellPad, y, cell.width - 2 * kCellPad, h - 1);
+            canvas.text(box, figure ? text.trimmed() : text, m_cellFont, cell.alignment | Qt::AlignTop,
+                        m_picture.direction, !figure);
+        }
+        drawRules(canvas, b, y, y + h);
+        y += h;
+    }
+    drawSides(canvas, top, y);
+    if (m_options.rowLines)
+        canvas.line({left, y}, {m_content.right(), y});
+}
+
+void GridReport::drawTallRow(PageCanvas &canvas, const QStringList &row, TablePages &pages) const
+{
+    // Taller than a page: its lines run on over the pages, each line of
+    // every cell of a band side by side.
+    const double left = m_content.left();
+    const double lineHeight = m_cellHeight + 1;
+    for (int b = 0; b < m_bands; ++b) {
+        QList<QStringList> lines(m_cells.size());
+        qsizetype count = 1;
+        for (int i = 0; i < m_cells.size(); ++i) {
+            if (m_cells[i].band != b)
+                continue;
+            lines[i] = cellLines(m_cellFont, cellText(row, i), m_cells[i].width - 2 * kCellPad);
+            count = std::max(count, lines[i].size());
+        }
+        for (qsizetype n = 0; n < count; ++n) {
+            const double y = pages.take(lineHeight);
+            for (int i = 0; i < m_cells.size(); ++i) {
+                const Cell &cell = m_cells[i];
+                if (cell.band != b || n >= lines[i].size())
+                    continue;
+                canvas.text(QRectF(left + cell.left + kCellPad, y, cell.width - 2 * kCellPad, m_cellHeight),
+                            lines[i][n], m_cellFont, cell.alignment | Qt::AlignTop, m_picture.direction,
+                            false);
+            }
+            drawRules(canvas, b, y, y + lineHeight);
+            drawSides(canvas, y, y + lineHeight);
+        }
     }
     if (m_options.rowLines)
-        canvas.line({left, bottom}, {right, bottom});
-    for (int i = 0; i < m_cells.size(); ++i) {
-        const Cell &cell = m_cells[i];
-        const QRectF box(left + cell.left, top, cell.width, height - 1);
-        // A figure on one line, whole (its column was sized for it); text
-        // wraps within the column.
-        const QString text = row.value(m_picture.columns.size() - 1 - i);
-        const bool figure = isFigure(text);
-        canvas.text(box.adjusted(kCellPad, 0, -kCellPad, 0), figure ? text.trimmed() : text, m_cellFont,
-                    cell.alignment | Qt::AlignTop, m_picture.direction, !figure);
-        if (ruleOnLeft(cell))
-            canvas.line({box.left(), top}, {box.left(), bottom});
-        if (ruleOnRight(cell))
-            canvas.line({box.right(), top}, {box.right(), bottom});
-    }
+        canvas.line({left, pages.top()}, {m_content.right(), pages.top()});
+}
+
+double GridReport::totalsLineHeight() const
+{
+    return textHeight(m_sumFont) + 2;
 }
 
 double GridReport::totalsHeight() const
 {
-    for (const Cell &cell : m_cells)
-        if (cell.sum)
-            return textHeight(m_sumFont) + 2;
-    return 0;
+    return m_sumBands.size() * totalsLineHeight();
 }
 
 QRectF GridReport::sumBox(const Cell &cell, double top) const
@@ -411,7 +622,8 @@ QRectF GridReport::sumBox(const Cell &cell, double top) const
     // A total is a little wider than its column, but stays inside the inset.
     const double left = m_content.left() + cell.left;
     const double right = std::min(left + cell.sumWidth, m_content.right() - kFrameInset);
-    return QRectF(left, top, right - left, totalsHeight());
+    const double y = top + std::max<qsizetype>(0, m_sumBands.indexOf(cell.band)) * totalsLineHeight();
+    return QRectF(left, y, right - left, totalsLineHeight());
 }
 
 QRectF GridReport::signatureBox(double top) const
@@ -457,10 +669,9 @@ void GridReport::drawSummary(PageCanvas &canvas, double top) const
                 m_picture.direction, false);
 }
 
-void GridReport::drawFooter(PageCanvas &canvas, int page, int pages) const
+void GridReport::drawFooter(PageCanvas &canvas, int page, int pages, double top) const
 {
-    const QRectF box(m_content.left(), m_content.bottom() - m_footerHeight, m_content.width(),
-                     m_footerHeight);
+    const QRectF box(m_content.left(), top, m_content.width(), m_footerHeight);
     canvas.frame(box);
     canvas.text(box, pageOfText(page, pages), m_footerFont, Qt::AlignHCenter | Qt::AlignVCenter,
                 m_picture.direction, false);
@@ -468,41 +679,28 @@ void GridReport::drawFooter(PageCanvas &canvas, int page, int pages) const
 
 int GridReport::render(PageCanvas &canvas)
 {
-    const int pages = pageCountOn(*this, canvas);
-    // The frame stands on the paper the printer has, inside what it prints.
-    layOut(canvas.layoutArea(margins()));
-    int page = 1;
-    const double footerTop = m_content.bottom() - m_footerHeight;
-    double y = 0;
-    auto startPage = [&] {
-        canvas.frame(m_content);
-        drawTitleBand(canvas, m_content.top());
-        drawColumnHeader(canvas, m_content.top() + m_titleHeight);
-        y = m_content.top() + m_titleHeight + m_headerHeight;
-    };
-    auto nextPage = [&] {
-        drawFooter(canvas, page, pages);
-        canvas.newPage();
-        ++page;
-        startPage();
-    };
-    startPage();
-    bool rowOnPage = false;
+    const int count = pageCountOn(*this, canvas);
+    // The frame stands on the paper the printer has, inside what it prints;
+    // a roll keeps no margins but the printer's own.
+    layOut(canvas.layoutArea(tableMargins(canvas.pageSize(), kGridMarginMm)));
+    TablePages pages(
+        canvas, m_content, m_footerHeight, count,
+        [&](double top) {
+            canvas.frame(m_content);
+            drawTitleBand(canvas, top);
+            drawColumnHeader(canvas, top + m_titleHeight);
+            return top + m_titleHeight + m_headerHeight;
+        },
+        [&](int page, int of, double top) { drawFooter(canvas, page, of, top); });
     for (const QStringList &row : std::as_const(m_picture.rows)) {
         const double h = rowHeight(row);
-        if (rowOnPage && y + h > footerTop) {
-            nextPage();
-            rowOnPage = false;
-        }
-        drawRow(canvas, row, y, h);
-        y += h;
-        rowOnPage = true;
+        if (h <= pages.pageRoom())
+            drawRow(canvas, row, pages.take(h));
+        else
+            drawTallRow(canvas, row, pages);
     }
-    if (y + summaryHeight() > footerTop)
-        nextPage();
-    drawSummary(canvas, y);
-    drawFooter(canvas, page, pages);
-    return page;
+    drawSummary(canvas, pages.take(summaryHeight()));
+    return pages.finish();
 }
 
 // ---- TGeneralPrintForm1 -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "platform/ui/reportpage.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,18 +48,25 @@ struct GridPrintOptions
     bool landscapeOverTen = true;
 };
 
-// The report of a grid: A4 with margins of 10 mm and a frame (on the paper
-// the printer has, inside the area it prints, when that differs); on every page
-// the titles and the column titles, then the rows, each as tall as its
-// tallest cell; after the last row the totals and the signature caption (at
-// the left, below the totals when a total stands there); "page n of m" in
-// a framed footer. The columns share the band's width in proportion to
-// their screen widths, the grid's last column at the left; every figure
-// (amount, code, date) and every total prints whole on one line in its
-// column: a column too narrow for its widest takes room from the columns
-// of text, which wrap, then the page turns (when that prints larger) or the
-// cells print smaller. The outer columns, their totals and the signature
-// caption keep 4.5 points inside the frame.
+class TablePages;
+
+// The report of a grid: A4 with margins of 10 mm (none on a roll) and a
+// frame (on the paper the printer has, inside the area it prints, when that
+// differs); on every page the titles and the column titles (wrapped in
+// their columns), then the rows, each as tall as its tallest cell, onto the
+// next page when what is left of a page cannot hold one, a row taller than
+// a page running on line by line; after the last row the totals and the
+// signature caption (at the left, below the totals when a total stands
+// there); "page n of m" in a framed footer. The columns share the band's
+// width in proportion to their screen widths, the grid's last column at
+// the left; every figure (amount, code, date, a figure with its word) and
+// every total prints whole on one line in its column, and a text's words
+// whole: a column too narrow takes room from the columns of text, which
+// wrap, then the page turns (when that prints larger) or the cells print
+// smaller, down to 6 points, then the columns stand in bands one under
+// another; a paper that holds not even that is refused (doesNotFit). The
+// outer columns, their totals and the signature caption keep 4.5 points
+// inside the frame.
 class GridReport : public ReportDocument
 {
 public:
@@ -66,11 +74,13 @@ public:
 
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
+    QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
 
     // The layout, in report units from the band's left edge.
     struct Cell
     {
         int column = 0; // the grid's index
+        int band = 0;   // the band of columns it stands in, from the top
         double left = 0;
         double width = 0;
         Qt::Alignment alignment;
@@ -81,43 +91,77 @@ public:
         double sumWidth = 0;
     };
     const QList<Cell> &cells() const { return m_cells; }
+    // The size the cells print at, as last laid out.
+    double cellSize() const { return m_cellFont.pointSizeF(); }
 
 private:
-    static QMarginsF margins();
+    // How the columns fit a band `contentWidth` wide: at which size, in
+    // which bands (printed order), each column's room; not ok when not even
+    // bands at the least size fit.
+    struct Fit
+    {
+        bool ok = false;
+        double size = 0;
+        QList<QList<int>> bands;
+        QList<double> room;
+    };
+    Fit fitOn(double contentWidth) const;
+    Fit findFit(double contentWidth) const;
+    // The lines of every row laid out as `fit` (side by side) has them.
+    double rowsLines(const Fit &fit) const;
+    // What each column needs across at cell size `size`, printed order.
+    QList<double> needsAt(double size) const;
+    // How far a column of text gives up room: to a part of its share, to
+    // its widest word, or (in bands) to a part of the band.
+    enum class Squeeze
+    {
+        ToShare,
+        ToWord,
+        InBands
+    };
+    // The room of the columns `band` (printed order) in `width` at `size`;
+    // empty when their needs do not fit.
+    QList<double> shareOut(const QList<int> &band, double width, double size, Squeeze squeeze) const;
     // Lays the frame and the columns out in `content` (inside the margins).
     void layOut(const QRectF &content);
+    double headerBandHeight(int band) const;
+    QFont titleFontOf(const Cell &cell) const;
+    double titleLineHeight(int i) const;
+    const QString &cellText(const QStringList &row, int i) const;
+    double bandHeight(const QStringList &row, int band) const;
     double rowHeight(const QStringList &row) const;
     void drawTitleBand(PageCanvas &canvas, double top) const;
+    void drawSides(PageCanvas &canvas, double top, double bottom) const;
+    void drawRules(PageCanvas &canvas, int band, double top, double bottom) const;
     void drawColumnHeader(PageCanvas &canvas, double top) const;
-    void drawRow(PageCanvas &canvas, const QStringList &row, double top, double height) const;
+    void drawRow(PageCanvas &canvas, const QStringList &row, double top) const;
+    void drawTallRow(PageCanvas &canvas, const QStringList &row, TablePages &pages) const;
+    double totalsLineHeight() const;
     double totalsHeight() const;
     QRectF sumBox(const Cell &cell, double top) const;
     QRectF signatureBox(double top) const;
     double summaryHeight() const;
     void drawSummary(PageCanvas &canvas, double top) const;
-    void drawFooter(PageCanvas &canvas, int page, int pages) const;
-    // The widest figure of each column (isFigure) and its total's text, by
-    // the picture's column.
-    void findWidestFigures();
+    void drawFooter(PageCanvas &canvas, int page, int pages, double top) const;
+    // The text of each column that needs the most across (a figure whole,
+    // else a word), its title's widest word and its total's text, by the
+    // picture's column.
+    void findWidest();
     void setCellSize(double size);
-    // The room of each column (printed order) in `width` at cell size
-    // `size`, every figure and total whole in its column; empty when they
-    // do not fit.
-    QList<double> shareOut(double width, double size) const;
-    // The largest cell size, at most the one asked for, at which the
-    // figures fit a band `contentWidth` wide.
-    double fittingSize(double contentWidth) const;
     bool ruleOnLeft(const Cell &cell) const;
     bool ruleOnRight(const Cell &cell) const;
 
     GridPicture m_picture;
     GridPrintOptions m_options;
     PageSetup m_setup;
-    QRectF m_content; // inside the margins
-    QList<Cell> m_cells;
+    QRectF m_content;    // inside the margins
+    QList<Cell> m_cells; // printed order
+    int m_bands = 1;
+    QList<int> m_sumBands; // the bands with totals, from the top
     QFont m_cellFont, m_titleFont, m_sumFont, m_footerFont, m_signatureFont;
     QFont m_titleFonts[3];
-    QStringList m_widestFigure, m_sumText;
+    QStringList m_widestCell, m_widestTitle, m_sumText;
+    mutable QHash<double, Fit> m_fits; // by the content's width
     double m_cellHeight = 0;
     double m_titleHeight = 0;
     double m_headerHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "platform/ui/fonts.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -23,6 +24,8 @@ constexpr double kFramedPad = 4;
 constexpr double kTextPad = 3;
 // The smallest size a text of one line is printed at to fit its box.
 constexpr double kSmallestFitPointSize = 5;
+// The least size an amount in words prints at on one line; a longer one wraps.
+constexpr double kLeastWordsPointSize = 6;
 
 double textPad(const BandElement &e)
 {
@@ -309,14 +312,37 @@ void InvoiceReport::prepareA5()
                  {3, {"QRLabel39", "QRLabel40", "QRLabel41"}},
                  {4, {"QRLabel42", "QRLabel43"}},
                  {5, {"QRLabel46"}}};
+    // An amount in words too long for its line even at the least size
+    // wraps, whole: its line grows and the lines after it move down.
+    double extra[6] = {0, 0, 0, 0, 0, 0};
+    for (const auto &[name, line] : {std::pair{"QRLabel25", 1}, std::pair{"QRLabel41", 3}}) {
+        BandElement *e = findElement(m_elements, QLatin1String(name));
+        if (!e || e->text.isEmpty())
+            continue;
+        const double width = std::max(1.0, e->rect.width() - 2 * textPad(*e));
+        const QFont fitting = fittingFont(e->font(), e->text, width);
+        if (fitting.pointSizeF() >= kLeastWordsPointSize && reportTextSize(fitting, e->text).width() <= width)
+            continue;
+        e->wrap = true;
+        const double height = textHeight(*e, e->text) + 2;
+        extra[line] = std::max(0.0, std::ceil(height - (pitch - 2)));
+        e->rect.setHeight(int(std::ceil(height)));
+    }
+    m_totalWordsExtra = extra[1];
     for (const auto &l : lines) {
         const int line = (o.Other || l.line == 0) ? l.line : l.line - 1;
+        double below = 0;
+        for (int k = 0; k < l.line; ++k)
+            below += extra[k];
         for (const char *name : l.names)
             if (BandElement *e = findElement(m_elements, QLatin1String(name)))
-                e->rect.moveTop(int(std::lround(first + line * pitch)));
+                e->rect.moveTop(int(std::lround(first + line * pitch + below)));
     }
+    double grown = 0;
+    for (const double e : extra)
+        grown += e;
     m_bandHeights.insert(int(InvoiceBand::Summary),
-                         mmToReport(o.Other ? kA5SummaryMm : kA5SummaryMm - kA5LineMm));
+                         mmToReport(o.Other ? kA5SummaryMm : kA5SummaryMm - kA5LineMm) + grown);
 }
 
 void InvoiceReport::prepareCustom()
@@ -551,7 +577,8 @@ double InvoiceReport::drawBand(PageCanvas &canvas, InvoiceBand band, double top,
         canvas.setElementName(u"QRShape1"_s);
         canvas.frame(QRectF(left, top + first - 1, width, pitch - 1));
         canvas.setElementName(u"QRShape2"_s);
-        canvas.frame(QRectF(left, top + first - 1 + (m_invoice.options.Other ? pitch : 0), width, pitch - 1));
+        canvas.frame(QRectF(left, top + first - 1 + (m_invoice.options.Other ? pitch : 0), width,
+                            pitch - 1 + m_totalWordsExtra));
     }
     for (const BandElement &e : std::as_const(m_elements)) {
         if (e.band != band || !e.visible)
@@ -610,13 +637,28 @@ int InvoiceReport::render(PageCanvas &target)
     const QRectF area =
         canvas.layoutArea(QMarginsF(0, mmToReport(m_invoice.topMm), 0, mmToReport(bottomMarginMm())));
     m_left = std::clamp(mmToReport(leftMarginMm()), area.left(), std::max(area.left(), area.right() - width));
-    const double pageBottom = area.bottom();
+    // A print of more than one page says "page n of m" at each page's foot:
+    // in the bottom margin where the printer prints it, else in a band the
+    // rows leave free.
+    const int count = pageCountOn(*this, target);
+    const QFont footerFont = mappedFont(u"Tahoma"_s, 7);
+    const double footerHeight = reportTextSize(footerFont, pageOfText(count, count)).height() + 2;
+    const double printableBottom = canvas.printableArea().bottom() - 1;
+    const bool inMargin = printableBottom - area.bottom() >= footerHeight;
+    const double pageBottom = inMargin ? area.bottom() : area.bottom() - footerHeight;
     const double pageTop = area.top();
     int pages = 1;
     double y = pageTop;
+    const auto footer = [&] {
+        if (count > 1)
+            canvas.text(QRectF(m_left, inMargin ? area.bottom() : pageBottom, width, footerHeight),
+                        pageOfText(pages, count), footerFont, Qt::AlignHCenter | Qt::AlignVCenter,
+                        Qt::RightToLeft, false);
+    };
     // Each further page: the A5 layout's first band is a page header, the
     // other layouts' a title printed once; the column titles head every page.
     const auto nextPage = [&](bool columnTitles) {
+        footer();
         canvas.newPage();
         ++pages;
         y = pageTop;
@@ -642,6 +684,7 @@ int InvoiceReport::render(PageCanvas &target)
     if (y + bandHeight(InvoiceBand::Summary) > pageBottom && y > pageTop + 1)
         nextPage(false);
     drawBand(canvas, InvoiceBand::Summary, y, 0);
+    footer();
     return pages;
 }
 

@@ -102,6 +102,8 @@ private:
     QHash<int, double> m_bandHeights;
     QList<double> m_rowHeights, m_descrHeights;
     double m_pageLengthMm = 297;
+    // How much the A5 summary's total line grew for its amount in words.
+    double m_totalWordsExtra = 0;
     // The frames each option governs: band frames and element frames.
     bool m_fullFrames = true;
     QStringList m_whiteFrames;

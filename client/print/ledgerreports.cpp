@@ -1,8 +1,9 @@
 #include "client/print/ledgerreports.h"
 
+#include "client/print/tablelayout.h"
 #include "platform/ui/fonts.h"
 
-#include <functional>
+#include <algorithm>
 
 namespace korvalis {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr double kLedgerMarginMm = 10;
 constexpr double kLine = 22;   // one line of text, in report units
 constexpr double kFooter = 30; // the page number's band
+constexpr double kLineGap = 5; // a table line's room beyond its text
 
 QFont font(qreal size, bool bold = false)
 {
@@ -20,72 +22,35 @@ QFont font(qreal size, bool bold = false)
 }
 
 // Where a report's pages are laid out: the paper the printer has less the
-// margins, inside what the printer prints.
+// margins (none on a roll), inside what the printer prints.
 QRectF pageArea(const PageCanvas &canvas)
 {
-    const double margin = mmToReport(kLedgerMarginMm);
-    return canvas.layoutArea(QMarginsF(margin, margin, margin, margin));
+    return canvas.layoutArea(tableMargins(canvas.pageSize(), kLedgerMarginMm));
 }
 
-// The pages of one report: a running top, a header drawn on each page,
-// "page n of m" at each page's foot (`pages` of them, pageCountOn), and a
-// new page when a band would pass the foot.
-class Pages
+// "page n of m" at the foot of a page.
+void ledgerFooter(PageCanvas &canvas, const QRectF &area, int page, int pages, double top)
 {
-public:
-    Pages(PageCanvas &canvas, int pages, std::function<double(double)> header)
-        : m_canvas(canvas), m_header(std::move(header)), m_pages(pages)
-    {
-        const QRectF area = pageArea(canvas);
-        m_left = area.left();
-        m_right = area.right();
-        m_bottom = area.bottom() - kFooter;
-        m_pageTop = area.top();
-        m_top = m_header(m_pageTop);
-    }
-    double left() const { return m_left; }
-    double right() const { return m_right; }
-    double width() const { return m_right - m_left; }
-    // Room for a band of `height`: a new page when it does not fit.
-    double take(double height)
-    {
-        if (m_top + height > m_bottom) {
-            footer();
-            m_canvas.newPage();
-            ++m_page;
-            m_top = m_header(m_pageTop);
-        }
-        const double top = m_top;
-        m_top += height;
-        return top;
-    }
-    int finish()
-    {
-        footer();
-        return m_page;
-    }
-    // A right-to-left text in a box measured from the right edge.
-    void text(double fromRight, double width, double top, const QString &t, const QFont &f,
-              Qt::Alignment a = Qt::AlignRight)
-    {
-        m_canvas.text(QRectF(m_right - fromRight - width, top, width, kLine), t, f, a | Qt::AlignVCenter,
-                      Qt::RightToLeft, false);
-    }
-    void rule(double top) { m_canvas.line(QPointF(m_left, top), QPointF(m_right, top)); }
+    canvas.text(QRectF(area.left(), top + 6, area.width(), kLine), pageOfText(page, pages), font(8),
+                Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
+}
 
-private:
-    void footer()
-    {
-        m_canvas.text(QRectF(m_left, m_bottom + 6, width(), kLine), pageOfText(m_page, m_pages), font(8),
-                      Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-    }
+// A right-to-left text in a box measured from the right edge of `area`.
+void ledgerText(PageCanvas &canvas, const QRectF &area, double fromRight, double width, double top,
+                const QString &t, const QFont &f, Qt::Alignment a = Qt::AlignRight)
+{
+    canvas.text(QRectF(area.right() - fromRight - width, top, width, kLine), t, f, a | Qt::AlignVCenter,
+                Qt::RightToLeft, false);
+}
 
-    PageCanvas &m_canvas;
-    std::function<double(double)> m_header;
-    double m_left = 0, m_right = 0, m_bottom = 0, m_pageTop = 0, m_top = 0;
-    int m_page = 1;
-    int m_pages;
-};
+// A text wrapped across the area from `top`; its height.
+double wrappedLine(PageCanvas &canvas, const QRectF &area, double top, const QString &t, const QFont &f)
+{
+    const double h = std::max(kLine, reportTextSize(f, t, area.width()).height() + 4);
+    canvas.text(QRectF(area.left(), top, area.width(), h), t, f, Qt::AlignHCenter | Qt::AlignVCenter,
+                Qt::RightToLeft, true);
+    return h;
+}
 
 } // namespace
 
@@ -104,79 +69,77 @@ PageSetup VoucherReport::pageSetup() const
 int VoucherReport::render(PageCanvas &canvas)
 {
     const QRectF area = pageArea(canvas);
-    // Columns from the right: title, description, debit, credit.
-    const double w = area.width();
-    const double titleW = w * 0.32, descrW = w * 0.36, amountW = w * 0.16;
-    // Amounts, numbers and dates print whole: on narrow paper every text
-    // prints smaller until the widest fits its column.
-    qreal size = 9;
-    const auto fits = [&](qreal at) {
-        const QFont b = font(at, true);
-        const auto within = [&](const QString &text, double width) {
-            return reportTextSize(b, text).width() <= width - 4;
-        };
-        for (const VoucherPrint &v : m_vouchers) {
-            if (!within(QStringLiteral("شماره سند ") + QString::number(v.sanadNum), w / 3) ||
-                !within(QStringLiteral("تاريخ ") + v.date, w / 3) || !within(v.debitTotal, amountW) ||
-                !within(v.creditTotal, amountW) || !within(QStringLiteral("بستانكار"), amountW))
-                return false;
-            for (const VoucherPrintRow &r : v.rows)
-                if (!within(r.bed, amountW) || !within(r.bes, amountW))
-                    return false;
-        }
-        return true;
+    // Columns from the right: title, description, debit, credit; every text
+    // measured by what it prints: amounts, numbers and dates whole on one
+    // line, titles and descriptions wrapped between their words; on narrow
+    // paper every text prints smaller, down to the least size, then the
+    // amounts stand under the texts.
+    TableLayout table(
+        {{0.32, Qt::AlignRight}, {0.36, Qt::AlignRight}, {0.16, Qt::AlignHCenter}, {0.16, Qt::AlignHCenter}},
+        font(9), kLineGap);
+    TableLayout heads({{1, Qt::AlignRight}, {1, Qt::AlignHCenter}, {1, Qt::AlignLeft}}, font(9), kLineGap);
+    const QStringList titles{QStringLiteral("عنوان حساب"), QStringLiteral("شرح"), QStringLiteral("بدهكار"),
+                             QStringLiteral("بستانكار")};
+    const auto headOf = [](const VoucherPrint &v) {
+        return QStringList{QStringLiteral("شماره سند ") + QString::number(v.sanadNum),
+                           QStringLiteral("تاريخ ") + v.date, QStringLiteral("نام اپراتور ") + v.userName};
     };
-    while (size > 4 && !fits(size))
-        size -= 0.5;
-    const QFont plain = font(size), bold = font(size, true);
+    const auto totalsOf = [](const VoucherPrint &v) {
+        return QStringList{QString(), QStringLiteral("مبلغ کل:"), v.debitTotal, v.creditTotal};
+    };
+    table.measure(titles, true);
+    for (const VoucherPrint &v : m_vouchers) {
+        heads.measure(headOf(v), true);
+        table.measure(totalsOf(v), true);
+        for (const VoucherPrintRow &r : v.rows)
+            table.measure({r.moienName, r.descr, r.bed, r.bes});
+    }
+    table.fit(area.width());
+    heads.fit(area.width());
     // The voucher whose rows run on: a page it goes on to starts with its
     // number, date and column titles again.
     const VoucherPrint *current = nullptr;
-    Pages *pagesOf = nullptr;
-    const auto voucherHead = [&](const VoucherPrint &v, double top) {
-        Pages &pages = *pagesOf;
-        pages.text(0, w / 3, top, QStringLiteral("شماره سند ") + QString::number(v.sanadNum), bold);
-        pages.text(w / 3, w / 3, top, QStringLiteral("تاريخ ") + v.date, bold, Qt::AlignHCenter);
-        pages.text(2 * w / 3, w / 3, top, QStringLiteral("نام اپراتور ") + v.userName, bold, Qt::AlignLeft);
-        top += kLine;
-        pages.text(0, titleW, top, QStringLiteral("عنوان حساب"), bold);
-        pages.text(titleW, descrW, top, QStringLiteral("شرح"), bold);
-        pages.text(titleW + descrW, amountW, top, QStringLiteral("بدهكار"), bold, Qt::AlignHCenter);
-        pages.text(titleW + descrW + amountW, amountW, top, QStringLiteral("بستانكار"), bold,
-                   Qt::AlignHCenter);
-        pages.rule(top + kLine + 2);
+    const auto voucherHeadHeight = [&](const VoucherPrint &v) {
+        return heads.rowHeight(headOf(v), true) + table.rowHeight(titles, true) + 4;
     };
-    constexpr double kVoucherHead = 2 * kLine + 4;
-    Pages pages(canvas, pageCountOn(*this, canvas), [&](double top) {
-        canvas.text(QRectF(area.left(), top, area.width(), kLine), m_header, font(10, true),
-                    Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-        canvas.text(QRectF(area.left(), top + kLine, area.width(), kLine), QStringLiteral("سند حسابداري"),
-                    font(12, true), Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-        top += 2 * kLine + 8;
-        if (current) {
-            voucherHead(*current, top);
-            top += kVoucherHead;
-        }
-        return top;
-    });
-    pagesOf = &pages;
+    const auto voucherHead = [&](const VoucherPrint &v, double top) {
+        heads.drawAt(canvas, area.left(), top, headOf(v), true);
+        top += heads.rowHeight(headOf(v), true);
+        table.drawAt(canvas, area.left(), top, titles, true);
+        top += table.rowHeight(titles, true);
+        canvas.line(QPointF(area.left(), top + 2), QPointF(area.right(), top + 2));
+    };
+    TablePages pages(
+        canvas, area, kFooter, pageCountOn(*this, canvas),
+        [&](double top) {
+            top += wrappedLine(canvas, area, top, m_header, font(10, true));
+            top += wrappedLine(canvas, area, top, QStringLiteral("سند حسابداري"), font(12, true)) + 8;
+            if (current) {
+                voucherHead(*current, top);
+                top += voucherHeadHeight(*current);
+            }
+            return top;
+        },
+        [&](int page, int of, double top) { ledgerFooter(canvas, area, page, of, top); });
+    const QString signature = QStringLiteral("محل امضاء مديران:");
+    const QFont plain = table.font();
+    const double signatureHeight =
+        std::max(kLine, reportTextSize(plain, signature, area.width()).height() + 4);
     for (const VoucherPrint &v : m_vouchers) {
         current = nullptr;
-        voucherHead(v, pages.take(kVoucherHead));
+        voucherHead(v, pages.take(voucherHeadHeight(v)));
         current = &v;
-        for (const VoucherPrintRow &r : v.rows) {
-            const double y = pages.take(kLine);
-            pages.text(0, titleW, y, reportTextFitting(plain, r.moienName, titleW), plain);
-            pages.text(titleW, descrW, y, reportTextFitting(plain, r.descr, descrW), plain);
-            pages.text(titleW + descrW, amountW, y, r.bed, plain, Qt::AlignHCenter);
-            pages.text(titleW + descrW + amountW, amountW, y, r.bes, plain, Qt::AlignHCenter);
-        }
-        const double foot = pages.take(2 * kLine + 10);
-        pages.rule(foot + 2);
-        pages.text(titleW, descrW, foot + 4, QStringLiteral("مبلغ کل:"), bold, Qt::AlignLeft);
-        pages.text(titleW + descrW, amountW, foot + 4, v.debitTotal, bold, Qt::AlignHCenter);
-        pages.text(titleW + descrW + amountW, amountW, foot + 4, v.creditTotal, bold, Qt::AlignHCenter);
-        pages.text(0, w / 2, foot + 4 + kLine, QStringLiteral("محل امضاء مديران:"), plain);
+        for (const VoucherPrintRow &r : v.rows)
+            table.drawRow(canvas, pages, area.left(), {r.moienName, r.descr, r.bed, r.bes});
+        // The totals and the signature line together, under a rule.
+        const double foot = 4 + table.rowHeight(totalsOf(v), true) + signatureHeight;
+        if (foot > pages.left() && foot <= pages.pageRoom())
+            pages.newPage();
+        const double rule = pages.take(4);
+        canvas.line(QPointF(area.left(), rule + 2), QPointF(area.right(), rule + 2));
+        table.drawRow(canvas, pages, area.left(), totalsOf(v), true);
+        canvas.text(QRectF(area.left(), pages.take(signatureHeight), area.width(), signatureHeight),
+                    signature, plain, Qt::AlignRight | Qt::AlignVCenter, Qt::RightToLeft, true);
     }
     current = nullptr;
     return pages.finish();
@@ -201,29 +164,33 @@ int ChartReport::render(PageCanvas &canvas)
     const double left = area.left();
     const double right = area.right();
     const double codeW = w * 0.25;
-    Pages pages(canvas, pageCountOn(*this, canvas), [&](double top) {
-        canvas.text(QRectF(left, top, w, kLine), m_name, font(11, true), Qt::AlignHCenter | Qt::AlignVCenter,
-                    Qt::RightToLeft, false);
-        canvas.text(QRectF(right - w + codeW, top + kLine, w - codeW, kLine), QStringLiteral("عنوان حساب "),
-                    font(9, true), Qt::AlignRight | Qt::AlignVCenter, Qt::RightToLeft, false);
-        canvas.text(QRectF(left, top + kLine, codeW, kLine), QStringLiteral("شماره حساب "), font(9, true),
-                    Qt::AlignLeft | Qt::AlignVCenter, Qt::RightToLeft, false);
-        canvas.line(QPointF(left, top + 2 * kLine + 2), QPointF(right, top + 2 * kLine + 2));
-        return top + 2 * kLine + 6;
-    });
+    TablePages pages(
+        canvas, area, kFooter, pageCountOn(*this, canvas),
+        [&](double top) {
+            canvas.text(QRectF(left, top, w, kLine), m_name, font(11, true),
+                        Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
+            canvas.text(QRectF(right - w + codeW, top + kLine, w - codeW, kLine),
+                        QStringLiteral("عنوان حساب "), font(9, true), Qt::AlignRight | Qt::AlignVCenter,
+                        Qt::RightToLeft, false);
+            canvas.text(QRectF(left, top + kLine, codeW, kLine), QStringLiteral("شماره حساب "), font(9, true),
+                        Qt::AlignLeft | Qt::AlignVCenter, Qt::RightToLeft, false);
+            canvas.line(QPointF(left, top + 2 * kLine + 2), QPointF(right, top + 2 * kLine + 2));
+            return top + 2 * kLine + 6;
+        },
+        [&](int page, int of, double top) { ledgerFooter(canvas, area, page, of, top); });
     const QFont groupFont = font(10, true), ledgerFont = font(9, true), detailFont = font(9);
     for (const ChartPrintGroup &g : m_groups) {
         const double top = pages.take(kLine);
-        pages.text(0, w - codeW, top, g.title, groupFont);
-        pages.text(w - codeW, codeW, top, g.code, groupFont, Qt::AlignLeft);
+        ledgerText(canvas, area, 0, w - codeW, top, g.title, groupFont);
+        ledgerText(canvas, area, w - codeW, codeW, top, g.code, groupFont, Qt::AlignLeft);
         for (const ChartPrintLedger &l : g.ledgers) {
             const double y = pages.take(kLine);
-            pages.text(20, w - codeW - 20, y, l.title, ledgerFont);
-            pages.text(w - codeW, codeW, y, l.code, ledgerFont, Qt::AlignLeft);
+            ledgerText(canvas, area, 20, w - codeW - 20, y, l.title, ledgerFont);
+            ledgerText(canvas, area, w - codeW, codeW, y, l.code, ledgerFont, Qt::AlignLeft);
             for (const ChartPrintDetail &d : l.details) {
                 const double z = pages.take(kLine);
-                pages.text(40, w - codeW - 40, z, d.title, detailFont);
-                pages.text(w - codeW, codeW - 20, z, d.code, detailFont, Qt::AlignLeft);
+                ledgerText(canvas, area, 40, w - codeW - 40, z, d.title, detailFont);
+                ledgerText(canvas, area, w - codeW, codeW - 20, z, d.code, detailFont, Qt::AlignLeft);
             }
         }
     }

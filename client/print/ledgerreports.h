@@ -4,7 +4,10 @@
 // voucher with its rows and totals) and the chart of accounts (a band per
 // group, its ledger accounts under it, their detail accounts under them).
 // A4 portrait (the paper the printer has, inside what it prints, when that
-// differs); "page n of m" at the foot of every page.
+// differs; on a roll only the printer's margins); "page n of m" at the foot
+// of every page. A voucher's texts are measured by what they print
+// (tablelayout.h): amounts whole on one line, titles and descriptions
+// wrapped, smaller type down to 6 points, then the amounts under the texts.
 
 #include "platform/ui/reportpage.h"
 

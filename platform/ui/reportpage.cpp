@@ -375,6 +375,28 @@ QSizeF reportTextSize(const QFont &font, const QString &text, double wrapWidth)
                   std::max(bounds.height(), metrics.height()) / kMeasureScale);
 }
 
+QStringList reportTextLines(const QFont &font, const QString &text, double wrapWidth)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font, &measureDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(std::max(0.0, wrapWidth * kMeasureScale));
+    layout.endLayout();
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const QString part = shown.mid(line.textStart(), line.textLength()).trimmed();
+        if (!part.isEmpty())
+            lines << part;
+    }
+    return lines;
+}
+
 QString reportTextFitting(const QFont &font, const QString &text, double width)
 {
     const auto fits = [&](const QString &part) { return reportTextSize(font, part).width() <= width; };

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <stdexcept>
 
@@ -37,6 +38,9 @@ double reportToMm(double units);
 // The size a text takes in `font`, in report units. With wrapWidth > 0 the
 // text is broken into lines of at most that width (at word boundaries).
 QSizeF reportTextSize(const QFont &font, const QString &text, double wrapWidth = 0);
+// The lines `text` is broken into at `wrapWidth` (at word boundaries), as
+// reportTextSize and every output break it.
+QStringList reportTextLines(const QFont &font, const QString &text, double wrapWidth);
 // The text itself when it fits `width`, else its first words that fit
 // (cut at a space, never inside a word); a first word wider than `width`
 // is cut to what fits.

@@ -421,8 +421,8 @@ private slots:
                 QCOMPARE(text.direction, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
-    // Without column rules a row is as tall as its tallest cell, and every
-    // cell of the row takes that height; with them the cells keep one line.
+    // A row is as tall as its tallest cell, with column rules or without,
+    // and every cell of the row takes that height: a text is never cut.
     void rowTakesItsTallestCell()
     {
         GridWindow w(3, 2);
@@ -435,12 +435,45 @@ private slots:
             const auto next = out.texts(0, "1-0").value(0).box;
             const auto single = out.texts(0, "1-2").value(0).box;
             QCOMPARE(out.texts(0, "0-2").value(0).box.height(), tall.height());
-            if (columnLines)
-                QCOMPARE(tall.height(), single.height());
-            else
-                QVERIFY(tall.height() > 2 * single.height());
+            QVERIFY(tall.height() > 2 * single.height());
             QCOMPARE(next.top(), tall.bottom() + 1);
         }
+    }
+
+    // A row taller than a page runs on over the pages line by line, every
+    // word of it printed once, and a row that does not fit what is left of
+    // a page starts the next one: no text reaches the footer.
+    void rowTallerThanAPageRunsOn()
+    {
+        GridWindow w(3, 4);
+        const QString tall = QStringLiteral("متن بلند گزارش ").repeated(400).trimmed();
+        w.model.item(1, 1)->setText(tall);
+        const RecordingOutput out = record(takeGrid(w.grid), plain());
+        QVERIFY(out.pages.size() > 1);
+        int words = 0, lastTall = -1;
+        for (int p = 0; p < out.pages.size(); ++p) {
+            const auto footer = out.texts(p, pageOfText(p + 1, int(out.pages.size())));
+            QCOMPARE(footer.size(), 1);
+            for (const auto &item : out.pages[p]) {
+                if (item.kind != RecordingOutput::Item::Text || item.text == footer.first().text)
+                    continue;
+                QVERIFY2(item.box.bottom() <= footer.first().box.top(), qPrintable(item.text.left(40)));
+                if (item.text.startsWith(QStringLiteral("متن")) ||
+                    item.text.startsWith(QStringLiteral("بلند")) ||
+                    item.text.startsWith(QStringLiteral("گزارش"))) {
+                    QVERIFY(reportTextSize(item.font, item.text).width() <= item.box.width() + 0.5);
+                    words += int(item.text.split(u' ', Qt::SkipEmptyParts).size());
+                    lastTall = p;
+                }
+            }
+        }
+        QCOMPARE(words, 1200);
+        // The rows after it follow it.
+        int after = -1;
+        for (int p = 0; p < out.pages.size(); ++p)
+            if (!out.texts(p, "3-0").isEmpty())
+                after = p;
+        QVERIFY(after >= lastTall);
     }
 
     // A long grid runs over pages, titles and column titles on each; the

@@ -161,16 +161,16 @@ private slots:
         }
     }
 
-    // A description too long for its column is cut after a whole word (the
-    // party statement, the voucher): what prints is the description's first
-    // words, never a piece of a word.
-    void longDescriptionsEndAtAWord_data()
+    // A description too long for its column wraps within it, whole (the
+    // party statement, the voucher): the row grows to its lines and the
+    // next row stands below them.
+    void longDescriptionsWrapWhole_data()
     {
         QTest::addColumn<QString>("form");
         QTest::newRow("statement") << u"statement"_s;
         QTest::newRow("voucher") << u"voucher"_s;
     }
-    void longDescriptionsEndAtAWord()
+    void longDescriptionsWrapWhole()
     {
         QFETCH(QString, form);
         const QString descr = u"بابت فروش كالا طي فاكتور شماره 1234 به فروشگاه مركزي شركت بازرگاني "
@@ -180,31 +180,34 @@ private slots:
             TurnoverPrint p;
             p.header1 = u"فروشگاه نمونه"_s;
             p.account = u"علي رضايي"_s;
-            p.rows = {{u"1403/02/10"_s, descr, u"1,500"_s, u"0"_s, u"1,500"_s, u"17"_s}};
+            p.rows = {{u"1403/02/10"_s, descr, u"1,500"_s, u"0"_s, u"1,500"_s, u"17"_s},
+                      {u"1403/02/11"_s, u"فروش"_s, u"2,500"_s, u"0"_s, u"4,000"_s, u"18"_s}};
             document = std::make_unique<AccountListReport>(accRptForm21(p));
         } else {
             VoucherPrint v;
             v.sanadNum = 17;
             v.date = u"1403/02/10"_s;
-            v.rows = {{u"فروش كالا"_s, descr, u"1,500"_s, u"0"_s}};
+            v.rows = {{u"فروش كالا"_s, descr, u"1,500"_s, u"0"_s},
+                      {u"صندوق"_s, u"فروش"_s, u"0"_s, u"2,500"_s}};
             document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, QList<VoucherPrint>{v});
         }
         RecordingOutput out;
         out.print(*document);
-        int cut = 0;
-        for (const auto &item : out.pages.value(0)) {
-            if (item.kind != RecordingOutput::Item::Text || item.text.size() < 10 ||
-                !descr.startsWith(item.text))
-                continue;
-            QVERIFY2(item.text.size() < descr.size(), "the description is too short to be cut");
-            QVERIFY2(descr.at(item.text.size()).isSpace(), qPrintable(item.text));
-            ++cut;
-        }
-        QCOMPARE(cut, 1);
-        QVERIFY(PdfOutput(outputFile(u"cut_"_s + form)).print(*document));
+        const QList<RecordingOutput::Item> whole = out.texts(0, descr);
+        QCOMPARE(whole.size(), 1);
+        const RecordingOutput::Item &item = whole.first();
+        QVERIFY(item.wrap);
+        const QSizeF lines = reportTextSize(item.font, descr, item.box.width());
+        QVERIFY(lines.height() > 2 * reportTextSize(item.font, u"فروش"_s).height());
+        QVERIFY2(lines.height() <= item.box.height() + 0.01,
+                 qPrintable(u"%1 in %2"_s.arg(lines.height()).arg(item.box.height())));
+        const QList<RecordingOutput::Item> next = out.texts(0, u"2,500"_s);
+        QCOMPARE(next.size(), 1);
+        QVERIFY(next.first().box.top() >= item.box.bottom());
+        QVERIFY(PdfOutput(outputFile(u"wrapped_"_s + form)).print(*document));
         QProcess::execute(u"pdftoppm"_s,
-                          {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, outputFile(u"cut_"_s + form),
-                           outputFile(u"cut_"_s + form).chopped(4)});
+                          {u"-png"_s, u"-r"_s, u"80"_s, u"-singlefile"_s, outputFile(u"wrapped_"_s + form),
+                           outputFile(u"wrapped_"_s + form).chopped(4)});
     }
 
     // The trial balance's column titles each print whole inside their

@@ -12,12 +12,16 @@
 #include "client/print/itemlabels.h"
 #include "client/print/ledgerreports.h"
 #include "client/print/printbarcodeform1.h"
+#include "client/print/tablelayout.h"
 #include "common/core/numbers.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/paperpdf.h"
+#include "tests/support/pdfreading.h"
 
+#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -180,6 +184,150 @@ QRectF reach(const RecordingOutput::Item &item)
                : item.box;
 }
 
+// The papers of the print queues: a printer's paper and its least margins
+// (what it cannot print), in millimetres.
+QPageLayout queuePaper(const QString &name)
+{
+    if (name == u"A4"_s)
+        return testing::printerPaper(QPageSize(QPageSize::A4), 4);
+    if (name == u"A5"_s)
+        return testing::printerPaper(QPageSize(QPageSize::A5), 4);
+    if (name == u"Letter"_s) {
+        // Uneven least margins: 25 mm at the sides, 5 at the top and bottom.
+        const QMarginsF least(25, 5, 25, 5);
+        QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, least,
+                           QPageLayout::Millimeter, least);
+        layout.setMode(QPageLayout::FullPageMode);
+        return layout;
+    }
+    if (name == u"roll80"_s)
+        return testing::printerPaper(QPageSize(QSizeF(80, 297), QPageSize::Millimeter), 4);
+    return testing::printerPaper(QPageSize(QSizeF(58, 297), QPageSize::Millimeter), 5);
+}
+
+// A grid report of `titles` (screen widths `widths`) over `rows`, the
+// columns of `sums` totalled with `sumTexts`.
+std::unique_ptr<GridReport> gridOf(const QStringList &titles, const QList<int> &widths,
+                                   const QList<QStringList> &rows, const QString &sums = QString(),
+                                   const QStringList &sumTexts = {})
+{
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels(titles);
+    for (const QStringList &row : rows) {
+        QList<QStandardItem *> items;
+        for (const QString &text : row)
+            items << new QStandardItem(text);
+        model.appendRow(items);
+    }
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    QTableView view(&window);
+    view.setModel(&model);
+    for (int c = 0; c < widths.size(); ++c)
+        view.setColumnWidth(c, widths.at(c));
+    GridPrintOptions options;
+    options.title1 = u"شركت بازرگاني نمونه"_s;
+    options.title2 = titles.value(1);
+    options.sumColumns = sums;
+    options.sumTexts = sumTexts.join(u';');
+    return std::make_unique<GridReport>(takeGrid(&view), options);
+}
+
+// A report of the books' widest texts and what of it must read back whole:
+// figures (each a word of the text layer) and Persian texts (column titles,
+// amounts in words), each of whose words the pages' text says.
+struct WholePrint
+{
+    std::unique_ptr<ReportDocument> document;
+    QStringList figures, texts;
+};
+
+WholePrint wholePrint(const QString &name)
+{
+    WholePrint out;
+    const qint64 big = Q_INT64_C(987654321098765);
+    if (name == u"trial balance"_s) {
+        // "وضعيت گردش حسابهاي معين": the turnover before the range is a
+        // figure with its word.
+        QList<QStringList> rows;
+        for (int i = 0; i < 40; ++i) {
+            const QString before = i == 0   ? IntToStr1(big) + u" بدهكار"_s
+                                   : i == 1 ? IntToStr1(Q_INT64_C(98765432109876)) + u" بستانكار"_s
+                                            : IntToStr1(1000000 + 7 * i) + u" بدهكار"_s;
+            rows.append({QString::number(1101 + i), u"حسابهاي دريافتني تجاري شعبه %1"_s.arg(i + 1), before,
+                         IntToStr1(big - i), IntToStr1(i == 2 ? big : 4500 + i), IntToStr1(big - 2 * i),
+                         u"0"_s});
+        }
+        out.figures << IntToStr1(big) << IntToStr1(Q_INT64_C(98765432109876)) << IntToStr1(big - 39);
+        out.texts << u"شماره حساب"_s << u"گردش از قبل"_s;
+        const QStringList sums{IntToStr1(big) + u" بدهكار"_s, IntToStr1(big - 1), IntToStr1(big - 2),
+                               IntToStr1(big - 3), u"0"_s};
+        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s, u"بستانكار"_s,
+                               u"مانده بدهكار"_s, u"مانده بستانكار"_s},
+                              {110, 220, 160, 130, 130, 130, 130}, rows, u"23456"_s, sums);
+    } else if (name == u"statement form 2"_s) {
+        // The party statement as the grid prints it: each running balance a
+        // figure with its word.
+        QList<QStringList> rows;
+        for (int i = 0; i < 60; ++i) {
+            const QString balance = IntToStr1(Q_INT64_C(4123456789012) + 1013 * i) + u" بدهكار"_s;
+            rows.append({u"1405/02/%1"_s.arg(i % 28 + 1, 2, 10, QChar(u'0')), u"فروش كالا طبق فاكتور"_s,
+                         IntToStr1(1013 + i), u"0"_s, balance, QString::number(i + 1)});
+            out.figures << IntToStr1(Q_INT64_C(4123456789012) + 1013 * i);
+        }
+        out.document = gridOf({u"تاريخ"_s, u"شرح"_s, u"بدهكار"_s, u"بستانكار"_s, u"مانده"_s, u"سند"_s},
+                              {80, 200, 120, 120, 170, 50}, rows, u"23"_s, {u"62,568"_s, u"0"_s});
+    } else if (name == u"voucher"_s) {
+        VoucherPrint v{4321, u"1405/03/01"_s, u"مدير سيستم"_s, {}, IntToStr1(big), IntToStr1(big)};
+        for (int r = 0; r < 30; ++r) {
+            const QString amount = IntToStr1(big - r);
+            v.rows.append({u"بدهكاران و بستانكاران تجاري"_s, u"دريافت بابت فاكتور فروش"_s,
+                           r % 2 ? QString() : amount, r % 2 ? amount : QString()});
+            out.figures << amount;
+        }
+        out.figures << IntToStr1(big);
+        out.document = std::make_unique<VoucherReport>(u"شركت بازرگاني نمونه"_s, QList<VoucherPrint>{v});
+    } else if (name == u"grid of long names"_s) {
+        QList<QStringList> rows;
+        for (int i = 0; i < 200; ++i) {
+            rows.append(
+                {QString::number(310001 + i),
+                 u"شركت توليدي و بازرگاني پارس الكتريك نماينده انحصاري شمال كشور شعبه %1"_s.arg(i + 1),
+                 IntToStr1(Q_INT64_C(12345678901) + i)});
+            out.figures << QString::number(310001 + i) << IntToStr1(Q_INT64_C(12345678901) + i);
+        }
+        out.document = gridOf({u"كد"_s, u"نام طرف حساب"_s, u"مانده"_s}, {80, 300, 120}, rows);
+    } else if (name == u"invoice A5"_s) {
+        InvoicePrint p = sale(30);
+        p.totalPrice = Q_INT64_C(197902691375696);
+        p.balance = Q_INT64_C(-98765432109876);
+        out.texts << GetNum(p.totalPrice) << GetNum(98765432109876);
+        out.figures << IntToStr1(p.totalPrice);
+        QList<BandElement> elements = invoiceDesign(InvoiceLayoutKind::A5);
+        out.document = std::make_unique<InvoiceReport>(InvoiceLayoutKind::A5, elements, p, 1);
+    } else if (name == u"stock value"_s) {
+        QList<QStringList> rows;
+        for (int i = 0; i < 120; ++i) {
+            rows.append({u"لامپ كم مصرف ۲۰ وات مهتابي"_s, QString::number(10 + i),
+                         IntToStr1(Q_INT64_C(4500000000) + i), IntToStr1(52000 + i),
+                         IntToStr1(Q_INT64_C(5200000000) + i), u"روشنايي"_s, u"P%1"_s.arg(3001 + i)});
+            out.figures << u"P%1"_s.arg(3001 + i);
+        }
+        out.texts << u"موجودي"_s << u"مجموع قيمت خريد"_s << u"قيمت فروش"_s << u"باركد"_s;
+        out.document = gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
+                               u"گروه"_s, u"باركد"_s},
+                              {240, 80, 94, 90, 110, 110, 110}, rows, u"24"_s,
+                              {IntToStr1(Q_INT64_C(540000007140)), IntToStr1(Q_INT64_C(624000007140))});
+    }
+    return out;
+}
+
+QString outputPath(const QString &name)
+{
+    const QString dir = QStringLiteral(TEST_OUTPUT);
+    QDir().mkpath(dir);
+    return dir + u'/' + name;
+}
 } // namespace
 
 class TstPrinterPaper : public QObject
@@ -255,6 +403,137 @@ private slots:
             for (int p = 0; p < out.pages.size(); ++p)
                 QVERIFY2(shown.contains(pageOfText(p + 1, int(out.pages.size()))),
                          qPrintable(pageOfText(p + 1, int(out.pages.size()))));
+    }
+
+    // The widest texts of the books on every paper of the queues, read back
+    // from the PDF's text layer: every figure (a 15-digit turnover with its
+    // word, a statement's running balances, a voucher's amounts, codes) is a
+    // word of its own, whole; titles and amounts in words read whole; every
+    // page says "page n of m" on its last line, under every other text, and
+    // no text falls outside what the printer prints.
+    void printsWholeOnEveryPaper_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("paper");
+        for (const char *report : {"trial balance", "statement form 2", "voucher", "grid of long names",
+                                   "invoice A5", "stock value"})
+            for (const char *paper : {"A4", "A5", "Letter", "roll80", "roll58"})
+                QTest::addRow("%s, %s", report, paper)
+                    << QString::fromLatin1(report) << QString::fromLatin1(paper);
+    }
+    void printsWholeOnEveryPaper()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, paper);
+        if (!testing::havePdfReaders())
+            QSKIP("pdftotext, pdftoppm, mutool or pdf2txt is missing: scripts/setup installs them");
+        WholePrint printed = wholePrint(report);
+        const QPageLayout layout = queuePaper(paper);
+        const QString name = u"whole-%1-%2"_s.arg(QString(report).replace(u' ', u'-'), paper);
+        const QString file = outputPath(name + u".pdf"_s);
+        QVERIFY(testing::printOnPaper(*printed.document, layout, file));
+        const QList<testing::PdfPage> pages = testing::pdfPages(file);
+        QVERIFY(!pages.isEmpty());
+        // What the printer prints: the paper less its least margins, in points.
+        const QRectF printable = layout.fullRect(QPageLayout::Point)
+                                     .marginsRemoved(layout.minimumMargins() * 72 / 25.4)
+                                     .adjusted(-0.5, -0.5, 0.5, 0.5);
+        QHash<QString, int> words;
+        for (int p = 0; p < pages.size(); ++p) {
+            const testing::PdfPage &page = pages.at(p);
+            double lastLine = 0;
+            for (const auto &[box, text] : page.words)
+                lastLine = std::max(lastLine, box.center().y());
+            double footerTop = page.size.height();
+            QStringList footer;
+            for (const auto &[box, text] : page.words) {
+                ++words[testing::comparable(text)];
+                QVERIFY2(printable.contains(box),
+                         qPrintable(u"page %1: %2 outside the printable area"_s.arg(p + 1).arg(text)));
+                if (std::abs(box.center().y() - lastLine) < 2) {
+                    footer << testing::comparable(text);
+                    footerTop = std::min(footerTop, box.top());
+                }
+            }
+            if (pages.size() > 1) {
+                // Persian words read back from the page's text; its numbers
+                // from its last line.
+                QVERIFY2(page.text.contains(testing::comparable(u"صفحه"_s)),
+                         qPrintable(u"page %1"_s.arg(p + 1)));
+                for (const QString &word : {QString::number(p + 1), QString::number(pages.size())})
+                    QVERIFY2(footer.contains(word),
+                             qPrintable(u"page %1's foot: %2"_s.arg(p + 1).arg(footer.join(u' '))));
+                for (const auto &[box, text] : page.words)
+                    if (std::abs(box.center().y() - lastLine) >= 2)
+                        QVERIFY2(box.bottom() <= footerTop + 0.5,
+                                 qPrintable(u"page %1: %2 on the footer"_s.arg(p + 1).arg(text)));
+            }
+        }
+        for (const QString &figure : std::as_const(printed.figures))
+            QVERIFY2(words.value(figure) >= 1, qPrintable(figure + u" not whole"_s));
+        // Every word of the texts, as often as they say it (the reader
+        // may order a line's right-to-left words otherwise, and glues a
+        // caption's colon to the word after it).
+        const auto wordsOf = [](const QString &text) {
+            QHash<QString, int> count;
+            for (const QString &word : testing::comparable(text)
+                                           .remove(QChar(0x200C))
+                                           .replace(u':', u' ')
+                                           .split(u' ', Qt::SkipEmptyParts))
+                ++count[word];
+            return count;
+        };
+        QString all;
+        for (const testing::PdfPage &page : pages)
+            all += page.text + u' ';
+        const QHash<QString, int> said = wordsOf(all);
+        const QHash<QString, int> expected = wordsOf(printed.texts.join(u' '));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(said.value(it.key()) >= it.value(), qPrintable(u"\"%1\" not whole"_s.arg(it.key())));
+        QProcess::execute(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"2"_s, file,
+                                          outputPath(name)});
+    }
+
+    // A figure too wide for the roll even at the least size, in bands of
+    // one column each, is refused before anything is drawn, with the
+    // printer's name, never printed cut.
+    void tooWideForThePaperIsRefused_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::newRow("grid") << u"grid"_s;
+        QTest::newRow("statement form 1") << u"statement"_s;
+    }
+    void tooWideForThePaperIsRefused()
+    {
+        QFETCH(QString, report);
+        const QString code(70, u'9');
+        std::unique_ptr<ReportDocument> document;
+        if (report == u"grid"_s) {
+            document = gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
+        } else {
+            TurnoverPrint t;
+            t.rows.append({u"1405/02/01"_s, u"فروش"_s, code, u"0"_s, u"0"_s, u"1"_s});
+            document = std::make_unique<AccountListReport>(accRptForm21(t));
+        }
+        RecordingOutput out;
+        out.printerPage = queuePaper(u"roll58"_s);
+        out.printerName = u"Roll58"_s;
+        try {
+            out.print(*document);
+            QFAIL("printed");
+        } catch (const ReportDoesNotFit &e) {
+            QCOMPARE(e.text(), tableDoesNotFitText());
+            QCOMPARE(e.printerName(), u"Roll58"_s);
+        }
+        QVERIFY(out.pages.isEmpty());
+        // On A4 it prints, the figure whole.
+        out.printerPage = queuePaper(u"A4"_s);
+        QVERIFY(out.print(*document));
+        bool whole = false;
+        for (const RecordingOutput::Item &item : std::as_const(out.pages.first()))
+            whole = whole ||
+                    (item.text == code && reportTextSize(item.font, code).width() <= item.box.width() + 0.01);
+        QVERIFY(whole);
     }
 
     // Labels stand where the sheet puts them: a column or the first row the
