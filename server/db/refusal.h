@@ -137,6 +137,8 @@ enum class ServerMessage : int
                               // already (written from another window of the same user)
     DetailAccountExists = 93, // %1 the detail account's number, %2 its ledger account: it is in the
                               // chart already (another operator added it since the number was read)
+    WorkingDateOutsidePeriod = 99, // %1 the working date, %2 and %3 the period's first and last days: a
+                                   // document of the period is dated inside it
 };
 
 // The text of server message `message` with its arguments in place.
