@@ -72,7 +72,8 @@ QString backUpPeriod(const QString &source, const QString &folderGiven)
                QStringLiteral("Cannot create the backup folder %1").arg(folder));
     const QString target =
         folder + QLatin1Char('/') +
-        periodBackupFileName(periodNumber(source), ServerState::ServerWorkingDate.of(source),
+        periodBackupFileName(periodNumber(source),
+                             ServerState::ServerWorkingDate.of(ServerState::fileKey(source)),
                              QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
@@ -318,8 +319,9 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
 
     // A free name: a second restore within the same second keeps the first
     // one's safety copy.
-    const QString dated = backupFileName(QStringLiteral("AccRestored"),
-                                         ServerState::ServerWorkingDate.of(target), QTime::currentTime());
+    const QString dated =
+        backupFileName(QStringLiteral("AccRestored"),
+                       ServerState::ServerWorkingDate.of(ServerState::fileKey(target)), QTime::currentTime());
     QString safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated;
     for (int n = 2; QFileInfo::exists(safety); ++n)
         safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated.left(dated.size() - 3) +

@@ -56,18 +56,16 @@ int WorkingDates::load() const
     return m_default.load();
 }
 
-int WorkingDates::of(const QString &periodPath) const
+int WorkingDates::of(const QString &periodKey) const
 {
-    const QString key = canonical(periodPath);
     std::lock_guard lock(g_datesMutex);
-    return g_periodDates.value(key, m_default.load());
+    return g_periodDates.value(periodKey, m_default.load());
 }
 
-void WorkingDates::set(const QString &periodPath, int date)
+void WorkingDates::set(const QString &periodKey, int date)
 {
-    const QString key = canonical(periodPath);
     std::lock_guard lock(g_datesMutex);
-    g_periodDates.insert(key, date);
+    g_periodDates.insert(periodKey, date);
 }
 
 bool ServerState::IsInBackUp()

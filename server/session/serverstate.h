@@ -36,9 +36,10 @@ public:
     // period then takes this one).
     WorkingDates &operator=(int date);
     int load() const;
-    // The working date of period file `periodPath` (any spelling of its path).
-    int of(const QString &periodPath) const;
-    void set(const QString &periodPath, int date);
+    // The working date of the period file of key `periodKey`
+    // (ServerState::fileKey).
+    int of(const QString &periodKey) const;
+    void set(const QString &periodKey, int date);
 
 private:
     std::atomic<int> m_default{0};

@@ -110,12 +110,14 @@ TKorvalis::TKorvalis()
 
 int TKorvalis::WorkingDate() const
 {
-    return ServerState::ServerWorkingDate.of(m_openedPath.isEmpty() ? ActiveAccPath : m_openedPath);
+    return ServerState::ServerWorkingDate.of(m_periodKey.isEmpty() ? ServerState::fileKey(ActiveAccPath)
+                                                                   : m_periodKey);
 }
 
 void TKorvalis::SetWorkingDate(int date)
 {
-    ServerState::ServerWorkingDate.set(m_openedPath.isEmpty() ? ActiveAccPath : m_openedPath, date);
+    ServerState::ServerWorkingDate.set(
+        m_periodKey.isEmpty() ? ServerState::fileKey(ActiveAccPath) : m_periodKey, date);
 }
 
 TKorvalis::~TKorvalis()
@@ -327,6 +329,8 @@ bool TKorvalis::connectDb()
     m_db.writePlace().setKeeps(true);
     m_connectError.clear();
     m_openedPath = path;
+    // Read once: the working date is looked up by it at every posting.
+    m_periodKey = ServerState::fileKey(path);
     return true;
 }
 

@@ -147,6 +147,7 @@ private:
     PeriodDb m_db;
     QString m_connectError;
     QString m_openedPath;
+    QString m_periodKey; // ServerState::fileKey of the period last opened
 };
 
 } // namespace korvalis

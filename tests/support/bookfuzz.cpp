@@ -2121,10 +2121,16 @@ void BookFuzz::applyFlow(int conn)
                 st->id = r->value(QLatin1String("Moien")).toInteger();
                 return requestStep(conn, apply(QStringLiteral("MoienDSP1"), "del", *r, {}));
             }
-            case 8: { // a detail account deleted
+            case 8: { // a detail account deleted, or over a year end renamed
                 const QList<QCborMap> details = served(conn, QStringLiteral("TafziliDSP1"));
                 if (details.isEmpty())
                     return std::nullopt;
+                if (!m_pair.next.isEmpty() && chance(0.5)) {
+                    const QCborMap r = pick(details);
+                    QCborMap changed = r;
+                    changed.insert(QLatin1String("TafziliName"), QStringLiteral("نام %1").arg(++m_serial));
+                    return requestStep(conn, apply(QStringLiteral("TafziliDSP1"), "upd", r, changed));
+                }
                 return requestStep(conn, apply(QStringLiteral("TafziliDSP1"), "del", pick(details), {}));
             }
             case 9: { // a group deleted
