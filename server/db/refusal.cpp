@@ -154,9 +154,8 @@ QString serverTemplate(ServerMessage message)
         return u"حساب تفصيلي شماره %1 زير حساب معين %2 هم اكنون ثبت شده است؛ ممكن است كاربر ديگري آن را ثبت "
                u"كرده باشد. اطلاعات را دوباره بخوانيد."_s;
     case ServerMessage::WorkingDateOutsidePeriod:
-        return u"تاريخ كاري %1 در اين دوره مالي (از %2 تا %3) نيست؛ سندي از اين دوره با تاريخ ديگري ثبت نمي "
-               u"شود. "
-               u"تاريخ كاري را روزي از دوره قرار دهيد."_s;
+        return u"تاريخ كاري %1 در اين دوره مالي (از %2 تا %3) نيست؛ سندي از اين دوره با تاريخ "
+               u"ديگري ثبت نمي شود. تاريخ كاري را روزي از دوره قرار دهيد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:
