@@ -251,14 +251,16 @@ QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool ju
         const QHash<qint64, QString> nextItemsNow = masters(pair.next, true);
         // A master of the closing period is the next period's of its number,
         // unless the next period made that number itself: then the one of its
-        // name the next period did not make (carried under another number).
+        // name under a number the closing period has not (carried under a
+        // free number), which the next period did not make.
         const auto counterpart = [](qint64 id, const QHash<qint64, QString> &oldNames,
                                     const QHash<qint64, QString> &nextNames,
                                     const QHash<qint64, QString> &made) -> qint64 {
             if (!made.contains(id))
                 return id;
             for (auto it = nextNames.constBegin(); it != nextNames.constEnd(); ++it) {
-                if (!made.contains(it.key()) && it.value() == oldNames.value(id))
+                if (!made.contains(it.key()) && !oldNames.contains(it.key()) &&
+                    it.value() == oldNames.value(id))
                     return it.key();
             }
             return 0;
