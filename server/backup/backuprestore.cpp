@@ -71,9 +71,11 @@ QString backUpPeriod(const QString &source, const QString &folderGiven)
     if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
         refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
                QStringLiteral("Cannot create the backup folder %1").arg(folder));
-    const QString target = folder + QLatin1Char('/') +
-                           periodBackupFileName(periodNumber(source), ServerState::ServerWorkingDate.load(),
-                                                QTime::currentTime());
+    const QString target =
+        folder + QLatin1Char('/') +
+        periodBackupFileName(periodNumber(source),
+                             ServerState::ServerWorkingDate.of(ServerState::fileKey(source)),
+                             QTime::currentTime());
     FileHold hold(source);
     if (!hold.held())
         refuse(ServerMessage::PeriodInUse, {}, QStringLiteral("BackUpAcc: %1 is being restored").arg(source));
@@ -318,8 +320,9 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
 
     // A free name: a second restore within the same second keeps the first
     // one's safety copy.
-    const QString dated = backupFileName(QStringLiteral("AccRestored"), ServerState::ServerWorkingDate.load(),
-                                         QTime::currentTime());
+    const QString dated =
+        backupFileName(QStringLiteral("AccRestored"),
+                       ServerState::ServerWorkingDate.of(ServerState::fileKey(target)), QTime::currentTime());
     QString safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated;
     for (int n = 2; QFileInfo::exists(safety); ++n)
         safety = QFileInfo(source).absolutePath() + QLatin1Char('/') + dated.left(dated.size() - 3) +

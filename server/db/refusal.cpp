@@ -123,6 +123,7 @@ constexpr std::array kServerMessages = {
     ServerMessage::DetailAccountExists,
     ServerMessage::PeriodFileRemovedBooksKept,
     ServerMessage::PeriodFileRemovedNotSaved,
+    ServerMessage::WorkingDateOutsidePeriod,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -154,6 +155,9 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::DetailAccountExists:
         return u"حساب تفصيلي شماره %1 زير حساب معين %2 هم اكنون ثبت شده است؛ ممكن است كاربر ديگري آن را ثبت "
                u"كرده باشد. اطلاعات را دوباره بخوانيد."_s;
+    case ServerMessage::WorkingDateOutsidePeriod:
+        return u"تاريخ كاري %1 در اين دوره مالي (از %2 تا %3) نيست؛ سندي از اين دوره با تاريخ "
+               u"ديگري ثبت نمي شود. تاريخ كاري را روزي از دوره قرار دهيد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:

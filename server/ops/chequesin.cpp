@@ -5,7 +5,6 @@
 #include "server/posting/cheques.h"
 #include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
-#include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {
@@ -13,7 +12,10 @@ namespace korvalis {
 namespace ops {
 namespace {
 
-ReceivedCheque receivedCheque(CallArgs &c)
+// The cheque as a call gives it; with `dated` its date of receipt must be a
+// day that exists, as the cheque window asks (0 refused with the date fields'
+// message); the due date is held to the books' rules.
+ReceivedCheque receivedCheque(CallArgs &c, bool dated = false)
 {
     return {.CID = c.integer(u"CustomerId"),
             .BankName = c.text(u"BankName"),
@@ -21,7 +23,7 @@ ReceivedCheque receivedCheque(CallArgs &c)
             .ShobehName = c.text(u"SHobehName"),
             .AccNum = c.text(u"AccNum"),
             .Cost = c.amount(u"Cost"),
-            .PDate = c.date(u"PDate"),
+            .PDate = dated ? c.day(u"PDate") : c.date(u"PDate"),
             .PassDate = c.date(u"PassDate"),
             .Descr = c.text(u"Descr")};
 }
@@ -35,7 +37,7 @@ void CheckInExist(TKorvalis &s, CallArgs &c)
 // Registers a received cheque with its voucher; answers the voucher.
 void AddCheckIn(TKorvalis &s, CallArgs &c)
 {
-    const ReceivedCheque cheque = receivedCheque(c);
+    const ReceivedCheque cheque = receivedCheque(c, true);
     Posting p(s, c.operation());
     const int sanad = ChequeWriter(p).AddCheckIn(cheque, c.integer(u"CTafziliNO"), false);
     p.commit();
@@ -156,7 +158,7 @@ void GetRowCCtrl(TKorvalis &s, CallArgs &c)
 
 void PCheckExist(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(korvalis::PCheckExist(s.db(), ServerState::ServerWorkingDate));
+    c.setResult(korvalis::PCheckExist(s.db(), s.WorkingDate()));
 }
 
 } // namespace

@@ -14,12 +14,15 @@ namespace korvalis {
 namespace ops {
 namespace {
 
-IssuedCheque issuedCheque(CallArgs &c)
+// The cheque as a call gives it; with `dated` its date of issue must be a
+// day that exists, as the cheque window asks (0 refused with the date fields'
+// message); the due date is held to the books' rules.
+IssuedCheque issuedCheque(CallArgs &c, bool dated = false)
 {
     return {.BankNo = c.integer(u"BankNo"),
             .Cost = c.amount(u"Cost"),
             .CheckNum = c.text(u"CheckNum"),
-            .PDate = c.date(u"PDate"),
+            .PDate = dated ? c.day(u"PDate") : c.date(u"PDate"),
             .PassDate = c.date(u"PassDate"),
             .Descr = c.text(u"Descr")};
 }
@@ -44,7 +47,7 @@ void AddDependentCheckOut(TKorvalis &s, CallArgs &c)
 // Registers an issued cheque with its voucher; answers the voucher.
 void AddCheckOut(TKorvalis &s, CallArgs &c)
 {
-    const IssuedCheque cheque = issuedCheque(c);
+    const IssuedCheque cheque = issuedCheque(c, true);
     Posting p(s, c.operation());
     const int sanad = ChequeWriter(p).AddCheckOut(cheque, c.integer(u"CID"), c.integer(u"CTafziliNO"), false);
     p.commit();
@@ -111,7 +114,7 @@ void BankWarning(TKorvalis &s, CallArgs &c)
     int days = Registry().readInteger(ServerKeys::Other, QStringLiteral("N2"), 3, &ok);
     if (!ok)
         days = 3;
-    c.setResult(korvalis::BankWarning(s.db(), ServerState::ServerWorkingDate, days));
+    c.setResult(korvalis::BankWarning(s.db(), s.WorkingDate(), days));
 }
 
 } // namespace

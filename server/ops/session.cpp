@@ -274,16 +274,16 @@ void SetMyState(TKorvalis &s, CallArgs &c)
     }
 }
 
-// Every operator's working date: a day that exists, else refused and the
-// working date stays as it was.
-void SetDate(TKorvalis &, CallArgs &c)
+// The working date of the session's period, for every operator working in
+// it: a day that exists, else refused and the working date stays as it was.
+void SetDate(TKorvalis &s, CallArgs &c)
 {
-    ServerState::ServerWorkingDate = c.day(u"Date1");
+    s.SetWorkingDate(c.day(u"Date1"));
 }
 
-void GetDate(TKorvalis &, CallArgs &c)
+void GetDate(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(ServerState::ServerWorkingDate.load());
+    c.setResult(s.WorkingDate());
 }
 
 // The time of day as a fraction of a day.

@@ -7,7 +7,6 @@
 #include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
 #include "server/posting/posting.h"
-#include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
 #include <QSqlQuery>
@@ -133,11 +132,6 @@ void requireOwnVoucher(Posting &p, int sanadNum, ServerMessage message)
         refuse(message, {},
                u"Voucher %1 was written by operator %2, not by operator %3"_s.arg(sanadNum).arg(writer).arg(
                    p.session().UserID));
-}
-
-int workingDate()
-{
-    return ServerState::ServerWorkingDate;
 }
 
 // The same description on both rows of a cheque's voucher.
@@ -336,7 +330,7 @@ void ChequeWriter::bhesabcheck(int checkId, int bhesabNo)
             -c.Cost);
     runSql(db, uR"(UPDATE "CheckIn" SET "Date1" = ?, "PSanadNum" = ?, "State" = -1, "BHesabNo" = ?
         WHERE "CheckID" = ?)"_s,
-           {workingDate(), sanad, bhesabNo, checkId});
+           {m_posting.documentDate(), sanad, bhesabNo, checkId});
 }
 
 void ChequeWriter::unbhesabcheck(int checkId)
@@ -345,7 +339,7 @@ void ChequeWriter::unbhesabcheck(int checkId)
     const StoredCheckIn c = readCheckIn(db, checkId);
     requireState(u"taken back from collection"_s, checkId, c.CheckNum, c.State, {ChequeState::InCollection});
     const QString descr = u"انصراف از گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s +
-                          GetMoienName(db, c.BHesabNo) + u" در"_s + DateToStr1(workingDate());
+                          GetMoienName(db, c.BHesabNo) + u" در"_s + DateToStr1(m_posting.documentDate());
     if (carriedInCollection(c)) {
         // Deposited in the closing period: a voucher of its own here takes
         // it back, and the opening voucher stays as it is.
@@ -354,13 +348,13 @@ void ChequeWriter::unbhesabcheck(int checkId)
         twoRows(v, sanad, descr, kChequesInHand, 0, c.Cost, kChequesInCollection, -c.Cost);
         runSql(db, uR"(UPDATE "CheckIn" SET "State" = 0, "Date1" = ?, "BHesabNo" = 0, "PSanadNum" = ?
             WHERE "CheckID" = ?)"_s,
-               {workingDate(), sanad, checkId});
+               {m_posting.documentDate(), sanad, checkId});
         return;
     }
     requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyDepositor);
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, descr);
     runSql(db, uR"(UPDATE "CheckIn" SET "State" = 0, "Date1" = ?, "BHesabNo" = 0 WHERE "CheckID" = ?)"_s,
-           {workingDate(), checkId});
+           {m_posting.documentDate(), checkId});
 }
 
 void ChequeWriter::PassCheckIn(int checkId, int bankMoien, const QString &desr)
@@ -378,7 +372,7 @@ void ChequeWriter::PassCheckIn(int checkId, int bankMoien, const QString &desr)
     // cancelling the clearing puts it back in collection there.
     runSql(db, uR"(UPDATE "CheckIn" SET "Date1" = ?, "PSanadNum" = ?, "State" = 1, "BHesabNo" = ?
         WHERE "CheckID" = ?)"_s,
-           {workingDate(), sanad, fromCollection ? c.BHesabNo : 0, checkId});
+           {m_posting.documentDate(), sanad, fromCollection ? c.BHesabNo : 0, checkId});
 }
 
 void ChequeWriter::UnpassCheckIn(int checkId)
@@ -422,10 +416,10 @@ void ChequeWriter::UnpassCheckIn(int checkId)
                 checkId));
     }
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
-                                                        DateToStr1(workingDate()));
-    runSql(
-        db, uR"(UPDATE "CheckIn" SET "State" = ?, "Date1" = ?, "PSanadNum" = ? WHERE "CheckID" = ?)"_s,
-        {fromCollection ? ChequeState::InCollection : ChequeState::InHand, workingDate(), deposit, checkId});
+                                                        DateToStr1(m_posting.documentDate()));
+    runSql(db, uR"(UPDATE "CheckIn" SET "State" = ?, "Date1" = ?, "PSanadNum" = ? WHERE "CheckID" = ?)"_s,
+           {fromCollection ? ChequeState::InCollection : ChequeState::InHand, m_posting.documentDate(),
+            deposit, checkId});
 }
 
 void ChequeWriter::SelCheck(int cid, int checkId)
@@ -513,7 +507,7 @@ void ChequeWriter::PassCheckOut(int checkId, const QString &desr)
     twoRows(v, sanad, desr + u" "_s + u"بابت وصول چك شماره"_s + u" "_s + c.CheckNum, bank, 0, -c.Cost,
             kChequesPayable, c.Cost);
     runSql(db, uR"(UPDATE "CheckOut" SET "Date1" = ?, "PSanadNum" = ?, "State" = 1 WHERE "CheckID" = ?)"_s,
-           {workingDate(), sanad, checkId});
+           {m_posting.documentDate(), sanad, checkId});
 }
 
 void ChequeWriter::UnpassCheckOut(int checkId)
@@ -523,9 +517,9 @@ void ChequeWriter::UnpassCheckOut(int checkId)
     requireState(u"uncleared"_s, checkId, c.CheckNum, c.State, {ChequeState::Cleared});
     requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyCollector);
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
-                                                        DateToStr1(workingDate()));
+                                                        DateToStr1(m_posting.documentDate()));
     runSql(db, uR"(UPDATE "CheckOut" SET "State" = 0, "Date1" = ? WHERE "CheckID" = ?)"_s,
-           {workingDate(), checkId});
+           {m_posting.documentDate(), checkId});
 }
 
 void ChequeWriter::DirectRejectCheckOut(int checkId)

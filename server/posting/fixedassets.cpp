@@ -7,7 +7,6 @@
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
 #include "server/posting/rowsasread.h"
-#include "server/session/serverstate.h"
 
 #include <stdexcept>
 
@@ -55,7 +54,7 @@ void FixedAssetWriter::purchaseRows(int sanadNum, const AssetPurchase &a)
         cheque.BankNo = GetMoienBankNo(m_posting.db(), a.Moien);
         cheque.Cost = a.PropCost;
         cheque.CheckNum = a.CheckNum;
-        cheque.PDate = ServerState::ServerWorkingDate.load();
+        cheque.PDate = m_posting.documentDate();
         cheque.PassDate = a.CheckDate;
         cheque.Descr = u"چک بابت دارائي ثابت"_s;
         cheque.CMoien = a.MoienNo;
@@ -77,16 +76,10 @@ namespace {
 
 // Asset propNo's row by its columns' names, as the purchase and its
 // correction both write it.
-QList<SqlArg> assetValues(int propNo, int sanad, const AssetPurchase &a)
+QList<SqlArg> assetValues(int propNo, int sanad, int date, const AssetPurchase &a)
 {
-    return {{u"PropNo", propNo},
-            {u"PropName", a.PropName},
-            {u"MoienNO", a.MoienNo},
-            {u"SanadNum", sanad},
-            {u"Date1", ServerState::ServerWorkingDate.load()},
-            {u"year1", a.Year1},
-            {u"PropCost", a.PropCost},
-            {u"Descr", a.Descr}};
+    return {{u"PropNo", propNo}, {u"PropName", a.PropName}, {u"MoienNO", a.MoienNo},   {u"SanadNum", sanad},
+            {u"Date1", date},    {u"year1", a.Year1},       {u"PropCost", a.PropCost}, {u"Descr", a.Descr}};
 }
 
 } // namespace
@@ -99,7 +92,7 @@ int FixedAssetWriter::AddProperty(const AssetPurchase &a)
     runNamedSql(m_posting.db(), uR"(INSERT INTO "ConstProperty" ("PropNo", "PropName", "MoienNO", "SanadNum",
             "Date1", "year1", "PropCost", "Descr")
             VALUES (:PropNo, :PropName, :MoienNO, :SanadNum, :Date1, :year1, :PropCost, :Descr))"_s,
-                assetValues(propNo, sanad, a));
+                assetValues(propNo, sanad, m_posting.documentDate(), a));
     return propNo;
 }
 
@@ -137,7 +130,7 @@ void FixedAssetWriter::UpdateProperty(int propNo, int sanadNum, const AssetPurch
         uR"(UPDATE "ConstProperty" SET "PropName" = :PropName, "MoienNO" = :MoienNO, "SanadNum" = :SanadNum,
             "Date1" = :Date1, "year1" = :year1, "PropCost" = :PropCost, "Descr" = :Descr
             WHERE "PropNO" = :PropNo)"_s,
-        assetValues(propNo, sanadNum, a));
+        assetValues(propNo, sanadNum, m_posting.documentDate(), a));
 }
 
 void FixedAssetWriter::DelProperty(int sanadNum, int propNo, const QString &asRead)
@@ -169,7 +162,7 @@ int FixedAssetWriter::AddDestroy(const AssetChange &change)
             cheque.BankNo = GetMoienBankNo(m_posting.db(), change.Moien);
             cheque.Cost = -cost;
             cheque.CheckNum = change.CheckNum;
-            cheque.PDate = ServerState::ServerWorkingDate.load();
+            cheque.PDate = m_posting.documentDate();
             cheque.PassDate = change.CheckDate;
             cheque.Descr = u"چک بابت افزايش دارائي"_s;
             cheque.CMoien = change.MoienNo;

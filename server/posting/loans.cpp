@@ -10,7 +10,6 @@
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
 #include "server/posting/rowsasread.h"
-#include "server/session/serverstate.h"
 
 #include <QSqlQuery>
 #include <map>
@@ -250,7 +249,7 @@ int LoanWriter::UpdateLoanGhest(const LoanPayment &pay, const QString &asRead)
         PaymentCheques(m_posting).AddCheckOut({.BankNo = GetMoienBankNo(db, pay.Moien),
                                                .Cost = total,
                                                .CheckNum = pay.CheckNum,
-                                               .PDate = ServerState::ServerWorkingDate.load(),
+                                               .PDate = m_posting.documentDate(),
                                                .PassDate = pay.CheckDate,
                                                .Descr = QStringLiteral("بابت قسط"),
                                                .CMoien = pay.MoienNo,

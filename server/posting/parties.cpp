@@ -139,15 +139,26 @@ int PartyWriter::NewCustomer(const NewParty &party)
     return cid;
 }
 
+namespace {
+
+// Refuses (window message 121) the change of party `cid`, which is no longer
+// under that number: deleted, or given another number, by another operator
+// since the window read it.
+[[noreturn]] void refusePartyGone(int cid)
+{
+    refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                       u"طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
+                       u"بخوانيد،"_s.arg(cid),
+                       QStringLiteral("Party %1 does not exist: nothing is saved").arg(cid));
+}
+
+} // namespace
+
 void PartyWriter::UpdateCustomers(const PartyChange &party, const PartyChange &loaded)
 {
     PeriodDb &db = m_posting.db();
     if (GetCustomerMoien(db, party.cid) == 0)
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"طرف حساب شماره %1 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را دوباره "
-            u"بخوانيد،"_s.arg(party.cid),
-            QStringLiteral("Party %1 does not exist: nothing is saved").arg(party.cid));
+        refusePartyGone(party.cid);
     PartyChange read = loaded;
     read.cid = party.cid;
     requirePartyAsRead(db, read);
@@ -168,8 +179,15 @@ bool PartyWriter::DeleteCustomer(int cid, const PartyChange &loaded)
 {
     PeriodDb &db = m_posting.db();
     const int moien = GetCustomerMoien(db, cid);
-    if (moien == 0)
+    if (moien == 0) {
+        // Gone from its number: nothing left to delete, unless the party the
+        // window read stands under another number now (its name is the
+        // party's own), which is not deleted by the number it had.
+        if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "CName" = ? LIMIT 1)"_s, {loaded.name})
+                .isValid())
+            refusePartyGone(cid);
         return false;
+    }
     PartyChange read = loaded;
     read.cid = cid;
     requirePartyAsRead(db, read);

@@ -109,7 +109,9 @@ public:
     // names any of them, and,
     // as SaveCustomer, when another operator changed the party since the
     // window read it (`loaded`). An unknown party (deleted meanwhile) is no
-    // change: answers whether a party was deleted.
+    // change: answers whether a party was deleted; the party read standing
+    // under another number (renumbered meanwhile) is refused as
+    // SaveCustomer refuses it.
     bool DeleteCustomer(int cid, const PartyChange &loaded);
 
     // Detail account 1 of the party, the deposit sub-account, created on

@@ -9,7 +9,6 @@
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
 #include "server/posting/rowsasread.h"
-#include "server/session/serverstate.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -86,7 +85,7 @@ void PayrollWriter::payRows(int sanadNum, const QString &descr, qint64 cost, con
         cheque.BankNo = GetMoienBankNo(m_posting.db(), pay.SMoien);
         cheque.Cost = cost;
         cheque.CheckNum = pay.CheckNum;
-        cheque.PDate = ServerState::ServerWorkingDate.load();
+        cheque.PDate = m_posting.documentDate();
         cheque.PassDate = pay.CheckDate;
         cheque.Descr = pay.Descr;
         cheque.CMoien = pay.PMoien;

@@ -1,9 +1,9 @@
 #include "server/posting/posting.h"
 
+#include "common/core/jalali.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/bookrules.h"
-#include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 
 #include <QDate>
@@ -83,6 +83,21 @@ void Posting::commit()
         f();
 }
 
+int Posting::documentDate()
+{
+    if (m_documentDate)
+        return *m_documentDate;
+    const int date = m_session.WorkingDate();
+    const int start = queryValue(m_db, uR"(SELECT "StartDate" FROM "info" LIMIT 1)"_s).toInt();
+    const int end = queryValue(m_db, uR"(SELECT "EndDate" FROM "info" LIMIT 1)"_s).toInt();
+    if (start > 0 && end > 0 && (date < start || date > end))
+        refuse(ServerMessage::WorkingDateOutsidePeriod,
+               {DateToStr1(date), DateToStr1(start), DateToStr1(end)},
+               u"The working date %1 lies outside the period %2 to %3"_s.arg(date).arg(start).arg(end));
+    m_documentDate = date;
+    return date;
+}
+
 // ---- VoucherWriter -------------------------------------------------------------
 
 VoucherWriter::VoucherWriter(Posting &posting) : m_posting(posting) {}
@@ -99,7 +114,7 @@ int VoucherWriter::NewSanadRecord()
                                "mark the operation as taking it");
     const int number = GetNextSanadNum();
     runSql(m_posting.db(), uR"(INSERT INTO "Account" ("SanadNum", "Date1", "UserID") VALUES (?, ?, ?))"_s,
-           {number, ServerState::ServerWorkingDate.load(), m_posting.session().UserID});
+           {number, m_posting.documentDate(), m_posting.session().UserID});
     return number;
 }
 
@@ -123,13 +138,12 @@ void VoucherWriter::SendSanadToTrash(int sanadNum, int trashKind)
     // The time of day of the copy, stored as a time value (on the zero date
     // of the time type) like every other time column.
     const QString time = TKorvalis::timeStamp(QDateTime(QDate(1899, 12, 30), QTime::currentTime()));
-    runSql(db,
-           uR"(INSERT INTO "AccDetailTrash" ("SanadNum", "RowNum", "Date1", "Time1", "MoienNo", "TafziliNo",
+    runSql(
+        db, uR"(INSERT INTO "AccDetailTrash" ("SanadNum", "RowNum", "Date1", "Time1", "MoienNo", "TafziliNo",
         "Cost", "Descr", "trashKind", "UserID")
         SELECT D."SanadNum", ? + D."RowNum", ?, ?, D."MoienNo", D."TafziliNo", D."Cost", D."Descr", ?, ?
         FROM "AccDetail" D WHERE D."SanadNum" = ? ORDER BY D."RowNum")"_s,
-           {rowBase, ServerState::ServerWorkingDate.load(), time, trashKind, m_posting.session().UserID,
-            sanadNum});
+        {rowBase, m_posting.session().WorkingDate(), time, trashKind, m_posting.session().UserID, sanadNum});
 }
 
 void VoucherWriter::DeleteSanadDetail(int sanadNum)

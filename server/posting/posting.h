@@ -69,6 +69,12 @@ public:
     bool mayDrawVoucher() const { return m_inVoucherLock || m_drawsUnlocked; }
     PeriodDb &db() { return m_db; }
 
+    // The date of every document the posting writes: the working date of the
+    // session's period. Refused in Persian, naming the date and the period's
+    // first and last days, when it lies outside them (a period without its
+    // dates takes any day).
+    int documentDate();
+
     // Runs the books' check over what the posting wrote (bookrules.h),
     // commits and gives the lock back. Throws the check's Refusal when a
     // rule of the books is broken, std::runtime_error with the database's
@@ -101,11 +107,12 @@ private:
     std::optional<WriteTransaction> m_tx;
     std::vector<std::function<void()>> m_afterCommit;
     std::optional<TextSizeGuard> m_sizes;
+    std::optional<int> m_documentDate;
 };
 
 // The writers of vouchers, on the connection and inside the transaction of
-// one posting. Every header carries the server's working date and the
-// session's operator. Each writer throws std::runtime_error with the
+// one posting. Every header carries the posting's document date (the working
+// date of the session's period) and the session's operator. Each writer throws std::runtime_error with the
 // database's message on failure; the posting then rolls back.
 class VoucherWriter
 {
@@ -121,7 +128,7 @@ public:
     int GetNextSanadNum();
 
     // Writes a voucher header with the next number, the session's operator
-    // and the server's working date; returns the number. A posting that may
+    // and the posting's documentDate(); returns the number. A posting that may
     // not draw one (its operation is marked neither as taking the lock nor
     // as writing vouchers without it) throws std::logic_error.
     int NewSanadRecord();

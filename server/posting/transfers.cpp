@@ -10,7 +10,6 @@
 #include "server/posting/parties.h"
 #include "server/posting/payrollcheques.h"
 #include "server/posting/posting.h"
-#include "server/session/serverstate.h"
 
 #include <stdexcept>
 
@@ -54,7 +53,7 @@ void TransferWriter::writeTransferRows(int sanad, const Transfer &t, bool incomi
         PaymentCheques(m_posting).AddCheckOut({.BankNo = GetMoienBankNo(db, t.MoienNo),
                                                .Cost = t.Cost,
                                                .CheckNum = t.CheckNum,
-                                               .PDate = ServerState::ServerWorkingDate.load(),
+                                               .PDate = m_posting.documentDate(),
                                                .PassDate = t.CheckDate,
                                                .Descr = d,
                                                .CMoien = party,
@@ -211,7 +210,7 @@ int TransferWriter::PayPool(const PoolPayment &pay)
         PaymentCheques(m_posting).AddCheckOut({.BankNo = GetMoienBankNo(db, pay.SenderMoien),
                                                .Cost = pay.Cost,
                                                .CheckNum = pay.CheckNum,
-                                               .PDate = ServerState::ServerWorkingDate.load(),
+                                               .PDate = m_posting.documentDate(),
                                                .PassDate = pay.CheckDate,
                                                .Descr = pay.Descr,
                                                .CMoien = pay.RecieverMoien,

@@ -18,7 +18,7 @@
 
 namespace korvalis {
 
-std::atomic<int> ServerState::ServerWorkingDate{0};
+WorkingDates ServerState::ServerWorkingDate;
 std::atomic<int> ServerState::ActiveUserCount{0};
 
 namespace {
@@ -28,6 +28,9 @@ QSet<QString> g_reservedFiles;
 // The open files whose oncePerOpening() work is done; a key goes with its
 // count (fileClosed), under the same mutex.
 QSet<QString> g_doneWhileOpen;
+// Each period's working date, by its file's key.
+std::mutex g_datesMutex;
+QHash<QString, int> g_periodDates;
 // Held while the work of oncePerOpening() runs.
 std::mutex g_onceMutex;
 std::function<void(const QString &)> g_soundPlayer;
@@ -39,6 +42,31 @@ QString canonical(const QString &path)
     return WriteQueue::periodKey(path);
 }
 } // namespace
+
+WorkingDates &WorkingDates::operator=(int date)
+{
+    std::lock_guard lock(g_datesMutex);
+    m_default = date;
+    g_periodDates.clear();
+    return *this;
+}
+
+int WorkingDates::load() const
+{
+    return m_default.load();
+}
+
+int WorkingDates::of(const QString &periodKey) const
+{
+    std::lock_guard lock(g_datesMutex);
+    return g_periodDates.value(periodKey, m_default.load());
+}
+
+void WorkingDates::set(const QString &periodKey, int date)
+{
+    std::lock_guard lock(g_datesMutex);
+    g_periodDates.insert(periodKey, date);
+}
 
 bool ServerState::IsInBackUp()
 {

@@ -24,14 +24,33 @@ inline const QString ReportSeconds = QStringLiteral("ReportSeconds");
 inline constexpr int ReportSecondsDefault = 300;
 } // namespace ServerKeys
 
+// The working dates of the server (yyyymmdd): each period file has its own,
+// set by the SetDate of a connection working in it; a period nobody set a
+// date in takes the server's own day (today at start). Every document a
+// posting writes carries its period's date, so operators working in two
+// periods at once never date each other's documents. Safe from any thread.
+class WorkingDates
+{
+public:
+    // The server's own day; assigning it forgets every period's date (each
+    // period then takes this one).
+    WorkingDates &operator=(int date);
+    int load() const;
+    // The working date of the period file of key `periodKey`
+    // (ServerState::fileKey).
+    int of(const QString &periodKey) const;
+    void set(const QString &periodKey, int date);
+
+private:
+    std::atomic<int> m_default{0};
+};
+
 // Process-wide state of the server, shared by every session thread.
 class ServerState
 {
 public:
-    // The one working date of the server (yyyymmdd); every voucher header the
-    // server writes carries it. Today at start, then set by each client's
-    // SetDate.
-    static std::atomic<int> ServerWorkingDate;
+    // The working dates, the server's own day and each period's (above).
+    static WorkingDates ServerWorkingDate;
 
     // Operators counted active at the last login (marked connected and heard
     // from within 70 seconds).

@@ -90,10 +90,6 @@ TKorvalis::TKorvalis()
     if (!defaultPath.isEmpty())
         DataSources().setPeriodInUse(defaultPath);
 
-    const QString prefix = ServerState::maintenancePrefix();
-    if (!prefix.isEmpty())
-        MaintenancePassword = (prefix + QString::number(ServerState::ServerWorkingDate.load())).toUpper();
-
     // A lock that cannot be opened is logged; postings then go on without it,
     // as after a wait that timed out (the write transaction still keeps their
     // numbers apart).
@@ -106,6 +102,22 @@ TKorvalis::TKorvalis()
     connectDb();
     UserID = -1;
     CashMoien = 1001;
+
+    const QString prefix = ServerState::maintenancePrefix();
+    if (!prefix.isEmpty())
+        MaintenancePassword = (prefix + QString::number(WorkingDate())).toUpper();
+}
+
+int TKorvalis::WorkingDate() const
+{
+    return ServerState::ServerWorkingDate.of(m_periodKey.isEmpty() ? ServerState::fileKey(ActiveAccPath)
+                                                                   : m_periodKey);
+}
+
+void TKorvalis::SetWorkingDate(int date)
+{
+    ServerState::ServerWorkingDate.set(
+        m_periodKey.isEmpty() ? ServerState::fileKey(ActiveAccPath) : m_periodKey, date);
 }
 
 TKorvalis::~TKorvalis()
@@ -317,6 +329,8 @@ bool TKorvalis::connectDb()
     m_db.writePlace().setKeeps(true);
     m_connectError.clear();
     m_openedPath = path;
+    // Read once: the working date is looked up by it at every posting.
+    m_periodKey = ServerState::fileKey(path);
     return true;
 }
 

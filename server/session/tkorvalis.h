@@ -42,6 +42,12 @@ public:
 
     bool loggedIn() const { return UserID > 0; }
 
+    // The working date of the session's period (each period keeps its own,
+    // ServerState::ServerWorkingDate): a session entering a period takes the
+    // date set there; setting it sets that period's for every session in it.
+    int WorkingDate() const;
+    void SetWorkingDate(int date);
+
     // The session's database; throws std::runtime_error with the reason when
     // it could not be opened.
     PeriodDb &db();
@@ -141,6 +147,7 @@ private:
     PeriodDb m_db;
     QString m_connectError;
     QString m_openedPath;
+    QString m_periodKey; // ServerState::fileKey of the period last opened
 };
 
 } // namespace korvalis

@@ -2,13 +2,16 @@
 // connections of operators with all rights send the write operations, the
 // provider applies and the catalogue statements that write the books,
 // interleaved, with arguments drawn from the books and bad ones; after every
-// call the books are checked from outside. A few fixed seeds run here; the
-// longer run with random seeds is scripts/fuzz-books. A failure prints the
-// shortest list of calls found that still shows it.
+// call the books are checked from outside. A few fixed seeds run here, and
+// one over a year end with two periods in use; the longer run with random
+// seeds, each going over a year end, is scripts/fuzz-books. A failure in one
+// period prints the shortest list of calls found that still shows it; over
+// the year end, the seed and the step.
 
 #include "server/session/tkorvalis.h"
 #include "tests/support/bookfuzz.h"
 
+#include <QMap>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -25,8 +28,9 @@ struct FixedRun
     int calls;
 };
 constexpr FixedRun kFixedRuns[] = {{20260515, 2000}, {7, 1500}, {140503, 1500}};
-// A random seed's run.
+// A random seed's run: in one period, then over the year end.
 constexpr int kRandomCalls = 3000;
+constexpr int kRandomCallsAcross = 2000;
 // How long a failure of the fixed run is shrunk before it is reported.
 constexpr qint64 kShrinkMs = 4 * 60 * 1000;
 
@@ -37,15 +41,53 @@ class TstBookFuzz : public QObject
     Q_OBJECT
 
     VoucherFixture m_f;
+    // The seeds on which each rule awaiting the period link failed.
+    QMap<QString, QList<quint64>> m_awaitedSeeds;
 
-    // Runs one seed; on a failure shrinks it (within the time left) and
-    // fails the test with the rule, the seed and the calls.
-    bool runSeed(quint64 seed, int calls, QDeadlineTimer deadline, QDeadlineTimer shrinkDeadline)
+    // The failures of the rules awaiting the period link a run over the year
+    // end met: printed and kept, not failed on.
+    void noteAwaited(quint64 seed, const BookFuzz &fuzz)
+    {
+        for (const BookFuzz::Failure &f : fuzz.awaited()) {
+            qWarning().noquote() << QStringLiteral("seed %1, over the year end, step %2: \"%3\" (awaits the "
+                                                   "period link): %4")
+                                        .arg(seed)
+                                        .arg(f.step + 1)
+                                        .arg(f.rule, f.detail);
+            m_awaitedSeeds[f.rule].append(seed);
+        }
+    }
+
+    // Runs one seed (with `across` calls over a year end after its run in
+    // one period); on a failure in one period shrinks it (within the time
+    // left) and fails the test with the rule, the seed and the calls.
+    bool runSeed(quint64 seed, int calls, QDeadlineTimer deadline, QDeadlineTimer shrinkDeadline,
+                 int across = 0)
     {
         BookFuzz fuzz(m_f);
-        const std::optional<BookFuzz::Failure> failure = fuzz.generate(seed, calls, deadline);
+        std::optional<BookFuzz::Failure> failure = fuzz.generate(seed, calls, deadline);
         qInfo().noquote()
             << QStringLiteral("seed %1: %2 steps; %3").arg(seed).arg(fuzz.steps().size()).arg(fuzz.tally());
+        if (!failure && across > 0) {
+            const qsizetype before = fuzz.steps().size();
+            failure = fuzz.acrossYearEnd(across, deadline);
+            noteAwaited(seed, fuzz);
+            qInfo().noquote() << QStringLiteral("seed %1 over the year end: %2 steps; %3")
+                                     .arg(seed)
+                                     .arg(fuzz.steps().size() - before)
+                                     .arg(fuzz.tally());
+            if (failure) {
+                qWarning().noquote() << QStringLiteral(
+                                            "seed %1, over the year end, step %2 broke \"%3\": %4\n"
+                                            "the last calls:\n%5")
+                                            .arg(seed)
+                                            .arg(failure->step + 1)
+                                            .arg(failure->rule, failure->detail,
+                                                 BookFuzz::listing(fuzz.steps().mid(
+                                                     std::max<qsizetype>(0, failure->step - 14), 15)));
+                return false;
+            }
+        }
         if (!failure)
             return true;
         qWarning().noquote() << QStringLiteral("seed %1: step %2 broke \"%3\": %4")
@@ -86,54 +128,10 @@ class TstBookFuzz : public QObject
         QVERIFY(failures.isEmpty());
     }
 
-    static QByteArray digest(const QString &file)
-    {
-        PeriodDb db;
-        QString error;
-        if (!db.open(file, &error))
-            qFatal("open: %s", qPrintable(error));
-        return BookCheck(db.database()).digest();
-    }
-    static qint64 rowsIn(const QString &file, const QString &sql)
-    {
-        PeriodDb db;
-        QString error;
-        if (!db.open(file, &error))
-            qFatal("open: %s", qPrintable(error));
-        const QList<QVariantList> r = queryRows(db.database(), sql);
-        return r.isEmpty() ? 0 : r.first().value(0).toLongLong();
-    }
     static QString failureText(const std::optional<BookFuzz::Failure> &f)
     {
         return f ? QStringLiteral("step %1 broke \"%2\": %3").arg(f->step + 1).arg(f->rule, f->detail)
                  : QString();
-    }
-
-    // The carry-over steps as the period menu sends them. A refusal is told
-    // in Persian and leaves the next period as it was; both files keep every
-    // rule either way. Empty when all is well, else what went wrong.
-    static QString carryOver(WireClient &admin, const QString &old, const QString &next)
-    {
-        const QList<std::pair<QString, QVariantList>> steps = {{QStringLiteral("MovePrimaryData"), {}},
-                                                               {QStringLiteral("MoveAccToNext"), {0.0, next}},
-                                                               {QStringLiteral("MoveStoToNext"), {}}};
-        QStringList found;
-        for (const auto &[op, args] : steps) {
-            const QByteArray before = digest(next);
-            try {
-                call(admin, op, args);
-            } catch (const ServerError &e) {
-                if (!e.message().endsWith(QStringLiteral(" امکان ثبت وجود ندارد.")))
-                    found.append(op + QStringLiteral(" refused without a reason in Persian: ") + e.message());
-                if (digest(next) != before)
-                    found.append(op + QStringLiteral(" refused, yet the next period changed: ") +
-                                 e.message());
-                qInfo().noquote() << op << QStringLiteral("refused:") << e.message();
-                break;
-            }
-        }
-        found += BookCheck::brokenIn(old) + BookCheck::brokenIn(next);
-        return found.join(u'\n');
     }
 
 private slots:
@@ -180,45 +178,42 @@ private slots:
         if (!ok)
             seed = QRandomGenerator::system()->generate64();
         int runs = 0;
+        const auto summary = qScopeGuard([&] {
+            for (auto it = m_awaitedSeeds.constBegin(); it != m_awaitedSeeds.constEnd(); ++it) {
+                QStringList seeds;
+                for (const quint64 s : it.value())
+                    seeds.append(QString::number(s));
+                qWarning().noquote() << QStringLiteral("awaiting the period link: \"%1\" failed on seeds %2")
+                                            .arg(it.key(), seeds.join(u", "));
+            }
+        });
         while (!deadline.hasExpired()) {
             qInfo().noquote() << QStringLiteral("seed %1").arg(seed);
-            QVERIFY(runSeed(seed, kRandomCalls, deadline, QDeadlineTimer(15 * 60 * 1000)));
+            QVERIFY(
+                runSeed(seed, kRandomCalls, deadline, QDeadlineTimer(15 * 60 * 1000), kRandomCallsAcross));
             ++runs;
             seed = QRandomGenerator::system()->generate64();
         }
-        qInfo().noquote()
-            << QStringLiteral("%1 seeds ran for %2 minutes; nothing found").arg(runs).arg(minutes);
+        qInfo().noquote() << QStringLiteral(
+                                 "%1 seeds ran for %2 minutes; nothing found but the rules awaiting "
+                                 "the period link above")
+                                 .arg(runs)
+                                 .arg(minutes);
     }
 
-    // Random postings reach over a year end: the closing period's, the year
-    // end, the next period's, late ones of the closing period and the
-    // carry-over again, both files judged after each step.
+    // Random postings reach over a year end with two periods in use: the
+    // closing period's, the year end, runs in the next period and late ones
+    // in the closing period switching between them, the carry-over again;
+    // both files judged after each run with the rules between them.
     void randomPostingsOverAYearEnd()
     {
         BookFuzz fuzz(m_f);
         const QDeadlineTimer unbounded(QDeadlineTimer::Forever);
-        std::optional<BookFuzz::Failure> f = fuzz.generate(140512, 800, unbounded);
+        std::optional<BookFuzz::Failure> f = fuzz.generate(140512, 600, unbounded);
         QVERIFY2(!f, qPrintable(failureText(f)));
-        const QString old = m_f.dbPath();
-        WireClient *admin = &fuzz.administrator();
-        const QString next = makeNextPeriod(*admin);
-        QVERIFY(!next.isEmpty());
-        const auto removeNext = qScopeGuard([&] {
-            for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::remove(next + QLatin1String(suffix));
-        });
-        QString wrong = carryOver(*admin, old, next);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QVERIFY(rowsIn(next, QStringLiteral("SELECT COUNT(*) FROM AccDetail WHERE SanadNum = 1")) > 2);
-
-        f = fuzz.generateIn(next, 600, unbounded);
+        f = fuzz.acrossYearEnd(900, unbounded);
+        noteAwaited(140512, fuzz);
         QVERIFY2(!f, qPrintable(failureText(f)));
-        QVERIFY2(BookCheck::brokenIn(old).isEmpty(), qPrintable(BookCheck::brokenIn(old).join(u'\n')));
-        f = fuzz.generateIn(old, 200, unbounded);
-        QVERIFY2(!f, qPrintable(failureText(f)));
-        admin = &fuzz.administrator();
-        wrong = carryOver(*admin, old, next);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         qInfo().noquote()
             << QStringLiteral("%1 steps over the year end; %2").arg(fuzz.steps().size()).arg(fuzz.tally());
     }

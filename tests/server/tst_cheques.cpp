@@ -204,6 +204,33 @@ private slots:
         ServerState::ServerWorkingDate = kWorkingDate;
     }
 
+    // A cheque whose date of receipt or issue is 0 names no day: refused with
+    // the date fields' message, as the cheque windows refuse it, and nothing
+    // is written.
+    void chequeDatedZeroRefused_data()
+    {
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("AddCheckIn") << false;
+        QTest::newRow("AddCheckOut") << true;
+    }
+    void chequeDatedZeroRefused()
+    {
+        QFETCH(bool, issued);
+        const QList<QVariantList> before = snapshot();
+        const QString said = serverMessage([&] {
+            if (issued)
+                call(*m_c, QStringLiteral("AddCheckOut"),
+                     {m_bank, QStringLiteral("400"), QStringLiteral("88"), 0, 14050316, QStringLiteral("دوم"),
+                      m_party, 5});
+            else
+                call(*m_c, QStringLiteral("AddCheckIn"),
+                     {m_party, QStringLiteral("ملت"), QStringLiteral("77"), QStringLiteral("مركزي"),
+                      QStringLiteral("12-3"), QStringLiteral("1000"), 0, 14050320, QStringLiteral("اول"), 5});
+        });
+        QCOMPARE(said, QStringLiteral("تاريخ را صحيح وارد نمايد"));
+        QCOMPARE(snapshot(), before);
+    }
+
     void receivedChequeLife()
     {
         const int id = addCheckIn(*m_c);

@@ -58,6 +58,34 @@ class TstParties : public QObject
     int m_codes = 0;
     // The details of the first party newCustomer adds (code C1), as a window
     // read them: the Loaded arguments of SaveCustomer.
+    // Party `cid` given number `to` as another program sends it: the row the
+    // parties' provider serves, sent back with its number changed.
+    static void renumberParty(WireClient &c, int cid, int to)
+    {
+        const QCborMap packet = c.request(QCborMap{{QStringLiteral("t"), QStringLiteral("fetch")},
+                                                   {QStringLiteral("prov"), QStringLiteral("CustomersDSP1")},
+                                                   {QStringLiteral("params"), QCborArray()}});
+        const QCborArray cols = packet.value(QStringLiteral("cols")).toArray();
+        QCborMap old;
+        for (const QCborValue &row : packet.value(QStringLiteral("rows")).toArray()) {
+            QCborMap values;
+            for (qsizetype i = 0; i < cols.size(); ++i)
+                values.insert(cols.at(i).toMap().value(QStringLiteral("n")), row.toArray().at(i));
+            if (values.value(QStringLiteral("CID")).toInteger() == cid)
+                old = values;
+        }
+        QVERIFY(!old.isEmpty());
+        const QCborMap reply = c.request(
+            QCborMap{{QStringLiteral("t"), QStringLiteral("apply")},
+                     {QStringLiteral("prov"), QStringLiteral("CustomersDSP1")},
+                     {QStringLiteral("maxErrors"), 0},
+                     {QStringLiteral("delta"),
+                      QCborArray{QCborMap{{QStringLiteral("op"), QStringLiteral("upd")},
+                                          {QStringLiteral("old"), old},
+                                          {QStringLiteral("new"), QCborMap{{QStringLiteral("CID"), to}}}}}}});
+        QCOMPARE(reply.value(QStringLiteral("count")).toInteger(), 0);
+    }
+
     static QVariantList loadedParty(const QString &name, const QString &code = QStringLiteral("C1"))
     {
         return {code,
@@ -571,10 +599,11 @@ private slots:
         QTest::newRow("telephone") << 3 << QVariant(u"026"_s) << changed;
         QTest::newRow("introducer") << 5 << QVariant(u"ن"_s) << changed;
         QTest::newRow("credit limit") << 6 << QVariant(u"900"_s) << changed;
-        QTest::newRow("deleted")
-            << -1 << QVariant()
-            << u"طرف حساب شماره 2 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را "
-               u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s;
+        const QString gone = u"طرف حساب شماره 2 پس از خوانده شدن توسط كاربر ديگري حذف شده است؛ فهرست را "
+                             u"دوباره بخوانيد، امکان ثبت وجود ندارد."_s;
+        QTest::newRow("deleted") << -1 << QVariant() << gone;
+        // Given number 952 through the parties' provider: no longer under 2.
+        QTest::newRow("renumbered") << -2 << QVariant(952) << gone;
     }
     void saveOrDeleteCustomerOverAnotherChange()
     {
@@ -587,8 +616,13 @@ private slots:
         newCustomer(*a, QStringLiteral("ali"));
         // A and B read party 2 as it is now; B saves a change or deletes it.
         const QVariantList loaded = loadedParty(QStringLiteral("ali"));
-        if (field < 0) {
+        if (field == -1) {
             call(*b, QStringLiteral("DeleteCustomer"), QVariantList{2} + loaded);
+        } else if (field == -2) {
+            renumberParty(*b, 2, value.toInt());
+            QCOMPARE(
+                m_f.value(QStringLiteral("SELECT CName FROM Customers WHERE CID = ?"), {value}).toString(),
+                QStringLiteral("ali"));
         } else {
             QVariantList changed = loaded;
             changed[field] = value;
@@ -608,8 +642,10 @@ private slots:
                  refusal);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien")), accounts);
+        // Deleted, there is nothing left to delete; renumbered, the party
+        // stands and is not deleted by the number it had.
         QCOMPARE(serverMessage([&] { call(*a, QStringLiteral("DeleteCustomer"), QVariantList{2} + loaded); }),
-                 field < 0 ? QString() : refusal);
+                 field == -1 ? QString() : refusal);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Customers ORDER BY CID")), before);
         QCOMPARE(m_f.rows(QStringLiteral("SELECT * FROM Moien ORDER BY Moien")), accounts);
     }

@@ -181,7 +181,24 @@ class TstYearEnd : public QObject
         QVariantList a{user, typed};
         const int id = n->call(QStringLiteral("Login"), a).toInt();
         DataSources().setDbq(DataSources::Main, m_f.dbPath());
-        return id > 0 ? std::move(n) : nullptr;
+        if (id <= 0)
+            return nullptr;
+        // The working date the client settles at login: a day of the period
+        // (its 15th), set when no session set one there yet.
+        const QVariantList days =
+            rowsOf(file, QStringLiteral("SELECT StartDate, EndDate FROM info")).value(0);
+        const int date = call(*n, QStringLiteral("GetDate")).toInt();
+        if (date < days.value(0).toInt() || date > days.value(1).toInt())
+            call(*n, QStringLiteral("SetDate"), {days.value(0).toInt() + 14});
+        return n;
+    }
+
+    // The dates of the vouchers of period `file` after voucher `after`.
+    static QList<QVariantList> voucherDates(const QString &file, int after)
+    {
+        return rowsOf(file,
+                      QStringLiteral("SELECT SanadNum, Date1 FROM Account WHERE SanadNum > ? ORDER BY 1"),
+                      {after});
     }
 
     // The independent checker's verdict on a whole period file: empty when
@@ -234,11 +251,12 @@ class TstYearEnd : public QObject
         m_f.rows(QStringLiteral("UPDATE Operators SET LastHesab = 1001, LastTafzili = 1 WHERE UserID = 2"));
     }
 
-    static void receive(WireClient &c, const QString &number, qint64 cost)
+    // A cheque of party 5 received on its detail account `detail` of 1101.
+    static void receive(WireClient &c, const QString &number, qint64 cost, int detail = 5)
     {
         call(c, QStringLiteral("AddCheckIn"),
              {5, QStringLiteral("ملت"), number, QStringLiteral("مركزي"), QStringLiteral("77"), cost, 14051001,
-              14060115, QStringLiteral("چك"), 5});
+              14060115, QStringLiteral("چك"), detail});
     }
 
 private slots:
@@ -510,6 +528,112 @@ private slots:
         m_f.scratchRow(1, 2, 1101, 0, -5, QStringLiteral("x"));
         call(*c, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT MAX(SanadNum) FROM Account")).toInt(), 2);
+    }
+
+    // After the year end operators work in both periods at once: each
+    // period keeps the working date set in it, a session entering a period
+    // takes that period's, and every voucher (of a document, a cheque, a
+    // rerun's operator going back to the closing period) is dated inside
+    // its own period.
+    void eachPeriodKeepsItsWorkingDate()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        const QString old = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        const int oldFirst = rowsOf(old, u"SELECT MAX(SanadNum) FROM Account"_s).value(0).value(0).toInt();
+        call(*a, QStringLiteral("SetDate"), {14051220});
+        auto n = loginIn(next);
+        QVERIFY(n);
+        QCOMPARE(call(*n, QStringLiteral("GetDate")).toInt(), 14060115);
+        const int nextFirst = rowsOf(next, u"SELECT MAX(SanadNum) FROM Account"_s).value(0).value(0).toInt();
+        // Operator 2 entering the closing period takes its date.
+        auto b = m_f.login(2);
+        QCOMPARE(call(*b, QStringLiteral("GetDate")).toInt(), 14051220);
+        const QList<Row> till = {{1, 1001, 1, QStringLiteral("1000"), QStringLiteral("دير")},
+                                 {2, 1101, 5, QStringLiteral("-1000"), QStringLiteral("دير")}};
+        const QList<Row> sale = {{1, 1001, 0, QStringLiteral("3000"), QStringLiteral("فروش")},
+                                 {2, 5101, 0, QStringLiteral("-3000"), QStringLiteral("فروش")}};
+        saveCatch(*a, till);
+        saveCatch(*n, sale);
+        receive(*b, QStringLiteral("RF-1"), 5000);
+        receive(*n, QStringLiteral("RF-2"), 6000, 0);
+        call(*n, QStringLiteral("SetDate"), {14060120});
+        QCOMPARE(call(*a, QStringLiteral("GetDate")).toInt(), 14051220);
+        saveCatch(*b, till);
+        // Back in the closing period to run the carry-over again, on
+        // another day there.
+        call(*a, QStringLiteral("SetDate"), {14051225});
+        saveCatch(*n, sale);
+        carry(*a, 0, next);
+        saveCatch(*n, sale);
+        saveCatch(*a, till);
+        QCOMPARE(call(*n, QStringLiteral("GetDate")).toInt(), 14060120);
+        QCOMPARE(call(*b, QStringLiteral("GetDate")).toInt(), 14051225);
+
+        QCOMPARE(voucherDates(old, oldFirst), (QList<QVariantList>{{oldFirst + 1, 14051220},
+                                                                   {oldFirst + 2, 14051220},
+                                                                   {oldFirst + 3, 14051220},
+                                                                   {oldFirst + 4, 14051225}}));
+        QCOMPARE(voucherDates(next, nextFirst), (QList<QVariantList>{{nextFirst + 1, 14060115},
+                                                                     {nextFirst + 2, 14060115},
+                                                                     {nextFirst + 3, 14060120},
+                                                                     {nextFirst + 4, 14060120}}));
+        QCOMPARE(broken(old), QStringList());
+        QCOMPARE(broken(next), QStringList());
+    }
+
+    // A document is dated inside its period: with a working date outside the
+    // period's days a voucher or a cheque is refused, naming the date and
+    // the period's first and last days, and nothing is written; in either
+    // period.
+    void documentOutsideItsPeriodRefused_data()
+    {
+        QTest::addColumn<bool>("inNext");
+        QTest::addColumn<bool>("cheque");
+        QTest::addColumn<int>("date");
+        QTest::newRow("closing period, voucher, a day of the next") << false << false << 14060110;
+        QTest::newRow("closing period, cheque, a day before it") << false << true << 14041229;
+        QTest::newRow("next period, voucher, a day of the closing") << true << false << 14051225;
+        QTest::newRow("next period, cheque, a day after it") << true << true << 14070101;
+    }
+    void documentOutsideItsPeriodRefused()
+    {
+        QFETCH(bool, inNext);
+        QFETCH(bool, cheque);
+        QFETCH(int, date);
+        treasury();
+        auto a = m_f.login(1);
+        QString file = m_f.dbPath();
+        std::unique_ptr<WireClient> n;
+        if (inNext) {
+            file = nextPeriod(*a);
+            carry(*a, 0, file);
+            n = loginIn(file);
+            QVERIFY(n);
+        }
+        WireClient &c = inNext ? *n : *a;
+        call(c, QStringLiteral("SetDate"), {date});
+        const QStringList before = dump(file);
+        const QString said = serverMessage([&] {
+            if (cheque)
+                receive(c, QStringLiteral("RF-9"), 5000, inNext ? 0 : 5);
+            else
+                saveCatch(c, {{1, 1001, 0, QStringLiteral("1000"), QStringLiteral("x")},
+                              {2, 5101, 0, QStringLiteral("-1000"), QStringLiteral("x")}});
+        });
+        const QString day = u"%1/%2/%3"_s.arg(date / 10000)
+                                .arg(date / 100 % 100, 2, 10, QChar(u'0'))
+                                .arg(date % 100, 2, 10, QChar(u'0'));
+        QCOMPARE(said, u"تاريخ كاري %1 در اين دوره مالي (از %2 تا %3) نيست؛ سندي از اين دوره با تاريخ ديگري "
+                       u"ثبت نمي شود. تاريخ كاري را روزي از دوره قرار دهيد."_s.arg(
+                           day, inNext ? u"1406/01/01"_s : u"1405/01/01"_s,
+                           inNext ? u"1406/12/29"_s : u"1405/12/29"_s));
+        QCOMPARE(dump(file), before);
+        // A day of the period again: the document is taken.
+        call(c, QStringLiteral("SetDate"), {inNext ? 14060201 : 14050201});
+        receive(c, QStringLiteral("RF-9"), 5000, inNext ? 0 : 5);
     }
 
     void costSpread_data()

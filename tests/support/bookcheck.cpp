@@ -47,6 +47,7 @@ enum Rule
     Cheques,
     Counts,
     DocumentDays,
+    VouchersInTheirPeriod,
     RuleCount
 };
 
@@ -73,7 +74,28 @@ const char *const kRuleNames[RuleCount] = {
     "cheques due on real days",
     "counted quantities not below 0",
     "dated documents on real days",
+    "vouchers dated inside their period",
 };
+
+// The rules between a closing period and its next one.
+enum AcrossRule
+{
+    CarriedBalances,
+    NoLanding,
+    ChequeMovesOnce,
+    AcrossRuleCount
+};
+
+const char *const kAcrossRuleNames[AcrossRuleCount] = {
+    "each carried balance and stock is the closing one",
+    "no master's balance or stock lands on another master",
+    "a carried cheque moves in one period only",
+};
+
+// The ledger accounts whose opening rows are the stock and the balancing
+// row of the opening voucher.
+constexpr qint64 kOpeningStockLedger = 1501;
+constexpr qint64 kOpeningBalanceLedger = 1702;
 
 bool leapYear(int year)
 {
@@ -154,6 +176,246 @@ QStringList BookCheck::brokenIn(const QString &path)
     for (const Broken &b : BookCheck(db.database()).broken())
         found.append(b.rule + QStringLiteral(": ") + b.detail);
     return found;
+}
+
+namespace {
+
+// Every row of a statement on period file `path`, on a connection of its own.
+QList<QVariantList> rowsIn(const QString &path, const QString &sql)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        qFatal("open: %s", qPrintable(error));
+    return queryRows(db.database(), sql);
+}
+
+// A carried cheque's key in both periods: its table, number, amount and due.
+const QString kChequeKey = QStringLiteral("T || '|' || CheckNum || '|' || Cost || '|' || PassDate");
+
+QString chequeRows(const QString &where)
+{
+    return QStringLiteral(
+               "SELECT %1, State, PSanadNum, Date1 FROM (SELECT 'CheckIn' AS T, CheckID, CheckNum, "
+               "Cost, PassDate, State, PSanadNum, Date1, SanadNum FROM CheckIn UNION ALL SELECT "
+               "'CheckOut', CheckID, CheckNum, Cost, PassDate, State, PSanadNum, Date1, SanadNum "
+               "FROM CheckOut) WHERE CheckID > 1 %2")
+        .arg(kChequeKey, where);
+}
+
+} // namespace
+
+QStringList BookCheck::acrossRuleNames()
+{
+    QStringList names;
+    for (const char *n : kAcrossRuleNames)
+        names.append(QString::fromLatin1(n));
+    return names;
+}
+
+QHash<qint64, QString> BookCheck::masters(const QString &path, bool items)
+{
+    QHash<qint64, QString> result;
+    for (const QVariantList &r :
+         rowsIn(path,
+                items ? QStringLiteral("SELECT ItemID, ItemName || ' ' || COALESCE(Model, '') FROM Storage")
+                      : QStringLiteral("SELECT Moien, MoienName FROM Moien")))
+        result.insert(r.at(0).toLongLong(), r.at(1).toString());
+    return result;
+}
+
+QHash<QString, QString> BookCheck::chequesAsCarried(const PeriodPair &pair)
+{
+    QSet<QString> carried;
+    for (const QVariantList &r : rowsIn(pair.next, chequeRows(QStringLiteral("AND SanadNum = 1"))))
+        carried.insert(r.at(0).toString());
+    QHash<QString, QString> result;
+    for (const QVariantList &r : rowsIn(pair.old, chequeRows(QString()))) {
+        if (carried.contains(r.at(0).toString()))
+            result.insert(r.at(0).toString(), joined(r.mid(1)));
+    }
+    return result;
+}
+
+QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool justCarried)
+{
+    QStringList found[AcrossRuleCount];
+    const auto add = [&](AcrossRule rule, const QString &line) {
+        if (found[rule].size() < 5)
+            found[rule].append(line);
+    };
+    if (justCarried) {
+        const QHash<qint64, QString> oldLedgers = masters(pair.old, false);
+        const QHash<qint64, QString> nextLedgersNow = masters(pair.next, false);
+        const QHash<qint64, QString> oldItems = masters(pair.old, true);
+        const QHash<qint64, QString> nextItemsNow = masters(pair.next, true);
+        // A master of the closing period is the next period's of its number,
+        // unless the next period made that number itself: then the one of its
+        // name under a number the closing period has not (carried under a
+        // free number), which the next period did not make.
+        const auto counterpart = [](qint64 id, const QHash<qint64, QString> &oldNames,
+                                    const QHash<qint64, QString> &nextNames,
+                                    const QHash<qint64, QString> &made) -> qint64 {
+            if (!made.contains(id))
+                return id;
+            for (auto it = nextNames.constBegin(); it != nextNames.constEnd(); ++it) {
+                if (!made.contains(it.key()) && !oldNames.contains(it.key()) &&
+                    it.value() == oldNames.value(id))
+                    return it.key();
+            }
+            return 0;
+        };
+        // Balances: every account of the permanent groups, by ledger and
+        // detail (the stock and the balancing ledger stand apart: the stock
+        // is carried as items, the balancing row nets the voucher).
+        QHash<std::pair<qint64, qint64>, qint64> opening;
+        for (const QVariantList &r :
+             rowsIn(pair.next, QStringLiteral("SELECT MoienNo, TafziliNo, SUM(Cost) FROM AccDetail WHERE "
+                                              "SanadNum = 1 AND MoienNo NOT IN (%1, %2) GROUP BY 1, 2")
+                                   .arg(kOpeningStockLedger)
+                                   .arg(kOpeningBalanceLedger)))
+            opening.insert({r.at(0).toLongLong(), r.at(1).toLongLong()}, r.at(2).toLongLong());
+        QSet<std::pair<qint64, qint64>> matched;
+        for (const QVariantList &r :
+             rowsIn(pair.old,
+                    QStringLiteral(
+                        "SELECT D.MoienNo, D.TafziliNo, SUM(D.Cost) FROM AccDetail D JOIN "
+                        "Moien M ON M.Moien = D.MoienNo JOIN Coll C ON C.Coll = M.Coll WHERE "
+                        "C.Kind = 0 AND D.MoienNo NOT IN (%1, %2) GROUP BY 1, 2 HAVING SUM(D.Cost) <> 0")
+                        .arg(kOpeningStockLedger)
+                        .arg(kOpeningBalanceLedger))) {
+            const qint64 moien = r.at(0).toLongLong(), tafzili = r.at(1).toLongLong(),
+                         balance = r.at(2).toLongLong();
+            const qint64 to = counterpart(moien, oldLedgers, nextLedgersNow, pair.nextLedgers);
+            if (to == 0) {
+                add(NoLanding,
+                    QStringLiteral("the balance %1 of %2/%3 «%4» is carried onto no account of its own "
+                                   "(the next period made %2 «%5» itself)")
+                        .arg(balance)
+                        .arg(moien)
+                        .arg(tafzili)
+                        .arg(oldLedgers.value(moien), pair.nextLedgers.value(moien)));
+                continue;
+            }
+            matched.insert({to, tafzili});
+            if (opening.value({to, tafzili}) != balance)
+                add(CarriedBalances, QStringLiteral("%1/%2 closes at %3, opens at %4/%2 with %5")
+                                         .arg(moien)
+                                         .arg(tafzili)
+                                         .arg(balance)
+                                         .arg(to)
+                                         .arg(opening.value({to, tafzili})));
+        }
+        for (auto it = opening.constBegin(); it != opening.constEnd(); ++it) {
+            if (it.value() == 0 || matched.contains(it.key()))
+                continue;
+            if (pair.nextLedgers.contains(it.key().first))
+                add(NoLanding,
+                    QStringLiteral("the next period's own %1/%2 «%3» opens with %4 of the closing one")
+                        .arg(it.key().first)
+                        .arg(it.key().second)
+                        .arg(pair.nextLedgers.value(it.key().first))
+                        .arg(it.value()));
+            else
+                add(CarriedBalances, QStringLiteral("%1/%2 opens with %3, no closing balance of it")
+                                         .arg(it.key().first)
+                                         .arg(it.key().second)
+                                         .arg(it.value()));
+        }
+        // Stock: every figure of the closing period, by item and storage.
+        QHash<std::pair<qint64, qint64>, double> stock;
+        for (const QVariantList &r :
+             rowsIn(pair.next,
+                    QStringLiteral("SELECT ItemID, StorageNo, SUM(ItemNum) FROM StoDet WHERE SanadNum "
+                                   "= 1 GROUP BY 1, 2")))
+            stock.insert({r.at(0).toLongLong(), r.at(1).toLongLong()}, r.at(2).toDouble());
+        QSet<std::pair<qint64, qint64>> stocked;
+        for (const QVariantList &r : rowsIn(
+                 pair.old, QStringLiteral("SELECT ItemID, StorageNo, Num FROM StorageMojudi WHERE ABS(Num) "
+                                          ">= 0.0005"))) {
+            const qint64 item = r.at(0).toLongLong(), store = r.at(1).toLongLong();
+            const double num = std::round(r.at(2).toDouble() * 1000) / 1000;
+            const qint64 to = counterpart(item, oldItems, nextItemsNow, pair.nextItems);
+            if (to == 0) {
+                add(NoLanding,
+                    QStringLiteral("the stock %1 of item %2 «%3» in storage %4 is carried onto no item "
+                                   "of its own (the next period made %2 «%5» itself)")
+                        .arg(num)
+                        .arg(item)
+                        .arg(oldItems.value(item))
+                        .arg(store)
+                        .arg(pair.nextItems.value(item)));
+                continue;
+            }
+            stocked.insert({to, store});
+            if (std::fabs(stock.value({to, store}) - num) > 0.0006)
+                add(CarriedBalances, QStringLiteral("item %1 in storage %2 closes at %3, opens as %4 with %5")
+                                         .arg(item)
+                                         .arg(store)
+                                         .arg(num)
+                                         .arg(to)
+                                         .arg(stock.value({to, store})));
+        }
+        for (auto it = stock.constBegin(); it != stock.constEnd(); ++it) {
+            if (std::fabs(it.value()) < 0.0005 || stocked.contains(it.key()))
+                continue;
+            if (pair.nextItems.contains(it.key().first))
+                add(NoLanding,
+                    QStringLiteral("the next period's own item %1 «%2» opens with %3 in storage %4")
+                        .arg(it.key().first)
+                        .arg(pair.nextItems.value(it.key().first))
+                        .arg(it.value())
+                        .arg(it.key().second));
+            else
+                add(CarriedBalances,
+                    QStringLiteral("item %1 opens with %2 in storage %3, no closing stock of it")
+                        .arg(it.key().first)
+                        .arg(it.value())
+                        .arg(it.key().second));
+        }
+        // The carry-over names none of the next period's own masters after
+        // another.
+        for (const auto &[made, now] :
+             {std::pair{&pair.nextLedgers, &nextLedgersNow}, std::pair{&pair.nextItems, &nextItemsNow}}) {
+            for (auto it = made->constBegin(); it != made->constEnd(); ++it) {
+                if (now->contains(it.key()) && now->value(it.key()) != it.value())
+                    add(NoLanding,
+                        QStringLiteral("the next period's own %1 %2 «%3» is renamed «%4»")
+                            .arg(made == &pair.nextItems ? QStringLiteral("item") : QStringLiteral("ledger"))
+                            .arg(it.key())
+                            .arg(it.value(), now->value(it.key())));
+            }
+        }
+    }
+    // A carried cheque moved in the next period (a voucher of its own, or a
+    // state other than in hand or in collection) has not moved in the
+    // closing one since it was carried, nor the other way round.
+    QHash<QString, QString> oldNow;
+    for (const QVariantList &r : rowsIn(pair.old, chequeRows(QString())))
+        oldNow.insert(r.at(0).toString(), joined(r.mid(1)));
+    for (const QVariantList &r : rowsIn(pair.next, chequeRows(QStringLiteral("AND SanadNum = 1")))) {
+        const QString key = r.at(0).toString();
+        const qint64 state = r.at(1).toLongLong(), voucher = r.at(2).toLongLong();
+        const bool movedInNext = voucher != 1 || (state != 0 && state != -1);
+        if (!movedInNext || !pair.carriedCheques.contains(key))
+            continue;
+        const QString was = pair.carriedCheques.value(key);
+        const QString now = oldNow.value(key, QStringLiteral("gone"));
+        if (now != was)
+            add(ChequeMovesOnce,
+                QStringLiteral("cheque %1 moved in the next period (state %2, voucher %3) and in the "
+                               "closing one since it was carried (state, voucher, day %4, now %5)")
+                    .arg(key)
+                    .arg(state)
+                    .arg(voucher)
+                    .arg(was, now));
+    }
+    QList<Broken> result;
+    for (int rule = 0; rule < AcrossRuleCount; ++rule) {
+        if (!found[rule].isEmpty())
+            result.append({QString::fromLatin1(kAcrossRuleNames[rule]), found[rule].join(u"; ")});
+    }
+    return result;
 }
 
 QList<BookCheck::Broken> BookCheck::broken()
@@ -499,6 +761,14 @@ QList<BookCheck::Broken> BookCheck::run(int rule)
         }
         break;
     }
+    case VouchersInTheirPeriod:
+        // The opening voucher (1) stands before the period's first day.
+        sql(QStringLiteral("SELECT A.SanadNum, A.Date1, I.StartDate, I.EndDate FROM Account A, "
+                           "(SELECT StartDate, EndDate FROM info LIMIT 1) I WHERE I.StartDate > 0 AND "
+                           "I.EndDate > 0 AND (A.Date1 < I.StartDate OR A.Date1 > I.EndDate) AND "
+                           "A.SanadNum <> 1 ORDER BY A.SanadNum"),
+            QStringLiteral("voucher, day, the period's first and last days"));
+        break;
     default:
         break;
     }

@@ -11,6 +11,7 @@
 //     const QByteArray before = check.digest();   // a refused call changes nothing
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -50,6 +51,32 @@ public:
     // Whether yyyymmdd is a day of the Solar Hijri calendar (leap years by
     // the 33-year arithmetic rule).
     static bool isRealDay(qint64 date);
+
+    // What a harness saw of a closing period and its next one, for the rules
+    // between the two files (brokenAcross).
+    struct PeriodPair
+    {
+        QString old, next;
+        // The ledger accounts and items the next period made itself (not
+        // carried into it), with their names as they stood before the last
+        // carry-over ran (masters()).
+        QHash<qint64, QString> nextLedgers, nextItems;
+        // The carried cheques as the closing period had them when the last
+        // carry-over was taken (chequesAsCarried()).
+        QHash<QString, QString> carriedCheques;
+    };
+    // The names of the rules between two periods.
+    static QStringList acrossRuleNames();
+    // Every rule between the two periods that is broken, each file read on a
+    // connection of its own. `justCarried`: a carry-over was taken a moment
+    // ago, so every carried balance and stock is the closing one.
+    static QList<Broken> brokenAcross(const PeriodPair &pair, bool justCarried);
+    // The cheques the next period holds as carried, as the closing period
+    // has them now: by table, number, amount and due date.
+    static QHash<QString, QString> chequesAsCarried(const PeriodPair &pair);
+    // The ledger accounts (or the items) of period file `path`: number and
+    // name (an item's name and model).
+    static QHash<qint64, QString> masters(const QString &path, bool items);
 
     // The condition (SQL over the columns named moien and tafzili) under
     // which a detail account is in the chart: 0, a row of Tafzili under its

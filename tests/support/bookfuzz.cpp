@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace korvalis::test {
@@ -315,11 +316,18 @@ BookFuzz::~BookFuzz()
 
 void BookFuzz::end()
 {
+    m_other.reset();
     for (auto &c : m_c)
         c.reset();
     m_check.reset();
     m_db.reset();
     m_f.waitForSessions();
+    // A next period a year end made goes with its run.
+    if (!m_pair.next.isEmpty()) {
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_pair.next + QLatin1String(suffix));
+    }
+    m_pair = {};
 }
 
 void BookFuzz::begin()
@@ -355,6 +363,10 @@ void BookFuzz::openIn(const QString &period)
     QString error;
     if (!m_db->open(period, &error))
         qFatal("open: %s", qPrintable(error));
+    m_period = period;
+    // Documents are dated in the period's year.
+    const qint64 start = one(QStringLiteral("SELECT StartDate FROM info"));
+    m_dayBase = start > 0 ? int(start / 10000 * 10000 + 301) : 14050301;
     m_check = std::make_unique<BookCheck>(m_db->database());
     m_tables = m_check->tableDigests();
     m_dataVersion = one(QStringLiteral("PRAGMA data_version"));
@@ -624,6 +636,219 @@ std::optional<BookFuzz::Failure> BookFuzz::generateIn(const QString &period, int
     return run(calls, deadline, false);
 }
 
+// ---------------------------------------------------------------------------
+// Over a year end
+
+namespace {
+
+const QString kCannotSave = QStringLiteral(" امکان ثبت وجود ندارد.");
+const QString kRefusedInPersian =
+    QStringLiteral("a carry-over refused is told in Persian and changes nothing");
+const QString kRenamedCarries = QStringLiteral("a carried account renamed in either period carries again");
+
+QList<BookCheck::Broken> brokenFile(const QString &path)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        qFatal("open: %s", qPrintable(error));
+    return BookCheck(db.database()).broken();
+}
+
+QByteArray digestOf(const QString &path)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(path, &error))
+        qFatal("open: %s", qPrintable(error));
+    return BookCheck(db.database()).digest();
+}
+
+} // namespace
+
+QStringList BookFuzz::awaitingPeriodLink()
+{
+    const QStringList across = BookCheck::acrossRuleNames();
+    return {across.at(1), across.at(2), kRenamedCarries};
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::failure(const QString &rule, const QString &detail)
+{
+    const Failure f{m_steps.size() - 1, rule, detail};
+    if (!awaitingPeriodLink().contains(rule))
+        return f;
+    const bool seen =
+        std::any_of(m_awaited.cbegin(), m_awaited.cend(), [&](const Failure &a) { return a.rule == rule; });
+    if (!seen)
+        m_awaited.append(f);
+    return std::nullopt;
+}
+
+int BookFuzz::dayIn(const QString &period)
+{
+    PeriodDb db;
+    QString error;
+    if (!db.open(period, &error))
+        qFatal("open: %s", qPrintable(error));
+    const qint64 start =
+        queryRows(db.database(), QStringLiteral("SELECT StartDate FROM info")).value(0).value(0).toLongLong();
+    return int(start / 10000 * 10000 + (1 + below(12)) * 100 + 1 + below(29));
+}
+
+void BookFuzz::switchPeriods(bool toNext)
+{
+    const QString period = toNext ? m_pair.next : m_pair.old;
+    const QString other = toNext ? m_pair.old : m_pair.next;
+    m_other.reset();
+    for (auto &c : m_c)
+        c.reset();
+    m_f.waitForSessions();
+    openIn(period);
+    // Each sets the working date of its period at login, as the client does;
+    // the administrator's last, in the other period.
+    for (auto &c : m_c) {
+        QVariantList a{dayIn(period)};
+        c->call(QStringLiteral("SetDate"), a);
+    }
+    DataSources().setDbq(DataSources::Main, other);
+    m_other = m_f.login(1);
+    m_other->setTimeout(120000);
+    DataSources().setDbq(DataSources::Main, m_f.dbPath());
+    QVariantList a{dayIn(other)};
+    m_other->call(QStringLiteral("SetDate"), a);
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::judgeBoth(bool justCarried)
+{
+    for (const QString &file : {m_pair.old, m_pair.next}) {
+        for (const BookCheck::Broken &b : brokenFile(file)) {
+            if (auto f = failure(b.rule, (file == m_pair.next ? QStringLiteral("next period: ")
+                                                              : QStringLiteral("closing period: ")) +
+                                             b.detail))
+                return f;
+        }
+    }
+    for (const BookCheck::Broken &b : BookCheck::brokenAcross(m_pair, justCarried)) {
+        if (auto f = failure(b.rule, b.detail))
+            return f;
+    }
+    return std::nullopt;
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::carryOver()
+{
+    WireClient &admin = m_period == m_pair.old ? *m_c[0] : *m_other;
+    // The administrator goes back to the closing period to run it, on a day
+    // of it.
+    QVariantList day{dayIn(m_pair.old)};
+    admin.call(QStringLiteral("SetDate"), day);
+    // The next period's own masters as they stand before it runs.
+    for (const bool items : {false, true}) {
+        QHash<qint64, QString> &made = items ? m_pair.nextItems : m_pair.nextLedgers;
+        const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, items);
+        for (auto it = made.begin(); it != made.end();) {
+            if (!now.contains(it.key())) {
+                it = made.erase(it);
+            } else {
+                it.value() = now.value(it.key());
+                ++it;
+            }
+        }
+    }
+    const QList<std::pair<QString, QVariantList>> steps = {
+        {QStringLiteral("MovePrimaryData"), {}},
+        {QStringLiteral("MoveAccToNext"), {0.0, m_pair.next}},
+        {QStringLiteral("MoveStoToNext"), {}}};
+    bool taken = true;
+    for (const auto &[op, args] : steps) {
+        const QByteArray before = digestOf(m_pair.next);
+        auto &t = m_tally[QStringLiteral("year end ") + op];
+        ++t.first;
+        try {
+            QVariantList a = args;
+            admin.call(op, a);
+        } catch (const ServerError &e) {
+            ++t.second;
+            m_refusals[op][e.message()]++;
+            taken = false;
+            if (!e.message().endsWith(kCannotSave)) {
+                if (auto f = failure(kRefusedInPersian, op + QStringLiteral(" refused: ") + e.message()))
+                    return f;
+            }
+            if (digestOf(m_pair.next) != before) {
+                if (auto f =
+                        failure(kRefusedInPersian,
+                                op + QStringLiteral(" refused, yet the next period changed: ") + e.message()))
+                    return f;
+            }
+            // A carried account renamed in either period (its number kept)
+            // is no reason to stop carrying.
+            if (e.message().contains(QStringLiteral("در دوره بعد نام"))) {
+                if (auto f = failure(kRenamedCarries, op + QStringLiteral(" refused: ") + e.message()))
+                    return f;
+            }
+            break;
+        }
+    }
+    if (auto f = judgeBoth(taken))
+        return f;
+    if (taken)
+        m_pair.carriedCheques = BookCheck::chequesAsCarried(m_pair);
+    return std::nullopt;
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTimer deadline)
+{
+    m_awaited.clear();
+    m_pair = {};
+    m_pair.old = m_period;
+    m_pair.next = makeNextPeriod(*m_c[0]);
+    if (m_pair.next.isEmpty())
+        return Failure{m_steps.size() - 1, QStringLiteral("a year end makes the next period"),
+                       QStringLiteral("NewAcc answered false")};
+    // The administrator's other session, in the next period.
+    DataSources().setDbq(DataSources::Main, m_pair.next);
+    m_other = m_f.login(1);
+    m_other->setTimeout(120000);
+    DataSources().setDbq(DataSources::Main, m_f.dbPath());
+    if (auto f = carryOver())
+        return f;
+    bool inNext = false;
+    bool first = true;
+    for (int left = calls; left > 0 && !deadline.hasExpired();) {
+        const bool toNext = first || chance(0.5);
+        if (first || toNext != inNext)
+            switchPeriods(toNext);
+        first = false;
+        inNext = toNext;
+        const QHash<qint64, QString> ledgers = BookCheck::masters(m_pair.next, false);
+        const QHash<qint64, QString> items = BookCheck::masters(m_pair.next, true);
+        const int n = std::min(left, 100 + below(250));
+        left -= n;
+        if (auto f = run(n, deadline, false))
+            return f;
+        if (inNext) {
+            // What the next period made itself in this run.
+            for (const bool isItems : {false, true}) {
+                const QHash<qint64, QString> &before = isItems ? items : ledgers;
+                QHash<qint64, QString> &made = isItems ? m_pair.nextItems : m_pair.nextLedgers;
+                const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, isItems);
+                for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
+                    if (!before.contains(it.key()))
+                        made.insert(it.key(), it.value());
+                }
+            }
+        }
+        if (auto f = judgeBoth(false))
+            return f;
+        if (chance(0.4)) {
+            if (auto f = carryOver())
+                return f;
+        }
+    }
+    return carryOver();
+}
+
 std::optional<BookFuzz::Failure> BookFuzz::run(int calls, QDeadlineTimer deadline, bool collect)
 {
     QSet<QString> known;
@@ -837,7 +1062,7 @@ int BookFuzz::day()
 {
     if (bad())
         return pick(kBadDays);
-    return 14050301 + below(29);
+    return m_dayBase + below(29);
 }
 
 QString BookFuzz::text()
@@ -1896,10 +2121,16 @@ void BookFuzz::applyFlow(int conn)
                 st->id = r->value(QLatin1String("Moien")).toInteger();
                 return requestStep(conn, apply(QStringLiteral("MoienDSP1"), "del", *r, {}));
             }
-            case 8: { // a detail account deleted
+            case 8: { // a detail account deleted, or over a year end renamed
                 const QList<QCborMap> details = served(conn, QStringLiteral("TafziliDSP1"));
                 if (details.isEmpty())
                     return std::nullopt;
+                if (!m_pair.next.isEmpty() && chance(0.5)) {
+                    const QCborMap r = pick(details);
+                    QCborMap changed = r;
+                    changed.insert(QLatin1String("TafziliName"), QStringLiteral("نام %1").arg(++m_serial));
+                    return requestStep(conn, apply(QStringLiteral("TafziliDSP1"), "upd", r, changed));
+                }
                 return requestStep(conn, apply(QStringLiteral("TafziliDSP1"), "del", pick(details), {}));
             }
             case 9: { // a group deleted

@@ -77,6 +77,27 @@ public:
     // as generate() checks them. The steps are added to steps(); a failure
     // among them is reported, not shrunk (replay starts from an empty period).
     std::optional<Failure> generateIn(const QString &period, int calls, QDeadlineTimer deadline);
+    // Goes on after generate() over a year end, with two periods in use:
+    // the administrator makes the next period and runs the carry-over; then
+    // `calls` further steps in runs of one to a few hundred, each run in the
+    // closing period (late entries) or the next one, switching between them,
+    // the three connections in one period while the administrator is logged
+    // in the other and sets its working date there (as an operator working
+    // there does); the carry-over runs again now and then, by the
+    // administrator in the closing period on a day of it, and once at the
+    // end. Each step is checked as generate() checks it; after each run and
+    // each carry-over both files are judged by the books' rules and by the
+    // rules between them (BookCheck::brokenAcross). Answers the first
+    // failure of a rule not awaited (awaitingPeriodLink()); a failure of an
+    // awaited rule is listed in awaited() (the first of each rule) and the
+    // run goes on. Neither replayed nor shrunk: its seed repeats it.
+    std::optional<Failure> acrossYearEnd(int calls, QDeadlineTimer deadline);
+    // The rules between two periods that wait for the one owner of what a
+    // period shares with its next (masters carried by who they are, a
+    // carried cheque moved in one period only, a carried account's rename
+    // kept): their failures are reported, not failed on, until it is in.
+    static QStringList awaitingPeriodLink();
+    const QList<Failure> &awaited() const { return m_awaited; }
     // The administrator's connection, in the period the last run worked in.
     WireClient &administrator() { return *m_c[0]; }
     // The steps the last generate() sent, in order.
@@ -116,6 +137,19 @@ private:
     void begin();
     // The connections and the checker on `period`.
     void openIn(const QString &period);
+    // Over a year end: the three connections into the next period (or the
+    // closing one) and the administrator into the other, each setting a
+    // working date of its period.
+    void switchPeriods(bool toNext);
+    // The carry-over as the period menu sends it, then both files judged;
+    // the first failure not awaited.
+    std::optional<Failure> carryOver();
+    // Both files judged by the books' rules and the rules between them.
+    std::optional<Failure> judgeBoth(bool justCarried);
+    // A failure of `rule`, or none when the rule is awaited (then noted).
+    std::optional<Failure> failure(const QString &rule, const QString &detail);
+    // A day of the period file `period`'s year.
+    int dayIn(const QString &period);
     std::optional<Failure> run(int calls, QDeadlineTimer deadline, bool collect);
     void end();
     Outcome execute(FuzzStep step);
@@ -221,7 +255,15 @@ private:
     QHash<QString, QHash<QString, int>> m_refusals; // per operation, each message and how often
     Outcome m_lastOutcome;
     std::mt19937_64 m_rng;
-    bool m_started = false; // a period of this generator's own is open
+    bool m_started = false;   // a period of this generator's own is open
+    QString m_period;         // the period the three connections work in
+    int m_dayBase = 14050301; // the first day drawn for a document (day())
+    // Over a year end: the administrator in the period the connections do
+    // not work in, what the run saw of both periods, and the awaited rules
+    // that failed.
+    std::unique_ptr<WireClient> m_other;
+    BookCheck::PeriodPair m_pair;
+    QList<Failure> m_awaited;
 
     // The generator's state.
     struct Pending
