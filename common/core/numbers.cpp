@@ -305,14 +305,9 @@ QString DeCodeNum(const QString &text)
 
 QChar figureChar(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u >= 0x06F0 && u <= 0x06F9)
-        return QChar(u'0' + (u - 0x06F0));
-    if (u >= 0x0660 && u <= 0x0669)
-        return QChar(u'0' + (u - 0x0660));
-    if (u == u'/' || u == 0x066B)
+    if (c == u'/' || c == QChar(0x066B))
         return QLatin1Char('.');
-    return c;
+    return latinDigit(c);
 }
 
 QString figureText(const QString &typed)

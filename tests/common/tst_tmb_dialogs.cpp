@@ -1,11 +1,10 @@
 #include "common/ui/dateinput.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
-#include "platform/ui/persiankeymap.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -291,8 +290,7 @@ private slots:
     // description, the letter not in the box.
     void dateBoxTakesPersianDigits()
     {
-        korvalis::PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { korvalis::PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         TMB owner;
         QString value;
         QString typed;

@@ -20,12 +20,12 @@
 #include "platform/core/datasources.h"
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
-#include "platform/ui/persiankeymap.h"
 #include "server/db/perioddb.h"
 #include "server/db/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -36,7 +36,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -663,8 +662,7 @@ private slots:
     // Tab, and "تاييد" sends them.
     void otherOptionsSpinBoxesTakePersianDigits()
     {
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         TOtherOptionsForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));

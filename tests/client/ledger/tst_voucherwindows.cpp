@@ -13,10 +13,10 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/password.h"
 #include "common/ui/tmb.h"
-#include "platform/ui/persiankeymap.h"
 #include "tests/support/accessiblegrid.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -258,8 +257,7 @@ private slots:
     // "معين:" under "صندوق" shows the cash account and moves on.
     void ledgerByCodeInPersianDigits()
     {
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         TAccForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -8,14 +8,13 @@
 #include "common/core/numbers.h"
 #include "common/ui/dateinput.h"
 #include "common/ui/tmb.h"
-#include "platform/ui/persiankeymap.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolTip>
 
@@ -79,8 +78,7 @@ private slots:
     // description) and kept out of the box.
     void dateEditTakesPersianDigits()
     {
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         QWidget window;
         auto *date = new DateEdit(&window);
         auto *next = new QLineEdit(&window);
@@ -129,8 +127,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, value);
         QFETCH(bool, refused);
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         QWidget window;
         auto *box = new SpinBox(&window);
         box->setRange(minimum, maximum);

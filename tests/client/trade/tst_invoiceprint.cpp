@@ -14,9 +14,9 @@
 #include "client/trade/printing/setfactorform1.h"
 #include "client/trade/windows.h"
 #include "platform/core/registry.h"
-#include "platform/ui/persiankeymap.h"
 #include "tests/client/trade/tradefixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,7 +24,6 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -166,8 +165,7 @@ private slots:
     // "تاييد" stores.
     void propertiesTakePersianDigits()
     {
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         TPrintPropertyForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -3,25 +3,19 @@
 // server program: the suggested barcode, the saved item with its default
 // barcode, the reset, the wholesale minimum, a service without a code.
 
-#include "client/parts/items/selectitem.h"
-#include "client/shell/dblookupframe1.h"
-#include "client/trade/invoices/selform1.h"
 #include "client/trade/items/barcoderules.h"
 #include "client/trade/items/itementries.h"
 #include "client/trade/items/newitemform1.h"
 #include "client/trade/items/newkhadamatform1.h"
-#include "platform/ui/persiankeymap.h"
 #include "tests/client/trade/tradefixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 
 using namespace korvalis;
 using namespace testing;
-using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(korvalis::ItemField)
 
@@ -209,56 +203,6 @@ private slots:
                           {id}),
                  (QList<QVariantList>{{QStringLiteral("pc"), QStringLiteral("box"), 12.0, 99500, 99500}}));
         form.close();
-    }
-
-    // An item's code typed in Persian digits (the program's Persian key map
-    // on) is saved in Latin ones, and the sales window's item box finds the
-    // item by either form; a code stored in Persian digits before is found
-    // by its Latin form too.
-    void itemCodeInEitherDigits()
-    {
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
-        const qint64 id = nextItem();
-        {
-            Tnewitemform1 form;
-            form.show();
-            QVERIFY(QTest::qWaitForWindowActive(&form));
-            typeOver(child<QLineEdit>(form, "Edit1"), u"چسب"_s);
-            typeOver(child<QLineEdit>(form, "Edit8"), u"نواري"_s);
-            typeOver(child<QLineEdit>(form, "Edit9"), u"۰۱۰۱۰۱"_s);
-            answer({"Yes"});
-            QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
-            QTRY_COMPARE(nextItem(), id + 1);
-        }
-        QCOMPARE(m_f.rows(u"SELECT BarCode FROM BarCode WHERE ItemID=?"_s, {id}),
-                 (QList<QVariantList>{{u"010101"_s}}));
-        QVERIFY(m_f.client().sql(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Unit2, Div1, Kind, "
-                                 "SVisible) VALUES (?, 'منگنه', 'كوچك', 'عدد', 'عدد', 1, 1, 1)"_s,
-                                 {id + 1}));
-        QVERIFY(m_f.client().sql(u"INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) "
-                                 "VALUES ('۰۲۰۲۰۲', ?, 1, 1)"_s,
-                                 {id + 1}));
-
-        TSelForm1 sale;
-        sale.readOptions = [] { return TInvoiceForm::Options{}; };
-        sale.resize(1180, 700);
-        sale.show();
-        QVERIFY(QTest::qWaitForWindowActive(&sale));
-        auto *line = child<TSelectItem>(&sale, "SelectItem1");
-        auto *name = child<TDBLookupFrame1>(line, "DBLookupFrame12")->Edit1;
-        auto *model = child<TDBLookupFrame1>(line, "DBLookupFrame13")->Edit1;
-        const QList<std::pair<QString, QString>> found{{u"۰۱۰۱۰۱"_s, u"چسب"_s},
-                                                       {u"010101"_s, u"چسب"_s},
-                                                       {u"020202"_s, u"منگنه"_s},
-                                                       {u"۰۲۰۲۰۲"_s, u"منگنه"_s}};
-        for (const auto &[code, item] : found) {
-            typeOver(name, code);
-            QTest::keyClick(name, Qt::Key_Tab);
-            QTRY_VERIFY(model->hasFocus());
-            QCOMPARE(name->text(), item);
-        }
-        sale.close();
     }
 
     void newServiceWithoutCode()

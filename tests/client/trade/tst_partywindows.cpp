@@ -13,15 +13,14 @@
 #include "client/trade/parties/newcustomerform1.h"
 #include "client/trade/parties/partyentries.h"
 #include "common/ui/tmb.h"
-#include "platform/ui/persiankeymap.h"
 #include "tests/client/trade/tradefixture.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 
 using namespace korvalis;
@@ -709,8 +708,7 @@ private slots:
     // stored in Persian digits before is taken as well.
     void partyCodeInEitherDigits()
     {
-        PersianKeyMap::instance()->setPersian();
-        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        const PersianKeys persian;
         Tnewcustomerform1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
