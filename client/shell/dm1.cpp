@@ -5,6 +5,7 @@
 
 #include "client/shell/application.h"
 #include "common/core/errorlog.h"
+#include "common/core/numbers.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/handshake.h"
@@ -327,6 +328,20 @@ TDM1::TDM1(QObject *parent) : QObject(parent)
     Moien->AfterInsert = [this](ClientDataSet &ds) { MoienAfterInsert(ds); };
 
     Tafzili = make("Tafzili", "TafziliDSP1", nullptr);
+    // A code changed in the chart window's lists is saved as every code is:
+    // Persian and Arabic-Indic digits as Latin ones (typedCode).
+    const auto codeSaved = [](const char *field) {
+        return [name = QString::fromLatin1(field)](ClientDataSet &ds) {
+            Field *code = ds.FindField(name);
+            if (!code || code->IsNull())
+                return;
+            if (const QString latin = typedCode(code->AsString()); latin != code->AsString())
+                code->setAsString(latin);
+        };
+    };
+    Coll->BeforePost = codeSaved("CollCode");
+    Moien->BeforePost = codeSaved("MoienCode");
+    Tafzili->BeforePost = codeSaved("TafziliCode");
     info = make("info", "infoDSP", "infoDS");
     ClientDataSet2 = make("ClientDataSet2", "DSP1", "DataSource2");
 

@@ -124,19 +124,20 @@ void TDM1::GetMoienCollName(int MoienNum, QString &Name)
 
 int TDM1::GetMoienNo(int CollNum, const QString &MoienCode)
 {
-    OneRow st(ClientDataSet1, "GetMoienNo", {{"Coll", CollNum}, {"MoienCode", MoienCode}});
+    OneRow st(ClientDataSet1, "GetMoienNo", {{"Coll", CollNum}, {"MoienCode", typedCode(MoienCode)}});
     return st.integer0();
 }
 
 int TDM1::GetCollNo(const QString &CollCode)
 {
-    OneRow st(ClientDataSet1, "GetCollNo", {{"CollCode", CollCode}});
+    OneRow st(ClientDataSet1, "GetCollNo", {{"CollCode", typedCode(CollCode)}});
     return st.integer0();
 }
 
 int TDM1::GetTafziliNo(int MoienNo, const QString &TafziliCode)
 {
-    OneRow st(ClientDataSet1, "GetTafziliNo", {{"MoienNo", MoienNo}, {"TafziliCode", TafziliCode}});
+    OneRow st(ClientDataSet1, "GetTafziliNo",
+              {{"MoienNo", MoienNo}, {"TafziliCode", typedCode(TafziliCode)}});
     return st.integer0();
 }
 
@@ -154,7 +155,7 @@ int TDM1::ItemKind(int ItemID)
 
 void TDM1::GetCustomerName(const QString &Code, QString &Name)
 {
-    OneRow st(ClientDataSet1, "GetCustomerName", {{"Code", Code}});
+    OneRow st(ClientDataSet1, "GetCustomerName", {{"Code", typedCode(Code)}});
     Name = st.text0();
 }
 
@@ -223,7 +224,7 @@ void TDM1::getStartDateEndDate(int &StartDate, int &EndDate)
 
 bool TDM1::CustomerCodeExist(const QString &Code)
 {
-    return OneRow(ClientDataSet1, "CustomerCodeExist", {{"Code", Code}}).any();
+    return OneRow(ClientDataSet1, "CustomerCodeExist", {{"Code", typedCode(Code)}}).any();
 }
 
 bool TDM1::MoienIsCustomer(int MoienNum)

@@ -289,8 +289,31 @@ bool isJalaliDay(int date)
 
 int readRealDate(const QString &text)
 {
-    const int date = StringToDate(text.trimmed()).date;
+    const QString typed = dateText(text.trimmed());
+    if (typed.isNull())
+        return 0;
+    const int date = StringToDate(typed).date;
     return isJalaliDay(date) ? date : 0;
+}
+
+QChar dateChar(QChar c)
+{
+    const QChar digit = latinDigit(c);
+    if ((digit >= QLatin1Char('0') && digit <= QLatin1Char('9')) || digit == QLatin1Char('/'))
+        return digit;
+    return QChar();
+}
+
+QString dateText(const QString &typed)
+{
+    QString text = typed;
+    for (QChar &c : text) {
+        c = dateChar(c);
+        if (c.isNull())
+            return QString();
+    }
+    // An empty text is a text all the same (no date yet), never null.
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 int ConvertDate(const QDate &date)

@@ -33,7 +33,17 @@ bool isJalaliDay(int date);
 
 // Reads a typed date as StringToDate does, then keeps it only when the day
 // exists (isJalaliDay); 0 for an impossible date or a text that is no date.
+// Persian and Arabic-Indic digits are read as digits ("۱۴۰۵/۰۹/۲۰" is
+// 14050920); a text with any character but digits and "/" is no date.
 int readRealDate(const QString &text);
+
+// The character a date box takes for a typed one: a digit, Persian and
+// Arabic-Indic ones as the Latin digit, or "/"; a null QChar for any other
+// character, which every date box refuses.
+QChar dateChar(QChar c);
+// `typed` with every character as dateChar takes it ("۱۴۰۵/۰۹/۲۰" is
+// "1405/09/20"); a null QString when one of them is refused.
+QString dateText(const QString &typed);
 
 // Gregorian to Solar Hijri. An invalid date gives 0.
 int ConvertDate(const QDate &date);

@@ -305,18 +305,14 @@ QString DeCodeNum(const QString &text)
 
 QChar figureChar(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u >= 0x06F0 && u <= 0x06F9)
-        return QChar(u'0' + (u - 0x06F0));
-    if (u >= 0x0660 && u <= 0x0669)
-        return QChar(u'0' + (u - 0x0660));
-    if (u == u'/' || u == 0x066B)
+    if (c == u'/' || c == QChar(0x066B))
         return QLatin1Char('.');
     // The comma key of the Persian layout types "و"; the Arabic thousands
     // separator and the Arabic comma are the separator as typed.
+    const char16_t u = c.unicode();
     if (u == 0x0648 || u == 0x066C || u == 0x060C)
         return QLatin1Char(',');
-    return c;
+    return latinDigit(c);
 }
 
 QString figureText(const QString &typed)
@@ -421,10 +417,41 @@ std::optional<int> readNumber(const QString &typed)
     return int(figure->whole);
 }
 
+QChar latinDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x06F0 && u <= 0x06F9)
+        return QChar(u'0' + (u - 0x06F0));
+    if (u >= 0x0660 && u <= 0x0669)
+        return QChar(u'0' + (u - 0x0660));
+    return c;
+}
+
+QString latinDigits(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        c = latinDigit(c);
+    return out;
+}
+
 QString typedCode(const QString &typed)
 {
-    const QString code = typed.trimmed();
-    return !code.isEmpty() && readFigure(code, figures::whole) ? figureText(code) : typed;
+    return latinDigits(typed.trimmed());
+}
+
+QStringList storedCodeForms(const QString &code)
+{
+    QStringList forms{code};
+    for (const char16_t zero : {char16_t(0x06F0), char16_t(0x0660)}) {
+        QString form = code;
+        for (QChar &c : form) {
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                c = QChar(char16_t(zero + (c.unicode() - u'0')));
+        }
+        forms << form;
+    }
+    return forms;
 }
 
 bool figureBegun(const QString &typed, FigureRules rules)

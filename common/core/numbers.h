@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -138,10 +139,25 @@ std::optional<Figure> readFigure(const QString &typed, FigureRules rules);
 // for a number beyond the int range; an empty text is 0.
 std::optional<int> readNumber(const QString &typed);
 
-// An item's code or barcode as typed, as the lookups read it: a text that is
-// a whole number ("۰۱۲", " 12 ") in Latin digits, its leading zeros kept
-// ("012"); any other text (a barcode with letters) as typed.
+// A Persian (U+06F0 to U+06F9) or Arabic-Indic (U+0660 to U+0669) digit as
+// the Latin digit "0" to "9"; any other character unchanged.
+QChar latinDigit(QChar c);
+// Every character of `text` as latinDigit reads it ("۱۵" is "15").
+QString latinDigits(const QString &text);
+
+// The one reading of a code: an item's code or barcode, a party's, a general,
+// ledger or detail account's. Every window and every request saves and looks
+// a code up as this text: the blanks around it dropped and its Persian and
+// Arabic-Indic digits as Latin ones ("۰۱۲" is "012", "AB-۱۲" is "AB-12"),
+// every other character as typed. So "۱۰" and "10" are one code.
 QString typedCode(const QString &typed);
+
+// The three texts a code read by typedCode may have been stored as before
+// every code was saved in Latin digits, in this order: the code itself, its
+// digits written as Persian ones, and as Arabic-Indic ones (the three alike
+// for a code without digits). A lookup, or a check that a code is free,
+// compares the stored code with each (the server's SQL function CodeForm).
+QStringList storedCodeForms(const QString &code);
 
 // Whether `typed` is a figure under `rules` or could become one by typing
 // on at its end ("-", "2.", "1,25"): what a field shows while the user types.

@@ -2,6 +2,7 @@
 
 #include "common/core/jalali.h"
 #include "common/ui/catalogue.h"
+#include "common/ui/dateinput.h"
 #include "platform/ui/fonts.h"
 #include "ui_tmb.h"
 
@@ -217,6 +218,14 @@ std::optional<FigureRules> promptRules(const QString &kind)
 
 } // namespace
 
+void TMB::takeKind()
+{
+    // A date is typed as in every date box: Persian digits as digits, any
+    // other key refused aloud.
+    if (InputType.toUpper() == QLatin1String("DATE"))
+        takeDate(ui->Edit1);
+}
+
 bool TMB::answerTyped()
 {
     // A prompt for a figure is answered only with a figure: any other text
@@ -280,6 +289,7 @@ void TMB::ReadInfo(const QString &initial, const QString &prompt, const QString 
                QString::fromUtf16(kAskPrefix) + prompt + QLatin1Char(' ') + QString::fromUtf16(kAskSuffix),
                Buttons::OK, true);
     d->InputType = inputKind;
+    d->takeKind();
     d->ui->Edit1->setText(initial);
     d->ui->Edit1->selectAll();
     d->m_initialFocus = d->ui->Edit1;
@@ -295,6 +305,7 @@ bool TMB::ReadCompleteInfo(QString &value, const QString &prompt, const QString 
     d->prepare(prompt + QLatin1Char(':'), caption, Buttons::YesNo, true);
     d->ui->Yes->setDefault(true);
     d->InputType = inputKind;
+    d->takeKind();
     if (inputKind == QLatin1String("PASSWORD"))
         d->ui->Edit1->setEchoMode(QLineEdit::Password);
     d->ui->Edit1->setText(value);
@@ -532,11 +543,7 @@ bool TMB::Edit1KeyPress(QKeyEvent *event)
         }
         return false;
     }
-    if (kind == QLatin1String("DATE")) {
-        QChar key = c;
-        DateChar(ui->Edit1, key);
-        return key.isNull();
-    }
+    // A date prompt's keys are its validator's (takeDate).
     return false;
 }
 

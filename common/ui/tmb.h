@@ -139,12 +139,6 @@ public:
     // writes the result into it. False (text unchanged) for a text that holds
     // no readable number, such as a lone ".".
     static bool ComputeText(QLineEdit *edit);
-    // The key filter of date boxes: a character typed that cannot be part of
-    // a date (a letter, "-") becomes the null character, to be swallowed.
-    // Digits, "/" and ":" stay, and so does every key that types nothing:
-    // Backspace, Delete, Tab, Escape, Enter, so that a date box edits,
-    // leaves and closes as every other box.
-    static void DateChar(QObject *sender, QChar &key);
     // Type-ahead from the record `row` of a dataset: see tmb_input.cpp.
     static void EditComplete(QLineEdit *edit, int &key, const QString &fieldName,
                              const QAbstractItemModel *dataset, int row);
@@ -209,6 +203,9 @@ public slots:
 private:
     // False, the refusal shown, while a prompt for a figure holds none.
     bool answerTyped();
+    // The edit of a prompt of kind InputType takes the keys that kind takes
+    // (a date: takeDate).
+    void takeKind();
 
 private slots:
     void YesClick();

@@ -385,16 +385,6 @@ bool TMB::ComputeText(QLineEdit *edit)
     return true;
 }
 
-void TMB::DateChar(QObject *, QChar &key)
-{
-    // Keys that type nothing (control characters: Backspace, Tab, Enter,
-    // Escape, Delete) are not the filter's to take.
-    if (isDigit(key) || key == QLatin1Char('/') || key == QLatin1Char(':') ||
-        key.category() == QChar::Other_Control)
-        return;
-    key = QChar();
-}
-
 // Type-ahead on key release: when the caret stands at the end of what was
 // typed and that is the start of the field's value in the dataset's record
 // `row`, the edit shows the whole value with the part not yet typed selected,

@@ -13,20 +13,32 @@ namespace {
 
 void registerLookups(StatementCatalogue &c)
 {
+    // A code is looked up as typed in Persian, Arabic-Indic or Latin digits,
+    // and found as saved in any of them (CodeForm).
     c.add(read("GetMoienName", "SELECT MoienName FROM Moien WHERE Moien=:Moien", {integer("Moien")}));
     c.add(read("GetCollName", "SELECT CollName FROM Coll WHERE Coll=:Coll", {integer("Coll")}));
     c.add(read("GetMoienCollName",
                "SELECT CollName FROM Moien M, Coll C WHERE M.Moien=:Moien AND M.Coll=C.Coll",
                {integer("Moien")}));
-    c.add(read("GetMoienNo", "SELECT Moien FROM Moien WHERE Coll=:Coll AND MoienCode=:MoienCode",
+    c.add(read("GetMoienNo",
+               "SELECT Moien FROM Moien WHERE Coll=:Coll AND MoienCode IN (CodeForm(:MoienCode, 0), "
+               "CodeForm(:MoienCode, 1), CodeForm(:MoienCode, 2))",
                {integer("Coll"), text("MoienCode")}));
-    c.add(read("GetCollNo", "SELECT Coll FROM Coll WHERE CollCode=:CollCode", {text("CollCode")}));
-    c.add(read("GetTafziliNo",
-               "SELECT TafziliNo FROM Tafzili WHERE MoienNo=:MoienNo AND TafziliCode=:TafziliCode",
-               {integer("MoienNo"), text("TafziliCode")}));
+    c.add(read("GetCollNo",
+               "SELECT Coll FROM Coll WHERE CollCode IN (CodeForm(:CollCode, 0), CodeForm(:CollCode, 1), "
+               "CodeForm(:CollCode, 2))",
+               {text("CollCode")}));
+    c.add(read(
+        "GetTafziliNo",
+        "SELECT TafziliNo FROM Tafzili WHERE MoienNo=:MoienNo AND "
+        "TafziliCode IN (CodeForm(:TafziliCode, 0), CodeForm(:TafziliCode, 1), CodeForm(:TafziliCode, 2))",
+        {integer("MoienNo"), text("TafziliCode")}));
     c.add(read("GetCollOfMoien", "SELECT Coll FROM Moien WHERE Moien=:Moien", {integer("Moien")}));
     c.add(read("ItemKind", "SELECT Kind FROM Storage WHERE ItemID=:ItemID", {integer("ItemID")}));
-    c.add(read("GetCustomerName", "SELECT CName FROM Customers WHERE Code=:Code", {text("Code")}));
+    c.add(read("GetCustomerName",
+               "SELECT CName FROM Customers WHERE Code IN (CodeForm(:Code, 0), CodeForm(:Code, 1), "
+               "CodeForm(:Code, 2))",
+               {text("Code")}));
     c.add(
         read("GetCustomerTelAddr", "SELECT Address, TelNo FROM Customers WHERE CID=:CID", {integer("CID")}));
     c.add(read("GetCustGender", "SELECT Gender FROM Customers WHERE CID=:CID", {integer("CID")}));
@@ -42,7 +54,10 @@ void registerLookups(StatementCatalogue &c)
                {integer("SanadNum")}));
 
     // Existence checks: a row or none.
-    c.add(read("CustomerCodeExist", "SELECT CID FROM Customers WHERE Code=:Code", {text("Code")}));
+    c.add(read("CustomerCodeExist",
+               "SELECT CID FROM Customers WHERE Code IN (CodeForm(:Code, 0), CodeForm(:Code, 1), "
+               "CodeForm(:Code, 2))",
+               {text("Code")}));
     c.add(read("MoienIsCustomer", "SELECT CID FROM Customers WHERE MoienNo=:Moien", {integer("Moien")}));
     c.add(read("MoienNameExist", "SELECT Moien FROM Moien WHERE Coll=:Coll AND MoienName=:Name",
                {integer("Coll"), text("Name")}));
@@ -81,7 +96,9 @@ void registerLookups(StatementCatalogue &c)
     // A typed or scanned item code: the exact barcode, else the number of an
     // item, with barcode rows or without, as GetCodeOrBarCodeInfo answers;
     // then only a visible item counts.
-    c.add(read("GetCodeOrBarCodeInfoBarCode", "SELECT ItemID FROM BarCode WHERE BarCode=:Code",
+    c.add(read("GetCodeOrBarCodeInfoBarCode",
+               "SELECT ItemID FROM BarCode WHERE BarCode IN (CodeForm(:Code, 0), CodeForm(:Code, 1), "
+               "CodeForm(:Code, 2))",
                {text("Code")}));
     c.add(read("GetCodeOrBarCodeInfoItem", "SELECT ItemID FROM Storage WHERE ItemID=:ItemID",
                {integer("ItemID")}));

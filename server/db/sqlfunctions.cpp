@@ -1,5 +1,7 @@
 #include "server/db/sqlfunctions.h"
 
+#include "common/core/numbers.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -124,6 +126,16 @@ void sqlStr(sqlite3_context *ctx, int, sqlite3_value **argv)
         break;
     }
     }
+}
+
+void sqlCodeForm(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int form = sqlite3_value_int(argv[1]);
+    resultText(ctx, storedCodeForms(typedCode(valueText(argv[0]))).value(form < 0 || form > 2 ? 0 : form));
 }
 
 void sqlInt(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -447,7 +459,7 @@ bool registerSqlFunctions(sqlite3 *db, QString *error)
         {"Format", 2, guarded<sqlFormat>},  {"Str", 1, guarded<sqlStr>},
         {"Int", 1, guarded<sqlInt>},        {"Round", 1, guarded<sqlRound>},
         {"Round", 2, guarded<sqlRound>},    {"printf", -1, guarded<sqlPrintf>},
-        {"format", -1, guarded<sqlPrintf>},
+        {"format", -1, guarded<sqlPrintf>}, {"CodeForm", 2, guarded<sqlCodeForm>},
     };
     for (const Function &f : functions) {
         const int rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,

@@ -26,6 +26,12 @@ namespace korvalis {
 //                       than the connection's limit of a value's length fails
 //                       at once ("string or blob too big") instead of running
 //                       a character at a time past every limit.
+//   CodeForm(x, n)      the code x as typedCode reads it (common/core/numbers.h)
+//                       for n = 0, with its digits as Persian ones for n = 1
+//                       and as Arabic-Indic ones for n = 2: a code is looked
+//                       up as "Code IN (CodeForm(:Code, 0), CodeForm(:Code, 1),
+//                       CodeForm(:Code, 2))", so that a code stored before codes
+//                       were saved in Latin digits is found, index and all.
 //
 // NULL in gives NULL out. A text that holds a number is read as that number
 // by Format, Int and Round; Int and Round fail the statement on any other
@@ -57,7 +63,7 @@ QString formatNumber(double value, const QString &pattern);
 QString strNumber(qint64 value);
 QString strNumber(double value);
 
-// Registers Format, Str, Int, Round and printf on a connection. False (with the
+// Registers Format, Str, Int, Round, printf and CodeForm on a connection. False (with the
 // SQLite message in *error) when SQLite refuses one of them.
 bool registerSqlFunctions(sqlite3 *db, QString *error = nullptr);
 

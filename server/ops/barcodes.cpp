@@ -1,8 +1,11 @@
 // Barcodes of items and the small item lookups of the invoice, stock and
-// barcode windows. Barcodes and codes are compared as text; a code read as
+// barcode windows. Barcodes and codes are compared as text, as typedCode
+// reads them (Latin digits) with the forms a barcode may have been stored in
+// before (CodeForm); a code read as
 // an item number stands for an item only within the 32-bit range of item
 // numbers: a long code never stands for a small item number.
 
+#include "common/core/numbers.h"
 #include "server/db/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
@@ -37,15 +40,17 @@ void DelBarCode(TKorvalis &s, CallArgs &c)
 
 void BarCodeExist(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(
-        queryValue(s.db(), uR"(SELECT 1 FROM "BarCode" WHERE "BarCode" = ? LIMIT 1)"_s, {c.text(u"BarCode")})
-            .isValid());
+    c.setResult(queryValue(s.db(),
+                           uR"(SELECT 1 FROM "BarCode" WHERE "BarCode" IN (CodeForm(?1, 0), CodeForm(?1, 1),
+            CodeForm(?1, 2)) LIMIT 1)"_s,
+                           {c.text(u"BarCode")})
+                    .isValid());
 }
 
 void NumForBarCode(TKorvalis &s, CallArgs &c)
 {
-    c.setResult(queryValue(s.db(), uR"(SELECT "NumForBarCode" FROM "BarCode" WHERE "BarCode" = ?
-        ORDER BY rowid LIMIT 1)"_s,
+    c.setResult(queryValue(s.db(), uR"(SELECT "NumForBarCode" FROM "BarCode"
+        WHERE "BarCode" IN (CodeForm(?1, 0), CodeForm(?1, 1), CodeForm(?1, 2)) ORDER BY rowid LIMIT 1)"_s,
                            {c.text(u"BarCode")})
                     .toDouble());
 }
@@ -58,12 +63,13 @@ void NumForBarCode(TKorvalis &s, CallArgs &c)
 // take "no item" for it, so it is answered as one, not refused.
 void GetCodeOrBarCodeInfo(TKorvalis &s, CallArgs &c)
 {
-    const QString code = c.text(u"Code");
-    QVariant item = queryValue(
-        s.db(), uR"(SELECT "ItemID" FROM "BarCode" WHERE "BarCode" = ? ORDER BY rowid LIMIT 1)"_s, {code});
+    const QString code = typedCode(c.text(u"Code"));
+    QVariant item = queryValue(s.db(), uR"(SELECT "ItemID" FROM "BarCode"
+        WHERE "BarCode" IN (CodeForm(?1, 0), CodeForm(?1, 1), CodeForm(?1, 2)) ORDER BY rowid LIMIT 1)"_s,
+                               {code});
     if (!item.isValid()) {
         bool ok = false;
-        const int number = code.trimmed().toInt(&ok);
+        const int number = code.toInt(&ok);
         item = ok ? number : 0;
     }
     QSqlQuery q = runSql(s.db(), uR"(SELECT "ItemID", "ItemName", "Model" FROM "Storage"

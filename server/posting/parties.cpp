@@ -1,5 +1,6 @@
 #include "server/posting/parties.h"
 
+#include "common/core/numbers.h"
 #include "platform/core/asread.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
@@ -110,16 +111,28 @@ void requirePartyAsRead(PeriodDb &db, const PartyChange &loaded)
                                .arg(loaded.cid));
 }
 
+// Refuses (the new-party window's message 85) a code another party than
+// `cid` has, in whatever digits it was stored: "۱۰" is the code "10".
+void refuseTakenCode(PeriodDb &db, const QString &code, int cid)
+{
+    if (queryValue(db, uR"(SELECT 1 FROM "Customers"
+            WHERE "Code" IN (CodeForm(?1, 0), CodeForm(?1, 1), CodeForm(?1, 2)) AND "CID" <> ?2 LIMIT 1)"_s,
+                   {code, cid})
+            .isValid())
+        refuseAsWindow(WindowMessage::PartyCodeExists,
+                       QStringLiteral("A party with the code \"%1\" exists: nothing is saved").arg(code));
+}
+
 } // namespace
 
-int PartyWriter::NewCustomer(const NewParty &party)
+int PartyWriter::NewCustomer(const NewParty &typed)
 {
     PeriodDb &db = m_posting.db();
+    NewParty party = typed;
+    party.code = typedCode(typed.code);
     // The window asks both before it adds; asked again here, inside the write
     // transaction, two sessions adding one name at once cannot both pass.
-    if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "Code" = ? LIMIT 1)"_s, {party.code}).isValid())
-        refuseAsWindow(WindowMessage::PartyCodeExists,
-                       QStringLiteral("A party with the code \"%1\" exists: no new party").arg(party.code));
+    refuseTakenCode(db, party.code, 0);
     if (queryValue(db, uR"(SELECT 1 FROM "Customers" WHERE "CName" = ? LIMIT 1)"_s, {party.name}).isValid())
         refuseAsWindow(WindowMessage::PartyExists,
                        QStringLiteral("A party named \"%1\" exists: no new party").arg(party.name));
@@ -154,14 +167,20 @@ namespace {
 
 } // namespace
 
-void PartyWriter::UpdateCustomers(const PartyChange &party, const PartyChange &loaded)
+void PartyWriter::UpdateCustomers(const PartyChange &typed, const PartyChange &loaded)
 {
     PeriodDb &db = m_posting.db();
+    PartyChange party = typed;
+    party.code = typedCode(typed.code);
     if (GetCustomerMoien(db, party.cid) == 0)
         refusePartyGone(party.cid);
     PartyChange read = loaded;
     read.cid = party.cid;
     requirePartyAsRead(db, read);
+    // A code changed to one another party has is refused; the code read
+    // stays the party's own in whatever digits it was stored.
+    if (party.code != typedCode(loaded.code))
+        refuseTakenCode(db, party.code, party.cid);
     runNamedSql(db, uR"(UPDATE "Customers" SET "CName" = :CName, "Gender" = :Gender, "TelNo" = :TelNo,
             "Address" = :Address, "MName" = :MName, "ValidateNo" = :ValidateNo, "Code" = :Code
             WHERE "CID" = :CID)"_s,

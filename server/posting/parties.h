@@ -84,13 +84,16 @@ public:
     // group's account group; returns its CID. Party 1 of group 3 (account
     // group 12) gets account 1201 when 1201 is free. A code or a name that
     // another party has is refused with the new-party window's message for
-    // it (85, 5), the code first; the empty code is party 1's.
-    int NewCustomer(const NewParty &party);
+    // it (85, 5), the code first; the empty code is party 1's. The code is
+    // saved as typedCode reads it (Latin digits), and one another party has
+    // stored in Persian or Arabic-Indic digits is taken as well.
+    int NewCustomer(const NewParty &typed);
 
     // Changes the party's details, only over the party as its caller read
     // it (`loaded`), refused as SaveCustomer below; its ledger account keeps
-    // its name.
-    void UpdateCustomers(const PartyChange &party, const PartyChange &loaded);
+    // its name. A code changed to one another party has (in any digits) is
+    // refused with message 85; the code is saved in Latin digits.
+    void UpdateCustomers(const PartyChange &typed, const PartyChange &loaded);
 
     // Changes the party's details and renames its ledger account to the new
     // name: both or neither, and only over the party as the window read it

@@ -1,5 +1,6 @@
 #include "server/posting/stockitems.h"
 
+#include "common/core/numbers.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
 #include "server/db/refusal.h"
@@ -153,9 +154,12 @@ UNION ALL SELECT MAX("TafziliNo") FROM "StGroups" UNION ALL SELECT MAX("TafziliN
         chart.NewTafzili(moien, tafziliNo, groupName, QString::number(tafziliNo));
 }
 
-void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, double numForBarCode)
+void ItemWriter::SetBarCode(const QString &typed, int itemId, bool isDefault, double numForBarCode)
 {
     PeriodDb &db = m_posting.db();
+    // Saved in Latin digits; a barcode stored before in Persian or
+    // Arabic-Indic digits is the same barcode.
+    const QString barCode = typedCode(typed);
     if (barCode.isEmpty())
         refuse(QStringLiteral("The barcode is empty"));
     if (!queryValue(db, uR"(SELECT 1 FROM "Storage" WHERE "ItemID" = ?)"_s, {itemId}).isValid())
@@ -164,11 +168,16 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
 
     const QVariant other = queryValue(
         db,
-        uR"(SELECT "ItemID" FROM "BarCode" WHERE "BarCode" = ? AND "ItemID" <> ? ORDER BY rowid LIMIT 1)"_s,
+        uR"(SELECT "ItemID" FROM "BarCode" WHERE "BarCode" IN (CodeForm(?1, 0), CodeForm(?1, 1), CodeForm(?1, 2))
+            AND "ItemID" <> ?2 ORDER BY rowid LIMIT 1)"_s,
         {barCode, itemId});
-    const bool own = queryValue(db, uR"(SELECT 1 FROM "BarCode" WHERE "BarCode" = ? AND "ItemID" = ?)"_s,
-                                {barCode, itemId})
-                         .isValid();
+    const bool own =
+        queryValue(
+            db,
+            uR"(SELECT 1 FROM "BarCode" WHERE "BarCode" IN (CodeForm(?1, 0), CodeForm(?1, 1), CodeForm(?1, 2))
+            AND "ItemID" = ?2)"_s,
+            {barCode, itemId})
+            .isValid();
     if (own) {
         if (!isDefault)
             refuse(ServerMessage::BarcodeOfThisItem, {barCode},
@@ -191,8 +200,11 @@ void ItemWriter::SetBarCode(const QString &barCode, int itemId, bool isDefault, 
             return;
     }
     // The item's default moves to this barcode; other items keep theirs.
-    runSql(db, uR"(UPDATE "BarCode" SET "BarDefault" = ("BarCode" = ?) WHERE "ItemID" = ?)"_s,
-           {barCode, itemId});
+    runSql(
+        db,
+        uR"(UPDATE "BarCode" SET "BarDefault" = ("BarCode" IN (CodeForm(?1, 0), CodeForm(?1, 1), CodeForm(?1, 2)))
+            WHERE "ItemID" = ?2)"_s,
+        {barCode, itemId});
 }
 
 void ItemWriter::DelBarCode(const QString &barCode, int itemId)

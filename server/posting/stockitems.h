@@ -78,9 +78,11 @@ public:
     // - the default of another item is never touched.
     // Refused: an empty barcode, an unknown item, a barcode that another item
     // carries, and a barcode the item carries already when isDefault is off.
+    // The barcode is saved as typedCode reads it (Latin digits), and one
+    // stored before in Persian or Arabic-Indic digits is the same barcode.
     // Example: item 5 with default "A1"; SetBarCode("B2", 5, true, 12) adds
     // "B2" (12 units a scan) as its default and "A1" stays as a further one.
-    void SetBarCode(const QString &barCode, int itemId, bool isDefault, double numForBarCode);
+    void SetBarCode(const QString &typed, int itemId, bool isDefault, double numForBarCode);
 
     // Deletes barcode `barCode` of item `itemId`, the item its caller's list
     // showed it with, when it is not the item's default. Example:

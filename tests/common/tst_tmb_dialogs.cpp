@@ -1,6 +1,8 @@
+#include "common/ui/dateinput.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/fonts.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QApplication>
 #include <QTest>
@@ -280,6 +282,39 @@ private slots:
         QVERIFY(owner.ReadCompleteInfo(value, "d", "c", "DATE"));
         QCOMPARE(typed, QString("85/5/12"));
         QCOMPARE(value, QString("1385/05/12"));
+    }
+
+    // With the program's Persian key map on, a date prompt (the working
+    // date, a period's start) takes Persian digits as digits and refuses a
+    // letter aloud: the bell, the notice under the box and its accessible
+    // description, the letter not in the box.
+    void dateBoxTakesPersianDigits()
+    {
+        const PersianKeys persian;
+        TMB owner;
+        QString value;
+        QString typed;
+        QString refusedText;
+        QString description;
+        bool notice = false;
+        onDialog([&](TMB *d) {
+            edit(d)->selectAll();
+            for (const QChar c : QStringLiteral("۱۴۰۵/۰۹/۲۰"))
+                QTest::sendKeyEvent(QTest::Click, edit(d), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            typed = edit(d)->text();
+            QTest::keyClick(edit(d), 'a'); // "ش" on the Persian map
+            refusedText = edit(d)->text();
+            notice = QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000);
+            description = edit(d)->accessibleDescription();
+            QToolTip::hideText();
+            button(d, "Yes")->click();
+        });
+        QVERIFY(owner.ReadCompleteInfo(value, "d", "c", "DATE"));
+        QCOMPARE(typed, QString("1405/09/20"));
+        QCOMPARE(refusedText, QString("1405/09/20"));
+        QVERIFY(notice);
+        QCOMPARE(description, korvalis::DateValidator::notice());
+        QCOMPARE(value, QString("1405/09/20"));
     }
 
     // A date box refuses only what cannot be part of a date: Delete edits,

@@ -1,3 +1,4 @@
+#include "common/core/jalali.h"
 #include "common/core/numbers.h"
 #include "common/ui/figureinput.h"
 #include "common/ui/tmb.h"
@@ -255,7 +256,7 @@ private slots:
         QTest::newRow("item code: blanks around") << "number" << u" ۲۰۵ "_s << "205";
         // item code or barcode typed in an item's name box (TSelectItem,
         // stock item entry, TBarcodeForm range): digits in Latin, leading
-        // zeros kept; any other text is a barcode as typed
+        // zeros kept, whatever else the code holds
         QTest::newRow("item code: Persian digits") << "code" << u"۰۲۰۵"_s << "0205";
         QTest::newRow("item code: blanks") << "code"
                                            << " 205 "
@@ -263,7 +264,7 @@ private slots:
         QTest::newRow("item code: barcode with letters") << "code"
                                                          << "AB-12"
                                                          << "AB-12";
-        QTest::newRow("item code: slash is no code") << "code" << u"۱/۲"_s << u"۱/۲"_s;
+        QTest::newRow("item code: barcode's digits in Latin") << "code" << u"AB۱۲"_s << "AB12";
         // amounts shown in groups: prompts of kind INTEGER (the invoice
         // number asked for, the report run, the quick sale's new price),
         // the stock bound of the item search, voucher rows, credit limits
@@ -508,29 +509,83 @@ private slots:
         QCOMPARE(edit.text(), result);
     }
 
-    void dateChar_data()
+    // Codes and dates, read one way wherever they are saved, looked up or
+    // typed. "code": an item's, party's, ledger's or detail account's code
+    // as saved and sent to the lookups (typedCode); "forms": the three forms
+    // a code may have been stored in before (storedCodeForms); "date": a
+    // typed date as every date box reads it (readRealDate, 0 for none);
+    // "key": the character a date box takes for a key (dateChar, empty when
+    // refused).
+    void codesAndDatesRead_data()
     {
-        QTest::addColumn<QChar>("key");
-        QTest::addColumn<bool>("kept");
-        QTest::newRow("digit") << QChar('7') << true;
-        QTest::newRow("slash") << QChar('/') << true;
-        QTest::newRow("colon") << QChar(':') << true;
-        QTest::newRow("backspace") << QChar(8) << true;
-        QTest::newRow("tab") << QChar('\t') << true;
-        QTest::newRow("escape") << QChar(0x1B) << true;
-        QTest::newRow("enter") << QChar('\r') << true;
-        QTest::newRow("delete") << QChar(0x7F) << true;
-        QTest::newRow("letter") << QChar('a') << false;
-        QTest::newRow("minus") << QChar('-') << false;
-        QTest::newRow("persian digit") << QChar(0x06F1) << false;
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("code: Persian digits") << "code" << u"۰۱۰۱۰۱"_s << "010101";
+        QTest::newRow("code: Arabic-Indic digits") << "code" << u"٠١٠١٠١"_s << "010101";
+        QTest::newRow("code: digits of both and Latin") << "code" << u"۱0٢"_s << "102";
+        QTest::newRow("code: blanks around") << "code" << u" ۱۰ "_s << "10";
+        QTest::newRow("code: barcode with letters") << "code" << u"AB-۱۲"_s << "AB-12";
+        QTest::newRow("code: slash kept") << "code" << u"۱/۲"_s << "1/2";
+        QTest::newRow("code: Latin as typed") << "code"
+                                              << "010101"
+                                              << "010101";
+        QTest::newRow("forms: digits") << "forms"
+                                       << "0101" << u"0101 ۰۱۰۱ ٠١٠١"_s;
+        QTest::newRow("forms: letters and digits") << "forms"
+                                                   << "A1" << u"A1 A۱ A١"_s;
+        QTest::newRow("forms: no digits") << "forms"
+                                          << "AB"
+                                          << "AB AB AB";
+        QTest::newRow("date: Persian digits") << "date" << u"۱۴۰۵/۰۹/۲۰"_s << "14050920";
+        QTest::newRow("date: Arabic-Indic digits") << "date" << u"١٤٠٥/٠٩/٢٠"_s << "14050920";
+        QTest::newRow("date: digits of both") << "date" << u"۱۴۰۵/09/٢٠"_s << "14050920";
+        QTest::newRow("date: Persian short year") << "date" << u"۸۵/۵/۱۲"_s << "13850512";
+        QTest::newRow("date: Latin") << "date"
+                                     << "1405/09/20"
+                                     << "14050920";
+        QTest::newRow("date: Persian, day that does not exist") << "date" << u"۱۴۰۴/۱۲/۳۰"_s << "0";
+        QTest::newRow("date: Persian letter") << "date" << u"۱۴۰۵/۰۹/۲ب"_s << "0";
+        QTest::newRow("date: dashes") << "date"
+                                      << "1405-09-20"
+                                      << "0";
+        QTest::newRow("date: Persian decimal separator") << "date" << u"۱۴۰۵٫۰۹٫۲۰"_s << "0";
+        QTest::newRow("key: Persian digit") << "key" << u"۷"_s << "7";
+        QTest::newRow("key: Arabic-Indic digit") << "key" << u"٣"_s << "3";
+        QTest::newRow("key: digit") << "key"
+                                    << "7"
+                                    << "7";
+        QTest::newRow("key: slash") << "key"
+                                    << "/"
+                                    << "/";
+        QTest::newRow("key: letter") << "key"
+                                     << "a"
+                                     << "";
+        QTest::newRow("key: Persian letter") << "key" << u"ش"_s << "";
+        QTest::newRow("key: minus") << "key"
+                                    << "-"
+                                    << "";
+        QTest::newRow("key: colon") << "key"
+                                    << ":"
+                                    << "";
     }
-    void dateChar()
+    void codesAndDatesRead()
     {
-        QFETCH(QChar, key);
-        QFETCH(bool, kept);
-        QChar k = key;
-        TMB::DateChar(nullptr, k);
-        QCOMPARE(k, kept ? key : QChar());
+        QFETCH(QString, reader);
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QString got;
+        if (reader == u"code") {
+            got = korvalis::typedCode(typed);
+        } else if (reader == u"forms") {
+            got = korvalis::storedCodeForms(typed).join(u' ');
+        } else if (reader == u"date") {
+            got = QString::number(korvalis::readRealDate(typed));
+        } else {
+            const QChar c = korvalis::dateChar(typed.at(0));
+            got = c.isNull() ? QString() : QString(c);
+        }
+        QCOMPARE(got, read);
     }
 
     void editComplete_data()

@@ -163,6 +163,46 @@ private slots:
         QCOMPARE(call(*c, QStringLiteral("NumForBarCode"), {code}).toDouble(), perScan);
     }
 
+    // A barcode sent in Persian or Arabic-Indic digits is stored in Latin
+    // ones; it and one stored in Persian digits before are found by every
+    // form and taken for every other item in every form.
+    void codesInEitherDigits()
+    {
+        seedItems();
+        m_f.rows(QStringLiteral("INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) "
+                                "VALUES ('۰۴۰۴', 2, 1, 3)"));
+        auto c = m_f.login(2);
+        call(*c, QStringLiteral("SetBarCode"), {QStringLiteral("۰۳۰۳"), 1, false, 2.0});
+        QCOMPARE(m_f.rows(QStringLiteral("SELECT BarCode, ItemID FROM BarCode ORDER BY rowid")),
+                 (QList<QVariantList>{{QStringLiteral("۰۴۰۴"), 2}, {QStringLiteral("0303"), 1}}));
+        const QList<std::pair<QString, int>> found{{QStringLiteral("0303"), 1}, {QStringLiteral("۰۳۰۳"), 1},
+                                                   {QStringLiteral("٠٣٠٣"), 1}, {QStringLiteral("0404"), 2},
+                                                   {QStringLiteral("۰۴۰۴"), 2}, {QStringLiteral("۱۲"), 12}};
+        for (const auto &[code, item] : found) {
+            QVariantList args{code, QVariant(), QVariant()};
+            QCOMPARE(c->call(QStringLiteral("GetCodeOrBarCodeInfo"), args).toInt(), item);
+            QCOMPARE(call(*c, QStringLiteral("BarCodeExist"), {code}).toBool(), item != 12);
+            QCOMPARE(call(*c, QStringLiteral("NumForBarCode"), {code}).toDouble(), item == 1   ? 2.0
+                                                                                   : item == 2 ? 3.0
+                                                                                               : 0.0);
+        }
+        QCOMPARE(serverDetail([&] {
+                     call(*c, QStringLiteral("SetBarCode"), {QStringLiteral("0404"), 3, false, 1.0});
+                 }),
+                 QStringLiteral("Barcode 0404 is already a barcode of item 2"));
+        QCOMPARE(serverDetail([&] {
+                     call(*c, QStringLiteral("SetBarCode"), {QStringLiteral("٠٣٠٣"), 3, false, 1.0});
+                 }),
+                 QStringLiteral("Barcode 0303 is already a barcode of item 1"));
+        // Made its item's default in Latin digits: the flag moves to the row
+        // stored in Persian ones, no second row.
+        call(*c, QStringLiteral("SetBarCode"), {QStringLiteral("A1"), 2, true, 1.0});
+        call(*c, QStringLiteral("SetBarCode"), {QStringLiteral("0404"), 2, true, 1.0});
+        QCOMPARE(m_f.rows(QStringLiteral(
+                     "SELECT BarCode, BarDefault FROM BarCode WHERE ItemID = 2 ORDER BY rowid")),
+                 (QList<QVariantList>{{QStringLiteral("۰۴۰۴"), 1}, {QStringLiteral("A1"), 0}}));
+    }
+
     // Item numbers are 32-bit: a code beyond them names no item, even one
     // stored under that 64-bit key or named by a barcode, and is never taken
     // for the item its lower 32 bits would give (4294967297 is not item 1).

@@ -290,6 +290,39 @@ private slots:
                  added);
     }
 
+    // A party's code sent in Persian or Arabic-Indic digits, by whatever
+    // client, is stored in Latin ones and is one code with them: "40" or
+    // "٤٠" after "۴۰" is refused, and so is "50" after a code stored as "۵۰"
+    // before; a party's code changed to one another party has is refused
+    // and the party keeps its own.
+    void codeInEitherDigits()
+    {
+        auto c = m_f.login(1);
+        group(*c);
+        QCOMPARE(call(*c, QStringLiteral("NewCustomer"), partyArgs(u"الف"_s, u"۴۰"_s)).toInt(), 2);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Code FROM Customers WHERE CID = 2")).toString(), u"40"_s);
+        const QString taken = u"کد مورد نظر هم اکنون موجود است"_s;
+        for (const QString &code : {u"40"_s, u"٤٠"_s, u" ۴۰ "_s})
+            QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("NewCustomer"), partyArgs(u"ب"_s, code)); }),
+                     taken);
+        m_f.rows(QStringLiteral("UPDATE Customers SET Code = '۵۰' WHERE CID = 2"));
+        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("NewCustomer"), partyArgs(u"ب"_s, u"50"_s)); }),
+                 taken);
+        QCOMPARE(call(*c, QStringLiteral("NewCustomer"), partyArgs(u"ب"_s, u"60"_s)).toInt(), 3);
+        QCOMPARE(serverMessage([&] {
+                     call(*c, QStringLiteral("UpdateCustomers"),
+                          QVariantList{u"ب"_s, 1, u"021"_s, u"تهران"_s, u"م"_s, u"0"_s, u"50"_s, 3} +
+                              loadedParty(u"ب"_s, u"60"_s));
+                 }),
+                 taken);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Code FROM Customers WHERE CID = 3")).toString(), u"60"_s);
+        // Its own code, stored in Persian digits, is saved again in Latin ones.
+        call(*c, QStringLiteral("UpdateCustomers"),
+             QVariantList{u"الف"_s, 1, u"021"_s, u"تهران"_s, u"م"_s, u"0"_s, u"50"_s, 2} +
+                 loadedParty(u"الف"_s, u"۵۰"_s));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT Code FROM Customers WHERE CID = 2")).toString(), u"50"_s);
+    }
+
     void deleteCustomerOnlyWithoutVouchers()
     {
         auto c = m_f.login(1);

@@ -9,6 +9,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/dateinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -278,6 +279,7 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
                 connect(edit, &QLineEdit::textEdited, edit, [edit] { TMB::SetNum(edit); });
                 break;
             case ReportParamType::Date:
+                takeDate(edit);
                 edit->setText(DateToStr1(State.WorkingDate));
                 // Leaving the field needs a date; the focus comes back otherwise.
                 connect(edit, &QLineEdit::editingFinished, edit, [edit] {

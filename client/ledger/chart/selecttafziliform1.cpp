@@ -1,6 +1,7 @@
 #include "client/ledger/chart/selecttafziliform1.h"
 
 #include "client/parts/grid/gridbinding.h"
+#include "common/core/numbers.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_selecttafziliform1.h"
 
@@ -48,8 +49,9 @@ bool TSelectTafziliForm1::eventFilter(QObject *watched, QEvent *event)
         const QString typed = static_cast<QKeyEvent *>(event)->text();
         ClientDataSet *ds = accounts();
         if (ds && typed.size() == 1 && typed.at(0).isPrint()) {
-            // The binding moves the grid to the record found.
-            ds->Locate(QStringLiteral("TafziliCode"), typed,
+            // The binding moves the grid to the record found; a Persian
+            // digit finds the code as the Latin one does.
+            ds->Locate(QStringLiteral("TafziliCode"), QString(latinDigit(typed.at(0))),
                        LocateOptions(LocateOption::PartialKey) | LocateOption::CaseInsensitive);
             return true;
         }

@@ -12,6 +12,7 @@
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
 #include "common/core/numbers.h"
+#include "common/ui/dateinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/voucherorigin.h"
@@ -43,6 +44,9 @@ TSanadViewForm1::TSanadViewForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::SanadViewForm1>())
 {
     ui->setupUi(this);
+    // The range's dates take the keys every date box takes.
+    takeDate(ui->Edit1);
+    takeDate(ui->Edit2);
     setEnterMovesFocus(true);
     // The list sorts by a clicked title: the date by the date itself, the
     // operator by the last name.

@@ -1,11 +1,11 @@
 #include "client/parts/edits/dateedit.h"
 
 #include "common/core/jalali.h"
+#include "common/ui/dateinput.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 
 #include <QFocusEvent>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 
 namespace korvalis {
@@ -17,8 +17,8 @@ int readTypedDate(const QString &text)
 
 DateEdit::DateEdit(QWidget *parent) : QLineEdit(parent)
 {
-    // Digits and slashes, read left to right.
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]{0,10}")), this));
+    // Digits (Persian ones as Latin) and slashes, read left to right.
+    takeDate(this);
     setLayoutDirection(Qt::LeftToRight);
     setAlignment(Qt::AlignCenter);
 }

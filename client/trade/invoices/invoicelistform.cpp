@@ -7,6 +7,7 @@
 #include "client/shell/windowregistry.h"
 #include "common/core/errorlog.h"
 #include "common/core/jalali.h"
+#include "common/ui/dateinput.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "ui_invoicelistform.h"
@@ -117,6 +118,9 @@ TInvoiceListForm::TInvoiceListForm(const InvoiceListFlavour &flavour, ClientData
       m_rows(rows), m_cheques(cheques)
 {
     ui->setupUi(this);
+    // The date search's range takes the keys every date box takes.
+    takeDate(ui->Edit1);
+    takeDate(ui->Edit2);
     // Enter in a search edit moves to the next control, and searches when
     // that is "مشاهده"; no button takes Enter for itself.
     for (QPushButton *b : findChildren<QPushButton *>())

@@ -23,8 +23,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <cmath>
 
 namespace korvalis {
@@ -125,12 +123,6 @@ TPreSelSaveForm1::TPreSelSaveForm1(QWidget *parent)
     hint.setColor(QPalette::Window, QColor(255, 255, 225));
     StaticText2->setPalette(hint);
     StaticText2->hide();
-
-    // The dates take date keys only.
-    for (QLineEdit *date : {static_cast<QLineEdit *>(ui->Edit1), static_cast<QLineEdit *>(ui->Edit2),
-                            static_cast<QLineEdit *>(ui->Edit4)})
-        date->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]*")), date));
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TPreSelSaveForm1::BitBtn2Click);

@@ -349,7 +349,8 @@ void TSelForm2::Edit3Enter()
 
 bool TSelForm2::Edit3Exit()
 {
-    const QString code = Edit3->text().trimmed();
+    // The code as every window reads one: Persian digits as Latin ones.
+    const QString code = typedCode(Edit3->text());
     try {
         QString name, model;
         int id = 0;

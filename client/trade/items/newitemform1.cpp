@@ -6,6 +6,7 @@
 #include "client/shell/windowregistry.h"
 #include "client/trade/items/barcoderules.h"
 #include "client/trade/tradedata.h"
+#include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
 #include "platform/ui/code128.h"
@@ -72,7 +73,7 @@ GoodsEntry Tnewitemform1::entry() const
     e.SelPrice = ui->Edit3->value();
     e.CollSelPrice = ui->Edit7->value();
     e.MinColl = ui->Edit4->value();
-    e.BarCode = ui->Edit9->text();
+    e.BarCode = typedCode(ui->Edit9->text());
     return e;
 }
 

@@ -3,6 +3,7 @@
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/items/newitemform1.h"
+#include "common/core/numbers.h"
 #include "common/ui/tmb.h"
 #include "ui_newkhadamatform1.h"
 
@@ -29,7 +30,7 @@ TNewKhadamatForm1::~TNewKhadamatForm1() = default;
 ServiceEntry TNewKhadamatForm1::entry() const
 {
     return {ui->Edit1->text(), ui->Edit8->text(), ui->ComboBox2->currentText(), ui->Edit3->value(),
-            ui->Edit9->text()};
+            typedCode(ui->Edit9->text())};
 }
 
 void TNewKhadamatForm1::showEvent(QShowEvent *event)

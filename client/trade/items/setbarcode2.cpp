@@ -6,6 +6,7 @@
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
 #include "client/trade/tradedata.h"
+#include "common/core/numbers.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
 #include "platform/core/dataset/clientdataset.h"
@@ -143,7 +144,7 @@ void TSetBarCode2::BitBtn2Click()
 {
     const QString name = ui->DBLookupFrame12->Edit1->text();
     const QString model = ui->DBLookupFrame13->Edit1->text();
-    const QString barcode = ui->Edit1->text();
+    const QString barcode = typedCode(ui->Edit1->text());
     ClientDataSet *item = DM1->ItemQuery2;
     item->Close();
     item->ParamByName(QStringLiteral("ItemName")).setValue(name);

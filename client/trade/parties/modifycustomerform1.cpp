@@ -86,7 +86,7 @@ TModifyCustomerForm1::~TModifyCustomerForm1()
 
 PartyEntry TModifyCustomerForm1::entry() const
 {
-    return {.Code = ui->DBEdit1->text(),
+    return {.Code = typedCode(ui->DBEdit1->text()),
             .CName = ui->DBEdit2->text(),
             .Gender = ui->ComboBox1->currentIndex(),
             .Tel = ui->DBEdit3->text(),

@@ -34,7 +34,7 @@ Tnewcustomerform1::~Tnewcustomerform1() = default;
 
 PartyEntry Tnewcustomerform1::entry() const
 {
-    return {.Code = ui->Edit1->text(),
+    return {.Code = typedCode(ui->Edit1->text()),
             .CName = ui->Edit2->text(),
             .Gender = ui->ComboBox1->currentIndex(),
             .Tel = ui->Edit3->text(),

@@ -25,6 +25,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -654,6 +655,40 @@ private slots:
         QCOMPARE(sent.value(2).toDouble(), 7.0);
         QCOMPARE(m_client.proxy().calls(QStringLiteral("SetPaperA4")).value(0).args.value(0), QVariant(true));
         QVERIFY(State.PaperIsA4);
+    }
+
+    // Typed with the program's Persian key map on, the three spin boxes of
+    // the other options take Persian digits: each keeps its figure after
+    // Tab, and "تاييد" sends them.
+    void otherOptionsSpinBoxesTakePersianDigits()
+    {
+        const PersianKeys persian;
+        TOtherOptionsForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        m_client.proxy().clear();
+        const QList<std::pair<QString, QString>> typed{
+            {QStringLiteral("طول دوره (ماه)"), QStringLiteral("۶")},
+            {QStringLiteral("روزهاي كسري"), QStringLiteral("۱۵")},
+            {QStringLiteral("روزهاي وصول"), QStringLiteral("۳۰")}};
+        for (const auto &[caption, figure] : typed) {
+            auto *box = byCaption<QSpinBox>(&form, caption);
+            box->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(box->hasFocus());
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(box, figure);
+            QTest::keyClick(box, Qt::Key_Tab);
+            QTRY_VERIFY(!box->hasFocus());
+        }
+        QCOMPARE(byCaption<QSpinBox>(&form, QStringLiteral("طول دوره (ماه)"))->value(), 6);
+        QCOMPARE(byCaption<QSpinBox>(&form, QStringLiteral("روزهاي كسري"))->text(), QStringLiteral("15"));
+        QCOMPARE(byCaption<QSpinBox>(&form, QStringLiteral("روزهاي وصول"))->value(), 30);
+        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("BitBtn1")), Qt::LeftButton);
+        QTRY_VERIFY(!m_client.proxy().calls(QStringLiteral("SetOtherInfo")).isEmpty());
+        const QVariantList sent = m_client.proxy().calls(QStringLiteral("SetOtherInfo")).value(0).args;
+        QCOMPARE(sent.value(0).toInt(), 6);
+        QCOMPARE(sent.value(3).toInt(), 15);
+        QCOMPARE(sent.value(4).toInt(), 30);
     }
 
     // A percentage typed with the decimal mark a Persian keyboard gives (the

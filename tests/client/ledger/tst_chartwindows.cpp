@@ -18,6 +18,7 @@
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -227,6 +229,38 @@ private slots:
     // allow; hiding is an edit applied with "ثبت تغييرات"; a refused edit
     // shows client message 1 and the window stays open; "انصراف" drops the
     // edits.
+    // A ledger account's code typed over in the chart window in Persian
+    // digits (the program's Persian key map on) is saved in Latin ones.
+    void chartCodeInPersianDigits()
+    {
+        const PersianKeys persian;
+        sql(u"INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES (1207, 12, 'آب', '1207', 1)"_s);
+        TCodeForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *groups = child<QTableView>(form, "DBGrid1");
+        auto *ledgers = child<QTableView>(form, "DBGrid2");
+        QVERIFY(!clickRow(groups, u"12"_s).isNull());
+        QTRY_VERIFY(rowOfCode(ledgers, u"1207"_s) >= 0);
+        QAbstractItemModel *m = ledgers->model();
+        int column = 0;
+        while (m->headerData(column, Qt::Horizontal).toString() != u"کد"_s)
+            ++column;
+        const QModelIndex cell = m->index(rowOfCode(ledgers, u"1207"_s), column);
+        QTest::mouseClick(ledgers->viewport(), Qt::LeftButton, {}, ledgers->visualRect(cell).center());
+        QTest::keyClick(ledgers, Qt::Key_F2);
+        const QPointer<QLineEdit> editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(editor, u"۱۲۷۰"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        clickOn(child<QPushButton>(form, "BitBtn1"));
+        QTRY_COMPARE(rows(u"SELECT MoienCode FROM Moien WHERE Moien = 1207"_s), QStringList{u"1270"_s});
+        QVERIFY(rowOfCode(ledgers, u"1270"_s) >= 0);
+        form.close();
+    }
+
     void chartWindow()
     {
         TCodeForm1 form;

@@ -16,6 +16,7 @@
 #include "tests/support/accessiblegrid.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -248,6 +249,30 @@ private slots:
         QTest::mouseClick(add, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(shown, u"آيا اطلاعات ثبت شود؟"_s, 20000);
         QCOMPARE(rows(u"SELECT MoienNo, Cost FROM AccTrash"_s), QStringList{u"1001 250000"_s});
+        form.close();
+    }
+
+    // A ledger account typed by its code in Persian digits (the program's
+    // Persian key map on) is found as by its Latin code: "۱۰۰۱", Return, in
+    // "معين:" under "صندوق" shows the cash account and moves on.
+    void ledgerByCodeInPersianDigits()
+    {
+        const PersianKeys persian;
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *groups = byCaption<TDBLookupFrame1>(&form, u"كل:"_s)->Edit1;
+        auto *ledgers = byCaption<TDBLookupFrame1>(&form, u"معين:"_s)->Edit1;
+        typeOver(groups, u"صندوق"_s);
+        QTest::keyClick(groups, Qt::Key_Return);
+        QTRY_VERIFY(ledgers->hasFocus());
+        QCOMPARE(groups->text(), u"صندوق"_s);
+        typeOver(ledgers, u"۱۰۰۱"_s);
+        QTest::keyClick(ledgers, Qt::Key_Return);
+        QTRY_VERIFY(!ledgers->hasFocus());
+        QCOMPARE(ledgers->text(),
+                 m_client.value(u"SELECT MoienName FROM Moien WHERE Moien = 1001"_s).toString());
+        QVERIFY(!ledgers->text().isEmpty());
         form.close();
     }
 

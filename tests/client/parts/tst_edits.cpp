@@ -3,11 +3,14 @@
 #include "client/parts/edits/amountwords.h"
 #include "client/parts/edits/dateedit.h"
 #include "client/parts/edits/numberedits.h"
+#include "client/parts/edits/spinbox.h"
 #include "client/parts/grid/gridbinding.h"
 #include "common/core/numbers.h"
+#include "common/ui/dateinput.h"
 #include "common/ui/tmb.h"
 #include "platform/ui/persiankeymap.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -69,6 +72,84 @@ private slots:
         QVERIFY(edit.commit());
         QCOMPARE(edit.text(), QStringLiteral("1305/01/01"));
         QCOMPARE(edit.date(), 13050101);
+    }
+
+    // With the program's Persian key map on, a date box takes the date as
+    // typed in Persian digits, and a key that is no part of a date is
+    // refused aloud (the bell, the notice under the box, its accessible
+    // description) and kept out of the box.
+    void dateEditTakesPersianDigits()
+    {
+        const PersianKeys persian;
+        QWidget window;
+        auto *date = new DateEdit(&window);
+        auto *next = new QLineEdit(&window);
+        next->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        date->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(date->hasFocus());
+        for (const QChar c : u"۱۴۰۵/۰۹/۲۰"_s)
+            QTest::sendKeyEvent(QTest::Click, date, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(date->text(), u"1405/09/20"_s);
+        QVERIFY(date->accessibleDescription().isEmpty());
+        QTest::keyClick(date, 'a'); // "ش" on the Persian map
+        QCOMPARE(date->text(), u"1405/09/20"_s);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), DateValidator::notice());
+        QCOMPARE(date->accessibleDescription(), DateValidator::notice());
+        QToolTip::hideText();
+        QTest::keyClick(date, Qt::Key_Tab);
+        QTRY_VERIFY(next->hasFocus());
+        QCOMPARE(date->date(), 14050920);
+        QCOMPARE(date->text(), u"1405/09/20"_s);
+    }
+
+    // Every spin box of the client reads Persian digits as digits: typed
+    // over and left with Tab, the figure stays; a letter, or a digit that
+    // takes the figure past the box's bounds, is refused aloud and the
+    // figure typed so far stays.
+    void spinBoxTakesPersianDigits_data()
+    {
+        QTest::addColumn<int>("minimum");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("copies 2") << 1 << 10 << u"۲"_s << 2 << false;
+        QTest::newRow("top margin 15") << 10 << 100 << u"۱۵"_s << 15 << false;
+        QTest::newRow("Arabic-Indic digits") << 0 << 100 << u"٤٢"_s << 42 << false;
+        QTest::newRow("letter refused") << 0 << 100 << u"۱ش"_s << 1 << true;
+        QTest::newRow("past the bound refused") << 10 << 100 << u"۱۵۰"_s << 15 << true;
+    }
+    void spinBoxTakesPersianDigits()
+    {
+        QFETCH(int, minimum);
+        QFETCH(int, maximum);
+        QFETCH(QString, typed);
+        QFETCH(int, value);
+        QFETCH(bool, refused);
+        const PersianKeys persian;
+        QWidget window;
+        auto *box = new SpinBox(&window);
+        box->setRange(minimum, maximum);
+        box->setValue(maximum);
+        auto *next = new QLineEdit(&window);
+        next->move(0, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, refused ? 5000 : 200), refused);
+        QCOMPARE(box->accessibleDescription(), refused ? box->notice() : QString());
+        QToolTip::hideText();
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_VERIFY(next->hasFocus());
+        QCOMPARE(box->value(), value);
+        QCOMPARE(box->text(), QString::number(value));
     }
 
     void moneyAndQuantity()

@@ -12,8 +12,10 @@
 #include "client/trade/invoices/buyform1.h"
 #include "client/trade/invoices/preselform1.h"
 #include "client/trade/invoices/selform1.h"
+#include "client/trade/items/newitemform1.h"
 #include "client/trade/windows.h"
 #include "tests/client/trade/salefixture.h"
+#include "tests/support/persiankeys.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -226,6 +228,51 @@ private slots:
         for (int c = 0; c < grid->model()->columnCount(); ++c)
             listed = listed || grid->model()->index(before, c).data().toString().contains(name);
         QVERIFY(listed);
+    }
+
+    // An item's code typed in Persian digits in the new-goods window (the
+    // program's Persian key map on) is saved in Latin ones, and the sales
+    // window's item field finds the item by either form; a barcode stored in
+    // Persian digits before is found by its Latin form too.
+    void itemCodeInEitherDigits()
+    {
+        const PersianKeys persian;
+        const qint64 id =
+            m_f.m_client.value(u"SELECT COALESCE(MAX(ItemID), 0) + 1 FROM Storage"_s).toLongLong();
+        {
+            Tnewitemform1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            typeOver(child<QLineEdit>(form, "Edit1"), u"چسب"_s);
+            typeOver(child<QLineEdit>(form, "Edit8"), u"نواري"_s);
+            typeOver(child<QComboBox>(form, "ComboBox2")->lineEdit(), u"عدد"_s);
+            typeOver(child<QComboBox>(form, "ComboBox1")->lineEdit(), u"عدد"_s);
+            typeOver(child<QLineEdit>(form, "Edit3"), u"۱۲۰۰۰"_s);
+            typeOver(child<QLineEdit>(form, "Edit9"), u"۰۱۰۱۰۱"_s);
+            QStringList shown;
+            answer({"Yes"}, &shown);
+            QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+            QTRY_COMPARE(shown, QStringList{u"آيا اطلاعات چسب ثبت شود؟"_s});
+        }
+        QCOMPARE(m_f.m_client.records(u"SELECT BarCode FROM BarCode WHERE ItemID = ?"_s, {id}),
+                 (QList<QVariantList>{{u"010101"_s}}));
+        QVERIFY(m_f.m_client.sql(u"INSERT INTO BarCode (BarCode, ItemID, BarDefault, NumForBarCode) "
+                                 "VALUES ('۰۲۰۲۰۲', 206, 1, 1)"_s));
+
+        openWindow(Window::Sale);
+        auto *item = lineChild<TDBLookupFrame1>("DBLookupFrame12");
+        auto *models = lineChild<TDBLookupFrame1>("DBLookupFrame13");
+        typeAndTab(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1, u"رضايي"_s);
+        const QList<std::pair<QString, QString>> found{{u"۰۱۰۱۰۱"_s, u"چسب"_s},
+                                                       {u"010101"_s, u"چسب"_s},
+                                                       {u"020202"_s, u"مهره"_s},
+                                                       {u"۰۲۰۲۰۲"_s, u"مهره"_s}};
+        for (const auto &[code, name] : found) {
+            typeAndTab(item->Edit1, code);
+            QTRY_VERIFY2(models->Edit1->hasFocus(), qPrintable(code));
+            QCOMPARE(item->Edit1->text(), name);
+        }
+        QVERIFY(m_f.m_client.sql(u"DELETE FROM BarCode WHERE ItemID = 206"_s));
     }
 
     // A quantity typed into "مقدار:" with any decimal mark a keyboard gives

@@ -16,6 +16,7 @@
 #include "platform/core/registry.h"
 #include "tests/client/trade/tradefixture.h"
 #include "tests/support/dialogdriver.h"
+#include "tests/support/persiankeys.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -156,6 +158,35 @@ private slots:
         QVERIFY(readPrintProperties(p));
         QCOMPARE(p.PaperSize, 91);
         QCOMPARE(p.PaperKind, 1);
+    }
+
+    // Typed with the program's Persian key map on, "تعداد:" and "فاصله بالاي
+    // صفحه:" take Persian digits: "۲" and "۱۵" stay after Tab and are what
+    // "تاييد" stores.
+    void propertiesTakePersianDigits()
+    {
+        const PersianKeys persian;
+        TPrintPropertyForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *copies = byCaption<QSpinBox>(&form, u"تعداد:"_s);
+        auto *top = byCaption<QSpinBox>(&form, u"فاصله بالاي صفحه:"_s);
+        for (const auto &[box, typed] : {std::pair{copies, u"۲"_s}, std::pair{top, u"۱۵"_s}}) {
+            box->setFocus(Qt::MouseFocusReason);
+            QTRY_VERIFY(box->hasFocus());
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            typeKeys(box, typed);
+            QTest::keyClick(box, Qt::Key_Tab);
+            QTRY_VERIFY(!box->hasFocus());
+        }
+        QCOMPARE(copies->text(), u"2"_s);
+        QCOMPARE(copies->value(), 2);
+        QCOMPARE(top->value(), 15);
+        clickOn(child<QPushButton>(form, "BitBtn1"));
+        PrintProperties p;
+        QVERIFY(readPrintProperties(p));
+        QCOMPARE(p.Copy, 2);
+        QCOMPARE(p.Top, 15);
     }
 
     // The setter takes Other before Full, the getter gives Full before

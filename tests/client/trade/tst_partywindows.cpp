@@ -4,6 +4,7 @@
 // server program, rows read back from the period file.
 
 #include "client/parts/grid/gridbinding.h"
+#include "client/shell/dm1.h"
 #include "client/trade/choosers.h"
 #include "client/trade/parties/bankmodifyform1.h"
 #include "client/trade/parties/customergroupform1.h"
@@ -14,6 +15,7 @@
 #include "common/ui/tmb.h"
 #include "platform/ui/persiankeymap.h"
 #include "tests/client/trade/tradefixture.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -727,6 +729,51 @@ private slots:
         QVERIFY(!bankLayout(typed));
         typed[3] = QStringLiteral("-۱۵");
         QCOMPARE(bankLayout(typed).value().value(3), -15);
+    }
+
+    // A code is one code in whatever digits it is typed (the program's
+    // Persian key map on): "۱۰" after "10" is refused as taken, and a party
+    // saved as "۲۰" is stored as "20" and found by either form. A code
+    // stored in Persian digits before is taken as well.
+    void partyCodeInEitherDigits()
+    {
+        const PersianKeys persian;
+        Tnewcustomerform1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const auto add = [&](const QString &code, const QString &name, QStringList *shown) {
+            typeOver(child<QLineEdit>(form, "Edit1"), code);
+            typeOver(child<QLineEdit>(form, "Edit2"), name);
+            chooseEntry(child<QComboBox>(form, "ComboBox1"), 0);
+            typeOver(child<QLineEdit>(form, "Edit4"), u"ق"_s);
+            answer({shown ? "OK" : "Yes"}, shown);
+            clickOn(child<QPushButton>(form, "BitBtn1"));
+        };
+        add(u"10"_s, u"ده"_s, nullptr);
+        QStringList shown;
+        add(u"۱۰"_s, u"ده دوم"_s, &shown);
+        QCOMPARE(shown, QStringList{u"کد مورد نظر هم اکنون موجود است"_s});
+        QCOMPARE(child<QLineEdit>(form, "Edit1")->text(), u"۱۰"_s);
+        QCOMPARE(form.focusWidget(), child<QLineEdit>(form, "Edit1"));
+        add(u"۲۰"_s, u"بيست"_s, nullptr);
+        QCOMPARE(m_f.rows(u"SELECT CName, Code FROM Customers WHERE CName IN ('ده', 'ده دوم', 'بيست') "
+                          "ORDER BY Code"_s),
+                 (QList<QVariantList>{{u"ده"_s, u"10"_s}, {u"بيست"_s, u"20"_s}}));
+        QString name;
+        DM1->GetCustomerName(u"۲۰"_s, name);
+        QCOMPARE(name, u"بيست"_s);
+        DM1->GetCustomerName(u"20"_s, name);
+        QCOMPARE(name, u"بيست"_s);
+
+        // Written before codes were saved in Latin digits.
+        m_f.rows(u"UPDATE Customers SET Code = '۳۰' WHERE CName = 'بيست'"_s);
+        DM1->GetCustomerName(u"30"_s, name);
+        QCOMPARE(name, u"بيست"_s);
+        shown.clear();
+        add(u"30"_s, u"سي"_s, &shown);
+        QCOMPARE(shown, QStringList{u"کد مورد نظر هم اکنون موجود است"_s});
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM Customers WHERE CName = 'سي'"_s).toInt(), 0);
+        form.close();
     }
 };
 
