@@ -121,6 +121,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::RestoreBooksBroken,
     ServerMessage::ScratchRowExists,
     ServerMessage::DetailAccountExists,
+    ServerMessage::ChequeMovedInOtherPeriod,
+    ServerMessage::CarriedChequeNotDeleted,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -152,6 +154,12 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::DetailAccountExists:
         return u"حساب تفصيلي شماره %1 زير حساب معين %2 هم اكنون ثبت شده است؛ ممكن است كاربر ديگري آن را ثبت "
                u"كرده باشد. اطلاعات را دوباره بخوانيد."_s;
+    case ServerMessage::ChequeMovedInOtherPeriod:
+        return u"چك شماره %1 ميان دو دوره مالي منتقل شده است و در دوره «%2» گردش دارد؛ چنين چكي تنها در يك "
+               u"دوره گردش مي كند. عمليات در اين دوره انجام نشد."_s;
+    case ServerMessage::CarriedChequeNotDeleted:
+        return u"چك شماره %1 از دوره %2 به اين دوره منتقل شده و در سند افتتاحيه آن است؛ امكان حذف آن در اين "
+               u"دوره وجود ندارد. چك را در همان دوره حذف كنيد و انتقال به دوره بعد را دوباره انجام دهيد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:

@@ -137,6 +137,10 @@ enum class ServerMessage : int
                               // already (written from another window of the same user)
     DetailAccountExists = 93, // %1 the detail account's number, %2 its ledger account: it is in the
                               // chart already (another operator added it since the number was read)
+    ChequeMovedInOtherPeriod = 94, // %1 the cheque's number, %2 the period that moved it: a cheque carried
+                                   // between two periods moves in one of them only
+    CarriedChequeNotDeleted = 95,  // %1 the cheque's number, %2 the period it was carried from: it stands in
+                                   // the opening voucher of this period
 };
 
 // The text of server message `message` with its arguments in place.
