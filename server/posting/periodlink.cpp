@@ -227,9 +227,44 @@ CarriedMasters::CarriedMasters(PeriodDb &next)
     m_items = notedNumbers(next, u"Storage"_s);
 }
 
+namespace {
+
+// The next period's own writers keep the notes of its carried masters,
+// whichever writer it is: a master deleted there is no longer the closing
+// period's (a new one may take its number), and one renumbered is noted
+// under its new number.
+void keepNotesWithTheirMasters(PeriodDb &next)
+{
+    for (const MasterTable &t : masterTables()) {
+        if (t.kind == MasterTable::ByNumber)
+            continue;
+        runSql(next, uR"(CREATE TRIGGER IF NOT EXISTS "YearEndCarried_%1_Gone" AFTER DELETE ON "%1"
+                         BEGIN DELETE FROM "YearEndCarried" WHERE "What" = '%3' AND "ID" = OLD."%2"; END)"_s
+                         .arg(t.table, t.key, kMasterNote + t.table));
+        runSql(next,
+               uR"(CREATE TRIGGER IF NOT EXISTS "YearEndCarried_%1_Renumbered" AFTER UPDATE OF "%2" ON "%1"
+                         WHEN NEW."%2" IS NOT OLD."%2"
+                         BEGIN UPDATE OR REPLACE "YearEndCarried" SET "ID" = NEW."%2"
+                               WHERE "What" = '%3' AND "ID" = OLD."%2"; END)"_s.arg(t.table, t.key,
+                                                                                    kMasterNote + t.table));
+    }
+    const QString detail = u"'%1' || "_s.arg(kMasterNote + u"Tafzili/"_s);
+    runSql(next, uR"(CREATE TRIGGER IF NOT EXISTS "YearEndCarried_Tafzili_Gone" AFTER DELETE ON "Tafzili"
+                     BEGIN DELETE FROM "YearEndCarried" WHERE "What" = %1OLD."MoienNo" AND "ID" = OLD."TafziliNo";
+                     END)"_s.arg(detail));
+    runSql(next, uR"(CREATE TRIGGER IF NOT EXISTS "YearEndCarried_Tafzili_Renumbered"
+                     AFTER UPDATE OF "MoienNo", "TafziliNo" ON "Tafzili"
+                     WHEN NEW."MoienNo" IS NOT OLD."MoienNo" OR NEW."TafziliNo" IS NOT OLD."TafziliNo"
+                     BEGIN UPDATE OR REPLACE "YearEndCarried" SET "What" = %1NEW."MoienNo", "ID" = NEW."TafziliNo"
+                           WHERE "What" = %1OLD."MoienNo" AND "ID" = OLD."TafziliNo"; END)"_s.arg(detail));
+}
+
+} // namespace
+
 void linkPeriods(PeriodDb &closing, PeriodDb &next)
 {
     ensureCarriedNotes(next);
+    keepNotesWithTheirMasters(next);
     const QString fileName = QFileInfo(closing.path()).fileName();
     const QVariant noted = queryValue(
         next, uR"(SELECT "AsCarried" FROM "YearEndCarried" WHERE "What" = ? AND "ID" = 0)"_s, {kLinkNote});
@@ -599,8 +634,12 @@ void refuseDeletingCarriedCheque(PeriodDb &db, bool issued, int checkId, const Q
         holdsNotes(db) &&
         queryValue(db, uR"(SELECT 1 FROM "YearEndCarried" WHERE "What" = ? AND "ID" = ?)"_s, {table, checkId})
             .isValid();
+    // A cheque carried before the notes were kept stands in the opening
+    // voucher of a period that follows another.
     const bool opening =
-        checkId > 1 &&
+        !noted && checkId > 1 && holdsNotes(db) &&
+        queryValue(db, uR"(SELECT 1 FROM "YearEndCarried" WHERE "What" = ? AND "ID" = 0)"_s, {kLinkNote})
+            .isValid() &&
         queryValue(db, uR"(SELECT 1 FROM "%1" WHERE "CheckID" = ? AND "SanadNum" = 1)"_s.arg(table),
                    {checkId})
             .isValid();

@@ -49,7 +49,9 @@ QString periodTitle(const QString &file);
 // group, party, item and detail account that both periods hold under one
 // number as the same one, named in the next period as it is there now (as
 // the carry-over always took them); any master either period adds later is
-// its own.
+// its own. The next period's notes follow its masters whatever writer
+// changes them (triggers made here): a master deleted there is no longer the
+// closing period's, one renumbered is noted under its new number.
 void linkPeriods(PeriodDb &closing, PeriodDb &next);
 
 // The next period of the session's period, made in one guarded step: while

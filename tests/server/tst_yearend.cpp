@@ -878,6 +878,39 @@ private slots:
         }
     }
 
+    // A carried party deleted in the next period, and its number taken by
+    // a new party there: the carry-over brings the closing period's party
+    // back under a free number, on its own ledger account, and leaves the
+    // new one as it is.
+    void carriedPartyDeletedInTheNextPeriod()
+    {
+        auto a = m_f.login(1);
+        const int party = call(*a, u"NewCustomer"_s,
+                               {u"مشتري قديم"_s, 1, QString(), QString(), QString(), u"0"_s, u"O1"_s, 1})
+                              .toInt();
+        const int ledger = m_f.value(u"SELECT MoienNo FROM Customers WHERE CID = ?"_s, {party}).toInt();
+        saveCatch(*a, {{1, ledger, 0, u"70000"_s, u"فروش"_s}, {2, 5101, 0, u"-70000"_s, u"فروش"_s}});
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        rowsOf(next, u"DELETE FROM Customers WHERE CID = ?"_s, {party});
+        auto n = loginIn(next);
+        QVERIFY(n);
+        QCOMPARE(call(*n, u"NewCustomer"_s,
+                      {u"مشتري جديد"_s, 1, QString(), QString(), QString(), u"0"_s, u"N1"_s, 1})
+                     .toInt(),
+                 party);
+        carry(*a, 0, next);
+        QCOMPARE(rowsOf(next, u"SELECT CName FROM Customers WHERE CID = ?"_s, {party}),
+                 (QList<QVariantList>{{u"مشتري جديد"_s}}));
+        const QList<QVariantList> back =
+            rowsOf(next, u"SELECT CID, MoienNo FROM Customers WHERE CName = ?"_s, {u"مشتري قديم"_s});
+        QCOMPARE(back.size(), 1);
+        QVERIFY(back.first().at(0).toInt() != party);
+        QCOMPARE(back.first().at(1).toInt(), ledger);
+        QCOMPARE(posted(next, ledger, true), 70000);
+        QCOMPARE(broken(next), QStringList());
+    }
+
     // A carried cheque moved in one period is refused in the other, naming
     // the cheque and the period that moved it, in either order: the money
     // moves once over both books.
