@@ -247,14 +247,8 @@ class TstYearEnd : public QObject
     // (TafziliDSP1).
     static void renameDetail(WireClient &c, int moien, int tafzili, const QString &name)
     {
-        const QCborMap packet = c.request(
-            QCborMap{{u"t"_s, u"fetch"_s}, {u"prov"_s, u"TafziliDSP1"_s}, {u"params"_s, QCborArray{}}});
-        const QCborArray cols = packet.value(u"cols"_s).toArray();
         QCborMap old;
-        for (const QCborValue &row : packet.value(u"rows"_s).toArray()) {
-            QCborMap values;
-            for (qsizetype i = 0; i < cols.size(); ++i)
-                values.insert(cols.at(i).toMap().value(u"n"_s), row.toArray().at(i));
+        for (const QCborMap &values : providerRows(c, u"TafziliDSP1"_s)) {
             if (values.value(u"MoienNo"_s).toInteger() == moien &&
                 values.value(u"TafziliNo"_s).toInteger() == tafzili)
                 old = values;
