@@ -627,6 +627,16 @@ void requireChequeMovableHere(Posting &posting, bool issued, int checkId, const 
     }
 }
 
+void requireVoucherChequesMovableHere(Posting &posting, bool issued, int sanadNum)
+{
+    for (const QVariantList &cheque : yearEndRows(
+             posting.db(),
+             uR"(SELECT "CheckID", "CheckNum" FROM "%1" WHERE "SanadNum" = ? ORDER BY "CheckID")"_s.arg(
+                 issued ? u"CheckOut"_s : u"CheckIn"_s),
+             {sanadNum}))
+        requireChequeMovableHere(posting, issued, cheque.at(0).toInt(), cheque.at(1).toString());
+}
+
 void refuseDeletingCarriedCheque(PeriodDb &db, bool issued, int checkId, const QString &checkNum)
 {
     const QString table = issued ? u"CheckOut"_s : u"CheckIn"_s;

@@ -140,6 +140,10 @@ bool carriedChequeMoved(const QVariant &state, const QVariant &movement, const Q
 // at once.
 void requireChequeMovableHere(Posting &posting, bool issued, int checkId, const QString &checkNum);
 
+// The same for every cheque of voucher `sanadNum` (a document's cheques,
+// deleted or moved with it).
+void requireVoucherChequesMovableHere(Posting &posting, bool issued, int sanadNum);
+
 // Refuses, in Persian naming the cheque and the period it came from, the
 // deletion of a cheque carried into the session's period: it stands in the
 // opening voucher, and is deleted in the period it was received or issued
