@@ -561,9 +561,11 @@ bool carriedChequeMoved(const QVariant &state, const QVariant &movement, const Q
 
 namespace {
 
-std::mutex &carriedMovesMutex()
+// Recursive: one posting may move several carried cheques (a document's),
+// each holding it until the posting ends.
+std::recursive_mutex &carriedMovesMutex()
 {
-    static std::mutex m;
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -592,7 +594,7 @@ void requireChequeMovableHere(Posting &posting, bool issued, int checkId, const 
     if (note.isEmpty() && next.isEmpty())
         return;
     // The moves of carried cheques go one at a time, each until its posting ends.
-    auto held = std::make_shared<std::unique_lock<std::mutex>>(carriedMovesMutex());
+    auto held = std::make_shared<std::unique_lock<std::recursive_mutex>>(carriedMovesMutex());
     posting.holdUntilEnd(held);
     if (!note.isEmpty()) {
         // Carried into this period: the closing period moved it since.
