@@ -123,6 +123,8 @@ constexpr std::array kServerMessages = {
     ServerMessage::DetailAccountExists,
     ServerMessage::PeriodFileRemovedBooksKept,
     ServerMessage::PeriodFileRemovedNotSaved,
+    ServerMessage::ChequeMovedInOtherPeriod,
+    ServerMessage::CarriedChequeNotDeleted,
     ServerMessage::WorkingDateOutsidePeriod,
 };
 
@@ -158,6 +160,12 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::WorkingDateOutsidePeriod:
         return u"تاريخ كاري %1 در اين دوره مالي (از %2 تا %3) نيست؛ سندي از اين دوره با تاريخ "
                u"ديگري ثبت نمي شود. تاريخ كاري را روزي از دوره قرار دهيد."_s;
+    case ServerMessage::ChequeMovedInOtherPeriod:
+        return u"چك شماره %1 ميان دو دوره مالي منتقل شده است و در دوره «%2» گردش دارد؛ چنين چكي تنها در يك "
+               u"دوره گردش مي كند. عمليات در اين دوره انجام نشد."_s;
+    case ServerMessage::CarriedChequeNotDeleted:
+        return u"چك شماره %1 از دوره %2 به اين دوره منتقل شده و در سند افتتاحيه آن است؛ امكان حذف آن در اين "
+               u"دوره وجود ندارد. چك را در همان دوره حذف كنيد و انتقال به دوره بعد را دوباره انجام دهيد."_s;
     case ServerMessage::BarcodeOfAnotherItem:
         return u"باركد %1 هم اكنون باركد كالاي «%2» است."_s;
     case ServerMessage::BarcodeOfThisItem:

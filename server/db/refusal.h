@@ -141,8 +141,12 @@ enum class ServerMessage : int
                                      // file was, %3 the period file's name: the file removed from its
                                      // path, nothing in its place
     PeriodFileRemovedNotSaved = 95,  // %1 the period: the same, its books not yet written beside it
-    WorkingDateOutsidePeriod = 99,   // %1 the working date, %2 and %3 the period's first and last days: a
-                                     // document of the period is dated inside it
+    ChequeMovedInOtherPeriod = 96,   // %1 the cheque's number, %2 the period that moved it: a cheque carried
+                                     // between two periods moves in one of them only
+    CarriedChequeNotDeleted = 97,  // %1 the cheque's number, %2 the period it was carried from: it stands in
+                                   // the opening voucher of this period
+    WorkingDateOutsidePeriod = 99, // %1 the working date, %2 and %3 the period's first and last days: a
+                                   // document of the period is dated inside it
 };
 
 // The text of server message `message` with its arguments in place.

@@ -7,11 +7,9 @@
 #include "server/backup/backuprestore.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
-#include "server/db/template.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/yearend.h"
+#include "server/posting/periodlink.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
@@ -50,23 +48,18 @@ void LoadInfo(TKorvalis &s, CallArgs &)
 
 // Creates the next free period file from the template with the title and
 // dates in its info row, and the operators and access levels of the
-// session's period in place of the template's (carryOperators, Replace): the
-// next period opens to the same people with the same passwords, never to an
-// administrator without one. A failure is logged and answered with false;
-// the file name then names the file that could not be made. Refused in
-// Persian while the period in use names a next period the home holds (its
-// NextAcc): one period follows another, whatever the menu offered at login.
+// session's period in place of the template's, and names it as the
+// session's period's next period, in one guarded step
+// (periodlink::makeNextPeriod): the next period opens to the same people
+// with the same passwords, never to an administrator without one. A failure
+// is logged and answered with false; the file name then names the file that
+// could not be made. Refused in Persian while the period in use names a
+// next period the home holds (its NextAcc): one period follows another,
+// whatever the menu offered at login, and two administrators at once make
+// one.
 void NewAcc(TKorvalis &s, CallArgs &c)
 {
     requireAdministrator(s, c.operation().name);
-    const QString named = queryValue(s.db(), uR"(SELECT "NextAcc" FROM "info")"_s).toString().trimmed();
-    QString unused;
-    if (const QString next = named.isEmpty() ? QString() : resolvePeriodFile(named, &unused); !next.isEmpty())
-        refuseAsWindowWith(
-            WindowMessage::CannotSaveBecause,
-            u"دوره مالي بعد اين دوره («%1») ساخته شده است؛ دوره مالي بعد ديگري"_s.arg(
-                ServerState::GetInfo(next).trimmed()),
-            QStringLiteral("NewAcc: %1 has its next period %2 already").arg(s.db().path(), next));
     // A period runs from a day that exists to a day that exists, never
     // backwards: one that could not be logged into is never made.
     const int startDate = c.day(u"StartDate");
@@ -76,19 +69,8 @@ void NewAcc(TKorvalis &s, CallArgs &c)
                QStringLiteral("NewAcc: the period would start on %1, after its end on %2")
                    .arg(startDate)
                    .arg(endDate));
-    const QString adminPassword = Registry().readString(ServerKeys::Server, ServerKeys::FirstAdminPassword);
     QString path, error;
-    const bool created = ensureTemplate(adminPassword, &error) &&
-                         createPeriod(c.text(u"Name1"), startDate, endDate, &path, &error,
-                                      [&s](PeriodDb &next, QString *reason) {
-                                          try {
-                                              carryOperators(s.db(), next, OperatorCarry::Replace);
-                                              return true;
-                                          } catch (const std::exception &e) {
-                                              *reason = QString::fromUtf8(e.what());
-                                              return false;
-                                          }
-                                      });
+    const bool created = periodlink::makeNextPeriod(s, c.text(u"Name1"), startDate, endDate, &path, &error);
     if (!created) {
         AddException(error);
         path = nextFreePeriodFile();

@@ -6,6 +6,7 @@
 #include "server/posting/chartaccounts.h"
 #include "server/posting/masteruse.h"
 #include "server/posting/parties.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 
@@ -323,6 +324,7 @@ void ChequeWriter::bhesabcheck(int checkId, int bhesabNo)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireState(u"deposited for collection"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
@@ -337,6 +339,7 @@ void ChequeWriter::unbhesabcheck(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireState(u"taken back from collection"_s, checkId, c.CheckNum, c.State, {ChequeState::InCollection});
     const QString descr = u"انصراف از گذاشتن چك شماره "_s + c.CheckNum + u" "_s + u"به حساب "_s +
                           GetMoienName(db, c.BHesabNo) + u" در"_s + DateToStr1(m_posting.documentDate());
@@ -361,6 +364,7 @@ void ChequeWriter::PassCheckIn(int checkId, int bankMoien, const QString &desr)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireState(u"cleared"_s, checkId, c.CheckNum, c.State,
                  {ChequeState::InHand, ChequeState::InCollection});
     const bool fromCollection = c.State == ChequeState::InCollection;
@@ -379,6 +383,7 @@ void ChequeWriter::UnpassCheckIn(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireState(u"uncleared"_s, checkId, c.CheckNum, c.State, {ChequeState::Cleared});
     requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyCollector);
     const bool fromCollection = voucherHasMoien(db, c.PSanadNum, kChequesInCollection);
@@ -426,6 +431,7 @@ void ChequeWriter::SelCheck(int cid, int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireState(u"endorsed"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     const int party = partyMoien(db, cid);
     VoucherWriter v(m_posting);
@@ -439,6 +445,7 @@ void ChequeWriter::RejectCheck(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireState(u"returned by its endorsee"_s, checkId, c.CheckNum, c.State, {ChequeState::Endorsed});
     const int party = partyMoien(db, c.SelCID);
     VoucherWriter v(m_posting);
@@ -453,6 +460,7 @@ void ChequeWriter::UpdateCheckInInfo(int checkId, const ReceivedCheque &cheque, 
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
     requireAsRead(db, false, checkId, asRead);
     // Only a cheque in hand whose voucher is its own has that voucher
     // rewritten: an invoice's voucher holds the invoice's rows too, and a
@@ -500,6 +508,7 @@ void ChequeWriter::PassCheckOut(int checkId, const QString &desr)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, true, checkId, c.CheckNum);
     requireState(u"cleared"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     const int bank = GetBankMoien(db, c.BankNo);
     VoucherWriter v(m_posting);
@@ -514,6 +523,7 @@ void ChequeWriter::UnpassCheckOut(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, true, checkId, c.CheckNum);
     requireState(u"uncleared"_s, checkId, c.CheckNum, c.State, {ChequeState::Cleared});
     requireOwnVoucher(m_posting, c.PSanadNum, ServerMessage::OnlyCollector);
     VoucherWriter(m_posting).UndoSanad(c.PSanadNum, u"انصراف از وصول چك "_s + c.CheckNum + u" در"_s +
@@ -526,6 +536,7 @@ void ChequeWriter::DirectRejectCheckOut(int checkId)
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, true, checkId, c.CheckNum);
     requireState(u"returned"_s, checkId, c.CheckNum, c.State, {ChequeState::InHand});
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
@@ -539,6 +550,7 @@ void ChequeWriter::ModifyCheckOut(int checkId, const IssuedCheque &cheque, bool 
 {
     PeriodDb &db = m_posting.db();
     const StoredCheckOut c = readCheckOut(db, checkId);
+    periodlink::requireChequeMovableHere(m_posting, true, checkId, c.CheckNum);
     requireAsRead(db, true, checkId, asRead);
     if (rebuild && (sanadNum <= 0 || sanadNum != c.SanadNum || c.State != ChequeState::InHand ||
                     !chequeOwnsVoucher(db, sanadNum, true)))
@@ -582,6 +594,10 @@ void ChequeWriter::Deletecheck(int checkId, const QString &table, int sanadNum, 
         own = c.SanadNum;
         checkNum = c.CheckNum;
     }
+    // A cheque carried into this period stands in its opening voucher; one
+    // carried into the next period that moved there stays.
+    periodlink::refuseDeletingCarriedCheque(db, !received, checkId, checkNum);
+    periodlink::requireChequeMovableHere(m_posting, !received, checkId, checkNum);
     requireState(u"deleted"_s, checkId, checkNum, state, {ChequeState::InHand});
     requireAsRead(db, !received, checkId, asRead);
     // The voucher must be the cheque's own: its registration, with the

@@ -3,6 +3,7 @@
 #include "common/core/numbers.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/posting.h"
 #include "server/posting/stockwriter.h"
 #include "server/session/tkorvalis.h"
@@ -257,6 +258,8 @@ void CorrectionWriter::deleteCheques(bool received, int sanadNum, int factNum)
                               "(cleared, deposited, endorsed, given back or bounced)")
                    .arg(factNum)
                    .arg(moved.toString()));
+    // A cheque carried into the next period that moved there stays.
+    periodlink::requireVoucherChequesMovableHere(m_posting, !received, sanadNum);
     runSql(db, uR"(DELETE FROM ")"_s + table + uR"(" WHERE "SanadNum" = ?)"_s, {sanadNum});
 }
 

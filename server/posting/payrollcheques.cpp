@@ -3,6 +3,7 @@
 #include "common/core/errorlog.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/posting.h"
 
 #include <stdexcept>
@@ -55,6 +56,8 @@ bool PaymentCheques::CheckOutPassed(int sanadNum)
 
 void PaymentCheques::DeleteOpenCheckOuts(int sanadNum)
 {
+    // A cheque carried into the next period that moved there stays.
+    periodlink::requireVoucherChequesMovableHere(m_posting, true, sanadNum);
     // Their control log goes with them (a later cheque may be given their
     // numbers).
     runSql(m_posting.db(), uR"(DELETE FROM "CheckCtrl" WHERE "CheckIO" = 0 AND "CheckID" IN
@@ -77,6 +80,7 @@ void PaymentCheques::requireChequesInHand(int sanadNum)
 
 void PaymentCheques::SetVoucherChequesState(int sanadNum, int state)
 {
+    periodlink::requireVoucherChequesMovableHere(m_posting, true, sanadNum);
     runSql(m_posting.db(), uR"(UPDATE "CheckOut" SET "State" = ? WHERE "SanadNum" = ?)"_s, {state, sanadNum});
 }
 

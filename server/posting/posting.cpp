@@ -51,6 +51,7 @@ void Posting::finish()
     // around, a transaction that is still open.
     m_sizes.reset();
     m_tx.reset();
+    m_held.clear();
     releaseVoucherLock();
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,10 @@ public:
     // and keeps them when the posting fails.
     void afterCommit(std::function<void()> f) { m_afterCommit.push_back(std::move(f)); }
 
+    // Keeps `held` (a lock the posting's rules took inside the transaction)
+    // until the transaction ends, committed or rolled back.
+    void holdUntilEnd(std::shared_ptr<void> held) { m_held.push_back(std::move(held)); }
+
 private:
     void finish();
     // Gives the voucher lock back when this posting took it.
@@ -106,6 +111,7 @@ private:
     bool m_drawsUnlocked = false;
     std::optional<WriteTransaction> m_tx;
     std::vector<std::function<void()>> m_afterCommit;
+    std::vector<std::shared_ptr<void>> m_held;
     std::optional<TextSizeGuard> m_sizes;
     std::optional<int> m_documentDate;
 };

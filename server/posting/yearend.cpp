@@ -4,12 +4,12 @@
 #include "common/core/jalali.h"
 #include "common/core/password.h"
 #include "server/db/fixedaccounts.h"
-#include "server/db/namedsql.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/bookrules.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/posting.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
@@ -19,7 +19,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -283,6 +282,9 @@ void YearEndTransfer::begin(const QString &nextPeriod)
     m_tx.emplace(m_next);
     if (!m_tx->isActive())
         refuse(m_tx->error());
+    // The next period notes the period it follows and which of its masters
+    // are the closing period's (once).
+    periodlink::linkPeriods(m_active, m_next);
 }
 
 YearEndTransfer::~YearEndTransfer()
@@ -316,33 +318,6 @@ void YearEndTransfer::commit()
         refuse(error);
 }
 
-void YearEndTransfer::copyRows(const QString &select, const QString &insert)
-{
-    QSqlQuery source(m_active.database());
-    source.setForwardOnly(true);
-    if (!source.exec(select))
-        throwSqlError(source);
-    const NamedSql named = parseNamedSql(insert);
-    QList<int> columns;
-    for (const QString &name : named.names) {
-        const int i = source.record().indexOf(name);
-        if (i < 0)
-            refuse(QStringLiteral("%1 has no column %2").arg(select, name));
-        columns.append(i);
-    }
-    QSqlQuery target = prepareOrThrow(m_next, named.sql);
-    while (source.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            target.bindValue(i, source.value(columns.at(i)));
-        // A row the next period cannot take is logged and left out; the
-        // others go on.
-        if (!target.exec())
-            AddException(QStringLiteral("%1 -- %2").arg(select, target.lastError().text()));
-    }
-    if (source.lastError().isValid())
-        throwSqlError(source);
-}
-
 void YearEndTransfer::ensureOpeningVoucher()
 {
     const int start = queryValue(m_next, uR"(SELECT "StartDate" FROM "info")"_s).toInt();
@@ -365,61 +340,7 @@ void YearEndTransfer::ensureOpeningVoucher()
 
 void YearEndTransfer::copyPrimaryData()
 {
-    struct Table
-    {
-        QString name;
-        QStringList columns;
-        QString onConflict; // empty: a row already there stays as it is
-    };
-    const QList<Table> tables = {
-        {u"Coll"_s,
-         {u"Coll"_s, u"CollName"_s, u"Kind"_s, u"Code"_s, u"CollCode"_s, u"cvisible"_s},
-         uR"(ON CONFLICT ("Coll") DO UPDATE SET "CollName" = excluded."CollName", "CollCode" = excluded."CollCode")"_s},
-        {u"Moien"_s,
-         {u"Moien"_s, u"Coll"_s, u"MoienName"_s, u"MoienCode"_s, u"mvisible"_s},
-         uR"(ON CONFLICT ("Moien") DO UPDATE SET "MoienName" = excluded."MoienName", "MoienCode" = excluded."MoienCode")"_s},
-        {u"StName"_s, {u"StorageNo"_s, u"StName"_s}, {}},
-        {u"Storage"_s,
-         {u"ItemID"_s,  u"ItemName"_s,  u"Model"_s,        u"Unit1"_s,   u"Unit2"_s,       u"Div1"_s,
-          u"Num"_s,     u"PNum"_s,      u"MidP"_s,         u"MinNum"_s,  u"MaxNum"_s,      u"StorageNo"_s,
-          u"MidBuy"_s,  u"SelPrice"_s,  u"CollSelPrice"_s, u"MinColl"_s, u"MinSelPrice"_s, u"Kind"_s,
-          u"MoienNo"_s, u"TafziliNo"_s, u"SVisible"_s},
-         {}},
-        {u"Customers"_s,
-         {u"CID"_s, u"CName"_s, u"Gender"_s, u"Address"_s, u"TelNo"_s, u"MName"_s, u"ValidateNo"_s,
-          u"MoienNo"_s, u"Mojudi"_s, u"Code"_s, u"CGID"_s, u"Cvisible"_s},
-         {}},
-        {u"Personel"_s,
-         {u"PID"_s, u"First_Name"_s, u"LastName"_s, u"FName"_s, u"SHNO"_s, u"Gender"_s, u"Semat"_s,
-          u"Subject"_s, u"Base"_s, u"adress"_s, u"MoienNo"_s, u"Date1"_s, u"PVisible"_s},
-         {}},
-        {u"Bank"_s,
-         {u"BankNo"_s,     u"BankName"_s,    u"ShobehName"_s, u"ShobehNo"_s,    u"BankAddress"_s,
-          u"AccNum"_s,     u"Moien"_s,       u"Length"_s,     u"width"_s,       u"Date1Top"_s,
-          u"Date1Right"_s, u"Date2Top"_s,    u"Date2Right"_s, u"Price1Top"_s,   u"Price1Right"_s,
-          u"Price2Top"_s,  u"Price2Right"_s, u"CName1Top"_s,  u"CName1Right"_s, u"BVisible"_s},
-         {}},
-        {u"CustGroup"_s, {u"CGID"_s, u"CGName"_s, u"Coll"_s, u"DarsadTakhfif"_s}, {}},
-        {u"StGroups"_s, {u"TafziliNo"_s, u"GroupName"_s}, {}},
-    };
-    for (const Table &t : tables) {
-        QStringList quoted, marks;
-        for (const QString &c : t.columns) {
-            quoted.append(u"\""_s + c + u"\""_s);
-            marks.append(u":"_s + c);
-        }
-        const QString insert = uR"(INSERT %1 INTO "%2" (%3) VALUES (%4) %5)"_s.arg(
-            t.onConflict.isEmpty() ? u"OR IGNORE"_s : QString(), t.name, quoted.join(u", "_s),
-            marks.join(u", "_s), t.onConflict);
-        copyRows(uR"(SELECT * FROM "%1")"_s.arg(t.name), insert);
-    }
-    // Barcodes have no key of their own: a pair already there is not added
-    // again. The quantity per scan is not carried.
-    copyRows(
-        uR"(SELECT * FROM "BarCode")"_s,
-        uR"(INSERT INTO "BarCode" ("BarCode", "ItemID", "BarDefault") SELECT :BarCode, :ItemID, :BarDefault
-                 WHERE NOT EXISTS (SELECT 1 FROM "BarCode"
-                                   WHERE "BarCode" IS :BarCode AND "ItemID" IS :ItemID))"_s);
+    periodlink::carryMasters(m_active, m_next);
 
     carryOperators(m_active, m_next, OperatorCarry::AddMissing);
     // The operators' cash boxes, with their detail accounts.
@@ -503,6 +424,10 @@ void YearEndTransfer::carryBalances(double stockValue)
             WHERE ("State" = 0 OR "State" = -1) AND "CTafzili" <> 0)"_s))
         details.append({row.at(0).toInt(), row.at(1).toInt()});
     carryDetailAccounts(details);
+    // Each ledger account under its number in the next period.
+    const periodlink::CarriedMasters masters(m_next);
+    for (auto &[moien, tafzili, balance] : balances)
+        moien = masters.ledger(moien);
 
     QSqlQuery row = prepareOrThrow(m_next, uR"(INSERT INTO "AccDetail"
         ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);
@@ -536,11 +461,12 @@ void YearEndTransfer::moveStockRows(const QString &descr)
     QSqlQuery row = prepareOrThrow(m_next, uR"(INSERT INTO "StoDet"
         ("SanadNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);
     int rowNum = 1;
+    const periodlink::CarriedMasters masters(m_next);
     // Figures of 0 are carried too.
     while (figures.next()) {
         row.bindValue(0, kOpeningVoucher);
         row.bindValue(1, rowNum++);
-        row.bindValue(2, figures.value(0));
+        row.bindValue(2, masters.item(figures.value(0).toInt()));
         row.bindValue(3, figures.value(1));
         row.bindValue(4, stockQuantity(figures.value(2).toDouble()));
         row.bindValue(5, descr);
@@ -560,6 +486,7 @@ void YearEndTransfer::carryStockCosts()
     QSqlQuery items = runSql(m_active, uR"(SELECT "ItemID", "MidP" FROM "Storage" ORDER BY "ItemID")"_s);
     QSqlQuery price =
         prepareOrThrow(m_next, uR"(UPDATE "Storage" SET "MidP" = ?, "MidBuy" = ? WHERE "ItemID" = ?)"_s);
+    const periodlink::CarriedMasters masters(m_next);
     while (items.next()) {
         const QVariant mean = items.value(1);
         if (mean.isNull())
@@ -568,7 +495,7 @@ void YearEndTransfer::carryStockCosts()
         const double value = mean.toDouble();
         price.bindValue(0, value);
         price.bindValue(1, value);
-        price.bindValue(2, items.value(0));
+        price.bindValue(2, masters.item(items.value(0).toInt()));
         execOrThrow(price);
     }
     if (items.lastError().isValid())

@@ -124,14 +124,15 @@ public:
 
     QString nextPath() const { return m_next.path(); }
 
-    // The master data: groups and ledger accounts (rows there already get
-    // the names and codes of the closing period), storages, items, parties,
-    // barcodes (without the quantity per scan), employees, banks, party
-    // groups and item groups; rows already in the next period stay as they
-    // are. The operators and access levels the next period lacks are added
-    // (carryOperators, AddMissing). Marks the opening checklist done and
-    // writes the header of voucher 1, the opening voucher (operator 1, dated
-    // the day before StartDate).
+    // The master data (periodlink::carryMasters): groups and ledger
+    // accounts (a carried one takes the closing period's name unless the
+    // next period renamed it), storages, items, parties, barcodes (without
+    // the quantity per scan), employees, banks, party groups and item
+    // groups; rows already in the next period stay as they are, and a
+    // ledger account, party or item whose number the next period gave
+    // another of its own comes under a free number. The operators and access levels the next period lacks are
+    // added (carryOperators, AddMissing). Marks the opening checklist done and writes the header of voucher
+    // 1, the opening voucher (operator 1, dated the day before StartDate).
     void copyPrimaryData();
 
     // The opening voucher: first voucher 1's rows, its stock rows and every
@@ -166,10 +167,6 @@ private:
     void begin(const QString &nextPeriod);
     void finish();
     void ensureOpeningVoucher();
-    // Runs `insert` on the next period once for every row `select` reads
-    // from the closing one, each ":Name" of it bound to that row's column of
-    // that name; a row the next period refuses is logged and left out.
-    void copyRows(const QString &select, const QString &insert);
     void moveStockRows(const QString &descr);
     // The received and issued cheques still in hand or in collection (State
     // 0 or -1) under voucher 1, which holds their balances: their movement
@@ -182,9 +179,12 @@ private:
     // the cheques open since are added (yearendcarry.cpp).
     void carryCheques();
     // The detail accounts (Tafzili) of the closing period that the pairs of
-    // ledger and detail account name, into the next period with their
-    // numbers and names; a pair the next period gave another name is refused
-    // in Persian, naming both.
+    // ledger and detail account name (as the closing period numbers them),
+    // into the next period under their ledger account's number there, with
+    // their numbers and names; one carried before takes the closing
+    // period's name unless the next period renamed it since
+    // (periodlink::carriedName), and one the next period made itself under
+    // another name is refused in Persian, naming both.
     void carryDetailAccounts(const QList<std::pair<int, int>> &pairs);
 
     PeriodDb &m_active;

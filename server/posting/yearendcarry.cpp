@@ -9,6 +9,7 @@
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/cheques.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/yearend.h"
 #include "server/session/menurights.h"
 #include "server/session/serverstate.h"
@@ -53,6 +54,8 @@ void ensureCarriedNotes(PeriodDb &to)
     runSql(to, uR"(CREATE TABLE IF NOT EXISTS "YearEndCarried" (
         "What" TEXT NOT NULL, "ID" INTEGER NOT NULL, "FromID" INTEGER NOT NULL DEFAULT 0,
         "AsCarried" TEXT NOT NULL DEFAULT '', PRIMARY KEY ("What", "ID")))"_s);
+    runSql(to,
+           uR"(CREATE INDEX IF NOT EXISTS "YearEndCarriedFrom" ON "YearEndCarried" ("What", "FromID"))"_s);
 }
 
 namespace {
@@ -191,6 +194,7 @@ void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how)
 
 void YearEndTransfer::carryDetailAccounts(const QList<std::pair<int, int>> &pairs)
 {
+    const periodlink::CarriedMasters masters(m_next);
     QSet<std::pair<int, int>> done;
     for (const auto &[moien, tafzili] : pairs) {
         if (done.contains({moien, tafzili}))
@@ -205,25 +209,25 @@ void YearEndTransfer::carryDetailAccounts(const QList<std::pair<int, int>> &pair
         if (there.isEmpty())
             continue;
         const QVariantList &own = there.first();
+        const int ledger = masters.ledger(moien);
         const QList<QVariantList> next = yearEndRows(
             m_next, uR"(SELECT "TafziliName" FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
-            {moien, tafzili});
+            {ledger, tafzili});
         if (next.isEmpty()) {
             runSql(m_next, uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode",
                                "Tvisible") VALUES (?, ?, ?, ?, ?))"_s,
-                   {moien, tafzili, boundValue(own.at(0)), boundValue(own.at(1)),
+                   {ledger, tafzili, boundValue(own.at(0)), boundValue(own.at(1)),
                     own.at(2).isNull() ? QVariant(0) : own.at(2)});
-        } else if (next.first().at(0).toString().trimmed() != own.at(0).toString().trimmed()) {
-            refuseAsWindowWith(
-                WindowMessage::CannotSaveBecause,
-                u"حساب تفصيلي %1/%2 («%3») در دوره بعد نام «%4» را دارد،"_s.arg(moien).arg(tafzili).arg(
-                    own.at(0).toString().trimmed(), next.first().at(0).toString().trimmed()),
-                QStringLiteral("Detail account %1/%2 is \"%3\" in %4 but \"%5\" in %6")
-                    .arg(moien)
-                    .arg(tafzili)
-                    .arg(own.at(0).toString(), m_active.path(), next.first().at(0).toString(),
-                         m_next.path()));
+            periodlink::noteCarriedDetail(m_next, ledger, tafzili, own.at(0).toString());
+            continue;
         }
+        const QString name = periodlink::carriedName(m_next, periodlink::detailNote(ledger), tafzili,
+                                                     next.first().at(0).toString(), own.at(0).toString(),
+                                                     u"حساب تفصيلي %1/%2"_s.arg(ledger).arg(tafzili));
+        if (!name.isEmpty())
+            runSql(m_next,
+                   uR"(UPDATE "Tafzili" SET "TafziliName" = ? WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
+                   {name, ledger, tafzili});
     }
 }
 
@@ -253,12 +257,6 @@ const QList<ChequeTable> &chequeTables()
     return tables;
 }
 
-// A cheque's state and amount as carried.
-QString chequeAsCarried(const QVariant &state, const QVariant &cost)
-{
-    return u"%1|%2"_s.arg(state.toLongLong()).arg(cost.toLongLong());
-}
-
 constexpr int kCarryOpeningVoucher = 1;
 
 } // namespace
@@ -266,19 +264,32 @@ constexpr int kCarryOpeningVoucher = 1;
 void YearEndTransfer::carryCheques()
 {
     ensureCarriedNotes(m_next);
+    const periodlink::CarriedMasters masters(m_next);
     for (const ChequeTable &t : chequeTables()) {
         const QString what = t.table;
         const qsizetype stateAt = t.columns.indexOf(u"State"_s);
         const qsizetype costAt = t.columns.indexOf(u"Cost"_s);
         const qsizetype numberAt = t.columns.indexOf(u"CheckNum"_s);
         // The cheques open in the closing period now, by their number there.
+        // Their parties and ledger accounts under their numbers in the next
+        // period.
         QList<qint64> order;
         QHash<qint64, QVariantList> open;
         for (const QVariantList &row :
              yearEndRows(m_active, uR"(SELECT "CheckID", "%1" FROM "%2" WHERE "State" = 0 OR "State" = -1
                                      ORDER BY "CheckID")"_s.arg(t.columns.join(u"\", \""_s), t.table))) {
             order.append(row.at(0).toLongLong());
-            open.insert(row.at(0).toLongLong(), row.mid(1));
+            QVariantList values = row.mid(1);
+            for (qsizetype i = 0; i < t.columns.size(); ++i) {
+                const QString &column = t.columns.at(i);
+                if (values.at(i).isNull())
+                    continue;
+                if (column == u"CID"_s || column == u"SelCID"_s)
+                    values[i] = masters.party(values.at(i).toInt());
+                else if (column == u"CMoien"_s || column == u"BHesabNo"_s)
+                    values[i] = masters.ledger(values.at(i).toInt());
+            }
+            open.insert(row.at(0).toLongLong(), values);
         }
         QStringList assignments;
         for (const QString &c : t.columns)
@@ -309,8 +320,7 @@ void YearEndTransfer::carryCheques()
             const QVariantList &cur = now.first();
             // A cheque that moved in the next period has a voucher there of
             // its own, or another state than it was carried in.
-            const bool moved = cur.at(0).toString() != asCarried.section(u'|', 0, 0) ||
-                               cur.at(1).toInt() != kCarryOpeningVoucher || cur.at(2).toInt() != 0;
+            const bool moved = periodlink::carriedChequeMoved(cur.at(0), cur.at(1), cur.at(2), asCarried);
             const auto it = open.constFind(from);
             if (!moved) {
                 if (it == open.constEnd()) {
@@ -324,13 +334,15 @@ void YearEndTransfer::carryCheques()
                     binds.append(boundValue(v));
                 binds.append(id);
                 runSql(m_next, update, binds);
-                noteCarried(m_next, what, id, from, chequeAsCarried(it->at(stateAt), it->at(costAt)));
+                noteCarried(m_next, what, id, from,
+                            periodlink::chequeAsCarried(it->at(stateAt), it->at(costAt)));
                 carried.insert(from);
                 continue;
             }
             // What moved stays as the next period has it, as long as the
             // closing period still has the cheque open as it was carried.
-            if (it != open.constEnd() && chequeAsCarried(it->at(stateAt), it->at(costAt)) == asCarried) {
+            if (it != open.constEnd() &&
+                periodlink::chequeAsCarried(it->at(stateAt), it->at(costAt)) == asCarried) {
                 carried.insert(from);
                 continue;
             }
@@ -379,7 +391,8 @@ void YearEndTransfer::carryCheques()
                                        .arg(t.table)
                                        .arg(from)
                                        .arg(values.at(numberAt).toString(), m_active.path(), m_next.path()));
-            noteCarried(m_next, what, id, from, chequeAsCarried(values.at(stateAt), values.at(costAt)));
+            noteCarried(m_next, what, id, from,
+                        periodlink::chequeAsCarried(values.at(stateAt), values.at(costAt)));
         }
     }
 }

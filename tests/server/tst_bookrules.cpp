@@ -253,14 +253,8 @@ class TstBookRules : public QObject
     QString applyItem(int item, const QCborMap &changed = {})
     {
         auto c = m_f.login(1);
-        const QCborMap packet = c->request(
-            QCborMap{{u"t"_s, u"fetch"_s}, {u"prov"_s, u"StorageDSP1"_s}, {u"params"_s, QCborArray()}});
-        const QCborArray cols = packet.value(u"cols"_s).toArray();
         QCborMap old;
-        for (const QCborValue &row : packet.value(u"rows"_s).toArray()) {
-            QCborMap values;
-            for (qsizetype i = 0; i < cols.size(); ++i)
-                values.insert(cols.at(i).toMap().value(u"n"_s), row.toArray().at(i));
+        for (const QCborMap &values : providerRows(*c, u"StorageDSP1"_s)) {
             if (values.value(u"ItemID"_s).toInteger() == item)
                 old = values;
         }

@@ -107,10 +107,14 @@ private slots:
         QCOMPARE(identity.toString().size(), 36);
         QVERIFY(identity != m_f.value(QStringLiteral("SELECT PeriodID FROM info")));
 
-        // The lowest free number, also when an earlier one was removed.
+        // The period names it as its next one; with that link dropped, the
+        // lowest free number, also when an earlier one was removed.
+        QCOMPARE(m_f.value(QStringLiteral("SELECT NextAcc FROM info")).toString(), second);
+        m_f.rows(QStringLiteral("UPDATE info SET NextAcc = ''"));
         QCOMPARE(newPeriod(*c, QStringLiteral("b"), 14070101, 14071229),
                  dbDir() + QStringLiteral("/KORVALIS3.db"));
         removePeriodFiles({QStringLiteral("KORVALIS2.db")});
+        m_f.rows(QStringLiteral("UPDATE info SET NextAcc = ''"));
         QCOMPARE(newPeriod(*c, QStringLiteral("c"), 14080101, 14081229),
                  dbDir() + QStringLiteral("/KORVALIS2.db"));
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT info FROM info")),

@@ -67,13 +67,8 @@ QString run(VoucherFixture &f, WireClient &c, const QVariantList &step)
         const QString provider = step.at(1).toString();
         // A change names its row by the first column and value alone.
         const qsizetype keys = what == u"change"_s ? 4 : step.size();
-        const QCborMap packet = request(c, u"fetch"_s, provider);
-        const QCborArray cols = packet.value(u"cols"_s).toArray();
         QCborMap old;
-        for (const QCborValue &row : packet.value(u"rows"_s).toArray()) {
-            QCborMap values;
-            for (qsizetype i = 0; i < cols.size(); ++i)
-                values.insert(cols.at(i).toMap().value(u"n"_s), row.toArray().at(i));
+        for (const QCborMap &values : providerRows(c, provider)) {
             bool match = true;
             for (qsizetype i = 2; i + 1 < keys; i += 2)
                 match = match && values.value(step.at(i).toString()).toVariant().toString() ==

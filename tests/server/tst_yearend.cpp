@@ -7,6 +7,7 @@
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
 #include "server/db/writequeue.h"
+#include "server/posting/cheques.h"
 #include "server/posting/yearend.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -259,6 +261,39 @@ class TstYearEnd : public QObject
               14060115, QStringLiteral("چك"), detail});
     }
 
+    // A detail account renamed as the chart window sends its row back
+    // (TafziliDSP1).
+    static void renameDetail(WireClient &c, int moien, int tafzili, const QString &name)
+    {
+        QCborMap old;
+        for (const QCborMap &values : providerRows(c, u"TafziliDSP1"_s)) {
+            if (values.value(u"MoienNo"_s).toInteger() == moien &&
+                values.value(u"TafziliNo"_s).toInteger() == tafzili)
+                old = values;
+        }
+        if (old.isEmpty())
+            qFatal("no detail account %d/%d", moien, tafzili);
+        const QCborMap row{
+            {u"op"_s, u"upd"_s}, {u"old"_s, old}, {u"new"_s, QCborMap{{u"TafziliName"_s, name}}}};
+        c.request(QCborMap{{u"t"_s, u"apply"_s},
+                           {u"prov"_s, u"TafziliDSP1"_s},
+                           {u"maxErrors"_s, 0},
+                           {u"delta"_s, QCborArray{row}}});
+    }
+
+    // The sum of a file's rows on a ledger (and detail) account outside the
+    // opening voucher, and in it.
+    static qint64 posted(const QString &file, int moien, bool opening)
+    {
+        return rowsOf(file,
+                      QStringLiteral("SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo = ? AND %1")
+                          .arg(opening ? u"SanadNum = 1"_s : u"SanadNum > 1"_s),
+                      {moien})
+            .value(0)
+            .value(0)
+            .toLongLong();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -277,9 +312,9 @@ private slots:
     void cleanup()
     {
         QVERIFY(m_f.waitForSessions());
-        for (const char *suffix : {"", "-wal", "-shm", "BK"})
-            QFile::remove(Home::dir(QStringLiteral("DB")) + QStringLiteral("/KORVALIS2.db") +
-                          QLatin1String(suffix));
+        for (const char *file : {"/KORVALIS2.db", "/KORVALIS3.db"})
+            for (const char *suffix : {"", "-wal", "-shm", "BK"})
+                QFile::remove(Home::dir(QStringLiteral("DB")) + QLatin1String(file) + QLatin1String(suffix));
     }
 
     void fullYearEnd()
@@ -854,9 +889,10 @@ private slots:
         QCOMPARE(broken(next), QStringList());
     }
 
-    // A cheque that moved in the next period and, late, in the closing one
-    // too cannot be carried either way: the carry-over is refused naming it,
-    // and the next period stays as it was.
+    // A cheque that moved in the next period and in the closing one too (as
+    // a server before the periods' link let it) cannot be carried either
+    // way: the carry-over is refused naming it, and the next period stays as
+    // it was.
     void rerunRefusesAChequeMovedInBoth()
     {
         treasury();
@@ -868,12 +904,265 @@ private slots:
         QVERIFY(n);
         call(*n, QStringLiteral("PassCheckIn"),
              {chequeId(next, u"CheckIn"_s, u"RF-100"_s), 4001, QStringLiteral("وصول")});
-        call(*a, QStringLiteral("PassCheckIn"),
-             {chequeId(m_f.dbPath(), u"CheckIn"_s, u"RF-100"_s), 4001, QStringLiteral("وصول")});
+        m_f.rows(QStringLiteral("UPDATE CheckIn SET State = 1 WHERE CheckNum = 'RF-100'"));
         const QStringList before = dump(next);
         const QString said = serverMessage([&] { call(*a, QStringLiteral("MoveAccToNext"), {0.0, next}); });
         QVERIFY2(said.contains(QStringLiteral("RF-100")) && said.endsWith(kCannotSave), qPrintable(said));
         QCOMPARE(dump(next), before);
+    }
+
+    // After the year end both periods add a party and an item of their own
+    // and take the same numbers for them (party, its ledger account, item);
+    // each sells to its own. The carry-over, run again and again, brings the
+    // closing period's under free numbers with their balances and stock, and
+    // leaves the next period's with their own names, balances and stock.
+    void lateMastersKeepWhoTheyAre()
+    {
+        auto a = m_f.login(1);
+        const QString old = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        const auto newParty = [](WireClient &c, const QString &name, const QString &code) {
+            return call(c, u"NewCustomer"_s, {name, 1, QString(), QString(), QString(), u"0"_s, code, 1})
+                .toInt();
+        };
+        const auto newItem = [](WireClient &c, const QString &name) {
+            return call(c, u"NewItem"_s,
+                        {name, u"M1"_s, u"عدد"_s, QString(), 1.0, 0.0, 0.0, u"10"_s, u"10"_s, 0.0, QString(),
+                         1, 5101, 0, 1.0})
+                .toInt();
+        };
+        const int mine = newParty(*n, u"مشتري سال نو"_s, u"N1"_s);
+        const int late = newParty(*a, u"مشتري سال قبل"_s, u"O1"_s);
+        QCOMPARE(late, mine);
+        const auto ledgerOf = [](const QString &file, int cid) {
+            return rowsOf(file, u"SELECT MoienNo FROM Customers WHERE CID = ?"_s, {cid})
+                .value(0)
+                .value(0)
+                .toInt();
+        };
+        const int ledger = ledgerOf(next, mine);
+        QCOMPARE(ledgerOf(old, late), ledger);
+        const int item = newItem(*n, u"كالاي سال نو"_s);
+        QCOMPARE(newItem(*a, u"كالاي سال قبل"_s), item);
+
+        // A credit sale to each, and each item's stock.
+        saveCatch(*n, {{1, ledger, 0, u"100000"_s, u"فروش"_s}, {2, 5101, 0, u"-100000"_s, u"فروش"_s}});
+        saveCatch(*a, {{1, ledger, 0, u"250000"_s, u"فروش"_s}, {2, 5101, 0, u"-250000"_s, u"فروش"_s}});
+        m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, 1, 30)"_s, {item});
+        rowsOf(next,
+               u"INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum, Descr) "
+               "VALUES (2, 1, ?, 1, 5, 'x')"_s,
+               {item});
+
+        for (int run = 0; run < 2; ++run) {
+            carry(*a, 0, next);
+            QCOMPARE(broken(next), QStringList());
+            // The next period's own party, ledger account and item as they were.
+            QCOMPARE(rowsOf(next,
+                            u"SELECT C.CName, M.MoienName FROM Customers C JOIN Moien M ON M.Moien = "
+                            "C.MoienNo WHERE C.CID = ?"_s,
+                            {mine}),
+                     (QList<QVariantList>{{u"مشتري سال نو"_s, u"مشتري سال نو"_s}}));
+            QCOMPARE(posted(next, ledger, true), 0);
+            QCOMPARE(posted(next, ledger, false), 100000);
+            QCOMPARE(rowsOf(next, u"SELECT ItemName FROM Storage WHERE ItemID = ?"_s, {item}),
+                     (QList<QVariantList>{{u"كالاي سال نو"_s}}));
+            QCOMPARE(rowsOf(next, u"SELECT Num FROM StorageMojudi WHERE ItemID = ?"_s, {item}),
+                     (QList<QVariantList>{{5.0}}));
+            // The closing period's, once, under numbers of their own.
+            const QList<QVariantList> party = rowsOf(
+                next,
+                u"SELECT C.CID, C.MoienNo, M.MoienName FROM Customers C JOIN Moien M ON M.Moien = C.MoienNo "
+                "WHERE C.CName = ?"_s,
+                {u"مشتري سال قبل"_s});
+            QCOMPARE(party.size(), 1);
+            QVERIFY(party.first().at(0).toInt() != mine);
+            const int carriedLedger = party.first().at(1).toInt();
+            QVERIFY(carriedLedger != ledger);
+            QCOMPARE(party.first().at(2).toString(), u"مشتري سال قبل"_s);
+            QCOMPARE(posted(next, carriedLedger, true), 250000);
+            QCOMPARE(posted(next, carriedLedger, false), 0);
+            const QList<QVariantList> carriedItem =
+                rowsOf(next,
+                       u"SELECT S.ItemID, M.Num FROM Storage S JOIN StorageMojudi M ON M.ItemID = S.ItemID "
+                       "WHERE S.ItemName = ?"_s,
+                       {u"كالاي سال قبل"_s});
+            QCOMPARE(carriedItem.size(), 1);
+            QVERIFY(carriedItem.first().at(0).toInt() != item);
+            QCOMPARE(carriedItem.first().at(1).toDouble(), 30.0);
+        }
+    }
+
+    // A carried party deleted in the next period, and its number taken by
+    // a new party there: the carry-over brings the closing period's party
+    // back under a free number, on its own ledger account, and leaves the
+    // new one as it is.
+    void carriedPartyDeletedInTheNextPeriod()
+    {
+        auto a = m_f.login(1);
+        const int party = call(*a, u"NewCustomer"_s,
+                               {u"مشتري قديم"_s, 1, QString(), QString(), QString(), u"0"_s, u"O1"_s, 1})
+                              .toInt();
+        const int ledger = m_f.value(u"SELECT MoienNo FROM Customers WHERE CID = ?"_s, {party}).toInt();
+        saveCatch(*a, {{1, ledger, 0, u"70000"_s, u"فروش"_s}, {2, 5101, 0, u"-70000"_s, u"فروش"_s}});
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        rowsOf(next, u"DELETE FROM Customers WHERE CID = ?"_s, {party});
+        auto n = loginIn(next);
+        QVERIFY(n);
+        QCOMPARE(call(*n, u"NewCustomer"_s,
+                      {u"مشتري جديد"_s, 1, QString(), QString(), QString(), u"0"_s, u"N1"_s, 1})
+                     .toInt(),
+                 party);
+        carry(*a, 0, next);
+        QCOMPARE(rowsOf(next, u"SELECT CName FROM Customers WHERE CID = ?"_s, {party}),
+                 (QList<QVariantList>{{u"مشتري جديد"_s}}));
+        const QList<QVariantList> back =
+            rowsOf(next, u"SELECT CID, MoienNo FROM Customers WHERE CName = ?"_s, {u"مشتري قديم"_s});
+        QCOMPARE(back.size(), 1);
+        QVERIFY(back.first().at(0).toInt() != party);
+        QCOMPARE(back.first().at(1).toInt(), ledger);
+        QCOMPARE(posted(next, ledger, true), 70000);
+        QCOMPARE(broken(next), QStringList());
+    }
+
+    // A carried cheque moved in one period is refused in the other, naming
+    // the cheque and the period that moved it, in either order: the money
+    // moves once over both books.
+    void carriedChequeMovesInOnePeriod_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("nextFirst"); // moved first in the next period
+        QTest::addColumn<QString>("moved");  // the description of the move's rows
+        for (const bool nextFirst : {true, false}) {
+            const char *order = nextFirst ? "next, then closing" : "closing, then next";
+            QTest::addRow("PassCheckIn, %s", order) << u"PassCheckIn"_s << nextFirst << u"بابت وصول چك"_s;
+            QTest::addRow("PassCheckOut, %s", order) << u"PassCheckOut"_s << nextFirst << u"بابت وصول چك"_s;
+            QTest::addRow("SelCheck, %s", order) << u"SelCheck"_s << nextFirst << u"بابت فروش چك"_s;
+        }
+    }
+    void carriedChequeMovesInOnePeriod()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, nextFirst);
+        QFETCH(QString, moved);
+        treasury();
+        auto a = m_f.login(1);
+        const QString old = m_f.dbPath();
+        const bool issued = operation == u"PassCheckOut"_s;
+        const QString number = issued ? u"PO-200"_s : u"RF-100"_s;
+        if (issued)
+            call(*a, u"AddCheckOut"_s, {1, 80000, number, 14051001, 14060120, u"چك"_s, 5, 5});
+        else
+            receive(*a, number, 120000);
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        const QString table = issued ? u"CheckOut"_s : u"CheckIn"_s;
+        const auto move = [&](WireClient &c, const QString &file) {
+            const int id = chequeId(file, table, number);
+            if (operation == u"PassCheckIn"_s)
+                call(c, operation, {id, 4001, u"وصول"_s});
+            else if (operation == u"PassCheckOut"_s)
+                call(c, operation, {id, u"پرداخت"_s});
+            else
+                call(c, operation, {5, id});
+        };
+        WireClient &first = nextFirst ? *n : *a;
+        WireClient &second = nextFirst ? *a : *n;
+        move(first, nextFirst ? next : old);
+        const QString said = serverMessage([&] { move(second, nextFirst ? old : next); });
+        QVERIFY2(said.contains(number) && said.contains(nextFirst ? u"سال 1406"_s : u"test"_s),
+                 qPrintable(said));
+        qint64 rows = 0;
+        for (const QString &file : {old, next})
+            rows += rowsOf(file, u"SELECT COUNT(*) FROM AccDetail WHERE Descr LIKE ?"_s,
+                           {u"%"_s + moved + u"%"_s})
+                        .value(0)
+                        .value(0)
+                        .toLongLong();
+        QCOMPARE(rows, 2);
+        QCOMPARE(broken(old), QStringList());
+        QCOMPARE(broken(next), QStringList());
+        // The carry-over still runs, and keeps what moved where it moved.
+        carry(*a, 0, next);
+        QCOMPARE(broken(next), QStringList());
+    }
+
+    // A cheque carried into the next period is not deleted there: the
+    // operator is told, in Persian, which cheque and which period it came
+    // from.
+    void carriedChequeIsNotDeletedInTheNextPeriod()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        receive(*a, u"RF-100"_s, 120000);
+        call(*a, u"AddCheckOut"_s, {1, 80000, u"PO-200"_s, 14051001, 14060120, u"چك"_s, 5, 5});
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        for (const auto &[table, number] :
+             {std::pair{u"CheckIn"_s, u"RF-100"_s}, std::pair{u"CheckOut"_s, u"PO-200"_s}}) {
+            const int id = chequeId(next, table, number);
+            const QString asRead =
+                rowsOf(next,
+                       QString::fromLatin1(table == u"CheckIn"_s ? kCheckInAsReadSql : kCheckOutAsReadSql)
+                           .replace(u":CheckID"_s, QString::number(id)))
+                    .value(0)
+                    .value(0)
+                    .toString();
+            const QString said = serverMessage([&] { call(*n, u"Deletecheck"_s, {id, table, 1, asRead}); });
+            QVERIFY2(said.contains(number) && said.contains(u"test"_s) && said.contains(u"حذف"_s),
+                     qPrintable(said));
+            QCOMPARE(chequeId(next, table, number), id);
+        }
+    }
+
+    // A carried cash box renamed in the closing period, in the next one or
+    // in both keeps its number and carries again: the next period's own name
+    // stands, else the closing period's.
+    void renamedCarriedAccountCarriesAgain_data()
+    {
+        QTest::addColumn<bool>("inClosing");
+        QTest::addColumn<bool>("inNext");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("closing period") << true << false << u"صندوق قديم"_s;
+        QTest::newRow("next period") << false << true << u"صندوق جديد"_s;
+        QTest::newRow("both") << true << true << u"صندوق جديد"_s;
+    }
+    void renamedCarriedAccountCarriesAgain()
+    {
+        QFETCH(bool, inClosing);
+        QFETCH(bool, inNext);
+        QFETCH(QString, name);
+        treasury();
+        auto a = m_f.login(1);
+        saveCatch(*a, {{1, 1001, 1, u"225000"_s, u"تنخواه"_s}, {2, 1101, 5, u"-225000"_s, u"تنخواه"_s}});
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        if (inClosing)
+            renameDetail(*a, 1001, 1, u"صندوق قديم"_s);
+        if (inNext)
+            renameDetail(*n, 1001, 1, u"صندوق جديد"_s);
+        saveCatch(*a, {{1, 1001, 1, u"5000"_s, u"دير"_s}, {2, 1101, 5, u"-5000"_s, u"دير"_s}});
+        for (int run = 0; run < 2; ++run) {
+            carry(*a, 0, next);
+            QCOMPARE(
+                rowsOf(next, u"SELECT TafziliName FROM Tafzili WHERE MoienNo = 1001 AND TafziliNo = 1"_s),
+                (QList<QVariantList>{{name}}));
+            QCOMPARE(
+                rowsOf(
+                    next,
+                    u"SELECT Cost FROM AccDetail WHERE SanadNum = 1 AND MoienNo = 1001 AND TafziliNo = 1"_s),
+                (QList<QVariantList>{{230000}}));
+        }
     }
 
     // The opening voucher is refused, not written, when its rows would sum
@@ -937,6 +1226,56 @@ private slots:
         QVERIFY(!loginIn(next, QStringLiteral("OP2"), QStringLiteral("OLD2")));
         QCOMPARE(rowsOf(next, QStringLiteral("SELECT AccessLevel FROM Operators WHERE UserID = 4")),
                  (QList<QVariantList>{{1}}));
+    }
+
+    // Two administrators' NewAcc, one after the other and at once, leave one
+    // next period, named by the period as NewAcc made it (no SetNextAcc).
+    void newAccFromTwoAdministrators()
+    {
+        const QDir folder(Home::dir(QStringLiteral("DB")));
+        const QStringList files = folder.entryList({u"*.db"_s});
+        auto a = m_f.login(1);
+        auto k = m_f.login(2);
+        QVariantList args{u"سال 1406"_s, QString(), 14060101, 14061229};
+        QVERIFY(a->call(u"NewAcc"_s, args).toBool());
+        const QString made = args.at(1).toString();
+        QCOMPARE(m_f.value(u"SELECT NextAcc FROM info"_s).toString(), made);
+        QVariantList again{u"سال 1406"_s, QString(), 14060101, 14061229};
+        const QString said = serverMessage([&] { k->call(u"NewAcc"_s, again); });
+        QVERIFY2(said.contains(u"سال 1406"_s) && said.endsWith(kCannotSave), qPrintable(said));
+        QCOMPARE(folder.entryList({u"*.db"_s}).size(), files.size() + 1);
+        QCOMPARE(m_f.value(u"SELECT NextAcc FROM info"_s).toString(), made);
+
+        // At once, on a period without a next one.
+        a.reset();
+        k.reset();
+        QVERIFY(m_f.waitForSessions());
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(made + QLatin1String(suffix));
+        m_f.rows(u"UPDATE info SET NextAcc = ''"_s);
+        std::atomic<int> makes{0}, refused{0}, ready{0};
+        std::atomic<bool> go{false};
+        const auto admin = [&](int id) {
+            auto c = m_f.login(id);
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            QVariantList mine{u"سال 1406"_s, QString(), 14060101, 14061229};
+            if (serverMessage([&] {
+                    if (c->call(u"NewAcc"_s, mine).toBool())
+                        ++makes;
+                }).endsWith(kCannotSave))
+                ++refused;
+        };
+        std::thread one(admin, 1), two(admin, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.load(), 2, 20000);
+        go = true;
+        one.join();
+        two.join();
+        QCOMPARE(makes.load(), 1);
+        QCOMPARE(refused.load(), 1);
+        QCOMPARE(folder.entryList({u"*.db"_s}).size(), files.size() + 1);
+        QVERIFY(QFileInfo::exists(m_f.value(u"SELECT NextAcc FROM info"_s).toString()));
     }
 
     // One next period: while the period names one the home holds, no other

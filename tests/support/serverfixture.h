@@ -308,6 +308,27 @@ inline QString makeNextPeriod(WireClient &c)
     return path;
 }
 
+// The rows a table provider answers a fetch without parameters with, each
+// a map of its columns' names to their values, as a window holds them before
+// it sends one back (apply).
+inline QList<QCborMap> providerRows(WireClient &c, const QString &provider)
+{
+    QCborMap r;
+    r.insert(QLatin1String("t"), QLatin1String("fetch"));
+    r.insert(QLatin1String("prov"), provider);
+    r.insert(QLatin1String("params"), QCborArray());
+    const QCborMap packet = c.request(r);
+    const QCborArray cols = packet.value(QLatin1String("cols")).toArray();
+    QList<QCborMap> rows;
+    for (const QCborValue &row : packet.value(QLatin1String("rows")).toArray()) {
+        QCborMap values;
+        for (qsizetype i = 0; i < cols.size(); ++i)
+            values.insert(cols.at(i).toMap().value(QLatin1String("n")), row.toArray().at(i));
+        rows.append(values);
+    }
+    return rows;
+}
+
 inline QVariant saveCatch(WireClient &c, const QList<Row> &rows)
 {
     call(c, QStringLiteral("InitNewSanad"));
