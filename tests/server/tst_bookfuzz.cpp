@@ -13,7 +13,6 @@
 
 #include <QMap>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -41,23 +40,6 @@ class TstBookFuzz : public QObject
     Q_OBJECT
 
     VoucherFixture m_f;
-    // The seeds on which each rule awaiting the period link failed.
-    QMap<QString, QList<quint64>> m_awaitedSeeds;
-
-    // The failures of the rules awaiting the period link a run over the year
-    // end met: printed and kept, not failed on.
-    void noteAwaited(quint64 seed, const BookFuzz &fuzz)
-    {
-        for (const BookFuzz::Failure &f : fuzz.awaited()) {
-            qWarning().noquote() << QStringLiteral("seed %1, over the year end, step %2: \"%3\" (awaits the "
-                                                   "period link): %4")
-                                        .arg(seed)
-                                        .arg(f.step + 1)
-                                        .arg(f.rule, f.detail);
-            m_awaitedSeeds[f.rule].append(seed);
-        }
-    }
-
     // Runs one seed (with `across` calls over a year end after its run in
     // one period); on a failure in one period shrinks it (within the time
     // left) and fails the test with the rule, the seed and the calls.
@@ -71,7 +53,6 @@ class TstBookFuzz : public QObject
         if (!failure && across > 0) {
             const qsizetype before = fuzz.steps().size();
             failure = fuzz.acrossYearEnd(across, deadline);
-            noteAwaited(seed, fuzz);
             qInfo().noquote() << QStringLiteral("seed %1 over the year end: %2 steps; %3")
                                      .arg(seed)
                                      .arg(fuzz.steps().size() - before)
@@ -178,15 +159,6 @@ private slots:
         if (!ok)
             seed = QRandomGenerator::system()->generate64();
         int runs = 0;
-        const auto summary = qScopeGuard([&] {
-            for (auto it = m_awaitedSeeds.constBegin(); it != m_awaitedSeeds.constEnd(); ++it) {
-                QStringList seeds;
-                for (const quint64 s : it.value())
-                    seeds.append(QString::number(s));
-                qWarning().noquote() << QStringLiteral("awaiting the period link: \"%1\" failed on seeds %2")
-                                            .arg(it.key(), seeds.join(u", "));
-            }
-        });
         while (!deadline.hasExpired()) {
             qInfo().noquote() << QStringLiteral("seed %1").arg(seed);
             QVERIFY(
@@ -194,11 +166,8 @@ private slots:
             ++runs;
             seed = QRandomGenerator::system()->generate64();
         }
-        qInfo().noquote() << QStringLiteral(
-                                 "%1 seeds ran for %2 minutes; nothing found but the rules awaiting "
-                                 "the period link above")
-                                 .arg(runs)
-                                 .arg(minutes);
+        qInfo().noquote()
+            << QStringLiteral("%1 seeds ran for %2 minutes; nothing found").arg(runs).arg(minutes);
     }
 
     // Random postings reach over a year end with two periods in use: the
@@ -212,7 +181,6 @@ private slots:
         std::optional<BookFuzz::Failure> f = fuzz.generate(140512, 600, unbounded);
         QVERIFY2(!f, qPrintable(failureText(f)));
         f = fuzz.acrossYearEnd(900, unbounded);
-        noteAwaited(140512, fuzz);
         QVERIFY2(!f, qPrintable(failureText(f)));
         qInfo().noquote()
             << QStringLiteral("%1 steps over the year end; %2").arg(fuzz.steps().size()).arg(fuzz.tally());

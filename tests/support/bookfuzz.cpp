@@ -666,22 +666,9 @@ QByteArray digestOf(const QString &path)
 
 } // namespace
 
-QStringList BookFuzz::awaitingPeriodLink()
-{
-    const QStringList across = BookCheck::acrossRuleNames();
-    return {across.at(1), across.at(2), kRenamedCarries};
-}
-
 std::optional<BookFuzz::Failure> BookFuzz::failure(const QString &rule, const QString &detail)
 {
-    const Failure f{m_steps.size() - 1, rule, detail};
-    if (!awaitingPeriodLink().contains(rule))
-        return f;
-    const bool seen =
-        std::any_of(m_awaited.cbegin(), m_awaited.cend(), [&](const Failure &a) { return a.rule == rule; });
-    if (!seen)
-        m_awaited.append(f);
-    return std::nullopt;
+    return Failure{m_steps.size() - 1, rule, detail};
 }
 
 int BookFuzz::dayIn(const QString &period)
@@ -799,7 +786,6 @@ std::optional<BookFuzz::Failure> BookFuzz::carryOver()
 
 std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTimer deadline)
 {
-    m_awaited.clear();
     m_pair = {};
     m_pair.old = m_period;
     m_pair.next = makeNextPeriod(*m_c[0]);

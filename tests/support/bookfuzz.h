@@ -88,16 +88,8 @@ public:
     // end. Each step is checked as generate() checks it; after each run and
     // each carry-over both files are judged by the books' rules and by the
     // rules between them (BookCheck::brokenAcross). Answers the first
-    // failure of a rule not awaited (awaitingPeriodLink()); a failure of an
-    // awaited rule is listed in awaited() (the first of each rule) and the
-    // run goes on. Neither replayed nor shrunk: its seed repeats it.
+    // failure. Neither replayed nor shrunk: its seed repeats it.
     std::optional<Failure> acrossYearEnd(int calls, QDeadlineTimer deadline);
-    // The rules between two periods that wait for the one owner of what a
-    // period shares with its next (masters carried by who they are, a
-    // carried cheque moved in one period only, a carried account's rename
-    // kept): their failures are reported, not failed on, until it is in.
-    static QStringList awaitingPeriodLink();
-    const QList<Failure> &awaited() const { return m_awaited; }
     // The administrator's connection, in the period the last run worked in.
     WireClient &administrator() { return *m_c[0]; }
     // The steps the last generate() sent, in order.
@@ -142,11 +134,11 @@ private:
     // working date of its period.
     void switchPeriods(bool toNext);
     // The carry-over as the period menu sends it, then both files judged;
-    // the first failure not awaited.
+    // the first failure.
     std::optional<Failure> carryOver();
     // Both files judged by the books' rules and the rules between them.
     std::optional<Failure> judgeBoth(bool justCarried);
-    // A failure of `rule`, or none when the rule is awaited (then noted).
+    // A failure of `rule` at the last step.
     std::optional<Failure> failure(const QString &rule, const QString &detail);
     // A day of the period file `period`'s year.
     int dayIn(const QString &period);
@@ -259,11 +251,9 @@ private:
     QString m_period;         // the period the three connections work in
     int m_dayBase = 14050301; // the first day drawn for a document (day())
     // Over a year end: the administrator in the period the connections do
-    // not work in, what the run saw of both periods, and the awaited rules
-    // that failed.
+    // not work in, and what the run saw of both periods.
     std::unique_ptr<WireClient> m_other;
     BookCheck::PeriodPair m_pair;
-    QList<Failure> m_awaited;
 
     // The generator's state.
     struct Pending
