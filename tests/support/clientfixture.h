@@ -55,6 +55,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 
 namespace testing {
@@ -444,7 +445,29 @@ public:
         QVariantList args{user, password};
         const int id = m_dm->call(QStringLiteral("Login"), args).toInt();
         korvalis::State.CurrentUserID = id;
+        if (id > 0)
+            setDateInPeriod();
         return id;
+    }
+
+    // Sets the period's working date, as the client's login does, to this
+    // day of the period's year when the server's own day lies outside the
+    // period (a test's period of another year): documents are dated inside
+    // their period.
+    void setDateInPeriod()
+    {
+        QVariantList none;
+        const int today = m_dm->call(QStringLiteral("GetDate"), none).toInt();
+        const QList<QVariantList> dates = records(QStringLiteral("SELECT StartDate, EndDate FROM info"));
+        if (dates.size() != 1 || dates.first().size() != 2)
+            return;
+        const int start = dates.first().at(0).toInt();
+        const int end = dates.first().at(1).toInt();
+        if (start <= 0 || end <= 0 || (today >= start && today <= end))
+            return;
+        const int day = std::clamp(start / 10000 * 10000 + today % 10000, start, end);
+        QVariantList date{day};
+        m_dm->call(QStringLiteral("SetDate"), date);
     }
 
 #ifdef OSTRAVEL_BIN
