@@ -18,6 +18,14 @@ namespace korvalis {
 // and the file records are ordered. A thread holding one of them takes only
 // those listed below it, and none again:
 //
+//  0. The carried cheques' moves (carriedMovesMutex, periodlink.cpp): taken
+//     by a posting that moves a cheque carried between two periods, after
+//     its place in its own file's queue, and held until that posting ends,
+//     its commit included: the one lock held across a write, so that a move
+//     in one period and a move of the same cheque in the other cannot both
+//     pass their look at the other file. Recursive (a document moves several
+//     cheques); under it every lock below. Never held while waiting for a
+//     place in a queue.
 //  1. FileRecord::mutex (one period file's record, filewatch.cpp and the
 //     layer, periodvfs.cpp): the look at the file and the layer's own write
 //     or cut of it (or removal of its WAL) under one hold, so that no other

@@ -173,6 +173,8 @@ private slots:
         QVERIFY(next != first);
         call(c, QStringLiteral("SetActiveAcc"), {next});
         logIn(c);
+        // The operator's login sets a working date of the new year.
+        call(c, QStringLiteral("SetDate"), {year * 10000 + 101});
         partyWithBalance(c, QStringLiteral("105"), 2500);
         if (QTest::currentTestFailed())
             return;

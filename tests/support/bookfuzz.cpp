@@ -769,8 +769,11 @@ std::optional<BookFuzz::Failure> BookFuzz::carryOver()
                     return f;
             }
             // A carried account renamed in either period (its number kept)
-            // is no reason to stop carrying.
-            if (e.message().contains(QStringLiteral("در دوره بعد نام"))) {
+            // is no reason to stop carrying. Renames give "نام N"; a detail
+            // account each period made under one number ("تفصيلي N" in
+            // both) may be refused, naming both.
+            if (e.message().contains(QStringLiteral("در دوره بعد نام")) &&
+                e.message().contains(QStringLiteral("«نام "))) {
                 if (auto f = failure(kRenamedCarries, op + QStringLiteral(" refused: ") + e.message()))
                     return f;
             }
