@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(form().Edit7->text(), u"19,0000"_s);
         QCOMPARE(others(), before);
         m_client.proxy().clear();
-        form().BitBtn2Click();
+        clickOn(form().BitBtn2);
         QVERIFY(!QApplication::activeModalWidget());
         QTRY_VERIFY(form().Edit7->hasFocus());
         QVERIFY(callsOf(u"NewSelFactor"_s).isEmpty());
@@ -309,7 +309,7 @@ private slots:
 
         typeOver(form().Edit7, u"19,000"_s);
         QCOMPARE(form().Edit8->text(), u"1,000"_s);
-        form().BitBtn2Click();
+        clickOn(form().BitBtn2);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 20000);
         QCOMPARE(m_client.value(u"SELECT TotalPrice FROM SelFactor WHERE FactNum = ?"_s, {n}).toInt(), 19000);
     }
