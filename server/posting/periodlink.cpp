@@ -225,6 +225,12 @@ CarriedMasters::CarriedMasters(PeriodDb &next)
     m_ledgers = notedNumbers(next, u"Moien"_s);
     m_parties = notedNumbers(next, u"Customers"_s);
     m_items = notedNumbers(next, u"Storage"_s);
+    const QString detailWhat = kMasterNote + u"Tafzili/"_s;
+    for (const QVariantList &row : yearEndRows(
+             next, uR"(SELECT "What", "FromID", "ID" FROM "YearEndCarried" WHERE substr("What", 1, ?) = ?)"_s,
+             {detailWhat.size(), detailWhat}))
+        m_details.insert({row.at(0).toString().mid(detailWhat.size()).toInt(), row.at(1).toInt()},
+                         row.at(2).toInt());
 }
 
 namespace {
@@ -297,7 +303,8 @@ void linkPeriods(PeriodDb &closing, PeriodDb &next)
     for (const QVariantList &row :
          yearEndRows(next, uR"(SELECT "MoienNo", "TafziliNo", "TafziliName" FROM "Tafzili")"_s)) {
         if (details.contains({row.at(0).toInt(), row.at(1).toInt()}))
-            noteCarriedDetail(next, row.at(0).toInt(), row.at(1).toInt(), trimmedText(row.at(2)));
+            noteCarriedDetail(next, row.at(0).toInt(), row.at(1).toInt(), row.at(1).toInt(),
+                              trimmedText(row.at(2)));
     }
     noteMaster(next, kLinkNote, 0, 0, fileName);
 }
@@ -330,9 +337,51 @@ QString carriedName(PeriodDb &next, const QString &what, int id, const QString &
     return there == here ? QString() : here;
 }
 
-void noteCarriedDetail(PeriodDb &next, int moien, int tafzili, const QString &name)
+void requireCarriedNumberKept(PeriodDb &db, const QString &table, qint64 was, qint64 now)
 {
-    noteMaster(next, detailNote(moien), tafzili, tafzili, name.trimmed());
+    static const QHash<QString, QString> kinds = {
+        {u"Moien"_s, u"حساب معين"_s}, {u"Customers"_s, u"طرف حساب"_s}, {u"Storage"_s, u"كالاي"_s}};
+    const auto kind = kinds.constFind(table);
+    if (kind == kinds.constEnd() || was == now)
+        return;
+    const QString next = nextPeriodFile(db);
+    if (next.isEmpty())
+        return;
+    OtherPeriod following(next);
+    if (!holdsNotes(following.db()) ||
+        !queryValue(following.db(),
+                    uR"(SELECT 1 FROM "YearEndCarried" N JOIN "%1" M ON M."%2" = N."ID"
+                                        WHERE N."What" = ? AND N."FromID" = ?)"_s.arg(
+                        table, table == u"Moien"_s     ? u"Moien"_s
+                               : table == u"Storage"_s ? u"ItemID"_s
+                                                       : u"CID"_s),
+                    {kMasterNote + table, was})
+             .isValid())
+        return;
+    refuseAsWindowWith(
+        WindowMessage::CannotSaveBecause,
+        u"%1 شماره %2 به دوره مالي بعد («%3») منتقل شده است و شماره آن در اين دوره تغيير نمي كند،"_s
+            .arg(*kind)
+            .arg(was)
+            .arg(periodTitle(next)),
+        QStringLiteral("%1 %2 of %3 is carried into %4: not renumbered %5")
+            .arg(table)
+            .arg(was)
+            .arg(db.path(), next)
+            .arg(now));
+}
+
+void noteCarriedDetail(PeriodDb &next, int moien, int tafzili, int from, const QString &name)
+{
+    noteMaster(next, detailNote(moien), tafzili, from, name.trimmed());
+}
+
+bool sameDetail(PeriodDb &next, int moien, int tafzili, const QString &nextName, const QString &closingName)
+{
+    return nextName.trimmed() == closingName.trimmed() &&
+           !queryValue(next, uR"(SELECT 1 FROM "YearEndCarried" WHERE "What" = ? AND "ID" = ?)"_s,
+                       {detailNote(moien), tafzili})
+                .isValid();
 }
 
 void carryMasters(PeriodDb &closing, PeriodDb &next)

@@ -81,11 +81,16 @@ public:
     int ledger(int closing) const { return m_ledgers.value(closing, closing); }
     int party(int closing) const { return m_parties.value(closing, closing); }
     int item(int closing) const { return m_items.value(closing, closing); }
+    // The number in the next period of the closing period's detail account
+    // `closing` under ledger account `ledger` (its number in the next
+    // period); 0 when it was never carried.
+    int detail(int ledger, int closing) const { return m_details.value({ledger, closing}, 0); }
 
 private:
     QHash<int, int> m_ledgers;
     QHash<int, int> m_parties;
     QHash<int, int> m_items;
+    QHash<std::pair<int, int>, int> m_details;
 };
 
 // Carries the master data of `closing` into `next` (inside its write
@@ -102,6 +107,14 @@ private:
 // The references between them follow the numbers they were carried under.
 void carryMasters(PeriodDb &closing, PeriodDb &next);
 
+// Refuses, in Persian, a new number `now` for the ledger account, party or
+// item (`table` Moien, Customers or Storage) numbered `was` in the
+// session's period while the next period holds it as carried from that
+// number: the next period follows a carried master by its number in the
+// closing period, so its number stays there (the next period may give it
+// another number of its own).
+void requireCarriedNumberKept(PeriodDb &db, const QString &table, qint64 was, qint64 now);
+
 // The name a carried account (a group, ledger or detail account, noted
 // under `what` and number `id` in the next period) takes there: the
 // closing period's name `closingName`, unless the next period renamed it
@@ -112,9 +125,17 @@ void carryMasters(PeriodDb &closing, PeriodDb &next);
 QString carriedName(PeriodDb &next, const QString &what, int id, const QString &nextName,
                     const QString &closingName, const QString &shown);
 
-// Notes, inside the next period's write transaction, a detail account
-// `moien`/`tafzili` carried under `name` (a name the carry-over wrote).
-void noteCarriedDetail(PeriodDb &next, int moien, int tafzili, const QString &name);
+// Notes, inside the next period's write transaction, the closing period's
+// detail account `from` carried as `moien`/`tafzili` under `name` (a name
+// the carry-over wrote).
+void noteCarriedDetail(PeriodDb &next, int moien, int tafzili, int from, const QString &name);
+
+// Whether the next period's detail account `moien`/`tafzili`, named
+// `nextName` there, is the closing period's of that number named
+// `closingName`: one never noted as carried that has the closing period's
+// name (as the carry-over always took them). Otherwise it is the next
+// period's own, and the closing period's is carried under another number.
+bool sameDetail(PeriodDb &next, int moien, int tafzili, const QString &nextName, const QString &closingName);
 
 // The note of detail accounts under ledger account `moien`.
 QString detailNote(int moien);

@@ -342,13 +342,14 @@ void YearEndTransfer::copyPrimaryData()
 {
     periodlink::carryMasters(m_active, m_next);
 
-    carryOperators(m_active, m_next, OperatorCarry::AddMissing);
-    // The operators' cash boxes, with their detail accounts.
+    // The operators' cash boxes, with their detail accounts, before the
+    // operators that name them.
     QList<std::pair<int, int>> boxes;
     for (const QVariantList &box : yearEndRows(m_active, uR"(SELECT DISTINCT "LastHesab", "LastTafzili"
             FROM "Operators" WHERE "LastHesab" > 0 AND "LastTafzili" <> 0)"_s))
         boxes.append({box.at(0).toInt(), box.at(1).toInt()});
     carryDetailAccounts(boxes);
+    carryOperators(m_active, m_next, OperatorCarry::AddMissing);
 
     // Every item of the opening checklist counts as done.
     runSql(m_next, uR"(UPDATE "Init" SET "Completed" = 1)"_s);
@@ -424,10 +425,13 @@ void YearEndTransfer::carryBalances(double stockValue)
             WHERE ("State" = 0 OR "State" = -1) AND "CTafzili" <> 0)"_s))
         details.append({row.at(0).toInt(), row.at(1).toInt()});
     carryDetailAccounts(details);
-    // Each ledger account under its number in the next period.
+    // Each ledger and detail account under its number in the next period.
     const periodlink::CarriedMasters masters(m_next);
-    for (auto &[moien, tafzili, balance] : balances)
+    for (auto &[moien, tafzili, balance] : balances) {
         moien = masters.ledger(moien);
+        if (const int carried = masters.detail(moien, tafzili); tafzili != 0 && carried > 0)
+            tafzili = carried;
+    }
 
     QSqlQuery row = prepareOrThrow(m_next, uR"(INSERT INTO "AccDetail"
         ("SanadNum", "RowNum", "MoienNo", "TafziliNo", "Cost", "Descr") VALUES (?, ?, ?, ?, ?, ?))"_s);

@@ -181,10 +181,12 @@ private:
     // The detail accounts (Tafzili) of the closing period that the pairs of
     // ledger and detail account name (as the closing period numbers them),
     // into the next period under their ledger account's number there, with
-    // their numbers and names; one carried before takes the closing
-    // period's name unless the next period renamed it since
-    // (periodlink::carriedName), and one the next period made itself under
-    // another name is refused in Persian, naming both.
+    // their numbers and names; one carried before stays the one it was
+    // carried as and takes the closing period's name unless the next period
+    // renamed it since (periodlink::carriedName). One whose number the next
+    // period gave a detail account of its own is carried under the next
+    // number free in both periods (noted, periodlink::CarriedMasters::detail),
+    // never onto the other one.
     void carryDetailAccounts(const QList<std::pair<int, int>> &pairs);
 
     PeriodDb &m_active;

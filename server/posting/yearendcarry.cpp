@@ -146,6 +146,7 @@ void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how)
         }
         noteCarried(to, kLevelNote, id, id, levelDigest(to, id));
     }
+    const periodlink::CarriedMasters masters(to);
     for (const QVariantList &op : yearEndRows(from, uR"(SELECT "UserID", "NicName", "Password", "FirstName",
             "LastName", "Gender", "AccessLevel", "LastHesab", "LastTafzili" FROM "Operators" ORDER BY "UserID")"_s)) {
         const QVariant id = op.at(0);
@@ -180,9 +181,12 @@ void carryOperators(PeriodDb &from, PeriodDb &to, OperatorCarry how)
         }
         if (exists && administrator && isEmptyPassword(password) && !isEmptyPassword(heldPassword))
             password = heldPassword;
-        // The operator keeps the cash box the closing period gives it.
-        const int box = op.at(7).toInt() > 0 ? op.at(7).toInt() : FixedMoien::CashBox;
-        const int boxDetail = op.at(7).toInt() > 0 ? op.at(8).toInt() : 0;
+        // The operator keeps the cash box the closing period gives it, under
+        // its numbers in the next period.
+        const int box = op.at(7).toInt() > 0 ? masters.ledger(op.at(7).toInt()) : FixedMoien::CashBox;
+        int boxDetail = op.at(7).toInt() > 0 ? op.at(8).toInt() : 0;
+        if (const int carried = masters.detail(box, boxDetail); boxDetail != 0 && carried > 0)
+            boxDetail = carried;
         runSql(to, uR"(INSERT OR REPLACE INTO "Operators" ("UserID", "NicName", "Password", "FirstName",
                        "LastName", "Gender", "AccessLevel", "LastStorage", "LastHesab", "LastTafzili",
                        "Connected", "ConnectTime", "UseMessage") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, NULL, ''))"_s,
@@ -210,24 +214,53 @@ void YearEndTransfer::carryDetailAccounts(const QList<std::pair<int, int>> &pair
             continue;
         const QVariantList &own = there.first();
         const int ledger = masters.ledger(moien);
-        const QList<QVariantList> next = yearEndRows(
-            m_next, uR"(SELECT "TafziliName" FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
-            {ledger, tafzili});
-        if (next.isEmpty()) {
-            runSql(m_next, uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode",
-                               "Tvisible") VALUES (?, ?, ?, ?, ?))"_s,
-                   {ledger, tafzili, boundValue(own.at(0)), boundValue(own.at(1)),
-                    own.at(2).isNull() ? QVariant(0) : own.at(2)});
-            periodlink::noteCarriedDetail(m_next, ledger, tafzili, own.at(0).toString());
+        const QString held =
+            uR"(SELECT "TafziliName" FROM "Tafzili" WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s;
+        // Carried before (under its own number or another): it stays the one
+        // it was carried as, named as carriedName says.
+        const int noted = masters.detail(ledger, tafzili);
+        int target = noted > 0 ? noted : tafzili;
+        const QList<QVariantList> next = yearEndRows(m_next, held, {ledger, target});
+        if (!next.isEmpty() &&
+            (noted > 0 || periodlink::sameDetail(m_next, ledger, target, next.first().at(0).toString(),
+                                                 own.at(0).toString()))) {
+            const QString name = periodlink::carriedName(m_next, periodlink::detailNote(ledger), target,
+                                                         next.first().at(0).toString(), own.at(0).toString(),
+                                                         u"حساب تفصيلي %1/%2"_s.arg(ledger).arg(target));
+            if (!name.isEmpty())
+                runSql(m_next,
+                       uR"(UPDATE "Tafzili" SET "TafziliName" = ? WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
+                       {name, ledger, target});
             continue;
         }
-        const QString name = periodlink::carriedName(m_next, periodlink::detailNote(ledger), tafzili,
-                                                     next.first().at(0).toString(), own.at(0).toString(),
-                                                     u"حساب تفصيلي %1/%2"_s.arg(ledger).arg(tafzili));
-        if (!name.isEmpty())
-            runSql(m_next,
-                   uR"(UPDATE "Tafzili" SET "TafziliName" = ? WHERE "MoienNo" = ? AND "TafziliNo" = ?)"_s,
-                   {name, ledger, tafzili});
+        // New to the next period: under its own number where that is free
+        // there; where the next period gave it to a detail account of its
+        // own, under the next number free in both periods.
+        if (!next.isEmpty()) {
+            target =
+                queryValue(m_next, uR"(SELECT MAX(N) + 1 FROM (SELECT MAX("TafziliNo") AS N FROM "Tafzili"
+                                        WHERE "MoienNo" = ? UNION ALL SELECT MAX("TafziliNo") FROM "AccDetail"
+                                        WHERE "MoienNo" = ?))"_s,
+                           {ledger, ledger})
+                    .toInt();
+            target = qMax(target, queryValue(m_active, uR"(SELECT COALESCE(MAX("TafziliNo"), 0) + 1 FROM
+                                                           "Tafzili" WHERE "MoienNo" = ?)"_s,
+                                             {moien})
+                                      .toInt());
+            AddException(QStringLiteral("Detail account %1/%2 of %3 is carried into %4 as %5/%6: the number "
+                                        "is another's there")
+                             .arg(moien)
+                             .arg(tafzili)
+                             .arg(m_active.path(), m_next.path())
+                             .arg(ledger)
+                             .arg(target));
+        }
+        runSql(m_next, uR"(INSERT INTO "Tafzili" ("MoienNo", "TafziliNo", "TafziliName", "TafziliCode",
+                           "Tvisible") VALUES (?, ?, ?, ?, ?))"_s,
+               {ledger, target, boundValue(own.at(0)),
+                target == tafzili ? boundValue(own.at(1)) : QVariant(QString::number(target)),
+                own.at(2).isNull() ? QVariant(0) : own.at(2)});
+        periodlink::noteCarriedDetail(m_next, ledger, target, tafzili, own.at(0).toString());
     }
 }
 
@@ -288,6 +321,14 @@ void YearEndTransfer::carryCheques()
                     values[i] = masters.party(values.at(i).toInt());
                 else if (column == u"CMoien"_s || column == u"BHesabNo"_s)
                     values[i] = masters.ledger(values.at(i).toInt());
+                else if (column == u"CTafzili"_s && values.at(i).toInt() != 0) {
+                    // The payee's detail account, under its ledger account
+                    // (mapped above) in the next period.
+                    const int carried = masters.detail(values.at(t.columns.indexOf(u"CMoien"_s)).toInt(),
+                                                       values.at(i).toInt());
+                    if (carried > 0)
+                        values[i] = carried;
+                }
             }
             open.insert(row.at(0).toLongLong(), values);
         }

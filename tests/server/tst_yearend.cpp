@@ -947,10 +947,33 @@ private slots:
         QCOMPARE(ledgerOf(old, late), ledger);
         const int item = newItem(*n, u"كالاي سال نو"_s);
         QCOMPARE(newItem(*a, u"كالاي سال قبل"_s), item);
+        // A cash box each, as the chart window adds one.
+        const auto newBox = [](WireClient &c, const QString &name) {
+            c.request(
+                QCborMap{{u"t"_s, u"exec"_s},
+                         {u"prov"_s, u"DSP3"_s},
+                         {u"stmt"_s, u"NewTafzili"_s},
+                         {u"params"_s, QCborArray{QCborMap{{u"n"_s, u"MoienNo"_s}, {u"v"_s, 1001}},
+                                                  QCborMap{{u"n"_s, u"TafziliName"_s}, {u"v"_s, name}}}}});
+        };
+        newBox(*n, u"صندوق سال نو"_s);
+        newBox(*a, u"صندوق سال قبل"_s);
+        const auto boxOf = [](const QString &file, const QString &name) {
+            return rowsOf(file, u"SELECT TafziliNo FROM Tafzili WHERE MoienNo = 1001 AND TafziliName = ?"_s,
+                          {name})
+                .value(0)
+                .value(0)
+                .toInt();
+        };
+        const int box = boxOf(next, u"صندوق سال نو"_s);
+        QVERIFY(box > 0);
+        QCOMPARE(boxOf(old, u"صندوق سال قبل"_s), box);
 
         // A credit sale to each, and each item's stock.
         saveCatch(*n, {{1, ledger, 0, u"100000"_s, u"فروش"_s}, {2, 5101, 0, u"-100000"_s, u"فروش"_s}});
         saveCatch(*a, {{1, ledger, 0, u"250000"_s, u"فروش"_s}, {2, 5101, 0, u"-250000"_s, u"فروش"_s}});
+        saveCatch(*n, {{1, 1001, box, u"40000"_s, u"تنخواه"_s}, {2, 5101, 0, u"-40000"_s, u"تنخواه"_s}});
+        saveCatch(*a, {{1, 1001, box, u"70000"_s, u"تنخواه"_s}, {2, 5101, 0, u"-70000"_s, u"تنخواه"_s}});
         m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, 1, 30)"_s, {item});
         rowsOf(next,
                u"INSERT INTO StoDet (SanadNum, RowNum, ItemID, StorageNo, ItemNum, Descr) "
@@ -993,6 +1016,63 @@ private slots:
             QCOMPARE(carriedItem.size(), 1);
             QVERIFY(carriedItem.first().at(0).toInt() != item);
             QCOMPARE(carriedItem.first().at(1).toDouble(), 30.0);
+            // The cash boxes the same: the next period's keeps its name and
+            // its own rows, the closing period's opens under another number.
+            QCOMPARE(boxOf(next, u"صندوق سال نو"_s), box);
+            const auto onBox = [&](int detail, bool opening) {
+                return rowsOf(next,
+                              u"SELECT COALESCE(SUM(Cost), 0) FROM AccDetail WHERE MoienNo = 1001 AND "
+                              "TafziliNo = ? AND %1"_s.arg(opening ? u"SanadNum = 1"_s : u"SanadNum > 1"_s),
+                              {detail})
+                    .value(0)
+                    .value(0)
+                    .toLongLong();
+            };
+            QCOMPARE(onBox(box, true), 0);
+            QCOMPARE(onBox(box, false), 40000);
+            const int carriedBox = boxOf(next, u"صندوق سال قبل"_s);
+            QVERIFY(carriedBox > 0 && carriedBox != box);
+            QCOMPARE(onBox(carriedBox, true), 70000);
+        }
+    }
+
+    // A carried party keeps its number in the closing period: the party
+    // window's new number is refused there, naming the next period (the
+    // carry-over, run again, would bring it as a second party); in the next
+    // period it is taken, and the carry-over, run again, keeps the one
+    // party.
+    void carriedMasterKeepsItsNumber()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        const QString closing = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        const auto renumber = [](WireClient &c, int from, int to) {
+            QCborMap old;
+            for (const QCborMap &values : providerRows(c, u"CustomersDSP1"_s)) {
+                if (values.value(u"CID"_s).toInteger() == from)
+                    old = values;
+            }
+            QVERIFY(!old.isEmpty());
+            c.request(QCborMap{{u"t"_s, u"apply"_s},
+                               {u"prov"_s, u"CustomersDSP1"_s},
+                               {u"maxErrors"_s, 0},
+                               {u"delta"_s, QCborArray{QCborMap{{u"op"_s, u"upd"_s},
+                                                                {u"old"_s, old},
+                                                                {u"new"_s, QCborMap{{u"CID"_s, to}}}}}}});
+        };
+        const QString said = serverMessage([&] { renumber(*a, 5, 905); });
+        QVERIFY2(said.contains(u"منتقل شده"_s) && said.contains(u"سال 1406"_s), qPrintable(said));
+        QCOMPARE(rowsOf(closing, u"SELECT CID FROM Customers WHERE CName = 'احمد'"_s),
+                 (QList<QVariantList>{{5}}));
+        renumber(*n, 5, 705);
+        for (int run = 0; run < 2; ++run) {
+            carry(*a, 0, next);
+            QCOMPARE(rowsOf(next, u"SELECT CID FROM Customers WHERE CName = 'احمد'"_s),
+                     (QList<QVariantList>{{705}}));
         }
     }
 

@@ -249,21 +249,58 @@ QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool ju
         const QHash<qint64, QString> nextLedgersNow = masters(pair.next, false);
         const QHash<qint64, QString> oldItems = masters(pair.old, true);
         const QHash<qint64, QString> nextItemsNow = masters(pair.next, true);
-        // A master of the closing period is the next period's of its number,
-        // unless the next period made that number itself: then the one of its
-        // name under a number the closing period has not (carried under a
-        // free number), which the next period did not make.
-        const auto counterpart = [](qint64 id, const QHash<qint64, QString> &oldNames,
-                                    const QHash<qint64, QString> &nextNames,
-                                    const QHash<qint64, QString> &made) -> qint64 {
-            if (!made.contains(id))
-                return id;
-            for (auto it = nextNames.constBegin(); it != nextNames.constEnd(); ++it) {
-                if (!made.contains(it.key()) && !oldNames.contains(it.key()) &&
-                    it.value() == oldNames.value(id))
-                    return it.key();
-            }
-            return 0;
+        // Where each master of the closing period went: the number the next
+        // period's notes of the carry-over give it (a master carried under a
+        // free number, its own taken there), else its own. The notes are
+        // judged here, not trusted: the master they name carries the closing
+        // one's name (ledger accounts and items keep the name they were made
+        // with; the carry-over writes the closing period's), is none the
+        // next period made itself, and takes no other closing master.
+        const auto notes = [&](const QString &table) {
+            QHash<qint64, qint64> to;
+            for (const QVariantList &r :
+                 rowsIn(pair.next, QStringLiteral("SELECT FromID, ID FROM YearEndCarried WHERE What = "
+                                                  "'Master:%1' ORDER BY ID")
+                                       .arg(table)))
+                to.insert(r.at(0).toLongLong(), r.at(1).toLongLong());
+            return to;
+        };
+        const QHash<qint64, qint64> ledgerNotes = notes(QStringLiteral("Moien")),
+                                    itemNotes = notes(QStringLiteral("Storage"));
+        QHash<std::pair<qint64, qint64>, qint64> detailNotes;
+        for (const QVariantList &r :
+             rowsIn(pair.next, QStringLiteral("SELECT substr(What, 16), FromID, ID FROM YearEndCarried WHERE "
+                                              "What LIKE 'Master:Tafzili/%'")))
+            detailNotes.insert({r.at(0).toLongLong(), r.at(1).toLongLong()}, r.at(2).toLongLong());
+        QHash<std::pair<bool, qint64>, qint64> takenBy;
+        const auto counterpart = [&](qint64 id, const QHash<qint64, QString> &oldNames,
+                                     const QHash<qint64, QString> &nextNames,
+                                     const QHash<qint64, QString> &made) -> qint64 {
+            const bool items = &made == &pair.nextItems;
+            const QHash<qint64, qint64> &noted = items ? itemNotes : ledgerNotes;
+            const qint64 to =
+                noted.contains(id) && nextNames.contains(noted.value(id)) ? noted.value(id) : id;
+            if (made.contains(to))
+                return 0;
+            if (!nextNames.contains(to))
+                return to;
+            const QString what = items ? QStringLiteral("item") : QStringLiteral("ledger");
+            if (nextNames.value(to) != oldNames.value(id))
+                add(NoLanding, QStringLiteral("the closing period's %1 %2 «%3» is carried as %4 «%5»")
+                                   .arg(what)
+                                   .arg(id)
+                                   .arg(oldNames.value(id))
+                                   .arg(to)
+                                   .arg(nextNames.value(to)));
+            const qint64 other = takenBy.value({items, to}, id);
+            if (other != id)
+                add(NoLanding, QStringLiteral("the closing period's %1 %2 and %3 are both carried as %4")
+                                   .arg(what)
+                                   .arg(other)
+                                   .arg(id)
+                                   .arg(to));
+            takenBy.insert({items, to}, id);
+            return to;
         };
         // Balances: every account of the permanent groups, by ledger and
         // detail (the stock and the balancing ledger stand apart: the stock
@@ -297,14 +334,21 @@ QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool ju
                         .arg(oldLedgers.value(moien), pair.nextLedgers.value(moien)));
                 continue;
             }
-            matched.insert({to, tafzili});
-            if (opening.value({to, tafzili}) != balance)
-                add(CarriedBalances, QStringLiteral("%1/%2 closes at %3, opens at %4/%2 with %5")
+            // A detail account under the number the notes give it (one the
+            // next period made itself took its own), none taken twice.
+            const qint64 detail = tafzili != 0 ? detailNotes.value({to, tafzili}, tafzili) : 0;
+            if (matched.contains({to, detail}))
+                add(NoLanding,
+                    QStringLiteral("two closing balances are carried onto %1/%2").arg(to).arg(detail));
+            matched.insert({to, detail});
+            if (opening.value({to, detail}) != balance)
+                add(CarriedBalances, QStringLiteral("%1/%2 closes at %3, opens at %4/%5 with %6")
                                          .arg(moien)
                                          .arg(tafzili)
                                          .arg(balance)
                                          .arg(to)
-                                         .arg(opening.value({to, tafzili})));
+                                         .arg(detail)
+                                         .arg(opening.value({to, detail})));
         }
         for (auto it = opening.constBegin(); it != opening.constEnd(); ++it) {
             if (it.value() == 0 || matched.contains(it.key()))

@@ -668,6 +668,19 @@ QByteArray digestOf(const QString &path)
 
 std::optional<BookFuzz::Failure> BookFuzz::failure(const QString &rule, const QString &detail)
 {
+    // KORVALIS_BOOKFUZZ_KEEP names a folder that keeps both periods' files
+    // as the failure left them, for a look with sqlite3.
+    if (const QString keep = qEnvironmentVariable("KORVALIS_BOOKFUZZ_KEEP"); !keep.isEmpty()) {
+        for (const auto &[file, name] : {std::pair{m_pair.old, QStringLiteral("closing.db")},
+                                         std::pair{m_pair.next, QStringLiteral("next.db")}}) {
+            PeriodDb db;
+            QString error;
+            const QString to = keep + u'/' + name;
+            QFile::remove(to);
+            if (db.open(file, &error))
+                QSqlQuery(db.database()).exec(QStringLiteral("VACUUM INTO '%1'").arg(to));
+        }
+    }
     return Failure{m_steps.size() - 1, rule, detail};
 }
 
@@ -769,11 +782,10 @@ std::optional<BookFuzz::Failure> BookFuzz::carryOver()
                     return f;
             }
             // A carried account renamed in either period (its number kept)
-            // is no reason to stop carrying. Renames give "نام N"; a detail
-            // account each period made under one number ("تفصيلي N" in
-            // both) may be refused, naming both.
-            if (e.message().contains(QStringLiteral("در دوره بعد نام")) &&
-                e.message().contains(QStringLiteral("«نام "))) {
+            // is no reason to stop carrying, nor a detail account each
+            // period made under one number (the closing period's is carried
+            // under another).
+            if (e.message().contains(QStringLiteral("در دوره بعد نام"))) {
                 if (auto f = failure(kRenamedCarries, op + QStringLiteral(" refused: ") + e.message()))
                     return f;
             }
