@@ -29,6 +29,8 @@ namespace {
 
 const QString kLinkNote = u"Link"_s;
 const QString kMasterNote = u"Master:"_s;
+// Marks a table whose carried masters the notes follow (linkPeriods).
+const QString kNotedTable = u"Noted:"_s;
 
 bool holdsNotes(PeriodDb &db)
 {
@@ -116,7 +118,7 @@ struct MasterTable
         ByNumber, // the next period's row stays; the closing period's is not carried
         Group,    // an account group: the same number is the same group
         Ledger,   // a ledger account: carried under a free number of its group
-        Serial,   // a party or an item: carried under the next free number
+        Serial,   // a party, item, storage or bank account: carried under the next free number
     } kind;
     QString name; // the name a carried ledger account or group follows (carriedName)
     QString code; // the code that goes with that name
@@ -138,7 +140,7 @@ const QList<MasterTable> &masterTables()
          u"MoienName"_s,
          u"MoienCode"_s,
          {u"Moien"_s, u"Coll"_s, u"MoienName"_s, u"MoienCode"_s, u"mvisible"_s}},
-        {u"StName"_s, u"StorageNo"_s, MasterTable::ByNumber, {}, {}, {u"StorageNo"_s, u"StName"_s}},
+        {u"StName"_s, u"StorageNo"_s, MasterTable::Serial, {}, {}, {u"StorageNo"_s, u"StName"_s}},
         {u"CustGroup"_s,
          u"CGID"_s,
          MasterTable::ByNumber,
@@ -171,7 +173,7 @@ const QList<MasterTable> &masterTables()
           u"Subject"_s, u"Base"_s, u"adress"_s, u"MoienNo"_s, u"Date1"_s, u"PVisible"_s}},
         {u"Bank"_s,
          u"BankNo"_s,
-         MasterTable::ByNumber,
+         MasterTable::Serial,
          {},
          {},
          {u"BankNo"_s,     u"BankName"_s,    u"ShobehName"_s, u"ShobehNo"_s,    u"BankAddress"_s,
@@ -225,6 +227,8 @@ CarriedMasters::CarriedMasters(PeriodDb &next)
     m_ledgers = notedNumbers(next, u"Moien"_s);
     m_parties = notedNumbers(next, u"Customers"_s);
     m_items = notedNumbers(next, u"Storage"_s);
+    m_storages = notedNumbers(next, u"StName"_s);
+    m_banks = notedNumbers(next, u"Bank"_s);
     const QString detailWhat = kMasterNote + u"Tafzili/"_s;
     for (const QVariantList &row : yearEndRows(
              next, uR"(SELECT "What", "FromID", "ID" FROM "YearEndCarried" WHERE substr("What", 1, ?) = ?)"_s,
@@ -274,16 +278,24 @@ void linkPeriods(PeriodDb &closing, PeriodDb &next)
     const QString fileName = QFileInfo(closing.path()).fileName();
     const QVariant noted = queryValue(
         next, uR"(SELECT "AsCarried" FROM "YearEndCarried" WHERE "What" = ? AND "ID" = 0)"_s, {kLinkNote});
-    if (noted.isValid()) {
-        if (noted.toString() != fileName)
-            runSql(next, uR"(UPDATE "YearEndCarried" SET "AsCarried" = ? WHERE "What" = ? AND "ID" = 0)"_s,
-                   {fileName, kLinkNote});
-        return;
-    }
+    if (noted.isValid() && noted.toString() != fileName)
+        runSql(next, uR"(UPDATE "YearEndCarried" SET "AsCarried" = ? WHERE "What" = ? AND "ID" = 0)"_s,
+               {fileName, kLinkNote});
     // The masters both periods hold under one number are the same ones, as
-    // the next period names them now.
+    // the next period names them now: at the first link, and for a table
+    // whose masters a link made before did not note (storages and bank
+    // accounts were once carried by number alone). Each table noted is
+    // marked so.
+    static const QSet<QString> notedFromTheFirstLink = {u"Coll"_s, u"Moien"_s, u"Storage"_s, u"Customers"_s};
     for (const MasterTable &t : masterTables()) {
         if (t.kind == MasterTable::ByNumber)
+            continue;
+        const QString marker = kNotedTable + t.table;
+        if (queryValue(next, uR"(SELECT 1 FROM "YearEndCarried" WHERE "What" = ? AND "ID" = 0)"_s, {marker})
+                .isValid())
+            continue;
+        noteMaster(next, marker, 0, 0, QString());
+        if (noted.isValid() && notedFromTheFirstLink.contains(t.table))
             continue;
         QSet<int> inClosing;
         for (const QVariantList &row :
@@ -293,10 +305,15 @@ void linkPeriods(PeriodDb &closing, PeriodDb &next)
         for (const QVariantList &row :
              yearEndRows(next, uR"(SELECT "%1", "%2" FROM "%3")"_s.arg(t.key, nameColumn, t.table))) {
             const int number = row.at(0).toInt();
-            if (inClosing.contains(number))
+            if (inClosing.contains(number) &&
+                !queryValue(next, uR"(SELECT 1 FROM "YearEndCarried" WHERE "What" = ? AND "ID" = ?)"_s,
+                            {kMasterNote + t.table, number})
+                     .isValid())
                 noteMaster(next, kMasterNote + t.table, number, number, trimmedText(row.at(1)));
         }
     }
+    if (noted.isValid())
+        return;
     QSet<std::pair<int, int>> details;
     for (const QVariantList &row : yearEndRows(closing, uR"(SELECT "MoienNo", "TafziliNo" FROM "Tafzili")"_s))
         details.insert({row.at(0).toInt(), row.at(1).toInt()});
@@ -339,22 +356,27 @@ QString carriedName(PeriodDb &next, const QString &what, int id, const QString &
 
 void requireCarriedNumberKept(PeriodDb &db, const QString &table, qint64 was, qint64 now)
 {
-    static const QHash<QString, QString> kinds = {
-        {u"Moien"_s, u"حساب معين"_s}, {u"Customers"_s, u"طرف حساب"_s}, {u"Storage"_s, u"كالاي"_s}};
+    // Each master followed by its number: what the refusal calls it.
+    static const QHash<QString, QString> kinds = {{u"Moien"_s, u"حساب معين"_s},
+                                                  {u"Customers"_s, u"طرف حساب"_s},
+                                                  {u"Storage"_s, u"كالاي"_s},
+                                                  {u"StName"_s, u"انبار"_s},
+                                                  {u"Bank"_s, u"حساب بانكي"_s}};
     const auto kind = kinds.constFind(table);
     if (kind == kinds.constEnd() || was == now)
         return;
     const QString next = nextPeriodFile(db);
     if (next.isEmpty())
         return;
+    QString key;
+    for (const MasterTable &t : masterTables()) {
+        if (t.table == table)
+            key = t.key;
+    }
     OtherPeriod following(next);
     if (!holdsNotes(following.db()) ||
-        !queryValue(following.db(),
-                    uR"(SELECT 1 FROM "YearEndCarried" N JOIN "%1" M ON M."%2" = N."ID"
-                                        WHERE N."What" = ? AND N."FromID" = ?)"_s.arg(
-                        table, table == u"Moien"_s     ? u"Moien"_s
-                               : table == u"Storage"_s ? u"ItemID"_s
-                                                       : u"CID"_s),
+        !queryValue(following.db(), uR"(SELECT 1 FROM "YearEndCarried" N JOIN "%1" M ON M."%2" = N."ID"
+                                        WHERE N."What" = ? AND N."FromID" = ?)"_s.arg(table, key),
                     {kMasterNote + table, was})
              .isValid())
         return;
@@ -424,6 +446,8 @@ void carryMasters(PeriodDb &closing, PeriodDb &next)
                     row[i] = carried[u"Moien"_s].value(row.at(i).toInt(), row.at(i).toInt());
                 else if (column == u"Coll"_s && t.table != u"Coll"_s && !row.at(i).isNull())
                     row[i] = carried[u"Coll"_s].value(row.at(i).toInt(), row.at(i).toInt());
+                else if (column == u"StorageNo"_s && t.table == u"Storage"_s && !row.at(i).isNull())
+                    row[i] = carried[u"StName"_s].value(row.at(i).toInt(), row.at(i).toInt());
                 row[i] = boundValue(row.at(i));
             }
             const int from = row.at(keyAt).toInt();

@@ -46,12 +46,13 @@ QString periodTitle(const QString &file);
 // Notes in `next`, inside its write transaction, that it follows `closing`,
 // once. A next period without the note (just made from the template, or
 // made before these notes were kept) takes every ledger account, account
-// group, party, item and detail account that both periods hold under one
-// number as the same one, named in the next period as it is there now (as
-// the carry-over always took them); any master either period adds later is
-// its own. The next period's notes follow its masters whatever writer
-// changes them (triggers made here): a master deleted there is no longer the
-// closing period's, one renumbered is noted under its new number.
+// group, party, item, storage, bank account and detail account that both
+// periods hold under one number as the same one, named in the next period as
+// it is there now (as the carry-over always took them); any master either
+// period adds later is its own. A next period linked before storages and
+// bank accounts were noted takes theirs so at its next carry-over. The next period's notes follow its masters
+// whatever writer changes them (triggers made here): a master deleted there is no longer the closing
+// period's, one renumbered is noted under its new number.
 void linkPeriods(PeriodDb &closing, PeriodDb &next);
 
 // The next period of the session's period, made in one guarded step: while
@@ -77,10 +78,13 @@ class CarriedMasters
 public:
     explicit CarriedMasters(PeriodDb &next);
     // The number in the next period of the closing period's ledger account,
-    // party or item; its own number when it was carried under it or not yet.
+    // party, item, storage or bank account; its own number when it was
+    // carried under it or not yet.
     int ledger(int closing) const { return m_ledgers.value(closing, closing); }
     int party(int closing) const { return m_parties.value(closing, closing); }
     int item(int closing) const { return m_items.value(closing, closing); }
+    int storage(int closing) const { return m_storages.value(closing, closing); }
+    int bank(int closing) const { return m_banks.value(closing, closing); }
     // The number in the next period of the closing period's detail account
     // `closing` under ledger account `ledger` (its number in the next
     // period); 0 when it was never carried.
@@ -90,6 +94,8 @@ private:
     QHash<int, int> m_ledgers;
     QHash<int, int> m_parties;
     QHash<int, int> m_items;
+    QHash<int, int> m_storages;
+    QHash<int, int> m_banks;
     QHash<std::pair<int, int>, int> m_details;
 };
 
@@ -101,14 +107,16 @@ private:
 // closing period's name unless the next period renamed it since it was
 // carried (carriedName). A master new to the next period keeps its number
 // where that is free; where the next period gave it to a master of its own,
-// a ledger account, party or item is carried under a free number (a ledger
-// account in its own group), never onto the other one. Storages, groups,
-// employees and banks the next period has under the number stay as they are.
-// The references between them follow the numbers they were carried under.
+// a ledger account, party, item, storage or bank account is carried under a
+// free number (a ledger account in its own group), never onto the other one.
+// Groups and employees the next period has under the number stay as they
+// are. The references between them follow the numbers they were carried
+// under.
 void carryMasters(PeriodDb &closing, PeriodDb &next);
 
-// Refuses, in Persian, a new number `now` for the ledger account, party or
-// item (`table` Moien, Customers or Storage) numbered `was` in the
+// Refuses, in Persian, a new number `now` for the ledger account, party,
+// item, storage or bank account (`table` Moien, Customers, Storage, StName
+// or Bank) numbered `was` in the
 // session's period while the next period holds it as carried from that
 // number: the next period follows a carried master by its number in the
 // closing period, so its number stays there (the next period may give it

@@ -471,7 +471,7 @@ void YearEndTransfer::moveStockRows(const QString &descr)
         row.bindValue(0, kOpeningVoucher);
         row.bindValue(1, rowNum++);
         row.bindValue(2, masters.item(figures.value(0).toInt()));
-        row.bindValue(3, figures.value(1));
+        row.bindValue(3, masters.storage(figures.value(1).toInt()));
         row.bindValue(4, stockQuantity(figures.value(2).toDouble()));
         row.bindValue(5, descr);
         execOrThrow(row);

@@ -319,6 +319,8 @@ void YearEndTransfer::carryCheques()
                     continue;
                 if (column == u"CID"_s || column == u"SelCID"_s)
                     values[i] = masters.party(values.at(i).toInt());
+                else if (column == u"BankNo"_s)
+                    values[i] = masters.bank(values.at(i).toInt());
                 else if (column == u"CMoien"_s || column == u"BHesabNo"_s)
                     values[i] = masters.ledger(values.at(i).toInt());
                 else if (column == u"CTafzili"_s && values.at(i).toInt() != 0) {

@@ -144,7 +144,8 @@ void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<Delta
             // A master the next period holds as carried keeps its number.
             for (const auto &[master, key] :
                  {std::pair{"Moien"_L1, "Moien"_L1}, std::pair{"Customers"_L1, "CID"_L1},
-                  std::pair{"Storage"_L1, "ItemID"_L1}}) {
+                  std::pair{"Storage"_L1, "ItemID"_L1}, std::pair{"StName"_L1, "StorageNo"_L1},
+                  std::pair{"Bank"_L1, "BankNo"_L1}}) {
                 if (!is(master.data()))
                     continue;
                 for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {

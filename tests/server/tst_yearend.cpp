@@ -1036,6 +1036,89 @@ private slots:
         }
     }
 
+    // The same for storages and bank accounts: each period adds one under
+    // the same number; the closing period's stock in its storage and its
+    // cheque on its bank account come over under numbers of their own,
+    // never onto the next period's. A next period linked before storages
+    // and bank accounts were followed takes the ones both hold at its next
+    // carry-over as the same, and follows them from then on.
+    void lateStoragesAndBanksKeepWhoTheyAre_data()
+    {
+        QTest::addColumn<bool>("linkedBefore");
+        QTest::newRow("linked now") << false;
+        QTest::newRow("linked before they were followed") << true;
+    }
+    void lateStoragesAndBanksKeepWhoTheyAre()
+    {
+        QFETCH(bool, linkedBefore);
+        treasury();
+        auto a = m_f.login(1);
+        const QString closing = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        if (linkedBefore) {
+            // As a server that followed neither left it; this one carries
+            // over again before either period adds one.
+            rowsOf(next, u"DELETE FROM YearEndCarried WHERE What IN ('Master:StName', 'Master:Bank') OR What "
+                         "LIKE 'Noted:%'"_s);
+            carry(*a, 0, next);
+        }
+        auto n = loginIn(next);
+        QVERIFY(n);
+        const auto newStorage = [](WireClient &c, const QString &file, const QString &name) {
+            const int number =
+                rowsOf(file, u"SELECT MAX(StorageNo) + 1 FROM StName"_s).value(0).value(0).toInt();
+            c.request(QCborMap{
+                {u"t"_s, u"apply"_s},
+                {u"prov"_s, u"StNameDSP1"_s},
+                {u"maxErrors"_s, 0},
+                {u"delta"_s,
+                 QCborArray{QCborMap{{u"op"_s, u"ins"_s},
+                                     {u"new"_s, QCborMap{{u"StorageNo"_s, number}, {u"StName"_s, name}}}}}}});
+            return number;
+        };
+        const auto newBank = [](WireClient &c, const QString &account) {
+            return call(c, u"NewBank"_s, {u"ملي"_s, u"مركزي"_s, 1, account, QString()}).toInt();
+        };
+        const int store = newStorage(*n, next, u"انبار سال نو"_s);
+        QCOMPARE(newStorage(*a, closing, u"انبار سال قبل"_s), store);
+        const int bank = newBank(*n, u"AC-NEW"_s);
+        QCOMPARE(newBank(*a, u"AC-OLD"_s), bank);
+        const int item = call(*a, u"NewItem"_s,
+                              {u"كالاي انبار"_s, u"M1"_s, u"عدد"_s, QString(), 1.0, 0.0, 0.0, u"10"_s,
+                               u"10"_s, 0.0, QString(), 1, 5101, 0, 1.0})
+                             .toInt();
+        m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, ?, 12)"_s, {item, store});
+        call(*a, u"AddCheckOut"_s, {bank, 80000, u"PO-700"_s, 14051001, 14060120, u"چك"_s, 5, 5});
+
+        for (int run = 0; run < 2; ++run) {
+            carry(*a, 0, next);
+            QCOMPARE(broken(next), QStringList());
+            QCOMPARE(rowsOf(next, u"SELECT StName FROM StName WHERE StorageNo = ?"_s, {store}),
+                     (QList<QVariantList>{{u"انبار سال نو"_s}}));
+            QCOMPARE(
+                rowsOf(next, u"SELECT COUNT(*) FROM StoDet WHERE SanadNum = 1 AND StorageNo = ?"_s, {store}),
+                (QList<QVariantList>{{0}}));
+            const QList<QVariantList> carriedStore =
+                rowsOf(next, u"SELECT StorageNo FROM StName WHERE StName = ?"_s, {u"انبار سال قبل"_s});
+            QCOMPARE(carriedStore.size(), 1);
+            QVERIFY(carriedStore.first().at(0).toInt() != store);
+            QCOMPARE(rowsOf(next, u"SELECT SUM(ItemNum) FROM StoDet WHERE SanadNum = 1 AND StorageNo = ?"_s,
+                            {carriedStore.first().at(0)}),
+                     (QList<QVariantList>{{12.0}}));
+            QCOMPARE(rowsOf(next, u"SELECT AccNum FROM Bank WHERE BankNo = ?"_s, {bank}),
+                     (QList<QVariantList>{{u"AC-NEW"_s}}));
+            QCOMPARE(rowsOf(next, u"SELECT B.AccNum FROM CheckOut C JOIN Bank B ON B.BankNo = C.BankNo "
+                                  "WHERE C.CheckNum = 'PO-700'"_s),
+                     (QList<QVariantList>{{u"AC-OLD"_s}}));
+            // The storages and bank accounts both had at the year end, once.
+            QCOMPARE(rowsOf(next, u"SELECT COUNT(*), COUNT(DISTINCT StName) FROM StName"_s),
+                     rowsOf(closing, u"SELECT COUNT(*) + 1, COUNT(DISTINCT StName) + 1 FROM StName"_s));
+            QCOMPARE(rowsOf(next, u"SELECT COUNT(*) FROM Bank"_s),
+                     rowsOf(closing, u"SELECT COUNT(*) + 1 FROM Bank"_s));
+        }
+    }
+
     // A carried party keeps its number in the closing period: the party
     // window's new number is refused there, naming the next period (the
     // carry-over, run again, would bring it as a second party); in the next

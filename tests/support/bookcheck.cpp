@@ -213,13 +213,14 @@ QStringList BookCheck::acrossRuleNames()
     return names;
 }
 
-QHash<qint64, QString> BookCheck::masters(const QString &path, bool items)
+QHash<qint64, QString> BookCheck::masters(const QString &path, Masters which)
 {
     QHash<qint64, QString> result;
-    for (const QVariantList &r :
-         rowsIn(path,
-                items ? QStringLiteral("SELECT ItemID, ItemName || ' ' || COALESCE(Model, '') FROM Storage")
-                      : QStringLiteral("SELECT Moien, MoienName FROM Moien")))
+    for (const QVariantList &r : rowsIn(
+             path, which == Masters::Items
+                       ? QStringLiteral("SELECT ItemID, ItemName || ' ' || COALESCE(Model, '') FROM Storage")
+                   : which == Masters::Ledgers ? QStringLiteral("SELECT Moien, MoienName FROM Moien")
+                                               : QStringLiteral("SELECT StorageNo, StName FROM StName")))
         result.insert(r.at(0).toLongLong(), r.at(1).toString());
     return result;
 }
@@ -245,10 +246,10 @@ QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool ju
             found[rule].append(line);
     };
     if (justCarried) {
-        const QHash<qint64, QString> oldLedgers = masters(pair.old, false);
-        const QHash<qint64, QString> nextLedgersNow = masters(pair.next, false);
-        const QHash<qint64, QString> oldItems = masters(pair.old, true);
-        const QHash<qint64, QString> nextItemsNow = masters(pair.next, true);
+        const QHash<qint64, QString> oldLedgers = masters(pair.old, Masters::Ledgers);
+        const QHash<qint64, QString> nextLedgersNow = masters(pair.next, Masters::Ledgers);
+        const QHash<qint64, QString> oldItems = masters(pair.old, Masters::Items);
+        const QHash<qint64, QString> nextItemsNow = masters(pair.next, Masters::Items);
         // Where each master of the closing period went: the number the next
         // period's notes of the carry-over give it (a master carried under a
         // free number, its own taken there), else its own. The notes are
@@ -266,7 +267,28 @@ QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool ju
             return to;
         };
         const QHash<qint64, qint64> ledgerNotes = notes(QStringLiteral("Moien")),
-                                    itemNotes = notes(QStringLiteral("Storage"));
+                                    itemNotes = notes(QStringLiteral("Storage")),
+                                    storageNotes = notes(QStringLiteral("StName"));
+        // A storage under the number the notes give it, none the next
+        // period made itself, none taking two of the closing period's.
+        QHash<qint64, qint64> storageFrom;
+        const auto storageTo = [&](qint64 store) {
+            const qint64 to = storageNotes.value(store, store);
+            if (pair.nextStorages.contains(to))
+                add(NoLanding, QStringLiteral("the closing period's storage %1 is carried as the next "
+                                              "period's own %2 «%3»")
+                                   .arg(store)
+                                   .arg(to)
+                                   .arg(pair.nextStorages.value(to)));
+            if (storageFrom.value(to, store) != store)
+                add(NoLanding,
+                    QStringLiteral("the closing period's storages %1 and %2 are both carried as %3")
+                        .arg(storageFrom.value(to))
+                        .arg(store)
+                        .arg(to));
+            storageFrom.insert(to, store);
+            return to;
+        };
         QHash<std::pair<qint64, qint64>, qint64> detailNotes;
         for (const QVariantList &r :
              rowsIn(pair.next, QStringLiteral("SELECT substr(What, 16), FromID, ID FROM YearEndCarried WHERE "
@@ -377,7 +399,7 @@ QList<BookCheck::Broken> BookCheck::brokenAcross(const PeriodPair &pair, bool ju
         for (const QVariantList &r : rowsIn(
                  pair.old, QStringLiteral("SELECT ItemID, StorageNo, Num FROM StorageMojudi WHERE ABS(Num) "
                                           ">= 0.0005"))) {
-            const qint64 item = r.at(0).toLongLong(), store = r.at(1).toLongLong();
+            const qint64 item = r.at(0).toLongLong(), store = storageTo(r.at(1).toLongLong());
             const double num = std::round(r.at(2).toDouble() * 1000) / 1000;
             const qint64 to = counterpart(item, oldItems, nextItemsNow, pair.nextItems);
             if (to == 0) {

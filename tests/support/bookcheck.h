@@ -52,15 +52,27 @@ public:
     // the 33-year arithmetic rule).
     static bool isRealDay(qint64 date);
 
+    // The masters followed between two periods by what they are.
+    enum class Masters
+    {
+        Ledgers,
+        Items,
+        Storages,
+    };
+    static constexpr Masters kMasters[] = {Masters::Ledgers, Masters::Items, Masters::Storages};
     // What a harness saw of a closing period and its next one, for the rules
     // between the two files (brokenAcross).
     struct PeriodPair
     {
         QString old, next;
-        // The ledger accounts and items the next period made itself (not
-        // carried into it), with their names as they stood before the last
-        // carry-over ran (masters()).
-        QHash<qint64, QString> nextLedgers, nextItems;
+        // The ledger accounts, items and storages the next period made itself
+        // (not carried into it), with their names as they stood before the
+        // last carry-over ran (masters()).
+        QHash<qint64, QString> nextLedgers, nextItems, nextStorages;
+        QHash<qint64, QString> &made(Masters m)
+        {
+            return m == Masters::Ledgers ? nextLedgers : m == Masters::Items ? nextItems : nextStorages;
+        }
         // The carried cheques as the closing period had them when the last
         // carry-over was taken (chequesAsCarried()).
         QHash<QString, QString> carriedCheques;
@@ -74,9 +86,9 @@ public:
     // The cheques the next period holds as carried, as the closing period
     // has them now: by table, number, amount and due date.
     static QHash<QString, QString> chequesAsCarried(const PeriodPair &pair);
-    // The ledger accounts (or the items) of period file `path`: number and
-    // name (an item's name and model).
-    static QHash<qint64, QString> masters(const QString &path, bool items);
+    // The ledger accounts, items or storages of period file `path`: number
+    // and name (an item's name and model).
+    static QHash<qint64, QString> masters(const QString &path, Masters which);
 
     // The condition (SQL over the columns named moien and tafzili) under
     // which a detail account is in the chart: 0, a row of Tafzili under its

@@ -743,9 +743,9 @@ std::optional<BookFuzz::Failure> BookFuzz::carryOver()
     QVariantList day{dayIn(m_pair.old)};
     admin.call(QStringLiteral("SetDate"), day);
     // The next period's own masters as they stand before it runs.
-    for (const bool items : {false, true}) {
-        QHash<qint64, QString> &made = items ? m_pair.nextItems : m_pair.nextLedgers;
-        const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, items);
+    for (const BookCheck::Masters which : BookCheck::kMasters) {
+        QHash<qint64, QString> &made = m_pair.made(which);
+        const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, which);
         for (auto it = made.begin(); it != made.end();) {
             if (!now.contains(it.key())) {
                 it = made.erase(it);
@@ -822,20 +822,20 @@ std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTim
             switchPeriods(toNext);
         first = false;
         inNext = toNext;
-        const QHash<qint64, QString> ledgers = BookCheck::masters(m_pair.next, false);
-        const QHash<qint64, QString> items = BookCheck::masters(m_pair.next, true);
+        QHash<BookCheck::Masters, QHash<qint64, QString>> before;
+        for (const BookCheck::Masters which : BookCheck::kMasters)
+            before.insert(which, BookCheck::masters(m_pair.next, which));
         const int n = std::min(left, 100 + below(250));
         left -= n;
         if (auto f = run(n, deadline, false))
             return f;
         if (inNext) {
             // What the next period made itself in this run.
-            for (const bool isItems : {false, true}) {
-                const QHash<qint64, QString> &before = isItems ? items : ledgers;
-                QHash<qint64, QString> &made = isItems ? m_pair.nextItems : m_pair.nextLedgers;
-                const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, isItems);
+            for (const BookCheck::Masters which : BookCheck::kMasters) {
+                QHash<qint64, QString> &made = m_pair.made(which);
+                const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, which);
                 for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-                    if (!before.contains(it.key()))
+                    if (!before.value(which).contains(it.key()))
                         made.insert(it.key(), it.value());
                 }
             }
