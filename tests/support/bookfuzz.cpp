@@ -487,7 +487,13 @@ void BookFuzz::claimBefore(const FuzzStep &step, Claim *after)
             broken << QStringLiteral("party %1 not in the books").arg(cid);
         if (own == moien && ownDetail == tafzili)
             broken << QStringLiteral("between the party's account %1/%2 and itself").arg(moien).arg(tafzili);
-        if (!inChart(moien, tafzili))
+        // Paid out of a bank account, the bank's ledger account issues a
+        // cheque; the detail account sent with it is not written.
+        const bool outgoing =
+            op == u"CreateNewHavalehOut" || (op == u"UpdateHavaleh" && !step.args.at(12).toBool());
+        const bool bank =
+            outgoing && one(QStringLiteral("SELECT COUNT(*) FROM Bank WHERE Moien = ?"), {moien}) > 0;
+        if (!inChart(moien, bank ? 0 : tafzili))
             broken << QStringLiteral("account %1/%2 not in the chart").arg(moien).arg(tafzili);
         promise(QStringLiteral("money transfers between a party and another account of the chart"), broken);
     } else if (op == u"SendItemTo" || op == u"AddFreeItem" || op == u"SendToProduce") {
@@ -668,8 +674,14 @@ QByteArray digestOf(const QString &path)
 
 std::optional<BookFuzz::Failure> BookFuzz::failure(const QString &rule, const QString &detail)
 {
+    keepFiles();
+    return Failure{m_steps.size() - 1, rule, detail};
+}
+
+void BookFuzz::keepFiles()
+{
     // KORVALIS_BOOKFUZZ_KEEP names a folder that keeps both periods' files
-    // as the failure left them, for a look with sqlite3.
+    // as a failure over the year end left them, for a look with sqlite3.
     if (const QString keep = qEnvironmentVariable("KORVALIS_BOOKFUZZ_KEEP"); !keep.isEmpty()) {
         for (const auto &[file, name] : {std::pair{m_pair.old, QStringLiteral("closing.db")},
                                          std::pair{m_pair.next, QStringLiteral("next.db")}}) {
@@ -681,7 +693,6 @@ std::optional<BookFuzz::Failure> BookFuzz::failure(const QString &rule, const QS
                 QSqlQuery(db.database()).exec(QStringLiteral("VACUUM INTO '%1'").arg(to));
         }
     }
-    return Failure{m_steps.size() - 1, rule, detail};
 }
 
 int BookFuzz::dayIn(const QString &period)
@@ -827,8 +838,10 @@ std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTim
             before.insert(which, BookCheck::masters(m_pair.next, which));
         const int n = std::min(left, 100 + below(250));
         left -= n;
-        if (auto f = run(n, deadline, false))
+        if (auto f = run(n, deadline, false)) {
+            keepFiles();
             return f;
+        }
         if (inNext) {
             // What the next period made itself in this run.
             for (const BookCheck::Masters which : BookCheck::kMasters) {

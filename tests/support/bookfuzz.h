@@ -140,6 +140,8 @@ private:
     std::optional<Failure> judgeBoth(bool justCarried);
     // A failure of `rule` at the last step.
     std::optional<Failure> failure(const QString &rule, const QString &detail);
+    // Leaves both periods' files where KORVALIS_BOOKFUZZ_KEEP says, if it does.
+    void keepFiles();
     // A day of the period file `period`'s year.
     int dayIn(const QString &period);
     std::optional<Failure> run(int calls, QDeadlineTimer deadline, bool collect);
