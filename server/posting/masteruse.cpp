@@ -4,6 +4,7 @@
 #include "server/db/namedsql.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/periodlink.h"
 
 #include <QVariantList>
 #include <cmath>
@@ -293,6 +294,8 @@ void requireUnnamed(PeriodDb &db, Named kind, qint64 number, qint64 second, cons
 {
     if (const QString use = whatNames(db, kind, number, second); !use.isEmpty())
         refuseDeleteInUse(use, u"%1 is not deleted: a row of the books names it"_s.arg(what));
+    // The next period names what it holds as carried from this one.
+    periodlink::requireNotHeldAsCarried(db, kind, number, second);
 }
 
 void requireLedgerAccount(PeriodDb &db, int moien)

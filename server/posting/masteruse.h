@@ -75,8 +75,10 @@ QString nextNumberSql(Named kind, const char *table, const char *column);
 // Refuses a delete of a record in use: the operator is told `use` with
 // "امکان ثبت وجود ندارد."; `detail` goes to the log.
 [[noreturn]] void refuseDeleteInUse(const QString &use, const QString &detail);
-// Refuses, the same way, when whatNames finds a row that names the record;
-// `what` describes the record for the log ("Detail account 1605/2").
+// Refuses, the same way, when whatNames finds a row that names the record,
+// and when the next period holds it as carried from this one
+// (periodlink::requireNotHeldAsCarried); `what` describes the record for
+// the log ("Detail account 1605/2").
 void requireUnnamed(PeriodDb &db, Named kind, qint64 number, qint64 second, const QString &what);
 
 // A ledger account (the collected voucher rows, PendingVoucherWriter) or a

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -354,43 +355,61 @@ QString carriedName(PeriodDb &next, const QString &what, int id, const QString &
     return there == here ? QString() : here;
 }
 
-void requireCarriedNumberKept(PeriodDb &db, const QString &table, qint64 was, qint64 now)
+void requireNotHeldAsCarried(PeriodDb &db, Named kind, qint64 number, qint64 second)
 {
-    // Each master followed by its number: what the refusal calls it.
-    static const QHash<QString, QString> kinds = {{u"Moien"_s, u"حساب معين"_s},
-                                                  {u"Customers"_s, u"طرف حساب"_s},
-                                                  {u"Storage"_s, u"كالاي"_s},
-                                                  {u"StName"_s, u"انبار"_s},
-                                                  {u"Bank"_s, u"حساب بانكي"_s}};
-    const auto kind = kinds.constFind(table);
-    if (kind == kinds.constEnd() || was == now)
+    // Each master followed by its number: its table and what the refusal
+    // calls it.
+    struct Followed
+    {
+        Named kind;
+        QString table;
+        QString told;
+    };
+    static const QList<Followed> followed = {{Named::LedgerAccount, u"Moien"_s, u"حساب معين"_s},
+                                             {Named::Party, u"Customers"_s, u"طرف حساب"_s},
+                                             {Named::Item, u"Storage"_s, u"كالاي"_s},
+                                             {Named::Storage, u"StName"_s, u"انبار"_s},
+                                             {Named::BankAccount, u"Bank"_s, u"حساب بانكي"_s},
+                                             {Named::DetailAccount, u"Tafzili"_s, u"حساب تفصيلي"_s}};
+    const auto f = std::find_if(followed.cbegin(), followed.cend(),
+                                [kind](const Followed &one) { return one.kind == kind; });
+    if (f == followed.cend())
         return;
     const QString next = nextPeriodFile(db);
     if (next.isEmpty())
         return;
-    QString key;
-    for (const MasterTable &t : masterTables()) {
-        if (t.table == table)
-            key = t.key;
-    }
     OtherPeriod following(next);
-    if (!holdsNotes(following.db()) ||
-        !queryValue(following.db(), uR"(SELECT 1 FROM "YearEndCarried" N JOIN "%1" M ON M."%2" = N."ID"
-                                        WHERE N."What" = ? AND N."FromID" = ?)"_s.arg(table, key),
-                    {kMasterNote + table, was})
-             .isValid())
+    if (!holdsNotes(following.db()))
         return;
-    refuseAsWindowWith(
-        WindowMessage::CannotSaveBecause,
-        u"%1 شماره %2 به دوره مالي بعد («%3») منتقل شده است و شماره آن در اين دوره تغيير نمي كند،"_s
-            .arg(*kind)
-            .arg(was)
-            .arg(periodTitle(next)),
-        QStringLiteral("%1 %2 of %3 is carried into %4: not renumbered %5")
-            .arg(table)
-            .arg(was)
-            .arg(db.path(), next)
-            .arg(now));
+    bool held = false;
+    QString shown = QString::number(number);
+    if (kind == Named::DetailAccount) {
+        // Under its ledger account's number in the next period.
+        const int ledger = CarriedMasters(following.db()).ledger(int(second));
+        held = queryValue(following.db(), uR"(SELECT 1 FROM "YearEndCarried" N JOIN "Tafzili" T
+                                              ON T."MoienNo" = ? AND T."TafziliNo" = N."ID"
+                                              WHERE N."What" = ? AND N."FromID" = ?)"_s,
+                          {ledger, detailNote(ledger), number})
+                   .isValid();
+        shown = u"%1/%2"_s.arg(second).arg(number);
+    } else {
+        QString key;
+        for (const MasterTable &t : masterTables()) {
+            if (t.table == f->table)
+                key = t.key;
+        }
+        held = queryValue(following.db(), uR"(SELECT 1 FROM "YearEndCarried" N JOIN "%1" M ON M."%2" = N."ID"
+                                              WHERE N."What" = ? AND N."FromID" = ?)"_s.arg(f->table, key),
+                          {kMasterNote + f->table, number})
+                   .isValid();
+    }
+    if (!held)
+        return;
+    refuseAsWindowWith(WindowMessage::CannotSaveBecause,
+                       u"%1 شماره %2 به دوره مالي بعد («%3») منتقل شده است؛ تا در آن دوره هست، در اين دوره "
+                       u"حذف نمي شود و شماره آن تغيير نمي كند،"_s.arg(f->told, shown, periodTitle(next)),
+                       QStringLiteral("%1 %2 of %3 is carried into %4: neither deleted nor renumbered here")
+                           .arg(f->table, shown, db.path(), next));
 }
 
 void noteCarriedDetail(PeriodDb &next, int moien, int tafzili, int from, const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/db/perioddb.h"
+#include "server/posting/masteruse.h"
 
 #include <QHash>
 #include <QList>
@@ -114,14 +115,15 @@ private:
 // under.
 void carryMasters(PeriodDb &closing, PeriodDb &next);
 
-// Refuses, in Persian, a new number `now` for the ledger account, party,
-// item, storage or bank account (`table` Moien, Customers, Storage, StName
-// or Bank) numbered `was` in the
-// session's period while the next period holds it as carried from that
-// number: the next period follows a carried master by its number in the
-// closing period, so its number stays there (the next period may give it
-// another number of its own).
-void requireCarriedNumberKept(PeriodDb &db, const QString &table, qint64 was, qint64 now);
+// Refuses, in Persian naming the next period, the delete or the new number
+// of a ledger account, party, item, storage, bank account or detail account
+// (`kind` and `number`, a detail account under ledger account `second`) of
+// the session's period that its next period holds as carried from it: the
+// next period follows a carried master by its number in the closing period,
+// so a number deleted and given to a new master there would carry onto the
+// old one. Once the next period deletes it, the closing period may too.
+// Asked by every delete with the books' references (requireUnnamed).
+void requireNotHeldAsCarried(PeriodDb &db, Named kind, qint64 number, qint64 second);
 
 // The name a carried account (a group, ledger or detail account, noted
 // under `what` and number `id` in the next period) takes there: the

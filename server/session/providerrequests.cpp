@@ -8,7 +8,6 @@
 #include "server/db/textsize.h"
 #include "server/posting/bookrules.h"
 #include "server/posting/masteruse.h"
-#include "server/posting/periodlink.h"
 #include "server/posting/storedreports.h"
 #include "server/providers/operatorrows.h"
 #include "server/providers/resolver.h"
@@ -141,19 +140,6 @@ void checkMasterRows(PeriodDb &db, const QString &table, const std::vector<Delta
             }
             if (row.op == DeltaRow::Op::Insert)
                 continue;
-            // A master the next period holds as carried keeps its number.
-            for (const auto &[master, key] :
-                 {std::pair{"Moien"_L1, "Moien"_L1}, std::pair{"Customers"_L1, "CID"_L1},
-                  std::pair{"Storage"_L1, "ItemID"_L1}, std::pair{"StName"_L1, "StorageNo"_L1},
-                  std::pair{"Bank"_L1, "BankNo"_L1}}) {
-                if (!is(master.data()))
-                    continue;
-                for (auto it = row.newValues.constBegin(); it != row.newValues.constEnd(); ++it) {
-                    if (it.key().compare(key, Qt::CaseInsensitive) == 0 && !bindsNull(it.value()))
-                        periodlink::requireCarriedNumberKept(db, master, oldValue(row, key).toLongLong(),
-                                                             it.value().toLongLong());
-                }
-            }
         }
         requireDeletedRowUnnamed(db, table, row, true);
     }

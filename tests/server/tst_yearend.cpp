@@ -1120,12 +1120,20 @@ private slots:
     }
 
     // A carried party keeps its number in the closing period: the party
-    // window's new number is refused there, naming the next period (the
-    // carry-over, run again, would bring it as a second party); in the next
-    // period it is taken, and the carry-over, run again, keeps the one
-    // party.
+    // window's delete or new number is refused there, naming the next
+    // period (its number given to a new party there would carry onto the
+    // old one, or the rerun bring it twice); in the next period either is
+    // taken, and after it the closing period may delete it too. The
+    // carry-over, run again, keeps the one party.
+    void carriedMasterKeepsItsNumber_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("renumbered") << false;
+        QTest::newRow("deleted") << true;
+    }
     void carriedMasterKeepsItsNumber()
     {
+        QFETCH(bool, deleted);
         treasury();
         auto a = m_f.login(1);
         const QString closing = m_f.dbPath();
@@ -1133,29 +1141,36 @@ private slots:
         carry(*a, 0, next);
         auto n = loginIn(next);
         QVERIFY(n);
-        const auto renumber = [](WireClient &c, int from, int to) {
+        const auto change = [deleted](WireClient &c, int from, int to) {
             QCborMap old;
             for (const QCborMap &values : providerRows(c, u"CustomersDSP1"_s)) {
                 if (values.value(u"CID"_s).toInteger() == from)
                     old = values;
             }
             QVERIFY(!old.isEmpty());
+            QCborMap row{{u"op"_s, deleted ? u"del"_s : u"upd"_s}, {u"old"_s, old}};
+            if (!deleted)
+                row.insert(u"new"_s, QCborMap{{u"CID"_s, to}});
             c.request(QCborMap{{u"t"_s, u"apply"_s},
                                {u"prov"_s, u"CustomersDSP1"_s},
                                {u"maxErrors"_s, 0},
-                               {u"delta"_s, QCborArray{QCborMap{{u"op"_s, u"upd"_s},
-                                                                {u"old"_s, old},
-                                                                {u"new"_s, QCborMap{{u"CID"_s, to}}}}}}});
+                               {u"delta"_s, QCborArray{row}}});
         };
-        const QString said = serverMessage([&] { renumber(*a, 5, 905); });
+        const auto parties = [](const QString &file) {
+            return rowsOf(file, u"SELECT CID FROM Customers WHERE CName = 'احمد'"_s);
+        };
+        const QString said = serverMessage([&] { change(*a, 5, 905); });
         QVERIFY2(said.contains(u"منتقل شده"_s) && said.contains(u"سال 1406"_s), qPrintable(said));
-        QCOMPARE(rowsOf(closing, u"SELECT CID FROM Customers WHERE CName = 'احمد'"_s),
-                 (QList<QVariantList>{{5}}));
-        renumber(*n, 5, 705);
+        QCOMPARE(parties(closing), (QList<QVariantList>{{5}}));
+        change(*n, 5, 705);
+        QCOMPARE(parties(next), deleted ? QList<QVariantList>() : QList<QVariantList>{{705}});
+        if (deleted) {
+            change(*a, 5, 0);
+            QCOMPARE(parties(closing), QList<QVariantList>());
+        }
         for (int run = 0; run < 2; ++run) {
             carry(*a, 0, next);
-            QCOMPARE(rowsOf(next, u"SELECT CID FROM Customers WHERE CName = 'احمد'"_s),
-                     (QList<QVariantList>{{705}}));
+            QCOMPARE(parties(next), deleted ? QList<QVariantList>() : QList<QVariantList>{{705}});
         }
     }
 
