@@ -273,12 +273,15 @@ class TstYearEnd : public QObject
         }
         if (old.isEmpty())
             qFatal("no detail account %d/%d", moien, tafzili);
-        const QCborMap row{
-            {u"op"_s, u"upd"_s}, {u"old"_s, old}, {u"new"_s, QCborMap{{u"TafziliName"_s, name}}}};
-        c.request(QCborMap{{u"t"_s, u"apply"_s},
-                           {u"prov"_s, u"TafziliDSP1"_s},
-                           {u"maxErrors"_s, 0},
-                           {u"delta"_s, QCborArray{row}}});
+        applyRow(c, u"TafziliDSP1"_s,
+                 {{u"op"_s, u"upd"_s}, {u"old"_s, old}, {u"new"_s, QCborMap{{u"TafziliName"_s, name}}}});
+    }
+
+    // One row sent back through a table provider, as a window's save sends it.
+    static void applyRow(WireClient &c, const QString &provider, const QCborMap &row)
+    {
+        c.request(QCborMap{
+            {u"t"_s, u"apply"_s}, {u"prov"_s, provider}, {u"maxErrors"_s, 0}, {u"delta"_s, QCborArray{row}}});
     }
 
     // The sum of a file's rows on a ledger (and detail) account outside the
@@ -1068,13 +1071,9 @@ private slots:
         const auto newStorage = [](WireClient &c, const QString &file, const QString &name) {
             const int number =
                 rowsOf(file, u"SELECT MAX(StorageNo) + 1 FROM StName"_s).value(0).value(0).toInt();
-            c.request(QCborMap{
-                {u"t"_s, u"apply"_s},
-                {u"prov"_s, u"StNameDSP1"_s},
-                {u"maxErrors"_s, 0},
-                {u"delta"_s,
-                 QCborArray{QCborMap{{u"op"_s, u"ins"_s},
-                                     {u"new"_s, QCborMap{{u"StorageNo"_s, number}, {u"StName"_s, name}}}}}}});
+            applyRow(
+                c, u"StNameDSP1"_s,
+                {{u"op"_s, u"ins"_s}, {u"new"_s, QCborMap{{u"StorageNo"_s, number}, {u"StName"_s, name}}}});
             return number;
         };
         const auto newBank = [](WireClient &c, const QString &account) {
@@ -1151,10 +1150,7 @@ private slots:
             QCborMap row{{u"op"_s, deleted ? u"del"_s : u"upd"_s}, {u"old"_s, old}};
             if (!deleted)
                 row.insert(u"new"_s, QCborMap{{u"CID"_s, to}});
-            c.request(QCborMap{{u"t"_s, u"apply"_s},
-                               {u"prov"_s, u"CustomersDSP1"_s},
-                               {u"maxErrors"_s, 0},
-                               {u"delta"_s, QCborArray{row}}});
+            applyRow(c, u"CustomersDSP1"_s, row);
         };
         const auto parties = [](const QString &file) {
             return rowsOf(file, u"SELECT CID FROM Customers WHERE CName = 'احمد'"_s);
