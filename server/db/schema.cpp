@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <QVariant>
+#include <algorithm>
 #include <string>
 
 namespace korvalis::schema {
@@ -1081,6 +1082,15 @@ COMMIT;)";
         return true;
     db.exec("ROLLBACK");
     return false;
+}
+
+bool isFixedAccount(int number, bool group)
+{
+    if (group)
+        return std::any_of(std::begin(kGroups), std::end(kGroups),
+                           [number](const FixedGroup &g) { return g.number == number; });
+    return std::any_of(std::begin(kLedgers), std::end(kLedgers),
+                       [number](const FixedLedger &m) { return m.number == number; });
 }
 
 bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error)

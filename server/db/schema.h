@@ -72,6 +72,11 @@ bool seedTemplate(PeriodDb &db, const QString &adminPassword, QString *error = n
 // The first administrator's user name.
 QString administratorName();
 
+// Whether `number` is one of the template's fixed account groups (`group`
+// true) or ledger accounts: the server posts to them by number, so they
+// stay in every period under their numbers.
+bool isFixedAccount(int number, bool group);
+
 } // namespace schema
 
 } // namespace korvalis

@@ -3,6 +3,7 @@
 #include "server/db/fixedaccounts.h"
 #include "server/db/namedsql.h"
 #include "server/db/refusal.h"
+#include "server/db/schema.h"
 #include "server/db/sqlrun.h"
 #include "server/posting/periodlink.h"
 
@@ -292,6 +293,11 @@ void refuseDeleteInUse(const QString &use, const QString &detail)
 
 void requireUnnamed(PeriodDb &db, Named kind, qint64 number, qint64 second, const QString &what)
 {
+    // The fixed groups and ledger accounts the server posts to by number.
+    if ((kind == Named::AccountGroup || kind == Named::LedgerAccount) &&
+        schema::isFixedAccount(int(number), kind == Named::AccountGroup))
+        refuseDeleteInUse(u"%1 در حسابهاي ثابت برنامه آمده است و حذف نمي شود،"_s.arg(subject(kind)),
+                          u"%1 is one of the fixed accounts: not deleted"_s.arg(what));
     if (const QString use = whatNames(db, kind, number, second); !use.isEmpty())
         refuseDeleteInUse(use, u"%1 is not deleted: a row of the books names it"_s.arg(what));
     // The next period names what it holds as carried from this one.

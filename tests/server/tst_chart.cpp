@@ -133,12 +133,20 @@ private slots:
         QVERIFY(!message.isEmpty());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1605")).toInt(), 1);
 
-        call(*c, QStringLiteral("MoienDel"), {1604});
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1604")).toInt(), 0);
+        // The shop's own accounts go once nothing names them; the fixed ones
+        // the server posts to stay.
+        m_f.rows(QStringLiteral(
+            "INSERT INTO Coll (Coll, CollName, CollCode, cvisible) VALUES (62, 'ساير', '62', 1)"));
+        m_f.rows(QStringLiteral("INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) VALUES "
+                                "(1609, 16, 'حمل', '1609', 1), (6201, 62, 'اجاره', '6201', 1)"));
+        QVERIFY(!serverDetail([&] { call(*c, QStringLiteral("MoienDel"), {1604}); }).isEmpty());
+        call(*c, QStringLiteral("MoienDel"), {1609});
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien IN (1604, 1609)")).toInt(),
+                 1);
         // A group goes once no ledger account stands under it.
-        call(*c, QStringLiteral("MoienDel"), {6101});
-        call(*c, QStringLiteral("CollDel"), {61});
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Coll WHERE Coll = 61")).toInt(), 0);
+        call(*c, QStringLiteral("MoienDel"), {6201});
+        call(*c, QStringLiteral("CollDel"), {62});
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Coll WHERE Coll = 62")).toInt(), 0);
     }
 
     void detailAccountWriters()

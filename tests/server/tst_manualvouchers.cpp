@@ -260,31 +260,34 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("unused") << QString() << QString();
         QTest::newRow("postings netting to zero")
-            << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 1604, 50), "
-               "(1, 2, 1604, -50)"
+            << "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 1609, 50), "
+               "(1, 2, 1609, -50)"
             << "سند شماره 1";
         QTest::newRow("kept row") << "INSERT INTO AccDetailTrash (SanadNum, RowNum, MoienNo, Cost) "
-                                     "VALUES (1, 1, 1604, 50)"
+                                     "VALUES (1, 1, 1609, 50)"
                                   << "سابقه سند شماره 1";
         QTest::newRow("scratch row")
-            << "INSERT INTO AccTrash (UserID, RowNum, MoienNo, Cost) VALUES (3, 1, 1604, 5)"
+            << "INSERT INTO AccTrash (UserID, RowNum, MoienNo, Cost) VALUES (3, 1, 1609, 5)"
             << "سند در دست ثبت كاربر OP3";
     }
     void usedLedgerKept()
     {
         QFETCH(QString, use);
         QFETCH(QString, named);
+        // A ledger account of the shop's own (the fixed ones stay).
+        m_f.rows(QStringLiteral("INSERT INTO Moien (Moien, Coll, MoienName, MoienCode, mvisible) "
+                                "VALUES (1609, 16, 'حمل', '1609', 1)"));
         if (!use.isEmpty())
             m_f.rows(use);
         auto c = m_f.login(1);
-        const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1604}); });
+        const QString message = serverMessage([&] { call(*c, QStringLiteral("MoienDel"), {1609}); });
         if (named.isEmpty())
             QCOMPARE(message, QString());
         else
             QCOMPARE(message,
                      QStringLiteral("اين حساب معين در %1 آمده است و حذف نمي شود، امکان ثبت وجود ندارد.")
                          .arg(named));
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1604")).toInt(),
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Moien WHERE Moien = 1609")).toInt(),
                  named.isEmpty() ? 0 : 1);
     }
 

@@ -229,6 +229,17 @@ private slots:
         QTest::newRow("ledger account of an operator's cash box")
             << Steps{{u"SetHesabNo"_s, 1206, 0}} << moienDel << u"اين حساب معين در صندوق كاربر OP3"_s
             << ledger;
+        // The fixed accounts the server posts to by number, unused or not.
+        QTest::newRow("fixed ledger account")
+            << Steps{} << QVariantList{u"MoienDel"_s, 1501} << u"اين حساب معين در حسابهاي ثابت برنامه"_s
+            << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1501"_s;
+        QTest::newRow("fixed ledger account, by provider")
+            << Steps{} << QVariantList{u"apply"_s, u"MoienDSP1"_s, u"Moien"_s, 1702}
+            << u"اين حساب معين در حسابهاي ثابت برنامه"_s
+            << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1702"_s;
+        QTest::newRow("fixed account group")
+            << Steps{} << QVariantList{u"CollDel"_s, 15} << u"اين حساب كل در حسابهاي ثابت برنامه"_s
+            << u"SELECT COUNT(*) FROM Coll WHERE Coll = 15"_s;
         // The scratch row's foreign key stops the provider's delete before
         // the check after the rows could tell it.
         QTest::newRow("ledger account in the voucher editor, by provider")
@@ -326,6 +337,10 @@ private slots:
         QTest::newRow("ledger account posted to")
             << postToLedger << QVariantList{u"change"_s, u"MoienDSP1"_s, u"Moien"_s, 1206, u"Moien"_s, 9206}
             << u"اين حساب معين در سند شماره {last}"_s << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1206"_s;
+        QTest::newRow("fixed ledger account")
+            << Steps{} << QVariantList{u"change"_s, u"MoienDSP1"_s, u"Moien"_s, 1501, u"Moien"_s, 1509}
+            << u"اين حساب معين در حسابهاي ثابت برنامه"_s
+            << u"SELECT COUNT(*) FROM Moien WHERE Moien = 1501"_s;
         QTest::newRow("ledger account in the voucher editor")
             << Steps{{u"stmt"_s, u"AccDetailCatchInsert"_s, u"RowNum"_s, 1, u"MoienNo"_s, 1206,
                       u"TafziliNo"_s, 0, u"Cost"_s, u"50"_s, u"Descr"_s, u"d"_s, u"sanadNum"_s, 0}}
@@ -388,9 +403,9 @@ private slots:
             << QVariantList{u"CollDel"_s, 19} << QVariantList{u"NewMoien"_s, 19, u"اجاره"_s}
             << u"حساب كل شماره 19 در دفتر نيست،"_s;
         QTest::newRow("party moved onto a deleted ledger account, by provider")
-            << QVariantList{u"MoienDel"_s, 1607}
-            << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 1, u"MoienNo"_s, 1607}
-            << u"طرف حساب شماره 1 بر حساب معين 1607 است كه در دفتر نيست،"_s;
+            << QVariantList{u"MoienDel"_s, 1206}
+            << QVariantList{u"change"_s, u"CustomersDSP1"_s, u"CID"_s, 1, u"MoienNo"_s, 1206}
+            << u"طرف حساب شماره 1 بر حساب معين 1206 است كه در دفتر نيست،"_s;
         QTest::newRow("voucher row on a deleted ledger account")
             << QVariantList{u"MoienDel"_s, 1206} << QVariantList{u"stmt"_s,      u"AccDetailCatchInsert"_s,
                                                                  u"RowNum"_s,    1,
