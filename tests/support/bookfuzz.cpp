@@ -844,11 +844,19 @@ std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTim
         }
         if (inNext) {
             // What the next period made itself in this run.
+            // A number new in this run under the name of one gone in it is
+            // that master renumbered, not one of its own.
             for (const BookCheck::Masters which : BookCheck::kMasters) {
                 QHash<qint64, QString> &made = m_pair.made(which);
+                const QHash<qint64, QString> was = before.value(which);
                 const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, which);
+                QSet<QString> gone;
+                for (auto it = was.constBegin(); it != was.constEnd(); ++it) {
+                    if (!now.contains(it.key()) && !made.contains(it.key()))
+                        gone.insert(it.value());
+                }
                 for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-                    if (!before.value(which).contains(it.key()))
+                    if (!was.contains(it.key()) && !gone.contains(it.value()))
                         made.insert(it.key(), it.value());
                 }
             }
