@@ -152,12 +152,15 @@ void registerTradeStatements(StatementCatalogue &c)
                        .constData(),
                    {sessionUser("UserID")}));
         // The buttons: the operator's temporary invoices that have a party
-        // name, -1 first.
+        // name, -1 first. The name is the operator's own; a name stored
+        // before names had an operator (UserID 0) stands in for none.
         c.add(
             read(buy ? "ProcessPreFactorBuy" : "ProcessPreFactor",
                  sql("SELECT DISTINCT ST.FactNum, FC.CName FROM %1 ST, FactCName FC "
                      "WHERE ST.FactNum<>-100 AND ST.FactNum<0 AND ST.UserID=:UserID "
-                     "AND FC.FactNum=ST.FactNum AND FC.BuyOrSel=:BuyOrSel ORDER BY ST.FactNum DESC, FC.CName")
+                     "AND FC.FactNum=ST.FactNum AND FC.BuyOrSel=:BuyOrSel AND (FC.UserID=:UserID "
+                     "OR (FC.UserID=0 AND NOT EXISTS (SELECT 1 FROM FactCName OC WHERE OC.FactNum=ST.FactNum "
+                     "AND OC.BuyOrSel=:BuyOrSel AND OC.UserID=:UserID))) ORDER BY ST.FactNum DESC, FC.CName")
                      .constData(),
                  {sessionUser("UserID"), boolean("BuyOrSel")}));
         // Cancelling the invoice on screen drops the operator's own rows of

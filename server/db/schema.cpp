@@ -445,10 +445,13 @@ CREATE TABLE "BuyTrash" (
 );
 CREATE INDEX "BuyTrash_Invoice" ON "BuyTrash" ("UserID", "FactNum");
 
+-- The party name of a temporary invoice, the operator's own as its rows are
+-- (UserID 0: a name stored before names had an operator).
 CREATE TABLE "FactCName" (
   "FactNum" INTEGER DEFAULT 0,
   "CName" TEXT COLLATE NOCASE,
-  "BuyOrSel" BOOLEAN NOT NULL DEFAULT 0
+  "BuyOrSel" BOOLEAN NOT NULL DEFAULT 0,
+  "UserID" INTEGER DEFAULT 0
 );
 CREATE INDEX "FactCName_Invoice" ON "FactCName" ("FactNum", "BuyOrSel");
 
@@ -1082,6 +1085,21 @@ COMMIT;)";
         return true;
     db.exec("ROLLBACK");
     return false;
+}
+
+bool addOlderColumns(PeriodDb &db, QString *error)
+{
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral(R"(SELECT 1 FROM pragma_table_info('FactCName') WHERE "name" = 'UserID')"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    const bool present = q.next();
+    q.finish();
+    if (present)
+        return true;
+    return db.exec(R"(ALTER TABLE "FactCName" ADD COLUMN "UserID" INTEGER DEFAULT 0)", error);
 }
 
 bool isFixedAccount(int number, bool group)

@@ -51,6 +51,13 @@ bool addMissingIndexes(PeriodDb &db, QString *error = nullptr);
 // change cannot be made (a read-only or busy file); nothing changes then.
 bool widenOlderColumns(PeriodDb &db, QString *error = nullptr);
 
+// Adds the columns that older templates lack: the operator of a temporary
+// invoice's party name (FactCName.UserID; the names stored before keep 0,
+// no operator). A file that has them is only looked at, not written. False
+// with the database's message when one cannot be added (a read-only or
+// busy file); nothing changes then.
+bool addOlderColumns(PeriodDb &db, QString *error = nullptr);
+
 // A fresh identity for a period file (info.PeriodID): a new period gets
 // one, a copy of a period keeps its own.
 QString newPeriodIdentity();

@@ -276,19 +276,34 @@ int TempInvoiceWriter::ClearBuytrashFactor(int factNum, bool deleteDetails)
 void TempInvoiceWriter::SaveFactCname(const QString &cname, int factNum, bool buyOrSel, bool insOrDel)
 {
     PeriodDb &db = m_posting.db();
+    const int user = m_posting.session().UserID;
+    // A name stored before names had an operator (UserID 0) is the
+    // operator's own or nobody's once no other operator holds rows of that
+    // number: it goes with the operator's own name.
+    runSql(db,
+           buyOrSel ? uR"(DELETE FROM "FactCName" WHERE "UserID" = 0 AND "FactNum" = ?1 AND "BuyOrSel" = ?2
+                          AND NOT EXISTS (SELECT 1 FROM "BuyTrash" WHERE "FactNum" = ?1 AND "UserID" <> ?3))"_s
+                    : uR"(DELETE FROM "FactCName" WHERE "UserID" = 0 AND "FactNum" = ?1 AND "BuyOrSel" = ?2
+                          AND NOT EXISTS (SELECT 1 FROM "SelTrash" WHERE "FactNum" = ?1 AND "UserID" <> ?3))"_s,
+           {factNum, buyOrSel, user});
+    const QVariantList key{user, factNum, buyOrSel};
     if (!insOrDel) {
-        runSql(db, uR"(DELETE FROM "FactCName" WHERE "FactNum" = ? AND "BuyOrSel" = ?)"_s,
-               {factNum, buyOrSel});
+        runSql(db, uR"(DELETE FROM "FactCName" WHERE "UserID" = ? AND "FactNum" = ? AND "BuyOrSel" = ?)"_s,
+               key);
         return;
     }
-    if (queryValue(db, uR"(SELECT 1 FROM "FactCName" WHERE "FactNum" = ? AND "BuyOrSel" = ?)"_s,
-                   {factNum, buyOrSel})
+    if (queryValue(db,
+                   uR"(SELECT 1 FROM "FactCName" WHERE "UserID" = ? AND "FactNum" = ? AND "BuyOrSel" = ?)"_s,
+                   key)
             .isValid())
-        runSql(db, uR"(UPDATE "FactCName" SET "CName" = ? WHERE "FactNum" = ? AND "BuyOrSel" = ?)"_s,
-               {cname, factNum, buyOrSel});
+        runSql(
+            db,
+            uR"(UPDATE "FactCName" SET "CName" = ? WHERE "UserID" = ? AND "FactNum" = ? AND "BuyOrSel" = ?)"_s,
+            QVariantList{cname} + key);
     else
-        runSql(db, uR"(INSERT INTO "FactCName" ("FactNum", "CName", "BuyOrSel") VALUES (?, ?, ?))"_s,
-               {factNum, cname, buyOrSel});
+        runSql(db,
+               uR"(INSERT INTO "FactCName" ("UserID", "FactNum", "BuyOrSel", "CName") VALUES (?, ?, ?, ?))"_s,
+               key + QVariantList{cname});
 }
 
 void TempInvoiceWriter::borrowFactor(int factNum, int newFactNum, const QString &target,

@@ -76,7 +76,7 @@ struct InvoiceRow
 // form in SelTrash and of the purchase form in BuyTrash, each invoice the
 // operator's rows under one number (negative while new, -100 the quick sale,
 // the saved invoice's own number for the working copy of a correction), and
-// the party name of a temporary invoice in FactCName. Every statement works
+// the operator's party name of a temporary invoice in FactCName. Every statement works
 // on the rows of the session's operator alone and binds every value. Runs
 // inside the caller's posting; throws std::runtime_error with the database's
 // message.
@@ -115,9 +115,11 @@ public:
     // temporary purchase that DelBuyTrashRow works on.
     int ClearBuytrashFactor(int factNum, bool deleteDetails);
 
-    // Stores the party name of temporary invoice FactNum of one form (buyOrSel
-    // true: the purchase form): insOrDel true inserts or replaces it, false
-    // deletes it.
+    // Stores the operator's party name of temporary invoice FactNum of one
+    // form (buyOrSel true: the purchase form): insOrDel true inserts or
+    // replaces it, false deletes it. Another operator's name of the same
+    // number stays. A name stored without an operator goes with it once no
+    // other operator holds rows of that number.
     void SaveFactCname(const QString &cname, int factNum, bool buyOrSel, bool insOrDel);
 
     // Copies the rows of a saved invoice into the operator's temporary

@@ -311,6 +311,8 @@ bool TKorvalis::connectDb()
         AddException(QStringLiteral("Indexes of %1 not added: %2").arg(path, error));
     if (!schema::widenOlderColumns(m_db, &error))
         AddException(QStringLiteral("Columns of %1 not widened: %2").arg(path, error));
+    if (!schema::addOlderColumns(m_db, &error))
+        AddException(QStringLiteral("Columns of %1 not added: %2").arg(path, error));
     // A backup is matched to its period by the period's identity.
     if (!schema::addPeriodIdentity(m_db, &error))
         AddException(QStringLiteral("No identity given to %1: %2").arg(path, error));

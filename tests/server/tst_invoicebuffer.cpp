@@ -138,6 +138,23 @@ class TstInvoiceBuffer : public QObject
 
     int count(const QString &sql) { return m_f.value(sql).toInt(); }
 
+    // The side panel's buttons of the operator of `c`: number and party name.
+    static Rows buttons(WireClient &c, bool purchase)
+    {
+        const QString name =
+            purchase ? QStringLiteral("ProcessPreFactorBuy") : QStringLiteral("ProcessPreFactor");
+        const QCborMap reply = c.request(QCborMap{
+            {QStringLiteral("t"), QStringLiteral("fetch")},
+            {QStringLiteral("prov"), QStringLiteral("DSP1")},
+            {QStringLiteral("stmt"), name},
+            {QStringLiteral("params"), QCborArray{QCborMap{{QStringLiteral("n"), QStringLiteral("BuyOrSel")},
+                                                           {QStringLiteral("v"), purchase}}}}});
+        Rows out;
+        for (const QCborValue &row : reply.value(QStringLiteral("rows")).toArray())
+            out.append({int(row.toArray().at(0).toInteger()), row.toArray().at(1).toString()});
+        return out;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -293,11 +310,80 @@ private slots:
         call(*c, save, {QStringLiteral("تهران 'كالا'"), -1, true, true});
         call(*c, save, {QStringLiteral("احمدي"), -1, false, true});
         const QString names =
-            QStringLiteral("SELECT FactNum, CName, BuyOrSel FROM FactCName ORDER BY BuyOrSel");
+            QStringLiteral("SELECT UserID, FactNum, CName, BuyOrSel FROM FactCName ORDER BY BuyOrSel");
         QCOMPARE(m_f.rows(names),
-                 (Rows{{-1, QStringLiteral("احمدي"), 0}, {-1, QStringLiteral("تهران 'كالا'"), 1}}));
+                 (Rows{{2, -1, QStringLiteral("احمدي"), 0}, {2, -1, QStringLiteral("تهران 'كالا'"), 1}}));
         call(*c, save, {QString(), -1, false, false});
-        QCOMPARE(m_f.rows(names), (Rows{{-1, QStringLiteral("تهران 'كالا'"), 1}}));
+        QCOMPARE(m_f.rows(names), (Rows{{2, -1, QStringLiteral("تهران 'كالا'"), 1}}));
+    }
+
+    // Two operators' temporary sales and purchases, both on -1 (their
+    // windows opened before either held a row): each side panel names the
+    // operator's own party, also once his connection dropped (a killed
+    // client) and he logged in again; the other's saved purchase takes its
+    // own name away, never his.
+    void partyNamesOfTwoOperators()
+    {
+        auto k5 = m_f.login(2);
+        auto k7 = m_f.login(3);
+        for (WireClient *c : {k5.get(), k7.get()}) {
+            QCOMPARE(call(*c, kSales.open, {-1, false}).toInt(), 1);
+            QCOMPARE(call(*c, kPurchase.open, {-1, false}).toInt(), 1);
+        }
+        const QString save = QStringLiteral("SaveFactCname");
+        addRow(*k5, kSales, -1, 21, 1, 1, 2, QStringLiteral("4000"), QString());
+        call(*k5, save, {QStringLiteral("پخش تهران"), -1, false, true});
+        addRow(*k7, kSales, -1, 22, 1, 1, 1, QStringLiteral("500"), QString());
+        call(*k7, save, {QStringLiteral("پخش البرز"), -1, false, true});
+        addRow(*k5, kPurchase, -1, 21, 1, 1, 3, QStringLiteral("3000"), QString());
+        call(*k5, save, {QStringLiteral("تامين كالا"), -1, true, true});
+        addRow(*k7, kPurchase, -1, 22, 1, 1, 1, QStringLiteral("400"), QString());
+        call(*k7, save, {QStringLiteral("فروشگاه مركزي"), -1, true, true});
+        QCOMPARE(buttons(*k5, false), (Rows{{-1, QStringLiteral("پخش تهران")}}));
+        QCOMPARE(buttons(*k7, false), (Rows{{-1, QStringLiteral("پخش البرز")}}));
+
+        k5.reset();
+        QVERIFY(QTest::qWaitFor([&] { return m_f.server().sessionCount() == 1; }, 5000));
+        k5 = m_f.login(2);
+        QCOMPARE(buttons(*k5, false), (Rows{{-1, QStringLiteral("پخش تهران")}}));
+        QCOMPARE(buttons(*k5, true), (Rows{{-1, QStringLiteral("تامين كالا")}}));
+
+        // K7's purchase saved: the window drops the name of its number.
+        call(*k7, save, {QString(), -1, true, false});
+        QCOMPARE(buttons(*k5, true), (Rows{{-1, QStringLiteral("تامين كالا")}}));
+        QCOMPARE(buttons(*k7, true), Rows{});
+        QCOMPARE(buttons(*k7, false), (Rows{{-1, QStringLiteral("پخش البرز")}}));
+    }
+
+    // A name stored before names had an operator (a file of an older
+    // template: FactCName without UserID) stays readable: the session adds
+    // the column, and the name stands for an operator with none of his own.
+    // His own name then replaces it, unless another operator still holds
+    // rows of that number.
+    void partyNamesStoredWithoutOperator()
+    {
+        m_f.rows(QStringLiteral("DROP TABLE FactCName"));
+        m_f.rows(QStringLiteral("CREATE TABLE \"FactCName\" (\"FactNum\" INTEGER DEFAULT 0, "
+                                "\"CName\" TEXT COLLATE NOCASE, \"BuyOrSel\" BOOLEAN NOT NULL DEFAULT 0)"));
+        m_f.rows(QStringLiteral("INSERT INTO FactCName (FactNum, CName, BuyOrSel) VALUES (-1, 'قديمي', 0), "
+                                "(-2, 'دوم', 0)"));
+        trashRow(kSales, 2, -1, 1);
+        trashRow(kSales, 2, -2, 1);
+        trashRow(kSales, 3, -2, 1);
+        auto c = m_f.login(2);
+        QCOMPARE(buttons(*c, false), (Rows{{-1, QStringLiteral("قديمي")}, {-2, QStringLiteral("دوم")}}));
+        const QString save = QStringLiteral("SaveFactCname");
+        call(*c, save, {QStringLiteral("تازه"), -1, false, true});
+        call(*c, save, {QStringLiteral("خودش"), -2, false, true});
+        QCOMPARE(buttons(*c, false), (Rows{{-1, QStringLiteral("تازه")}, {-2, QStringLiteral("خودش")}}));
+        QCOMPARE(
+            m_f.rows(QStringLiteral("SELECT UserID, FactNum, CName FROM FactCName ORDER BY UserID, FactNum "
+                                    "DESC")),
+            (Rows{{0, -2, QStringLiteral("دوم")},
+                  {2, -1, QStringLiteral("تازه")},
+                  {2, -2, QStringLiteral("خودش")}}));
+        auto other = m_f.login(3);
+        QCOMPARE(buttons(*other, false), (Rows{{-2, QStringLiteral("دوم")}}));
     }
 
     void borrowInvoice_data()

@@ -160,7 +160,7 @@ private slots:
                         "UnitPrice money, MidPrice float, RejNum float, Descr text(100), FactNum int");
         row("BuyTrash", "UserID int, RowNum small, ItemID int, StorageNo int, ItemNum float, "
                         "UnitPrice money, RejNum float, Descr text(100), FactNum int");
-        row("FactCName", "FactNum int, CName text, BuyOrSel bool");
+        row("FactCName", "FactNum int, CName text, BuyOrSel bool, UserID int");
         row("SelRej",
             "FactNum int, CID int, CName text(100), Date1 int, BFactNum text(10), TotalPrice money, "
             "OtherPrices money, NaghdPrice money, CheckPrice money, Nesieh money, Takhfif money, "
