@@ -43,6 +43,9 @@ namespace korvalis {
 //     across a write or a report. of() waits on its condition, the mutex let
 //     go, for the unqueued writes of a file to end. So is the mutex of what
 //     the periods whose file changed were told (changedbooks.cpp).
+//  4. The mutex of what the sessions' open documents name (OpenDocuments,
+//     server/posting/opendocuments.cpp): taken alone, held only to note
+//     or look up; never across a write, a read of a period or a report.
 //
 // The write of a file that has no queue (a backup, a restore's copies, a
 // new period) holds none of them: it is an UnqueuedWrite.

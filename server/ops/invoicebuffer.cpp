@@ -7,6 +7,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/corrections.h"
+#include "server/posting/opendocuments.h"
 #include "server/posting/posting.h"
 #include "server/posting/tempinvoices.h"
 #include "server/session/tkorvalis.h"
@@ -134,14 +135,22 @@ void ClearBuyFactor(TKorvalis &s, CallArgs &c)
     OpenInvoiceBuffer(s).SetBuyTables(factNum);
 }
 
+// A row added to the open invoice names its item and storage from its write
+// turn on (noteOpenDocuments): a delete of either is refused from then on.
 void NewSelDet(TKorvalis &s, CallArgs &c)
 {
+    Posting p(s, c.operation());
     OpenInvoiceBuffer(s).NewSelDet(invoiceRow(c, true));
+    noteOpenDocuments(s);
+    p.commit();
 }
 
 void NewBuyDet(TKorvalis &s, CallArgs &c)
 {
+    Posting p(s, c.operation());
     OpenInvoiceBuffer(s).NewBuyDet(invoiceRow(c, false));
+    noteOpenDocuments(s);
+    p.commit();
 }
 
 void DelSelRow(TKorvalis &s, CallArgs &c)

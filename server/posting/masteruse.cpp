@@ -5,6 +5,7 @@
 #include "server/db/refusal.h"
 #include "server/db/schema.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/opendocuments.h"
 #include "server/posting/periodlink.h"
 
 #include <QVariantList>
@@ -240,6 +241,14 @@ QString whatNames(PeriodDb &db, Named kind, qint64 number, qint64 second)
             return u"%1 در %2 آمده است و حذف نمي شود،"_s.arg(
                 subject(kind), QString::fromUtf8(l.reference->told).arg(found.toString()));
     }
+    // A document another connection holds in memory alone (a pre-invoice
+    // being entered); a party or a bank account by its ledger account, as
+    // voucher rows name them.
+    const bool byLedger = (kind == Named::Party || kind == Named::BankAccount) && second != 0;
+    const QString open = byLedger ? OpenDocuments::naming(db, Named::LedgerAccount, second, 0)
+                                  : OpenDocuments::naming(db, kind, number, second);
+    if (!open.isEmpty())
+        return u"%1 در %2 آمده است و حذف نمي شود،"_s.arg(subject(kind), open);
     return QString();
 }
 

@@ -50,7 +50,12 @@ enum class Named
 //   group that owns it (under 5201, 5101 and 1601);
 // - an operator: the vouchers he wrote, kept rows, his scratch rows and
 //   temporary invoices;
-// - a party group: the parties of the group.
+// - a party group: the parties of the group;
+// - besides the tables, the documents connections hold in memory alone
+//   (OpenDocuments, opendocuments.h): the rows of a pre-invoice or a
+//   transfer being entered name their items and storages, the collected
+//   voucher rows their ledger and detail accounts (and so a party or a bank
+//   account by its ledger account).
 QString whatNames(PeriodDb &db, Named kind, qint64 number, qint64 second = 0);
 
 // The same rule as one statement for a window's menu: a row (1) when

@@ -172,6 +172,16 @@ QList<PendingBuffer::Row> PendingBuffer::pendingRows(PeriodDb &db)
     return out;
 }
 
+QList<QVariantList> PendingBuffer::heldRows() const
+{
+    QList<QVariantList> out;
+    for (const Change &c : m_changes) {
+        if (c.kind != ChangeKind::Deleted)
+            out.append(shownValues(c));
+    }
+    return out;
+}
+
 QVariantList PendingBuffer::shownValues(const Change &c) const
 {
     QVariantList values = c.values;

@@ -105,6 +105,10 @@ public:
     // shows them, whatever the filter; in the order they were added.
     QList<Row> pendingRows(PeriodDb &db);
 
+    // The rows added or changed here and not written yet, as the buffer
+    // shows them (in column order), whatever the filter.
+    QList<QVariantList> heldRows() const;
+
     bool hasChanges() const { return !m_changes.empty(); }
     // Drops every pending change; the buffer stays open.
     void cancelUpdates();

@@ -8,6 +8,7 @@
 #include "server/db/statementwatch.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
+#include "server/posting/opendocuments.h"
 #include "server/session/menurights.h"
 #include "server/session/providerrequests.h"
 #include "server/session/tkorvalis.h"
@@ -116,6 +117,8 @@ public:
         QCborMap reply;
         if (t == QLatin1String("call")) {
             reply = serverDispatcher().call(m_session, request);
+            // What the session's open documents name, as the call left them.
+            noteOpenDocuments(m_session);
         } else if (isProviderRequest(t)) {
             try {
                 checkOperatorStanding(m_session, t);

@@ -10,6 +10,7 @@
 #include "server/db/refusal.h"
 #include "server/db/schema.h"
 #include "server/db/sqlrun.h"
+#include "server/posting/opendocuments.h"
 #include "server/posting/tempinvoices.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/presence.h"
@@ -137,6 +138,8 @@ TKorvalis::~TKorvalis()
     } catch (const std::exception &e) {
         AddException(QString::fromStdString(e.what()));
     }
+    // The documents the connection held in memory go with it.
+    OpenDocuments::note(this, QString(), {});
     disconnectDb();
 }
 

@@ -775,10 +775,12 @@ private slots:
         QCOMPARE(m_f.value(u"SELECT Completed FROM AghsatDetail WHERE GhestNo = 1"_s).toLongLong(), 2800);
     }
 
-    // Operator A has pre-invoice 1 open and adds a row of item 3 to it;
-    // operator B deletes item 3 (nothing in the books names it yet); A
-    // registers the pre-invoice: refused naming the item, nothing written
-    // (before, the voucher carried the row's money without a sales row).
+    // Operator A has pre-invoice 1 open and adds a row of item 3 to it:
+    // operator B's delete of item 3 (nothing in the books names it yet) is
+    // refused naming A's open document. A row of an item deleted before it
+    // was added: A's registration is refused naming the item, nothing
+    // written (before, the voucher carried the row's money without a sales
+    // row).
     void itemDeletedWhileInAnOpenPreInvoice()
     {
         auto a = m_f.login(2);
@@ -786,7 +788,13 @@ private slots:
             run(*a, one);
         run(*a, kOpenPreInvoice);
         run(*a, bufferRow(3, 1, 1, u"60000"_s, 2, 1));
+        QCOMPARE(applyItem(3),
+                 u"اين كالا در پيش فاكتور يا ارسال كالاي در دست ثبت كاربر OP2 آمده است و حذف نمي شود،"_s +
+                     kCannotSave);
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM Storage WHERE ItemID = 3"_s).toInt(), 1);
+        run(*a, kOpenPreInvoice);
         QCOMPARE(applyItem(3), QString());
+        run(*a, bufferRow(3, 1, 1, u"60000"_s, 2, 1));
         const QList<QVariantList> before = books();
         QCOMPARE(serverMessage([&] { run(*a, registerPreInvoice(u"158000"_s, {u"158000"_s})); }),
                  u"كالاي شماره 3 در رديف 2 فاكتور فروش شماره 1 در دفتر كالاها نيست،"_s + kCannotSave);

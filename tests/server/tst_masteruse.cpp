@@ -112,6 +112,7 @@ class TstMasterUse : public QObject
         m_f.rows(u"INSERT INTO CustGroup (CGID, CGName, Coll, DarsadTakhfif) VALUES (2, 'عمده', 20, 0)"_s);
         m_f.rows(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Div1, TafziliNo, SVisible) "
                  "VALUES (1, 'پيچ', 'M6', 'عدد', 1, 0, 1)"_s);
+        m_f.rows(u"INSERT INTO StName (StorageNo, StName) VALUES (2, 'فرعي')"_s);
     }
 
     // B's steps name the record, A's step removes it (or renumbers it).
@@ -275,6 +276,24 @@ private slots:
         const QString item = u"SELECT COUNT(*) FROM Storage WHERE ItemID = 1"_s;
         const QVariantList deleteItem{u"apply"_s, u"StorageDSP1"_s, u"ItemID"_s, 1};
         QTest::newRow("item, unnamed") << Steps{} << deleteItem << QString() << item;
+        // Rows a connection holds in memory alone: operator 3's open
+        // pre-invoice (the open-invoice buffer), his opening voucher's
+        // collected rows.
+        const Steps preInvoice{{u"ClearSelFactor"_s, -1},
+                               {u"NewSelDet"_s, -1, 1, 2, 1, 2.0, u"1000"_s, u"0"_s, QString()}};
+        const QString inPreInvoice = u"در پيش فاكتور يا ارسال كالاي در دست ثبت كاربر OP3"_s;
+        QTest::newRow("item in another operator's open pre-invoice")
+            << preInvoice << deleteItem << u"اين كالا "_s + inPreInvoice << item;
+        const QString storage = u"SELECT COUNT(*) FROM StName WHERE StorageNo = 2"_s;
+        const QVariantList deleteStorage{u"apply"_s, u"StNameDSP1"_s, u"StorageNo"_s, 2};
+        QTest::newRow("storage, unnamed") << Steps{} << deleteStorage << QString() << storage;
+        QTest::newRow("storage in another operator's open pre-invoice")
+            << preInvoice << deleteStorage << u"اين انبار "_s + inPreInvoice << storage;
+        QTest::newRow("item of a row taken out of the open pre-invoice")
+            << (preInvoice + Steps{{u"DelSelRow"_s, 1}}) << deleteItem << QString() << item;
+        QTest::newRow("detail account in another operator's opening voucher")
+            << Steps{{u"InitNewSanad"_s}, {u"AccDetailCatchAddRecord"_s, 1, -1, u"700000"_s, 1605, 3, u"d"_s}}
+            << tafziliDel << u"اين حساب تفصيلي در سند در دست ثبت كاربر OP3"_s << detail;
         QTest::newRow("item in another operator's sale being entered")
             << Steps{{u"ClearSeltrashFactor"_s, -1, false},
                      {u"NewSelDetTrash"_s, -1, 1, 1, 1, 2.0, u"1000"_s, u"0"_s, QString()}}
@@ -306,6 +325,48 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, count);
         removeWhatBNamed(named, remove, reason, count);
+    }
+
+    // Operator 3's open pre-invoice keeps its item and storage: the
+    // administrator's deletes are refused, nothing deleted, and the
+    // pre-invoice then saves. A pre-invoice left unsaved goes with its
+    // connection, and then names nothing.
+    void openPreInvoiceKeepsWhatItNames()
+    {
+        auto a = m_f.login(1);
+        auto b = m_f.login(3);
+        call(*b, u"ClearSelFactor"_s, {-1});
+        call(*b, u"NewSelDet"_s, {-1, 1, 2, 1, 2.0, u"4000"_s, u"0"_s, QString()});
+        const QString tail =
+            u" در پيش فاكتور يا ارسال كالاي در دست ثبت كاربر OP3 آمده است و حذف نمي شود،"_s + kCannotSave;
+        QCOMPARE(serverMessage([&] {
+                     run(m_f, *a, {u"apply"_s, u"StorageDSP1"_s, u"ItemID"_s, 1});
+                 }),
+                 u"اين كالا"_s + tail);
+        QCOMPARE(serverMessage([&] {
+                     run(m_f, *a, {u"apply"_s, u"StNameDSP1"_s, u"StorageNo"_s, 2});
+                 }),
+                 u"اين انبار"_s + tail);
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM Storage WHERE ItemID = 1"_s).toInt(), 1);
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM StName WHERE StorageNo = 2"_s).toInt(), 1);
+
+        const int saved =
+            call(*b, u"NewPreSelFactor"_s, {-1, 1, u"متفرقه"_s, kWorkingDate, u"8000"_s, u"0"_s}).toInt();
+        QVERIFY(saved > 0);
+        QCOMPARE(m_f.rows(u"SELECT ItemID, StorageNo, ItemNum FROM SelDet WHERE FactNum = ?"_s, {saved}),
+                 (QList<QVariantList>{{1, 2, 2.0}}));
+
+        // An unsaved pre-invoice of an item nothing else names.
+        m_f.rows(u"INSERT INTO Storage (ItemID, ItemName, Model, Unit1, Div1, TafziliNo, SVisible) "
+                 "VALUES (2, 'مهره', 'M6', 'عدد', 1, 0, 1)"_s);
+        call(*b, u"ClearSelFactor"_s, {-1});
+        call(*b, u"NewSelDet"_s, {-1, 2, 1, 1, 1.0, u"100"_s, u"0"_s, QString()});
+        const QVariantList deleteItem2{u"apply"_s, u"StorageDSP1"_s, u"ItemID"_s, 2};
+        QCOMPARE(serverMessage([&] { run(m_f, *a, deleteItem2); }), u"اين كالا"_s + tail);
+        b.reset();
+        QVERIFY(QTest::qWaitFor([&] { return m_f.server().sessionCount() == 1; }, 5000));
+        QCOMPARE(serverMessage([&] { run(m_f, *a, deleteItem2); }), QString());
+        QCOMPARE(m_f.value(u"SELECT COUNT(*) FROM Storage WHERE ItemID = 2"_s).toInt(), 0);
     }
 
     // A key changed through a provider is the delete of the old key: the

@@ -884,6 +884,54 @@ private slots:
                 u"SELECT ItemNum FROM SelDet WHERE FactNum = (SELECT FactNum FROM SelFactor WHERE CID = 34)"_s),
             (QList<QVariantList>{{2.5}}));
     }
+
+    // Two windows opened on -1: the operator's sale to رضايي (party 31) and
+    // another operator's row there naming بدهكار (party 32) afterwards. The
+    // operator's window, opened again, offers his own party on -1's button,
+    // and the sale confirmed from it goes to party 31; the other's rows and
+    // name stay his.
+    void recoveredSaleKeepsItsParty()
+    {
+        openWindow();
+        QCOMPARE(form().CurFactNum, -1);
+        chooseParty(kParty);
+        addLine(u"پيچ"_s, u"M8"_s, u"2"_s, u"9,000"_s);
+        {
+            WireClient other;
+            QString error;
+            QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(),
+                                           loadServerKey(serverKeyPath()), &error),
+                     qPrintable(error));
+            QVariantList login{u"OP4"_s, u"PW4"_s};
+            QCOMPARE(other.call(u"Login"_s, login).toInt(), 4);
+            QVariantList row{-1, 206, 1, 1, 1.0, u"3500"_s, u"1830.75"_s, QString()};
+            other.call(u"NewSelDetTrash"_s, row);
+            QVariantList name{u"بدهكار"_s, -1, false, true};
+            other.call(u"SaveFactCname"_s, name);
+        }
+        m_form.reset();
+
+        openWindow();
+        auto *side = w<TTempInvoiceButtons>("GroupBox2");
+        QCOMPARE(side->Buttons[0]->text(), kParty);
+        QVERIFY(side->Buttons[1]->isHidden());
+        QTest::mouseClick(side->Buttons[0], Qt::LeftButton);
+        QCOMPARE(form().CurFactNum, -1);
+        QLineEdit *party = w<TDBLookupFrame1>("DBLookupFrame11")->Edit1;
+        QCOMPARE(party->text(), kParty);
+        QTRY_VERIFY(party->hasFocus());
+        QTest::keyClick(party, Qt::Key_Return);
+        QCOMPARE(form().partyCid(), 31);
+        QCOMPARE(form().rows()->RecordCount(), 1);
+        QCOMPARE(confirm({u"Yes"_s, u"No"_s}).size(), 2);
+        QCOMPARE(rows(u"SELECT CID, TotalPrice FROM SelFactor WHERE FactNum = (SELECT MAX(FactNum) FROM "
+                      "SelFactor)"_s),
+                 (QList<QVariantList>{{31, 18000}}));
+        QCOMPARE(rows(u"SELECT UserID, FactNum, ItemID FROM SelTrash"_s),
+                 (QList<QVariantList>{{4, -1, 206}}));
+        QCOMPARE(rows(u"SELECT CName FROM FactCName WHERE UserID = 4"_s),
+                 (QList<QVariantList>{{u"بدهكار"_s}}));
+    }
 };
 
 QTEST_MAIN(TstSaleWindow)
