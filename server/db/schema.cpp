@@ -9,6 +9,7 @@
 #include <QUuid>
 #include <QVariant>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace korvalis::schema {
@@ -971,16 +972,33 @@ QString newPeriodIdentity()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-bool addPeriodIdentity(PeriodDb &db, QString *error, const QString &identity)
+namespace {
+
+// Whether the file's `table` has `column` (names of the program's own);
+// none when it cannot be read, the database's message in *error.
+std::optional<bool> hasColumn(PeriodDb &db, const char *table, const char *column, QString *error)
 {
     QSqlQuery q(db.database());
-    if (!q.exec(QStringLiteral(R"(SELECT 1 FROM pragma_table_info('info') WHERE "name" = 'PeriodID')"))) {
+    if (!q.exec(QStringLiteral(R"(SELECT 1 FROM pragma_table_info('%1') WHERE "name" = '%2')")
+                    .arg(QLatin1String(table), QLatin1String(column)))) {
         if (error)
             *error = q.lastError().text();
-        return false;
+        return std::nullopt;
     }
-    const bool column = q.next();
+    const bool found = q.next();
     q.finish();
+    return found;
+}
+
+} // namespace
+
+bool addPeriodIdentity(PeriodDb &db, QString *error, const QString &identity)
+{
+    const std::optional<bool> hasIdentity = hasColumn(db, "info", "PeriodID", error);
+    if (!hasIdentity)
+        return false;
+    const bool column = *hasIdentity;
+    QSqlQuery q(db.database());
     if (column) {
         if (!q.exec(QStringLiteral(R"(SELECT 1 FROM "info" WHERE COALESCE("PeriodID", '') = '')"))) {
             if (error)
@@ -1089,15 +1107,10 @@ COMMIT;)";
 
 bool addOlderColumns(PeriodDb &db, QString *error)
 {
-    QSqlQuery q(db.database());
-    if (!q.exec(QStringLiteral(R"(SELECT 1 FROM pragma_table_info('FactCName') WHERE "name" = 'UserID')"))) {
-        if (error)
-            *error = q.lastError().text();
+    const std::optional<bool> present = hasColumn(db, "FactCName", "UserID", error);
+    if (!present)
         return false;
-    }
-    const bool present = q.next();
-    q.finish();
-    if (present)
+    if (*present)
         return true;
     return db.exec(R"(ALTER TABLE "FactCName" ADD COLUMN "UserID" INTEGER DEFAULT 0)", error);
 }

@@ -207,6 +207,17 @@ class TstSaleWindow : public QObject
         return m_client.dm().call(u"CheckInSum"_s, none).toDouble();
     }
 
+    // A second connection logged in as operator 4.
+    void otherOperator(WireClient &other)
+    {
+        QString error;
+        QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(), loadServerKey(serverKeyPath()),
+                                       &error),
+                 qPrintable(error));
+        QVariantList login{u"OP4"_s, u"PW4"_s};
+        QCOMPARE(other.call(u"Login"_s, login).toInt(), 4);
+    }
+
     void openWindow()
     {
         m_client.proxy().clear();
@@ -310,12 +321,7 @@ private slots:
         // Another operator's row under -1 and the operator's own under -2.
         {
             WireClient other;
-            QString error;
-            QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(),
-                                           loadServerKey(serverKeyPath()), &error),
-                     qPrintable(error));
-            QVariantList login{u"OP4"_s, u"PW4"_s};
-            QCOMPARE(other.call(u"Login"_s, login).toInt(), 4);
+            otherOperator(other);
             QVariantList row{-1, 205, 1, 1, 4.0, u"9000"_s, u"4200"_s, QString()};
             other.call(u"NewSelDetTrash"_s, row);
         }
@@ -898,12 +904,7 @@ private slots:
         addLine(u"پيچ"_s, u"M8"_s, u"2"_s, u"9,000"_s);
         {
             WireClient other;
-            QString error;
-            QVERIFY2(other.connectToServer(u"127.0.0.1"_s, m_client.serverPort(),
-                                           loadServerKey(serverKeyPath()), &error),
-                     qPrintable(error));
-            QVariantList login{u"OP4"_s, u"PW4"_s};
-            QCOMPARE(other.call(u"Login"_s, login).toInt(), 4);
+            otherOperator(other);
             QVariantList row{-1, 206, 1, 1, 1.0, u"3500"_s, u"1830.75"_s, QString()};
             other.call(u"NewSelDetTrash"_s, row);
             QVariantList name{u"بدهكار"_s, -1, false, true};
