@@ -273,6 +273,10 @@ private slots:
         QVERIFY(form().partyKnown());
         addLine(u"رنگ"_s, u"سفيد"_s, u"6"_s, u"2,450"_s);
         addLine(u"رنگ"_s, u"مشكي"_s, u"4"_s, u"1,375"_s);
+        // Operator 5's purchase being entered on -1 as well, with its party.
+        sql(u"INSERT INTO BuyTrash (UserID, RowNum, ItemID, StorageNo, ItemNum, UnitPrice, FactNum) "
+            "VALUES (5, 1, 310, 1, 3, 2000, -1)"_s);
+        sql(u"INSERT INTO FactCName (FactNum, CName, BuyOrSel, UserID) VALUES (-1, 'تامين البرز', 1, 5)"_s);
         QCOMPARE(form().rows()->RecordCount(), 2);
         QCOMPARE(form().RowsTotal, 20200);
         QCOMPARE(w<QLabel>("StaticTextSumAllRow")->text(), u"10"_s);
@@ -348,7 +352,10 @@ private slots:
         QCOMPARE(form().rows()->RecordCount(), 0);
         QCOMPARE(w<QLineEdit>("Edit2")->text(), u"25"_s);
         QCOMPARE(w<TDBLookupFrame1>("DBLookupFrame11")->Edit1->text(), QString());
-        QCOMPARE(count(u"SELECT COUNT(*) FROM FactCName"_s), 0);
+        // Operator 5's rows keep their party name: his button stays.
+        QCOMPARE(rows(u"SELECT UserID, CName FROM FactCName"_s),
+                 (QList<QVariantList>{{5, u"تامين البرز"_s}}));
+        QCOMPARE(rows(u"SELECT UserID, FactNum FROM BuyTrash"_s), (QList<QVariantList>{{5, -1}}));
     }
 
     // A row in the second unit is stored in the first; a factor of 0 counts
