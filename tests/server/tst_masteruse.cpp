@@ -294,6 +294,9 @@ private slots:
         QTest::newRow("detail account in another operator's opening voucher")
             << Steps{{u"InitNewSanad"_s}, {u"AccDetailCatchAddRecord"_s, 1, -1, u"700000"_s, 1605, 3, u"d"_s}}
             << tafziliDel << u"اين حساب تفصيلي در سند در دست ثبت كاربر OP3"_s << detail;
+        QTest::newRow("item in another operator's stock count being entered")
+            << Steps{{u"StartSTG"_s, 1}, {u"NewSTG"_s, 1, 1, 1, 1, 7.0, QString()}} << deleteItem
+            << u"اين كالا در انبارگرداني شماره 1"_s << item;
         QTest::newRow("item in another operator's sale being entered")
             << Steps{{u"ClearSeltrashFactor"_s, -1, false},
                      {u"NewSelDetTrash"_s, -1, 1, 1, 1, 2.0, u"1000"_s, u"0"_s, QString()}}
