@@ -200,6 +200,14 @@ QPageLayout queuePaper(const QString &name)
         layout.setMode(QPageLayout::FullPageMode);
         return layout;
     }
+    if (name == u"A5 laser"_s) {
+        // The least margins of an A5 laser: 10 mm at the sides, 15 at the top and bottom.
+        const QMarginsF least(10, 15, 10, 15);
+        QPageLayout layout(QPageSize(QPageSize::A5), QPageLayout::Portrait, least, QPageLayout::Millimeter,
+                           least);
+        layout.setMode(QPageLayout::FullPageMode);
+        return layout;
+    }
     if (name == u"roll80"_s)
         return testing::printerPaper(QPageSize(QSizeF(80, 297), QPageSize::Millimeter), 4);
     return testing::printerPaper(QPageSize(QSizeF(58, 297), QPageSize::Millimeter), 5);
@@ -305,6 +313,41 @@ WholePrint wholePrint(const QString &name)
         out.figures << IntToStr1(p.totalPrice);
         QList<BandElement> elements = invoiceDesign(InvoiceLayoutKind::A5);
         out.document = std::make_unique<InvoiceReport>(InvoiceLayoutKind::A5, elements, p, 1);
+    } else if (name == u"invoice A4"_s || name == u"invoice custom"_s) {
+        // The amount in words of the A4/roll layout (wrapped under its
+        // caption) and of the 80 mm strip.
+        const bool a4 = name == u"invoice A4"_s;
+        InvoicePrint p = sale(30);
+        p.totalPrice = Q_INT64_C(777777777777777);
+        p.balance = Q_INT64_C(-197902691375696);
+        out.texts << GetNum(p.totalPrice);
+        out.figures << IntToStr1(p.totalPrice);
+        const InvoiceLayoutKind kind = a4 ? InvoiceLayoutKind::A4Roll : InvoiceLayoutKind::Custom;
+        const double scale = a4 ? 1 : invoicescale::scaleForWidth(80);
+        QList<BandElement> elements = invoiceDesign(kind);
+        invoicescale::scaleElements(elements, scale);
+        out.document = std::make_unique<InvoiceReport>(kind, elements, p, scale);
+    } else if (name == u"chart"_s) {
+        // 12-digit codes and long titles.
+        const QString title = u"ماشين آلات و تجهيزات و تاسيسات شعبه مركزي و انبارهاي شهرستان"_s;
+        QList<ChartPrintGroup> groups;
+        for (int g = 1; g <= 3; ++g) {
+            ChartPrintGroup group{QString::number(g), u"دارائيهاي ثابت و جاري"_s, {}};
+            for (int l = 1; l <= 4; ++l) {
+                ChartPrintLedger ledger{QString::number(g * 100 + l), u"حسابهاي دريافتني تجاري"_s, {}};
+                for (int d = 1; d <= 8; ++d) {
+                    const QString code =
+                        u"7%1%2"_s.arg(g * 100 + l, 3, 10, QChar(u'0')).arg(d, 8, 10, QChar(u'0'));
+                    ledger.details.append({title, code});
+                    out.figures << code;
+                    out.texts << title;
+                }
+                group.ledgers.append(ledger);
+            }
+            groups.append(group);
+        }
+        out.texts << u"عنوان حساب"_s << u"شماره حساب"_s;
+        out.document = std::make_unique<ChartReport>(u"شركت بازرگاني نمونه"_s, groups);
     } else if (name == u"stock value"_s) {
         QList<QStringList> rows;
         for (int i = 0; i < 120; ++i) {
@@ -416,8 +459,8 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("paper");
         for (const char *report : {"trial balance", "statement form 2", "voucher", "grid of long names",
-                                   "invoice A5", "stock value"})
-            for (const char *paper : {"A4", "A5", "Letter", "roll80", "roll58"})
+                                   "invoice A5", "stock value", "chart", "invoice A4", "invoice custom"})
+            for (const char *paper : {"A4", "A5", "A5 laser", "Letter", "roll80", "roll58"})
                 QTest::addRow("%s, %s", report, paper)
                     << QString::fromLatin1(report) << QString::fromLatin1(paper);
     }
