@@ -17,6 +17,7 @@
 #include "platform/ui/fonts.h"
 #include "tests/support/paperpdf.h"
 #include "tests/support/pdfreading.h"
+#include "tests/support/printsamples.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -213,34 +214,6 @@ QPageLayout queuePaper(const QString &name)
     return testing::printerPaper(QPageSize(QSizeF(58, 297), QPageSize::Millimeter), 5);
 }
 
-// A grid report of `titles` (screen widths `widths`) over `rows`, the
-// columns of `sums` totalled with `sumTexts`.
-std::unique_ptr<GridReport> gridOf(const QStringList &titles, const QList<int> &widths,
-                                   const QList<QStringList> &rows, const QString &sums = QString(),
-                                   const QStringList &sumTexts = {})
-{
-    QStandardItemModel model;
-    model.setHorizontalHeaderLabels(titles);
-    for (const QStringList &row : rows) {
-        QList<QStandardItem *> items;
-        for (const QString &text : row)
-            items << new QStandardItem(text);
-        model.appendRow(items);
-    }
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    QTableView view(&window);
-    view.setModel(&model);
-    for (int c = 0; c < widths.size(); ++c)
-        view.setColumnWidth(c, widths.at(c));
-    GridPrintOptions options;
-    options.title1 = u"شركت بازرگاني نمونه"_s;
-    options.title2 = titles.value(1);
-    options.sumColumns = sums;
-    options.sumTexts = sumTexts.join(u';');
-    return std::make_unique<GridReport>(takeGrid(&view), options);
-}
-
 // A report of the books' widest texts and what of it must read back whole:
 // figures (each a word of the text layer) and Persian texts (column titles,
 // amounts in words), each of whose words the pages' text says.
@@ -270,9 +243,9 @@ WholePrint wholePrint(const QString &name)
         out.texts << u"شماره حساب"_s << u"گردش از قبل"_s;
         const QStringList sums{IntToStr1(big) + u" بدهكار"_s, IntToStr1(big - 1), IntToStr1(big - 2),
                                IntToStr1(big - 3), u"0"_s};
-        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s, u"بستانكار"_s,
-                               u"مانده بدهكار"_s, u"مانده بستانكار"_s},
-                              {110, 220, 160, 130, 130, 130, 130}, rows, u"23456"_s, sums);
+        out.document = testing::gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s,
+                                        u"بستانكار"_s, u"مانده بدهكار"_s, u"مانده بستانكار"_s},
+                                       {110, 220, 160, 130, 130, 130, 130}, rows, u"23456"_s, sums);
     } else if (name == u"statement form 2"_s) {
         // The party statement as the grid prints it: each running balance a
         // figure with its word.
@@ -283,8 +256,9 @@ WholePrint wholePrint(const QString &name)
                          IntToStr1(1013 + i), u"0"_s, balance, QString::number(i + 1)});
             out.figures << IntToStr1(Q_INT64_C(4123456789012) + 1013 * i);
         }
-        out.document = gridOf({u"تاريخ"_s, u"شرح"_s, u"بدهكار"_s, u"بستانكار"_s, u"مانده"_s, u"سند"_s},
-                              {80, 200, 120, 120, 170, 50}, rows, u"23"_s, {u"62,568"_s, u"0"_s});
+        out.document =
+            testing::gridOf({u"تاريخ"_s, u"شرح"_s, u"بدهكار"_s, u"بستانكار"_s, u"مانده"_s, u"سند"_s},
+                            {80, 200, 120, 120, 170, 50}, rows, u"23"_s, {u"62,568"_s, u"0"_s});
     } else if (name == u"voucher"_s) {
         VoucherPrint v{4321, u"1405/03/01"_s, u"مدير سيستم"_s, {}, IntToStr1(big), IntToStr1(big)};
         for (int r = 0; r < 30; ++r) {
@@ -304,7 +278,7 @@ WholePrint wholePrint(const QString &name)
                  IntToStr1(Q_INT64_C(12345678901) + i)});
             out.figures << QString::number(310001 + i) << IntToStr1(Q_INT64_C(12345678901) + i);
         }
-        out.document = gridOf({u"كد"_s, u"نام طرف حساب"_s, u"مانده"_s}, {80, 300, 120}, rows);
+        out.document = testing::gridOf({u"كد"_s, u"نام طرف حساب"_s, u"مانده"_s}, {80, 300, 120}, rows);
     } else if (name == u"invoice A5"_s) {
         InvoicePrint p = sale(30);
         p.totalPrice = Q_INT64_C(197902691375696);
@@ -328,26 +302,10 @@ WholePrint wholePrint(const QString &name)
         invoicescale::scaleElements(elements, scale);
         out.document = std::make_unique<InvoiceReport>(kind, elements, p, scale);
     } else if (name == u"chart"_s) {
-        // 12-digit codes and long titles.
-        const QString title = u"ماشين آلات و تجهيزات و تاسيسات شعبه مركزي و انبارهاي شهرستان"_s;
-        QList<ChartPrintGroup> groups;
-        for (int g = 1; g <= 3; ++g) {
-            ChartPrintGroup group{QString::number(g), u"دارائيهاي ثابت و جاري"_s, {}};
-            for (int l = 1; l <= 4; ++l) {
-                ChartPrintLedger ledger{QString::number(g * 100 + l), u"حسابهاي دريافتني تجاري"_s, {}};
-                for (int d = 1; d <= 8; ++d) {
-                    const QString code =
-                        u"7%1%2"_s.arg(g * 100 + l, 3, 10, QChar(u'0')).arg(d, 8, 10, QChar(u'0'));
-                    ledger.details.append({title, code});
-                    out.figures << code;
-                    out.texts << title;
-                }
-                group.ledgers.append(ledger);
-            }
-            groups.append(group);
-        }
+        out.document = testing::chartOf(3, 4, 8, &out.figures);
+        for (int i = 0; i < 3 * 4 * 8; ++i)
+            out.texts << testing::longDetailTitle();
         out.texts << u"عنوان حساب"_s << u"شماره حساب"_s;
-        out.document = std::make_unique<ChartReport>(u"شركت بازرگاني نمونه"_s, groups);
     } else if (name == u"stock value"_s) {
         QList<QStringList> rows;
         for (int i = 0; i < 120; ++i) {
@@ -357,10 +315,11 @@ WholePrint wholePrint(const QString &name)
             out.figures << u"P%1"_s.arg(3001 + i);
         }
         out.texts << u"موجودي"_s << u"مجموع قيمت خريد"_s << u"قيمت فروش"_s << u"باركد"_s;
-        out.document = gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
-                               u"گروه"_s, u"باركد"_s},
-                              {240, 80, 94, 90, 110, 110, 110}, rows, u"24"_s,
-                              {IntToStr1(Q_INT64_C(540000007140)), IntToStr1(Q_INT64_C(624000007140))});
+        out.document =
+            testing::gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
+                             u"گروه"_s, u"باركد"_s},
+                            {240, 80, 94, 90, 110, 110, 110}, rows, u"24"_s,
+                            {IntToStr1(Q_INT64_C(540000007140)), IntToStr1(Q_INT64_C(624000007140))});
     }
     return out;
 }
@@ -552,7 +511,7 @@ private slots:
         const QString code(70, u'9');
         std::unique_ptr<ReportDocument> document;
         if (report == u"grid"_s) {
-            document = gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
+            document = testing::gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
         } else {
             TurnoverPrint t;
             t.rows.append({u"1405/02/01"_s, u"فروش"_s, code, u"0"_s, u"0"_s, u"1"_s});

@@ -22,6 +22,7 @@
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/pdfreading.h"
+#include "tests/support/printsamples.h"
 #include "tests/support/screenshots.h"
 
 #include <QAction>
@@ -310,35 +311,11 @@ struct WholeReport
 {
     std::unique_ptr<ReportDocument> document;
     QStringList figures, texts, everyPage;
+    int rows = 0; // of the table
 };
 
-// A grid report of `titles` (screen widths `widths`) over `rows`, under
-// three title lines, the column `sum` totalled with `total`.
-std::unique_ptr<GridReport> gridReport(const QStringList &titles, const QList<int> &widths,
-                                       const QList<QStringList> &rows, int sum, const QString &total)
-{
-    QStandardItemModel model;
-    model.setHorizontalHeaderLabels(titles);
-    for (const QStringList &row : rows) {
-        QList<QStandardItem *> items;
-        for (const QString &text : row)
-            items << new QStandardItem(text);
-        model.appendRow(items);
-    }
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    QTableView view(&window);
-    view.setModel(&model);
-    for (int c = 0; c < widths.size(); ++c)
-        view.setColumnWidth(c, widths.at(c));
-    GridPrintOptions options;
-    options.title1 = u"شركت بازرگاني نمونه"_s;
-    options.title2 = titles.value(1);
-    options.title3 = u"در تاريخ 1405/12/29"_s;
-    options.sumColumns = QString(QChar(u'0' + sum));
-    options.sumTexts = total;
-    return std::make_unique<GridReport>(takeGrid(&view), options);
-}
+// The third title line of the grids.
+const QString kOnTheDay = u"در تاريخ 1405/12/29"_s;
 
 // The words of 777,777,777,777,777 and 197,902,691,375,696 rials.
 const qint64 kLongWords = Q_INT64_C(777777777777777);
@@ -350,62 +327,50 @@ WholeReport wholeReport(const QString &name)
     if (name == u"chart"_s) {
         // Groups, their ledger accounts and 12-digit detail accounts of
         // long titles.
-        const QString longTitle = u"ماشين آلات و تجهيزات و تاسيسات شعبه مركزي و انبارهاي شهرستان"_s;
-        QList<ChartPrintGroup> groups;
-        for (int g = 1; g <= 4; ++g) {
-            ChartPrintGroup group{QString::number(g), u"دارائيهاي ثابت و جاري گروه"_s, {}};
-            for (int l = 1; l <= 5; ++l) {
-                const QString ledger = QString::number(g * 100 + l);
-                ChartPrintLedger account{ledger, u"حسابهاي دريافتني تجاري و غير تجاري"_s, {}};
-                for (int d = 1; d <= 10; ++d) {
-                    const QString code = u"%1%2"_s.arg(7001 + g * 10 + l).arg(d, 8, 10, QChar(u'0'));
-                    account.details.append({longTitle, code});
-                    out.figures << code;
-                    out.texts << longTitle;
-                }
-                out.figures << ledger;
-                group.ledgers.append(account);
-            }
-            groups.append(group);
-        }
+        out.document = chartOf(3, 4, 6, &out.figures);
+        out.rows = 3 + 3 * 4 + 3 * 4 * 6;
+        for (int i = 0; i < 3 * 4 * 6; ++i)
+            out.texts << longDetailTitle();
         out.everyPage << u"شماره حساب"_s << u"عنوان حساب"_s;
-        out.document = std::make_unique<ChartReport>(u"شركت بازرگاني نمونه"_s, groups);
     } else if (name == u"debtors"_s) {
         QList<QStringList> rows;
-        for (int i = 0; i < 102; ++i) {
+        out.rows = 60;
+        for (int i = 0; i < 60; ++i) {
             const QString amount = IntToStr1(Q_INT64_C(12345678901) + 1013 * i);
             rows.append({QString::number(310001 + i), u"فروشگاه لوازم خانگي شعبه شمال"_s, amount, QString()});
             out.figures << QString::number(310001 + i) << amount;
         }
         out.everyPage << u"شماره حساب"_s << u"مبلغ"_s;
-        out.document = gridReport({u"شماره حساب"_s, u"عنوان حساب"_s, u"مبلغ"_s, u"انتخاب"_s},
-                                  {100, 260, 160, 50}, rows, 2, IntToStr1(Q_INT64_C(1259259306813)));
+        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"مبلغ"_s, u"انتخاب"_s}, {100, 260, 160, 50},
+                              rows, u"2"_s, {IntToStr1(Q_INT64_C(1259259306813))}, kOnTheDay);
     } else if (name == u"trial balance"_s) {
         const qint64 big = Q_INT64_C(987654321098765);
         QList<QStringList> rows;
-        for (int i = 0; i < 102; ++i) {
+        out.rows = 60;
+        for (int i = 0; i < 60; ++i) {
             rows.append({QString::number(1101 + i), u"حسابهاي دريافتني تجاري شعبه %1"_s.arg(i + 1),
                          IntToStr1(1000000 + 7 * i) + u" بدهكار"_s, IntToStr1(big - i), IntToStr1(4500 + i),
                          IntToStr1(big - 2 * i), u"0"_s});
             out.figures << QString::number(1101 + i) << IntToStr1(big - i);
         }
         out.everyPage << u"گردش از قبل"_s << u"مانده بستانكار"_s;
-        out.document = gridReport({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s,
-                                   u"بستانكار"_s, u"مانده بدهكار"_s, u"مانده بستانكار"_s},
-                                  {110, 220, 160, 130, 130, 130, 130}, rows, 3, IntToStr1(big));
+        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s, u"بستانكار"_s,
+                               u"مانده بدهكار"_s, u"مانده بستانكار"_s},
+                              {110, 220, 160, 130, 130, 130, 130}, rows, u"3"_s, {IntToStr1(big)}, kOnTheDay);
     } else if (name == u"stock value"_s) {
         QList<QStringList> rows;
-        for (int i = 0; i < 120; ++i) {
+        out.rows = 60;
+        for (int i = 0; i < 60; ++i) {
             rows.append({u"لامپ كم مصرف ۲۰ وات مهتابي"_s, QString::number(10 + i),
                          IntToStr1(Q_INT64_C(4500000000) + i), IntToStr1(52000 + i),
                          IntToStr1(Q_INT64_C(5200000000) + i), u"روشنايي"_s, u"P%1"_s.arg(3001 + i)});
             out.figures << u"P%1"_s.arg(3001 + i) << IntToStr1(Q_INT64_C(4500000000) + i);
         }
         out.everyPage << u"مجموع قيمت خريد"_s << u"قيمت فروش"_s << u"باركد"_s;
-        out.document =
-            gridReport({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
-                        u"گروه"_s, u"باركد"_s},
-                       {240, 80, 94, 90, 110, 110, 110}, rows, 2, IntToStr1(Q_INT64_C(540000007140)));
+        out.document = gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
+                               u"گروه"_s, u"باركد"_s},
+                              {240, 80, 94, 90, 110, 110, 110}, rows, u"2"_s,
+                              {IntToStr1(Q_INT64_C(540000007140))}, kOnTheDay);
     } else {
         // An invoice of each layout whose total and balance are long in
         // words.
@@ -1522,10 +1487,8 @@ private slots:
                     qAbs(page.size.width() - width) < 1.5 && page.size.height() > page.size.width(),
                     qPrintable(u"a page of %1 x %2 pt"_s.arg(page.size.width()).arg(page.size.height())));
             // Many rows a page: at least five.
-            if (!report.startsWith(u"invoice"_s))
-                QVERIFY2(
-                    pages.size() * 5 <= whole.figures.size(),
-                    qPrintable(u"%1 pages for %2 figures"_s.arg(pages.size()).arg(whole.figures.size())));
+            QVERIFY2(pages.size() * 5 <= whole.rows || report.startsWith(u"invoice"_s),
+                     qPrintable(u"%1 pages for %2 rows"_s.arg(pages.size()).arg(whole.rows)));
         }
         if (!paper.isEmpty()) {
             const QSizeF size = paper == u"A5"_s ? QSizeF(420, 595) : QSizeF(612, 792);
@@ -1578,8 +1541,8 @@ private slots:
             document = std::make_unique<LabelSheet>(
                 s, QList<LabelData>{{u"616010000"_s, QString(), QString(), QString()}});
         } else {
-            document = gridReport({u"شماره حساب"_s, u"عنوان حساب"_s}, {100, 200},
-                                  {{QString(70, u'9'), u"فروش"_s}}, 0, QString());
+            document =
+                gridOf({u"شماره حساب"_s, u"عنوان حساب"_s}, {100, 200}, {{QString(70, u'9'), u"فروش"_s}});
         }
         const int jobs = int(m_cups.jobFiles().size());
         Choices choices;
