@@ -58,34 +58,70 @@ PageSetup VoucherReport::pageSetup() const
     return s;
 }
 
-int VoucherReport::render(PageCanvas &canvas)
+namespace {
+
+const QStringList &voucherTitles()
 {
-    const QRectF area = pageArea(canvas);
+    static const QStringList titles{QStringLiteral("عنوان حساب"), QStringLiteral("شرح"),
+                                    QStringLiteral("بدهكار"), QStringLiteral("بستانكار")};
+    return titles;
+}
+
+// A voucher's number, date and operator.
+QStringList headOf(const VoucherPrint &v)
+{
+    return {QStringLiteral("شماره سند ") + QString::number(v.sanadNum), QStringLiteral("تاريخ ") + v.date,
+            QStringLiteral("نام اپراتور ") + v.userName};
+}
+
+QStringList totalsOf(const VoucherPrint &v)
+{
+    return {QString(), QStringLiteral("مبلغ کل:"), v.debitTotal, v.creditTotal};
+}
+
+} // namespace
+
+TableLayout VoucherReport::table() const
+{
     // Columns from the right: title, description, debit, credit; every text
     // measured by what it prints: amounts, numbers and dates whole on one
     // line, titles and descriptions wrapped between their words; on narrow
     // paper every text prints smaller, down to the least size, then the
     // amounts stand under the texts.
-    TableLayout table(
+    TableLayout t(
         {{0.32, Qt::AlignRight}, {0.36, Qt::AlignRight}, {0.16, Qt::AlignHCenter}, {0.16, Qt::AlignHCenter}},
         font(9), kLineGap);
-    TableLayout heads({{1, Qt::AlignRight}, {1, Qt::AlignHCenter}, {1, Qt::AlignLeft}}, font(9), kLineGap);
-    const QStringList titles{QStringLiteral("عنوان حساب"), QStringLiteral("شرح"), QStringLiteral("بدهكار"),
-                             QStringLiteral("بستانكار")};
-    const auto headOf = [](const VoucherPrint &v) {
-        return QStringList{QStringLiteral("شماره سند ") + QString::number(v.sanadNum),
-                           QStringLiteral("تاريخ ") + v.date, QStringLiteral("نام اپراتور ") + v.userName};
-    };
-    const auto totalsOf = [](const VoucherPrint &v) {
-        return QStringList{QString(), QStringLiteral("مبلغ کل:"), v.debitTotal, v.creditTotal};
-    };
-    table.measure(titles, true);
+    t.measure(voucherTitles(), true);
     for (const VoucherPrint &v : m_vouchers) {
-        heads.measure(headOf(v), true);
-        table.measure(totalsOf(v), true);
+        t.measure(totalsOf(v), true);
         for (const VoucherPrintRow &r : v.rows)
-            table.measure({r.moienName, r.descr, r.bed, r.bes});
+            t.measure({r.moienName, r.descr, r.bed, r.bes});
     }
+    return t;
+}
+
+TableLayout VoucherReport::heads() const
+{
+    TableLayout t({{1, Qt::AlignRight}, {1, Qt::AlignHCenter}, {1, Qt::AlignLeft}}, font(9), kLineGap);
+    for (const VoucherPrint &v : m_vouchers)
+        t.measure(headOf(v), true);
+    return t;
+}
+
+QString VoucherReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    const QRectF area = QRectF(QPointF(0, 0), paper)
+                            .marginsRemoved(tableMargins(paper, kLedgerMarginMm))
+                            .intersected(printable.adjusted(1, 1, -1, -1));
+    return table().fit(area.width()) && heads().fit(area.width()) ? QString() : tableDoesNotFitText();
+}
+
+int VoucherReport::render(PageCanvas &canvas)
+{
+    const QRectF area = pageArea(canvas);
+    TableLayout table = this->table();
+    TableLayout heads = this->heads();
+    const QStringList &titles = voucherTitles();
     table.fit(area.width());
     heads.fit(area.width());
     // The voucher whose rows run on: a page it goes on to starts with its

@@ -41,8 +41,13 @@ public:
     VoucherReport(QString header, QList<VoucherPrint> vouchers);
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
+    QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
 
 private:
+    // The rows' columns and the vouchers' heads, every text measured.
+    TableLayout table() const;
+    TableLayout heads() const;
+
     QString m_header;
     QList<VoucherPrint> m_vouchers;
 };

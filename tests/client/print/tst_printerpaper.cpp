@@ -504,6 +504,8 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::newRow("grid") << u"grid"_s;
         QTest::newRow("statement form 1") << u"statement"_s;
+        QTest::newRow("voucher") << u"voucher"_s;
+        QTest::newRow("chart") << u"chart"_s;
     }
     void tooWideForThePaperIsRefused()
     {
@@ -512,6 +514,14 @@ private slots:
         std::unique_ptr<ReportDocument> document;
         if (report == u"grid"_s) {
             document = testing::gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
+        } else if (report == u"voucher"_s) {
+            VoucherPrint v{
+                1,    u"1405/03/01"_s, u"مدير سيستم"_s, {{u"صندوق"_s, u"دريافت"_s, code, QString()}},
+                code, QString()};
+            document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, QList<VoucherPrint>{v});
+        } else if (report == u"chart"_s) {
+            document = std::make_unique<ChartReport>(u"فروشگاه نمونه"_s,
+                                                     QList<ChartPrintGroup>{{code, u"دارائيها"_s, {}}});
         } else {
             TurnoverPrint t;
             t.rows.append({u"1405/02/01"_s, u"فروش"_s, code, u"0"_s, u"0"_s, u"1"_s});
