@@ -60,6 +60,34 @@ double unitsToMm(double units)
     return reportToMm(units);
 }
 
+// The height of an amount in words wrapped in its element, measured a
+// little narrower than it is, so that a printer that draws it a shade
+// wider still has room for every line.
+double wordsHeight(const BandElement &e)
+{
+    const double width = std::max(1.0, e.rect.width() - 2 * textPad(e));
+    const double line = std::ceil(reportTextSize(e.font(), u"ي"_s).height());
+    return std::max(line, std::ceil(reportTextSize(e.font(), e.text, width * 0.95).height()));
+}
+
+// An amount in words printed whole: on one line where it fits its element
+// at kLeastWordsPointSize or larger, else wrapped between its words at its
+// own size, the element as tall as its lines. The units it grew by.
+double wordsWhole(BandElement &e)
+{
+    if (e.text.isEmpty())
+        return 0;
+    const double width = std::max(1.0, e.rect.width() - 2 * textPad(e));
+    const QFont fitting = fittingFont(e.font(), e.text, width);
+    if (fitting.pointSizeF() >= kLeastWordsPointSize && reportTextSize(fitting, e.text).width() <= width)
+        return 0;
+    e.wrap = true;
+    const double height = wordsHeight(e) + 2;
+    const double grown = std::max(0.0, height - e.rect.height());
+    e.rect.setHeight(int(std::ceil(height)));
+    return std::ceil(grown);
+}
+
 } // namespace
 
 namespace invoicetext {
@@ -230,6 +258,15 @@ void InvoiceReport::prepareA4()
     setText("QRLabel80", u"مانده حساب تا تاريخ "_s + DateToStr1(m_invoice.balanceDate));
     setText("QRLabel81", balanceText(m_invoice.balance));
     setText("QRLabel82", m_invoice.footer);
+    // The amount in words whole: where it wraps, what stands below its
+    // line in the summary moves down by what it grew.
+    if (BandElement *words = findElement(m_elements, u"QRLabel69"_s)) {
+        const int below = words->rect.bottom();
+        if (const double grown = wordsWhole(*words); grown > 0)
+            for (BandElement &e : m_elements)
+                if (e.band == InvoiceBand::Summary && e.rect.top() > below)
+                    e.rect.moveTop(e.rect.top() + int(grown));
+    }
     if (!o.UnitPrice)
         whiten({"QRDBText9"});
     if (!o.TotalPrice)
@@ -317,16 +354,9 @@ void InvoiceReport::prepareA5()
     double extra[6] = {0, 0, 0, 0, 0, 0};
     for (const auto &[name, line] : {std::pair{"QRLabel25", 1}, std::pair{"QRLabel41", 3}}) {
         BandElement *e = findElement(m_elements, QLatin1String(name));
-        if (!e || e->text.isEmpty())
+        if (!e || wordsWhole(*e) <= 0)
             continue;
-        const double width = std::max(1.0, e->rect.width() - 2 * textPad(*e));
-        const QFont fitting = fittingFont(e->font(), e->text, width);
-        if (fitting.pointSizeF() >= kLeastWordsPointSize && reportTextSize(fitting, e->text).width() <= width)
-            continue;
-        e->wrap = true;
-        const double height = textHeight(*e, e->text) + 2;
-        extra[line] = std::max(0.0, std::ceil(height - (pitch - 2)));
-        e->rect.setHeight(int(std::ceil(height)));
+        extra[line] = std::max(0.0, std::ceil(e->rect.height() - (pitch - 2)));
     }
     m_totalWordsExtra = extra[1];
     for (const auto &l : lines) {
@@ -434,7 +464,18 @@ void InvoiceReport::arrangeCustom()
 
     // 3. the summary, across: the amounts under the row totals
     const int right = invoicescale::scaledLength(invoicescale::kStripWidth, m_scale);
-    const int amountWidth = el("QRDBText6").rect.left() + 2;
+    // The amounts as wide as the unit prices' column, or as the total and
+    // the other costs need at their size (at most half the strip): a long
+    // total prints whole, its words beside it wrapping in less room.
+    int amountWidth = el("QRDBText6").rect.left() + 2;
+    for (const char *name : {"QRLabel44", "QRLabel46"}) {
+        const BandElement &e = el(name);
+        if (e.visible && !e.text.isEmpty())
+            amountWidth = std::max(
+                amountWidth,
+                std::min(right / 2,
+                         int(std::ceil(reportTextSize(e.font(), e.text).width() + 2 * textPad(e))) + 2));
+    }
     for (const char *name : {"QRLabel44", "QRLabel46"}) {
         BandElement &e = el(name);
         e.rect.setLeft(1);
@@ -448,7 +489,8 @@ void InvoiceReport::arrangeCustom()
     BandElement &l49 = el("QRLabel49");
     l49.rect.setLeft(l47.rect.right() + 1);
     l49.rect.setRight(right - 1);
-    l49.rect.setHeight(int(textHeight(l49, l49.text)));
+    l49.rect.setHeight(int(wordsHeight(l49)));
+    el("QRLabel43").rect.setHeight(int(wordsHeight(el("QRLabel43"))));
 
     // 4. the summary, down
     int top = 0;

@@ -35,14 +35,6 @@ void ledgerFooter(PageCanvas &canvas, const QRectF &area, int page, int pages, d
                 Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
 }
 
-// A right-to-left text in a box measured from the right edge of `area`.
-void ledgerText(PageCanvas &canvas, const QRectF &area, double fromRight, double width, double top,
-                const QString &t, const QFont &f, Qt::Alignment a = Qt::AlignRight)
-{
-    canvas.text(QRectF(area.right() - fromRight - width, top, width, kLine), t, f, a | Qt::AlignVCenter,
-                Qt::RightToLeft, false);
-}
-
 // A text wrapped across the area from `top`; its height.
 double wrappedLine(PageCanvas &canvas, const QRectF &area, double top, const QString &t, const QFont &f)
 {
@@ -66,34 +58,70 @@ PageSetup VoucherReport::pageSetup() const
     return s;
 }
 
-int VoucherReport::render(PageCanvas &canvas)
+namespace {
+
+const QStringList &voucherTitles()
 {
-    const QRectF area = pageArea(canvas);
+    static const QStringList titles{QStringLiteral("عنوان حساب"), QStringLiteral("شرح"),
+                                    QStringLiteral("بدهكار"), QStringLiteral("بستانكار")};
+    return titles;
+}
+
+// A voucher's number, date and operator.
+QStringList headOf(const VoucherPrint &v)
+{
+    return {QStringLiteral("شماره سند ") + QString::number(v.sanadNum), QStringLiteral("تاريخ ") + v.date,
+            QStringLiteral("نام اپراتور ") + v.userName};
+}
+
+QStringList totalsOf(const VoucherPrint &v)
+{
+    return {QString(), QStringLiteral("مبلغ کل:"), v.debitTotal, v.creditTotal};
+}
+
+} // namespace
+
+TableLayout VoucherReport::table() const
+{
     // Columns from the right: title, description, debit, credit; every text
     // measured by what it prints: amounts, numbers and dates whole on one
     // line, titles and descriptions wrapped between their words; on narrow
     // paper every text prints smaller, down to the least size, then the
     // amounts stand under the texts.
-    TableLayout table(
+    TableLayout t(
         {{0.32, Qt::AlignRight}, {0.36, Qt::AlignRight}, {0.16, Qt::AlignHCenter}, {0.16, Qt::AlignHCenter}},
         font(9), kLineGap);
-    TableLayout heads({{1, Qt::AlignRight}, {1, Qt::AlignHCenter}, {1, Qt::AlignLeft}}, font(9), kLineGap);
-    const QStringList titles{QStringLiteral("عنوان حساب"), QStringLiteral("شرح"), QStringLiteral("بدهكار"),
-                             QStringLiteral("بستانكار")};
-    const auto headOf = [](const VoucherPrint &v) {
-        return QStringList{QStringLiteral("شماره سند ") + QString::number(v.sanadNum),
-                           QStringLiteral("تاريخ ") + v.date, QStringLiteral("نام اپراتور ") + v.userName};
-    };
-    const auto totalsOf = [](const VoucherPrint &v) {
-        return QStringList{QString(), QStringLiteral("مبلغ کل:"), v.debitTotal, v.creditTotal};
-    };
-    table.measure(titles, true);
+    t.measure(voucherTitles(), true);
     for (const VoucherPrint &v : m_vouchers) {
-        heads.measure(headOf(v), true);
-        table.measure(totalsOf(v), true);
+        t.measure(totalsOf(v), true);
         for (const VoucherPrintRow &r : v.rows)
-            table.measure({r.moienName, r.descr, r.bed, r.bes});
+            t.measure({r.moienName, r.descr, r.bed, r.bes});
     }
+    return t;
+}
+
+TableLayout VoucherReport::heads() const
+{
+    TableLayout t({{1, Qt::AlignRight}, {1, Qt::AlignHCenter}, {1, Qt::AlignLeft}}, font(9), kLineGap);
+    for (const VoucherPrint &v : m_vouchers)
+        t.measure(headOf(v), true);
+    return t;
+}
+
+QString VoucherReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    const QRectF area = QRectF(QPointF(0, 0), paper)
+                            .marginsRemoved(tableMargins(paper, kLedgerMarginMm))
+                            .intersected(printable.adjusted(1, 1, -1, -1));
+    return table().fit(area.width()) && heads().fit(area.width()) ? QString() : tableDoesNotFitText();
+}
+
+int VoucherReport::render(PageCanvas &canvas)
+{
+    const QRectF area = pageArea(canvas);
+    TableLayout table = this->table();
+    TableLayout heads = this->heads();
+    const QStringList &titles = voucherTitles();
     table.fit(area.width());
     heads.fit(area.width());
     // The voucher whose rows run on: a page it goes on to starts with its
@@ -157,41 +185,67 @@ PageSetup ChartReport::pageSetup() const
     return s;
 }
 
+namespace {
+
+// How far a ledger account's and a detail account's titles stand in from
+// their group's, in ems.
+constexpr double kLedgerIndent = 1.5;
+constexpr double kDetailIndent = 3;
+
+QStringList chartTitles()
+{
+    return {QStringLiteral("عنوان حساب"), QStringLiteral("شماره حساب")};
+}
+
+} // namespace
+
+TableLayout ChartReport::table() const
+{
+    // The titles at the right, wrapped between their words, the codes at
+    // the left, whole: every text measured by what it prints.
+    TableLayout t({{0.72, Qt::AlignRight}, {0.28, Qt::AlignLeft}}, font(9), kLineGap);
+    t.measure(chartTitles(), true);
+    for (const ChartPrintGroup &g : m_groups) {
+        t.measure({g.title, g.code}, true);
+        for (const ChartPrintLedger &l : g.ledgers) {
+            t.measure({l.title, l.code}, true, kLedgerIndent);
+            for (const ChartPrintDetail &d : l.details)
+                t.measure({d.title, d.code}, false, kDetailIndent);
+        }
+    }
+    return t;
+}
+
+QString ChartReport::doesNotFit(const QSizeF &paper, const QRectF &printable) const
+{
+    const QRectF area = QRectF(QPointF(0, 0), paper)
+                            .marginsRemoved(tableMargins(paper, kLedgerMarginMm))
+                            .intersected(printable.adjusted(1, 1, -1, -1));
+    return table().fit(area.width()) ? QString() : tableDoesNotFitText();
+}
+
 int ChartReport::render(PageCanvas &canvas)
 {
     const QRectF area = pageArea(canvas);
-    const double w = area.width();
-    const double left = area.left();
-    const double right = area.right();
-    const double codeW = w * 0.25;
+    TableLayout t = table();
+    t.fit(area.width());
+    const QStringList titles = chartTitles();
     TablePages pages(
         canvas, area, kFooter, pageCountOn(*this, canvas),
         [&](double top) {
-            canvas.text(QRectF(left, top, w, kLine), m_name, font(11, true),
-                        Qt::AlignHCenter | Qt::AlignVCenter, Qt::RightToLeft, false);
-            canvas.text(QRectF(right - w + codeW, top + kLine, w - codeW, kLine),
-                        QStringLiteral("عنوان حساب "), font(9, true), Qt::AlignRight | Qt::AlignVCenter,
-                        Qt::RightToLeft, false);
-            canvas.text(QRectF(left, top + kLine, codeW, kLine), QStringLiteral("شماره حساب "), font(9, true),
-                        Qt::AlignLeft | Qt::AlignVCenter, Qt::RightToLeft, false);
-            canvas.line(QPointF(left, top + 2 * kLine + 2), QPointF(right, top + 2 * kLine + 2));
-            return top + 2 * kLine + 6;
+            top += wrappedLine(canvas, area, top, m_name, font(11, true));
+            t.drawAt(canvas, area.left(), top, titles, true);
+            top += t.rowHeight(titles, true);
+            canvas.line(QPointF(area.left(), top + 2), QPointF(area.right(), top + 2));
+            return top + 6;
         },
         [&](int page, int of, double top) { ledgerFooter(canvas, area, page, of, top); });
-    const QFont groupFont = font(10, true), ledgerFont = font(9, true), detailFont = font(9);
     for (const ChartPrintGroup &g : m_groups) {
-        const double top = pages.take(kLine);
-        ledgerText(canvas, area, 0, w - codeW, top, g.title, groupFont);
-        ledgerText(canvas, area, w - codeW, codeW, top, g.code, groupFont, Qt::AlignLeft);
+        t.drawRow(canvas, pages, area.left(), {g.title, g.code}, true);
         for (const ChartPrintLedger &l : g.ledgers) {
-            const double y = pages.take(kLine);
-            ledgerText(canvas, area, 20, w - codeW - 20, y, l.title, ledgerFont);
-            ledgerText(canvas, area, w - codeW, codeW, y, l.code, ledgerFont, Qt::AlignLeft);
-            for (const ChartPrintDetail &d : l.details) {
-                const double z = pages.take(kLine);
-                ledgerText(canvas, area, 40, w - codeW - 40, z, d.title, detailFont);
-                ledgerText(canvas, area, w - codeW, codeW - 20, z, d.code, detailFont, Qt::AlignLeft);
-            }
+            t.drawRow(canvas, pages, area.left(), {l.title, l.code}, true, kLedgerIndent);
+            for (const ChartPrintDetail &d : l.details)
+                t.drawRow(canvas, pages, area.left(), {d.title, d.code}, false, kDetailIndent);
         }
     }
     return pages.finish();

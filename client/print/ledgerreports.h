@@ -5,10 +5,11 @@
 // group, its ledger accounts under it, their detail accounts under them).
 // A4 portrait (the paper the printer has, inside what it prints, when that
 // differs; on a roll only the printer's margins); "page n of m" at the foot
-// of every page. A voucher's texts are measured by what they print
+// of every page. A voucher's and the chart's texts are measured by what they print
 // (tablelayout.h): amounts whole on one line, titles and descriptions
 // wrapped, smaller type down to 6 points, then the amounts under the texts.
 
+#include "client/print/tablelayout.h"
 #include "platform/ui/reportpage.h"
 
 #include <QList>
@@ -40,8 +41,13 @@ public:
     VoucherReport(QString header, QList<VoucherPrint> vouchers);
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
+    QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
 
 private:
+    // The rows' columns and the vouchers' heads, every text measured.
+    TableLayout table() const;
+    TableLayout heads() const;
+
     QString m_header;
     QList<VoucherPrint> m_vouchers;
 };
@@ -61,18 +67,25 @@ struct ChartPrintGroup
     QList<ChartPrintLedger> ledgers;
 };
 
-// The chart's report: the business name and the column titles "عنوان حساب "
-// and "شماره حساب " on every page; each group's code and title, under it each
-// ledger account's, under that each detail account's title and code (a
-// ledger account without detail accounts has no detail band).
+// The chart's report: the business name and the column titles "عنوان حساب"
+// and "شماره حساب" on every page; each group's code and title, under it each
+// ledger account's, under that each detail account's title and code, each
+// level standing further in (a ledger account without detail accounts has
+// no detail line). Its titles and codes are measured by what they print
+// (tablelayout.h): a code whole on one line, a title wrapped between its
+// words; a paper that cannot hold them even so is refused (doesNotFit).
 class ChartReport : public ReportDocument
 {
 public:
     ChartReport(QString businessName, QList<ChartPrintGroup> groups);
     PageSetup pageSetup() const override;
     int render(PageCanvas &canvas) override;
+    QString doesNotFit(const QSizeF &paper, const QRectF &printable) const override;
 
 private:
+    // The columns with every title and code measured.
+    TableLayout table() const;
+
     QString m_name;
     QList<ChartPrintGroup> m_groups;
 };

@@ -41,12 +41,17 @@ QString refusedText(const PrintJobRefused &e)
     return QStringLiteral("چاپگر «%1» كار چاپ را نپذيرفت: %2").arg(e.printerName(), e.reason());
 }
 
-// What does not fit, and on which printer, for the operator.
+// What does not fit, and on which printer and paper, for the operator.
 QString doesNotFitText(const ReportDoesNotFit &e)
 {
     if (e.printerName().isEmpty())
         return e.text();
-    return QStringLiteral("روي كاغذ چاپگر «%1» جا نمي شود.\n%2").arg(e.printerName(), e.text());
+    const QSizeF mm = e.paperMm();
+    const QString paper =
+        mm.isEmpty() ? QStringLiteral("كاغذ")
+                     : QStringLiteral("كاغذ %1 × %2 ميليمتري")
+                           .arg(QString::number(mm.width(), 'f', 0), QString::number(mm.height(), 'f', 0));
+    return QStringLiteral("روي %1 چاپگر «%2» جا نمي شود.\n%3").arg(paper, e.printerName(), e.text());
 }
 
 // Prints on `output`; a printer that did not start, or a job the print
@@ -66,12 +71,17 @@ bool printOn(PrinterOutput &output, ReportDocument &document, std::optional<QStr
     } catch (const NoPageChosen &e) {
         tell(PrintMessage::NoPageChosen, QString::number(e.pages()));
     } catch (const ReportDoesNotFit &e) {
-        tell(PrintMessage::DoesNotFit, doesNotFitText(e));
+        tellDoesNotFit(e);
     }
     return false;
 }
 
 } // namespace
+
+void tellDoesNotFit(const ReportDoesNotFit &e)
+{
+    tell(PrintMessage::DoesNotFit, doesNotFitText(e));
+}
 
 const CatalogueEntry *printCatalogueEntry(PrintMessage message)
 {
@@ -84,7 +94,7 @@ bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidge
         try {
             return g_output->print(document);
         } catch (const ReportDoesNotFit &e) {
-            tell(PrintMessage::DoesNotFit, doesNotFitText(e));
+            tellDoesNotFit(e);
             return false;
         }
     }

@@ -37,6 +37,10 @@ const CatalogueEntry *printCatalogueEntry(PrintMessage message);
 // not fit, and on which printer). Other printer errors reach the caller as std::runtime_error.
 bool printReport(ReportDocument &document, bool preview, bool askPrinter, QWidget *parent = nullptr);
 
+// Tells the operator that a report does not fit the printer's paper and
+// nothing was printed: the report's reason, the printer and its paper.
+void tellDoesNotFit(const ReportDoesNotFit &e);
+
 // True while a test has switched the output (nothing asks the operator).
 bool reportOutputSwitched();
 

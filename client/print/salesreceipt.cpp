@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace korvalis {
@@ -111,15 +112,23 @@ struct Cell
 };
 
 // Places the receipt's lines top to bottom in its band, and draws them
-// when there is a canvas: a line that would pass the bottom of what the
-// printer prints begins the next page. Measures only without a canvas.
+// when there is a canvas: a line that would pass the band's bottom begins
+// the next page, `footer` drawn at the foot of each page (with its number).
+// Measures only without a canvas.
 class ReceiptPages
 {
 public:
     // The band: its left and width, the first line's top and the lowest a
     // line may reach (report units from the paper's corner).
-    ReceiptPages(PageCanvas *canvas, const QRectF &band) : m_canvas(canvas), m_band(band), m_top(band.top())
+    ReceiptPages(PageCanvas *canvas, const QRectF &band, std::function<void(int)> footer = {})
+        : m_canvas(canvas), m_band(band), m_top(band.top()), m_footer(std::move(footer))
     {
+    }
+    // Ends the last page.
+    void finish()
+    {
+        if (m_canvas && m_footer)
+            m_footer(m_pages);
     }
 
     double top() const { return m_top; }
@@ -137,6 +146,8 @@ public:
                 draw(cell);
         m_top += height + kGap;
     }
+    // Begins the next page unless `height` more fits on this one.
+    void keep(double height) { room(height); }
     void rule()
     {
         room(0);
@@ -150,9 +161,13 @@ private:
     // page has something on it already.
     void room(double height)
     {
-        if (!m_canvas || m_top + height <= m_band.bottom() || m_top <= m_band.top())
+        if (m_top + height <= m_band.bottom() || m_top <= m_band.top())
             return;
-        m_canvas->newPage();
+        if (m_canvas) {
+            if (m_footer)
+                m_footer(m_pages);
+            m_canvas->newPage();
+        }
         ++m_pages;
         m_top = m_band.top();
     }
@@ -179,6 +194,7 @@ private:
     PageCanvas *m_canvas;
     QRectF m_band;
     double m_top;
+    std::function<void(int)> m_footer;
     int m_pages = 1;
 };
 
@@ -197,10 +213,11 @@ struct Laid
     double bottom = 0;
 };
 
-Laid layOut(const SalesReceipt &r, qint64 total, PageCanvas *canvas, const QRectF &band)
+Laid layOut(const SalesReceipt &r, qint64 total, PageCanvas *canvas, const QRectF &band,
+            std::function<void(int)> footer = {})
 {
     const double w = band.width();
-    ReceiptPages pages(canvas, band);
+    ReceiptPages pages(canvas, band, std::move(footer));
     const auto cell = [](const QStringList &lines, const QFont &font, double left, double width,
                          Qt::Alignment alignment) {
         return Cell{lines, font, left, width, alignment};
@@ -280,15 +297,20 @@ Laid layOut(const SalesReceipt &r, qint64 total, PageCanvas *canvas, const QRect
              cell({quantities.at(i)}, quantityFont, amountWidth, quantityRight - amountWidth, Qt::AlignRight),
              cell({amounts.at(i)}, priceFont, 0, amountWidth, Qt::AlignHCenter)});
     }
-    pages.rule();
-
+    // The total and the closing text stand together under their rule, on
+    // the last page.
     const QString sumTitle = QStringLiteral("مبلغ کل به ") + r.currencyUnit;
     const double sumTitleLeft = amountWidth + kColumnGap;
     const QFont sumTitleFont = smallerToFit(sumFont, {sumTitle}, w - sumTitleLeft);
-    pages.line({cell(brokenLines(sumTitleFont, sumTitle, w - sumTitleLeft), sumTitleFont, sumTitleLeft,
-                     w - sumTitleLeft, Qt::AlignRight),
-                cell({totalText}, sumFont, 0, amountWidth, Qt::AlignHCenter)});
-    pages.line({across(r.closing, receiptFont("Tahoma", 7), Qt::AlignHCenter)});
+    const QList<Cell> sum{cell(brokenLines(sumTitleFont, sumTitle, w - sumTitleLeft), sumTitleFont,
+                               sumTitleLeft, w - sumTitleLeft, Qt::AlignRight),
+                          cell({totalText}, sumFont, 0, amountWidth, Qt::AlignHCenter)};
+    const Cell closing = across(r.closing, receiptFont("Tahoma", 7), Qt::AlignHCenter);
+    pages.keep(kRuleGap + std::max(sum[0].height(), sum[1].height()) + kGap + closing.height());
+    pages.rule();
+    pages.line(sum);
+    pages.line({closing});
+    pages.finish();
     return Laid{pages.pages(), pages.top()};
 }
 
@@ -347,7 +369,21 @@ int SalesReceiptReport::render(PageCanvas &canvas)
     // The receipt's band inside what the printer prints: a printer's
     // margins move it and narrow it, never cut it.
     const QRectF area = canvas.layoutArea(QMarginsF(kEdge, kEdge, kEdge, kEdge));
-    return layOut(m_receipt, total(), &canvas, bandIn(area)).pages;
+    QRectF band = bandIn(area);
+    if (layOut(m_receipt, total(), nullptr, band).pages == 1)
+        return layOut(m_receipt, total(), &canvas, band).pages;
+    // Over more than one page (of sheets): "page n of m" at the foot of
+    // each, on a line the receipt's lines leave free.
+    const QFont footerFont = receiptFont("Tahoma", 7);
+    const double footerHeight = lineHeight(footerFont);
+    band.setBottom(band.bottom() - footerHeight - kRuleGap);
+    const int count = layOut(m_receipt, total(), nullptr, band).pages;
+    const auto footer = [&](int page) {
+        canvas.text(QRectF(band.left(), band.bottom() + kRuleGap, band.width(), footerHeight),
+                    pageOfText(page, count), footerFont, Qt::AlignHCenter | Qt::AlignTop, Qt::RightToLeft,
+                    false);
+    };
+    return layOut(m_receipt, total(), &canvas, band, footer).pages;
 }
 
 } // namespace korvalis

@@ -4,7 +4,8 @@
 // paper of the printer it prints on: 70 mm wide and as long as its rows need
 // in a PDF file, on a roll a strip as wide as the roll and as long as the
 // receipt laid out on it (at most 70 mm of it printed on), or as many of a
-// printer's own sheets as it needs, the total on the last. The
+// printer's own sheets as it needs, numbered "page n of m" when more than
+// one, the total and the closing text together on the last. The
 // invoice number at the top left (on a line of its own where the shop's
 // name would cover it), the business's two header lines centred, the date,
 // "نام خريدار:" with the buyer, the headings "شرح", "مقدار", "مبلغ" between

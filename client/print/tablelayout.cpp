@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace korvalis {
 
@@ -197,6 +198,15 @@ constexpr double kTableCellPad = 3;
 constexpr double kTableTextFloor = 0.35;
 // In bands one under another, a column of text keeps this part of the band.
 constexpr double kTableBandFloor = 0.3;
+// On a roll, a size whose rows take up to this many more lines than the
+// size that takes fewest is printed in preference to smaller ones.
+constexpr double kTableSpareLines = 1.15;
+
+// An em of `font` in report units: its size.
+double emOf(const QFont &font)
+{
+    return font.pointSizeF() * kReportDpi / 72;
+}
 
 } // namespace
 
@@ -206,25 +216,58 @@ TableLayout::TableLayout(QList<Column> columns, const QFont &font, double lineGa
 {
     for (QList<QString> &w : m_widest)
         w = QList<QString>(m_columns.size());
+    for (QList<double> &i : m_indent)
+        i = QList<double>(m_columns.size(), 0.0);
     for (int c = 0; c < m_columns.size(); ++c)
         m_bandOf << 0;
 }
 
-void TableLayout::measure(int column, const QString &text, bool bold)
+void TableLayout::measure(int column, const QString &text, bool bold, double indent)
 {
     if (column < 0 || column >= m_columns.size() || text.trimmed().isEmpty())
         return;
     const QFont f = font(bold);
     QString &widest = m_widest[bold ? 1 : 0][column];
+    double &widestIndent = m_indent[bold ? 1 : 0][column];
     const QString candidate = widestNeed(f, {text});
-    if (cellNeed(f, candidate) > cellNeed(f, widest))
+    const double em = emOf(f);
+    if (cellNeed(f, candidate) + indent * em > cellNeed(f, widest) + widestIndent * em) {
         widest = candidate;
+        widestIndent = indent;
+    }
 }
 
-void TableLayout::measure(const QStringList &cells, bool bold)
+void TableLayout::measure(const QStringList &cells, bool bold, double indent)
 {
     for (int c = 0; c < cells.size(); ++c)
-        measure(c, cells.at(c), bold);
+        measure(c, cells.at(c), bold, c == 0 ? indent : 0);
+    m_rows.append({cells, bold, indent});
+}
+
+double TableLayout::linesAt(double size, const QList<double> &room) const
+{
+    QFont fonts[2] = {m_font, m_font};
+    fonts[1].setBold(true);
+    double lines = 0;
+    for (QFont &f : fonts)
+        f.setPointSizeF(size);
+    const double line = reportTextSize(fonts[0], QStringLiteral("گج1")).height();
+    for (const Measured &row : m_rows) {
+        const QFont &f = fonts[row.bold ? 1 : 0];
+        double most = 1;
+        for (int c = 0; c < row.cells.size() && c < room.size(); ++c) {
+            const QString &text = row.cells.at(c);
+            if (text.isEmpty() || isFigureText(text))
+                continue;
+            double width = room.at(c) - 2 * kTableCellPad;
+            if (c == 0)
+                width -= row.indent * emOf(f);
+            if (reportTextSize(f, text).width() > width)
+                most = std::max(most, std::round(reportTextSize(f, text, width).height() / line));
+        }
+        lines += most;
+    }
+    return lines;
 }
 
 QFont TableLayout::font(bool bold) const
@@ -248,7 +291,8 @@ QList<double> TableLayout::needsAt(double size) const
     bold.setBold(true);
     QList<double> needs;
     for (int c = 0; c < m_columns.size(); ++c)
-        needs << std::ceil(std::max(cellNeed(plain, m_widest[0][c]), cellNeed(bold, m_widest[1][c]))) +
+        needs << std::ceil(std::max(cellNeed(plain, m_widest[0][c]) + m_indent[0][c] * emOf(plain),
+                                    cellNeed(bold, m_widest[1][c]) + m_indent[1][c] * emOf(bold))) +
                      2 * kTableCellPad + 1;
     return needs;
 }
@@ -279,18 +323,34 @@ bool TableLayout::fit(double width)
     QList<QList<int>> bands;
     QList<double> room(count, 0.0);
     bool ok = false;
+    // On a roll every size that fits is weighed by the lines its rows take.
+    const bool roll = width <= mmToReport(kRollWidthMm) && !m_rows.isEmpty();
     for (const bool tight : {false, true}) {
-        for (double size = m_asked; !ok && size >= kLeastCellSize - 1e-9; size -= 0.5) {
+        QList<std::pair<double, QList<double>>> fitting;
+        for (double size = m_asked; size >= kLeastCellSize - 1e-9; size -= 0.5) {
             const QList<double> r = shareBand(every, needsAt(size), tight);
             if (r.isEmpty())
                 continue;
-            ok = true;
-            m_size = size;
-            bands = {every};
-            room = r;
+            fitting.append({size, r});
+            if (!roll)
+                break;
         }
-        if (ok)
-            break;
+        if (fitting.isEmpty())
+            continue;
+        qsizetype chosen = 0;
+        if (fitting.size() > 1) {
+            QList<double> lines;
+            for (const auto &[size, r] : std::as_const(fitting))
+                lines << linesAt(size, r);
+            const double fewest = *std::min_element(lines.cbegin(), lines.cend());
+            while (lines.at(chosen) > kTableSpareLines * fewest)
+                ++chosen;
+        }
+        ok = true;
+        m_size = fitting.at(chosen).first;
+        bands = {every};
+        room = fitting.at(chosen).second;
+        break;
     }
     if (!ok) {
         // In bands one under another, each holding as many columns as keep
@@ -337,7 +397,15 @@ bool TableLayout::fit(double width)
     return ok;
 }
 
-double TableLayout::bandHeight(const QStringList &cells, int band, const QFont &font) const
+QRectF TableLayout::textBox(int column, double indent) const
+{
+    QRectF box = m_boxes.value(column).adjusted(kTableCellPad, 0, -kTableCellPad, 0);
+    if (column == 0 && indent > 0)
+        box.setRight(box.right() - indent * emOf(font()));
+    return box;
+}
+
+double TableLayout::bandHeight(const QStringList &cells, int band, const QFont &font, double indent) const
 {
     const double line = reportTextSize(font, QStringLiteral("گج1")).height();
     double tallest = line;
@@ -345,19 +413,18 @@ double TableLayout::bandHeight(const QStringList &cells, int band, const QFont &
         const QString text = cells.value(c);
         if (text.isEmpty() || isFigureText(text))
             continue;
-        tallest =
-            std::max(tallest, reportTextSize(font, text, m_boxes[c].width() - 2 * kTableCellPad).height());
+        tallest = std::max(tallest, reportTextSize(font, text, textBox(c, indent).width()).height());
     }
     return tallest + m_lineGap;
 }
 
-double TableLayout::rowHeight(const QStringList &cells, bool bold) const
+double TableLayout::rowHeight(const QStringList &cells, bool bold, double indent) const
 {
     const QFont f = font(bold);
     double height = 0;
     for (int b = 0; b < m_bands.size(); ++b) {
         if (bandUsed(cells, b))
-            height += bandHeight(cells, b, f);
+            height += bandHeight(cells, b, f, indent);
     }
     return height;
 }
@@ -372,19 +439,19 @@ bool TableLayout::bandUsed(const QStringList &cells, int band) const
     return false;
 }
 
-void TableLayout::drawAt(PageCanvas &canvas, double left, double top, const QStringList &cells,
-                         bool bold) const
+void TableLayout::drawAt(PageCanvas &canvas, double left, double top, const QStringList &cells, bool bold,
+                         double indent) const
 {
     const QFont f = font(bold);
     double y = top;
     for (int b = 0; b < m_bands.size(); ++b) {
         if (!bandUsed(cells, b))
             continue;
-        const double h = bandHeight(cells, b, f);
+        const double h = bandHeight(cells, b, f, indent);
         for (const int c : m_bands[b]) {
             const QString text = cells.value(c);
             const bool figure = isFigureText(text);
-            const QRectF box = m_boxes[c].adjusted(kTableCellPad, 0, -kTableCellPad, 0);
+            const QRectF box = textBox(c, indent);
             canvas.text(QRectF(left + box.left(), y + m_lineGap / 2, box.width(), h - m_lineGap),
                         figure ? text.trimmed() : text, f, m_columns[c].alignment | Qt::AlignVCenter,
                         Qt::RightToLeft, !figure);
@@ -394,12 +461,12 @@ void TableLayout::drawAt(PageCanvas &canvas, double left, double top, const QStr
 }
 
 void TableLayout::drawRow(PageCanvas &canvas, TablePages &pages, double left, const QStringList &cells,
-                          bool bold) const
+                          bool bold, double indent) const
 {
     const QFont f = font(bold);
-    const double height = rowHeight(cells, bold);
+    const double height = rowHeight(cells, bold, indent);
     if (height <= pages.pageRoom()) {
-        drawAt(canvas, left, pages.take(height), cells, bold);
+        drawAt(canvas, left, pages.take(height), cells, bold, indent);
         return;
     }
     // Taller than a page: line by line, each line of a band's cells side by side.
@@ -410,7 +477,7 @@ void TableLayout::drawRow(PageCanvas &canvas, TablePages &pages, double left, co
         QList<QStringList> lines;
         qsizetype count = 1;
         for (const int c : m_bands[b]) {
-            lines << cellLines(f, cells.value(c), m_boxes[c].width() - 2 * kTableCellPad);
+            lines << cellLines(f, cells.value(c), textBox(c, indent).width());
             count = std::max(count, lines.last().size());
         }
         for (qsizetype n = 0; n < count; ++n) {
@@ -419,7 +486,7 @@ void TableLayout::drawRow(PageCanvas &canvas, TablePages &pages, double left, co
                 const int c = m_bands[b][k];
                 if (n >= lines[k].size())
                     continue;
-                const QRectF box = m_boxes[c].adjusted(kTableCellPad, 0, -kTableCellPad, 0);
+                const QRectF box = textBox(c, indent);
                 canvas.text(QRectF(left + box.left(), y + m_lineGap / 2, box.width(), line), lines[k][n], f,
                             m_columns[c].alignment | Qt::AlignVCenter, Qt::RightToLeft, false);
             }

@@ -20,9 +20,6 @@ namespace korvalis {
 // The least size (points) a table's cells print at to fit a paper: smaller
 // prints are not read.
 constexpr double kLeastCellSize = 6;
-// A paper this narrow or narrower (millimetres) is a roll: a table keeps no
-// margins of its own there, only what the printer cannot print.
-constexpr double kRollWidthMm = 110;
 
 // A text printed whole on one line, never wrapped nor cut: a figure (digits
 // with their separators and signs: an amount, a date, a number), a figure
@@ -101,7 +98,9 @@ private:
 // one asked for down to kLeastCellSize, at which every figure and every
 // word fits its column (the columns of text wrap), else in bands of
 // columns one under another; rows drawn on TablePages, a row taller than a
-// page running on line by line.
+// page running on line by line. On a roll's width the size is the largest
+// whose rows take few more lines than at the size that takes fewest (the
+// texts wrap less where the figures' columns take less of the roll).
 class TableLayout
 {
 public:
@@ -114,9 +113,13 @@ public:
     // takes beyond its height.
     TableLayout(QList<Column> columns, const QFont &font, double lineGap);
 
-    // A text printed in `column` (bold or not) that must fit it.
-    void measure(int column, const QString &text, bool bold = false);
-    void measure(const QStringList &cells, bool bold = false);
+    // A text printed in `column` (bold or not) that must fit it; `indent`:
+    // how far it stands in from its column's start (its right), in ems of
+    // the size printed (a level of a tree: the chart's accounts under
+    // their groups).
+    void measure(int column, const QString &text, bool bold = false, double indent = 0);
+    // A row's texts; `indent` that of its first column.
+    void measure(const QStringList &cells, bool bold = false, double indent = 0);
     // Lays the columns out across `width`; false when not even bands of
     // columns at the least size fit it.
     bool fit(double width);
@@ -131,20 +134,26 @@ public:
     QRectF box(int column) const { return m_boxes.value(column); }
     int bandOf(int column) const { return m_bandOf.value(column); }
     // The height of a row of `cells` (one text per column; missing ones
-    // empty).
-    double rowHeight(const QStringList &cells, bool bold = false) const;
+    // empty), its first column's text `indent` ems in.
+    double rowHeight(const QStringList &cells, bool bold = false, double indent = 0) const;
     // Draws a row at the page's running top from `left`, on the next page
     // when what is left cannot hold it, line by line over pages when it is
     // taller than a page.
     void drawRow(PageCanvas &canvas, TablePages &pages, double left, const QStringList &cells,
-                 bool bold = false) const;
+                 bool bold = false, double indent = 0) const;
     // Draws a row with its top at `top` (a page's header).
-    void drawAt(PageCanvas &canvas, double left, double top, const QStringList &cells,
-                bool bold = false) const;
+    void drawAt(PageCanvas &canvas, double left, double top, const QStringList &cells, bool bold = false,
+                double indent = 0) const;
 
 private:
     QList<double> needsAt(double size) const;
-    double bandHeight(const QStringList &cells, int band, const QFont &font) const;
+    // The lines the rows measured take side by side at `size`, each
+    // column `room` wide.
+    double linesAt(double size, const QList<double> &room) const;
+    // The box a text of `column` stands in across (from the band's left),
+    // `indent` ems in from its start.
+    QRectF textBox(int column, double indent) const;
+    double bandHeight(const QStringList &cells, int band, const QFont &font, double indent) const;
     // A band of a row is printed when it holds a text (the first always).
     bool bandUsed(const QStringList &cells, int band) const;
 
@@ -154,6 +163,14 @@ private:
     double m_lineGap;
     double m_size;
     QList<QString> m_widest[2]; // by column: plain, bold
+    QList<double> m_indent[2];  // the ems that widest text stands in
+    struct Measured
+    {
+        QStringList cells;
+        bool bold;
+        double indent;
+    };
+    QList<Measured> m_rows; // every row measured
     QList<QList<int>> m_bands;
     QList<int> m_bandOf;
     QList<QRectF> m_boxes;

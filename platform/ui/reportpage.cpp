@@ -86,12 +86,15 @@ QSizeF paperOf(const QPageLayout &layout)
     return mmRectToReport(layout.fullRect(QPageLayout::Millimeter)).size();
 }
 
+// Throws ReportDoesNotFit, naming the printer and its paper, where the
+// report does not fit that paper.
 void checkFits(const ReportDocument &document, const QSizeF &paper, const QRectF &printable,
                const QString &printerName = QString())
 {
     const QString why = document.doesNotFit(paper, printable);
     if (!why.isEmpty())
-        throw ReportDoesNotFit(why, printerName);
+        throw ReportDoesNotFit(why, printerName,
+                               QSizeF(reportToMm(paper.width()), reportToMm(paper.height())));
 }
 
 class PainterCanvas : public PageCanvas
@@ -574,10 +577,12 @@ bool PdfOutput::print(ReportDocument &document)
 namespace {
 
 // The width in millimetres of the strip the printer feeds for a continuous
-// report: a roll printer, which takes paper of any length up to a metre or
-// more, feeds one as wide as the report, or for a report laid out on any
-// width, as wide as the roll. 0 where the printer feeds no such strip: a
-// file, or a printer of sheets.
+// report. A printer is a roll when its paper (the queue's own, as it is set
+// up) is a roll's, kRollWidthMm wide or narrower, and it takes paper of any
+// length up to a metre or more: it feeds a strip as wide as the report, or
+// for a report laid out on any width, as wide as its paper. 0 where the
+// printer feeds no such strip: a file, or a printer of sheets, however wide
+// and long the custom paper it allows (a PDF printer's reaches metres).
 double stripWidthMm(const QPrinter &printer, const PageSetup &setup)
 {
     if (!setup.continuous || printer.outputFormat() != QPrinter::NativeFormat)
@@ -587,14 +592,15 @@ double stripWidthMm(const QPrinter &printer, const PageSetup &setup)
         return 0;
     constexpr double kRollLengthMm = 1000;
     constexpr double kSlackMm = 0.5;
+    const double roll = info.defaultPageSize().size(QPageSize::Millimeter).width();
+    if (roll <= 0 || roll > kRollWidthMm + kSlackMm)
+        return 0;
     const QSizeF most = info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
     const QSizeF least = info.minimumPhysicalPageSize().size(QPageSize::Millimeter);
     if (most.height() < std::max(kRollLengthMm, setup.paperMm.height()))
         return 0;
-    double width = setup.paperMm.width();
-    if (setup.anyWidth)
-        width = most.width();
-    if (width > most.width() + kSlackMm || width < least.width() - kSlackMm)
+    const double width = setup.anyWidth ? roll : setup.paperMm.width();
+    if (width > std::min(roll, most.width()) + kSlackMm || width < least.width() - kSlackMm)
         return 0;
     return width;
 }
@@ -660,6 +666,14 @@ QString doesNotFitOn(const ReportDocument &document, const QPrinter &printer)
 {
     const QPageLayout layout = printer.pageLayout();
     return document.doesNotFit(paperOf(layout), printableAreaOf(layout));
+}
+
+// Throws ReportDoesNotFit, naming the printer and the paper it has now,
+// where the report does not fit that paper.
+void checkFitsOn(const ReportDocument &document, const QPrinter &printer)
+{
+    const QPageLayout layout = printer.pageLayout();
+    checkFits(document, paperOf(layout), printableAreaOf(layout), printer.printerName());
 }
 
 // The pages of the report the printer is to print, numbered in the whole
@@ -787,9 +801,15 @@ bool givePaperOrAsk(QPrinter &printer, const ReportDocument &document, const Pag
     if (info.isNull() || offers(info, wanted))
         return true;
     // The print system would send the paper asked for to a printer that
-    // has it not: the printer's own paper is what the operator gets.
+    // has it not: the printer's own paper is what the operator gets. A
+    // roll's is fed upright: the report takes the roll's width as it is
+    // (a table's columns in bands one under another), never turned across.
     printer.setPageSize(info.defaultPageSize());
-    if (setup.anyPaper)
+    if (info.defaultPageSize().size(QPageSize::Millimeter).width() <= kRollWidthMm + 0.5)
+        printer.setPageOrientation(QPageLayout::Portrait);
+    // A report that does not fit that paper either is refused once the
+    // printer is settled (naming it and its paper), nothing asked first.
+    if (setup.anyPaper || !doesNotFitOn(document, printer).isEmpty())
         return true;
     const QSizeF has = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
     const QString paper = printer.pageLayout().pageSize().name();
@@ -856,8 +876,21 @@ public:
             printerChosen();
         if (m_declined)
             return false;
-        if (m_paperChosen)
+        if (m_paperChosen) {
+            // Qt's properties give a printer whose least margins are wider
+            // than none no paper at all (their layout of the paper keeps the
+            // page's empty margins): the paper chosen there is given here.
+            const QSizeF has = m_printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+            const QSizeF upright(std::min(has.width(), has.height()), std::max(has.width(), has.height()));
+            constexpr double kSlackMm = 0.5;
+            if (m_chosenMm.isValid() && (std::abs(upright.width() - m_chosenMm.width()) > kSlackMm ||
+                                         std::abs(upright.height() - m_chosenMm.height()) > kSlackMm)) {
+                m_printer.setPageSize(
+                    QPageSize(m_chosenMm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));
+                m_printer.setFullPage(true);
+            }
             return true;
+        }
         const QPageLayout::Orientation orientation =
             m_orientationChosen ? m_printer.pageLayout().orientation() : m_layout.orientation();
         m_printer.setPageSize(m_layout.pageSize());
@@ -887,7 +920,10 @@ protected:
             m_shown = fieldsOf(properties);
         } else if (properties->result() == QDialog::Accepted) {
             const Fields now = fieldsOf(properties);
-            m_paperChosen = m_paperChosen || now.paper != m_shown.paper;
+            if (now.paper != m_shown.paper) {
+                m_paperChosen = true;
+                m_chosenMm = now.mm;
+            }
             m_orientationChosen = m_orientationChosen || now.landscape != m_shown.landscape;
         }
         return false;
@@ -897,6 +933,7 @@ private:
     struct Fields
     {
         QStringList paper; // the paper's name, width and height as shown
+        QSizeF mm;         // its width and height upright (invalid: not read)
         bool landscape = false;
     };
     static Fields fieldsOf(QWidget *properties)
@@ -904,9 +941,17 @@ private:
         Fields f;
         if (auto *size = properties->findChild<QComboBox *>(QStringLiteral("pageSizeCombo")))
             f.paper << size->currentText();
+        QList<double> sides;
         for (const char *name : {"pageWidth", "pageHeight"})
-            if (auto *box = properties->findChild<QDoubleSpinBox *>(QString::fromLatin1(name)))
+            if (auto *box = properties->findChild<QDoubleSpinBox *>(QString::fromLatin1(name))) {
                 f.paper << box->text();
+                // In the unit the properties show.
+                const QString unit = box->suffix().trimmed();
+                const double toMm = unit == u"mm" ? 1 : unit == u"pt" ? 25.4 / 72 : unit == u"in" ? 25.4 : 0;
+                sides << box->value() * toMm;
+            }
+        if (sides.size() == 2 && sides[0] > 0 && sides[1] > 0)
+            f.mm = QSizeF(std::min(sides[0], sides[1]), std::max(sides[0], sides[1]));
         for (const char *name : {"landscape", "reverseLandscape"})
             if (auto *button = properties->findChild<QAbstractButton *>(QString::fromLatin1(name)))
                 f.landscape = f.landscape || button->isChecked();
@@ -937,6 +982,7 @@ private:
     QPageLayout m_layout; // its paper when the operator chooses none
     Fields m_shown;
     bool m_paperChosen = false;
+    QSizeF m_chosenMm; // the paper chosen, upright
     bool m_orientationChosen = false;
     bool m_declined = false;
 };
@@ -999,8 +1045,7 @@ bool PrinterOutput::print(ReportDocument &document)
         // margins) are not printed: the preview shows the new layout, the
         // operator is told, and chooses again. What fails is thrown once
         // the preview has closed.
-        if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
-            throw ReportDoesNotFit(why, printer.printerName());
+        checkFitsOn(document, printer);
         std::exception_ptr failure;
         bool printed = false;
         QPrintPreviewDialog preview(&printer, m_parent);
@@ -1054,8 +1099,7 @@ bool PrinterOutput::print(ReportDocument &document)
                             return;
                         }
                     }
-                    if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
-                        throw ReportDoesNotFit(why, printer.printerName());
+                    checkFitsOn(document, printer);
                     drawOnPrinter(document, printer, true);
                     printed = true;
                 } catch (...) {
@@ -1076,8 +1120,7 @@ bool PrinterOutput::print(ReportDocument &document)
         if (dialog.exec() != QDialog::Accepted || !choices.settle())
             return false;
     }
-    if (const QString why = doesNotFitOn(document, printer); !why.isEmpty())
-        throw ReportDoesNotFit(why, printer.printerName());
+    checkFitsOn(document, printer);
     drawOnPrinter(document, printer, true);
     return true;
 }

@@ -32,6 +32,10 @@ namespace korvalis {
 // corner of the paper. Text is measured by reportTextSize() exactly as every
 // output draws it.
 constexpr double kReportDpi = 96.0;
+// A paper this narrow or narrower (millimetres) is a roll's: a printer whose
+// paper it is feeds strips of it, upright, and a table on it keeps no
+// margins of its own, only what the printer cannot print.
+constexpr double kRollWidthMm = 110;
 double mmToReport(double mm);
 double reportToMm(double units);
 
@@ -156,20 +160,24 @@ QString pageOfText(int page, int pages);
 
 // A report that cannot be laid out on the paper it was to be printed on;
 // what() is the report's text for the operator (UTF-8), printerName() the
-// printer it was to be printed on (empty: none named, a file). Nothing was
-// printed.
+// printer it was to be printed on (empty: none named, a file) and paperMm()
+// that printer's paper as it lies (millimetres; empty: not known). Nothing
+// was printed.
 class ReportDoesNotFit : public std::runtime_error
 {
 public:
-    explicit ReportDoesNotFit(const QString &text, const QString &printerName = QString())
-        : std::runtime_error(text.toStdString()), m_printerName(printerName)
+    explicit ReportDoesNotFit(const QString &text, const QString &printerName = QString(),
+                              const QSizeF &paperMm = QSizeF())
+        : std::runtime_error(text.toStdString()), m_printerName(printerName), m_paperMm(paperMm)
     {
     }
     QString text() const { return QString::fromStdString(what()); }
     QString printerName() const { return m_printerName; }
+    QSizeF paperMm() const { return m_paperMm; }
 
 private:
     QString m_printerName;
+    QSizeF m_paperMm;
 };
 
 // A printer that would not start the document: no usable default printer
@@ -272,8 +280,9 @@ private:
 // Gives `printer` the report's paper before any dialog shows it: the
 // report's own paper, or for a continuous report on a printer that feeds no
 // such strip, its sheet (the printer's own paper where it names none); for
-// a report laid out on any width, a roll's strip as wide as the roll and as
-// long as the report laid out on it. Never the printer's or the locale's
+// a report laid out on any width, a roll's strip as wide as the roll (a
+// printer whose own paper is kRollWidthMm wide or narrower) and as long as
+// the report laid out on it. Never the printer's or the locale's
 // default otherwise. A printer that takes no such paper keeps its own.
 void givePaper(QPrinter &printer, const ReportDocument &document, const PageSetup &setup);
 

@@ -1,5 +1,6 @@
 #include "client/trade/items/barcodeform.h"
 
+#include "client/print/reportprinting.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/dm1.h"
@@ -261,9 +262,9 @@ bool TBarcodeForm::printTo(ReportOutput &output)
     try {
         return output.print(sheet);
     } catch (const ReportDoesNotFit &e) {
-        // Measures the printer's paper cannot take: said before anything
-        // is printed.
-        MB->ShowMessage(e.text());
+        // Measures the printer's paper cannot take: said, with the printer
+        // and its paper, before anything is printed.
+        tellDoesNotFit(e);
         return false;
     }
 }

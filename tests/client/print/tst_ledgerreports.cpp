@@ -118,8 +118,8 @@ private slots:
         RecordingOutput out;
         QVERIFY(out.print(report));
         QCOMPARE(out.pages.size(), 1);
-        QCOMPARE(out.texts(0, u"عنوان حساب "_s).size(), 1);
-        QCOMPARE(out.texts(0, u"شماره حساب "_s).size(), 1);
+        QCOMPARE(out.texts(0, u"عنوان حساب"_s).size(), 1);
+        QCOMPARE(out.texts(0, u"شماره حساب"_s).size(), 1);
         const auto group = out.texts(0, u"بدهكاران و بستانكاران"_s).first().box;
         const auto ledger = out.texts(0, u"متفرقه"_s).first().box;
         const auto detail = out.texts(0, u"علي رضايي"_s).first().box;

@@ -17,6 +17,7 @@
 #include "platform/ui/fonts.h"
 #include "tests/support/paperpdf.h"
 #include "tests/support/pdfreading.h"
+#include "tests/support/printsamples.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -200,37 +201,17 @@ QPageLayout queuePaper(const QString &name)
         layout.setMode(QPageLayout::FullPageMode);
         return layout;
     }
+    if (name == u"A5 laser"_s) {
+        // The least margins of an A5 laser: 10 mm at the sides, 15 at the top and bottom.
+        const QMarginsF least(10, 15, 10, 15);
+        QPageLayout layout(QPageSize(QPageSize::A5), QPageLayout::Portrait, least, QPageLayout::Millimeter,
+                           least);
+        layout.setMode(QPageLayout::FullPageMode);
+        return layout;
+    }
     if (name == u"roll80"_s)
         return testing::printerPaper(QPageSize(QSizeF(80, 297), QPageSize::Millimeter), 4);
     return testing::printerPaper(QPageSize(QSizeF(58, 297), QPageSize::Millimeter), 5);
-}
-
-// A grid report of `titles` (screen widths `widths`) over `rows`, the
-// columns of `sums` totalled with `sumTexts`.
-std::unique_ptr<GridReport> gridOf(const QStringList &titles, const QList<int> &widths,
-                                   const QList<QStringList> &rows, const QString &sums = QString(),
-                                   const QStringList &sumTexts = {})
-{
-    QStandardItemModel model;
-    model.setHorizontalHeaderLabels(titles);
-    for (const QStringList &row : rows) {
-        QList<QStandardItem *> items;
-        for (const QString &text : row)
-            items << new QStandardItem(text);
-        model.appendRow(items);
-    }
-    QWidget window;
-    window.setLayoutDirection(Qt::RightToLeft);
-    QTableView view(&window);
-    view.setModel(&model);
-    for (int c = 0; c < widths.size(); ++c)
-        view.setColumnWidth(c, widths.at(c));
-    GridPrintOptions options;
-    options.title1 = u"شركت بازرگاني نمونه"_s;
-    options.title2 = titles.value(1);
-    options.sumColumns = sums;
-    options.sumTexts = sumTexts.join(u';');
-    return std::make_unique<GridReport>(takeGrid(&view), options);
 }
 
 // A report of the books' widest texts and what of it must read back whole:
@@ -262,9 +243,9 @@ WholePrint wholePrint(const QString &name)
         out.texts << u"شماره حساب"_s << u"گردش از قبل"_s;
         const QStringList sums{IntToStr1(big) + u" بدهكار"_s, IntToStr1(big - 1), IntToStr1(big - 2),
                                IntToStr1(big - 3), u"0"_s};
-        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s, u"بستانكار"_s,
-                               u"مانده بدهكار"_s, u"مانده بستانكار"_s},
-                              {110, 220, 160, 130, 130, 130, 130}, rows, u"23456"_s, sums);
+        out.document = testing::gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s,
+                                        u"بستانكار"_s, u"مانده بدهكار"_s, u"مانده بستانكار"_s},
+                                       {110, 220, 160, 130, 130, 130, 130}, rows, u"23456"_s, sums);
     } else if (name == u"statement form 2"_s) {
         // The party statement as the grid prints it: each running balance a
         // figure with its word.
@@ -275,8 +256,9 @@ WholePrint wholePrint(const QString &name)
                          IntToStr1(1013 + i), u"0"_s, balance, QString::number(i + 1)});
             out.figures << IntToStr1(Q_INT64_C(4123456789012) + 1013 * i);
         }
-        out.document = gridOf({u"تاريخ"_s, u"شرح"_s, u"بدهكار"_s, u"بستانكار"_s, u"مانده"_s, u"سند"_s},
-                              {80, 200, 120, 120, 170, 50}, rows, u"23"_s, {u"62,568"_s, u"0"_s});
+        out.document =
+            testing::gridOf({u"تاريخ"_s, u"شرح"_s, u"بدهكار"_s, u"بستانكار"_s, u"مانده"_s, u"سند"_s},
+                            {80, 200, 120, 120, 170, 50}, rows, u"23"_s, {u"62,568"_s, u"0"_s});
     } else if (name == u"voucher"_s) {
         VoucherPrint v{4321, u"1405/03/01"_s, u"مدير سيستم"_s, {}, IntToStr1(big), IntToStr1(big)};
         for (int r = 0; r < 30; ++r) {
@@ -296,7 +278,7 @@ WholePrint wholePrint(const QString &name)
                  IntToStr1(Q_INT64_C(12345678901) + i)});
             out.figures << QString::number(310001 + i) << IntToStr1(Q_INT64_C(12345678901) + i);
         }
-        out.document = gridOf({u"كد"_s, u"نام طرف حساب"_s, u"مانده"_s}, {80, 300, 120}, rows);
+        out.document = testing::gridOf({u"كد"_s, u"نام طرف حساب"_s, u"مانده"_s}, {80, 300, 120}, rows);
     } else if (name == u"invoice A5"_s) {
         InvoicePrint p = sale(30);
         p.totalPrice = Q_INT64_C(197902691375696);
@@ -305,6 +287,25 @@ WholePrint wholePrint(const QString &name)
         out.figures << IntToStr1(p.totalPrice);
         QList<BandElement> elements = invoiceDesign(InvoiceLayoutKind::A5);
         out.document = std::make_unique<InvoiceReport>(InvoiceLayoutKind::A5, elements, p, 1);
+    } else if (name == u"invoice A4"_s || name == u"invoice custom"_s) {
+        // The amount in words of the A4/roll layout (wrapped under its
+        // caption) and of the 80 mm strip.
+        const bool a4 = name == u"invoice A4"_s;
+        InvoicePrint p = sale(30);
+        p.totalPrice = Q_INT64_C(777777777777777);
+        p.balance = Q_INT64_C(-197902691375696);
+        out.texts << GetNum(p.totalPrice);
+        out.figures << IntToStr1(p.totalPrice);
+        const InvoiceLayoutKind kind = a4 ? InvoiceLayoutKind::A4Roll : InvoiceLayoutKind::Custom;
+        const double scale = a4 ? 1 : invoicescale::scaleForWidth(80);
+        QList<BandElement> elements = invoiceDesign(kind);
+        invoicescale::scaleElements(elements, scale);
+        out.document = std::make_unique<InvoiceReport>(kind, elements, p, scale);
+    } else if (name == u"chart"_s) {
+        out.document = testing::chartOf(3, 4, 8, &out.figures);
+        for (int i = 0; i < 3 * 4 * 8; ++i)
+            out.texts << testing::longDetailTitle();
+        out.texts << u"عنوان حساب"_s << u"شماره حساب"_s;
     } else if (name == u"stock value"_s) {
         QList<QStringList> rows;
         for (int i = 0; i < 120; ++i) {
@@ -314,10 +315,11 @@ WholePrint wholePrint(const QString &name)
             out.figures << u"P%1"_s.arg(3001 + i);
         }
         out.texts << u"موجودي"_s << u"مجموع قيمت خريد"_s << u"قيمت فروش"_s << u"باركد"_s;
-        out.document = gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
-                               u"گروه"_s, u"باركد"_s},
-                              {240, 80, 94, 90, 110, 110, 110}, rows, u"24"_s,
-                              {IntToStr1(Q_INT64_C(540000007140)), IntToStr1(Q_INT64_C(624000007140))});
+        out.document =
+            testing::gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
+                             u"گروه"_s, u"باركد"_s},
+                            {240, 80, 94, 90, 110, 110, 110}, rows, u"24"_s,
+                            {IntToStr1(Q_INT64_C(540000007140)), IntToStr1(Q_INT64_C(624000007140))});
     }
     return out;
 }
@@ -416,8 +418,8 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("paper");
         for (const char *report : {"trial balance", "statement form 2", "voucher", "grid of long names",
-                                   "invoice A5", "stock value"})
-            for (const char *paper : {"A4", "A5", "Letter", "roll80", "roll58"})
+                                   "invoice A5", "stock value", "chart", "invoice A4", "invoice custom"})
+            for (const char *paper : {"A4", "A5", "A5 laser", "Letter", "roll80", "roll58"})
                 QTest::addRow("%s, %s", report, paper)
                     << QString::fromLatin1(report) << QString::fromLatin1(paper);
     }
@@ -502,6 +504,8 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::newRow("grid") << u"grid"_s;
         QTest::newRow("statement form 1") << u"statement"_s;
+        QTest::newRow("voucher") << u"voucher"_s;
+        QTest::newRow("chart") << u"chart"_s;
     }
     void tooWideForThePaperIsRefused()
     {
@@ -509,7 +513,15 @@ private slots:
         const QString code(70, u'9');
         std::unique_ptr<ReportDocument> document;
         if (report == u"grid"_s) {
-            document = gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
+            document = testing::gridOf({u"كد"_s, u"شرح"_s}, {100, 200}, {{code, u"فروش"_s}});
+        } else if (report == u"voucher"_s) {
+            VoucherPrint v{
+                1,    u"1405/03/01"_s, u"مدير سيستم"_s, {{u"صندوق"_s, u"دريافت"_s, code, QString()}},
+                code, QString()};
+            document = std::make_unique<VoucherReport>(u"فروشگاه نمونه"_s, QList<VoucherPrint>{v});
+        } else if (report == u"chart"_s) {
+            document = std::make_unique<ChartReport>(u"فروشگاه نمونه"_s,
+                                                     QList<ChartPrintGroup>{{code, u"دارائيها"_s, {}}});
         } else {
             TurnoverPrint t;
             t.rows.append({u"1405/02/01"_s, u"فروش"_s, code, u"0"_s, u"0"_s, u"1"_s});

@@ -22,6 +22,7 @@
 #include "tests/support/cupsscheduler.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/pdfreading.h"
+#include "tests/support/printsamples.h"
 #include "tests/support/screenshots.h"
 
 #include <QAction>
@@ -46,6 +47,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 using namespace korvalis;
 using namespace testing;
@@ -297,7 +299,98 @@ struct Choices
     // the next of these queues.
     bool client = false;
     QStringList then;
+    // The window's question about a paper the printer has not is answered
+    // Yes: the report is printed on the printer's own paper.
+    bool takePaper = false;
 };
+
+// A report and what of it must read back whole from the job: figures
+// (each a word of its own), texts each of whose words the job says as
+// often as they do, and the words every page says (a column title).
+struct WholeReport
+{
+    std::unique_ptr<ReportDocument> document;
+    QStringList figures, texts, everyPage;
+    int rows = 0; // of the table
+};
+
+// The third title line of the grids.
+const QString kOnTheDay = u"در تاريخ 1405/12/29"_s;
+
+// The words of 777,777,777,777,777 and 197,902,691,375,696 rials.
+const qint64 kLongWords = Q_INT64_C(777777777777777);
+const qint64 kOtherWords = Q_INT64_C(197902691375696);
+
+WholeReport wholeReport(const QString &name)
+{
+    WholeReport out;
+    if (name == u"chart"_s) {
+        // Groups, their ledger accounts and 12-digit detail accounts of
+        // long titles.
+        out.document = chartOf(3, 4, 6, &out.figures);
+        out.rows = 3 + 3 * 4 + 3 * 4 * 6;
+        for (int i = 0; i < 3 * 4 * 6; ++i)
+            out.texts << longDetailTitle();
+        out.everyPage << u"شماره حساب"_s << u"عنوان حساب"_s;
+    } else if (name == u"debtors"_s) {
+        QList<QStringList> rows;
+        out.rows = 60;
+        for (int i = 0; i < 60; ++i) {
+            const QString amount = IntToStr1(Q_INT64_C(12345678901) + 1013 * i);
+            rows.append({QString::number(310001 + i), u"فروشگاه لوازم خانگي شعبه شمال"_s, amount, QString()});
+            out.figures << QString::number(310001 + i) << amount;
+        }
+        out.everyPage << u"شماره حساب"_s << u"مبلغ"_s;
+        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"مبلغ"_s, u"انتخاب"_s}, {100, 260, 160, 50},
+                              rows, u"2"_s, {IntToStr1(Q_INT64_C(1259259306813))}, kOnTheDay);
+    } else if (name == u"trial balance"_s) {
+        const qint64 big = Q_INT64_C(987654321098765);
+        QList<QStringList> rows;
+        out.rows = 60;
+        for (int i = 0; i < 60; ++i) {
+            rows.append({QString::number(1101 + i), u"حسابهاي دريافتني تجاري شعبه %1"_s.arg(i + 1),
+                         IntToStr1(1000000 + 7 * i) + u" بدهكار"_s, IntToStr1(big - i), IntToStr1(4500 + i),
+                         IntToStr1(big - 2 * i), u"0"_s});
+            out.figures << QString::number(1101 + i) << IntToStr1(big - i);
+        }
+        out.everyPage << u"گردش از قبل"_s << u"مانده بستانكار"_s;
+        out.document = gridOf({u"شماره حساب"_s, u"عنوان حساب"_s, u"گردش از قبل"_s, u"بدهكار"_s, u"بستانكار"_s,
+                               u"مانده بدهكار"_s, u"مانده بستانكار"_s},
+                              {110, 220, 160, 130, 130, 130, 130}, rows, u"3"_s, {IntToStr1(big)}, kOnTheDay);
+    } else if (name == u"stock value"_s) {
+        QList<QStringList> rows;
+        out.rows = 60;
+        for (int i = 0; i < 60; ++i) {
+            rows.append({u"لامپ كم مصرف ۲۰ وات مهتابي"_s, QString::number(10 + i),
+                         IntToStr1(Q_INT64_C(4500000000) + i), IntToStr1(52000 + i),
+                         IntToStr1(Q_INT64_C(5200000000) + i), u"روشنايي"_s, u"P%1"_s.arg(3001 + i)});
+            out.figures << u"P%1"_s.arg(3001 + i) << IntToStr1(Q_INT64_C(4500000000) + i);
+        }
+        out.everyPage << u"مجموع قيمت خريد"_s << u"قيمت فروش"_s << u"باركد"_s;
+        out.document = gridOf({u"نام جنس"_s, u"موجودي"_s, u"مجموع قيمت خريد"_s, u"قيمت فروش"_s, u"مجموع"_s,
+                               u"گروه"_s, u"باركد"_s},
+                              {240, 80, 94, 90, 110, 110, 110}, rows, u"2"_s,
+                              {IntToStr1(Q_INT64_C(540000007140))}, kOnTheDay);
+    } else {
+        // An invoice of each layout whose total and balance are long in
+        // words.
+        InvoicePrint sale = longSale(12);
+        sale.totalPrice = name.endsWith(u"A5"_s) ? kOtherWords : kLongWords;
+        sale.balance = -(name.endsWith(u"A5"_s) ? kLongWords : kOtherWords);
+        const InvoiceLayoutKind kind = name.endsWith(u"A4"_s)   ? InvoiceLayoutKind::A4Roll
+                                       : name.endsWith(u"A5"_s) ? InvoiceLayoutKind::A5
+                                                                : InvoiceLayoutKind::Custom;
+        const double scale = kind == InvoiceLayoutKind::Custom ? invoicescale::scaleForWidth(80) : 1;
+        QList<BandElement> elements = invoiceDesign(kind);
+        invoicescale::scaleElements(elements, scale);
+        out.texts << GetNum(sale.totalPrice);
+        if (kind != InvoiceLayoutKind::A4Roll)
+            out.texts << GetNum(-sale.balance);
+        out.figures << IntToStr1(sale.totalPrice);
+        out.document = std::make_unique<InvoiceReport>(kind, elements, sale, scale);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -377,7 +470,7 @@ class TstPrintQueue : public QObject
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 if (box->objectName() == u"paperNotOffered"_s) {
                     m_paperQuestion = box->text();
-                    box->done(QMessageBox::No);
+                    box->done(choices.takePaper ? QMessageBox::Yes : QMessageBox::No);
                     return;
                 }
                 if (box->objectName() == u"laidOutAgain"_s) {
@@ -574,6 +667,25 @@ class TstPrintQueue : public QObject
             return -1;
         const auto *v = reinterpret_cast<const uchar *>(ipp.constData() + at + key.size());
         return (v[0] << 24) | (v[1] << 16) | (v[2] << 8) | v[3];
+    }
+
+    // What is wrong with the number of page `p` (from 0) of `pages`: its
+    // text says "صفحه" and its last line the page's number and the count;
+    // empty when it does.
+    static QString pageNumberFault(const QList<PdfPage> &pages, int p)
+    {
+        const PdfPage &page = pages.at(p);
+        double last = 0;
+        for (const auto &[box, text] : page.words)
+            last = std::max(last, box.center().y());
+        QStringList footer;
+        for (const auto &[box, text] : page.words)
+            if (std::abs(box.center().y() - last) < 2)
+                footer << text;
+        if (page.text.contains(comparable(u"صفحه"_s)) && footer.contains(QString::number(p + 1)) &&
+            footer.contains(QString::number(pages.size())))
+            return {};
+        return u"page %1's foot: %2"_s.arg(p + 1).arg(footer.join(u' '));
     }
 
     static void keepForALook(const QString &job, const QString &name)
@@ -886,7 +998,7 @@ private slots:
     // rials, on a 58 mm roll (48 mm printed), a 76 mm roll, an A5 laser
     // with margins and a queue of plain A4: the roll cuts one strip as wide
     // as it and as long as the receipt; the sheets take as many pages as
-    // the receipt needs, the total on the last. Every row's amount and
+    // the receipt needs, numbered, the total on the last. Every row's amount and
     // quantity, every digit of the total, the header and the closing words
     // read back from the job; no word overlaps another, and none stands
     // (nor ink) outside the printable area.
@@ -929,6 +1041,16 @@ private slots:
         }
         if (queue == kA5Laser && rows == 60)
             QVERIFY(pages.size() > 1);
+        // Over more than one sheet, each page's last line says "page n of
+        // m"; its figures are no quantities.
+        QHash<QString, int> quantityWords = printed.words;
+        if (pages.size() > 1)
+            for (int p = 0; p < pages.size(); ++p) {
+                const QString fault = pageNumberFault(pages, p);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+                for (const QString &word : {QString::number(p + 1), QString::number(pages.size())})
+                    --quantityWords[word];
+            }
         for (const SalesReceiptRow &row : r.rows)
             QVERIFY2(printed.words.value(QString::number(qint64(row.price))) == 1,
                      qPrintable(QString::number(qint64(row.price)) + u" printed "_s +
@@ -938,7 +1060,7 @@ private slots:
                 std::count_if(r.rows.begin(), r.rows.end(), [&](const SalesReceiptRow &row) {
                     return QString::number(row.quantity) == quantity;
                 });
-            QCOMPARE(printed.words.value(quantity), expected);
+            QCOMPARE(quantityWords.value(quantity), expected);
         }
         QCOMPARE(printed.words.value(IntToStr1(total)), 1);
         QVERIFY2(pages.last().text.contains(IntToStr1(total)), qPrintable(pages.last().text));
@@ -1281,6 +1403,158 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(jobInteger(job, "copies"), 2, 30000);
         QCOMPARE(pages.at(0).text, all.at(1).text);
         QCOMPARE(pages.at(1).text, all.at(2).text);
+    }
+
+    // Each report kind through the print dialog on each paper: A4 (plain),
+    // A5 and Letter (chosen in the printer's properties) on queues with
+    // margins, Letter with the laser's 10 and 15 mm, the
+    // 80 mm and the 58 mm rolls, the operator taking the roll's own paper
+    // when asked. Every figure (a
+    // 12-digit code, an amount) is a word of its own, whole; every word of
+    // the long titles and of the amounts in words is said as often as
+    // printed; the column titles stand on every page; nothing stands
+    // outside what the queue prints; a report of more pages numbers each.
+    // On a roll the pages are upright, as wide as the roll, and hold many
+    // rows each.
+    void wholeOnEveryQueue_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("paper");
+        QTest::newRow("chart, plain") << u"chart"_s << kPlain << QString();
+        QTest::newRow("chart, margins, A5") << u"chart"_s << kMargins << u"A5"_s;
+        QTest::newRow("chart, a5laser, Letter") << u"chart"_s << kA5Laser << u"Letter"_s;
+        QTest::newRow("chart, roll") << u"chart"_s << kRoll << QString();
+        QTest::newRow("chart, roll58") << u"chart"_s << kRoll58 << QString();
+        QTest::newRow("debtors, roll58") << u"debtors"_s << kRoll58 << QString();
+        QTest::newRow("trial balance, roll58") << u"trial balance"_s << kRoll58 << QString();
+        QTest::newRow("stock value, roll") << u"stock value"_s << kRoll << QString();
+        QTest::newRow("invoice A4, laser") << u"invoice A4"_s << kLaser << QString();
+        QTest::newRow("invoice A5, a5laser") << u"invoice A5"_s << kA5Laser << QString();
+        QTest::newRow("invoice custom, roll") << u"invoice custom"_s << kRoll << QString();
+    }
+    void wholeOnEveryQueue()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, queue);
+        QFETCH(QString, paper);
+        WholeReport whole = wholeReport(report);
+        Choices choices;
+        choices.takePaper = true;
+        choices.paper = paper;
+        const QString job = print(*whole.document, queue, true, choices);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_whole_%1_%2%3.pdf"_s.arg(QString(report).remove(u' '), queue, paper));
+        const Job printed = read(job, queue);
+        const QList<PdfPage> &pages = printed.pages;
+        QVERIFY(!pages.isEmpty());
+        QVERIFY2(printed.outside.isEmpty(), qPrintable(printed.outside.join(u"; "_s)));
+        for (const QString &figure : std::as_const(whole.figures))
+            QVERIFY2(printed.words.value(figure) >= 1, qPrintable(figure + u" not whole"_s));
+        // Every word of the texts, as often as they say it.
+        const auto wordsOf = [](const QString &text) {
+            QHash<QString, int> count;
+            for (const QString &word :
+                 comparable(text).remove(QChar(0x200C)).replace(u':', u' ').split(u' ', Qt::SkipEmptyParts))
+                ++count[word];
+            return count;
+        };
+        QString all;
+        for (const PdfPage &page : pages)
+            all += page.text + u' ';
+        const QHash<QString, int> said = wordsOf(all);
+        const QHash<QString, int> expected = wordsOf(whole.texts.join(u' '));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(
+                said.value(it.key()) >= it.value(),
+                qPrintable(
+                    u"\"%1\" said %2 times of %3"_s.arg(it.key()).arg(said.value(it.key())).arg(it.value())));
+        for (int p = 0; p < pages.size(); ++p) {
+            const QHash<QString, int> onPage = wordsOf(pages.at(p).text);
+            for (const QString &title : std::as_const(whole.everyPage))
+                for (const QString &word : wordsOf(title).keys())
+                    QVERIFY2(onPage.contains(word),
+                             qPrintable(u"page %1 without %2"_s.arg(p + 1).arg(title)));
+            if (pages.size() > 1) {
+                const QString fault = pageNumberFault(pages, p);
+                QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            }
+        }
+        if (queue == kRoll || queue == kRoll58) {
+            const double width = (queue == kRoll ? 80 : 58) * kMmPt;
+            for (const PdfPage &page : pages)
+                QVERIFY2(
+                    qAbs(page.size.width() - width) < 1.5 && page.size.height() > page.size.width(),
+                    qPrintable(u"a page of %1 x %2 pt"_s.arg(page.size.width()).arg(page.size.height())));
+            // Many rows a page: at least five.
+            QVERIFY2(pages.size() * 5 <= whole.rows || report.startsWith(u"invoice"_s),
+                     qPrintable(u"%1 pages for %2 rows"_s.arg(pages.size()).arg(whole.rows)));
+        }
+        if (!paper.isEmpty()) {
+            const QSizeF size = paper == u"A5"_s ? QSizeF(420, 595) : QSizeF(612, 792);
+            QVERIFY(qAbs(pages.first().size.width() - size.width()) < 1.5 &&
+                    qAbs(pages.first().size.height() - size.height()) < 1.5);
+        }
+        qInfo().noquote() << report << "on" << queue << ":" << pages.size() << "pages of"
+                          << pages.first().size.width() << "x" << pages.first().size.height() << "pt";
+    }
+
+    // A receipt to a queue of sheets that allows custom paper metres wide
+    // and long (a PDF printer's own driver) is laid out on its sheet, one
+    // receipt wide (70 mm), never on the widest paper the queue allows.
+    void receiptOnAPdfQueue()
+    {
+        SalesReceiptReport receipt(receiptOf(8, 1000000));
+        const QString job = print(receipt, kStrip);
+        QVERIFY2(!job.isEmpty(), qPrintable(m_cups.log(u"error_log"_s)));
+        keepForALook(job, u"printqueue_receipt_pdfqueue.pdf"_s);
+        const Job printed = read(job, kStrip);
+        QCOMPARE(printed.pages.size(), 1);
+        const PdfPage &page = printed.pages.first();
+        QVERIFY2(qAbs(page.size.width() - 595) < 1.5 && qAbs(page.size.height() - 842) < 1.5,
+                 qPrintable(u"a page of %1 x %2 pt"_s.arg(page.size.width()).arg(page.size.height())));
+        double right = 0;
+        for (const auto &[box, text] : page.words)
+            right = std::max(right, box.right());
+        QVERIFY2(right <= 70 * kMmPt + 1, qPrintable(QString::number(right)));
+        QCOMPARE(printed.words.value(IntToStr1(receipt.total())), 1);
+    }
+
+    // The labels on the 58 mm roll, which cannot reach their columns, and
+    // the trial balance of a 70-digit code there: refused before anything
+    // prints, the operator told the printer chosen and its paper.
+    void refusalNamesThePrinter_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("labels") << u"labels"_s << u"برچسبها در عرض كاغذ چاپگر جا نمي شوند"_s;
+        QTest::newRow("trial balance") << u"trial balance"_s << u"ستونهاي گزارش"_s;
+    }
+    void refusalNamesThePrinter()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, reason);
+        std::unique_ptr<ReportDocument> document;
+        if (report == u"labels"_s) {
+            LabelSheetSettings s;
+            s.font = mappedFont(u"Tahoma"_s, 8);
+            document = std::make_unique<LabelSheet>(
+                s, QList<LabelData>{{u"616010000"_s, QString(), QString(), QString()}});
+        } else {
+            document =
+                gridOf({u"شماره حساب"_s, u"عنوان حساب"_s}, {100, 200}, {{QString(70, u'9'), u"فروش"_s}});
+        }
+        const int jobs = int(m_cups.jobFiles().size());
+        Choices choices;
+        choices.client = true;
+        choices.takePaper = true;
+        QVERIFY(print(*document, kRoll58, true, choices).isEmpty());
+        QCOMPARE(m_told.size(), 1);
+        QVERIFY2(m_told.first().contains(u"چاپگر «%1»"_s.arg(kRoll58)), qPrintable(m_told.first()));
+        QVERIFY2(m_told.first().contains(u"58 × 297"_s), qPrintable(m_told.first()));
+        QVERIFY2(m_told.first().contains(reason), qPrintable(m_told.first()));
+        QTest::qWait(200);
+        QCOMPARE(int(m_cups.jobFiles().size()), jobs);
     }
 
     // The A5 invoice on the roll, which has no A5: the window says which

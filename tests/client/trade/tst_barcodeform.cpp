@@ -159,8 +159,9 @@ private slots:
 
     // A sheet whose labels start where the printer prints nothing (3 mm
     // from the edge; a printer with margins of 18 points at the sides and
-    // 36 at the top) is refused with the measures before anything is
-    // printed; one that keeps to what it prints is printed.
+    // 36 at the top) is refused with the measures, the printer and its
+    // paper before anything is printed; one that keeps to what it prints
+    // is printed.
     void sheetBeyondWhatThePrinterPrints()
     {
         TBarcodeForm form;
@@ -172,15 +173,18 @@ private slots:
         RecordingOutput out;
         out.printerPage = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins,
                                       QPageLayout::Point, margins);
+        out.printerName = QStringLiteral("F58");
         QString shown;
         onDialog([&shown](TMB *d) {
             shown = label(d);
             button(d, "OK")->click();
         });
         QVERIFY(!form.printTo(out));
-        QVERIFY2(
-            shown.startsWith(QStringLiteral("برچسبها در عرض كاغذ چاپگر جا نمي شوند: ستونها از 3 تا 200")),
-            qPrintable(shown));
+        // The printer chosen and its paper are named.
+        QVERIFY2(shown.contains(QStringLiteral("روي كاغذ 210 × 297 ميليمتري چاپگر «F58» جا نمي شود")),
+                 qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("برچسبها در عرض كاغذ چاپگر جا نمي شوند: ستونها از 3 تا 200")),
+                 qPrintable(shown));
         QVERIFY(out.pages.isEmpty());
         edit(form, "Edit9")->setText(QStringLiteral("8"));
         edit(form, "Edit10")->setText(QStringLiteral("13"));
