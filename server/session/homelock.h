@@ -65,4 +65,28 @@ private:
     int m_fd = -1;              // the lock file, written
 };
 
+// One server to a period file by any path, hard links included: the server
+// holds a write lock on the file itself (an open file description lock, on
+// the inode every path of the file shares) from the start, or from the
+// first login on a period file made later, to its end. The lock lies far
+// past any byte SQLite locks, so it hinders none of the file's own
+// connections (the telephone program's included). The descriptors it is
+// held by are never closed while the server runs: closing any descriptor
+// of a file would let go of the locks SQLite holds on it in this process.
+class PeriodFileLock
+{
+public:
+    enum class Result
+    {
+        Held,          // this server holds the file's lock (now or before)
+        Missing,       // no file at the path: nothing to lock
+        HeldElsewhere, // another process holds it: another server serves the file
+        Failed,        // the file cannot be opened or locked (*detail says why)
+    };
+    // Takes (or finds taken) the lock of the file `file` leads to. On
+    // HeldElsewhere and Failed *detail says, in English, which file, which
+    // process and by which path it holds it, or why it cannot be locked.
+    static Result hold(const QString &file, QString *detail);
+};
+
 } // namespace korvalis
