@@ -163,6 +163,41 @@ bool lockPeriodFile(int fd, int *error)
     return false;
 }
 
+// Whether a descriptor of this process other than `own` has the file of
+// device `device` and inode `inode` open (a connection of SQLite).
+bool openElsewhereHere(int own, quint64 device, quint64 inode)
+{
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        if (fd.toInt(&number) == own || !number)
+            continue;
+        struct stat st = {};
+        if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) == 0 &&
+            quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
+            return true;
+    }
+    return false;
+}
+
+// Lets go of the files no path leads to any more (a period replaced by a
+// restore) once no connection of the server has them open: their room on
+// the disk is given back. A file still open elsewhere in the process keeps
+// its descriptor, as closing it would let go of SQLite's locks on it.
+void forgetRemovedFiles()
+{
+    for (auto it = g_held.begin(); it != g_held.end();) {
+        struct stat st = {};
+        if (::fstat(it->fd, &st) == 0 && st.st_nlink == 0 &&
+            !openElsewhereHere(it->fd, it->device, it->inode)) {
+            ::close(it->fd);
+            it = g_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 } // namespace
 
 PeriodFileLock::Result PeriodFileLock::hold(const QString &file, QString *detail)
@@ -179,6 +214,7 @@ PeriodFileLock::Result PeriodFileLock::hold(const QString &file, QString *detail
         return Result::Failed;
     }
     const std::lock_guard guard(g_heldMutex);
+    forgetRemovedFiles();
     const auto find = [](const struct stat &of) {
         return std::find_if(g_held.begin(), g_held.end(), [&](const HeldFile &h) {
             return h.device == quint64(of.st_dev) && h.inode == quint64(of.st_ino);

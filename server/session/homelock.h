@@ -70,9 +70,11 @@ private:
 // the inode every path of the file shares) from the start, or from the
 // first login on a period file made later, to its end. The lock lies far
 // past any byte SQLite locks, so it hinders none of the file's own
-// connections (the telephone program's included). The descriptors it is
-// held by are never closed while the server runs: closing any descriptor
-// of a file would let go of the locks SQLite holds on it in this process.
+// connections (the telephone program's included). A descriptor it is held
+// by is closed only once no path leads to its file any more (a period
+// replaced by a restore) and no other descriptor of the process has it
+// open: closing a descriptor of a file would let go of the locks SQLite
+// holds on it in this process.
 class PeriodFileLock
 {
 public:

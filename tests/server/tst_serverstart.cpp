@@ -911,6 +911,11 @@ private slots:
         QVariantList retry{backup, QString(), QString(), false, false};
         QVERIFY(!c.call(QStringLiteral("RestoreAcc"), retry).toString().isEmpty());
         QVERIFY(QFileInfo(file).isFile());
+        // The replaced file is let go of (its room given back), its lock too.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(server.process().processId());
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QVERIFY2(!QFile::symLinkTarget(fds + QLatin1Char('/') + fd).endsWith(u"(deleted)"),
+                     qPrintable(fd));
     }
 
     // A home whose period file was deleted while the server was stopped: the
