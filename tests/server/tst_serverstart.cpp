@@ -5,8 +5,11 @@
 // of a home works on its own books, its year end included; a data source
 // outside the home is said at start. A second server on a served home, or
 // a server on a home that lost its period file, does not start and says
-// why. A home open to other accounts is closed at start; SIGTERM stops a
-// server whose report never ends.
+// why, so does a second home whose period file is a hard link of a served
+// one, and a home whose key or books another account owns. A start after a
+// kill checks the period files whole. A restore onto a full or read-only
+// disk says so. A home open to other accounts is closed at start; SIGTERM
+// stops a server whose report never ends.
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -276,8 +279,25 @@ private slots:
         };
         for (const QString &f : leftovers + alike)
             touch(f);
+        // The copy folder a killed restore left beside the backup it read,
+        // outside the home, noted in the home while it was written; a noted
+        // path that is no copy folder's is left alone.
+        QTemporaryDir stick;
+        const QString copyFolder =
+            stick.filePath(QStringLiteral("AccRestored14050315_10_15_0.db.tmp-") + kHex);
+        const QString notCopy = stick.filePath(QStringLiteral("mine"));
+        QVERIFY(QDir().mkpath(copyFolder) && QDir().mkpath(notCopy));
+        touch(copyFolder + QStringLiteral("/AccRestored14050315_10_15_0.db"));
+        {
+            QFile note(home.filePath(QStringLiteral("ostravel.copies")));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(QFile::encodeName(copyFolder) + '\n' + QFile::encodeName(notCopy) + '\n');
+        }
         testing::OstravelProcess server;
         QVERIFY(startServer(server, home.path()) != 0);
+        QVERIFY(!QFileInfo::exists(copyFolder));
+        QVERIFY(QFileInfo(notCopy).isDir());
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("ostravel.copies"))));
         for (const QString &f : leftovers)
             QVERIFY2(!QFile::exists(f), qPrintable(f));
         for (const QString &f : alike)
