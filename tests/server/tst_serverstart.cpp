@@ -817,6 +817,8 @@ private slots:
                 sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
                 SQLITE_OK);
             sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // The server may still be writing (its WAL's sync, a checkpoint).
+            sqlite3_busy_timeout(db, 20000);
             QCOMPARE(sqlite3_exec(db,
                                   "INSERT INTO Bulk VALUES (3, 'after the copy'); "
                                   "PRAGMA wal_checkpoint(TRUNCATE); UPDATE Bulk SET K = 3 WHERE rowid = 1;",
