@@ -122,6 +122,12 @@ class TstServerStart : public QObject
         WireClient c;
         if (loginAdministrator(c, port) != 1)
             return 0;
+        return postOn(c);
+    }
+
+    // The same on a connection logged in already.
+    static int postOn(WireClient &c)
+    {
         QVariantList none;
         c.call(QStringLiteral("InitNewSanad"), none);
         QVariantList row1{1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")};
@@ -923,13 +929,7 @@ private slots:
             QVERIFY(disk->makeRoom());
         }
         // Served as it was; the restore goes through once the disk takes it.
-        QVariantList none;
-        c.call(QStringLiteral("InitNewSanad"), none);
-        QVariantList row1{1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")};
-        c.call(QStringLiteral("AccDetailCatchAddRecord"), row1);
-        QVariantList row2{2, -1, QStringLiteral("-500"), 1101, 0, QStringLiteral("b")};
-        c.call(QStringLiteral("AccDetailCatchAddRecord"), row2);
-        QVERIFY(c.call(QStringLiteral("SaveCatchSanad"), none).toInt() > 0);
+        QVERIFY(postOn(c) > 0);
         QVariantList retry{backup, QString(), QString(), false, false};
         QVERIFY(!c.call(QStringLiteral("RestoreAcc"), retry).toString().isEmpty());
         QVERIFY(QFileInfo(file).isFile());
